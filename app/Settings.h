@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QMap>
+#include <QReadWriteLock>
+#include <QString>
+#include <QVariant>
+
+namespace App {
+
+enum SettingsScope { Override = 0, User = 1, ApplicationDefault = 2 };
+
+// The one settings store: per-project overrides first, then the user's native store, then the
+// read-only application defaults. Export tasks and the render thread read it off the GUI thread,
+// so the in-memory layers are guarded.
+class Settings
+{
+public:
+    static Settings &instance();
+
+    QVariant value(const QString &key, const QVariant &defaultValue = QVariant()) const;
+    QVariant value(const QString &key, int scope, const QVariant &defaultValue) const;
+    void setValue(const QString &key, const QVariant &value, int scope);
+    void unset(const QString &key, int scope);
+    bool contains(const QString &key) const;
+    bool contains(const QString &key, int scope) const;
+
+    void clearUserSettings();
+    void clearVolatileSettings();
+
+    void importOverrides(const QJsonObject &settings);
+    QJsonObject exportOverrides() const;
+    // A project's overrides must not follow the user into the next project.
+    void clearOverrides();
+
+    void rememberCanvasSize(float width, float height);
+
+private:
+    Settings();
+    Settings(const Settings &) = delete;
+    Settings &operator=(const Settings &) = delete;
+
+    void warnMissing(const QString &key) const;
+
+    mutable QReadWriteLock m_lock;
+    QMap<QString, QVariant> m_defaults;
+    QMap<QString, QVariant> m_overrides;
+};
+
+} // namespace App

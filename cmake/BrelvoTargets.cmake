@@ -1,0 +1,44 @@
+# brelvo_add_library(<target> DIRECTORY <dir> [LIBS <libs...>])
+# A subsystem library made of every source under <dir>: adding a file needs no edit here.
+# Unity builds keep the 2-core CI build short, so file-local names must be unique across a library.
+function(brelvo_add_library target)
+    cmake_parse_arguments(ARG "" "DIRECTORY" "LIBS;EXCLUDE" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        "${ARG_DIRECTORY}/*.cpp" "${ARG_DIRECTORY}/*.h" "${ARG_DIRECTORY}/*.qrc")
+    foreach(pattern IN LISTS ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "${pattern}")
+    endforeach()
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+    target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+endfunction()
+
+# brelvo_add_tests(LIBS <libs...> [GUI] [SERIAL])
+# One QtTest executable per tst_*.cpp file in the calling folder, registered with CTest.
+# GUI tests draw on the shared Xvfb display; the others run on the offscreen platform.
+function(brelvo_add_tests)
+    cmake_parse_arguments(ARG "GUI;SERIAL" "" "LIBS;SOURCES" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+    file(RELATIVE_PATH area "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(REPLACE "/" "_" area "${area}")
+    foreach(test_source IN LISTS tests)
+        get_filename_component(name "${test_source}" NAME_WE)
+        set(target "${area}_${name}")
+        add_executable(${target} "${test_source}" ${ARG_SOURCES})
+        target_link_libraries(${target} PRIVATE Qt5::Test brelvo_testsupport ${ARG_LIBS})
+        set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+        add_test(NAME ${target} COMMAND ${target})
+        set(env "BRELVO_TEST_ROOT=${CMAKE_BINARY_DIR}/test-home/${target}"
+                "BRELVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+                "BRELVO_PROGRAM_DIR=${BRELVO_OUTPUT_DIR}"
+                "POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache")
+        if(NOT ARG_GUI)
+            list(APPEND env "QT_QPA_PLATFORM=offscreen")
+        endif()
+        set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+        if(ARG_SERIAL)
+            set_tests_properties(${target} PROPERTIES RUN_SERIAL ON)
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,85 @@
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QtGlobal>
+
+#include <cstdlib>
+
+namespace TestSupport {
+
+QString testRoot()
+{
+    const QByteArray root = qgetenv("BRELVO_TEST_ROOT");
+    if (!root.isEmpty())
+        return QString::fromLocal8Bit(root);
+    return QDir::tempPath() + QStringLiteral("/brelvo-test-") + QString::number(QCoreApplication::applicationPid());
+}
+
+void prepareEnvironment()
+{
+    const QString root = testRoot();
+    QDir(root).removeRecursively();
+    const QStringList folders{QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("cache"),
+                              QStringLiteral("runtime"), QStringLiteral("scratch")};
+    for (const QString &folder : folders)
+        QDir().mkpath(root + QLatin1Char('/') + folder);
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
+
+    QCoreApplication::setOrganizationName(QStringLiteral("Tallux"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("tallux.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("Brelvo Pro"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.0"));
+}
+
+QString dataFile(const QString &name)
+{
+    return QString::fromLocal8Bit(qgetenv("BRELVO_SOURCE_DIR")) + QStringLiteral("/tests/data/") + name;
+}
+
+QString programDir()
+{
+    return QString::fromLocal8Bit(qgetenv("BRELVO_PROGRAM_DIR"));
+}
+
+bool compareImages(const QImage &actual, const QImage &expected, int maxDifference, QString *failure)
+{
+    if (actual.size() != expected.size()) {
+        *failure = QStringLiteral("image sizes differ: actual %1x%2, expected %3x%4")
+                       .arg(actual.width()).arg(actual.height()).arg(expected.width()).arg(expected.height());
+        return false;
+    }
+    const QImage a = actual.convertToFormat(QImage::Format_RGBA8888);
+    const QImage e = expected.convertToFormat(QImage::Format_RGBA8888);
+    int largest = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar *rowA = a.constScanLine(y);
+        const uchar *rowE = e.constScanLine(y);
+        for (int x = 0; x < a.width() * 4; ++x) {
+            const int difference = std::abs(int(rowA[x]) - int(rowE[x]));
+            if (difference > maxDifference && first.x() < 0)
+                first = QPoint(x / 4, y);
+            largest = qMax(largest, difference);
+        }
+    }
+    if (first.x() < 0)
+        return true;
+    const QString saved = testRoot() + QStringLiteral("/scratch/actual-") +
+                          QString::fromLatin1(QTest::currentTestFunction()) + QStringLiteral(".png");
+    a.save(saved);
+    *failure = QStringLiteral("first different pixel: %1,%2 (actual %3, expected %4); largest difference %5; "
+                              "actual image saved to %6")
+                   .arg(first.x()).arg(first.y())
+                   .arg(QString::number(a.pixel(first), 16), QString::number(e.pixel(first), 16))
+                   .arg(largest).arg(saved);
+    return false;
+}
+
+} // namespace TestSupport

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QtTest/QTest>
+
+namespace TestSupport {
+
+// Points every per-user folder (settings, data, cache, runtime) into a fresh folder of the build
+// tree and sets the program's identity, so tests never touch a real user's files. Call before the
+// application object exists.
+void prepareEnvironment();
+
+// The test's own scratch folder inside the build tree, emptied at start.
+QString testRoot();
+// A file of the checked-in test data (tests/data).
+QString dataFile(const QString &name);
+// The folder the program and its plug-ins are built into.
+QString programDir();
+
+// Compares two images of the same size pixel by pixel, allowing maxDifference per channel.
+// On failure it saves the actual image into the test root and names the first differing pixel
+// and the largest difference.
+bool compareImages(const QImage &actual, const QImage &expected, int maxDifference, QString *failure);
+
+} // namespace TestSupport
+
+#define BRELVO_COMPARE_IMAGES(actual, expected, maxDifference)                                      \
+    do {                                                                                            \
+        QString brelvoImageFailure;                                                                 \
+        if (!TestSupport::compareImages((actual), (expected), (maxDifference), &brelvoImageFailure)) \
+            QFAIL(qPrintable(brelvoImageFailure));                                                  \
+    } while (false)
+
+// QTEST_MAIN / QTEST_GUILESS_MAIN with the environment prepared first.
+#define BRELVO_TEST_MAIN_WITH(ApplicationClass, TestObject)                                         \
+    int main(int argc, char *argv[])                                                                \
+    {                                                                                               \
+        TestSupport::prepareEnvironment();                                                          \
+        ApplicationClass app(argc, argv);                                                           \
+        TestObject tc;                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                  \
+        return QTest::qExec(&tc, argc, argv);                                                       \
+    }

@@ -1,0 +1,54 @@
+# Shared by tools/start and tools/test. Runs from the repository root.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${BRELVO_BUILD_DIR:-$ROOT/build}"
+JOBS="$(nproc)"
+
+install_packages() {
+    local packages
+    packages="$(grep -v '^#' "$ROOT/tools/debian-packages.txt" | tr '\n' ' ')"
+    # Skip apt when everything is present already (a machine that ran this before).
+    local wanted installed
+    wanted="$(echo $packages | wc -w)"
+    installed="$(dpkg-query -W -f='${Status}\n' $packages 2>/dev/null | grep -c 'install ok installed' || true)"
+    if [ "$installed" -ne "$wanted" ]; then
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get update -qq
+        apt-get install -y -qq $packages
+    fi
+}
+
+build_all() {
+    export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake --build "$BUILD" -j "$JOBS"
+}
+
+# Starts one Xvfb for this shell when no display is set; it stops when the shell exits.
+ensure_display() {
+    if [ -n "${DISPLAY:-}" ]; then
+        return
+    fi
+    local display_file
+    display_file="$(mktemp)"
+    Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$display_file" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
+    for _ in $(seq 100); do
+        [ -s "$display_file" ] && break
+        sleep 0.1
+    done
+    export DISPLAY=":$(head -1 "$display_file")"
+    rm -f "$display_file"
+}
+
+runtime_environment() {
+    export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$BUILD/xdg-runtime}"
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+    export POCL_CACHE_DIR="$BUILD/pocl-cache"
+    export POCL_MAX_PTHREAD_COUNT="$JOBS"
+    export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
+    if [ "$(id -u)" -eq 0 ]; then
+        export QTWEBENGINE_DISABLE_SANDBOX=1
+    fi
+}
