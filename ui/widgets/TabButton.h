@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+
+// One tab of a TabButtons bar. Its label is cut with an ellipsis when the button is too narrow.
+class TabButton : public QPushButton
+{
+public:
+    TabButton(const QString &text, QWidget *parent = nullptr);
+
+    QString fullText() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_fullText;
+};
