@@ -84,6 +84,9 @@ public:
     static std::shared_ptr<StyleHelper> shared();
     static void setShared(std::shared_ptr<StyleHelper> styleHelper);
 
+    // Makes the theme's compiled-in resources (style sheet, icons, dial and slider images) available.
+    static void registerResources();
+
 private:
     void fillTheme();
 
