@@ -16,7 +16,7 @@ namespace App {
 
 namespace {
 
-const char *levelWord(QtMsgType type)
+const char *loggerLevelWord(QtMsgType type)
 {
     switch (type) {
     case QtDebugMsg: return "DEBUG    ";
@@ -28,7 +28,7 @@ const char *levelWord(QtMsgType type)
     return "DEBUG    ";
 }
 
-const char *consoleColour(QtMsgType type)
+const char *loggerConsoleColour(QtMsgType type)
 {
     switch (type) {
     case QtWarningMsg: return "\033[33;1m";
@@ -40,7 +40,7 @@ const char *consoleColour(QtMsgType type)
     return nullptr;
 }
 
-QString backupPath(const QString &logFilePath, int number)
+QString loggerBackupPath(const QString &logFilePath, int number)
 {
     return logFilePath + QLatin1Char('.') + QString::number(number);
 }
@@ -85,7 +85,7 @@ QString LoggerThread::readAll() const
     const QString path = logFilePath();
     QString text;
     for (int number = backupCount; number >= 0; --number) {
-        QFile file(number == 0 ? path : backupPath(path, number));
+        QFile file(number == 0 ? path : loggerBackupPath(path, number));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
         QTextStream stream(&file);
@@ -96,7 +96,7 @@ QString LoggerThread::readAll() const
 
 QString LoggerThread::formatLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    QString line = QLatin1String(levelWord(type));
+    QString line = QLatin1String(loggerLevelWord(type));
     line += QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     line += QLatin1Char(' ');
     if (context.file)
@@ -141,7 +141,8 @@ void LoggerThread::run()
                 m_drained.wakeAll();
                 m_wake.wait(&m_mutex);
             }
-            if (m_stopping)
+            // Lines queued before the exit still reach the file: the last ones tell most about a shutdown.
+            if (m_queue.empty())
                 break;
             entry = std::move(m_queue.front());
             m_queue.pop_front();
@@ -161,7 +162,7 @@ void LoggerThread::run()
 void LoggerThread::echo(const Entry &entry)
 {
     const QByteArray text = entry.line.toLocal8Bit();
-    if (const char *colour = consoleColour(entry.type))
+    if (const char *colour = loggerConsoleColour(entry.type))
         std::fprintf(stdout, "%s%s\033[0m\n", colour, text.constData());
     else
         std::fprintf(stdout, "%s\n", text.constData());
@@ -187,17 +188,17 @@ void LoggerThread::write(const Entry &entry)
 void LoggerThread::rotate(const QString &logFilePath)
 {
     int existing = 0;
-    while (existing < backupCount && QFile::exists(backupPath(logFilePath, existing + 1)))
+    while (existing < backupCount && QFile::exists(loggerBackupPath(logFilePath, existing + 1)))
         ++existing;
     const int shifted = qMin(existing, backupCount - 1);
     for (int number = shifted; number >= 1; --number) {
-        const QString from = backupPath(logFilePath, number);
-        const QString to = backupPath(logFilePath, number + 1);
+        const QString from = loggerBackupPath(logFilePath, number);
+        const QString to = loggerBackupPath(logFilePath, number + 1);
         QFile::remove(to);
         if (!QFile::rename(from, to))
             std::fprintf(stderr, "Log: could not rename backup %s to %s", qPrintable(from), qPrintable(to));
     }
-    const QString firstBackup = backupPath(logFilePath, 1);
+    const QString firstBackup = loggerBackupPath(logFilePath, 1);
     QFile::remove(firstBackup);
     if (!QFile::rename(logFilePath, firstBackup))
         std::fprintf(stderr, "Log: could not rename log %s to %s", qPrintable(logFilePath), qPrintable(firstBackup));

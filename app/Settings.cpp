@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QReadLocker>
 #include <QSettings>
@@ -19,11 +20,37 @@ namespace App {
 
 namespace {
 
-std::unique_ptr<QSettings> openUserStore()
+std::unique_ptr<QSettings> settingsOpenUserStore()
 {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        organizationName.toLower(),
                                        QString(applicationName).remove(QLatin1Char(' ')));
+}
+
+// Numbers come back as doubles whatever their value, as the project file stores them; Qt's own
+// conversion would turn whole numbers into 64-bit integers.
+QVariant settingsJsonToVariant(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Double:
+        return QVariant(value.toDouble());
+    case QJsonValue::Array: {
+        QVariantList list;
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &element : array)
+            list.append(settingsJsonToVariant(element));
+        return list;
+    }
+    case QJsonValue::Object: {
+        QVariantMap map;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            map.insert(it.key(), settingsJsonToVariant(it.value()));
+        return map;
+    }
+    default:
+        return value.toVariant();
+    }
 }
 
 } // namespace
@@ -69,7 +96,7 @@ QVariant Settings::value(const QString &key, const QVariant &defaultValue) const
             return override.value();
     }
     {
-        const auto store = openUserStore();
+        const auto store = settingsOpenUserStore();
         if (store->contains(key))
             return store->value(key);
     }
@@ -96,7 +123,7 @@ QVariant Settings::value(const QString &key, int scope, const QVariant &defaultV
         break;
     }
     case User: {
-        const auto store = openUserStore();
+        const auto store = settingsOpenUserStore();
         if (store->contains(key))
             return store->value(key);
         break;
@@ -117,7 +144,7 @@ void Settings::setValue(const QString &key, const QVariant &value, int scope)
         break;
     }
     case User:
-        openUserStore()->setValue(key, value);
+        settingsOpenUserStore()->setValue(key, value);
         break;
     case ApplicationDefault:
         throw std::runtime_error(
@@ -136,7 +163,7 @@ void Settings::unset(const QString &key, int scope)
         break;
     }
     case User:
-        openUserStore()->remove(key);
+        settingsOpenUserStore()->remove(key);
         break;
     case ApplicationDefault:
         throw std::runtime_error(
@@ -159,7 +186,7 @@ bool Settings::contains(const QString &key, int scope) const
         return m_overrides.contains(key);
     }
     case User:
-        return openUserStore()->contains(key);
+        return settingsOpenUserStore()->contains(key);
     case ApplicationDefault: {
         QReadLocker lock(&m_lock);
         return m_defaults.contains(key);
@@ -171,14 +198,14 @@ bool Settings::contains(const QString &key, int scope) const
 
 void Settings::clearUserSettings()
 {
-    openUserStore()->clear();
+    settingsOpenUserStore()->clear();
 }
 
 void Settings::clearVolatileSettings()
 {
     LOG_WARNING("settings") << QStringLiteral(
         "User settings were created with a different app version. Cleared volatile settings.");
-    const auto store = openUserStore();
+    const auto store = settingsOpenUserStore();
     store->remove(QStringLiteral("ui/windowGeometry"));
     store->remove(QStringLiteral("ui/canvasSplitter"));
     store->remove(QStringLiteral("ui/controlsSplitter"));
@@ -188,7 +215,7 @@ void Settings::importOverrides(const QJsonObject &settings)
 {
     QWriteLocker lock(&m_lock);
     for (auto it = settings.constBegin(); it != settings.constEnd(); ++it)
-        m_overrides.insert(it.key(), it.value().toVariant());
+        m_overrides.insert(it.key(), settingsJsonToVariant(it.value()));
 }
 
 QJsonObject Settings::exportOverrides() const

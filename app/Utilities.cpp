@@ -65,7 +65,7 @@ int compareVersions(const QString &a, const QString &b)
     return 0;
 }
 
-static QString majorVersionOnly(QString version)
+static QString utilitiesMajorVersionOnly(QString version)
 {
     static const QRegularExpression pattern(QStringLiteral("([0-9]+)\\.[0-9]+\\.[-0-9a-zA-Z_]+"));
     return version.replace(pattern, QStringLiteral("\\1.0.0"));
@@ -73,13 +73,13 @@ static QString majorVersionOnly(QString version)
 
 bool isNewerVersion(const QString &a, const QString &b, bool majorOnly)
 {
-    return majorOnly ? compareVersions(majorVersionOnly(a), majorVersionOnly(b)) == 1
+    return majorOnly ? compareVersions(utilitiesMajorVersionOnly(a), utilitiesMajorVersionOnly(b)) == 1
                      : compareVersions(a, b) == 1;
 }
 
 bool isOlderVersion(const QString &a, const QString &b, bool majorOnly)
 {
-    return majorOnly ? compareVersions(majorVersionOnly(a), majorVersionOnly(b)) == -1
+    return majorOnly ? compareVersions(utilitiesMajorVersionOnly(a), utilitiesMajorVersionOnly(b)) == -1
                      : compareVersions(a, b) == -1;
 }
 

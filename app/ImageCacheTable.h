@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/ImageCacheEntry.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+
+namespace App {
+
+// The renditions of the image cache, shared by its callers (GUI thread, project scan) and its
+// worker. Every access holds the mutex; entries are values, so nobody keeps a pointer into the
+// table after unlocking and the worker may drop an entry at any time.
+struct ImageCacheTable
+{
+    QMutex mutex;
+    // digest -> renditions of that key, most recently added first
+    QMap<QString, QList<ImageCacheEntry>> entries;
+
+    // The caller holds the mutex.
+    ImageCacheEntry *find(const QString &digest, const QString &filename);
+    bool containsFileName(const QString &filename) const;
+    qint64 savedBytes() const;
+};
+
+} // namespace App
