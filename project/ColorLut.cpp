@@ -1,5 +1,15 @@
 #include "project/ColorLut.h"
 
+#include "app/Log.h"
+#include "project/AssetItemImage.h"
+#include "project/ColorManagement.h"
+
+#include <QCryptographicHash>
+#include <QPoint>
+#include <QString>
+
+#include <lcms2.h>
+
 #include <cmath>
 
 namespace ColorManagement {
@@ -27,6 +37,95 @@ void ColorLut::fillGrid()
             }
         }
     }
+}
+
+namespace {
+
+ColorLut colorLutNewGrid()
+{
+    ColorLut lut;
+    lut.gamma = 2.2f;
+    lut.size = 64;
+    lut.channels = 3;
+    lut.byteSize = 0x200000;
+    lut.fillGrid();
+    return lut;
+}
+
+void colorLutTransform(ColorLut &lut, cmsHPROFILE input, cmsHPROFILE output, int intent)
+{
+    if (!input || !output)
+        return;
+    cmsHTRANSFORM transform = cmsCreateTransform(input, TYPE_RGBA_16, output, TYPE_RGBA_16, littleCmsIntent(intent), 0);
+    if (!transform)
+        return;
+    cmsDoTransform(transform, lut.data.data(), lut.data.data(), static_cast<cmsUInt32Number>(lut.data.size() / 4));
+    cmsDeleteTransform(transform);
+}
+
+QString colorLutDigest(const QByteArray &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toBase64());
+}
+
+} // namespace
+
+ColorLut imageInputLut(const Project::AssetItemImage *asset, int working, int intent)
+{
+    ColorLut empty;
+    if (!asset || !asset->isColorManaged() || asset->isRaw())
+        return empty;
+    const std::shared_ptr<const Project::IccProfile> icc = asset->iccProfile();
+    if (!icc || icc->size() == 0)
+        return empty;
+    cmsHPROFILE embedded = cmsOpenProfileFromMem(icc->data.constData(), icc->size());
+    if (!embedded)
+        return empty;
+    const cmsColorSpaceSignature space = cmsGetColorSpace(embedded);
+    if (space != cmsSigRgbData) {
+        const quint32 signature = static_cast<quint32>(space);
+        const char characters[4] = {static_cast<char>(signature >> 24), static_cast<char>(signature >> 16),
+                                    static_cast<char>(signature >> 8), static_cast<char>(signature)};
+        LOG_INFO("color-management") << QStringLiteral("Profile") << profileDescription(embedded)
+                                     << QStringLiteral("uses non rgb input color space")
+                                     << QString::fromLatin1(characters, 4) << QString::number(signature, 16);
+        cmsCloseProfile(embedded);
+        return empty;
+    }
+    LOG_INFO("color-management") << QStringLiteral("Using embedded profile ") + profileDescription(embedded);
+    ColorLut lut = colorLutNewGrid();
+    colorLutTransform(lut, embedded, workingProfile(working), intent);
+    cmsCloseProfile(embedded);
+    return lut;
+}
+
+QString imageLutKey(const Project::AssetItemImage *asset, int working, int intent)
+{
+    if (!asset)
+        return QString();
+    // The path alone misses a file edited in place, so the profile bytes take part too.
+    const std::shared_ptr<const Project::IccProfile> icc = asset->iccProfile();
+    const QByteArray iccDigest = icc && icc->size() > 0
+        ? QCryptographicHash::hash(icc->data, QCryptographicHash::Md5).toHex()
+        : QByteArray();
+    QByteArray text = asset->fileName().toUtf8();
+    text += '-' + QByteArray::number(working) + '-' + QByteArray::number(intent)
+        + QByteArray::number(asset->isColorManaged() ? 1 : 0) + '-' + iccDigest;
+    return colorLutDigest(text);
+}
+
+ColorLut displayLut(int working, int intent, const QPoint &point)
+{
+    ColorLut lut = colorLutNewGrid();
+    colorLutTransform(lut, workingProfile(working), displayProfile(point), intent);
+    return lut;
+}
+
+QString displayLutKey(int working, int intent, const QPoint &point)
+{
+    const QByteArray text = QByteArray::number(working) + '-' + QByteArray::number(intent) + '-'
+        + QByteArray::number(point.x()) + '-' + QByteArray::number(point.y());
+    return colorLutDigest(text);
 }
 
 }

@@ -3,6 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+class QPoint;
+class QString;
+
+namespace Project {
+class AssetItemImage;
+}
+
 namespace ColorManagement {
 
 // A 3D colour lookup table computed on the CPU and sampled on the GPU.
@@ -24,5 +31,15 @@ struct ColorLut
     // Fills data with the grid input values derived from size and gamma; alpha is 65535.
     void fillGrid();
 };
+
+// Table from an image's embedded RGB profile into the linear working space; empty when the image
+// is not converted through a table (not colour-managed, camera RAW, no or non-RGB profile).
+ColorLut imageInputLut(const Project::AssetItemImage *asset, int working, int intent);
+// Changes whenever imageInputLut's result would: path, working space, intent, flag and profile bytes.
+QString imageLutKey(const Project::AssetItemImage *asset, int working, int intent);
+
+// Table from the working space to the profile of the monitor nearest to a desktop point.
+ColorLut displayLut(int working, int intent, const QPoint &point);
+QString displayLutKey(int working, int intent, const QPoint &point);
 
 }

@@ -1,0 +1,840 @@
+#include "project/AssetItemImage.h"
+
+#include "app/Log.h"
+#include "project/AssetException.h"
+#include "project/AssetManager.h"
+#include "project/AssetNotifications.h"
+#include "project/ColorManagement.h"
+
+#include <FreeImage.h>
+#include <lcms2.h>
+#include <tiffio.h>
+
+#include <QDebug>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QSize>
+
+#include <cstring>
+#include <mutex>
+
+static void assetItemImageInitResources()
+{
+    Q_INIT_RESOURCE(AssetPlaceholders);
+}
+
+namespace Project {
+
+namespace {
+
+// FreeImage reports decoder complaints through one process-wide callback; a decode on this
+// thread collects them here so it can tell a truncated file from a sound one.
+thread_local QStringList *assetItemImageDecoderMessages = nullptr;
+
+class AssetItemImageMessageScope
+{
+public:
+    AssetItemImageMessageScope() { assetItemImageDecoderMessages = &messages; }
+    ~AssetItemImageMessageScope() { assetItemImageDecoderMessages = nullptr; }
+    AssetItemImageMessageScope(const AssetItemImageMessageScope &) = delete;
+    AssetItemImageMessageScope &operator=(const AssetItemImageMessageScope &) = delete;
+
+    // libjpeg only warns about a file that ends early and fills the rest with grey.
+    bool sawTruncation() const
+    {
+        for (const QString &message : messages) {
+            if (message.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
+
+    QStringList messages;
+};
+
+void assetItemImageEnsureMessageHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { FreeImage_SetOutputMessage(freeImageMessageHandler); });
+}
+
+struct AssetItemImageBitmapDeleter
+{
+    void operator()(FIBITMAP *bitmap) const
+    {
+        if (bitmap)
+            FreeImage_Unload(bitmap);
+    }
+};
+
+using AssetItemImageBitmapPtr = std::unique_ptr<FIBITMAP, AssetItemImageBitmapDeleter>;
+
+// Replaces *bitmap with converted (unloading the old one) when the conversion made a new bitmap.
+void assetItemImageReplace(FIBITMAP *&bitmap, FIBITMAP *converted)
+{
+    if (converted != bitmap) {
+        FreeImage_Unload(bitmap);
+        bitmap = converted;
+    }
+}
+
+bool assetItemImageProfileIsCmyk(const IccProfile *profile)
+{
+    if (!profile || profile->data.isEmpty())
+        return false;
+    cmsHPROFILE handle = cmsOpenProfileFromMem(profile->data.constData(), profile->size());
+    if (!handle)
+        return false;
+    const bool cmyk = cmsGetColorSpace(handle) == cmsSigCmykData;
+    cmsCloseProfile(handle);
+    return cmyk;
+}
+
+// Applies an Exif orientation (2-8) to a decoded bitmap the way the JPEG loader does for its own files.
+FIBITMAP *assetItemImageOrient(FIBITMAP *bitmap, int orientation)
+{
+    FIBITMAP *result = bitmap;
+    switch (orientation) {
+    case 2:
+        return FreeImage_FlipHorizontal(bitmap) ? bitmap : nullptr;
+    case 3:
+        result = FreeImage_Rotate(bitmap, 180);
+        break;
+    case 4:
+        return FreeImage_FlipVertical(bitmap) ? bitmap : nullptr;
+    case 5:
+        result = FreeImage_Rotate(bitmap, 90);
+        if (result && !FreeImage_FlipVertical(result)) {
+            FreeImage_Unload(result);
+            result = nullptr;
+        }
+        break;
+    case 6:
+        result = FreeImage_Rotate(bitmap, -90);
+        break;
+    case 7:
+        result = FreeImage_Rotate(bitmap, -90);
+        if (result && !FreeImage_FlipVertical(result)) {
+            FreeImage_Unload(result);
+            result = nullptr;
+        }
+        break;
+    case 8:
+        result = FreeImage_Rotate(bitmap, 90);
+        break;
+    default:
+        return bitmap;
+    }
+    return result;
+}
+
+bool assetItemImageSizeAcceptable(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width <= AssetItemImage::maximumSide && height <= AssetItemImage::maximumSide
+        && width * height <= AssetItemImage::maximumPixelCount;
+}
+
+} // namespace
+
+struct AssetItemImage::Header
+{
+    int format = FIF_UNKNOWN;
+    int imageType = FIT_UNKNOWN;
+    int colorType = 0;
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 0;
+    int pitch = 0;
+    int orientation = 1;
+    QString make;
+    QString model;
+    std::shared_ptr<const IccProfile> icc;
+};
+
+// What one decode reads of the header, taken once under the lock.
+struct AssetItemImage::DecodeState
+{
+    Header header;
+    int packed16Format = None;
+};
+
+AssetItemImage::AssetItemImage(const QString &fileName, const std::shared_ptr<AssetManager> &manager)
+    : AssetItem(fileName, manager)
+{
+    readHeader();
+}
+
+AssetItemImage::AssetItemImage(const QJsonObject &json, const QString &resolvedFileName,
+                               const std::shared_ptr<AssetManager> &manager)
+    : AssetItem(json, resolvedFileName, manager)
+{
+    lookUpFile();
+    LOG_INFO("project_asset-manager") << QStringLiteral("Loaded asset from JSON") << id() << fileName()
+                                      << (isOnline() ? QStringLiteral("[online]") : QStringLiteral("[offline]"));
+    m_colorManaged = json.value(QStringLiteral("color-management")).toBool(false);
+    // One unreadable image must not keep the whole project from opening: the asset stays in the
+    // project, broken, and its layers show the unsupported picture.
+    try {
+        readHeader();
+    } catch (const AssetException &e) {
+        LOG_WARNING("project_asset-manager") << QString::fromUtf8(e.what());
+        markBroken();
+    }
+}
+
+AssetItemImage::~AssetItemImage() = default;
+
+int AssetItemImage::width() const { QMutexLocker lock(&m_mutex); return m_width; }
+int AssetItemImage::height() const { QMutexLocker lock(&m_mutex); return m_height; }
+int AssetItemImage::format() const { QMutexLocker lock(&m_mutex); return m_format; }
+int AssetItemImage::imageType() const { QMutexLocker lock(&m_mutex); return m_imageType; }
+int AssetItemImage::colorType() const { QMutexLocker lock(&m_mutex); return m_colorType; }
+int AssetItemImage::bitsPerPixel() const { QMutexLocker lock(&m_mutex); return m_bitsPerPixel; }
+int AssetItemImage::pitch() const { QMutexLocker lock(&m_mutex); return m_pitch; }
+int AssetItemImage::channels() const { QMutexLocker lock(&m_mutex); return m_channels; }
+int AssetItemImage::componentFormat() const { QMutexLocker lock(&m_mutex); return m_componentFormat; }
+int AssetItemImage::packed16Format() const { QMutexLocker lock(&m_mutex); return m_packed16Format; }
+int AssetItemImage::orientation() const { QMutexLocker lock(&m_mutex); return m_orientation; }
+std::shared_ptr<const IccProfile> AssetItemImage::iccProfile() const { QMutexLocker lock(&m_mutex); return m_iccProfile; }
+bool AssetItemImage::isSupported() const { QMutexLocker lock(&m_mutex); return m_supported; }
+bool AssetItemImage::isBroken() const { QMutexLocker lock(&m_mutex); return m_broken; }
+QString AssetItemImage::make() const { QMutexLocker lock(&m_mutex); return m_make; }
+QString AssetItemImage::model() const { QMutexLocker lock(&m_mutex); return m_model; }
+bool AssetItemImage::isColorManaged() const { QMutexLocker lock(&m_mutex); return m_colorManaged; }
+
+bool AssetItemImage::isRaw() const
+{
+    return format() == FIF_RAW;
+}
+
+bool AssetItemImage::isStandardFormat() const
+{
+    switch (format()) {
+    case FIF_BMP: case FIF_ICO: case FIF_JPEG: case FIF_PNG: case FIF_TIFF: case FIF_WBMP: case FIF_GIF: case FIF_WEBP:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AssetItemImage::setColorManaged(bool managed)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_colorManaged = managed;
+    }
+    Q_EMIT AssetNotifications::instance()->requestRender();
+}
+
+void AssetItemImage::writeJsonFields(QJsonObject &json) const
+{
+    json.insert(QStringLiteral("color-management"), isColorManaged());
+}
+
+void AssetItemImage::markBroken()
+{
+    QMutexLocker lock(&m_mutex);
+    m_broken = true;
+}
+
+void AssetItemImage::recordDecoderMessage(const QString &message)
+{
+    if (assetItemImageDecoderMessages)
+        assetItemImageDecoderMessages->append(message);
+}
+
+QString AssetItemImage::fileTypeName(int format)
+{
+    switch (format) {
+    case FIF_BMP: return QStringLiteral("BMP");
+    case FIF_JPEG: return QStringLiteral("JPEG");
+    case FIF_PNG: return QStringLiteral("PNG");
+    case FIF_TIFF: return QStringLiteral("TIFF");
+    case FIF_PSD: return QStringLiteral("PSD");
+    case FIF_GIF: return QStringLiteral("GIF");
+    case FIF_HDR: return QStringLiteral("HDR");
+    case FIF_EXR: return QStringLiteral("EXR");
+    case FIF_RAW: return QStringLiteral("RAW");
+    case FIF_WEBP: return QStringLiteral("WebP");
+    default: return QStringLiteral("Unknown type");
+    }
+}
+
+void AssetItemImage::refresh(bool notify)
+{
+    lookUpFile();
+    try {
+        readHeader();
+        // A file that reads again after being replaced is no longer broken.
+        QMutexLocker lock(&m_mutex);
+        m_broken = false;
+    } catch (const AssetException &e) {
+        markBroken();
+        LOG_WARNING("project_asset-manager") << QString::fromUtf8(e.what());
+        AssetNotifications::emitError(e.message());
+    }
+    if (notify)
+        notifyObservers();
+}
+
+void AssetItemImage::readHeader()
+{
+    if (!isOnline())
+        return;
+    storeHeader(probeHeader(fileName()));
+}
+
+AssetItemImage::Header AssetItemImage::probeHeader(const QString &path) const
+{
+    assetItemImageEnsureMessageHandler();
+    const QByteArray utf8 = path.toUtf8();
+    Header header;
+    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(utf8.constData(), 0);
+    if (fif == FIF_UNKNOWN)
+        fif = FreeImage_GetFIFFromFilename(utf8.constData());
+    if (fif == FIF_UNKNOWN)
+        throw AssetException(AssetException::NotSupported, QStringLiteral("Image ") + path + QStringLiteral(" not supported."));
+    if (!FreeImage_FIFSupportsReading(fif))
+        throw AssetException(AssetException::NotSupported, QStringLiteral("File type of ") + path + QStringLiteral(" not supported."));
+
+    AssetItemImageBitmapPtr bitmap(FreeImage_FIFSupportsNoPixels(fif) == 1
+                                       ? FreeImage_Load(fif, utf8.constData(), FIF_LOAD_NOPIXELS)
+                                       : loadPreview(utf8, fif));
+    if (!bitmap)
+        throw AssetException(AssetException::NotReadable, QStringLiteral("Image ") + path + QStringLiteral(" not readable."));
+
+    FIBITMAP *dib = bitmap.get();
+    header.format = fif;
+    header.imageType = FreeImage_GetImageType(dib);
+    header.colorType = FreeImage_GetColorType(dib);
+    header.width = static_cast<int>(FreeImage_GetWidth(dib));
+    header.height = static_cast<int>(FreeImage_GetHeight(dib));
+    header.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(dib));
+    header.pitch = static_cast<int>(FreeImage_GetPitch(dib));
+    if (!assetItemImageSizeAcceptable(FreeImage_GetWidth(dib), FreeImage_GetHeight(dib))) {
+        throw AssetException(AssetException::NotReadable,
+                             QStringLiteral("Image %1 not readable: its size %2 x %3 is out of range.")
+                                 .arg(path).arg(FreeImage_GetWidth(dib)).arg(FreeImage_GetHeight(dib)));
+    }
+
+    if (fif == FIF_TIFF) {
+        // FreeImage does not hand out the ICC tag of every TIFF layout; libtiff does.
+        TIFF *tiff = TIFFOpen(utf8.constData(), "r");
+        if (tiff) {
+            uint32_t count = 0;
+            void *data = nullptr;
+            if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &count, &data) == 1 && data && count > 0) {
+                auto icc = std::make_shared<IccProfile>();
+                icc->data = QByteArray(static_cast<const char *>(data), static_cast<int>(count));
+                header.icc = icc;
+            }
+            TIFFClose(tiff);
+        }
+    } else {
+        const FIICCPROFILE *profile = FreeImage_GetICCProfile(dib);
+        if (profile && profile->data && profile->size > 0) {
+            auto icc = std::make_shared<IccProfile>();
+            icc->flags = profile->flags;
+            icc->data = QByteArray(static_cast<const char *>(profile->data), static_cast<int>(profile->size));
+            header.icc = icc;
+        }
+    }
+
+    FITAG *tag = nullptr;
+    if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, dib, "Orientation", &tag) && tag && FreeImage_GetTagValue(tag)
+        && FreeImage_GetTagType(tag) == FIDT_SHORT) {
+        header.orientation = *static_cast<const WORD *>(FreeImage_GetTagValue(tag));
+        if (header.orientation >= 5 && header.orientation <= 8)
+            std::swap(header.width, header.height);
+    }
+    const auto exifText = [dib](const char *key) {
+        FITAG *textTag = nullptr;
+        if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, dib, key, &textTag) && textTag && FreeImage_GetTagValue(textTag)) {
+            const char *value = static_cast<const char *>(FreeImage_GetTagValue(textTag));
+            return QString::fromLatin1(value, static_cast<int>(qstrnlen(value, FreeImage_GetTagLength(textTag))));
+        }
+        return QString();
+    };
+    header.make = exifText("Make");
+    header.model = exifText("Model");
+    return header;
+}
+
+void AssetItemImage::storeHeader(const Header &header)
+{
+    QMutexLocker lock(&m_mutex);
+    m_format = header.format;
+    m_imageType = header.imageType;
+    m_colorType = header.colorType;
+    m_width = header.width;
+    m_height = header.height;
+    m_bitsPerPixel = header.bitsPerPixel;
+    m_pitch = header.pitch;
+    m_orientation = header.orientation;
+    m_make = header.make;
+    m_model = header.model;
+    m_iccProfile = header.icc;
+    m_supported = true;
+}
+
+FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format)
+{
+    const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+    const char *path = utf8Path.constData();
+    switch (fif) {
+    case FIF_JPEG:
+        return FreeImage_Load(fif, path, JPEG_FAST | JPEG_EXIFROTATE);
+    case FIF_TIFF:
+    case FIF_PSD:
+    case FIF_EXR: {
+        FIBITMAP *header = FreeImage_Load(fif, path, FIF_LOAD_NOPIXELS);
+        if (header) {
+            if (FIBITMAP *thumbnail = FreeImage_GetThumbnail(header)) {
+                FIBITMAP *copy = (fif == FIF_EXR && FreeImage_GetBPP(header) == 96) ? FreeImage_ConvertTo24Bits(thumbnail)
+                                                                                    : FreeImage_Clone(thumbnail);
+                FreeImage_Unload(header);
+                return copy;
+            }
+            FreeImage_Unload(header);
+        }
+        return FreeImage_Load(fif, path, 0);
+    }
+    case FIF_RAW:
+        return FreeImage_Load(fif, path, RAW_PREVIEW);
+    default: {
+        FIBITMAP *bitmap = FreeImage_Load(fif, path, 0);
+        if (bitmap && fif == FIF_BMP && FreeImage_GetBPP(bitmap) == 32)
+            assetItemImageReplace(bitmap, FreeImage_ConvertTo24Bits(bitmap));
+        return bitmap;
+    }
+    }
+}
+
+QImage AssetItemImage::toQImage(int width, int height, Qt::AspectRatioMode mode)
+{
+    QString path;
+    int storedFormat = FIF_UNKNOWN;
+    std::shared_ptr<const IccProfile> icc;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_broken)
+            return QImage();
+        path = fileNameLocked();
+        storedFormat = m_format;
+        icc = m_iccProfile;
+    }
+    const auto fail = [this](FIBITMAP *bitmap) {
+        LOG_CRITICAL_ALWAYS("project_asset-manager") << QStringLiteral("AssetItemImage::toQImage() failed");
+        if (bitmap)
+            FreeImage_Unload(bitmap);
+        markBroken();
+        return QImage();
+    };
+    if (path.isEmpty())
+        return fail(nullptr);
+    LOG_INFO("project_asset-manager") << QStringLiteral("AssetItemImage::toQImage()") << path << width << height;
+
+    assetItemImageEnsureMessageHandler();
+    FIBITMAP *bitmap = loadPreview(path.toUtf8(), storedFormat);
+    if (!bitmap || !FreeImage_HasPixels(bitmap))
+        return fail(bitmap);
+
+    cmsHPROFILE source = nullptr;
+    cmsHPROFILE destination = nullptr;
+    if (icc && icc->size() > 0) {
+        source = cmsOpenProfileFromMem(icc->data.constData(), icc->size());
+        destination = cmsCreate_sRGBProfile();
+    }
+    const auto closeProfiles = [&] {
+        if (source)
+            cmsCloseProfile(source);
+        if (destination)
+            cmsCloseProfile(destination);
+    };
+
+    if (width != -1 && height != -1) {
+        const QSize target = QSize(static_cast<int>(FreeImage_GetWidth(bitmap)), static_cast<int>(FreeImage_GetHeight(bitmap)))
+                                 .scaled(width, height, mode);
+        if (FIBITMAP *scaled = FreeImage_Rescale(bitmap, target.width(), target.height(), FILTER_CATMULLROM))
+            assetItemImageReplace(bitmap, scaled);
+    }
+    FreeImage_FlipVertical(bitmap);
+
+    FIBITMAP *converted = bitmap;
+    switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_RGBF:
+    case FIT_RGBAF:
+        converted = FreeImage_ToneMapping(bitmap, FITMO_DRAGO03, 1.0, 0.0);
+        break;
+    case FIT_RGB16:
+    case FIT_RGBA16:
+        converted = FreeImage_ConvertTo32Bits(bitmap);
+        break;
+    case FIT_UINT16:
+        converted = FreeImage_ConvertTo8Bits(bitmap);
+        break;
+    case FIT_BITMAP:
+        break;
+    default:
+        converted = FreeImage_ConvertToStandardType(bitmap, TRUE);
+        break;
+    }
+    if (converted != bitmap) {
+        FreeImage_Unload(bitmap);
+        bitmap = converted;
+    }
+    if (!bitmap || !FreeImage_HasPixels(bitmap)) {
+        closeProfiles();
+        return fail(bitmap);
+    }
+
+    const unsigned bpp = FreeImage_GetBPP(bitmap);
+    QImage image = bitmapToQImage(bitmap);
+    if (source && destination && (bpp == 24 || bpp == 32) && cmsGetColorSpace(source) == cmsSigRgbData
+        && (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)) {
+        if (cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_BGRA_8, destination, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0)) {
+            for (int y = 0; y < image.height(); ++y)
+                cmsDoTransform(transform, image.scanLine(y), image.scanLine(y), static_cast<cmsUInt32Number>(image.width()));
+            cmsDeleteTransform(transform);
+        }
+    }
+    closeProfiles();
+    FreeImage_Unload(bitmap);
+    return image;
+}
+
+QImage AssetItemImage::bitmapToQImage(FIBITMAP *bitmap)
+{
+    if (!bitmap)
+        return QImage();
+    const int w = static_cast<int>(FreeImage_GetWidth(bitmap));
+    const int h = static_cast<int>(FreeImage_GetHeight(bitmap));
+    const unsigned bpp = FreeImage_GetBPP(bitmap);
+    QImage image;
+    unsigned rawBpp = 0;
+    unsigned red = 0, green = 0, blue = 0;
+    AssetItemImageBitmapPtr widened;
+    FIBITMAP *source = bitmap;
+    switch (bpp) {
+    case 1:
+        image = QImage(w, h, QImage::Format_Mono);
+        rawBpp = 1;
+        break;
+    case 4:
+    case 8:
+        image = QImage(w, h, QImage::Format_Indexed8);
+        rawBpp = 8;
+        break;
+    case 16:
+        rawBpp = 16;
+        if (FreeImage_GetRedMask(bitmap) == FI16_555_RED_MASK && FreeImage_GetGreenMask(bitmap) == FI16_555_GREEN_MASK
+            && FreeImage_GetBlueMask(bitmap) == FI16_555_BLUE_MASK) {
+            image = QImage(w, h, QImage::Format_RGB555);
+            red = FI16_555_RED_MASK; green = FI16_555_GREEN_MASK; blue = FI16_555_BLUE_MASK;
+        } else {
+            image = QImage(w, h, QImage::Format_RGB16);
+            red = FI16_565_RED_MASK; green = FI16_565_GREEN_MASK; blue = FI16_565_BLUE_MASK;
+        }
+        break;
+    case 24:
+    case 32:
+    case 48:
+    case 64:
+        image = QImage(w, h, (bpp == 24 || bpp == 48) ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        rawBpp = 32;
+        red = 0xFF0000; green = 0x00FF00; blue = 0x0000FF;
+        if (bpp > 32) {
+            widened.reset(FreeImage_ConvertTo32Bits(bitmap));
+            source = widened.get();
+        }
+        break;
+    default:
+        return QImage();
+    }
+    if (image.isNull() || !source)
+        return QImage();
+    FreeImage_ConvertToRawBits(image.bits(), source, image.bytesPerLine(), rawBpp, red, green, blue, FALSE);
+    if (FreeImage_GetColorType(bitmap) == FIC_MINISWHITE)
+        image.invertPixels();
+    return image;
+}
+
+AssetPixels AssetItemImage::placeholderPixels(const QString &resource)
+{
+    assetItemImageInitResources();
+    auto image = std::make_shared<QImage>(QImage(resource).convertToFormat(QImage::Format_ARGB32));
+    AssetPixelLayout layout;
+    layout.width = image->width();
+    layout.height = image->height();
+    layout.pitch = image->bytesPerLine();
+    layout.bitsPerPixel = 32;
+    layout.channels = 4;
+    layout.imageType = FIT_BITMAP;
+    layout.colorType = FIC_RGBALPHA;
+    layout.supported = false;
+    layout.topDown = true;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_width = layout.width;
+        m_height = layout.height;
+        m_imageType = FIT_BITMAP;
+        m_format = FIF_PNG;
+        m_pitch = layout.pitch;
+        m_supported = false;
+        m_bitsPerPixel = 32;
+        m_channels = 4;
+        m_colorType = FIC_RGBALPHA;
+        layout.componentFormat = m_componentFormat;
+        layout.packed16Format = m_packed16Format;
+    }
+    const unsigned char *bits = image->constBits();
+    return AssetPixels(layout, std::shared_ptr<const void>(image, image.get()), bits);
+}
+
+AssetPixels AssetItemImage::failDecode(const QString &path)
+{
+    AssetPixels pixels = placeholderPixels(QStringLiteral(":/unsupported-media.png"));
+    Q_EMIT AssetNotifications::instance()->loadFailed(id());
+    AssetNotifications::emitError(
+        QStringLiteral("\"%1\" could not be rendered, due to an unsupported type or image corruption.").arg(path));
+    return pixels;
+}
+
+AssetPixels AssetItemImage::loadPixels()
+{
+    DecodeState state;
+    QString path;
+    qint64 size = 0;
+    bool online = false;
+    bool broken = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        path = fileNameLocked();
+        size = fileSizeLocked();
+        online = isOnlineLocked();
+        broken = m_broken;
+        state.header.format = m_format;
+        state.header.imageType = m_imageType;
+        state.header.colorType = m_colorType;
+        state.header.bitsPerPixel = m_bitsPerPixel;
+        state.header.orientation = m_orientation;
+        state.header.icc = m_iccProfile;
+        state.packed16Format = m_packed16Format;
+    }
+    AssetNotifications *notifications = AssetNotifications::instance();
+    if (broken) {
+        Q_EMIT notifications->loadFailed(id());
+        AssetNotifications::emitError(
+            QStringLiteral("\"%1\" could not be rendered, due to an unsupported type or image corruption.").arg(path));
+        return AssetPixels();
+    }
+    Q_EMIT notifications->loadStarted(id(), path, size, fileTypeName(state.header.format));
+
+    if (!online || state.header.format == FIF_UNKNOWN) {
+        AssetPixels pixels = placeholderPixels(QStringLiteral(":/missing-media.png"));
+        Q_EMIT notifications->loadSuccess(id());
+        return pixels;
+    }
+
+    const auto fif = static_cast<FREE_IMAGE_FORMAT>(state.header.format);
+    // The file may have changed since its header was read: look again before anything is allocated,
+    // so a crafted size is refused here rather than inside the decoder.
+    if (FreeImage_FIFSupportsNoPixels(fif) == 1) {
+        try {
+            const Header fresh = probeHeader(path);
+            if (fresh.format != state.header.format)
+                return failDecode(path);
+            state.header = fresh;
+            storeHeader(fresh);
+        } catch (const AssetException &) {
+            return failDecode(path);
+        }
+    }
+
+    int flags = 0;
+    const bool cmyk = assetItemImageProfileIsCmyk(state.header.icc.get());
+    switch (fif) {
+    case FIF_JPEG:
+        flags = cmyk ? (JPEG_ACCURATE | JPEG_CMYK | JPEG_EXIFROTATE) : (JPEG_ACCURATE | JPEG_EXIFROTATE);
+        break;
+    case FIF_TIFF:
+        flags = cmyk ? TIFF_CMYK : 0;
+        break;
+    case FIF_PSD:
+        flags = cmyk ? PSD_CMYK : 0;
+        break;
+    default:
+        break;
+    }
+
+    FIBITMAP *bitmap = nullptr;
+    {
+        AssetItemImageMessageScope messages;
+        bitmap = FreeImage_Load(fif, path.toUtf8().constData(), flags);
+        if (bitmap && (messages.sawTruncation() || !FreeImage_HasPixels(bitmap))) {
+            FreeImage_Unload(bitmap);
+            bitmap = nullptr;
+        }
+    }
+    if (bitmap && !assetItemImageSizeAcceptable(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap))) {
+        FreeImage_Unload(bitmap);
+        bitmap = nullptr;
+    }
+    bitmap = normalise(bitmap, state);
+
+    // Every format is turned upright here, so the decoded size always matches the header's.
+    // JPEG and camera RAW decoders have already applied the orientation themselves.
+    if (bitmap && fif != FIF_JPEG && fif != FIF_RAW && state.header.orientation >= 2 && state.header.orientation <= 8) {
+        FIBITMAP *oriented = assetItemImageOrient(bitmap, state.header.orientation);
+        if (!oriented && state.packed16Format != None) {
+            assetItemImageReplace(bitmap, FreeImage_ConvertTo24Bits(bitmap));
+            state.packed16Format = None;
+            oriented = bitmap ? assetItemImageOrient(bitmap, state.header.orientation) : nullptr;
+        }
+        if (oriented != bitmap && bitmap)
+            FreeImage_Unload(bitmap);
+        bitmap = oriented;
+    }
+    if (!bitmap)
+        return failDecode(path);
+
+    AssetPixelLayout layout;
+    layout.width = static_cast<int>(FreeImage_GetWidth(bitmap));
+    layout.height = static_cast<int>(FreeImage_GetHeight(bitmap));
+    layout.pitch = static_cast<int>(FreeImage_GetPitch(bitmap));
+    layout.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(bitmap));
+    layout.imageType = FreeImage_GetImageType(bitmap);
+    layout.colorType = FreeImage_GetColorType(bitmap);
+    layout.packed16Format = state.packed16Format;
+    layout.supported = true;
+    const int bytesPerPixel = layout.width > 0 ? static_cast<int>(FreeImage_GetLine(bitmap)) / layout.width : 0;
+    int componentFormat = -1;
+    switch (layout.imageType) {
+    case FIT_BITMAP: layout.channels = bytesPerPixel; componentFormat = UInt8; break;
+    case FIT_UINT16: layout.channels = bytesPerPixel / 2; componentFormat = UInt16; break;
+    case FIT_INT16: layout.channels = bytesPerPixel / 2; componentFormat = Int16; break;
+    case FIT_UINT32: layout.channels = bytesPerPixel / 4; componentFormat = UInt32; break;
+    case FIT_INT32: layout.channels = bytesPerPixel / 4; componentFormat = Int32; break;
+    case FIT_FLOAT: layout.channels = bytesPerPixel / 4; componentFormat = Float32; break;
+    case FIT_DOUBLE: layout.channels = bytesPerPixel / 8; componentFormat = Float64; break;
+    case FIT_COMPLEX: layout.channels = bytesPerPixel / 16; componentFormat = Float64; break;
+    case FIT_RGB16: layout.channels = 3; componentFormat = UInt16; break;
+    case FIT_RGBA16: layout.channels = 4; componentFormat = UInt16; break;
+    case FIT_RGBF: layout.channels = 3; componentFormat = Float32; break;
+    case FIT_RGBAF: layout.channels = 4; componentFormat = Float32; break;
+    default:
+        qDebug() << "Unknown image type";
+        FreeImage_Unload(bitmap);
+        return failDecode(path);
+    }
+    layout.componentFormat = componentFormat;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_width = layout.width;
+        m_height = layout.height;
+        m_pitch = layout.pitch;
+        m_bitsPerPixel = layout.bitsPerPixel;
+        m_imageType = layout.imageType;
+        m_colorType = layout.colorType;
+        m_channels = layout.channels;
+        m_componentFormat = layout.componentFormat;
+        m_packed16Format = layout.packed16Format;
+        m_supported = true;
+    }
+    Q_EMIT notifications->loadSuccess(id());
+    std::shared_ptr<FIBITMAP> owner(bitmap, AssetItemImageBitmapDeleter());
+    const unsigned char *bits = FreeImage_GetBits(bitmap);
+    return AssetPixels(layout, std::shared_ptr<const void>(owner, bits), bits);
+}
+
+FIBITMAP *AssetItemImage::normalise(FIBITMAP *bitmap, DecodeState &state) const
+{
+    if (!bitmap)
+        return nullptr;
+    const Header &stored = state.header;
+    const auto fif = static_cast<FREE_IMAGE_FORMAT>(stored.format);
+    FIBITMAP *result = bitmap;
+
+    if ((fif == FIF_JPEG || fif == FIF_TIFF || fif == FIF_PSD) && FreeImage_GetColorType(bitmap) == FIC_CMYK && stored.icc
+        && stored.icc->size() > 0) {
+        const unsigned bpp = FreeImage_GetBPP(bitmap);
+        FREE_IMAGE_TYPE type = FIT_BITMAP;
+        int newBpp = 0;
+        cmsUInt32Number inputFormat = 0;
+        cmsUInt32Number outputFormat = 0;
+        if (bpp == 32) {
+            type = FIT_BITMAP; newBpp = 24; inputFormat = TYPE_CMYK_8; outputFormat = TYPE_BGR_8;
+        } else if (bpp == 64) {
+            type = FIT_RGB16; newBpp = 48; inputFormat = TYPE_CMYK_16; outputFormat = TYPE_RGB_16;
+        } else if (bpp == 128) {
+            type = FIT_RGBF; newBpp = 96; inputFormat = TYPE_CMYK_FLT; outputFormat = TYPE_RGB_FLT;
+        } else {
+            qDebug() << "Invalid bits per pixel for cmyk image:" << bpp;
+            FreeImage_Unload(bitmap);
+            return nullptr;
+        }
+        const int w = static_cast<int>(FreeImage_GetWidth(bitmap));
+        const int h = static_cast<int>(FreeImage_GetHeight(bitmap));
+        result = FreeImage_AllocateT(type, w, h, newBpp);
+        if (result) {
+            cmsHPROFILE source = cmsOpenProfileFromMem(stored.icc->data.constData(), stored.icc->size());
+            cmsHPROFILE destination = fif == FIF_PSD ? ColorManagement::createSrgbLinearProfile() : cmsCreate_sRGBProfile();
+            cmsHTRANSFORM transform = (source && destination)
+                ? cmsCreateTransform(source, inputFormat, destination, outputFormat, INTENT_PERCEPTUAL, 0)
+                : nullptr;
+            if (source)
+                cmsCloseProfile(source);
+            if (destination)
+                cmsCloseProfile(destination);
+            if (transform) {
+                for (int y = 0; y < h; ++y)
+                    cmsDoTransform(transform, FreeImage_GetScanLine(bitmap, y), FreeImage_GetScanLine(result, y),
+                                   static_cast<cmsUInt32Number>(w));
+                cmsDeleteTransform(transform);
+            } else {
+                // Without a transform the pixels would be meaningless; count the file as undecodable.
+                FreeImage_Unload(result);
+                result = nullptr;
+            }
+        }
+    } else if (stored.imageType == FIT_BITMAP && stored.bitsPerPixel == 16 && FreeImage_GetBPP(bitmap) == 16) {
+        const unsigned r = FreeImage_GetRedMask(bitmap), g = FreeImage_GetGreenMask(bitmap), b = FreeImage_GetBlueMask(bitmap);
+        if (r == FI16_565_RED_MASK && g == FI16_565_GREEN_MASK && b == FI16_565_BLUE_MASK)
+            state.packed16Format = Rgb565;
+        else if (r == FI16_555_RED_MASK && g == FI16_555_GREEN_MASK && b == FI16_555_BLUE_MASK)
+            state.packed16Format = Rgb555;
+        else
+            result = FreeImage_ConvertTo24Bits(bitmap);
+    } else {
+        bool handled = false;
+        if (fif == FIF_BMP && stored.bitsPerPixel == 32 && FreeImage_GetBPP(bitmap) == 32) {
+            bool alphaEmpty = true;
+            const unsigned w = FreeImage_GetWidth(bitmap);
+            const unsigned h = FreeImage_GetHeight(bitmap);
+            for (unsigned y = 0; y < h && alphaEmpty; ++y) {
+                const BYTE *line = FreeImage_GetScanLine(bitmap, static_cast<int>(y));
+                for (unsigned x = 0; x < w; ++x) {
+                    if (line[x * 4 + FI_RGBA_ALPHA] != 0) {
+                        alphaEmpty = false;
+                        break;
+                    }
+                }
+            }
+            if (alphaEmpty) {
+                result = FreeImage_ConvertTo24Bits(bitmap);
+                handled = true;
+            }
+        }
+        if (!handled) {
+            if (stored.colorType == FIC_PALETTE)
+                result = FreeImage_IsTransparent(bitmap) ? FreeImage_ConvertTo32Bits(bitmap) : FreeImage_ConvertTo24Bits(bitmap);
+            else if (stored.bitsPerPixel < 8 && (stored.colorType == FIC_MINISWHITE || stored.colorType == FIC_MINISBLACK))
+                result = FreeImage_ConvertTo8Bits(bitmap);
+        }
+    }
+    if (result != bitmap)
+        FreeImage_Unload(bitmap);
+    return result;
+}
+
+}

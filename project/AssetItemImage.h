@@ -1,0 +1,113 @@
+#pragma once
+
+#include "project/AssetItem.h"
+#include "project/AssetPixels.h"
+
+#include <QByteArray>
+#include <QImage>
+
+#include <memory>
+
+struct FIBITMAP;
+
+namespace Project {
+
+// Embedded ICC profile as the file carries it.
+struct IccProfile
+{
+    quint16 flags = 0;
+    QByteArray data;
+    quint32 size() const { return static_cast<quint32>(data.size()); }
+};
+
+class AssetItemImage : public AssetItem
+{
+public:
+    enum Packed16Format { None = 0, Rgb555 = 1, Rgb565 = 2 };
+    enum ComponentFormat { UInt8 = 0, UInt16 = 1, UInt32 = 2, Int16 = 4, Int32 = 5, Float32 = 6, Float64 = 7 };
+
+    // Largest picture the program decodes; bigger headers are refused before anything is allocated.
+    static constexpr int maximumSide = 1 << 17;
+    static constexpr qint64 maximumPixelCount = qint64(1) << 29;
+
+    // Throws AssetException when the file is online but cannot be typed or read.
+    AssetItemImage(const QString &fileName, const std::shared_ptr<AssetManager> &manager);
+    // From a project file's "assets" entry; the file name is already resolved by the manager.
+    AssetItemImage(const QJsonObject &json, const QString &resolvedFileName, const std::shared_ptr<AssetManager> &manager);
+    ~AssetItemImage() override;
+
+    // Never throws: a file that can no longer be read marks the asset broken and is reported.
+    void refresh(bool notify) override;
+    Type type() const override { return Image; }
+    int width() const override;
+    int height() const override;
+
+    // Throws AssetException.
+    void readHeader();
+
+    QImage toQImage(int width = -1, int height = -1, Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
+    static QImage bitmapToQImage(FIBITMAP *bitmap);
+
+    // Full decode for the GPU upload; see AssetPixels. Null for a broken asset.
+    AssetPixels loadPixels();
+
+    void setColorManaged(bool managed);
+    bool isColorManaged() const;
+
+    int format() const;
+    int imageType() const;
+    int colorType() const;
+    int bitsPerPixel() const;
+    int pitch() const;
+    int channels() const;
+    int componentFormat() const;
+    int packed16Format() const;
+    int orientation() const;
+    std::shared_ptr<const IccProfile> iccProfile() const;
+    bool isSupported() const;
+    bool isBroken() const;
+    QString make() const;
+    QString model() const;
+    bool isRaw() const;
+    bool isStandardFormat() const;
+
+    static QString fileTypeName(int format);
+    // Hands a FreeImage complaint to the decode running on this thread, if any.
+    static void recordDecoderMessage(const QString &message);
+
+protected:
+    void writeJsonFields(QJsonObject &json) const override;
+
+private:
+    struct Header;
+    struct DecodeState;
+
+    // Returns a FreeImage bitmap or null.
+    static FIBITMAP *loadPreview(const QByteArray &utf8Path, int format);
+    Header probeHeader(const QString &fileName) const;
+    void storeHeader(const Header &header);
+    FIBITMAP *normalise(FIBITMAP *bitmap, DecodeState &state) const;
+    AssetPixels placeholderPixels(const QString &resource);
+    AssetPixels failDecode(const QString &fileName);
+    void markBroken();
+
+    int m_width = 400;
+    int m_height = 400;
+    int m_packed16Format = None;
+    int m_bitsPerPixel = 0;
+    int m_pitch = 0;
+    int m_channels = 0;
+    int m_componentFormat = UInt8;
+    int m_format = -1;
+    int m_imageType = 0;
+    int m_colorType = 0;
+    int m_orientation = 1;
+    bool m_supported = false;
+    QString m_make;
+    QString m_model;
+    std::shared_ptr<const IccProfile> m_iccProfile;
+    bool m_colorManaged = true;
+    bool m_broken = false;
+};
+
+}

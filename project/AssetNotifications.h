@@ -1,0 +1,36 @@
+#pragma once
+
+#include "project/AssetItem.h"
+
+#include <QObject>
+
+namespace Project {
+
+// The one process-wide sender of asset events. Created on first use and never deleted; signals
+// emitted on the render thread reach GUI receivers queued.
+class AssetNotifications : public QObject
+{
+    Q_OBJECT
+
+public:
+    static AssetNotifications *instance();
+
+    static void emitLoadAlreadyDone(Project::AssetId id);
+    static void emitBatchLoadQueued(int count);
+    static void emitError(const QString &message);
+
+Q_SIGNALS:
+    void loadStarted(Project::AssetId id, QString filename, qlonglong filesize, QString filetype);
+    void loadAlreadyDone(Project::AssetId id);
+    void loadSuccess(Project::AssetId id);
+    void loadFailed(Project::AssetId id);
+    void batchLoadQueued(int count);
+    void requestRender();
+    void relinkSuccess(Project::AssetId id);
+    void error(QString message);
+
+private:
+    AssetNotifications();
+};
+
+}
