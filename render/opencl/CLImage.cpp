@@ -1,0 +1,234 @@
+#include "render/opencl/CLImage.h"
+
+#include "app/Log.h"
+#include "render/opencl/CLContext.h"
+#include "render/opencl/CLKernel.h"
+#include "render/opencl/CLProgram.h"
+#include "render/opencl/CLProgramManager.h"
+
+#include <QColor>
+
+#include <FreeImage.h>
+
+#include <cmath>
+
+namespace {
+
+cl_mem clImageCreate2D(cl_context context, cl_mem_flags flags, const cl_image_format &format, QSize size,
+                       cl_int *status)
+{
+    cl_image_desc descriptor{};
+    descriptor.image_type = CL_MEM_OBJECT_IMAGE2D;
+    descriptor.image_width = size_t(size.width());
+    descriptor.image_height = size_t(size.height());
+    descriptor.image_depth = 1;
+    descriptor.image_array_size = 1;
+    return clCreateImage(context, flags, &format, &descriptor, nullptr, status);
+}
+
+} // namespace
+
+CLImage::CLImage(CLContext *context, CLProgramManager *programs, QSize size, int channelOrder, int channelType,
+                 int hostAccess, int kernelAccess)
+    : m_context(context)
+    , m_programs(programs)
+    , m_size(size)
+    , m_channelType(channelType)
+    , m_channelOrder(channelOrder)
+    , m_hostAccess(hostAccess)
+    , m_kernelAccess(kernelAccess)
+{
+}
+
+CLImage::~CLImage()
+{
+    release();
+}
+
+bool CLImage::allocate()
+{
+    if (!m_levels.isEmpty()) {
+        m_allocated = true;
+        return true;
+    }
+    const cl_mem_flags flags = clKernelAccessFlags(m_kernelAccess) | clHostAccessFlags(m_hostAccess);
+    cl_image_format format{clChannelOrder(m_channelOrder), clChannelType(m_channelType)};
+    if (m_context && !m_context->isImageFormatSupported(flags, format))
+        format.image_channel_order = CL_RGBA;
+
+    cl_int status = CL_INVALID_CONTEXT;
+    cl_mem image = m_context ? clImageCreate2D(m_context->context(), flags, format, m_size, &status) : nullptr;
+    if (!image) {
+        reportError(QStringLiteral("Could not allocate memory for source image: ") + CLContext::errorString(status));
+        m_allocated = false;
+        return false;
+    }
+    m_levels.append(image);
+    m_allocated = true;
+    return true;
+}
+
+cl_mem CLImage::image(int level)
+{
+    if (!allocate())
+        return nullptr;
+    if (level <= 0)
+        return m_levels.first();
+    if (level < m_levels.size())
+        return m_levels.at(level);
+
+    CLKernel *downsample = m_programs->loadProgram(QStringLiteral("kernels/CLImage"))
+                               ->createKernel(QStringLiteral("DownsampleHalf"));
+    cl_image_format format{};
+    clGetImageInfo(m_levels.first(), CL_IMAGE_FORMAT, sizeof(format), &format, nullptr);
+    for (int k = m_levels.size(); k <= level; ++k) {
+        const double factor = std::pow(0.5, k);
+        const QSize levelSize(int(std::ceil(m_size.width() * factor)), int(std::ceil(m_size.height() * factor)));
+        cl_int status = CL_SUCCESS;
+        cl_mem levelImage = clImageCreate2D(m_context->context(), CL_MEM_READ_WRITE | CL_MEM_HOST_NO_ACCESS, format,
+                                            levelSize, &status);
+        if (!levelImage) {
+            reportError(QStringLiteral("Could not create mip map level [%1]").arg(level));
+            return m_levels.last();
+        }
+        m_levels.append(levelImage);
+        downsample->setArg(0, levelImage);
+        downsample->setArg(1, m_levels.at(k - 1));
+        downsample->run(levelSize);
+    }
+    return m_levels.at(level);
+}
+
+void CLImage::fill(const QColor &color)
+{
+    if (!allocate())
+        return;
+    releaseLevels();
+    const cl_float4 value{{float(color.redF()), float(color.greenF()), float(color.blueF()), float(color.alphaF())}};
+    const size_t origin[3] = {0, 0, 0};
+    const size_t region[3] = {size_t(m_size.width()), size_t(m_size.height()), 1};
+    const cl_int status =
+        clEnqueueFillImage(m_context->commandQueue(), m_levels.first(), &value, origin, region, 0, nullptr, nullptr);
+    if (status != CL_SUCCESS)
+        reportError(QStringLiteral("Could not fill the dest canvas. ") + CLContext::errorString(status));
+}
+
+void CLImage::copyFrom(CLImage &source)
+{
+    releaseLevels();
+    if (!allocate())
+        return;
+    cl_mem sourceImage = source.image(0);
+    cl_int status = CL_INVALID_MEM_OBJECT;
+    cl_event event = nullptr;
+    if (sourceImage) {
+        const size_t origin[3] = {0, 0, 0};
+        const size_t region[3] = {size_t(qMin(m_size.width(), source.size().width())),
+                                  size_t(qMin(m_size.height(), source.size().height())), 1};
+        status = clEnqueueCopyImage(m_context->commandQueue(), sourceImage, m_levels.first(), origin, origin, region,
+                                    0, nullptr, &event);
+    }
+    if (status != CL_SUCCESS) {
+        reportError(QStringLiteral("Error enqueueing copy: ") + CLContext::errorString(status));
+        return;
+    }
+    status = clWaitForEvents(1, &event);
+    if (status != CL_SUCCESS)
+        reportError(QStringLiteral("Error copying image: ") + CLContext::errorString(status));
+    clReleaseEvent(event);
+}
+
+FIBITMAP *CLImage::readBack()
+{
+    if (!m_context || !m_context->context() || !m_allocated)
+        return nullptr;
+
+    // The transfer image holds exactly the bitmap's pixel layout, so the rows are read as they are.
+    FREE_IMAGE_TYPE type = FIT_BITMAP;
+    int bitsPerPixel = 32;
+    cl_image_format transfer{CL_BGRA, CL_UNORM_INT8};
+    bool swapRedBlue = false;
+    if (m_channelType == CLChannelType_UNorm16 || m_channelType == CLChannelType_Half) {
+        type = FIT_RGBA16;
+        bitsPerPixel = 64;
+        transfer = {CL_RGBA, CL_UNORM_INT16};
+    } else if (m_channelType == CLChannelType_Float) {
+        type = FIT_RGBAF;
+        bitsPerPixel = 128;
+        transfer = {CL_RGBA, CL_FLOAT};
+    } else if (!m_context->isImageFormatSupported(CL_MEM_WRITE_ONLY, transfer)) {
+        transfer.image_channel_order = CL_RGBA;
+        swapRedBlue = true;
+    }
+
+    cl_int status = CL_SUCCESS;
+    cl_mem target = clImageCreate2D(m_context->context(), CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY, transfer, m_size,
+                                    &status);
+    if (!target) {
+        reportError(QStringLiteral("Could not allocate memory for source image: ") + CLContext::errorString(status));
+        return nullptr;
+    }
+    CLKernel *copy = m_programs->loadProgram(QStringLiteral("kernels/CLImage"))->createKernel(QStringLiteral("Copy"));
+    if (!copy->kernel()) {
+        LOG_DEBUG("opencl") << QStringLiteral("Couldn't create kernel");
+        clReleaseMemObject(target);
+        return nullptr;
+    }
+    copy->setArg(0, m_levels.first());
+    copy->setArg(1, target);
+    copy->run(m_size);
+    clFinish(m_context->commandQueue());
+
+    FIBITMAP *bitmap = FreeImage_AllocateT(type, m_size.width(), m_size.height(), bitsPerPixel);
+    if (!bitmap) {
+        reportError(QStringLiteral("Could not allocate a bitmap of %1x%2").arg(m_size.width()).arg(m_size.height()));
+        clReleaseMemObject(target);
+        return nullptr;
+    }
+    const size_t origin[3] = {0, 0, 0};
+    const size_t region[3] = {size_t(m_size.width()), size_t(m_size.height()), 1};
+    status = clEnqueueReadImage(m_context->commandQueue(), target, CL_TRUE, origin, region,
+                                size_t(FreeImage_GetPitch(bitmap)), 0, FreeImage_GetBits(bitmap), 0, nullptr, nullptr);
+    if (status != CL_SUCCESS)
+        reportError(QStringLiteral("Could not clEnqueueReadImage: ") + CLContext::errorString(status));
+    clReleaseMemObject(target);
+
+    if (swapRedBlue) {
+        for (int y = 0; y < m_size.height(); ++y) {
+            BYTE *pixel = FreeImage_GetScanLine(bitmap, y);
+            for (int x = 0; x < m_size.width(); ++x, pixel += 4)
+                std::swap(pixel[0], pixel[2]);
+        }
+    }
+    return bitmap;
+}
+
+void CLImage::releaseLevels()
+{
+    while (m_levels.size() > 1)
+        clReleaseMemObject(m_levels.takeLast());
+}
+
+void CLImage::release()
+{
+    while (!m_levels.isEmpty())
+        clReleaseMemObject(m_levels.takeLast());
+    m_allocated = false;
+}
+
+qint64 CLImage::byteSize() const
+{
+    qint64 total = 0;
+    for (cl_mem level : m_levels) {
+        size_t size = 0;
+        if (clGetMemObjectInfo(level, CL_MEM_SIZE, sizeof(size), &size, nullptr) == CL_SUCCESS)
+            total += qint64(size);
+    }
+    return total;
+}
+
+void CLImage::reportError(const QString &message)
+{
+    if (m_context)
+        m_context->addMessage(QStringLiteral("CLImage: ") + message);
+}

@@ -1,0 +1,4 @@
+__kernel void Broken(__global float *out)
+{
+    out[0] = undefinedName;
+}

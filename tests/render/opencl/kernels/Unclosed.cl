@@ -1,0 +1,2 @@
+__kernel void Unused(__global float *out) { out[0] = 0.0f; }
+//#include <:/tests/Gain.cl
