@@ -1,0 +1,398 @@
+#include "project/export/BatchOutput.h"
+
+#include "app/Log.h"
+#include "project/export/DestinationLocal.h"
+#include "project/export/DestinationPrint.h"
+#include "project/export/FormatJPEG.h"
+
+#include <QDataStream>
+#include <QJsonValue>
+#include <QMetaEnum>
+#include <QMetaProperty>
+#include <QStringList>
+#include <QVariant>
+
+namespace Project {
+namespace Export {
+
+namespace {
+
+const int batchOutputMetaTypesRegistered = [] {
+    qRegisterMetaType<ProjectExportFormatPtr>("ProjectExportFormatPtr");
+    qRegisterMetaType<ProjectExportDestinationPtr>("ProjectExportDestinationPtr");
+    return 0;
+}();
+
+// What a pasted record may set, per kind: the settings the kinds really have, nothing else.
+QStringList batchOutputFormatSettingNames(int type)
+{
+    switch (type) {
+    case Format::Jpeg:
+        return {QStringLiteral("embeddedColorProfile"), QStringLiteral("quality"), QStringLiteral("progressive"),
+                QStringLiteral("saveForWeb")};
+    case Format::Png:
+        return {QStringLiteral("embeddedColorProfile"), QStringLiteral("includeTransparency"),
+                QStringLiteral("compressionFormat")};
+    case Format::Tiff:
+        return {QStringLiteral("embeddedColorProfile"), QStringLiteral("compressionFormat")};
+    default:
+        return {};
+    }
+}
+
+QStringList batchOutputDestinationSettingNames(int type)
+{
+    return type == Destination::Local ? QStringList{QStringLiteral("directory")} : QStringList{};
+}
+
+Destination *batchOutputDestinationForType(int type)
+{
+    switch (type) {
+    case Destination::Local:
+        return new DestinationLocal();
+    case Destination::Print:
+        return new DestinationPrint();
+    default:
+        return nullptr;
+    }
+}
+
+bool batchOutputReadOk(QDataStream &stream)
+{
+    return stream.status() == QDataStream::Ok;
+}
+
+void batchOutputRefuse(QDataStream &stream, const QString &why)
+{
+    LOG_WARNING("project_export") << QStringLiteral("Pasted output refused:") << why;
+    stream.setStatus(QDataStream::ReadCorruptData);
+}
+
+// Reads "count, then (name, value) pairs" into a fresh settings object, accepting only the
+// given names and values their properties can take.
+bool batchOutputReadSettings(QDataStream &stream, QObject *target, const QStringList &allowed)
+{
+    qint32 count = 0;
+    stream >> count;
+    if (!batchOutputReadOk(stream))
+        return false;
+    if (count < 0 || count > allowed.size()) {
+        batchOutputRefuse(stream, QStringLiteral("%1 settings").arg(count));
+        return false;
+    }
+    for (qint32 i = 0; i < count; ++i) {
+        QString name;
+        QVariant value;
+        stream >> name >> value;
+        if (!batchOutputReadOk(stream))
+            return false;
+        if (!allowed.contains(name)) {
+            batchOutputRefuse(stream, QStringLiteral("unknown setting \"%1\"").arg(name));
+            return false;
+        }
+        if (!target->setProperty(name.toLatin1().constData(), value)) {
+            batchOutputRefuse(stream, QStringLiteral("bad value for \"%1\"").arg(name));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+BatchOutput::BatchOutput(QObject *parent)
+    : QObject(parent)
+    , m_id(QUuid::createUuid())
+    , m_name(QStringLiteral("Default"))
+    , m_filenamePattern(QStringLiteral("{sequence}"))
+{
+    installFormat(new FormatJPEG(this));
+    installDestination(new DestinationLocal(this));
+}
+
+BatchOutput::BatchOutput(int width, int height, QObject *parent)
+    : BatchOutput(parent)
+{
+    m_width = width;
+    m_height = height;
+}
+
+BatchOutput::~BatchOutput()
+{
+    for (const QPointer<QObject> &object : qAsConst(m_adopted)) {
+        if (object && !object->parent())
+            delete object.data();
+    }
+}
+
+void BatchOutput::adopt(QObject *object)
+{
+    if (object && !object->parent() && !m_adopted.contains(object))
+        m_adopted.append(object);
+}
+
+void BatchOutput::installFormat(Format *format)
+{
+    if (m_format)
+        disconnect(m_format, &Format::stateChanged, this, &BatchOutput::stateChanged);
+    m_format = format;
+    connect(m_format, &Format::stateChanged, this, &BatchOutput::stateChanged);
+    adopt(format);
+}
+
+void BatchOutput::installDestination(Destination *destination)
+{
+    if (m_destination)
+        disconnect(m_destination, &Destination::stateChanged, this, &BatchOutput::stateChanged);
+    m_destination = destination;
+    connect(m_destination, &Destination::stateChanged, this, &BatchOutput::stateChanged);
+    adopt(destination);
+}
+
+void BatchOutput::setName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    emit stateChanged();
+}
+
+void BatchOutput::setFormat(Format *format)
+{
+    if (format == m_format)
+        return;
+    if (!format) {
+        LOG_WARNING("project_export") << QStringLiteral("An output needs a format; kept") << m_format->extension();
+        return;
+    }
+    installFormat(format);
+    emit stateChanged();
+}
+
+void BatchOutput::setDestination(Destination *destination)
+{
+    if (destination == m_destination)
+        return;
+    if (!destination) {
+        LOG_WARNING("project_export") << QStringLiteral("An output needs a destination; kept the current one");
+        return;
+    }
+    installDestination(destination);
+    emit stateChanged();
+}
+
+void BatchOutput::setFilenamePattern(const QString &pattern)
+{
+    if (pattern == m_filenamePattern)
+        return;
+    m_filenamePattern = pattern;
+    emit stateChanged();
+}
+
+void BatchOutput::setSizeMode(SizeMode sizeMode)
+{
+    if (int(sizeMode) == m_sizeMode)
+        return;
+    m_sizeMode = int(sizeMode);
+    emit stateChanged();
+}
+
+void BatchOutput::setWidth(int width)
+{
+    if (width == m_width)
+        return;
+    m_width = width;
+    emit stateChanged();
+}
+
+void BatchOutput::setHeight(int height)
+{
+    if (height == m_height)
+        return;
+    m_height = height;
+    emit stateChanged();
+}
+
+void BatchOutput::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    emit selectedChanged(selected);
+}
+
+void BatchOutput::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+}
+
+void BatchOutput::setBatchMode(bool on)
+{
+    if (on == m_batchMode)
+        return;
+    // Content variations name their files by sequence only; a pattern naming the content would
+    // make every variation of one item overwrite the same file.
+    if (on)
+        m_filenamePattern = QStringLiteral("{sequence}");
+    m_batchMode = on;
+    emit stateChanged();
+}
+
+void BatchOutput::canvasSizeChanged(int width, int height)
+{
+    if (m_sizeMode != MatchCanvas)
+        return;
+    m_width = width;
+    m_height = height;
+    emit stateChanged();
+}
+
+QJsonObject BatchOutput::toJson() const
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), m_name);
+    object.insert(QStringLiteral("format"), m_format->toJson());
+    object.insert(QStringLiteral("destination"), m_destination->toJson());
+    object.insert(QStringLiteral("filenamePattern"), m_filenamePattern);
+    const char *sizeModeKey = QMetaEnum::fromType<SizeMode>().valueToKey(m_sizeMode);
+    object.insert(QStringLiteral("sizeMode"), sizeModeKey ? QString::fromLatin1(sizeModeKey) : QString());
+    object.insert(QStringLiteral("width"), m_width);
+    object.insert(QStringLiteral("height"), m_height);
+    object.insert(QStringLiteral("selected"), m_selected);
+    object.insert(QStringLiteral("expanded"), m_expanded);
+    return object;
+}
+
+void BatchOutput::fromJson(const QJsonObject &object)
+{
+    m_name = object.value(QStringLiteral("name")).toString();
+
+    installFormat(Format::createFromJson(object.value(QStringLiteral("format")).toObject()));
+
+    const QJsonObject destinationObject = object.value(QStringLiteral("destination")).toObject();
+    Destination *destination = nullptr;
+    if (destinationObject.value(QStringLiteral("type")).toString() == QLatin1String("Local"))
+        destination = new DestinationLocal();
+    else
+        destination = new DestinationPrint();
+    destination->fromJson(destinationObject);
+    installDestination(destination);
+
+    m_filenamePattern = object.value(QStringLiteral("filenamePattern")).toString();
+    m_sizeMode = QMetaEnum::fromType<SizeMode>().keyToValue(
+        object.value(QStringLiteral("sizeMode")).toString().toLatin1().constData());
+    m_width = object.value(QStringLiteral("width")).toInt();
+    m_height = object.value(QStringLiteral("height")).toInt();
+    if (object.contains(QStringLiteral("expanded")))
+        m_expanded = object.value(QStringLiteral("expanded")).toBool();
+}
+
+QDataStream &operator<<(QDataStream &stream, const BatchOutput &output)
+{
+    const QMetaObject *meta = output.metaObject();
+    // Every property but objectName, in declaration order.
+    stream << qint32(meta->propertyCount() - 1);
+    for (int i = 1; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const QString name = QString::fromLatin1(property.name());
+        stream << name;
+        if (name == QLatin1String("format")) {
+            stream << qint32(output.format()->type()) << output.format()->properties();
+        } else if (name == QLatin1String("destination")) {
+            const Destination *destination = output.destination();
+            const QMetaObject *destinationMeta = destination->metaObject();
+            stream << qint32(destination->type()) << qint32(destinationMeta->propertyCount() - 1);
+            for (int j = 1; j < destinationMeta->propertyCount(); ++j) {
+                const QMetaProperty setting = destinationMeta->property(j);
+                stream << QString::fromLatin1(setting.name()) << setting.read(destination);
+            }
+        } else if (name == QLatin1String("sizeMode")) {
+            stream << qint32(output.sizeMode());
+        } else {
+            stream << property.read(&output);
+        }
+    }
+    return stream;
+}
+
+QDataStream &operator>>(QDataStream &stream, BatchOutput &output)
+{
+    const QMetaObject *meta = output.metaObject();
+    QStringList names;
+    for (int i = 1; i < meta->propertyCount(); ++i)
+        names.append(QString::fromLatin1(meta->property(i).name()));
+
+    qint32 count = 0;
+    stream >> count;
+    if (!batchOutputReadOk(stream))
+        return stream;
+    if (count < 0 || count > names.size()) {
+        batchOutputRefuse(stream, QStringLiteral("%1 entries").arg(count));
+        return stream;
+    }
+    for (qint32 i = 0; i < count; ++i) {
+        QString name;
+        stream >> name;
+        if (!batchOutputReadOk(stream))
+            return stream;
+        if (!names.contains(name)) {
+            batchOutputRefuse(stream, QStringLiteral("unknown property \"%1\"").arg(name));
+            return stream;
+        }
+        if (name == QLatin1String("sizeMode")) {
+            qint32 mode = 0;
+            stream >> mode;
+            if (!batchOutputReadOk(stream))
+                return stream;
+            // -1 is what a damaged project file leaves; anything else must be a mode.
+            if (mode != -1 && !QMetaEnum::fromType<BatchOutput::SizeMode>().valueToKey(mode)) {
+                batchOutputRefuse(stream, QStringLiteral("size mode %1").arg(mode));
+                return stream;
+            }
+            output.setSizeMode(BatchOutput::SizeMode(mode));
+        } else if (name == QLatin1String("format")) {
+            qint32 type = 0;
+            stream >> type;
+            if (!batchOutputReadOk(stream))
+                return stream;
+            Format *format = Format::createForType(type);
+            if (!format) {
+                batchOutputRefuse(stream, QStringLiteral("format type %1").arg(type));
+                return stream;
+            }
+            if (!batchOutputReadSettings(stream, format, batchOutputFormatSettingNames(type))) {
+                delete format;
+                return stream;
+            }
+            output.setFormat(format);
+        } else if (name == QLatin1String("destination")) {
+            qint32 type = 0;
+            stream >> type;
+            if (!batchOutputReadOk(stream))
+                return stream;
+            Destination *destination = batchOutputDestinationForType(type);
+            if (!destination) {
+                batchOutputRefuse(stream, QStringLiteral("destination type %1").arg(type));
+                return stream;
+            }
+            if (!batchOutputReadSettings(stream, destination, batchOutputDestinationSettingNames(type))) {
+                delete destination;
+                return stream;
+            }
+            output.setDestination(destination);
+        } else {
+            QVariant value;
+            stream >> value;
+            if (!batchOutputReadOk(stream))
+                return stream;
+            if (!output.setProperty(name.toLatin1().constData(), value)) {
+                batchOutputRefuse(stream, QStringLiteral("bad value for \"%1\"").arg(name));
+                return stream;
+            }
+        }
+    }
+    return stream;
+}
+
+} // namespace Export
+} // namespace Project

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "project/export/Format.h"
+
+namespace Project {
+namespace Export {
+
+class FormatPNG : public Format
+{
+    Q_OBJECT
+    Q_PROPERTY(bool includeTransparency READ includeTransparency WRITE setIncludeTransparency NOTIFY stateChanged)
+    Q_PROPERTY(CompressionFormat compressionFormat READ compressionFormat WRITE setCompressionFormat NOTIFY
+                   stateChanged)
+
+public:
+    enum CompressionFormat { None = 0, Minimum = 1, Default = 2, Maximum = 3 };
+    Q_ENUM(CompressionFormat)
+
+    explicit FormatPNG(QObject *parent = nullptr);
+
+    // Chooses 32-bit RGBA over 24-bit RGB pixels.
+    bool includeTransparency() const { return m_includeTransparency; }
+    CompressionFormat compressionFormat() const { return CompressionFormat(m_compressionFormat); }
+    void setIncludeTransparency(bool includeTransparency);
+    void setCompressionFormat(CompressionFormat compressionFormat);
+
+    Type type() const override { return Png; }
+    QString extension() const override;
+    QJsonObject toJson() const override;
+    void fromJson(const QJsonObject &object) override;
+    int saveFlags() const override;
+    int freeImageFormat() const override;
+    QVariantMap properties() const override;
+
+private:
+    bool m_includeTransparency = true;
+    int m_compressionFormat = Default;
+};
+
+} // namespace Export
+} // namespace Project
