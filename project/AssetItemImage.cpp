@@ -323,6 +323,10 @@ AssetItemImage::Header AssetItemImage::probeHeader(const QString &path) const
         if (tiff) {
             uint32_t count = 0;
             void *data = nullptr;
+            // FreeImage does not report the TIFF orientation tag; the decode turns TIFFs upright like JPEGs.
+            uint16_t tiffOrientation = 1;
+            if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &tiffOrientation) == 1 && tiffOrientation >= 1 && tiffOrientation <= 8)
+                header.orientation = tiffOrientation;
             if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &count, &data) == 1 && data && count > 0) {
                 auto icc = std::make_shared<IccProfile>();
                 icc->data = QByteArray(static_cast<const char *>(data), static_cast<int>(count));
@@ -344,9 +348,9 @@ AssetItemImage::Header AssetItemImage::probeHeader(const QString &path) const
     if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, dib, "Orientation", &tag) && tag && FreeImage_GetTagValue(tag)
         && FreeImage_GetTagType(tag) == FIDT_SHORT) {
         header.orientation = *static_cast<const WORD *>(FreeImage_GetTagValue(tag));
-        if (header.orientation >= 5 && header.orientation <= 8)
-            std::swap(header.width, header.height);
     }
+    if (header.orientation >= 5 && header.orientation <= 8)
+        std::swap(header.width, header.height);
     const auto exifText = [dib](const char *key) {
         FITAG *textTag = nullptr;
         if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, dib, key, &textTag) && textTag && FreeImage_GetTagValue(textTag)) {

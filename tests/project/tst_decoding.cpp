@@ -1,0 +1,441 @@
+#include "project/AssetException.h"
+#include "project/AssetItemImage.h"
+#include "project/AssetManager.h"
+#include "project/AssetNotifications.h"
+#include "tests/support/TestSupport.h"
+
+#include <FreeImage.h>
+#include <exiv2/exiv2.hpp>
+#include <lcms2.h>
+#include <tiffio.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cstring>
+
+// Real files of each common kind are written here, decoded through the asset, and probed at a few
+// pixels against the values the writer put in.
+class TestDecoding : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<Project::AssetManager> m_manager;
+    QString m_folder;
+
+    QString path(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
+
+    std::shared_ptr<Project::AssetItemImage> asset(const QString &file)
+    {
+        return std::static_pointer_cast<Project::AssetItemImage>(m_manager->assetForFile(file));
+    }
+
+    // The 4 x 3 test picture: distinct colours so a rotation or channel swap shows.
+    static QColor colourAt(int x, int y) { return QColor(40 + x * 50, 30 + y * 80, 200 - x * 30 - y * 10); }
+
+    static QImage picture(int w = 4, int h = 3)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixelColor(x, y, colourAt(x % 4, y % 3));
+        return image;
+    }
+
+    // Pixel (x, y) of the upright picture, read from decoded bottom-up rows.
+    static const unsigned char *pixelOf(const Project::AssetPixels &pixels, int x, int y, int bytesPerPixel)
+    {
+        const auto &layout = pixels.layout();
+        const int row = layout.topDown ? y : layout.height - 1 - y;
+        return pixels.data() + static_cast<size_t>(row) * layout.pitch + static_cast<size_t>(x) * bytesPerPixel;
+    }
+
+    static void writeTiff(const QString &file, int samples, int bits, int photometric, const QByteArray &icc,
+                          int orientation, const std::function<void(int x, int y, unsigned char *)> &fill, int w, int h)
+    {
+        TIFF *tiff = TIFFOpen(file.toUtf8().constData(), "w");
+        QVERIFY(tiff);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+        if (photometric == PHOTOMETRIC_SEPARATED)
+            TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
+        if (!icc.isEmpty())
+            TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(icc.size()), icc.constData());
+        std::vector<unsigned char> row(static_cast<size_t>(w * samples * bits / 8));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                fill(x, y, row.data() + x * samples * bits / 8);
+            TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0);
+        }
+        TIFFClose(tiff);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_folder = TestSupport::testRoot() + QStringLiteral("/scratch");
+        m_manager = std::make_shared<Project::AssetManager>(nullptr);
+        Exiv2::XmpParser::initialize();
+    }
+
+    void eightAndSixteenBitPng()
+    {
+        const QString eight = path(QStringLiteral("eight.png"));
+        QVERIFY(picture().save(eight));
+        QImage wide = picture().convertToFormat(QImage::Format_RGBA64);
+        const QString sixteen = path(QStringLiteral("sixteen.png"));
+        QVERIFY(wide.save(sixteen));
+
+        auto a = asset(eight);
+        const Project::AssetPixels p8 = a->loadPixels();
+        QVERIFY(!p8.isNull());
+        QCOMPARE(p8.layout().componentFormat, int(Project::AssetItemImage::UInt8));
+        QCOMPARE(p8.layout().width, 4);
+        QCOMPARE(p8.layout().height, 3);
+        const int bpp8 = p8.layout().bitsPerPixel / 8;
+        const unsigned char *px = pixelOf(p8, 2, 1, bpp8);
+        QCOMPARE(int(px[FI_RGBA_RED]), colourAt(2, 1).red());
+        QCOMPARE(int(px[FI_RGBA_GREEN]), colourAt(2, 1).green());
+        QCOMPARE(int(px[FI_RGBA_BLUE]), colourAt(2, 1).blue());
+
+        auto b = asset(sixteen);
+        const Project::AssetPixels p16 = b->loadPixels();
+        QCOMPARE(p16.layout().componentFormat, int(Project::AssetItemImage::UInt16));
+        QCOMPARE(p16.layout().imageType, int(FIT_RGBA16));
+        QCOMPARE(p16.layout().channels, 4);
+        const auto *w = reinterpret_cast<const quint16 *>(pixelOf(p16, 3, 2, 8));
+        QCOMPARE(int(w[0]), colourAt(3, 2).red() * 257);
+        QCOMPARE(int(w[1]), colourAt(3, 2).green() * 257);
+        QCOMPARE(int(w[2]), colourAt(3, 2).blue() * 257);
+        QCOMPARE(b->width(), p16.layout().width);
+        QCOMPARE(b->pitch(), p16.layout().pitch);
+    }
+
+    void floatTiffAndPalettePng()
+    {
+        FIBITMAP *bitmap = FreeImage_AllocateT(FIT_RGBAF, 4, 3);
+        for (int y = 0; y < 3; ++y) {
+            auto *line = reinterpret_cast<FIRGBAF *>(FreeImage_GetScanLine(bitmap, 2 - y));
+            for (int x = 0; x < 4; ++x)
+                line[x] = FIRGBAF{0.25f * x, 1.5f + y, -0.125f, 1.0f};
+        }
+        const QString floats = path(QStringLiteral("float.tif"));
+        QVERIFY(FreeImage_Save(FIF_TIFF, bitmap, floats.toUtf8().constData(), 0));
+        FreeImage_Unload(bitmap);
+        const Project::AssetPixels pf = asset(floats)->loadPixels();
+        QCOMPARE(pf.layout().componentFormat, int(Project::AssetItemImage::Float32));
+        QCOMPARE(pf.layout().channels, 4);
+        const auto *f = reinterpret_cast<const float *>(pixelOf(pf, 3, 1, 16));
+        QCOMPARE(f[0], 0.75f);
+        QCOMPARE(f[1], 2.5f);
+        QCOMPARE(f[2], -0.125f);
+
+        QImage indexed(4, 3, QImage::Format_Indexed8);
+        indexed.setColorTable({qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(10, 20, 30)});
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                indexed.setPixel(x, y, (x + y) % 3);
+        const QString palette = path(QStringLiteral("palette.png"));
+        QVERIFY(indexed.save(palette));
+        auto pa = asset(palette);
+        QCOMPARE(pa->colorType(), int(FIC_PALETTE));
+        const Project::AssetPixels pp = pa->loadPixels();
+        QCOMPARE(pp.layout().bitsPerPixel, 24);
+        QCOMPARE(pp.layout().channels, 3);
+        const unsigned char *px = pixelOf(pp, 2, 2, 3); // index (2 + 2) % 3 = 1
+        QCOMPARE(int(px[FI_RGBA_RED]), 0);
+        QCOMPARE(int(px[FI_RGBA_GREEN]), 128);
+        QCOMPARE(int(px[FI_RGBA_BLUE]), 0);
+    }
+
+    void cmykTiffThroughItsProfile()
+    {
+        QFile profileFile(QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc"));
+        if (!profileFile.open(QIODevice::ReadOnly))
+            QSKIP("no CMYK profile installed (libgs-common)");
+        const QByteArray icc = profileFile.readAll();
+        const unsigned char ink[2][4] = {{0, 0, 0, 0}, {200, 30, 10, 20}};
+        const QString file = path(QStringLiteral("cmyk.tif"));
+        writeTiff(file, 4, 8, PHOTOMETRIC_SEPARATED, icc, ORIENTATION_TOPLEFT,
+                  [&](int x, int, unsigned char *out) { std::memcpy(out, ink[x % 2], 4); }, 2, 2);
+        auto a = asset(file);
+        QVERIFY(a->iccProfile());
+        QCOMPARE(a->iccProfile()->data, icc);
+        const Project::AssetPixels pixels = a->loadPixels();
+        QVERIFY(pixels.layout().supported);
+        QCOMPARE(pixels.layout().channels, 3);
+        QCOMPARE(pixels.layout().bitsPerPixel, 24);
+
+        cmsHPROFILE cmyk = cmsOpenProfileFromMem(icc.constData(), static_cast<cmsUInt32Number>(icc.size()));
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHTRANSFORM transform = cmsCreateTransform(cmyk, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+        for (int x = 0; x < 2; ++x) {
+            unsigned char expected[3];
+            cmsDoTransform(transform, ink[x], expected, 1);
+            const unsigned char *px = pixelOf(pixels, x, 0, 3);
+            QVERIFY2(qAbs(px[FI_RGBA_RED] - expected[0]) <= 1 && qAbs(px[FI_RGBA_GREEN] - expected[1]) <= 1
+                         && qAbs(px[FI_RGBA_BLUE] - expected[2]) <= 1,
+                     qPrintable(QStringLiteral("pixel %1").arg(x)));
+        }
+        cmsDeleteTransform(transform);
+        cmsCloseProfile(cmyk);
+        cmsCloseProfile(srgb);
+    }
+
+    // Orientation 6 means "rotate 90 degrees clockwise to view": the header reports the rotated size
+    // and the decode must deliver the rotated pixels for every format, not only JPEG.
+    void orientationMatchesHeader_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("jpeg") << QStringLiteral("jpeg");
+        QTest::newRow("tiff") << QStringLiteral("tiff");
+    }
+    void orientationMatchesHeader()
+    {
+        QFETCH(QString, kind);
+        // Colour blocks of 16 pixels survive JPEG's chroma subsampling.
+        QImage source(64, 48, QImage::Format_RGB32);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                source.setPixelColor(x, y, colourAt(x / 16, y / 16));
+        QString file;
+        if (kind == QLatin1String("jpeg")) {
+            file = path(QStringLiteral("rotated.jpg"));
+            QVERIFY(source.save(file, "JPEG", 100));
+            auto image = Exiv2::ImageFactory::open(file.toStdString());
+            image->readMetadata();
+            Exiv2::ExifData exif = image->exifData();
+            exif["Exif.Image.Orientation"] = uint16_t(6);
+            exif["Exif.Image.Make"] = "Brelvo";
+            image->setExifData(exif);
+            image->writeMetadata();
+        } else {
+            file = path(QStringLiteral("rotated.tif"));
+            writeTiff(file, 3, 8, PHOTOMETRIC_RGB, QByteArray(), ORIENTATION_RIGHTTOP,
+                      [&](int x, int y, unsigned char *out) {
+                          const QColor c = source.pixelColor(x, y);
+                          out[0] = static_cast<unsigned char>(c.red());
+                          out[1] = static_cast<unsigned char>(c.green());
+                          out[2] = static_cast<unsigned char>(c.blue());
+                      },
+                      64, 48);
+        }
+        auto a = asset(file);
+        QCOMPARE(a->orientation(), 6);
+        QCOMPARE(a->width(), 48);
+        QCOMPARE(a->height(), 64);
+        if (kind == QLatin1String("jpeg"))
+            QCOMPARE(a->make(), QStringLiteral("Brelvo"));
+        const Project::AssetPixels pixels = a->loadPixels();
+        QCOMPARE(pixels.layout().width, 48);
+        QCOMPARE(pixels.layout().height, 64);
+        QVERIFY(pixels.byteCount() >= size_t(pixels.layout().width) * 3 * 64);
+        const QImage upright = source.transformed(QTransform().rotate(90));
+        const int bpp = pixels.layout().bitsPerPixel / 8;
+        const int tolerance = kind == QLatin1String("jpeg") ? 12 : 0;
+        for (const QPoint point : {QPoint(8, 8), QPoint(40, 8), QPoint(8, 56), QPoint(24, 40)}) {
+            const unsigned char *px = pixelOf(pixels, point.x(), point.y(), bpp);
+            const QColor expected = upright.pixelColor(point);
+            QVERIFY2(qAbs(px[FI_RGBA_RED] - expected.red()) <= tolerance && qAbs(px[FI_RGBA_GREEN] - expected.green()) <= tolerance
+                         && qAbs(px[FI_RGBA_BLUE] - expected.blue()) <= tolerance,
+                     qPrintable(QStringLiteral("pixel %1,%2").arg(point.x()).arg(point.y())));
+        }
+        QCOMPARE(a->width(), pixels.layout().width);
+        QCOMPARE(a->height(), pixels.layout().height);
+    }
+
+    void embeddedTiffProfileAndPreview()
+    {
+        QFile profileFile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc"));
+        QVERIFY(profileFile.open(QIODevice::ReadOnly));
+        const QByteArray icc = profileFile.readAll();
+        const QImage image = picture(40, 30);
+        const QString file = path(QStringLiteral("profiled.tif"));
+        writeTiff(file, 3, 8, PHOTOMETRIC_RGB, icc, ORIENTATION_TOPLEFT,
+                  [&](int x, int y, unsigned char *out) {
+                      const QColor c = image.pixelColor(x, y);
+                      out[0] = static_cast<unsigned char>(c.red());
+                      out[1] = static_cast<unsigned char>(c.green());
+                      out[2] = static_cast<unsigned char>(c.blue());
+                  },
+                  40, 30);
+        auto a = asset(file);
+        QVERIFY(a->iccProfile());
+        QCOMPARE(a->iccProfile()->data, icc);
+        const QImage preview = a->toQImage(20, 10, Qt::KeepAspectRatio);
+        QCOMPARE(preview.size(), QSize(13, 10));
+        QVERIFY(!a->toQImage().isNull());
+        QCOMPARE(a->toQImage().size(), QSize(40, 30));
+    }
+
+    void missingFileShowsPlaceholder()
+    {
+        auto a = asset(path(QStringLiteral("nowhere.png")));
+        QVERIFY(!a->isOnline());
+        QCOMPARE(a->width(), 400);
+        QSignalSpy started(Project::AssetNotifications::instance(), &Project::AssetNotifications::loadStarted);
+        QSignalSpy success(Project::AssetNotifications::instance(), &Project::AssetNotifications::loadSuccess);
+        const Project::AssetPixels pixels = a->loadPixels();
+        QCOMPARE(pixels.layout().width, 400);
+        QCOMPARE(pixels.layout().height, 400);
+        QCOMPARE(pixels.byteCount(), size_t(400 * 400 * 4));
+        QVERIFY(!pixels.layout().supported);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(success.count(), 1);
+        QCOMPARE(a->format(), int(FIF_PNG));
+        QVERIFY(!a->isSupported());
+    }
+
+    void unknownContentIsRefused()
+    {
+        const QString file = path(QStringLiteral("notes.png"));
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("just some words, not a picture");
+        text.close();
+        const QString unknown = path(QStringLiteral("notes.xyz"));
+        QFile::copy(file, unknown);
+        try {
+            asset(unknown);
+            QFAIL("no exception");
+        } catch (const Project::AssetException &e) {
+            QCOMPARE(e.code(), 3);
+            QCOMPARE(e.message(), QStringLiteral("Image ") + unknown + QStringLiteral(" not supported."));
+        }
+        // Typed by its name but unreadable: refused as well, never a silent empty picture.
+        QVERIFY_EXCEPTION_THROWN(asset(file), Project::AssetException);
+    }
+
+    // Damaged copies of real files: each either refuses to open, decodes to the unsupported
+    // placeholder with loadFailed, or decodes to exactly the size its header announced.
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("damage");
+        for (const char *format : {"jpg", "png", "tif"}) {
+            for (const char *damage : {"half", "header", "tiny", "flip-early", "flip-middle"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(format), QLatin1String(damage))))
+                    << QString::fromLatin1(format) << QString::fromLatin1(damage);
+        }
+    }
+    void damagedFiles()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, damage);
+        const QString original = path(QStringLiteral("sound.") + format);
+        if (!QFile::exists(original)) {
+            const QImage sound = picture(64, 48);
+            if (format == QLatin1String("tif")) {
+                writeTiff(original, 3, 8, PHOTOMETRIC_RGB, QByteArray(), ORIENTATION_TOPLEFT,
+                          [&](int x, int y, unsigned char *out) {
+                              const QColor c = sound.pixelColor(x, y);
+                              out[0] = static_cast<unsigned char>(c.red());
+                              out[1] = static_cast<unsigned char>(c.green());
+                              out[2] = static_cast<unsigned char>(c.blue());
+                          },
+                          64, 48);
+            } else {
+                QVERIFY(sound.save(original));
+            }
+        }
+        QFile in(original);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        if (damage == QLatin1String("half"))
+            bytes.truncate(bytes.size() / 2);
+        else if (damage == QLatin1String("header"))
+            bytes.truncate(40);
+        else if (damage == QLatin1String("tiny"))
+            bytes.truncate(4);
+        else if (damage == QLatin1String("flip-early"))
+            for (int i = 16; i < 48 && i < bytes.size(); i += 5)
+                bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+        else
+            for (int i = bytes.size() / 2; i < bytes.size() / 2 + 64 && i < bytes.size(); i += 3)
+                bytes[i] = static_cast<char>(bytes[i] ^ 0xFF);
+        const QString file = path(QStringLiteral("damaged-%1.%2").arg(damage, format));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+
+        std::shared_ptr<Project::AssetItemImage> a;
+        try {
+            a = asset(file);
+        } catch (const Project::AssetException &e) {
+            QVERIFY(!e.message().isEmpty());
+            return;
+        }
+        QSignalSpy failed(Project::AssetNotifications::instance(), &Project::AssetNotifications::loadFailed);
+        const int headerWidth = a->width();
+        const int headerHeight = a->height();
+        const Project::AssetPixels pixels = a->loadPixels();
+        QVERIFY(!pixels.isNull());
+        QVERIFY(pixels.byteCount() >= size_t(pixels.layout().width) * size_t(pixels.layout().bitsPerPixel / 8)
+                                           * size_t(pixels.layout().height));
+        if (pixels.layout().supported) {
+            QCOMPARE(pixels.layout().width, headerWidth);
+            QCOMPARE(pixels.layout().height, headerHeight);
+            // A file cut short must not pass for a whole picture.
+            QVERIFY(damage != QLatin1String("half") || format != QLatin1String("jpg"));
+        } else {
+            QCOMPARE(failed.count(), 1);
+        }
+    }
+
+    void refusesAbsurdSizesBeforeDecoding()
+    {
+        // A PNG header announcing 200000 x 200000 pixels and nothing behind it.
+        QImage small(1, 1, QImage::Format_RGB32);
+        small.fill(Qt::white);
+        const QString file = path(QStringLiteral("huge.png"));
+        QVERIFY(small.save(file));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const quint32 side = 200000;
+        for (int i = 0; i < 4; ++i) {
+            bytes[16 + i] = static_cast<char>(side >> (24 - 8 * i));
+            bytes[20 + i] = static_cast<char>(side >> (24 - 8 * i));
+        }
+        // The IHDR checksum must match or the header read fails for a different reason.
+        const quint32 crc = crc32Of(bytes.mid(12, 17));
+        for (int i = 0; i < 4; ++i)
+            bytes[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+        f.seek(0);
+        f.write(bytes);
+        f.close();
+        try {
+            asset(file);
+            QFAIL("no exception");
+        } catch (const Project::AssetException &e) {
+            QCOMPARE(e.code(), 2);
+            QVERIFY(e.message().contains(QStringLiteral("out of range")));
+        }
+    }
+
+private:
+    static quint32 crc32Of(const QByteArray &data)
+    {
+        quint32 crc = 0xFFFFFFFFu;
+        for (const char c : data) {
+            crc ^= static_cast<unsigned char>(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return crc ^ 0xFFFFFFFFu;
+    }
+};
+
+BRELVO_TEST_MAIN_WITH(QGuiApplication, TestDecoding)
+#include "tst_decoding.moc"
