@@ -110,7 +110,7 @@ void ImageCache::init()
                     continue;
                 }
                 entry.path = folder.absoluteFilePath(entry.filename);
-                m_table->entries[entry.key].prepend(std::move(entry));
+                m_table->add(std::move(entry));
             }
             lock.unlock();
             if (ignored > 0)
@@ -212,8 +212,11 @@ QImage ImageCache::storeImage(const QImage &picture, const QString &key, int imp
     entry.date = QDateTime::currentDateTime();
     entry.saved = false;
     const QImage result = entry.image;
-    const QString digest = entry.key;
-    m_worker->addAndSave(digest, std::move(entry));
+    {
+        QMutexLocker tableLock(&m_table->mutex);
+        m_table->add(std::move(entry));
+    }
+    m_worker->save();
     return result;
 }
 
@@ -248,22 +251,31 @@ QPixmap ImageCache::pixmapOrStore(const QImage &picture, const QString &key, int
 void ImageCache::remove(const QString &key)
 {
     QMutexLocker lock(&m_stateMutex);
-    if (m_worker)
-        m_worker->remove(ImageCacheEntry::digestOf(key));
+    if (!m_worker)
+        return;
+    QList<ImageCacheEntry> removed;
+    {
+        QMutexLocker tableLock(&m_table->mutex);
+        removed = m_table->entries.take(ImageCacheEntry::digestOf(key));
+    }
+    if (!removed.isEmpty())
+        m_worker->removeFiles(removed);
 }
 
 void ImageCache::clear()
 {
-    QStringList digests;
-    {
-        QMutexLocker lock(&m_table->mutex);
-        digests = m_table->entries.keys();
-    }
     QMutexLocker lock(&m_stateMutex);
     if (!m_worker)
         return;
-    for (const QString &digest : qAsConst(digests))
-        m_worker->remove(digest);
+    QList<ImageCacheEntry> removed;
+    {
+        QMutexLocker tableLock(&m_table->mutex);
+        for (const QList<ImageCacheEntry> &renditions : qAsConst(m_table->entries))
+            removed += renditions;
+        m_table->entries.clear();
+    }
+    if (!removed.isEmpty())
+        m_worker->removeFiles(removed);
 }
 
 QDir ImageCache::cacheDir() const

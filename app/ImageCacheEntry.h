@@ -21,6 +21,8 @@ struct ImageCacheEntry
     qint64 bytes = 0; // in-memory byte count until the file is written, then the file's size
     int importance = 0;
     bool saved = false;
+    // Tells a rendition from a later one of the same file name; given by the table, never stored.
+    quint64 serial = 0;
 
     // The index element of this rendition.
     QJsonObject toJson() const;

@@ -1,6 +1,49 @@
 #include "app/ImageCacheTable.h"
 
+#include <algorithm>
+
 namespace App {
+
+bool ImageCacheTable::add(ImageCacheEntry entry)
+{
+    entry.serial = nextSerial++;
+    ImageCacheEntry *existing = find(entry.key, entry.filename);
+    if (!existing) {
+        const QString digest = entry.key;
+        entries[digest].prepend(std::move(entry));
+        return true;
+    }
+    // Its file vanished and nothing is left in memory: the new picture takes its place.
+    if (!existing->saved && existing->image.isNull()) {
+        *existing = std::move(entry);
+        return true;
+    }
+    return false;
+}
+
+ImageCacheEntry *ImageCacheTable::find(const QString &digest, quint64 serial)
+{
+    const auto renditions = entries.find(digest);
+    if (renditions == entries.end())
+        return nullptr;
+    for (ImageCacheEntry &entry : *renditions) {
+        if (entry.serial == serial)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void ImageCacheTable::removeSerial(const QString &digest, quint64 serial)
+{
+    const auto renditions = entries.find(digest);
+    if (renditions == entries.end())
+        return;
+    renditions->erase(std::remove_if(renditions->begin(), renditions->end(),
+                                     [serial](const ImageCacheEntry &entry) { return entry.serial == serial; }),
+                      renditions->end());
+    if (renditions->isEmpty())
+        entries.erase(renditions);
+}
 
 ImageCacheEntry *ImageCacheTable::find(const QString &digest, const QString &filename)
 {

@@ -17,9 +17,15 @@ struct ImageCacheTable
     QMutex mutex;
     // digest -> renditions of that key, most recently added first
     QMap<QString, QList<ImageCacheEntry>> entries;
+    quint64 nextSerial = 1;
 
-    // The caller holds the mutex.
+    // The caller holds the mutex for all of these.
+    // Adds the rendition in front of the key's others, unless one of the same file name is there
+    // and still usable; returns whether it was added.
+    bool add(ImageCacheEntry entry);
     ImageCacheEntry *find(const QString &digest, const QString &filename);
+    ImageCacheEntry *find(const QString &digest, quint64 serial);
+    void removeSerial(const QString &digest, quint64 serial);
     bool containsFileName(const QString &filename) const;
     qint64 savedBytes() const;
 };

@@ -24,6 +24,7 @@ namespace {
 
 struct ImageCacheWorkerPicture
 {
+    quint64 serial;
     QString key;
     QString filename;
     QString path;
@@ -32,6 +33,7 @@ struct ImageCacheWorkerPicture
 
 struct ImageCacheWorkerCandidate
 {
+    quint64 serial;
     QString key;
     QString filename;
     QString path;
@@ -75,14 +77,14 @@ void ImageCacheWorker::setMaxSize(qint64 maxSize)
     queue([this, maxSize] { setMaxSizeTask(maxSize); });
 }
 
-void ImageCacheWorker::remove(const QString &digest)
+void ImageCacheWorker::removeFiles(const QList<ImageCacheEntry> &removed)
 {
-    queue([this, digest] { removeTask(digest); });
+    queue([this, removed] { removeFilesTask(removed); });
 }
 
-void ImageCacheWorker::addAndSave(const QString &digest, ImageCacheEntry entry)
+void ImageCacheWorker::save()
 {
-    queue([this, digest, entry = std::move(entry)] { addAndSaveTask(digest, entry); });
+    queue([this] { saveTask(); });
 }
 
 void ImageCacheWorker::removeUnlistedFiles()
@@ -125,7 +127,7 @@ void ImageCacheWorker::moveCacheTask(const QDir &folder)
                 entry.path = m_folder.absoluteFilePath(entry.filename);
         }
     }
-    addAndSaveTask(QString(), std::nullopt);
+    saveTask();
     if (QFile::exists(indexPath()))
         QFile::remove(oldIndex);
 }
@@ -138,39 +140,18 @@ void ImageCacheWorker::setMaxSizeTask(qint64 maxSize)
         collectGarbage();
 }
 
-void ImageCacheWorker::removeTask(const QString &digest)
+void ImageCacheWorker::removeFilesTask(const QList<ImageCacheEntry> &removed)
 {
-    QList<ImageCacheEntry> removed;
-    {
-        QMutexLocker lock(&m_table->mutex);
-        removed = m_table->entries.take(digest);
-    }
-    for (const ImageCacheEntry &entry : qAsConst(removed)) {
-        if (entry.saved) {
-            QFile::remove(entry.path);
-            m_total -= entry.bytes;
-        }
-    }
+    for (const ImageCacheEntry &entry : removed)
+        QFile::remove(entry.path);
 }
 
-void ImageCacheWorker::addAndSaveTask(const QString &digest, std::optional<ImageCacheEntry> entry)
+void ImageCacheWorker::saveTask()
 {
     if (QCoreApplication::closingDown())
         return;
-
-    if (!digest.isEmpty() && entry) {
-        QMutexLocker lock(&m_table->mutex);
-        ImageCacheEntry *existing = m_table->find(digest, entry->filename);
-        if (!existing) {
-            m_table->entries[digest].prepend(std::move(*entry));
-        } else if (!existing->saved && existing->image.isNull()) {
-            // Its file vanished and nothing is left in memory: the new picture takes its place.
-            *existing = std::move(*entry);
-        }
-    }
     writePendingPictures();
     writeIndex();
-
     if (double(m_total) >= collectionStartRatio * double(m_maxSize))
         collectGarbage();
 }
@@ -185,7 +166,7 @@ void ImageCacheWorker::writePendingPictures()
             for (const ImageCacheEntry &entry : renditions) {
                 if (entry.image.isNull())
                     continue;
-                const ImageCacheWorkerPicture picture{entry.key, entry.filename, entry.path, entry.image};
+                const ImageCacheWorkerPicture picture{entry.serial, entry.key, entry.filename, entry.path, entry.image};
                 if (entry.saved)
                     kept.append(picture);
                 else
@@ -208,15 +189,22 @@ void ImageCacheWorker::writePendingPictures()
             LOG_WARNING("core_image-cache") << QStringLiteral("Cannot write cache file") << picture.path;
     }
 
+    QStringList stale;
     QMutexLocker lock(&m_table->mutex);
     for (const auto &result : qAsConst(written)) {
-        ImageCacheEntry *entry = m_table->find(result.first.key, result.first.filename);
-        if (!entry || entry->path != result.first.path)
-            continue;
-        entry->saved = true;
-        entry->bytes = result.second;
+        ImageCacheEntry *entry = m_table->find(result.first.key, result.first.serial);
+        if (entry && entry->path == result.first.path) {
+            entry->saved = true;
+            entry->bytes = result.second;
+        } else if (!m_table->find(result.first.key, result.first.filename)) {
+            // Removed while it was being written: nothing will ever list this file.
+            stale.append(result.first.path);
+        }
     }
     m_total = m_table->savedBytes();
+    lock.unlock();
+    for (const QString &path : qAsConst(stale))
+        QFile::remove(path);
 }
 
 bool ImageCacheWorker::writeIndex()
@@ -262,7 +250,7 @@ void ImageCacheWorker::collectGarbage()
         m_total = m_table->savedBytes();
         for (const QList<ImageCacheEntry> &renditions : qAsConst(m_table->entries)) {
             for (const ImageCacheEntry &entry : renditions) {
-                candidates.append({entry.key, entry.filename, entry.path, entry.importance, entry.date, entry.bytes,
+                candidates.append({entry.serial, entry.key, entry.filename, entry.path, entry.importance, entry.date, entry.bytes,
                                    entry.saved, !entry.image.isNull()});
             }
         }
@@ -307,25 +295,15 @@ void ImageCacheWorker::collectGarbage()
 
     {
         QMutexLocker lock(&m_table->mutex);
-        for (const ImageCacheWorkerCandidate &candidate : qAsConst(removed)) {
-            const auto renditions = m_table->entries.find(candidate.key);
-            if (renditions == m_table->entries.end())
-                continue;
-            renditions->erase(std::remove_if(renditions->begin(), renditions->end(),
-                                             [&candidate](const ImageCacheEntry &entry) {
-                                                 return entry.filename == candidate.filename;
-                                             }),
-                              renditions->end());
-            if (renditions->isEmpty())
-                m_table->entries.erase(renditions);
-        }
+        for (const ImageCacheWorkerCandidate &candidate : qAsConst(removed))
+            m_table->removeSerial(candidate.key, candidate.serial);
         m_total = m_table->savedBytes();
     }
 
     if (excess > 0)
         LOG_CRITICAL_ALWAYS("core_image-cache") << QStringLiteral("Garbage collection incomplete; ran out of files to cull.");
     if (!removed.isEmpty())
-        addAndSaveTask(QString(), std::nullopt);
+        saveTask();
     LOG_INFO("core_image-cache") << QStringLiteral("Garbage collection completed.") << removed.size()
                                  << QStringLiteral("entries removed. New cache size is") << m_total
                                  << QStringLiteral("bytes.");

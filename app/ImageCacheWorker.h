@@ -3,11 +3,11 @@
 #include "app/ImageCacheEntry.h"
 
 #include <QDir>
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QThreadPool;
 
@@ -18,6 +18,8 @@ struct ImageCacheTable;
 // Does the image cache's file work on one private thread: writes new renditions and the index,
 // deletes renditions, moves the cache folder and keeps the folder below its size limit. Every
 // public operation queues one task and returns at once; tasks run one at a time, in order.
+// Callers add and take renditions in the shared table themselves, so a lookup right after a store
+// or a removal already sees it; the worker follows with the files.
 class ImageCacheWorker
 {
 public:
@@ -27,8 +29,11 @@ public:
 
     void moveCache(const QDir &folder);
     void setMaxSize(qint64 maxSize);
-    void remove(const QString &digest);
-    void addAndSave(const QString &digest, ImageCacheEntry entry);
+    // Deletes the files of renditions already taken out of the table.
+    void removeFiles(const QList<ImageCacheEntry> &removed);
+    // Writes the pictures not yet on disk and the index, and collects garbage when the cache is
+    // nearly full.
+    void save();
     // Deletes cache files that the index does not list, left behind when the program stopped
     // between writing a file and writing the index.
     void removeUnlistedFiles();
@@ -43,8 +48,8 @@ private:
 
     void moveCacheTask(const QDir &folder);
     void setMaxSizeTask(qint64 maxSize);
-    void removeTask(const QString &digest);
-    void addAndSaveTask(const QString &digest, std::optional<ImageCacheEntry> entry);
+    void removeFilesTask(const QList<ImageCacheEntry> &removed);
+    void saveTask();
     void removeUnlistedFilesTask();
     void collectGarbage();
 
