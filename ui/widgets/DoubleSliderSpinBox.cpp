@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QSignalBlocker>
+#include <QVariant>
 
 #include <cmath>
 

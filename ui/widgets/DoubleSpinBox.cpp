@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QWheelEvent>
+#include <QVariant>
 
 DoubleSpinBox::DoubleSpinBox(QWidget *parent)
     : QWidget(parent)

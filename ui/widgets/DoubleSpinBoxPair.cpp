@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QSpacerItem>
+#include <QVariant>
 
 DoubleSpinBoxPair::DoubleSpinBoxPair(QWidget *parent)
     : QWidget(parent)

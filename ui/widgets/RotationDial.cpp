@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QTransform>
+#include <QVariant>
 
 RotationDial::RotationDial(QWidget *parent)
     : QDial(parent)

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QVariant>
 
 ScrollBlockedQSpinBox::ScrollBlockedQSpinBox(QWidget *parent)
     : QSpinBox(parent)

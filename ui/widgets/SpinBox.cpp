@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QWheelEvent>
+#include <QVariant>
 
 SpinBox::SpinBox(QWidget *parent)
     : QWidget(parent)

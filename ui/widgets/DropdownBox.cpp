@@ -1,0 +1,316 @@
+#include "ui/widgets/DropdownBox.h"
+
+#include "ui/shell/StyleHelper.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QWheelEvent>
+#include <QVariant>
+
+#include <stdexcept>
+
+DropdownBox::DropdownBox(QWidget *parent)
+    : QWidget(parent)
+{
+    StyleHelper::registerResources();
+    m_menu = new QMenu(this);
+    m_menu->setProperty("type", "tldropdownbox-menu");
+    m_menu->setProperty("qaid", "items-menu");
+    m_group = new QActionGroup(this);
+    m_group->setExclusive(true);
+
+    m_selectedItemButton = new QPushButton(this);
+    m_selectedItemButton->setProperty("type", "tldropdownbox-button");
+    m_selectedItemButton->setProperty("qaid", "selected-item");
+    m_selectedItemButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    m_arrowButton = new QPushButton(this);
+    m_arrowButton->setProperty("type", "tldropdownbox-icon");
+    m_arrowButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/images/icon/caret-down-normal.png"), QSize(8, 8), QIcon::Normal);
+    icon.addFile(QStringLiteral(":/images/icon/caret-down-disabled.png"), QSize(8, 8), QIcon::Disabled);
+    m_arrowButton->setIcon(icon);
+    m_arrowButton->setIconSize(QSize(8, 8));
+
+    setProperty("type", "tldropdownbox");
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *layout = new QHBoxLayout(this);
+    layout->setMargin(0);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_selectedItemButton);
+    layout->addWidget(m_arrowButton);
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(m_selectedItemButton);
+    m_selectedItemButton->installEventFilter(this);
+    m_arrowButton->installEventFilter(this);
+}
+
+DropdownBox::~DropdownBox()
+{
+    m_selectedItemButton->removeEventFilter(this);
+    m_arrowButton->removeEventFilter(this);
+    disconnect(m_menu, nullptr, this, nullptr);
+}
+
+void DropdownBox::setPartTypes(const char *menuType, const char *buttonType, const char *iconType)
+{
+    m_menu->setProperty("type", menuType);
+    m_selectedItemButton->setProperty("type", buttonType);
+    m_arrowButton->setProperty("type", iconType);
+}
+
+void DropdownBox::addOption(const QVariant &value, const QString &text)
+{
+    m_options[value] = text;
+    QAction *action = m_menu->addAction(text);
+    action->setCheckable(true);
+    action->setData(value);
+    m_group->addAction(action);
+}
+
+void DropdownBox::addOptions(const QMap<QVariant, QString> &options)
+{
+    for (auto it = options.constBegin(); it != options.constEnd(); ++it)
+        addOption(it.key(), it.value());
+}
+
+QAction *DropdownBox::addSeparator()
+{
+    return m_menu->addSeparator();
+}
+
+void DropdownBox::clear()
+{
+    m_options.clear();
+    const QList<QAction *> actions = m_menu->actions();
+    m_menu->clear();
+    for (QAction *action : actions) {
+        m_group->removeAction(action);
+        if (action->parent() == m_menu || action->parent() == this)
+            action->deleteLater();
+    }
+    m_currentValue = -1;
+    m_initialValue = 0;
+}
+
+bool DropdownBox::hasOption(const QVariant &value) const
+{
+    return m_options.contains(value);
+}
+
+int DropdownBox::count() const
+{
+    return m_options.size();
+}
+
+QVariant DropdownBox::currentValue() const
+{
+    return m_currentValue;
+}
+
+QMenu *DropdownBox::menu() const
+{
+    return m_menu;
+}
+
+QString DropdownBox::unknownValueMessage(const char *operation, const QVariant &value) const
+{
+    const char *typeName = value.typeName();
+    return QString::fromLatin1(operation) + QStringLiteral(" Unknown dropdown option ") + value.toString() +
+           QStringLiteral(" [type ") + (typeName ? QString::fromLatin1(typeName) : QStringLiteral("invalid")) +
+           QStringLiteral("], element ") + objectName() + QStringLiteral(" in ") +
+           (parent() ? parent()->objectName() : QStringLiteral("[no parent]")) + QStringLiteral(".");
+}
+
+void DropdownBox::setInitialValue(const QVariant &value)
+{
+    if (!m_options.contains(value))
+        throw std::runtime_error(unknownValueMessage("DropdownBox::setInitialValue()", value).toUtf8().toStdString());
+    m_initialValue = value;
+    m_currentValue = value;
+    m_selectedItemButton->setText(m_options.value(value));
+    setMenuItemChecked(value, true);
+}
+
+void DropdownBox::reset()
+{
+    setCurrentValue(m_initialValue);
+}
+
+void DropdownBox::setCurrentValue(const QVariant &value)
+{
+    if (!m_options.contains(value))
+        throw std::runtime_error(unknownValueMessage("DropdownBox::setCurrentValue()", value).toUtf8().toStdString());
+    m_menuWasOpen = false;
+    m_currentValue = value;
+    const QString text = m_options.value(value);
+    m_selectedItemButton->setText(text);
+    setMenuItemChecked(value, true);
+    emit valueChanged(value);
+    emit textChanged(text);
+}
+
+void DropdownBox::setCurrentText(const QString &text)
+{
+    for (auto it = m_options.constBegin(); it != m_options.constEnd(); ++it) {
+        if (it.value() == text) {
+            setCurrentValue(it.key());
+            return;
+        }
+    }
+    setCurrentValue(QVariant());
+}
+
+void DropdownBox::selectFirstValue()
+{
+    for (QAction *action : m_menu->actions()) {
+        if (action->data().isValid()) {
+            setCurrentValue(action->data());
+            return;
+        }
+    }
+}
+
+void DropdownBox::triggerMenu()
+{
+    m_menu->setMinimumWidth(width());
+    for (QAction *action : m_menu->actions()) {
+        if (action->data().isValid() && action->data() == m_currentValue) {
+            m_menu->setActiveAction(action);
+            break;
+        }
+    }
+    m_menu->setFocus(Qt::OtherFocusReason);
+    QAction *chosen = m_menu->exec(m_selectedItemButton->mapToGlobal(QPoint(0, m_selectedItemButton->height())));
+    if (chosen && chosen->data().isValid())
+        setCurrentValue(chosen->data());
+}
+
+void DropdownBox::selectNextValue()
+{
+    auto it = m_options.constFind(m_currentValue);
+    if (it == m_options.constEnd()) {
+        // Nothing chosen yet (or the box was cleared): start at the first option.
+        if (!m_options.isEmpty())
+            setCurrentValue(m_options.firstKey());
+        return;
+    }
+    ++it;
+    if (it != m_options.constEnd())
+        setCurrentValue(it.key());
+}
+
+void DropdownBox::selectPreviousValue()
+{
+    if (m_options.isEmpty())
+        return;
+    auto it = m_options.constFind(m_currentValue);
+    if (it == m_options.constEnd()) {
+        setCurrentValue(m_options.lastKey());
+        return;
+    }
+    if (it == m_options.constBegin())
+        return;
+    --it;
+    setCurrentValue(it.key());
+}
+
+void DropdownBox::setMenuItemChecked(const QVariant &value, bool checked)
+{
+    for (QAction *action : m_menu->actions()) {
+        if (action->data().isValid() && action->data() == value)
+            action->setChecked(checked);
+    }
+}
+
+void DropdownBox::setMenuItemChecked(const QVariant &value)
+{
+    setMenuItemChecked(value, true);
+}
+
+void DropdownBox::setFocusedProperty(QWidget *widget, bool focused)
+{
+    widget->setProperty("focused", focused);
+    style()->unpolish(widget);
+    style()->polish(widget);
+}
+
+bool DropdownBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_selectedItemButton && watched != m_arrowButton)
+        return QWidget::eventFilter(watched, event);
+    QWidget *other = watched == m_selectedItemButton ? static_cast<QWidget *>(m_arrowButton)
+                                                     : static_cast<QWidget *>(m_selectedItemButton);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        m_menuWasOpen = m_menu->isVisible();
+        setFocusedProperty(other, true);
+        break;
+    case QEvent::FocusOut:
+        setFocusedProperty(other, false);
+        break;
+    case QEvent::KeyPress:
+        if (!m_options.isEmpty()) {
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Down:
+            case Qt::Key_PageDown:
+                selectNextValue();
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                triggerMenu();
+                return true;
+            case Qt::Key_Up:
+            case Qt::Key_PageUp:
+                selectPreviousValue();
+                return true;
+            default:
+                break;
+            }
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && isEnabled()) {
+            if (m_menuWasOpen)
+                m_menuWasOpen = false;
+            else
+                triggerMenu();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DropdownBox::wheelEvent(QWheelEvent *event)
+{
+    if (!m_selectedItemButton->hasFocus() || m_options.isEmpty())
+        return;
+    if (event->angleDelta().y() > 0)
+        selectNextValue();
+    else if (event->angleDelta().y() < 0)
+        selectPreviousValue();
+}
+
+void DropdownBox::focusInEvent(QFocusEvent *event)
+{
+    setFocusedProperty(m_selectedItemButton, true);
+    setFocusedProperty(m_arrowButton, true);
+    QWidget::focusInEvent(event);
+}
+
+void DropdownBox::focusOutEvent(QFocusEvent *event)
+{
+    setFocusedProperty(m_selectedItemButton, false);
+    setFocusedProperty(m_arrowButton, false);
+    QWidget::focusOutEvent(event);
+}

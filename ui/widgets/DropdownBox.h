@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QMap>
+#include <QVariant>
+#include <QWidget>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QPushButton;
+
+// The single-choice control: a button showing the current option, an arrow button and a menu of
+// options. Options are (value, text) pairs; choices are reported by value. Setting a value that is
+// not an option throws std::runtime_error; callers that feed stored values catch it.
+class DropdownBox : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DropdownBox(QWidget *parent = nullptr);
+    ~DropdownBox() override;
+
+    void addOption(const QVariant &value, const QString &text);
+    void addOptions(const QMap<QVariant, QString> &options);
+    QAction *addSeparator();
+    void clear();
+    bool hasOption(const QVariant &value) const;
+    int count() const;
+    QVariant currentValue() const;
+    QMenu *menu() const;
+    void setInitialValue(const QVariant &value);
+
+    QPushButton *selectedItemButton() const { return m_selectedItemButton; }
+    QPushButton *arrowButton() const { return m_arrowButton; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void valueChanged(const QVariant &);
+    void textChanged(const QString &);
+
+public slots:
+    void reset();
+    void setCurrentValue(const QVariant &value);
+    void setCurrentText(const QString &text);
+    void selectFirstValue();
+
+protected slots:
+    void triggerMenu();
+    void selectNextValue();
+    void selectPreviousValue();
+    void setMenuItemChecked(const QVariant &value, bool checked);
+    void setMenuItemChecked(const QVariant &value);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+    void setPartTypes(const char *menuType, const char *buttonType, const char *iconType);
+
+private:
+    QString unknownValueMessage(const char *operation, const QVariant &value) const;
+    void setFocusedProperty(QWidget *widget, bool focused);
+
+    bool m_menuWasOpen = false;
+    QMenu *m_menu;
+    QActionGroup *m_group;
+    QPushButton *m_selectedItemButton;
+    QPushButton *m_arrowButton;
+    QMap<QVariant, QString> m_options;
+    QVariant m_initialValue{0};
+    QVariant m_currentValue;
+};
