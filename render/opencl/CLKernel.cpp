@@ -28,8 +28,11 @@ void CLKernel::run(QSize globalSize, QPoint offset)
     const size_t height = size_t(qMax(0, globalSize.height()));
     const size_t global[2] = {(width + 7) / 8 * 8, (height + 7) / 8 * 8};
     const size_t globalOffset[2] = {size_t(offset.x()), size_t(offset.y())};
-    const cl_int status = clEnqueueNDRangeKernel(m_context ? m_context->commandQueue() : nullptr, m_kernel, 2,
-                                                 globalOffset, global, localSize, 0, nullptr, nullptr);
+    // Drivers of newer OpenCL versions accept an empty range, and some of them break on it.
+    const cl_int status = width == 0 || height == 0
+                              ? CL_INVALID_GLOBAL_WORK_SIZE
+                              : clEnqueueNDRangeKernel(m_context ? m_context->commandQueue() : nullptr, m_kernel, 2,
+                                                       globalOffset, global, localSize, 0, nullptr, nullptr);
     if (status != CL_SUCCESS)
         reportError(QStringLiteral("Could not clEnqueueNDRangeKernel: ") + m_name + QLatin1Char(' ') +
                     CLContext::errorString(status));

@@ -1,0 +1,362 @@
+#include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+#include "render/opencl/CLBuffer.h"
+#include "render/opencl/CLImage.h"
+#include "render/opencl/CLKernel.h"
+#include "render/opencl/CLProgram.h"
+#include "render/opencl/CLProgramManager.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMatrix4x4>
+#include <QSignalSpy>
+#include <QSizeF>
+#include <QtTest/QtTest>
+
+#include <thread>
+
+namespace {
+
+QStringList capturedMessages;
+
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedMessages.append(message);
+}
+
+// Collects the log lines written while it lives.
+class MessageCapture
+{
+public:
+    MessageCapture()
+    {
+        capturedMessages.clear();
+        m_previous = qInstallMessageHandler(captureMessage);
+    }
+    ~MessageCapture() { qInstallMessageHandler(m_previous); }
+    int count(const QString &text) const
+    {
+        return capturedMessages.filter(text).size();
+    }
+    QString all() const { return capturedMessages.join(QLatin1Char('\n')); }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+void writeTextFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+QStringList cacheFiles(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::Files);
+}
+
+} // namespace
+
+class TestCLProgramManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void kernelRunsEndToEnd();
+    void loadsOncePerName();
+    void failedProgramsGiveNullKernels_data();
+    void failedProgramsGiveNullKernels();
+    void missingKernelIsReportedOnce();
+    void launchGeometry_data();
+    void launchGeometry();
+    void argumentLayout();
+    void failuresBecomeMessages();
+    void binaryCache();
+    void changedIncludeIsNotServedStale();
+
+private:
+    float runAddOffset(CLProgramManager &programs);
+
+    std::unique_ptr<CLTestEnvironment> m_env;
+};
+
+void TestCLProgramManager::initTestCase()
+{
+    m_env = std::make_unique<CLTestEnvironment>();
+    QVERIFY2(m_env->isReady(), qPrintable(m_env->cl->errorText()));
+}
+
+void TestCLProgramManager::cleanupTestCase()
+{
+    m_env.reset();
+}
+
+// Known pixels in, one kernel pass, the same arithmetic on the CPU.
+void TestCLProgramManager::kernelRunsEndToEnd()
+{
+    const QSize size(61, 43);
+    CLImage source(m_env->cl.get(), m_env->programs.get(), size, CLChannelOrder_RGBA, CLChannelType_Float,
+                   CLHostAccess_ReadWrite, CLKernelAccess_ReadWrite);
+    CLImage target(m_env->cl.get(), m_env->programs.get(), size, CLChannelOrder_RGBA, CLChannelType_Float,
+                   CLHostAccess_ReadWrite, CLKernelAccess_ReadWrite);
+    QVector<float> pixels(size.width() * size.height() * 4);
+    for (int i = 0; i < pixels.size(); ++i)
+        pixels[i] = float((i * 7919) % 1000) / 250.0f - 1.0f;
+    m_env->writeImage(source.image(), size, pixels);
+
+    CLProgram *program = m_env->programs->loadProgram(QStringLiteral("tests/Arithmetic"));
+    QVERIFY(program->isValid());
+    CLKernel *scale = program->createKernel(QStringLiteral("ScaleImage"));
+    QCOMPARE(scale->name(), QStringLiteral("ScaleImage"));
+    scale->setArg(0, source.image());
+    scale->setArg(1, target.image());
+    scale->setArg(2, 1.5f);
+    scale->setArg(3, 0.25f);
+    scale->run(size);
+
+    const QVector<float> result = m_env->readImage(target.image(), size);
+    for (int i = 0; i < pixels.size(); ++i)
+        QCOMPARE(result[i], pixels[i] * 1.5f + 0.25f);
+    QCOMPARE(m_env->cl->takeMessages(), QStringList());
+}
+
+void TestCLProgramManager::loadsOncePerName()
+{
+    CLProgram *first = nullptr;
+    CLProgram *second = nullptr;
+    CLProgramManager programs(m_env->cl.get());
+    std::thread other([&] { second = programs.loadProgram(QStringLiteral("tests/Arithmetic")); });
+    first = programs.loadProgram(QStringLiteral("tests/Arithmetic"));
+    other.join();
+    QVERIFY(first);
+    QCOMPARE(first, second);
+    QCOMPARE(programs.loadProgram(QStringLiteral("tests/Arithmetic")), first);
+    QCOMPARE(first->createKernel(QStringLiteral("ScaleImage")), first->createKernel(QStringLiteral("ScaleImage")));
+}
+
+void TestCLProgramManager::failedProgramsGiveNullKernels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("compile error") << "tests/Broken" << "undefinedName";
+    QTest::newRow("no such program") << "tests/NoSuchProgram" << "The program does not exist:";
+    QTest::newRow("missing include") << "tests/MissingInclude" << ":/tests/DoesNotExist.cl";
+    QTest::newRow("unclosed directive") << "tests/Unclosed" << "Gain.cl\\n\" \"does not exist";
+}
+
+void TestCLProgramManager::failedProgramsGiveNullKernels()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, logged);
+    CLProgramManager programs(m_env->cl.get());
+    QSignalSpy failures(&programs, &CLProgramManager::error);
+
+    MessageCapture capture;
+    CLProgram *program = programs.loadProgram(name);
+    QVERIFY(!program->isValid());
+    QVERIFY2(capture.count(logged) == 1, qPrintable(capture.all()));
+    QCOMPARE(programs.loadProgram(name), program);
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(failures.first().first().toString(), name);
+
+    CLKernel *kernel = program->createKernel(QStringLiteral("Unused"));
+    QCOMPARE(kernel->name(), QStringLiteral("NULL"));
+    QCOMPARE(program->createKernel(QStringLiteral("Unused")), kernel);
+    kernel->setArg(7, 1.0f);
+    kernel->run(QSize(16, 16));
+    QCOMPARE(m_env->cl->takeMessages(), QStringList());
+}
+
+void TestCLProgramManager::missingKernelIsReportedOnce()
+{
+    CLProgram *program = m_env->programs->loadProgram(QStringLiteral("tests/Arithmetic"));
+    MessageCapture capture;
+    CLKernel *kernel = program->createKernel(QStringLiteral("NoSuchKernel"));
+    CLKernel *again = program->createKernel(QStringLiteral("NoSuchKernel"));
+    QCOMPARE(kernel, again);
+    QCOMPARE(kernel->name(), QStringLiteral("NULL"));
+    QCOMPARE(capture.count(QStringLiteral("Cannot create kernel [NoSuchKernel]: CL_INVALID_KERNEL_NAME")), 1);
+}
+
+void TestCLProgramManager::launchGeometry_data()
+{
+    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<QSize>("launched");
+    QTest::newRow("rounded up") << QSize(100, 37) << QSize(104, 40);
+    QTest::newRow("whole groups") << QSize(64, 16) << QSize(64, 16);
+    QTest::newRow("one pixel") << QSize(1, 1) << QSize(8, 8);
+}
+
+void TestCLProgramManager::launchGeometry()
+{
+    QFETCH(QSize, requested);
+    QFETCH(QSize, launched);
+    CLKernel *kernel = m_env->programs->loadProgram(QStringLiteral("tests/Arithmetic"))->createKernel(QStringLiteral("Geometry"));
+    CLBuffer out(m_env->cl.get(), 4 * sizeof(int), CLHostAccess_ReadWrite, CLKernelAccess_ReadWrite);
+    kernel->setArg(0, out.buffer());
+    kernel->run(requested);
+    int geometry[4] = {};
+    QCOMPARE(clEnqueueReadBuffer(m_env->cl->commandQueue(), out.buffer(), CL_TRUE, 0, sizeof(geometry), geometry, 0,
+                                 nullptr, nullptr),
+             CL_SUCCESS);
+    QCOMPARE(QSize(geometry[0], geometry[1]), launched);
+    QCOMPARE(QSize(geometry[2], geometry[3]), QSize(8, 8));
+}
+
+void TestCLProgramManager::argumentLayout()
+{
+    CLKernel *kernel = m_env->programs->loadProgram(QStringLiteral("tests/Arithmetic"))->createKernel(QStringLiteral("Arguments"));
+    CLBuffer out(m_env->cl.get(), 25 * sizeof(float), CLHostAccess_ReadWrite, CLKernelAccess_ReadWrite);
+    QMatrix4x4 matrix;
+    matrix.translate(5.0f, 6.0f, 7.0f);
+    matrix(0, 1) = 2.0f;
+    kernel->setArg(0, out.buffer());
+    kernel->setArg(1, matrix);
+    const QColor color = QColor::fromRgbF(0.25, 0.5, 0.75, 1.0);
+    kernel->setArg(2, color);
+    kernel->setArg(3, 11, -3);
+    kernel->setArg(4, QSizeF(2.5, 4.25));
+    kernel->setArg(5, true);
+    kernel->run(QSize(1, 1));
+    float values[25] = {};
+    QCOMPARE(clEnqueueReadBuffer(m_env->cl->commandQueue(), out.buffer(), CL_TRUE, 0, sizeof(values), values, 0,
+                                 nullptr, nullptr),
+             CL_SUCCESS);
+    // Row order: the translation is the fourth column, elements 3, 7 and 11.
+    const float expected[25] = {1, 2, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1,
+                                float(color.redF()), float(color.greenF()), float(color.blueF()), 1.0f,
+                                11, -3, 2.5f, 4.25f, 1};
+    for (int i = 0; i < 25; ++i)
+        QCOMPARE(values[i], expected[i]);
+    QCOMPARE(m_env->cl->takeMessages(), QStringList());
+}
+
+void TestCLProgramManager::failuresBecomeMessages()
+{
+    CLKernel *kernel = m_env->programs->loadProgram(QStringLiteral("tests/Arithmetic"))->createKernel(QStringLiteral("Geometry"));
+    kernel->setArg(5, 1);
+    kernel->setArg(6, QSizeF(1, 1));
+    kernel->run(QSize(0, 0));
+    const QStringList messages = m_env->cl->takeMessages();
+    QCOMPARE(messages.value(0), QStringLiteral("CLKernel: Cannot set kernel [Geometry] arg [5]: CL_INVALID_ARG_INDEX"));
+    QCOMPARE(messages.value(1), QStringLiteral("CLKernel: Cannot set kernel [Geometry] arg [6]:CL_INVALID_ARG_INDEX"));
+    QCOMPARE(messages.value(2),
+             QStringLiteral("CLKernel: Could not clEnqueueNDRangeKernel: Geometry CL_INVALID_GLOBAL_WORK_SIZE"));
+    QCOMPARE(messages.size(), 3);
+}
+
+// The first build writes the cache file; a later one reads it instead of compiling; a damaged
+// file is refused, deleted and written again.
+void TestCLProgramManager::binaryCache()
+{
+    const QString directory = TestSupport::testRoot() + QStringLiteral("/scratch/cache/");
+    QDir(directory).removeRecursively();
+    CLTestEnvironment::useProgramCache(directory);
+    const QString name = QStringLiteral("tests/Arithmetic");
+
+    QString path;
+    {
+        CLProgramManager programs(m_env->cl.get());
+        CLProgram *program = programs.loadProgram(name);
+        QVERIFY(program->isValid());
+        QVERIFY(!program->loadedFromCache());
+        path = program->cacheFilePath();
+        QVERIFY(path.startsWith(directory + QString::number(qHash(name, 0)) + QLatin1Char('-')));
+        QCOMPARE(cacheFiles(directory), QStringList(QFileInfo(path).fileName()));
+    }
+    {
+        // The first load in this process that finds its file settles the build strategy.
+        CLProgramManager programs(m_env->cl.get());
+        QVERIFY(programs.loadProgram(name)->isValid());
+        QVERIFY(!CLProgram::measuresBuildTimes());
+        QVERIFY2(CLProgram::prefersCachedKernels(), "compiling was measured faster than loading the binary");
+    }
+    {
+        CLProgramManager programs(m_env->cl.get());
+        CLProgram *program = programs.loadProgram(name);
+        QVERIFY(program->isValid());
+        QVERIFY(program->loadedFromCache());
+    }
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray damaged = file.readAll();
+    file.close();
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5a);
+    writeTextFile(path, damaged);
+    {
+        CLProgramManager programs(m_env->cl.get());
+        MessageCapture capture;
+        CLProgram *program = programs.loadProgram(name);
+        QVERIFY(program->isValid());
+        QVERIFY(!program->loadedFromCache());
+        QVERIFY2(capture.count(QStringLiteral("Failed to load program from cache:")) == 1, qPrintable(capture.all()));
+        QVERIFY(QFile::exists(path));
+        CLKernel *scale = program->createKernel(QStringLiteral("ScaleImage"));
+        QVERIFY(scale->kernel());
+    }
+    {
+        CLProgramManager programs(m_env->cl.get());
+        QVERIFY(programs.loadProgram(name)->loadedFromCache());
+    }
+    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
+}
+
+float TestCLProgramManager::runAddOffset(CLProgramManager &programs)
+{
+    CLProgram *program = programs.loadProgram(QStringLiteral("tests/FileInclude"));
+    if (!program->isValid())
+        return -1.0f;
+    CLBuffer out(m_env->cl.get(), sizeof(float), CLHostAccess_ReadWrite, CLKernelAccess_ReadWrite);
+    CLKernel *kernel = program->createKernel(QStringLiteral("AddOffset"));
+    kernel->setArg(0, out.buffer());
+    kernel->run(QSize(1, 1));
+    float value = 0.0f;
+    clEnqueueReadBuffer(m_env->cl->commandQueue(), out.buffer(), CL_TRUE, 0, sizeof(value), &value, 0, nullptr,
+                        nullptr);
+    return value;
+}
+
+void TestCLProgramManager::changedIncludeIsNotServedStale()
+{
+    const QString root = TestSupport::testRoot() + QStringLiteral("/scratch/include");
+    const QString directory = root + QStringLiteral("/cache/");
+    CLTestEnvironment::useProgramCache(directory);
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(QDir::setCurrent(root));
+
+    writeTextFile(QStringLiteral("included/Offset.cl"), "float includedOffset(void) { return 0.5f; }\n");
+    {
+        CLProgramManager programs(m_env->cl.get());
+        QCOMPARE(runAddOffset(programs), 2.5f);
+    }
+    {
+        CLProgramManager programs(m_env->cl.get());
+        QCOMPARE(runAddOffset(programs), 2.5f);
+    }
+    const QStringList before = cacheFiles(directory);
+    QCOMPARE(before.size(), 1);
+
+    writeTextFile(QStringLiteral("included/Offset.cl"), "float includedOffset(void) { return 1.5f; }\n");
+    {
+        CLProgramManager programs(m_env->cl.get());
+        QCOMPARE(runAddOffset(programs), 3.5f);
+    }
+    const QStringList after = cacheFiles(directory);
+    QCOMPARE(after.size(), 1);
+    QVERIFY(after != before);
+
+    QDir::setCurrent(previous);
+    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
+}
+
+BRELVO_TEST_MAIN_WITH(QGuiApplication, TestCLProgramManager)
+#include "tst_clprogrammanager.moc"
