@@ -1,0 +1,223 @@
+#include "project/AssetItemImage.h"
+#include "project/AssetManager.h"
+#include "project/AssetNotifications.h"
+#include "project/AssetObserver.h"
+#include "project/AssetRelinkSearch.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Stands in for the project: the manager reads these two properties for the project folder.
+class TestAssetProject : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString filePath MEMBER filePath)
+    Q_PROPERTY(QString lastSavePath MEMBER lastSavePath)
+
+public:
+    QString filePath;
+    QString lastSavePath;
+};
+
+class TestAssetManager : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_root;
+
+    QString image(const QString &relative)
+    {
+        const QString file = m_root + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(file).path());
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        picture.save(file);
+        return file;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_root = TestSupport::testRoot() + QStringLiteral("/scratch/") + QString::fromLatin1(QTest::currentTestFunction());
+        QDir(m_root).removeRecursively();
+        QDir().mkpath(m_root);
+    }
+
+    void sameFileSameAssetUntilChanged()
+    {
+        auto manager = std::make_shared<Project::AssetManager>(nullptr);
+        const QString file = image(QStringLiteral("a.png"));
+        const Project::AssetItemPtr first = manager->assetForFile(file);
+        QCOMPARE(manager->assetForFile(file), first);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+        f.close();
+        QVERIFY(manager->assetForFile(file)->id() != first->id());
+    }
+
+    void jsonRoundTripFollowsTheProjectFolder()
+    {
+        TestAssetProject project;
+        project.filePath = m_root + QStringLiteral("/shoot/job.brelvo");
+        auto manager = std::make_shared<Project::AssetManager>(&project);
+        const auto asset = manager->assetForFile(image(QStringLiteral("shoot/img/a.png")));
+        const QJsonObject json = manager->toJson({asset->id()});
+        const QJsonObject entry = json.value(asset->id().toString()).toObject();
+        QCOMPARE(entry.value(QStringLiteral("filename")).toString(), QStringLiteral("img/a.png"));
+        QCOMPARE(entry.value(QStringLiteral("color-management")).toBool(false), true);
+
+        // Moved with its images: found through the relative name. Keys are not read, "id" is.
+        QVERIFY(QDir().rename(m_root + QStringLiteral("/shoot"), m_root + QStringLiteral("/moved")));
+        TestAssetProject moved;
+        moved.filePath = m_root + QStringLiteral("/moved/job.brelvo");
+        auto reader = std::make_shared<Project::AssetManager>(&moved);
+        QJsonObject renamed;
+        QJsonObject withoutFlag = entry;
+        withoutFlag.remove(QStringLiteral("color-management"));
+        renamed.insert(QStringLiteral("whatever"), withoutFlag);
+        reader->fromJson(renamed);
+        const auto loaded = std::static_pointer_cast<Project::AssetItemImage>(reader->assetById(asset->id()));
+        QVERIFY(loaded);
+        QVERIFY(loaded->isOnline());
+        QVERIFY(!loaded->isColorManaged());
+        QCOMPARE(loaded->width(), 8);
+    }
+
+    // A project whose image was replaced by something unreadable still opens; the asset is broken.
+    void unreadableImageInProjectStillOpens()
+    {
+        TestAssetProject project;
+        project.filePath = m_root + QStringLiteral("/job.brelvo");
+        QFile bad(m_root + QStringLiteral("/bad.png"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not an image at all");
+        bad.close();
+        QJsonObject entry{{QStringLiteral("id"), QUuid::createUuid().toString()}, {QStringLiteral("filename"), QStringLiteral("bad.png")}};
+        auto manager = std::make_shared<Project::AssetManager>(&project);
+        manager->fromJson(QJsonObject{{QStringLiteral("x"), entry}});
+        const auto asset = std::static_pointer_cast<Project::AssetItemImage>(manager->assets().value(0));
+        QVERIFY(asset);
+        QVERIFY(asset->isBroken());
+        QVERIFY(asset->loadPixels().isNull());
+    }
+
+    void relinkRefusals_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("missing") << QStringLiteral("none.png") << false;
+        QTest::newRow("text file") << QStringLiteral("notes.txt") << false;
+        QTest::newRow("upper-case extension") << QStringLiteral("B.PNG") << true;
+    }
+    void relinkRefusals()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, accepted);
+        auto manager = std::make_shared<Project::AssetManager>(nullptr);
+        const auto asset = manager->assetForFile(m_root + QStringLiteral("/gone.png"));
+        QFile text(m_root + QStringLiteral("/notes.txt"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.close();
+        image(QStringLiteral("B.PNG"));
+        QSignalSpy relinked(Project::AssetNotifications::instance(), &Project::AssetNotifications::relinkSuccess);
+        QCOMPARE(manager->relinkAsset(asset->id(), m_root + QLatin1Char('/') + target, false, false), accepted);
+        QCOMPARE(relinked.count(), accepted ? 1 : 0);
+        QCOMPARE(asset->isOnline(), accepted);
+    }
+
+    // A relinked to the backup; B sits beside it and C in a sibling folder found from the parent.
+    // A symbolic link looping back up the tree must not hang the search.
+    void autoRelinkFindsNeighboursWithoutFollowingLinks()
+    {
+        auto manager = std::make_shared<Project::AssetManager>(nullptr);
+        const auto a = manager->assetForFile(m_root + QStringLiteral("/shoot/day1/a.png"));
+        const auto b = manager->assetForFile(m_root + QStringLiteral("/shoot/day1/b.png"));
+        const auto c = manager->assetForFile(m_root + QStringLiteral("/shoot/day2/c.png"));
+        QCOMPARE(manager->offlineAssets().size(), 3);
+        const QString newA = image(QStringLiteral("backup/day1/a.png"));
+        image(QStringLiteral("backup/day1/b.png"));
+        image(QStringLiteral("backup/day2/c.png"));
+        QVERIFY(QFile::link(m_root + QStringLiteral("/backup"), m_root + QStringLiteral("/backup/day1/loop")));
+
+        QVERIFY(manager->relinkAsset(a->id(), newA, true, false));
+        Project::AssetRelinkSearch *search = manager->relinkSearch();
+        QVERIFY(search);
+        QSignalSpy applied(search, &Project::AssetRelinkSearch::applied);
+        QVERIFY(applied.wait(5000));
+        QCOMPARE(applied.at(0).at(0).toInt(), 2);
+        QVERIFY(b->isOnline());
+        QVERIFY(c->isOnline());
+        QCOMPARE(c->fileName(), m_root + QStringLiteral("/backup/day2/c.png"));
+        QVERIFY(!manager->hasOfflineAssets());
+    }
+
+    void climbStopsAtCommonFolderOrHome_data()
+    {
+        QTest::addColumn<QString>("newFolder");
+        QTest::addColumn<QString>("common");
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("common folder") << "/data/proj/new" << "/data/proj" << "/data/proj";
+        QTest::newRow("no common folder, under home") << "/home/u/pics/x" << "" << "/home/u";
+        QTest::newRow("nothing shared, outside home") << "/mnt/x/y" << "/" << "";
+    }
+    void climbStopsAtCommonFolderOrHome()
+    {
+        QFETCH(QString, newFolder);
+        QFETCH(QString, common);
+        QFETCH(QString, limit);
+        QCOMPARE(Project::AssetRelinkSearch::climbLimit(newFolder, common, QStringLiteral("/home/u")), limit);
+    }
+
+    // Sleeping through an outside edit: wake refreshes only that asset and tells its observers;
+    // a file replaced by a non-image is reported and the asset turns broken, never an escaping exception.
+    void wakeRefreshesChangedFiles()
+    {
+        struct Observer : Project::AssetObserver {
+            int calls = 0;
+            void assetRefreshed() override { ++calls; }
+        };
+        auto manager = std::make_shared<Project::AssetManager>(nullptr);
+        const QString changed = image(QStringLiteral("changed.png"));
+        const auto asset = std::static_pointer_cast<Project::AssetItemImage>(manager->assetForFile(changed));
+        const auto other = manager->assetForFile(image(QStringLiteral("same.png")));
+        Observer observer, otherObserver;
+        asset->addObserver(&observer);
+        other->addObserver(&otherObserver);
+        manager->sleep();
+        QVERIFY(manager->isSleeping());
+        QImage bigger(20, 10, QImage::Format_RGB32);
+        bigger.fill(Qt::red);
+        QVERIFY(bigger.save(changed));
+        QFile f(changed);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.setFileTime(QDateTime::currentDateTime().addSecs(120), QFileDevice::FileModificationTime);
+        f.close();
+        manager->wake();
+        QCOMPARE(observer.calls, 1);
+        QCOMPARE(otherObserver.calls, 0);
+        QCOMPARE(asset->width(), 20);
+
+        manager->sleep();
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("now a text file");
+        f.setFileTime(QDateTime::currentDateTime().addSecs(240), QFileDevice::FileModificationTime);
+        f.close();
+        QSignalSpy errors(Project::AssetNotifications::instance(), &Project::AssetNotifications::error);
+        manager->wake();
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(asset->isBroken());
+        QCOMPARE(observer.calls, 2);
+        asset->removeObserver(&observer);
+        other->removeObserver(&otherObserver);
+    }
+};
+
+BRELVO_TEST_MAIN_WITH(QGuiApplication, TestAssetManager)
+#include "tst_assetmanager.moc"
