@@ -1,0 +1,40 @@
+#pragma once
+
+#include "project/masks/Mask.h"
+
+namespace Project {
+namespace Masks {
+
+// Edges of the owner's image, found at the given size.
+class EdgeMask : public Mask
+{
+    Q_OBJECT
+    Q_PROPERTY(double size READ size WRITE setSize NOTIFY renderChanged)
+    Q_PROPERTY(bool inverted READ inverted WRITE setInverted NOTIFY renderChanged)
+
+public:
+    explicit EdgeMask(QObject *parent = nullptr);
+
+    int type() const override { return int(Type::Edge); }
+    void invert() override;
+    bool inverted() const override { return m_inverted; }
+    void setInverted(bool inverted);
+    double size() const { return m_size; }
+    void setSize(double size);
+
+    QVariantMap properties() const override;
+    QJsonObject toJson() const override;
+    MaskRenderInfo renderInfo(float width, float height) const override;
+
+protected:
+    void resetTypeValues() override;
+    void applyTypeProperties(const QVariantMap &properties) override;
+    void readTypeJson(const QJsonObject &json) override;
+
+private:
+    double m_size = 40.0;
+    bool m_inverted = false;
+};
+
+} // namespace Masks
+} // namespace Project
