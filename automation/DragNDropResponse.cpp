@@ -1,0 +1,114 @@
+#include "automation/DragNDropResponse.h"
+
+#include "automation/MouseInput.h"
+#include "automation/WidgetLocatorContext.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+void dragNDropPost(QWidget *widget, QEvent::Type type, const QPoint &position, const QPoint &screenPosition)
+{
+    QCoreApplication::postEvent(widget, new QMouseEvent(type, position, screenPosition, Qt::LeftButton, Qt::NoButton,
+                                                        Qt::NoModifier));
+}
+
+} // namespace
+
+DragNDropResponse::DragNDropResponse(ObjectRegister *objectRegister, JsonClient *client,
+                                     const QtJson::JsonObject &command)
+    : DelayedResponse(client, command, 0, 20000)
+{
+    WidgetLocatorContext<QWidget> source(objectRegister, command, QStringLiteral("srcoid"));
+    WidgetLocatorContext<QWidget> destination(objectRegister, command, QStringLiteral("destoid"));
+    if (!source.lastError.isEmpty()) {
+        writeResponse(source.lastError);
+        return;
+    }
+    if (!destination.lastError.isEmpty()) {
+        writeResponse(destination.lastError);
+        return;
+    }
+    m_sourceId = source.id;
+    m_destinationId = destination.id;
+    m_source = source.widget;
+    m_destination = destination.widget;
+    const QVariant sourcePosition = command.value(QStringLiteral("srcpos"));
+    m_sourcePosition = sourcePosition.isValid() ? parsePosition(sourcePosition.toString()) : m_source->rect().center();
+    const QVariant destinationPosition = command.value(QStringLiteral("destpos"));
+    m_destinationPosition = destinationPosition.isValid() ? parsePosition(destinationPosition.toString())
+                                                          : m_destination->rect().center();
+}
+
+DragNDropResponse::~DragNDropResponse()
+{
+    // A drag cut short must not leave the program believing the button is still down.
+    if (m_pressPending) {
+        if (m_destination)
+            dragNDropPost(m_destination, QEvent::MouseButtonRelease, m_destinationPosition, m_destinationScreenPosition);
+        else if (m_source)
+            dragNDropPost(m_source, QEvent::MouseButtonRelease, m_sourcePosition, m_sourceScreenPosition);
+    }
+}
+
+void DragNDropResponse::step(int call)
+{
+    if (!m_source || !m_destination) {
+        writeResponse(makeErrorResult(QStringLiteral("NotRegisteredObject"),
+                                      QStringLiteral("The object (id:%1) is not registered or has been destroyed")
+                                          .arg(m_source ? m_destinationId : m_sourceId)));
+        return;
+    }
+    switch (call) {
+    case 0:
+        m_source->repaint();
+        m_destination->repaint();
+        setStepInterval(100);
+        break;
+    case 1:
+        m_sourceScreenPosition = m_source->mapToGlobal(m_sourcePosition);
+        m_destinationScreenPosition = m_destination->mapToGlobal(m_destinationPosition);
+        dragNDropPost(m_source, QEvent::MouseButtonPress, m_sourcePosition, m_sourceScreenPosition);
+        m_pressPending = true;
+        break;
+    case 2:
+        setStepInterval(QApplication::startDragTime() + 20);
+        break;
+    case 3:
+        setStepInterval(0);
+        postMoves();
+        break;
+    default:
+        dragNDropPost(m_destination, QEvent::MouseButtonRelease, m_destinationPosition, m_destinationScreenPosition);
+        m_pressPending = false;
+        writeResponse(QtJson::JsonObject());
+        break;
+    }
+}
+
+void DragNDropResponse::postMoves()
+{
+    const QPoint distance = m_destinationScreenPosition - m_sourceScreenPosition;
+    const QPoint move(int(std::lround(distance.x() / 4.0)), int(std::lround(distance.y() / 4.0)));
+    QList<QPoint> points;
+    QPoint last = m_sourceScreenPosition;
+    for (int i = 0; i < 4; ++i) {
+        const QPoint next = last + move;
+        if (next != last) {
+            points.append(next);
+            last = next;
+        }
+    }
+    points.append(m_destinationScreenPosition);
+    for (const QPoint &point : points) {
+        QWidget *under = QApplication::widgetAt(point);
+        if (!under)
+            continue;
+        QCoreApplication::postEvent(under, new QMouseEvent(QEvent::MouseMove, under->mapFromGlobal(point), point,
+                                                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+}

@@ -1,0 +1,94 @@
+#include "automation/MouseInput.h"
+
+#include "automation/GuiThread.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QLineF>
+#include <QMouseEvent>
+#include <QStringList>
+#include <QThread>
+#include <QWidget>
+
+namespace {
+
+bool mouseInputPost(const QPointer<QWidget> &widget, QEvent::Type type, const QPoint &position,
+                    const QPoint &screenPosition, Qt::MouseButton button)
+{
+    bool delivered = false;
+    const bool ran = GuiThread::run([&]() {
+        if (!widget)
+            return;
+        QCoreApplication::postEvent(widget.data(), new QMouseEvent(type, position, screenPosition, button, button,
+                                                                   Qt::NoModifier));
+        delivered = true;
+    });
+    return ran && delivered;
+}
+
+// Clicks and returns the screen position used, or false when the widget is gone.
+bool mouseInputClick(const QPointer<QWidget> &widget, const QPoint &position, Qt::MouseButton button,
+                     QPoint *screenPosition)
+{
+    QPoint target;
+    QPointF current;
+    bool alive = false;
+    if (!GuiThread::run([&]() {
+            if (!widget)
+                return;
+            target = widget->mapToGlobal(position);
+            current = QCursor::pos();
+            alive = true;
+        })
+        || !alive)
+        return false;
+
+    // Glide rather than jump, so widgets that track hovering see the cursor arrive.
+    const QPointF end(target);
+    if (float(QLineF(current, end).length()) > 5.0f) {
+        for (;;) {
+            const float distance = float(QLineF(current, end).length());
+            if (distance <= 5.0f)
+                break;
+            current += (end - current) / double(distance) * 10.0;
+            const QPoint step(int(current.x()), int(current.y()));
+            if (!GuiThread::run([step]() { QCursor::setPos(step); }))
+                return false;
+            QThread::msleep(1);
+        }
+    }
+    if (!GuiThread::run([target]() { QCursor::setPos(target); }))
+        return false;
+
+    if (!mouseInputPost(widget, QEvent::MouseButtonPress, position, target, button))
+        return false;
+    QThread::msleep(50);
+    if (!mouseInputPost(widget, QEvent::MouseButtonRelease, position, target, button))
+        return false;
+    QThread::msleep(50);
+    *screenPosition = target;
+    return true;
+}
+
+} // namespace
+
+void mouseClick(const QPointer<QWidget> &widget, const QPoint &position, Qt::MouseButton button)
+{
+    QPoint screenPosition;
+    mouseInputClick(widget, position, button, &screenPosition);
+}
+
+void mouseDoubleClick(const QPointer<QWidget> &widget, const QPoint &position, Qt::MouseButton button)
+{
+    QPoint screenPosition;
+    if (mouseInputClick(widget, position, button, &screenPosition))
+        mouseInputPost(widget, QEvent::MouseButtonDblClick, position, screenPosition, button);
+}
+
+QPoint parsePosition(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return QPoint();
+    return QPoint(parts.at(0).toInt(), parts.at(1).toInt());
+}

@@ -1,0 +1,759 @@
+#include "automation/Player.h"
+
+#include "automation/AutomationServer.h"
+#include "automation/DragNDropResponse.h"
+#include "automation/GuiThread.h"
+#include "automation/MouseInput.h"
+#include "automation/ObjectDescription.h"
+#include "automation/ObjectLocating.h"
+#include "automation/ObjectRegister.h"
+#include "automation/ShortcutResponse.h"
+#include "automation/ViewItems.h"
+#include "automation/WidgetLocatorContext.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDebug>
+#include <QDir>
+#include <QGraphicsItem>
+#include <QGraphicsObject>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QPainter>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
+
+namespace {
+
+// Saves a screenshot into the automation output folder, never over a user's own files; a
+// failure is logged, the reply stays the same.
+void playerSaveScreenshot(const QPixmap &pixmap)
+{
+    const QString folder = automationOutputFolder();
+    QDir().mkpath(folder);
+    QSaveFile file(folder + QStringLiteral("/image.png"));
+    if (!file.open(QIODevice::WriteOnly) || !pixmap.save(&file, "PNG") || !file.commit())
+        qDebug() << "unable to save the screenshot" << file.fileName();
+}
+
+QGraphicsItem *playerItemOfGid(const QVariant &gid)
+{
+    return reinterpret_cast<QGraphicsItem *>(quintptr(gid.toULongLong()));
+}
+
+QtJson::JsonObject playerDescribeFound(ObjectRegister *objectRegister, QObject *object)
+{
+    QtJson::JsonObject reply;
+    reply.insert(QStringLiteral("oid"), objectRegister->registerObject(object));
+    describeObject(object, reply, false);
+    return reply;
+}
+
+QPoint playerItemPoint(const QRect &rect, const QString &origin, int offsetX, int offsetY)
+{
+    QPoint point = rect.center();
+    if (origin.endsWith(QLatin1String("Left")))
+        point.setX(rect.left());
+    else if (origin.endsWith(QLatin1String("Right")))
+        point.setX(rect.right());
+    if (origin.startsWith(QLatin1String("Bottom")))
+        point.setY(rect.bottom());
+    else if (origin.startsWith(QLatin1String("Top")))
+        point.setY(rect.top());
+    return point + QPoint(offsetX, offsetY);
+}
+
+} // namespace
+
+Player::Player(QIODevice *socket, const CustomFunctionTable &functions, QObject *parent)
+    : JsonClient(socket, parent)
+    , m_register(new ObjectRegister)
+    , m_functions(functions)
+{
+    connect(this, &Player::emit_object_set_properties, this, &Player::_object_set_properties, Qt::QueuedConnection);
+    connect(this, &Player::emit_model_item_action, this, &Player::_model_item_action, Qt::QueuedConnection);
+}
+
+Player::~Player()
+{
+    waitForRunningCommand();
+    delete m_register;
+}
+
+QtJson::JsonObject Player::onGuiThread(const std::function<QtJson::JsonObject()> &body)
+{
+    QtJson::JsonObject reply;
+    if (!GuiThread::run([&]() { reply = body(); }))
+        return makeErrorResult(QStringLiteral("ConnectionClosing"),
+                               QStringLiteral("The command was stopped because its connection is closing"));
+    return reply;
+}
+
+bool Player::stillRegistered(QObject *object) const
+{
+    return m_register->object(QString::number(reinterpret_cast<quintptr>(object))) == object;
+}
+
+QtJson::JsonObject Player::list_actions(QtJson::JsonObject)
+{
+    QVariantList commands;
+    const QMetaObject &metaObject = Player::staticMetaObject;
+    for (int i = metaObject.methodOffset(); i < metaObject.methodCount(); ++i) {
+        const QMetaMethod method = metaObject.method(i);
+        if (method.methodType() == QMetaMethod::Slot)
+            commands.append(QString::fromLatin1(method.methodSignature()));
+    }
+    QtJson::JsonObject reply;
+    reply.insert(QStringLiteral("commands"), commands);
+    return reply;
+}
+
+QtJson::JsonObject Player::widget_by_path(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        const QString path = command.value(QStringLiteral("path")).toString();
+        QObject *object = findObjectByPath(path);
+        if (!object)
+            return makeErrorResult(QStringLiteral("InvalidWidgetPath"),
+                                   QStringLiteral("Unable to find widget with path `%1`").arg(path));
+        return playerDescribeFound(m_register, object);
+    });
+}
+
+QtJson::JsonObject Player::widget_by_qaid(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        const QString qaid = command.value(QStringLiteral("qaid")).toString();
+        QObject *root = nullptr;
+        if (command.contains(QStringLiteral("oid")))
+            root = m_register->object(command.value(QStringLiteral("oid")).toString());
+        QObject *object = findObjectByQaid(qaid, root);
+        if (!object)
+            return makeErrorResult(QStringLiteral("InvalidWidgetId"),
+                                   QStringLiteral("Unable to find widget with id `%1`").arg(qaid));
+        return playerDescribeFound(m_register, object);
+    });
+}
+
+QtJson::JsonObject Player::active_widget(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        const QString type = command.value(QStringLiteral("type")).toString();
+        QObject *object = nullptr;
+        if (type == QLatin1String("modal")) {
+            object = QApplication::activeModalWidget();
+            if (!object)
+                object = QGuiApplication::modalWindow();
+        } else if (type == QLatin1String("popup")) {
+            object = QApplication::activePopupWidget();
+        } else if (type == QLatin1String("focus")) {
+            object = QApplication::focusWidget();
+            if (!object)
+                object = QGuiApplication::focusWindow();
+        } else {
+            object = QApplication::activeWindow();
+            if (!object && !QGuiApplication::topLevelWindows().isEmpty())
+                object = QGuiApplication::topLevelWindows().first();
+        }
+        if (!object)
+            return makeErrorResult(QStringLiteral("NoActiveWindow"), QStringLiteral("There is no active widget (%1)").arg(type));
+        return playerDescribeFound(m_register, object);
+    });
+}
+
+QtJson::JsonObject Player::object_properties(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        ObjectLocatorContext context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        QtJson::JsonObject reply;
+        collectProperties(context.object, reply);
+        return reply;
+    });
+}
+
+QtJson::JsonObject Player::object_set_properties(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        ObjectLocatorContext context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        emit emit_object_set_properties(context.object, command.value(QStringLiteral("properties")).toMap());
+        return QtJson::JsonObject();
+    });
+}
+
+void Player::_object_set_properties(QObject *object, const QVariantMap &props)
+{
+    // The object may have been destroyed since the command queued this call.
+    if (!stillRegistered(object))
+        return;
+    for (auto it = props.begin(); it != props.end(); ++it)
+        object->setProperty(it.key().toUtf8().constData(), it.value());
+}
+
+QtJson::JsonObject Player::widget_list(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        const bool withProperties = command.value(QStringLiteral("with_properties")).toBool();
+        QtJson::JsonObject reply;
+        if (command.contains(QStringLiteral("oid"))) {
+            ObjectLocatorContext context(m_register, command, QStringLiteral("oid"));
+            if (!context.lastError.isEmpty())
+                return context.lastError;
+            for (QObject *child : context.object->children())
+                if (child->isWidgetType())
+                    describeWidgetTree(static_cast<QWidget *>(child), reply, withProperties, m_register);
+            return reply;
+        }
+        const QWidgetList topLevels = QApplication::topLevelWidgets();
+        for (QWidget *widget : topLevels)
+            describeWidgetTree(widget, reply, withProperties, m_register);
+        if (topLevels.isEmpty()) {
+            for (QWindow *window : QGuiApplication::topLevelWindows()) {
+                QtJson::JsonObject description;
+                describeObject(window, description, withProperties);
+                reply.insert(description.value(QStringLiteral("path")).toString(), description);
+            }
+        }
+        return reply;
+    });
+}
+
+QtJson::JsonObject Player::widget_click(QtJson::JsonObject command)
+{
+    QPointer<QWidget> widget;
+    QPoint point;
+    const QtJson::JsonObject error = onGuiThread([&]() {
+        WidgetLocatorContext<QWidget> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        widget = context.widget;
+        point = context.widget->rect().center();
+        return QtJson::JsonObject();
+    });
+    if (!error.isEmpty())
+        return error;
+    const auto button = Qt::MouseButton(command.value(QStringLiteral("mouseButton")).toInt());
+    if (command.value(QStringLiteral("mouseAction")).toString() == QLatin1String("doubleclick"))
+        mouseDoubleClick(widget, point, button);
+    else
+        mouseClick(widget, point, button);
+    return QtJson::JsonObject();
+}
+
+QtJson::JsonObject Player::widget_context_menu(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        WidgetLocatorContext<QWidget> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        // Queued, so that a handler running a menu's own event loop does not hold up the reply.
+        QWidget *widget = context.widget;
+        const QPoint centre = widget->rect().center();
+        QTimer::singleShot(0, widget, [widget, centre]() { emit widget->customContextMenuRequested(centre); });
+        return QtJson::JsonObject();
+    });
+}
+
+QtJson::JsonObject Player::widget_keyclick(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        QWidget *target = nullptr;
+        if (command.contains(QStringLiteral("oid"))) {
+            WidgetLocatorContext<QWidget> context(m_register, command, QStringLiteral("oid"));
+            if (!context.lastError.isEmpty())
+                return context.lastError;
+            target = context.widget;
+        } else {
+            target = QApplication::activeWindow();
+        }
+        if (!target)
+            return QtJson::JsonObject();
+        if (command.value(QStringLiteral("clear")).toBool()) {
+            const QLatin1String className(target->metaObject()->className());
+            if (className == QLatin1String("QLineEdit"))
+                static_cast<QLineEdit *>(target)->clear();
+            else if (className == QLatin1String("QSpinBox") || className == QLatin1String("QDoubleSpinBox"))
+                static_cast<QAbstractSpinBox *>(target)->clear();
+        }
+        const QString text = command.value(QStringLiteral("text")).toString();
+        for (const QChar character : text) {
+            const int key = character.toLatin1() != 0 ? int(uchar(character.toLatin1())) : int(character.unicode());
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(target, new QKeyEvent(type, key, Qt::NoModifier, QString(character), false, 1));
+        }
+        return QtJson::JsonObject();
+    });
+}
+
+QtJson::JsonObject Player::widget_close(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        WidgetLocatorContext<QWidget> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        QTimer::singleShot(0, context.widget, &QWidget::close);
+        return QtJson::JsonObject();
+    });
+}
+
+QtJson::JsonObject Player::action_checked(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        WidgetLocatorContext<QMenu> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        auto *action = qobject_cast<QAction *>(m_register->object(command.value(QStringLiteral("actionId")).toString()));
+        QtJson::JsonObject reply;
+        reply.insert(QStringLiteral("checked"), action && action->isCheckable() && action->isChecked());
+        return reply;
+    });
+}
+
+QtJson::JsonObject Player::action_click(QtJson::JsonObject command)
+{
+    QPointer<QWidget> menu;
+    QPoint point;
+    const QtJson::JsonObject error = onGuiThread([&]() {
+        WidgetLocatorContext<QMenu> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        auto *action = qobject_cast<QAction *>(m_register->object(command.value(QStringLiteral("actionId")).toString()));
+        if (action) {
+            menu = context.widget;
+            point = context.widget->actionGeometry(action).center();
+        }
+        return QtJson::JsonObject();
+    });
+    if (!error.isEmpty())
+        return error;
+    if (menu)
+        mouseClick(menu, point, Qt::LeftButton);
+    return QtJson::JsonObject();
+}
+
+QtJson::JsonObject Player::menu_items(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        ObjectLocatorContext context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        QVariantList items;
+        for (QObject *child : context.object->children()) {
+            if (qstrcmp(child->metaObject()->className(), "QAction") != 0)
+                continue;
+            const QVariant text = child->property("text");
+            if (!text.isValid() || text.toString().isEmpty())
+                continue;
+            QtJson::JsonObject entry;
+            entry.insert(text.toString(), m_register->registerObject(child));
+            items.append(entry);
+        }
+        QtJson::JsonObject reply;
+        reply.insert(QStringLiteral("items"), items);
+        return reply;
+    });
+}
+
+QtJson::JsonObject Player::model_items(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        WidgetLocatorContext<QAbstractItemView> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        QAbstractItemModel *model = context.widget->model();
+        if (!model)
+            return makeErrorResult(QStringLiteral("MissingModel"),
+                                   QStringLiteral("The view (id:%1) has no associated model").arg(context.id));
+        const bool descend = !model->inherits("QTableModel") && !context.widget->inherits("QTableView")
+                             && !context.widget->inherits("QListView");
+        QtJson::JsonObject reply;
+        collectModelItems(model, reply, QModelIndex(), context.id, descend);
+        return reply;
+    });
+}
+
+QtJson::JsonObject Player::model_item_action(QtJson::JsonObject command)
+{
+    QPointer<QWidget> viewport;
+    QPoint point;
+    QString action;
+    const QtJson::JsonObject error = onGuiThread([&]() {
+        WidgetLocatorContext<QAbstractItemView> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        QAbstractItemView *view = context.widget;
+        QAbstractItemModel *model = view->model();
+        if (!model)
+            return makeErrorResult(QStringLiteral("MissingModel"),
+                                   QStringLiteral("The view (id:%1) has no associated model").arg(context.id));
+        const QString itemPath = command.value(QStringLiteral("itempath")).toString();
+        const QModelIndex index = findModelIndex(model, itemPath, command.value(QStringLiteral("row")).toInt(),
+                                                 command.value(QStringLiteral("column")).toInt());
+        if (!index.isValid())
+            return makeErrorResult(QStringLiteral("MissingModelItem"),
+                                   QStringLiteral("Unable to find an item identified by %1").arg(itemPath));
+        view->scrollTo(index, QAbstractItemView::EnsureVisible);
+        action = command.value(QStringLiteral("itemaction")).toString();
+        if (action == QLatin1String("click") || action == QLatin1String("doubleclick")) {
+            viewport = view->viewport();
+            point = playerItemPoint(view->visualRect(index), command.value(QStringLiteral("origin")).toString(),
+                                    command.value(QStringLiteral("offset_x")).toInt(),
+                                    command.value(QStringLiteral("offset_y")).toInt());
+            return QtJson::JsonObject();
+        }
+        if (action == QLatin1String("select") || action == QLatin1String("edit")) {
+            emit emit_model_item_action(action, view, QPersistentModelIndex(index));
+            return QtJson::JsonObject();
+        }
+        return makeErrorResult(QStringLiteral("MissingItemAction"), QStringLiteral("itemaction %1 unknown").arg(action));
+    });
+    if (!error.isEmpty() || !viewport)
+        return error;
+    const auto button = Qt::MouseButton(command.value(QStringLiteral("mousebutton")).toInt());
+    if (action == QLatin1String("doubleclick"))
+        mouseDoubleClick(viewport, point, button);
+    else
+        mouseClick(viewport, point, button);
+    return QtJson::JsonObject();
+}
+
+void Player::_model_item_action(const QString &action, QAbstractItemView *view, const QPersistentModelIndex &index)
+{
+    // The view, its model or the item may have gone since the command queued this call.
+    if (!stillRegistered(view) || !index.isValid() || index.model() != view->model())
+        return;
+    view->setCurrentIndex(index);
+    if (action == QLatin1String("edit"))
+        view->edit(index);
+}
+
+QtJson::JsonObject Player::model_item_data(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        WidgetLocatorContext<QAbstractItemView> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        QAbstractItemModel *model = context.widget->model();
+        if (!model)
+            return makeErrorResult(QStringLiteral("MissingModel"),
+                                   QStringLiteral("The view (id:%1) has no associated model").arg(context.id));
+        const QString itemPath = command.value(QStringLiteral("itempath")).toString();
+        const QModelIndex index = findModelIndex(model, itemPath, command.value(QStringLiteral("row")).toInt(),
+                                                 command.value(QStringLiteral("column")).toInt());
+        if (!index.isValid())
+            return makeErrorResult(QStringLiteral("MissingModelItem"),
+                                   QStringLiteral("Unable to find an item identified by %1").arg(itemPath));
+        qDebug() << model->flags(index);
+        QtJson::JsonObject reply;
+        const QMap<int, QVariant> roles = model->itemData(index);
+        for (auto it = roles.begin(); it != roles.end(); ++it) {
+            // Icons, fonts and the like have no form on the wire; leaving them out keeps the
+            // reply writable.
+            bool expressible = false;
+            QtJson::serialize(it.value(), &expressible);
+            if (expressible)
+                reply.insert(QString::number(it.key()), it.value());
+        }
+        return reply;
+    });
+}
+
+QtJson::JsonObject Player::model_gitem_action(QtJson::JsonObject command)
+{
+    QPointer<QWidget> viewport;
+    QPoint point;
+    QString action;
+    const QtJson::JsonObject error = onGuiThread([&]() {
+        WidgetLocatorContext<QGraphicsView> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        QGraphicsView *view = context.widget;
+        const QVariant gid = command.value(QStringLiteral("gid"));
+        QGraphicsItem *item = graphicsItemInView(view, playerItemOfGid(gid));
+        if (!item)
+            return makeErrorResult(QStringLiteral("MissingGItem"), QStringLiteral("The view (id:%1) has no associated item %2")
+                                                                       .arg(context.id).arg(gid.toULongLong()));
+        view->ensureVisible(item, 50, 50);
+        action = command.value(QStringLiteral("itemaction")).toString();
+        if (action != QLatin1String("click") && action != QLatin1String("doubleclick"))
+            return makeErrorResult(QStringLiteral("MissingItemAction"), QStringLiteral("itemaction %1 unknown").arg(action));
+        point = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
+        if (view->scene() && view->scene()->mouseGrabberItem())
+            view->scene()->mouseGrabberItem()->ungrabMouse();
+        viewport = view->viewport();
+        return QtJson::JsonObject();
+    });
+    if (!error.isEmpty())
+        return error;
+    if (action == QLatin1String("doubleclick"))
+        mouseDoubleClick(viewport, point, Qt::LeftButton);
+    else
+        mouseClick(viewport, point, Qt::LeftButton);
+    return QtJson::JsonObject();
+}
+
+QtJson::JsonObject Player::desktop_screenshot(QtJson::JsonObject)
+{
+    return onGuiThread([&]() {
+        QWidget *window = QApplication::activeWindow();
+        if (window) {
+            QScreen *screen = window->screen();
+            playerSaveScreenshot(screen->grabWindow(window->winId()));
+        }
+        return QtJson::JsonObject();
+    });
+}
+
+QtJson::JsonObject Player::tabbar_list(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        WidgetLocatorContext<QTabBar> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        QStringList texts;
+        for (int i = 0; i < context.widget->count(); ++i)
+            texts.append(context.widget->tabText(i));
+        QtJson::JsonObject reply;
+        reply.insert(QStringLiteral("tabtexts"), texts);
+        return reply;
+    });
+}
+
+QtJson::JsonObject Player::graphicsitems(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        WidgetLocatorContext<QGraphicsView> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        QList<QGraphicsItem *> topLevel;
+        for (QGraphicsItem *item : context.widget->items())
+            if (!item->parentItem())
+                topLevel.append(item);
+        QtJson::JsonObject reply;
+        collectGraphicsItems(topLevel, context.id, reply);
+        return reply;
+    });
+}
+
+QtJson::JsonObject Player::gitem_properties(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        WidgetLocatorContext<QGraphicsView> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        const QVariant gid = command.value(QStringLiteral("gid"));
+        QGraphicsItem *item = graphicsItemInView(context.widget, playerItemOfGid(gid));
+        if (!item)
+            return makeErrorResult(QStringLiteral("MissingGItem"), QStringLiteral("QGraphicsitem %1 is not in view %2")
+                                                                       .arg(gid.toULongLong()).arg(context.id));
+        QGraphicsObject *object = item->toGraphicsObject();
+        if (!object)
+            return makeErrorResult(QStringLiteral("GItemNotQObject"),
+                                   QStringLiteral("QGraphicsitem %1 in view %2 does not inherit from QObject")
+                                       .arg(gid.toULongLong()).arg(context.id));
+        QtJson::JsonObject reply;
+        collectProperties(object, reply);
+        return reply;
+    });
+}
+
+QtJson::JsonObject Player::call_slot(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        WidgetLocatorContext<QWidget> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        const QString slotName = command.value(QStringLiteral("slot_name")).toString();
+        QVariant result;
+        // Only a method of exactly the form name(QVariant) -> QVariant can be reached.
+        if (!QMetaObject::invokeMethod(context.widget, slotName.toLocal8Bit().constData(), Qt::DirectConnection,
+                                       Q_RETURN_ARG(QVariant, result),
+                                       Q_ARG(QVariant, command.value(QStringLiteral("params")))))
+            return makeErrorResult(QStringLiteral("NoMethodInvoked"),
+                                   QStringLiteral("The slot %1 could not be called").arg(slotName));
+        QtJson::JsonObject reply;
+        reply.insert(QStringLiteral("result_slot"), result);
+        return reply;
+    });
+}
+
+QtJson::JsonObject Player::widget_activate_focus(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        WidgetLocatorContext<QWidget> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        context.widget->activateWindow();
+        context.widget->setFocus(Qt::MouseFocusReason);
+        return QtJson::JsonObject();
+    });
+}
+
+QtJson::JsonObject Player::headerview_list(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        WidgetLocatorContext<QHeaderView> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        QHeaderView *header = context.widget;
+        QAbstractItemModel *model = header->model();
+        if (!model)
+            return makeErrorResult(QStringLiteral("MissingModel"),
+                                   QStringLiteral("The header view (id:%1) has no associated model").arg(context.id));
+        const int count = header->orientation() == Qt::Vertical ? model->rowCount() : model->columnCount();
+        QStringList texts;
+        for (int section = 0; section < count; ++section)
+            texts.append(model->headerData(section, header->orientation(), Qt::DisplayRole).toString());
+        QtJson::JsonObject reply;
+        reply.insert(QStringLiteral("headertexts"), texts);
+        return reply;
+    });
+}
+
+QtJson::JsonObject Player::headerview_click(QtJson::JsonObject command)
+{
+    QPointer<QWidget> viewport;
+    QPoint point;
+    const QtJson::JsonObject error = onGuiThread([&]() {
+        WidgetLocatorContext<QHeaderView> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        QHeaderView *header = context.widget;
+        const QVariant indexOrName = command.value(QStringLiteral("indexOrName"));
+        int logical = -1;
+        if (indexOrName.userType() == QMetaType::QString) {
+            QAbstractItemModel *model = header->model();
+            if (!model)
+                return makeErrorResult(QStringLiteral("MissingModel"),
+                                       QStringLiteral("The header view (id:%1) has no associated model").arg(context.id));
+            const QString name = indexOrName.toString();
+            const int count = header->orientation() == Qt::Vertical ? model->rowCount() : model->columnCount();
+            for (int section = 0; section < count && logical < 0; ++section)
+                if (model->headerData(section, header->orientation(), Qt::DisplayRole).toString() == name)
+                    logical = section;
+            if (logical < 0)
+                return makeErrorResult(QStringLiteral("MissingHeaderViewText"),
+                                       QStringLiteral("The header view (id:%1) has no text column `%2`").arg(context.id, name));
+        } else {
+            logical = header->logicalIndex(indexOrName.toInt());
+        }
+        const int position = logical < 0 ? -1 : header->sectionPosition(logical);
+        if (position < 0)
+            return makeErrorResult(QStringLiteral("InvalidHeaderViewIndex"),
+                                   QStringLiteral("The header view (id:%1) has no index %2 or it is hidden")
+                                       .arg(context.id).arg(logical));
+        // In viewport coordinates, so that a scrolled header is clicked on the right section.
+        const int along = header->sectionViewportPosition(logical) + 5;
+        point = header->orientation() == Qt::Horizontal ? QPoint(along, header->height() / 2)
+                                                        : QPoint(header->width() / 2, along);
+        viewport = header->viewport();
+        return QtJson::JsonObject();
+    });
+    if (!error.isEmpty())
+        return error;
+    mouseClick(viewport, point, Qt::LeftButton);
+    return QtJson::JsonObject();
+}
+
+QtJson::JsonObject Player::headerview_path_from_view(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        WidgetLocatorContext<QAbstractItemView> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        QHeaderView *header = nullptr;
+        if (auto *table = qobject_cast<QTableView *>(context.widget))
+            header = command.value(QStringLiteral("orientation")).toString() == QLatin1String("vertical")
+                         ? table->verticalHeader()
+                         : table->horizontalHeader();
+        else if (auto *tree = qobject_cast<QTreeView *>(context.widget))
+            header = tree->header();
+        if (!header)
+            return makeErrorResult(QStringLiteral("InvalidHeaderView"),
+                                   QStringLiteral("No header view found for the view (id:%1)").arg(context.id));
+        QtJson::JsonObject reply;
+        reply.insert(QStringLiteral("headerpath"), objectPathOf(header));
+        return reply;
+    });
+}
+
+QtJson::JsonObject Player::grab_graphics_view(QtJson::JsonObject command)
+{
+    return onGuiThread([&]() {
+        WidgetLocatorContext<QGraphicsView> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        QGraphicsScene *scene = context.widget->scene();
+        if (!scene)
+            return makeErrorResult(QStringLiteral("MissingScene"),
+                                   QStringLiteral("The view (id:%1) has no associated scene").arg(context.id));
+        QString format = command.value(QStringLiteral("format")).toString();
+        if (format.isEmpty())
+            format = QStringLiteral("PNG");
+        const QRectF sceneRect = scene->sceneRect();
+        QPixmap pixmap(int(sceneRect.width()), int(sceneRect.height()));
+        if (!pixmap.isNull()) {
+            // Cleared first: the scene need not paint every pixel.
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            scene->render(&painter, QRectF(pixmap.rect()), sceneRect, Qt::KeepAspectRatio);
+        }
+        playerSaveScreenshot(pixmap);
+        QByteArray data;
+        {
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            if (!pixmap.save(&buffer, format.toLatin1().constData()))
+                data.clear();
+        }
+        QtJson::JsonObject reply;
+        reply.insert(QStringLiteral("format"), format);
+        reply.insert(QStringLiteral("data"), QString::fromLatin1(data.toBase64()));
+        return reply;
+    });
+}
+
+QtJson::JsonObject Player::custom_function(QtJson::JsonObject command)
+{
+    const auto function = m_functions.constFind(command.value(QStringLiteral("function")).toString());
+    if (function == m_functions.constEnd())
+        return QtJson::JsonObject();
+    return (*function)(command);
+}
+
+QtJson::JsonObject Player::quit(QtJson::JsonObject)
+{
+    return onGuiThread([]() {
+        if (QCoreApplication::instance())
+            QCoreApplication::quit();
+        return QtJson::JsonObject();
+    });
+}
+
+DelayedResponse *Player::drag_n_drop(QtJson::JsonObject command)
+{
+    return new DragNDropResponse(m_register, this, command);
+}
+
+DelayedResponse *Player::shortcut(QtJson::JsonObject command)
+{
+    return new ShortcutResponse(m_register, this, command);
+}

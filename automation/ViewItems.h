@@ -1,0 +1,26 @@
+#pragma once
+
+#include "automation/QtJson.h"
+
+#include <QList>
+#include <QModelIndex>
+#include <QString>
+
+class QAbstractItemModel;
+class QGraphicsItem;
+
+// The descriptions of model items and graphics items that automation replies carry, and the
+// lookup of a model item by its place. Call these on the GUI thread.
+
+// Sets map["items"] to the items under parent, row by row; column-0 items carry their children
+// when descend is set.
+void collectModelItems(QAbstractItemModel *model, QtJson::JsonObject &map, const QModelIndex &parent,
+                       const QString &viewId, bool descend);
+void describeModelItem(QAbstractItemModel *model, QtJson::JsonObject &map, const QModelIndex &index,
+                       const QString &viewId);
+// The "row-column" segments of the index's ancestors, top level first, joined by "/".
+QString modelItemPath(const QModelIndex &index);
+// The item at (row, column) under the parent that itemPath names; invalid when there is none.
+QModelIndex findModelIndex(QAbstractItemModel *model, const QString &itemPath, int row, int column);
+// Sets map["items"] to the descriptions of the items, each with its children under "items".
+void collectGraphicsItems(const QList<QGraphicsItem *> &items, const QString &viewId, QtJson::JsonObject &map);
