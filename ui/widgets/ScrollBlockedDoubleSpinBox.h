@@ -21,6 +21,9 @@ public:
     void setBigStep(double step) { m_bigStep = step; }
     double bigStep() const { return m_bigStep; }
 
+    // The field's text editor, for owners and automation.
+    using QDoubleSpinBox::lineEdit;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     QString textFromValue(double value) const override;
 

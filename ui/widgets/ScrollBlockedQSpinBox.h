@@ -16,6 +16,9 @@ public:
     void setSmartStep(int step) { m_smartStep = step; }
     int smartStep() const { return m_smartStep; }
 
+    // The field's text editor, for owners and automation.
+    using QSpinBox::lineEdit;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:

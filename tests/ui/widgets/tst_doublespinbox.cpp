@@ -1,0 +1,239 @@
+#include "tests/support/TestSupport.h"
+#include "ui/shell/ActionController.h"
+#include "ui/widgets/DoubleSpinBox.h"
+#include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
+#include "ui/widgets/SpinBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestDoubleSpinBox : public QObject
+{
+    Q_OBJECT
+
+    // Presses at the centre of the field, then moves `pixels` up in single-pixel steps with the modifiers held.
+    static void drag(QLineEdit *edit, int pixels, Qt::KeyboardModifiers modifiers)
+    {
+        const QPoint start = edit->rect().center();
+        QTest::mousePress(edit, Qt::LeftButton, modifiers, start);
+        const int direction = pixels >= 0 ? -1 : 1;
+        for (int i = 1; i <= qAbs(pixels); ++i) {
+            const QPoint local = start + QPoint(0, direction * i);
+            QMouseEvent move(QEvent::MouseMove, local, edit->mapToGlobal(local), Qt::NoButton, Qt::LeftButton,
+                             modifiers);
+            QApplication::sendEvent(edit, &move);
+        }
+        const QPoint end = start + QPoint(0, direction * qAbs(pixels));
+        QTest::mouseRelease(edit, Qt::LeftButton, modifiers, end);
+    }
+
+private slots:
+    void scrubbing_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("plain") << 10.0 << 10 << int(Qt::NoModifier) << 15.0;
+        QTest::newRow("ctrl tenth") << 10.0 << 10 << int(Qt::ControlModifier) << 10.5;
+        QTest::newRow("shift ten") << 10.0 << 10 << int(Qt::ShiftModifier) << 60.0;
+        QTest::newRow("down") << 10.0 << -4 << int(Qt::NoModifier) << 8.0;
+        QTest::newRow("alt up snaps above") << 12.0 << 2 << int(Qt::AltModifier) << 20.0;
+        QTest::newRow("alt down snaps below") << 12.0 << -2 << int(Qt::AltModifier) << 10.0;
+        QTest::newRow("clamped at maximum") << 90.0 << 100 << int(Qt::NoModifier) << 100.0;
+        QTest::newRow("clamped at minimum") << 1.0 << -100 << int(Qt::NoModifier) << -5.0;
+    }
+
+    void scrubbing()
+    {
+        QFETCH(double, start);
+        QFETCH(int, pixels);
+        QFETCH(int, modifiers);
+        QFETCH(double, expected);
+        DoubleSpinBox box;
+        box.setMinimum(-5);
+        box.setMaximum(100);
+        box.setDecimals(2);
+        box.setSingleStep(0.5);
+        box.setValue(start);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QSignalSpy changes(&box, &DoubleSpinBox::valueChanged);
+        QSignalSpy finished(&box, &DoubleSpinBox::editingFinished);
+        drag(box.spinBox()->lineEdit(), pixels, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(box.value(), expected);
+        QVERIFY(changes.count() >= 1);
+        QCOMPARE(finished.count(), 0);
+        // A drag never enters text editing.
+        QVERIFY(box.spinBox()->isReadOnly());
+    }
+
+    void atTheMaximumOutwardMovementIsNotKept()
+    {
+        DoubleSpinBox box;
+        box.setMaximum(10);
+        box.setValue(9);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QLineEdit *edit = box.spinBox()->lineEdit();
+        const QPoint start = edit->rect().center();
+        QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, start);
+        auto moveTo = [edit](QPoint local) {
+            QMouseEvent move(QEvent::MouseMove, local, edit->mapToGlobal(local), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(edit, &move);
+        };
+        moveTo(start + QPoint(0, -1)); // 10, at the maximum
+        moveTo(start + QPoint(0, -6)); // outward: not accumulated
+        QCOMPARE(box.value(), 10.0);
+        moveTo(start + QPoint(0, -5)); // the first pixel back lowers it at once
+        QCOMPARE(box.value(), 9.0);
+        QTest::mouseRelease(edit, Qt::LeftButton, Qt::NoModifier, start);
+    }
+
+    void clickEntersEditingAndTypedTextIsValidated()
+    {
+        DoubleSpinBox box;
+        box.setDecimals(3);
+        box.setMaximum(50);
+        box.setValue(1.5);
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QLineEdit *edit = box.spinBox()->lineEdit();
+        QCOMPARE(edit->text(), QStringLiteral("1.500"));
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+        QVERIFY(!box.spinBox()->isReadOnly());
+        QCOMPARE(edit->text(), QStringLiteral("1.5"));
+        QCOMPARE(edit->selectedText(), QStringLiteral("1.5"));
+
+        QSignalSpy finished(&box, &DoubleSpinBox::editingFinished);
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QCOMPARE(box.value(), 1.5); // letters are refused, no accidental 0
+        QTest::keyClicks(edit, QStringLiteral("70"));
+        QVERIFY(box.value() <= 50.0);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("12.25"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(box.value(), 12.25);
+        QCOMPARE(finished.count(), 1);
+    }
+
+    void keysAndWheelStep()
+    {
+        DoubleSpinBox box;
+        box.setDecimals(2);
+        box.setSingleStep(1);
+        box.setMaximum(1000);
+        box.setSmartStep(25);
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.spinBox()->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(box.spinBox()->hasFocus());
+        QTest::keyClick(box.spinBox(), Qt::Key_Up);
+        QCOMPARE(box.value(), 1.0);
+        QTest::keyClick(box.spinBox(), Qt::Key_Up, Qt::ShiftModifier);
+        QCOMPARE(box.value(), 11.0);
+        QTest::keyClick(box.spinBox(), Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(box.value(), 11.1);
+        QTest::keyClick(box.spinBox(), Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(box.value(), 36.1);
+        QTest::keyClick(box.spinBox(), Qt::Key_PageDown);
+        QCOMPARE(box.value(), 26.1);
+
+        auto wheel = [&box](int delta) {
+            QWheelEvent event(QPointF(5, 5), QPointF(box.mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box.spinBox(), &event);
+        };
+        wheel(60);
+        QCOMPARE(box.value(), 26.1);
+        wheel(60);
+        QCOMPARE(box.value(), 27.1);
+    }
+
+    void wheelOverUnfocusedFieldLeavesIt()
+    {
+        QWidget panel;
+        auto *box = new DoubleSpinBox(&panel);
+        auto *other = new QLineEdit(&panel);
+        other->move(0, 60);
+        panel.show();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QWheelEvent event(QPointF(5, 5), QPointF(box->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box->spinBox(), &event);
+        QCOMPARE(box->value(), 0.0);
+        QVERIFY(!event.isAccepted());
+    }
+
+    void integerFieldCtrlStepsTen()
+    {
+        SpinBox box;
+        box.setMaximum(500);
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(box.hasFocus() || box.focusProxy()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(box.value(), 10);
+    }
+
+    void undoKeyWithoutProjectOnlyLeavesTheField()
+    {
+        DoubleSpinBox box;
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        box.setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(!box.spinBox()->isReadOnly());
+        QVERIFY(ActionController::shared()->boundAction(ActionController::Undo, ActionController::Global) == nullptr);
+        QTest::keyClick(box.spinBox()->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY(box.spinBox()->isReadOnly());
+
+        // With a project open, the bound Undo action (the project's undo stack) runs.
+        QAction undo;
+        int undone = 0;
+        connect(&undo, &QAction::triggered, [&undone]() { ++undone; });
+        ActionController::shared()->bindAction(ActionController::Undo, &undo, ActionController::Global);
+        box.setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(!box.spinBox()->isReadOnly());
+        QTest::keyClick(box.spinBox()->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(undone, 1);
+        ActionController::shared()->unbindAction(ActionController::Undo, ActionController::Global);
+    }
+
+    void trimmedNumbers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("maxDecimals");
+        QTest::addColumn<int>("minDecimals");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("rest") << 5.0 << 2 << 2 << "5.00";
+        QTest::newRow("edit whole") << 5.0 << 2 << 0 << "5";
+        QTest::newRow("edit half") << 2.5 << 2 << 0 << "2.5";
+        QTest::newRow("three decimals") << 1.5 << 3 << 3 << "1.500";
+        QTest::newRow("no decimals") << 7.0 << 0 << 0 << "7";
+        QTest::newRow("negative") << -0.25 << 3 << 0 << "-0.25";
+    }
+
+    void trimmedNumbers()
+    {
+        QFETCH(double, value);
+        QFETCH(int, maxDecimals);
+        QFETCH(int, minDecimals);
+        QFETCH(QString, expected);
+        QCOMPARE(ScrollBlockedDoubleSpinBox::formatTrimmedNumber(value, maxDecimals, minDecimals), expected);
+    }
+};
+
+BRELVO_TEST_MAIN_WITH(QApplication, TestDoubleSpinBox)
+#include "tst_doublespinbox.moc"
