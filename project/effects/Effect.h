@@ -20,7 +20,7 @@ namespace Effects {
 
 // One effect applied to a layer: an instance of an effect plug-in with the values the user chose
 // for the properties the plug-in's metadata declares, its state and its own masks.
-class Effect : public QObject, public Project::Maskable
+class Effect : public QObject, public Maskable
 {
     Q_OBJECT
 
