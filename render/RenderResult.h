@@ -1,0 +1,85 @@
+#pragma once
+
+#include "render/RenderMessage.h"
+#include "render/RenderTiming.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+#include <vector>
+
+class CLImage;
+class RenderResultTexture;
+struct FIBITMAP;
+
+// What one render request produced. Written on the render thread before it is emitted, read
+// afterwards by the GUI and export tasks.
+class RenderResult
+{
+public:
+    RenderResult() = default;
+    ~RenderResult();
+    RenderResult(const RenderResult &) = delete;
+    RenderResult &operator=(const RenderResult &) = delete;
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int kind() const { return m_kind; }
+    int workingProfile() const { return m_workingProfile; }
+    int renderingIntent() const { return m_renderingIntent; }
+    QUuid requestId() const { return m_requestId; }
+    unsigned int textureId() const;
+    std::shared_ptr<RenderResultTexture> texture() const { return m_texture; }
+    RenderTiming timing() const { return m_timing; }
+    QList<RenderMessage> messages() const { return m_messages; }
+    bool hasMessages() const { return !m_messages.isEmpty(); }
+    std::vector<float> &histogram() { return m_histogram; }
+    const std::vector<float> &histogram() const { return m_histogram; }
+    qint64 gpuMemoryUsage() const { return m_gpuMemoryUsage; }
+    CLImage *image() const { return m_image; }
+
+    // The bitmap an export or print result carries from the render thread: owned by the result
+    // and freed by releaseBitmap. Null for screen results, which carry no bitmap.
+    FIBITMAP *bitmap() const { return m_bitmap; }
+    // A new bitmap the caller owns and frees with FreeImage_Unload: a screen result's pixels read
+    // back from its image (under the engine's render lock), a copy of an export or print result's
+    // bitmap otherwise. Null when there are no pixels.
+    FIBITMAP *copyBitmap() const;
+    void releaseBitmap();
+
+    void setKind(int kind) { m_kind = kind; }
+    void setWidth(int width) { m_width = width; }
+    void setHeight(int height) { m_height = height; }
+    void setWorkingProfile(int profile) { m_workingProfile = profile; }
+    void setRenderingIntent(int intent) { m_renderingIntent = intent; }
+    void setRequestId(const QUuid &id) { m_requestId = id; }
+    void addMessage(const RenderMessage &message) { m_messages.append(message); }
+    // One Info message per program name, in order; the given list is emptied.
+    void addProgramFailures(QStringList &programNames);
+    void setTexture(const std::shared_ptr<RenderResultTexture> &texture) { m_texture = texture; }
+    void setHistogram(std::vector<float> &&histogram) { m_histogram = std::move(histogram); }
+    // With readBack the result also carries a bitmap of the image.
+    void setImage(CLImage *image, bool readBack);
+    void setGpuMemoryUsage(qint64 bytes) { m_gpuMemoryUsage = bytes; }
+    void setTiming(const RenderTiming &timing) { m_timing = timing; }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::shared_ptr<RenderResultTexture> m_texture;
+    RenderTiming m_timing;
+    qint64 m_gpuMemoryUsage = 0;
+    QList<RenderMessage> m_messages;
+    int m_workingProfile = 0;
+    int m_renderingIntent = 0;
+    std::vector<float> m_histogram;
+    QUuid m_requestId;
+    CLImage *m_image = nullptr;
+    FIBITMAP *m_bitmap = nullptr;
+    int m_kind = 0;
+};
+
+using RenderResultPtr = std::shared_ptr<RenderResult>;
+Q_DECLARE_METATYPE(RenderResultPtr)

@@ -1,0 +1,23 @@
+#include "render/RenderResultTexture.h"
+
+#include <QMutexLocker>
+
+RenderResultTexture::RenderResultTexture(QSize size)
+    : m_size(size)
+{
+}
+
+unsigned int RenderResultTexture::textureId() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_textureId;
+}
+
+bool RenderResultTexture::release()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_available)
+        return false;
+    m_available = true;
+    return true;
+}

@@ -1,0 +1,250 @@
+#include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+#include "render/CLMemoryManager.h"
+#include "render/RenderContext.h"
+#include "render/RenderResult.h"
+#include "render/RenderResultTexture.h"
+#include "render/RenderResultTexturePool.h"
+#include "render/TextureRegistry.h"
+#include "render/opencl/CLImage.h"
+#include "render/opencl/CLProgram.h"
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QtTest/QtTest>
+
+#include <FreeImage.h>
+
+#include <memory>
+
+// Result textures are drawn by the GUI's contexts, which share with the render thread's.
+static const bool renderResultTestSharesContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+class TestRenderResult : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void poolReusesReleasedTextures();
+    void poolDropsOtherSizes();
+    void resultTextureIsCompleteForOtherContexts();
+    void screenAndExportBitmaps();
+    void programFailuresAndMessages();
+    void textureRegistryKeepsUsedTextures();
+
+private:
+    QOffscreenSurface m_surface;
+    QOpenGLContext m_gl;
+    std::unique_ptr<RenderContext> m_render;
+};
+
+void TestRenderResult::initTestCase()
+{
+    QVERIFY(renderResultTestSharesContexts);
+    QVERIFY(QOpenGLContext::globalShareContext());
+    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
+    m_surface.create();
+    m_gl.setShareContext(QOpenGLContext::globalShareContext());
+    QVERIFY(m_gl.create());
+    QVERIFY(m_gl.makeCurrent(&m_surface));
+    m_render = std::make_unique<RenderContext>(&m_gl);
+    QCOMPARE(m_render->glContext(), &m_gl);
+    QVERIFY2(!m_render->clContext()->hasError(), qPrintable(m_render->clContext()->errorText()));
+    QVERIFY(m_render->memoryManager());
+    QVERIFY(m_render->textureRegistry());
+    // The host's own programs come with the library.
+    QVERIFY(m_render->programManager()->loadProgram(QStringLiteral("kernels/CLImage"))->isValid());
+}
+
+void TestRenderResult::cleanupTestCase()
+{
+    m_render.reset();
+}
+
+void TestRenderResult::poolReusesReleasedTextures()
+{
+    RenderResultTexturePool pool(&m_gl);
+    QCOMPARE(pool.describe(), QString());
+
+    auto first = std::make_shared<RenderResult>();
+    first->setTexture(pool.acquire(QSize(100, 50)));
+    auto second = std::make_shared<RenderResult>();
+    second->setTexture(pool.acquire(QSize(100, 50)));
+    QVERIFY(first->textureId() != 0);
+    QVERIFY(second->textureId() != 0);
+    QVERIFY(first->textureId() != second->textureId());
+    QCOMPARE(pool.count(), 2);
+    QCOMPARE(pool.describe(), QStringLiteral("100x50 100x50"));
+    QCOMPARE(pool.memoryUsage(), qint64(2 * 100 * 50 * 8));
+
+    GLint format = 0;
+    m_gl.functions()->glBindTexture(GL_TEXTURE_2D, first->textureId());
+    m_gl.extraFunctions()->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    QCOMPARE(format, GLint(GL_RGBA16F));
+
+    // Dropping a result hands its texture back; the next render of that size takes it.
+    const unsigned int firstId = first->textureId();
+    std::shared_ptr<RenderResultTexture> texture = first->texture();
+    first.reset();
+    QVERIFY(!texture->release());
+    auto third = std::make_shared<RenderResult>();
+    third->setTexture(pool.acquire(QSize(100, 50)));
+    QCOMPARE(third->textureId(), firstId);
+    QCOMPARE(pool.count(), 2);
+}
+
+void TestRenderResult::poolDropsOtherSizes()
+{
+    auto pool = std::make_unique<RenderResultTexturePool>(&m_gl);
+    auto shown = std::make_shared<RenderResult>();
+    shown->setTexture(pool->acquire(QSize(1200, 1800)));
+    QVERIFY(shown->textureId() != 0);
+
+    auto resized = std::make_shared<RenderResult>();
+    resized->setTexture(pool->acquire(QSize(600, 900)));
+    QCOMPARE(shown->textureId(), 0u);
+    QVERIFY(resized->texture() && !resized->texture()->isNull());
+    QCOMPARE(pool->describe(), QStringLiteral("600x900"));
+
+    pool.reset();
+    QCOMPARE(resized->textureId(), 0u);
+    shown.reset();
+    resized.reset();
+}
+
+// The device writes the result into the pooled texture; another context of the share group
+// reads the finished pixels as soon as release returns.
+void TestRenderResult::resultTextureIsCompleteForOtherContexts()
+{
+    RenderResultTexturePool pool(&m_gl);
+    auto result = std::make_shared<RenderResult>();
+    const QSize size(33, 17);
+    result->setTexture(pool.acquire(size));
+
+    CLContext *cl = m_render->clContext();
+    cl_mem shared = cl->acquireGLTexture(result->textureId(), false);
+    QVERIFY(shared);
+    CLImage source(cl, m_render->programManager(), size, CLChannelOrder_RGBA, CLChannelType_Half,
+                   CLHostAccess_ReadWrite, CLKernelAccess_ReadWrite);
+    const QColor color = QColor::fromRgbF(0.25, 0.5, 0.75, 1.0);
+    source.fill(color);
+    const size_t origin[3] = {0, 0, 0};
+    const size_t region[3] = {size_t(size.width()), size_t(size.height()), 1};
+    QCOMPARE(clEnqueueCopyImage(cl->commandQueue(), source.image(), shared, origin, origin, region, 0, nullptr, nullptr),
+             CL_SUCCESS);
+    QVERIFY(cl->releaseGLObject(shared));
+
+    QOffscreenSurface guiSurface;
+    guiSurface.create();
+    QOpenGLContext gui;
+    gui.setShareContext(QOpenGLContext::globalShareContext());
+    QVERIFY(gui.create());
+    QVERIFY(gui.makeCurrent(&guiSurface));
+    using GetTexImage = void(QOPENGLF_APIENTRYP)(GLenum, GLint, GLenum, GLenum, void *);
+    const auto getTexImage = reinterpret_cast<GetTexImage>(gui.getProcAddress("glGetTexImage"));
+    QVERIFY(getTexImage);
+    QVector<float> pixels(size.width() * size.height() * 4, -1.0f);
+    gui.functions()->glBindTexture(GL_TEXTURE_2D, result->textureId());
+    getTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, pixels.data());
+    gui.doneCurrent();
+    QVERIFY(m_gl.makeCurrent(&m_surface));
+    // The colour as a half-float image holds it; the fill may round either way.
+    const float expected[4] = {CLTestHalf::toFloat(CLTestHalf::fromFloat(float(color.redF()))),
+                               CLTestHalf::toFloat(CLTestHalf::fromFloat(float(color.greenF()))),
+                               CLTestHalf::toFloat(CLTestHalf::fromFloat(float(color.blueF()))), 1.0f};
+    for (int i = 0; i < pixels.size(); ++i)
+        QVERIFY2(std::abs(pixels[i] - expected[i % 4]) <= expected[i % 4] / 1024.0f,
+                 qPrintable(QStringLiteral("%1: %2 instead of %3").arg(i).arg(pixels[i]).arg(expected[i % 4])));
+    QCOMPARE(cl->takeMessages(), QStringList());
+}
+
+// Screen results carry no bitmap and copy on demand; export results carry one until released.
+void TestRenderResult::screenAndExportBitmaps()
+{
+    CLImage *image = m_render->memoryManager()->image(QUuid::createUuid(), QSize(5, 3));
+    image->fill(QColor::fromRgbF(1.0, 0.5, 0.0, 1.0));
+
+    RenderResult screen;
+    screen.setImage(image, false);
+    QCOMPARE(screen.image(), image);
+    QVERIFY(!screen.bitmap());
+    FIBITMAP *one = screen.copyBitmap();
+    FIBITMAP *two = screen.copyBitmap();
+    QVERIFY(one && two && one != two);
+    const auto *pixel = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(one, 2));
+    QCOMPARE(int(pixel[4].red), 65535);
+    QCOMPARE(int(pixel[4].green), 32768);
+    QCOMPARE(int(pixel[4].blue), 0);
+    FreeImage_Unload(one);
+    FreeImage_Unload(two);
+
+    RenderResult exported;
+    exported.setKind(1);
+    exported.setImage(image, true);
+    FIBITMAP *carried = exported.bitmap();
+    QVERIFY(carried);
+    QCOMPARE(exported.bitmap(), carried);
+    FIBITMAP *copy = exported.copyBitmap();
+    QVERIFY(copy && copy != carried);
+    QCOMPARE(memcmp(FreeImage_GetBits(copy), FreeImage_GetBits(carried), 5 * 3 * 8), 0);
+    FreeImage_Unload(copy);
+    exported.releaseBitmap();
+    QVERIFY(!exported.bitmap());
+    QVERIFY(!exported.copyBitmap());
+
+    RenderResult empty;
+    QVERIFY(!empty.bitmap());
+    QVERIFY(!empty.copyBitmap());
+    QCOMPARE(empty.textureId(), 0u);
+}
+
+void TestRenderResult::programFailuresAndMessages()
+{
+    RenderResult result;
+    QVERIFY(!result.hasMessages());
+    result.addMessage(RenderMessage(RenderMessage::Warning, QStringLiteral("No OpenCL platforms are available")));
+    QStringList failed{QStringLiteral("effects/Clarity"), QStringLiteral("kernels/Compositor")};
+    result.addProgramFailures(failed);
+    QVERIFY(failed.isEmpty());
+    QCOMPARE(result.messages(),
+             (QList<RenderMessage>{{RenderMessage::Warning, QStringLiteral("No OpenCL platforms are available")},
+                                   {RenderMessage::Info, QStringLiteral("effects/Clarity")},
+                                   {RenderMessage::Info, QStringLiteral("kernels/Compositor")}}));
+    QCOMPARE(result.timing().type, 4);
+}
+
+void TestRenderResult::textureRegistryKeepsUsedTextures()
+{
+    std::shared_ptr<QOpenGLTexture> kept;
+    std::shared_ptr<QOpenGLTexture> alsoKept;
+    {
+        TextureRegistry registry;
+        kept = registry.createTexture(16, 8, QOpenGLTexture::RGBA32F);
+        QOpenGLTexture *dropped = registry.createTexture(4, 4, QOpenGLTexture::RGBA8_UNorm).get();
+        QVERIFY(dropped);
+        alsoKept = registry.createTexture(2, 2, QOpenGLTexture::R16F);
+        QCOMPARE(registry.count(), 3);
+        QVERIFY(kept->isStorageAllocated());
+        QCOMPARE(kept->width(), 16);
+
+        registry.releaseUnusedTextures();
+        QCOMPARE(registry.count(), 2);
+        QCOMPARE(registry.memoryUsage(), 0);
+        QVERIFY(kept->isCreated());
+    }
+    // The registry's end frees the OpenGL textures of holders that outlive it.
+    QVERIFY(!kept->isCreated());
+    QVERIFY(!alsoKept->isCreated());
+}
+
+BRELVO_TEST_MAIN_WITH(QGuiApplication, TestRenderResult)
+#include "tst_renderresult.moc"
