@@ -1,0 +1,547 @@
+#include "project/Layer.h"
+
+#include "project/effects/Effect.h"
+#include "project/masks/Mask.h"
+
+#include <QDebug>
+#include <QMetaEnum>
+#include <QSignalBlocker>
+
+namespace Project {
+
+namespace {
+
+int layerCounter = 0;
+
+void layerRegisterMetaTypes()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<LayerPtr>("LayerPtr");
+        qRegisterMetaType<EffectPtr>("EffectPtr");
+        qRegisterMetaType<MaskPtr>("MaskPtr");
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
+
+} // namespace
+
+Layer::Layer(QObject *parent)
+    : QObject(parent)
+    , m_id(QUuid::createUuid())
+    , m_textureId(QUuid::createUuid())
+{
+    layerRegisterMetaTypes();
+    m_propertyLabels.insert(QStringLiteral("originPoint"), QStringLiteral("origin"));
+    m_propertyLabels.insert(QStringLiteral("scaleLocked"), QStringLiteral("scale lock"));
+    m_propertyLabels.insert(QStringLiteral("blendMode"), QStringLiteral("blend mode"));
+    m_propertyLabels.insert(QStringLiteral("translate"), QStringLiteral("position"));
+    m_propertyLabels.insert(QStringLiteral("visible"), QStringLiteral("visibility"));
+    ++layerCounter;
+    m_name = QStringLiteral("Layer %1").arg(layerCounter);
+}
+
+Layer::~Layer() = default;
+
+void Layer::resetLayerCounter()
+{
+    layerCounter = 0;
+}
+
+void Layer::setScale(const QVector2D &scale)
+{
+    // Exact comparison on purpose: NaN counts as a change.
+    if (m_scale.x() == scale.x() && m_scale.y() == scale.y())
+        return;
+    m_scale = scale;
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void Layer::setEditing(bool editing)
+{
+    if (m_editing == editing)
+        return;
+    m_editing = editing;
+    newTextureId();
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void Layer::addedToProject()
+{
+}
+
+void Layer::removedFromProject()
+{
+}
+
+int Layer::scaledWidth() const
+{
+    return int(float(contentWidth()) * scale().x());
+}
+
+int Layer::scaledHeight() const
+{
+    return int(float(contentHeight()) * scale().y());
+}
+
+QVector2D Layer::scale() const
+{
+    return m_scale;
+}
+
+bool Layer::isMulti() const
+{
+    return false;
+}
+
+QUuid Layer::textureId() const
+{
+    return m_textureId;
+}
+
+void Layer::newTextureId()
+{
+    m_textureId = QUuid::createUuid();
+}
+
+void Layer::setName(const QString &name)
+{
+    if (m_name == name)
+        return;
+    m_name = name;
+    emit stateChanged();
+}
+
+void Layer::setAnchor(const QPointF &anchor)
+{
+    if (m_anchor == anchor)
+        return;
+    m_anchor = anchor;
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void Layer::setOriginPoint(OriginPoint originPoint)
+{
+    if (m_originPoint == originPoint)
+        return;
+    m_originPoint = originPoint;
+    emit stateChanged();
+    emit renderChanged();
+}
+
+// Stores and signals on every call: a drag that returns to where it started still ends with a
+// render of that position.
+void Layer::setTranslate(const QVector2D &translate)
+{
+    m_translate = translate;
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void Layer::setScaleLocked(bool scaleLocked)
+{
+    if (m_scaleLocked == scaleLocked)
+        return;
+    m_scaleLocked = scaleLocked;
+    emit stateChanged();
+}
+
+void Layer::setRotation(float rotation)
+{
+    if (m_rotation == rotation)
+        return;
+    // One fold only, so a value just past a full turn keeps its direction of travel.
+    if (rotation > 360.0f)
+        m_rotation = rotation - 360.0f;
+    else if (rotation < -360.0f)
+        m_rotation = rotation + 360.0f;
+    else
+        m_rotation = rotation;
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void Layer::setFlips(FlipModes flips)
+{
+    m_flips = flips;
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void Layer::setOpacity(float opacity)
+{
+    if (m_opacity == opacity)
+        return;
+    m_opacity = opacity;
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void Layer::setBlendMode(BlendMode blendMode)
+{
+    if (m_blendMode == blendMode)
+        return;
+    m_blendMode = blendMode;
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void Layer::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    if (!selected) {
+        for (MaskPtr mask : qAsConst(m_masks))
+            mask->setSelected(false);
+        for (EffectPtr effect : qAsConst(m_effects))
+            effect->setSelected(false);
+    }
+    emit selectedChanged(selected);
+}
+
+void Layer::setLocked(bool locked)
+{
+    if (m_locked == locked)
+        return;
+    m_locked = locked;
+    emit stateChanged();
+}
+
+void Layer::setVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
+    m_visible = visible;
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void Layer::setMaskDisplayMode(MaskDisplayMode mode)
+{
+    m_maskDisplayMode = mode;
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void Layer::setEffectsDisplayMode(EffectsDisplayMode mode)
+{
+    m_effectsDisplayMode = mode;
+    emit stateChanged();
+    emit renderChanged();
+}
+
+bool Layer::hasEffect(const QUuid &id) const
+{
+    for (EffectPtr effect : m_effects) {
+        if (effect->id() == id)
+            return true;
+    }
+    return false;
+}
+
+void Layer::insertEffect(EffectPtr effect, int index)
+{
+    effect->setParent(this);
+    m_effects.insert(qBound(0, index, m_effects.size()), effect);
+    connect(effect, &Effects::Effect::stateChanged, this, &Layer::stateChanged);
+    connect(effect, &Effects::Effect::masksChanged, this, &Layer::masksChanged);
+    connect(effect, &Effects::Effect::selectedToggled, this, &Layer::effectsChanged);
+    connect(effect, &Effects::Effect::renderChanged, this, &Layer::renderChanged);
+}
+
+void Layer::takeEffect(EffectPtr effect)
+{
+    m_effects.removeOne(effect);
+    disconnect(effect, &Effects::Effect::stateChanged, this, &Layer::stateChanged);
+    disconnect(effect, &Effects::Effect::masksChanged, this, &Layer::masksChanged);
+    disconnect(effect, &Effects::Effect::selectedToggled, this, &Layer::effectsChanged);
+    disconnect(effect, &Effects::Effect::renderChanged, this, &Layer::renderChanged);
+}
+
+void Layer::addEffect(EffectPtr effect, int index)
+{
+    if (!effect)
+        return;
+    insertEffect(effect, index);
+    emit stateChanged();
+    emit effectAdded(effect, index);
+    emit effectsChanged();
+    emit renderChanged();
+}
+
+void Layer::addEffects(const QList<QPair<int, EffectPtr>> &effects)
+{
+    {
+        const QSignalBlocker blocker(this);
+        for (const auto &entry : effects)
+            addEffect(entry.second, entry.first);
+    }
+    emit stateChanged();
+    for (const auto &entry : effects) {
+        if (entry.second)
+            emit effectAdded(entry.second, entry.first);
+    }
+    emit effectsChanged();
+    emit renderChanged();
+}
+
+void Layer::removeEffect(EffectPtr effect)
+{
+    if (!m_effects.contains(effect))
+        return;
+    takeEffect(effect);
+    emit stateChanged();
+    emit effectRemoved(effect);
+    emit effectsChanged();
+    emit renderChanged();
+}
+
+void Layer::removeEffects(const QList<EffectPtr> &effects)
+{
+    {
+        const QSignalBlocker blocker(this);
+        for (EffectPtr effect : effects)
+            removeEffect(effect);
+    }
+    emit stateChanged();
+    for (EffectPtr effect : effects)
+        emit effectRemoved(effect);
+    emit effectsChanged();
+    emit renderChanged();
+}
+
+void Layer::reorderEffects(const QList<EffectPtr> &effects)
+{
+    {
+        const QSignalBlocker blocker(this);
+        while (!m_effects.isEmpty())
+            takeEffect(m_effects.first());
+        for (int i = effects.size() - 1; i >= 0; --i) {
+            if (effects.at(i) && !m_effects.contains(effects.at(i)))
+                addEffect(effects.at(i), 0);
+        }
+    }
+    emit stateChanged();
+    emit effectsChanged();
+    emit effectsReordered();
+    emit renderChanged();
+}
+
+bool Layer::hasMask(const QUuid &id) const
+{
+    for (MaskPtr mask : m_masks) {
+        if (mask->id() == id)
+            return true;
+    }
+    return false;
+}
+
+void Layer::insertMask(MaskPtr mask, int index)
+{
+    mask->setParent(this);
+    m_masks.insert(qBound(0, index, m_masks.size()), mask);
+    connect(mask, &Masks::Mask::stateChanged, this, &Layer::masksChanged);
+    connect(mask, &Masks::Mask::stateChanged, this, &Layer::stateChanged);
+    connect(mask, &Masks::Mask::selectedChanged, this, &Layer::masksChanged);
+    connect(mask, &Masks::Mask::renderChanged, this, &Layer::renderChanged);
+}
+
+void Layer::takeMask(MaskPtr mask)
+{
+    m_masks.removeOne(mask);
+    disconnect(mask, &Masks::Mask::stateChanged, this, &Layer::masksChanged);
+    disconnect(mask, &Masks::Mask::stateChanged, this, &Layer::stateChanged);
+    disconnect(mask, &Masks::Mask::selectedChanged, this, &Layer::masksChanged);
+    disconnect(mask, &Masks::Mask::renderChanged, this, &Layer::renderChanged);
+}
+
+void Layer::addMask(MaskPtr mask, int index)
+{
+    if (!mask)
+        return;
+    insertMask(mask, index);
+    emit stateChanged();
+    emit maskAdded(mask, index);
+    emit masksChanged();
+    emit renderChanged();
+}
+
+void Layer::addMasks(const QList<QPair<int, MaskPtr>> &masks)
+{
+    {
+        const QSignalBlocker blocker(this);
+        for (const auto &entry : masks)
+            addMask(entry.second, entry.first);
+    }
+    emit stateChanged();
+    for (const auto &entry : masks) {
+        if (entry.second)
+            emit maskAdded(entry.second, entry.first);
+    }
+    emit masksChanged();
+    emit renderChanged();
+}
+
+void Layer::removeMask(MaskPtr mask)
+{
+    if (!m_masks.contains(mask))
+        return;
+    takeMask(mask);
+    emit stateChanged();
+    emit maskRemoved(mask);
+    emit masksChanged();
+    emit renderChanged();
+}
+
+void Layer::removeMasks(const QList<MaskPtr> &masks)
+{
+    {
+        const QSignalBlocker blocker(this);
+        for (MaskPtr mask : masks)
+            removeMask(mask);
+    }
+    emit stateChanged();
+    for (MaskPtr mask : masks)
+        emit maskRemoved(mask);
+    emit masksChanged();
+    emit renderChanged();
+}
+
+void Layer::reorderMasks(const QList<MaskPtr> &masks)
+{
+    {
+        const QSignalBlocker blocker(this);
+        while (!m_masks.isEmpty())
+            takeMask(m_masks.first());
+        for (int i = masks.size() - 1; i >= 0; --i) {
+            if (masks.at(i) && !m_masks.contains(masks.at(i)))
+                addMask(masks.at(i), 0);
+        }
+    }
+    emit stateChanged();
+    emit masksChanged();
+    emit masksReordered();
+    emit renderChanged();
+}
+
+QPointF Layer::anchorPoint(float canvasWidth, float canvasHeight) const
+{
+    const int origin = int(m_originPoint);
+    if (origin < TopLeft || origin > BottomRight)
+        return QPointF(0.0, 0.0);
+    const double w = canvasWidth;
+    const double h = canvasHeight;
+    const double tx = m_translate.x() * canvasWidth;
+    const double ty = m_translate.y() * canvasHeight;
+    double x = 0.0;
+    switch (origin % 3) {
+    case 0:
+        x = tx - w / 2.0;
+        break;
+    case 1:
+        x = tx / 2.0;
+        break;
+    default:
+        x = w / 2.0 - tx;
+        break;
+    }
+    double y = 0.0;
+    switch (origin / 3) {
+    case 0:
+        y = h / 2.0 - ty;
+        break;
+    case 1:
+        y = -ty / 2.0;
+        break;
+    default:
+        y = -h / 2.0 - ty;
+        break;
+    }
+    return QPointF(x, y);
+}
+
+float Layer::positionX(float canvasWidth) const
+{
+    const QPointF anchor = anchorPoint(canvasWidth, 0.0f);
+    return float(anchor.x() - scaledWidth() * m_anchor.x() * 0.005);
+}
+
+float Layer::positionY(float canvasHeight) const
+{
+    const QPointF anchor = anchorPoint(0.0f, canvasHeight);
+    return float(anchor.y() + scaledHeight() * m_anchor.y() * 0.005);
+}
+
+QVector2D Layer::translateForPosition(const QPointF &anchorPoint, float canvasWidth, float canvasHeight) const
+{
+    const int origin = int(m_originPoint);
+    if (origin < TopLeft || origin > BottomRight)
+        return QVector2D(0.0f, 0.0f);
+    const double w = canvasWidth;
+    const double h = canvasHeight;
+    double tx = 0.0;
+    switch (origin % 3) {
+    case 0:
+        tx = anchorPoint.x() / w + 0.5;
+        break;
+    case 1:
+        tx = anchorPoint.x() / (w / 2.0);
+        break;
+    default:
+        tx = 0.5 - anchorPoint.x() / w;
+        break;
+    }
+    double ty = 0.0;
+    switch (origin / 3) {
+    case 0:
+        ty = anchorPoint.y() / h + 0.5;
+        break;
+    case 1:
+        ty = anchorPoint.y() / (h / 2.0);
+        break;
+    default:
+        ty = anchorPoint.y() / h - 0.5;
+        break;
+    }
+    return QVector2D(float(tx), float(ty));
+}
+
+QString Layer::propertyLabel(const QString &propertyName) const
+{
+    return m_propertyLabels.value(propertyName, propertyName);
+}
+
+void Layer::addPropertyLabel(const QString &propertyName, const QString &label)
+{
+    m_propertyLabels.insert(propertyName, label);
+}
+
+QString Layer::layerTypeName(LayerType type)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<LayerType>().valueToKey(type));
+}
+
+Layer::LayerType Layer::layerTypeFromName(const QString &name)
+{
+    if (name == QLatin1String("Image"))
+        return Image;
+    if (name == QLatin1String("Solid"))
+        return Solid;
+    if (name == QLatin1String("Text"))
+        return Text;
+    return Adjustment;
+}
+
+QDebug operator<<(QDebug debug, const Layer *layer)
+{
+    const QDebugStateSaver saver(debug);
+    debug.nospace() << "Pointer(" << static_cast<const void *>(layer) << ") to "
+                    << "Project::Layer(" << (layer ? layer->name() : QString()) << ")";
+    return debug;
+}
+
+} // namespace Project
