@@ -115,6 +115,8 @@ class TestImageCache : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<App::ImageCache> m_lookupCache;
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -213,13 +215,20 @@ private Q_SLOTS:
         QFETCH(QSize, request);
         QFETCH(int, match);
         QFETCH(QSize, expected);
-        static std::unique_ptr<App::ImageCache> cache = makeCache(freshFolder(QStringLiteral("lookup")));
+        if (!m_lookupCache)
+            m_lookupCache = makeCache(freshFolder(QStringLiteral("lookup")));
+        App::ImageCache *cache = m_lookupCache.get();
         const QString key = QString::fromLatin1(QTest::currentDataTag());
         for (const QSize &size : renditions)
             cache->store(solid(size, Qt::gray), key, 5, size);
         const QPixmap found = cache->pixmap(key, request, App::ImageCache::SizeMatch(match));
         QCOMPARE(found.size(), expected.isValid() ? expected : QSize(0, 0));
         QVERIFY(cache->pixmap(QStringLiteral("unknown key"), request, App::ImageCache::Any).isNull());
+    }
+
+    void cleanupTestCase()
+    {
+        m_lookupCache.reset();
     }
 
     void refusedFolders_data()
