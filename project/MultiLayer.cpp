@@ -1,0 +1,143 @@
+#include "project/MultiLayer.h"
+
+#include <stdexcept>
+
+namespace Project {
+
+static void multiLayerRegisterMetaTypes()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<LayerItemPtr>("LayerItemPtr");
+        qRegisterMetaType<ProjectLayerItemPtr>("ProjectLayerItemPtr");
+        qRegisterMetaType<QList<ProjectLayerItemPtr>>("QList<ProjectLayerItemPtr>");
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
+
+MultiLayer::MultiLayer(QObject *parent)
+    : Layer(parent)
+{
+    multiLayerRegisterMetaTypes();
+}
+
+MultiLayer::~MultiLayer()
+{
+    qDeleteAll(m_items);
+}
+
+bool MultiLayer::isMulti() const
+{
+    return true;
+}
+
+void MultiLayer::setCurrentIndex(int index)
+{
+    if (index == m_currentIndex || index < 0 || index >= m_items.size())
+        return;
+    m_currentIndex = index;
+    newTextureId();
+    emit stateChanged();
+    emit itemSelectedChanged();
+    emit renderChanged();
+}
+
+void MultiLayer::removeItem(LayerItemPtr item)
+{
+    if (!item)
+        throw std::runtime_error("Cannot remove null item");
+    if (m_items.size() == 1)
+        return;
+    const int index = m_items.indexOf(item);
+    if (index < 0)
+        return;
+    m_items.removeAt(index);
+    if (m_currentIndex >= m_items.size())
+        --m_currentIndex;
+    newTextureId();
+    emit itemRemoved(item);
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void MultiLayer::notifyItemState(LayerItemPtr item)
+{
+    emit itemStateChanged(item);
+}
+
+void MultiLayer::itemContentChanged()
+{
+    newTextureId();
+    emit stateChanged();
+}
+
+void MultiLayer::itemRenderChanged()
+{
+    newTextureId();
+    emit renderChanged();
+}
+
+void MultiLayer::appendItem(LayerItemPtr item)
+{
+    m_currentIndex = m_items.size();
+    m_items.append(item);
+    newTextureId();
+    emit itemAdded(item);
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void MultiLayer::setItems(const QList<LayerItemPtr> &items)
+{
+    if (!m_items.isSharedWith(items))
+        m_items = items;
+    if (m_currentIndex >= m_items.size())
+        m_currentIndex = 0;
+    newTextureId();
+    emit itemsChanged();
+    emit stateChanged();
+}
+
+LayerItemPtr MultiLayer::item(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
+}
+
+QUuid MultiLayer::currentItemId() const
+{
+    const LayerItemPtr current = currentItem();
+    return current ? current->id() : QUuid();
+}
+
+void MultiLayer::setExportIndex(int index)
+{
+    if (m_exportIndex == index)
+        return;
+    m_exportIndex = index;
+    emit stateChanged();
+}
+
+void MultiLayer::setExportMode(ExportMode mode)
+{
+    if (m_exportMode == mode)
+        return;
+    m_exportMode = mode;
+    emit stateChanged();
+}
+
+QUuid MultiLayer::exportItemId() const
+{
+    const LayerItemPtr exported = exportItem();
+    return exported ? exported->id() : QUuid();
+}
+
+int MultiLayer::indexOfItemId(const QUuid &id) const
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i)->id() == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace Project
