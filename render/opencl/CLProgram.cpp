@@ -101,9 +101,10 @@ CLProgram::CLProgram(const QString &name, CLContext *context)
         const auto compileStart = std::chrono::steady_clock::now();
         m_valid = buildFromSource(name);
         const auto compiled = std::chrono::steady_clock::now();
-        if (m_valid && !loaded) {
+        if (m_valid && !loaded)
             saveBinary(m_cachePath);
-        } else {
+        // Only a program built both ways tells which way is faster.
+        if (loaded && m_valid) {
             const bool prefer = clProgramSeconds(compileStart, compiled) > clProgramSeconds(start, cached);
             clProgramPreferCachedKernels.store(prefer);
             clProgramMeasureBuildTimes.store(false);
