@@ -10,6 +10,8 @@ DelayedResponse::DelayedResponse(JsonClient *client, const QtJson::JsonObject &c
     , m_client(client)
     , m_action(command.value(QStringLiteral("action")).toString())
 {
+    // Input steps are timed against the application's drag and double-click thresholds.
+    m_stepTimer.setTimerType(Qt::PreciseTimer);
     m_stepTimer.setInterval(interval);
     connect(&m_stepTimer, &QTimer::timeout, this, &DelayedResponse::timerCall);
     QTimer::singleShot(timeout, this, &DelayedResponse::onTimerOut);
@@ -31,6 +33,8 @@ bool DelayedResponse::answered() const
 
 void DelayedResponse::setStepInterval(int interval)
 {
+    // Input steps are timed against the application's drag and double-click thresholds.
+    m_stepTimer.setTimerType(Qt::PreciseTimer);
     m_stepTimer.setInterval(interval);
 }
 

@@ -11,10 +11,17 @@
 
 namespace {
 
+// The left button is held from the press until the release: widgets start a drag only when a
+// move reports it held, and moves without a held button reach only widgets that track the mouse.
+Qt::MouseButtons dragNDropHeldButtons(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+}
+
 void dragNDropPost(QWidget *widget, QEvent::Type type, const QPoint &position, const QPoint &screenPosition)
 {
-    QCoreApplication::postEvent(widget, new QMouseEvent(type, position, screenPosition, Qt::LeftButton, Qt::NoButton,
-                                                        Qt::NoModifier));
+    QCoreApplication::postEvent(widget, new QMouseEvent(type, position, screenPosition, Qt::LeftButton,
+                                                        dragNDropHeldButtons(type), Qt::NoModifier));
 }
 
 } // namespace
@@ -108,7 +115,6 @@ void DragNDropResponse::postMoves()
         QWidget *under = QApplication::widgetAt(point);
         if (!under)
             continue;
-        QCoreApplication::postEvent(under, new QMouseEvent(QEvent::MouseMove, under->mapFromGlobal(point), point,
-                                                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        dragNDropPost(under, QEvent::MouseMove, under->mapFromGlobal(point), point);
     }
 }

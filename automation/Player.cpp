@@ -655,7 +655,7 @@ QtJson::JsonObject Player::headerview_click(QtJson::JsonObject command)
         } else {
             logical = header->logicalIndex(indexOrName.toInt());
         }
-        const int position = logical < 0 ? -1 : header->sectionPosition(logical);
+        const int position = logical < 0 || header->isSectionHidden(logical) ? -1 : header->sectionPosition(logical);
         if (position < 0)
             return makeErrorResult(QStringLiteral("InvalidHeaderViewIndex"),
                                    QStringLiteral("The header view (id:%1) has no index %2 or it is hidden")
