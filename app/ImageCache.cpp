@@ -195,14 +195,15 @@ QPixmap ImageCache::pixmap(const QString &key, const QSize &size, SizeMatch matc
 
 QImage ImageCache::storeImage(const QImage &picture, const QString &key, int importance, const QSize &size)
 {
-    QMutexLocker lock(&m_stateMutex);
-    if (!m_worker)
-        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    {
+        QMutexLocker lock(&m_stateMutex);
+        if (!m_worker)
+            return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
 
     ImageCacheEntry entry;
     entry.key = ImageCacheEntry::digestOf(key);
     entry.filename = ImageCacheEntry::fileNameFor(entry.key, size);
-    entry.path = m_folder.absoluteFilePath(entry.filename);
     entry.size = size.isValid() ? size : picture.size();
     entry.image = picture.size() == entry.size
                       ? picture
@@ -212,6 +213,11 @@ QImage ImageCache::storeImage(const QImage &picture, const QString &key, int imp
     entry.date = QDateTime::currentDateTime();
     entry.saved = false;
     const QImage result = entry.image;
+
+    // The folder is read under the same lock under which a move is queued, so the worker's move
+    // either follows this rendition or the rendition is already placed in the new folder.
+    QMutexLocker lock(&m_stateMutex);
+    entry.path = m_folder.absoluteFilePath(entry.filename);
     {
         QMutexLocker tableLock(&m_table->mutex);
         m_table->add(std::move(entry));

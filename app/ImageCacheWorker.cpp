@@ -273,9 +273,12 @@ void ImageCacheWorker::collectGarbage()
     for (const ImageCacheWorkerCandidate &candidate : qAsConst(candidates)) {
         if (excess <= 0)
             break;
-        // A picture not yet written has nothing on disk to free.
-        if (!candidate.saved)
+        if (!candidate.saved) {
+            // Not written yet, so nothing on disk to free; one whose picture is gone as well is dead.
+            if (!candidate.inMemory)
+                removed.append(candidate);
             continue;
+        }
         const QFileInfo file(candidate.path);
         if (file.exists()) {
             const qint64 fileSize = file.size();

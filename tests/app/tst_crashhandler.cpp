@@ -88,17 +88,18 @@ private Q_SLOTS:
 
     void unusableFolderLeavesTheProgramRunning()
     {
-        const QString blocker = TestSupport::testRoot() + QStringLiteral("/scratch/plain-file");
-        QFile file(blocker);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        const QByteArray previous = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(blocker + QStringLiteral("/data")));
+        // A plain file where the crash folder belongs.
+        QDir(App::crashDumpLocation()).removeRecursively();
+        QDir().mkpath(App::appDataLocation());
+        QFile blocker(App::crashDumpLocation());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
         App::startCrashHandler();
-        qputenv("XDG_DATA_HOME", previous);
+        QVERIFY(blocker.remove());
         const QString log = logged();
         QVERIFY(log.contains(QStringLiteral("[ core_crash-handler ] \"Could not create crash dump directory!\"")));
         QVERIFY(log.contains(QStringLiteral("[ core_crash-handler ] \"Failed to initialise crash handler database\"")));
+        QVERIFY(!log.contains(QStringLiteral("Crash handler attached")));
     }
 
     void crashWritesAReport_data()
