@@ -79,6 +79,8 @@ void MultiLayer::itemRenderChanged()
 
 void MultiLayer::appendItem(LayerItemPtr item)
 {
+    if (!item)
+        return;
     m_currentIndex = m_items.size();
     m_items.append(item);
     newTextureId();
@@ -89,8 +91,11 @@ void MultiLayer::appendItem(LayerItemPtr item)
 
 void MultiLayer::setItems(const QList<LayerItemPtr> &items)
 {
-    if (!m_items.isSharedWith(items))
+    if (!m_items.isSharedWith(items)) {
         m_items = items;
+        // Every reader of the list takes its entries as items.
+        m_items.removeAll(nullptr);
+    }
     if (m_currentIndex >= m_items.size())
         m_currentIndex = 0;
     newTextureId();

@@ -34,6 +34,7 @@ public:
     virtual void itemContentChanged();
     virtual void itemRenderChanged();
 
+    // Null items are not taken into the list.
     void appendItem(LayerItemPtr item);
     QList<LayerItemPtr> items() const { return m_items; }
     void setItems(const QList<LayerItemPtr> &items);

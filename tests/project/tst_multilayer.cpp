@@ -236,6 +236,11 @@ private Q_SLOTS:
 
         layer.setItems(layer.items());
         QCOMPARE(log.take(), (QStringList{"itemsChanged", "stateChanged"}));
+        layer.setItems({nullptr, kept.first(), nullptr});
+        QCOMPARE(layer.items(), kept);
+        layer.appendItem(nullptr);
+        QCOMPARE(layer.items(), kept);
+        log.take();
         layer.notifyItemState(kept.first());
         QCOMPARE(log.take(), QStringList{"itemStateChanged"});
     }
