@@ -1,0 +1,44 @@
+#pragma once
+
+#include "EffectPadding.h"
+#include "EffectParams.h"
+#include "EffectRenderParams.h"
+#include "EffectRenderStatus.h"
+#include "EffectRenderTarget.h"
+
+#include <QtPlugin>
+
+class PluginInfoAPI;
+class PluginRenderAPI;
+class PluginRenderSetupAPI;
+class PluginUIAPI;
+class PluginUITextures;
+
+// What the root object of every effect plug-in implements, besides QObject. The host loads the
+// library once, casts its instance by the interface id, calls init once and never destroys the
+// object or calls cleanup. The virtual operations are the plug-in boundary: their order must not
+// change.
+//
+// Threads: init on whichever thread loads the plug-in first; setupRender on a pool thread, not
+// awaited, so a render may start while it runs; padding and render on the render thread; updateUI
+// and uiTextures on the GUI thread while the render thread may be rendering. A plug-in guards its
+// own shared state.
+class EffectPluginInterface
+{
+public:
+    virtual ~EffectPluginInterface() = default;
+
+    // The info object stays valid until the process ends.
+    virtual void init(PluginInfoAPI *info) = 0;
+    virtual void cleanup() = 0;
+    // Loads the kernel programs the effect always needs.
+    virtual void setupRender(PluginRenderSetupAPI *setup) = 0;
+    // Shows or hides the effect's controls for the current values.
+    virtual void updateUI(EffectParams params, PluginUIAPI *ui) = 0;
+    virtual EffectPadding padding(EffectRenderParams params) = 0;
+    virtual EffectRenderStatus render(EffectRenderParams params, PluginRenderAPI *api, EffectRenderTarget target) = 0;
+    // Created on the first call, owned by the plug-in, never null.
+    virtual PluginUITextures *uiTextures() = 0;
+};
+
+Q_DECLARE_INTERFACE(EffectPluginInterface, "com.tallux.brelvo.effect")

@@ -1,0 +1,18 @@
+#include "render/plugin-host/PluginHostRenderSetupAPI.h"
+
+#include "render/RenderContext.h"
+#include "render/opencl/CLProgramManager.h"
+
+#include <utility>
+
+PluginHostRenderSetupAPI::PluginHostRenderSetupAPI(std::shared_ptr<RenderContext> context)
+    : m_context(std::move(context))
+{
+}
+
+void PluginHostRenderSetupAPI::loadProgram(QString name)
+{
+    // A program that fails to build is reported by the program manager; the plug-in's render
+    // then gets null kernels and its launches fail with recorded messages.
+    m_context->programManager()->loadProgram(QStringLiteral("effects/") + name);
+}
