@@ -111,8 +111,11 @@ void Mask::setProperties(const QVariantMap &properties)
             if (mode->userType() == qMetaTypeId<Mode>()) {
                 m_mode = mode->value<Mode>();
             } else {
+                // A number or a key converts; anything else combines as Union.
                 bool ok = false;
-                const int value = mode->toInt(&ok);
+                int value = mode->toInt(&ok);
+                if (!ok && mode->userType() == QMetaType::QString)
+                    value = QMetaEnum::fromType<Mode>().keyToValue(mode->toString().toLatin1().constData(), &ok);
                 m_mode = (ok && value >= Union && value <= Intersect) ? Mode(value) : Union;
             }
         }

@@ -1,3 +1,4 @@
+#include "app/Constants.h"
 #include "project/masks/AlphaMask.h"
 #include "project/masks/AreaMask.h"
 #include "project/masks/ColorMask.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMimeData>
 #include <QSignalSpy>
 
 #include <limits>
@@ -223,6 +225,35 @@ private Q_SLOTS:
             QCOMPARE(vector->points(), source->points());
             QCOMPARE(vector->points().at(2).id, source->points().at(2).id);
         }
+    }
+
+    // The mask list's clipboard data: (type name, body) entries read until the data ends.
+    void clipboardSequence()
+    {
+        const std::unique_ptr<Mask> vector = configuredMask(4);
+        const std::unique_ptr<Mask> color = configuredMask(0);
+        QMimeData data;
+        {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            for (const Mask *mask : {vector.get(), color.get()})
+                out << Mask::typeName(mask->type()) << *mask;
+            data.setData(App::maskMimeType, bytes);
+        }
+        QVERIFY(data.hasFormat(QStringLiteral("application/com.tallux.brelvo.mask")));
+        QDataStream in(data.data(App::maskMimeType));
+        QList<std::shared_ptr<Mask>> pasted;
+        while (!in.atEnd()) {
+            QString typeName;
+            in >> typeName;
+            std::shared_ptr<Mask> mask(Mask::createByTypeName(typeName, nullptr));
+            in >> *mask;
+            QCOMPARE(in.status(), QDataStream::Ok);
+            pasted << mask;
+        }
+        QCOMPARE(pasted.size(), 2);
+        QCOMPARE(pasted.at(0)->properties(), vector->properties());
+        QCOMPARE(pasted.at(1)->properties(), color->properties());
     }
 
     void bodyCounts_data()
@@ -476,7 +507,11 @@ private Q_SLOTS:
         QCOMPARE(active.count(), 1);
         QCOMPARE(active.at(0).at(0).toBool(), false);
 
+        area.setProperties({{"mode", QStringLiteral("Intersect")}});
+        QCOMPARE(area.mode(), Mask::Intersect);
         area.setProperties({{"mode", QStringLiteral("nonsense")}});
+        QCOMPARE(area.mode(), Mask::Union);
+        area.setProperties({{"mode", 7}});
         QCOMPARE(area.mode(), Mask::Union);
 
         Project::Masks::VectorMask vector;
