@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QVariant>
 
 CheckBox::CheckBox(QWidget *parent)
     : QCheckBox(parent)

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QUrl>
+#include <QVariant>
 
 namespace {
 void filePickerRepolish(QWidget *widget)

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <QVariant>
 
 ProgressBox::ProgressBox(QWidget *parent)
     : QDialog(parent)

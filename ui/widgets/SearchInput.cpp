@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QVariant>
 
 SearchInput::SearchInput(QWidget *parent)
     : QWidget(parent)

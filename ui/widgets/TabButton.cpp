@@ -1,6 +1,7 @@
 #include "ui/widgets/TabButton.h"
 
 #include <QFontMetrics>
+#include <QVariant>
 
 TabButton::TabButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent)

@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QVariant>
 
 TabButtons::TabButtons(QWidget *parent)
     : QWidget(parent)

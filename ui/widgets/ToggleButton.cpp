@@ -1,6 +1,7 @@
 #include "ui/widgets/ToggleButton.h"
 
 #include <QIcon>
+#include <QVariant>
 
 ToggleButton::ToggleButton(QWidget *parent)
     : QPushButton(parent)

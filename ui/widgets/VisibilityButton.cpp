@@ -1,6 +1,7 @@
 #include "ui/widgets/VisibilityButton.h"
 
 #include <QKeyEvent>
+#include <QVariant>
 
 VisibilityButton::VisibilityButton(QWidget *parent)
     : QCheckBox(parent)

@@ -18,6 +18,7 @@
 #include <QtTest/QtTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 enum class PickerPayload { Urls, Text };
@@ -29,20 +30,26 @@ class TestPickers : public QObject
     Q_OBJECT
 
 private:
-    // Acts on the next modal file dialog from a timer, while the static dialog call runs.
-    static void whenFileDialogShows(const std::function<void(QFileDialog *)> &action)
+    // Acts on the modal file dialog from a timer while the static dialog call runs, until the dialog
+    // has gone. The caller keeps the returned poll alive until the call returns.
+    static std::unique_ptr<QTimer> whileFileDialogShows(const std::function<void(QFileDialog *)> &action)
     {
-        auto *poll = new QTimer();
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, [poll, action]() {
+        auto poll = std::make_unique<QTimer>();
+        poll->setInterval(20);
+        QObject::connect(poll.get(), &QTimer::timeout, [action]() {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            poll->stop();
-            poll->deleteLater();
-            action(dialog);
+            if (dialog && dialog->isVisible())
+                action(dialog);
         });
         poll->start();
+        return poll;
+    }
+
+    // QFileDialog::selectFile leaves the name field alone while it has the focus, which it may get
+    // at any moment on a live display; typing the name is what a user does anyway.
+    static void typeFileName(QFileDialog *dialog, const QString &path)
+    {
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(path);
     }
 
     static QString makeFile(const QString &relativePath)
@@ -208,9 +215,10 @@ private slots:
         QSignalSpy selected(&picker, &FilePicker::fileSelected);
 
         QString startFolder;
-        whenFileDialogShows([&](QFileDialog *dialog) {
-            startFolder = dialog->directory().absolutePath();
-            dialog->selectFile(chosen);
+        auto poll = whileFileDialogShows([&](QFileDialog *dialog) {
+            if (startFolder.isEmpty())
+                startFolder = dialog->directory().absolutePath();
+            typeFileName(dialog, chosen);
             static_cast<QDialog *>(dialog)->accept();
         });
         QTest::mouseClick(picker.findChild<QPushButton *>(), Qt::LeftButton);
@@ -218,7 +226,7 @@ private slots:
         QCOMPARE(selected.count(), 1);
         QCOMPARE(picker.filePath(), chosen);
 
-        whenFileDialogShows([](QFileDialog *dialog) { dialog->reject(); });
+        poll = whileFileDialogShows([](QFileDialog *dialog) { dialog->reject(); });
         QTest::mouseClick(picker.findChild<QPushButton *>(), Qt::LeftButton);
         QCOMPARE(selected.count(), 1);
         QCOMPARE(picker.filePath(), chosen);
@@ -262,7 +270,7 @@ private slots:
 
         // Enter in the field opens the dialog; cancelling it changes nothing.
         bool opened = false;
-        whenFileDialogShows([&](QFileDialog *dialog) {
+        auto poll = whileFileDialogShows([&](QFileDialog *dialog) {
             opened = true;
             dialog->reject();
         });
@@ -271,9 +279,8 @@ private slots:
         QCOMPARE(selector.path(), QStringLiteral("/start"));
         QCOMPARE(changed.count(), 0);
 
-        whenFileDialogShows([&](QFileDialog *dialog) {
-            dialog->setDirectory(folder);
-            dialog->selectFile(folder);
+        poll = whileFileDialogShows([&](QFileDialog *dialog) {
+            typeFileName(dialog, folder);
             static_cast<QDialog *>(dialog)->accept();
         });
         QTest::mouseClick(selector.findChild<QPushButton *>(), Qt::LeftButton);
