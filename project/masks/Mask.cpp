@@ -244,9 +244,8 @@ QPointF Mask::pointFromJson(const QJsonValue &value)
 static bool maskStreamValueFits(const QMetaProperty &property, QVariant &value)
 {
     const int target = property.userType();
-    if (value.userType() == target)
-        ; // the common case: written by this program
-    else if (target >= QMetaType::User || !value.convert(target))
+    // User types (the vector point list) must arrive as themselves; the others may convert.
+    if (value.userType() != target && (target >= QMetaType::User || !value.convert(target)))
         return false;
 
     switch (target) {
