@@ -21,8 +21,6 @@
 #include <algorithm>
 #include <memory>
 
-Q_DECLARE_METATYPE(App::ImageCache::SizeMatch)
-
 namespace {
 
 // MD5 of the key texts, worked out once outside the program.
@@ -451,13 +449,17 @@ private Q_SLOTS:
     void collectionStartsAtNinetyPercent_data()
     {
         QTest::addColumn<qint64>("total"); // after the store
+        QTest::addColumn<qint64>("indexBytes"); // as written in the index; 0: what makes the total
         QTest::addColumn<bool>("collected");
-        QTest::newRow("one byte short") << qint64(89999999) << false;
-        QTest::newRow("at ninety percent") << qint64(90000000) << true;
+        QTest::newRow("one byte short") << qint64(89999999) << qint64(0) << false;
+        QTest::newRow("at ninety percent") << qint64(90000000) << qint64(0) << true;
+        // Sizes beyond 32 bits cannot be the cache's own: they count as nothing.
+        QTest::newRow("size beyond 32 bits") << qint64(0) << qint64(5000000000) << false;
     }
     void collectionStartsAtNinetyPercent()
     {
         QFETCH(qint64, total);
+        QFETCH(qint64, indexBytes);
         QFETCH(bool, collected);
         const QImage picture = solid(QSize(5, 5), Qt::red);
         QBuffer encoded;
@@ -467,7 +469,7 @@ private Q_SLOTS:
         const QString folder = freshFolder(QStringLiteral("threshold"));
         const QString old = digestA + QStringLiteral("-9_9.png");
         writeFile(folder + QLatin1Char('/') + old, "x");
-        writeIndex(folder, QJsonArray{indexEntry(digestA, old, "", total - encoded.size(), 1, {9, 9})});
+        writeIndex(folder, QJsonArray{indexEntry(digestA, old, "", indexBytes ? indexBytes : total - encoded.size(), 1, {9, 9})});
         auto cache = makeCache(folder, 100000000);
         cache->store(picture, QStringLiteral("b"), 5, QSize(5, 5));
         cache->waitForWorker();

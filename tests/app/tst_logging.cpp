@@ -8,7 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -56,6 +60,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         App::LoggerThread::instance().setEnabled(true);
+        // Started again as a child by fatalLineReachesTheFile: a fatal message ends the process.
+        if (qEnvironmentVariableIsSet("BRELVO_LOGGING_FATAL_CHILD")) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            qFatal("the last words");
+        }
     }
 
     void init()
@@ -180,6 +190,22 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("WARNING  ")) && text.contains(QStringLiteral("No file name specified")),
                  qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("ERROR    ")) && text.contains(QStringLiteral("\"always written\"")));
+    }
+
+    void fatalLineReachesTheFile()
+    {
+        const QString root = TestSupport::testRoot() + QStringLiteral("/scratch/fatal");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BRELVO_LOGGING_FATAL_CHILD"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("BRELVO_TEST_ROOT"), root);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QString text = readFile(root + QStringLiteral("/data/Tallux/Brelvo Pro/log.txt"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^FATAL    \\S+ \\S+ \\S*:\\d+ the last words\n$")).match(text).hasMatch(),
+                 qPrintable(text));
     }
 
     void unwritableFolderLosesLinesOnly()
