@@ -13,8 +13,9 @@ bool ImageCacheTable::add(ImageCacheEntry entry)
         entries[digest].prepend(std::move(entry));
         return true;
     }
-    // Its file vanished and nothing is left in memory: the new picture takes its place.
-    if (!existing->saved && existing->image.isNull()) {
+    // Only a picture in memory is known to be sound; one that lives in its file alone may have
+    // lost that file, so the picture at hand takes its place.
+    if (existing->image.isNull()) {
         *existing = std::move(entry);
         return true;
     }

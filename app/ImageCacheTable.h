@@ -21,7 +21,7 @@ struct ImageCacheTable
 
     // The caller holds the mutex for all of these.
     // Adds the rendition in front of the key's others, unless one of the same file name is there
-    // and still usable; returns whether it was added.
+    // with its picture in memory; returns whether it was added.
     bool add(ImageCacheEntry entry);
     ImageCacheEntry *find(const QString &digest, const QString &filename);
     ImageCacheEntry *find(const QString &digest, quint64 serial);

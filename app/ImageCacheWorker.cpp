@@ -150,6 +150,8 @@ void ImageCacheWorker::saveTask()
 {
     if (QCoreApplication::closingDown())
         return;
+    // The folder may have been deleted by hand while the program runs.
+    QDir().mkpath(m_folder.absolutePath());
     writePendingPictures();
     writeIndex();
     if (double(m_total) >= collectionStartRatio * double(m_maxSize))

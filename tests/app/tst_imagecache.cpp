@@ -423,6 +423,19 @@ private Q_SLOTS:
         QVERIFY(!cache->pixmap(QStringLiteral("b"), QSize(), App::ImageCache::Any).isNull());
     }
 
+    void sameRenditionTwiceKeepsTheFirst()
+    {
+        const QString folder = freshFolder(QStringLiteral("twice"));
+        auto cache = makeCache(folder);
+        cache->store(solid(QSize(6, 6), Qt::red), QStringLiteral("a"), 5, QSize(6, 6));
+        cache->store(solid(QSize(6, 6), Qt::green), QStringLiteral("a"), 5, QSize(6, 6));
+        cache->waitForWorker();
+        QCOMPARE(cache->image(QStringLiteral("a"), QSize(), App::ImageCache::Any).pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(indexEntries(folder).size(), 1);
+        QCOMPARE(QImage(folder + QLatin1Char('/') + digestA + QStringLiteral("-6_6.png")).pixelColor(0, 0),
+                 QColor(Qt::red));
+    }
+
     void fileDeletedBehindTheCacheIsWrittenAgain()
     {
         const QString folder = freshFolder(QStringLiteral("rewrite"));
@@ -444,6 +457,12 @@ private Q_SLOTS:
         cache->store(solid(QSize(6, 6), Qt::green), QStringLiteral("a"), 5, QSize(6, 6));
         cache->waitForWorker();
         QCOMPARE(QImage(file).pixelColor(0, 0), QColor(Qt::green));
+
+        // The whole folder deleted by hand: the next store brings back what is in memory.
+        QVERIFY(QDir(folder).removeRecursively());
+        cache->store(solid(QSize(6, 6), Qt::red), QStringLiteral("b"), 5, QSize(6, 6));
+        cache->waitForWorker();
+        QCOMPARE(filesIn(folder), (QStringList{digestA + "-6_6.png", digestB + "-6_6.png", "data.json"}));
     }
 
     void collectionStartsAtNinetyPercent_data()
