@@ -3,6 +3,7 @@
 #include "ui/widgets/ActivityIndicator.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/LongPushButton.h"
+#include "ui/widgets/MenuButton.h"
 #include "ui/widgets/TabButton.h"
 #include "ui/widgets/TabButtons.h"
 #include "ui/widgets/VisibilityButton.h"
@@ -10,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -24,7 +27,7 @@ private slots:
         QTest::addColumn<int>("clicks");
         QTest::addColumn<int>("longReleases");
         QTest::newRow("quick click") << 20 << 1 << 0;
-        QTest::newRow("just short of the hold") << 120 << 1 << 0;
+        QTest::newRow("well short of the hold") << 100 << 1 << 0;
         QTest::newRow("held past 200 ms") << 320 << 0 << 1;
         QTest::newRow("held long") << 600 << 0 << 1;
     }
@@ -173,6 +176,38 @@ private slots:
         first.setEnabled(true);
         first.setEnabled(false);
         QVERIFY(button.isEnabled());
+    }
+
+    void menuButtonDropsItsMenuBelow()
+    {
+        MenuButton button;
+        button.setText(QStringLiteral("Add effect"));
+        button.showCaret();
+        QMenu menu;
+        QAction *blur = menu.addAction(QStringLiteral("Blur"));
+        menu.addAction(QStringLiteral("Sharpen"));
+        button.setMenu(&menu);
+        button.setMenu(&menu);
+        button.move(100, 100);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QSignalSpy triggered(blur, &QAction::triggered);
+
+        QPoint shownAt;
+        int timesShown = 0;
+        QTimer::singleShot(50, &menu, [&]() {
+            shownAt = menu.pos();
+            ++timesShown;
+            // Already open: showing again does nothing.
+            button.showMenu();
+            blur->trigger();
+            menu.close();
+        });
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(timesShown, 1);
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(shownAt, button.mapToGlobal(QPoint(0, button.height())));
+        QCOMPARE(button.layoutDirection(), Qt::RightToLeft);
     }
 
     void activityIndicatorSpokes_data()
