@@ -281,6 +281,31 @@ private Q_SLOTS:
         QTRY_COMPARE(playerCount(), players);
     }
 
+    void serverDeletedDuringACommand()
+    {
+        QPushButton button(QStringLiteral("slow"));
+        button.setProperty("qaid", "slow-button-2");
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        const quint16 port = AutomationTestServer::freePort();
+        auto *server = new TLTest(false, port, QHostAddress(QHostAddress::LocalHost));
+        server->tlTestInit();
+        AutomationClient client;
+        QVERIFY(client.connectToServer(QStringLiteral("127.0.0.1"), port));
+        const QString oid = client.request({{"action", "widget_by_qaid"}, {"qaid", "slow-button-2"}}).value("oid").toString();
+        QVERIFY(!oid.isEmpty());
+        client.sendFrame(commandText({{"action", "widget_click"}, {"oid", oid}, {"mouseButton", 1}}));
+        QTRY_VERIFY(server->findChild<Player *>() != nullptr);
+        QTest::qWait(30);
+        // As when the application quits: the running command gives up its GUI-thread work and the
+        // server goes without waiting for the event loop.
+        QElapsedTimer clock;
+        clock.start();
+        delete server;
+        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(client.waitForDisconnected());
+    }
+
     void quitEndsTheEventLoop()
     {
         AutomationClient client;
@@ -320,7 +345,7 @@ private Q_SLOTS:
         clock.start();
         int cases = 0;
         AutomationClient client;
-        while (cases < 3000 && clock.elapsed() < 5000) {
+        while (cases < 3000 && clock.elapsed() < 8000) {
             if (!client.isConnected())
                 QVERIFY(client.connectToServer(QStringLiteral("127.0.0.1"), m_port));
             QJsonObject command{{"action", actions.at(random.bounded(actions.size()))}};
@@ -333,9 +358,13 @@ private Q_SLOTS:
                 for (int i = random.bounded(1, 4); i > 0; --i)
                     payload[random.bounded(payload.size())] = char(random.bounded(256));
                 break;
-            case 1: // garble the header
-                header = QByteArray::number(random.bounded(-50, 200)) + (random.bounded(4) ? "\n" : "x\n");
+            case 1: { // garble the header; a longer count gets random bytes to fill it, so nothing waits
+                const int count = random.bounded(-50, payload.size() * 2);
+                header = QByteArray::number(count) + (random.bounded(4) ? "\n" : "x\n");
+                while (payload.size() < count)
+                    payload += char(random.bounded(256));
                 break;
+            }
             case 2: // random bytes
                 payload = QByteArray(random.bounded(1, 64), Qt::Uninitialized);
                 for (char &byte : payload)
@@ -351,8 +380,7 @@ private Q_SLOTS:
                 client.disconnectFromServer(); // closed by the server, or a header still waiting for bytes
             ++cases;
         }
-        qDebug() << cases << "fuzz cases";
-        QVERIFY(cases > 300);
+        QVERIFY2(cases > 1000, qPrintable(QString::number(cases)));
 
         AutomationClient after;
         QVERIFY(after.connectToServer(QStringLiteral("127.0.0.1"), m_port));
