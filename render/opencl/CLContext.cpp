@@ -179,25 +179,18 @@ void CLContext::createContext(const QList<cl_device_id> &candidates)
         if (text)
             vendor = QString::fromLatin1(reinterpret_cast<const char *>(text));
     }
-    const bool nvidia = vendor.contains(QLatin1String("NVIDIA"), Qt::CaseInsensitive);
-    const bool intel = vendor.contains(QLatin1String("Intel"), Qt::CaseInsensitive);
-    const bool amd = !nvidia && !intel && clContextContainsAmd(vendor);
-
     // Without a vendor match the platform of the first usable device is taken, so that a
     // platform without any usable device is never chosen.
     if (!candidates.isEmpty())
         m_platform = clContextDeviceValue<cl_platform_id>(candidates.first(), CL_DEVICE_PLATFORM);
     if (!m_platform)
         m_platform = platforms.first();
-    for (cl_platform_id platform : platforms) {
-        const QString platformVendor = clContextPlatformString(platform, CL_PLATFORM_VENDOR);
-        if ((nvidia && platformVendor.contains(QLatin1String("NVIDIA"), Qt::CaseInsensitive)) ||
-            (intel && platformVendor.contains(QLatin1String("Intel"), Qt::CaseInsensitive)) ||
-            (amd && clContextContainsAmd(platformVendor))) {
-            m_platform = platform;
-            break;
-        }
-    }
+    QStringList platformVendors;
+    for (cl_platform_id platform : platforms)
+        platformVendors.append(clContextPlatformString(platform, CL_PLATFORM_VENDOR));
+    const int matching = choosePlatform(vendor, platformVendors);
+    if (matching >= 0)
+        m_platform = platforms.at(matching);
 
     QList<cl_device_id> platformCandidates;
     for (cl_device_id device : candidates) {
@@ -384,6 +377,21 @@ CLDeviceFacts CLContext::queryDeviceFacts(cl_device_id device)
     facts.glSharing = CLGLSharing::deviceCanShare(deviceInfoString(device, CL_DEVICE_EXTENSIONS), facts.imageSupport);
     facts.globalMemory = clContextDeviceValue<cl_ulong>(device, CL_DEVICE_GLOBAL_MEM_SIZE);
     return facts;
+}
+
+int CLContext::choosePlatform(const QString &glVendor, const QStringList &platformVendors)
+{
+    const bool nvidia = glVendor.contains(QLatin1String("NVIDIA"), Qt::CaseInsensitive);
+    const bool intel = glVendor.contains(QLatin1String("Intel"), Qt::CaseInsensitive);
+    const bool amd = !nvidia && !intel && clContextContainsAmd(glVendor);
+    for (int i = 0; i < platformVendors.size(); ++i) {
+        const QString &vendor = platformVendors.at(i);
+        if ((nvidia && vendor.contains(QLatin1String("NVIDIA"), Qt::CaseInsensitive)) ||
+            (intel && vendor.contains(QLatin1String("Intel"), Qt::CaseInsensitive)) ||
+            (amd && clContextContainsAmd(vendor)))
+            return i;
+    }
+    return -1;
 }
 
 CLDeviceChoice CLContext::chooseDevice(const CLDeviceSurvey &survey)

@@ -83,6 +83,9 @@ public:
     static QString deviceInfoString(cl_device_id device, cl_device_info parameter);
 
     static CLDeviceFacts queryDeviceFacts(cl_device_id device);
+    // The first platform whose vendor drives the OpenGL context (NVIDIA, Intel or AMD by the
+    // OpenGL vendor text), -1 when none does.
+    static int choosePlatform(const QString &glVendor, const QStringList &platformVendors);
     // The device walk as a pure function of the queried facts. GPUs are preferred; when none is
     // suitable, the first suitable CPU or accelerator device is taken.
     static CLDeviceChoice chooseDevice(const CLDeviceSurvey &survey);

@@ -70,6 +70,8 @@ private slots:
     void errorNames();
     void deviceChoice_data();
     void deviceChoice();
+    void platformChoice_data();
+    void platformChoice();
     void sharingAnswer_data();
     void sharingAnswer();
     void thisMachinePasses();
@@ -199,6 +201,31 @@ void TestCLContext::deviceChoice()
     QCOMPARE(choice.fallback, fallback);
     QCOMPARE(choice.failureText, failure);
     QCOMPARE(choice.rejections, rejections);
+}
+
+void TestCLContext::platformChoice_data()
+{
+    QTest::addColumn<QString>("glVendor");
+    QTest::addColumn<QStringList>("platformVendors");
+    QTest::addColumn<int>("chosen");
+    const QStringList three{"Intel(R) Corporation", "Advanced Micro Devices, Inc.", "NVIDIA Corporation"};
+    QTest::newRow("nvidia") << "NVIDIA Corporation" << three << 2;
+    QTest::newRow("intel, any case") << "INTEL open source" << three << 0;
+    QTest::newRow("amd by name") << "AMD" << three << 1;
+    QTest::newRow("ATI in capitals") << "ATI Technologies Inc." << QStringList{"NVIDIA", "ATI Stream", "amd"} << 1;
+    QTest::newRow("Ati in mixed case sets no flag") << "Ati Technologies" << three << -1;
+    QTest::newRow("AMD platform written amd") << "Advanced Micro Devices" << QStringList{"Intel", "amd"} << 1;
+    QTest::newRow("nvidia and intel") << "NVIDIA on Intel" << QStringList{"Mesa", "Intel", "NVIDIA"} << 1;
+    QTest::newRow("unknown vendor") << "Mesa" << three << -1;
+    QTest::newRow("no platform passes") << "NVIDIA Corporation" << QStringList{"Portable Computing Language"} << -1;
+}
+
+void TestCLContext::platformChoice()
+{
+    QFETCH(QString, glVendor);
+    QFETCH(QStringList, platformVendors);
+    QFETCH(int, chosen);
+    QCOMPARE(CLContext::choosePlatform(glVendor, platformVendors), chosen);
 }
 
 void TestCLContext::sharingAnswer_data()
