@@ -1,0 +1,42 @@
+#pragma once
+
+#include "project/Layer.h"
+
+#include <QTime>
+#include <QWidget>
+
+#include <array>
+
+class QPushButton;
+
+// A small frameless popup with a 3 x 3 grid of buttons, one per anchor point of a rectangle, from
+// which the user picks a layer's origin. It hides on a pick and when the user clicks elsewhere,
+// remembering when, so its owner can tell the click that closed it from one meant to reopen it.
+class PositionOrigin : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PositionOrigin(QWidget *parent = nullptr);
+
+    // Checks the button of the origin alone; emits nothing.
+    void setOrigin(Project::Layer::OriginPoint origin);
+    // Places the popup so that its right edge lies at p.x and its top 2 pixels below p (global).
+    void moveToAnchor(const QPoint &p);
+    // Milliseconds since the popup last hid on losing activation; 0 while it never has.
+    int msecsSinceHidden() const;
+
+signals:
+    void originChanged(Project::Layer::OriginPoint newOrigin);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildForm();
+    void pick(Project::Layer::OriginPoint origin);
+
+    // Indexed by origin value.
+    std::array<QPushButton *, 9> m_buttons {};
+    QTime m_hiddenTime;
+};
