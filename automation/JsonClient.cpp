@@ -42,7 +42,6 @@ JsonClient::JsonClient(QIODevice *device, QObject *parent)
     : QObject(parent)
     , m_protocol(new Protocol(this))
 {
-    qRegisterMetaType<QtJson::JsonObject>("QtJson::JsonObject");
     m_protocol->setDevice(device);
     connect(m_protocol, &Protocol::messageReceived, this, &JsonClient::onMessageReceived);
 }

@@ -7,8 +7,8 @@
 #include <QObject>
 
 class Protocol;
+class QFutureWatcherBase;
 class QIODevice;
-class QMetaMethod;
 
 // The error reply of a command: "success" false with a short code and a readable description.
 QtJson::JsonObject makeErrorResult(const QString &errName, const QString &errDesc);
@@ -47,7 +47,7 @@ private:
 
     Protocol *m_protocol;
     QList<QByteArray> m_inbox;
-    class QFutureWatcherBase *m_runningWatcher = nullptr;
+    QFutureWatcherBase *m_runningWatcher = nullptr;
     bool m_busy = false;
     bool m_released = false;
 };

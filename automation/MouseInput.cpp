@@ -45,17 +45,13 @@ bool mouseInputClick(const QPointer<QWidget> &widget, const QPoint &position, Qt
 
     // Glide rather than jump, so widgets that track hovering see the cursor arrive.
     const QPointF end(target);
-    if (float(QLineF(current, end).length()) > 5.0f) {
-        for (;;) {
-            const float distance = float(QLineF(current, end).length());
-            if (distance <= 5.0f)
-                break;
-            current += (end - current) / double(distance) * 10.0;
-            const QPoint step(int(current.x()), int(current.y()));
-            if (!GuiThread::run([step]() { QCursor::setPos(step); }))
-                return false;
-            QThread::msleep(1);
-        }
+    for (float distance = float(QLineF(current, end).length()); distance > 5.0f;
+         distance = float(QLineF(current, end).length())) {
+        current += (end - current) / double(distance) * 10.0;
+        const QPoint step(int(current.x()), int(current.y()));
+        if (!GuiThread::run([step]() { QCursor::setPos(step); }))
+            return false;
+        QThread::msleep(1);
     }
     if (!GuiThread::run([target]() { QCursor::setPos(target); }))
         return false;

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -73,6 +74,25 @@ private Q_SLOTS:
         // Nothing follows the one reply.
         QVERIFY(!client.readFrame(&payload, 200));
         QVERIFY(client.isConnected());
+    }
+
+    void clientInAnotherProcess()
+    {
+        // A shell client: bash's own TCP redirection, framing done by hand.
+        const QString script = QStringLiteral(
+            "exec 3<>/dev/tcp/127.0.0.1/%1 || exit 2\n"
+            "payload='{\"action\":\"list_actions\"}'\n"
+            "printf '%s\\n%s' \"${#payload}\" \"$payload\" >&3\n"
+            "read -r size <&3\n"
+            "head -c \"$size\" <&3\n").arg(m_port);
+        QProcess shell;
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+        QVERIFY(shell.waitForStarted());
+        if (!QTest::qWaitFor([&]() { return shell.state() == QProcess::NotRunning; }, 10000))
+            shell.kill();
+        QCOMPARE(shell.exitCode(), 0);
+        const QJsonObject reply = QJsonDocument::fromJson(shell.readAllStandardOutput()).object();
+        QCOMPARE(reply.value("commands").toArray().first().toString(), QStringLiteral("list_actions(QtJson::JsonObject)"));
     }
 
     void splitFramesAreCompleted()
