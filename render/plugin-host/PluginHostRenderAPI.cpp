@@ -303,11 +303,15 @@ bool PluginHostRenderAPI::executeKernel(cl_kernel kernel, int width, int height)
         return true;
     const size_t local[2] = {8, 8};
     const size_t global[2] = {size_t((width + 7) / 8 * 8), size_t((height + 7) / 8 * 8)};
-    const cl_int status = clEnqueueNDRangeKernel(m_context->clContext()->commandQueue(), kernel, 2, nullptr, global,
-                                                 local, 0, nullptr, nullptr);
+    // Some drivers dereference a null kernel in a launch, so the null kernel of a program that
+    // did not build is refused here, as the driver would refuse an invalid one.
+    const cl_int status = kernel ? clEnqueueNDRangeKernel(m_context->clContext()->commandQueue(), kernel, 2, nullptr,
+                                                          global, local, 0, nullptr, nullptr)
+                                 : CL_INVALID_KERNEL;
     if (status != CL_SUCCESS) {
         char name[256] = {};
-        clGetKernelInfo(kernel, CL_KERNEL_FUNCTION_NAME, sizeof(name) - 1, name, nullptr);
+        if (kernel)
+            clGetKernelInfo(kernel, CL_KERNEL_FUNCTION_NAME, sizeof(name) - 1, name, nullptr);
         reportError(QStringLiteral("Error executing kernel [") + QString::fromLatin1(name) + QStringLiteral("]: ") +
                     CLContext::errorString(status));
         return false;
@@ -319,8 +323,10 @@ bool PluginHostRenderAPI::executeKernel(cl_kernel kernel, int width, int height)
 bool PluginHostRenderAPI::executeKernel(cl_kernel kernel, cl_uint workDimensions, const size_t *globalSizes,
                                         const size_t *localSizes, const size_t *offsets)
 {
-    const cl_int status = clEnqueueNDRangeKernel(m_context->clContext()->commandQueue(), kernel, workDimensions,
-                                                 offsets, globalSizes, localSizes, 0, nullptr, nullptr);
+    const cl_int status = kernel ? clEnqueueNDRangeKernel(m_context->clContext()->commandQueue(), kernel,
+                                                          workDimensions, offsets, globalSizes, localSizes, 0, nullptr,
+                                                          nullptr)
+                                 : CL_INVALID_KERNEL;
     if (status != CL_SUCCESS) {
         reportError(QStringLiteral("Error executing kernel: ") + CLContext::errorString(status));
         return false;
