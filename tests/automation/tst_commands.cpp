@@ -552,6 +552,29 @@ private Q_SLOTS:
         QTRY_COMPARE(m_list->currentIndex().row(), 1);
     }
 
+    void modelItemDoubleClickEdits()
+    {
+        QCOMPARE(on("list", {{"action", "model_item_action"}, {"row", 0}, {"column", 0}, {"itemaction", "doubleclick"},
+                             {"mousebutton", 1}}),
+                 QJsonObject());
+        QTRY_VERIFY(m_list->viewport()->findChild<QLineEdit *>() && m_list->viewport()->findChild<QLineEdit *>()->isVisible());
+        QCOMPARE(m_list->currentIndex().row(), 0);
+        QTest::keyClick(m_list->viewport()->findChild<QLineEdit *>(), Qt::Key_Escape);
+        QTRY_VERIFY(!m_list->viewport()->findChild<QLineEdit *>() || !m_list->viewport()->findChild<QLineEdit *>()->isVisible());
+    }
+
+    void comboBoxPopup()
+    {
+        QCOMPARE(on("combo", {{"action", "widget_click"}, {"mouseButton", 1}}), QJsonObject());
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QWidget *popup = QApplication::activePopupWidget();
+        const QJsonObject reply = run({{"action", "active_widget"}, {"type", "popup"}});
+        QCOMPARE(reply.value("oid").toString(), QString::number(reinterpret_cast<quintptr>(popup)));
+        QVERIFY(reply.value("path").toString().startsWith(QLatin1String("commandsWindow::QComboBox::")));
+        popup->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+
     void modelItemActions_data()
     {
         QTest::addColumn<QString>("itempath");

@@ -75,14 +75,21 @@ protected:
     }
 };
 
+// Steps without ever finishing; counts its steps where the test can read them after it is gone.
 class DelayedNeverDone : public DelayedResponse
 {
 public:
-    using DelayedResponse::DelayedResponse;
-    int steps = 0;
+    DelayedNeverDone(JsonClient *client, int interval, int timeout, int *steps)
+        : DelayedResponse(client, {{QStringLiteral("action"), QStringLiteral("never")}}, interval, timeout)
+        , m_steps(steps)
+    {
+    }
 
 protected:
-    void step(int) override { ++steps; }
+    void step(int) override { ++*m_steps; }
+
+private:
+    int *m_steps;
 };
 
 class TestDelayed : public QObject
@@ -269,7 +276,8 @@ private Q_SLOTS:
         QBuffer device;
         device.open(QIODevice::ReadWrite);
         JsonClient client(&device, nullptr);
-        auto *response = new DelayedNeverDone(&client, {{QStringLiteral("action"), QStringLiteral("never")}}, 10, 200);
+        int steps = 0;
+        auto *response = new DelayedNeverDone(&client, 10, 200, &steps);
         QPointer<DelayedResponse> guard(response);
         connect(response, &DelayedResponse::aboutToWriteResponse, response, &QObject::deleteLater);
         response->start();
@@ -277,7 +285,7 @@ private Q_SLOTS:
         clock.start();
         QTRY_VERIFY(!device.data().isEmpty());
         QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(response->steps > 0);
+        QVERIFY(steps > 0);
         const QByteArray frame = device.data();
         const int newline = frame.indexOf('\n');
         QCOMPARE(frame.left(newline).toInt(), frame.size() - newline - 1);
@@ -286,8 +294,10 @@ private Q_SLOTS:
         QCOMPARE(reply.value("errName").toString(), QStringLiteral("DelayedResponseTimeOut"));
         QCOMPARE(reply.value("errDesc").toString(), QStringLiteral("Timeout for non response: DelayedResponse"));
         QTRY_VERIFY(guard.isNull());
+        const int stepsWhenAnswered = steps;
         QTest::qWait(50);
         QCOMPARE(device.data(), frame);
+        QCOMPARE(steps, stepsWhenAnswered);
     }
 
     void mouseClickFromAPoolThread()
