@@ -26,11 +26,6 @@ void DelayedResponse::start()
     m_stepTimer.start();
 }
 
-bool DelayedResponse::answered() const
-{
-    return m_answered;
-}
-
 void DelayedResponse::setStepInterval(int interval)
 {
     // Input steps are timed against the application's drag and double-click thresholds.

@@ -19,7 +19,6 @@ public:
 
     void start();
     void writeResponse(const QtJson::JsonObject &reply);
-    bool answered() const;
 
 signals:
     void aboutToWriteResponse(const QtJson::JsonObject &reply);

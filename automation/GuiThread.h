@@ -24,5 +24,6 @@ public:
         Refusal &operator=(const Refusal &) = delete;
     };
 
+private:
     static bool refusing();
 };

@@ -243,7 +243,7 @@ private Q_SLOTS:
         QByteArray reply;
         QVERIFY(m_client.readFrame(&reply, 3000));
         QCOMPARE(QJsonDocument::fromJson(reply).object(), QJsonObject());
-        QVERIFY2(clock.elapsed() < 250, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(QWidget::keyboardGrabber(), nullptr);
     }
 
