@@ -1,0 +1,165 @@
+// Upload, one compute-bound kernel pass and read-back of a float RGBA image on the OpenCL device,
+// beside memcpy of the same bytes and the same per-pixel work in a plain single-threaded C++ loop;
+// and the host program's first build in this process beside a load from the binary cache.
+
+#include "app/Settings.h"
+#include "render/opencl/CLContext.h"
+#include "render/opencl/CLProgramManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QTemporaryDir>
+
+#include <CL/cl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char *benchKernelSource = R"CL(
+__kernel void gainGamma(__read_only image2d_t src, __write_only image2d_t dst, float gain)
+{
+    const int2 pos = (int2)(get_global_id(0), get_global_id(1));
+    if (pos.x >= get_image_width(dst) || pos.y >= get_image_height(dst))
+        return;
+    const sampler_t nearest = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
+    float4 v = read_imagef(src, nearest, pos) * gain + 0.25f;
+    v.xyz = pow(v.xyz, 1.0f / 2.2f);
+    write_imagef(dst, pos, v);
+}
+)CL";
+
+double milliseconds(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void cppGainGamma(const std::vector<float> &src, std::vector<float> &dst, float gain)
+{
+    for (size_t i = 0; i < src.size(); i += 4) {
+        for (int c = 0; c < 3; ++c)
+            dst[i + c] = std::pow(src[i + c] * gain + 0.25f, 1.0f / 2.2f);
+        dst[i + 3] = src[i + 3] * gain + 0.25f;
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tallux"));
+    QCoreApplication::setApplicationName(QStringLiteral("Brelvo Pro Bench"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.0"));
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int width = args.size() > 2 ? args.at(1).toInt() : 4000;
+    const int height = args.size() > 2 ? args.at(2).toInt() : 3000;
+
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext gl;
+    if (!gl.create() || !gl.makeCurrent(&surface)) {
+        std::fprintf(stderr, "No OpenGL context (is DISPLAY set?)\n");
+        return 1;
+    }
+    CLContext cl(&gl);
+    if (cl.hasError()) {
+        std::fprintf(stderr, "OpenCL: %s\n", qPrintable(cl.errorText()));
+        return 1;
+    }
+    std::printf("device: %s\nimage: %d x %d float RGBA (%.1f MB)\n",
+                qPrintable(CLContext::deviceInfoString(cl.device(), CL_DEVICE_NAME)), width, height,
+                width * double(height) * 16 / 1e6);
+
+    const size_t floats = size_t(width) * height * 4;
+    std::vector<float> source(floats), target(floats);
+    for (size_t i = 0; i < floats; ++i)
+        source[i] = float(i % 977) / 977.0f;
+
+    QElapsedTimer timer;
+    timer.start();
+    std::memcpy(target.data(), source.data(), floats * sizeof(float));
+    const double memcpyMs = milliseconds(timer);
+    timer.restart();
+    cppGainGamma(source, target, 0.8f);
+    const double cppMs = milliseconds(timer);
+
+    cl_int error = CL_SUCCESS;
+    const cl_image_format format{CL_RGBA, CL_FLOAT};
+    cl_image_desc description{};
+    description.image_type = CL_MEM_OBJECT_IMAGE2D;
+    description.image_width = size_t(width);
+    description.image_height = size_t(height);
+    cl_mem input = clCreateImage(cl.context(), CL_MEM_READ_ONLY, &format, &description, nullptr, &error);
+    cl_mem output = clCreateImage(cl.context(), CL_MEM_WRITE_ONLY, &format, &description, nullptr, &error);
+    cl_program program = clCreateProgramWithSource(cl.context(), 1, &benchKernelSource, nullptr, &error);
+    const cl_device_id device = cl.device();
+    if (!input || !output || clBuildProgram(program, 1, &device, "-cl-std=CL1.2", nullptr, nullptr) != CL_SUCCESS) {
+        std::fprintf(stderr, "Could not set up the benchmark kernel\n");
+        return 1;
+    }
+    cl_kernel kernel = clCreateKernel(program, "gainGamma", &error);
+    const float gain = 0.8f;
+    clSetKernelArg(kernel, 0, sizeof(cl_mem), &input);
+    clSetKernelArg(kernel, 1, sizeof(cl_mem), &output);
+    clSetKernelArg(kernel, 2, sizeof(float), &gain);
+    const size_t origin[3] = {0, 0, 0};
+    const size_t region[3] = {size_t(width), size_t(height), 1};
+    const size_t global[2] = {size_t(width), size_t(height)};
+    cl_command_queue queue = cl.commandQueue();
+
+    timer.restart();
+    clEnqueueWriteImage(queue, input, CL_TRUE, origin, region, 0, 0, source.data(), 0, nullptr, nullptr);
+    const double uploadMs = milliseconds(timer);
+    // The first launch per size pays for JIT and page faults: discard it.
+    clEnqueueNDRangeKernel(queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr);
+    clFinish(queue);
+    double passMs = 1e30;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        timer.restart();
+        clEnqueueNDRangeKernel(queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr);
+        clFinish(queue);
+        passMs = std::min(passMs, milliseconds(timer));
+    }
+    timer.restart();
+    clEnqueueReadImage(queue, output, CL_TRUE, origin, region, 0, 0, target.data(), 0, nullptr, nullptr);
+    const double readMs = milliseconds(timer);
+
+    std::printf("\n%-34s %10s %12s\n", "step", "ms", "vs reference");
+    std::printf("%-34s %10.1f %12s\n", "memcpy (reference)", memcpyMs, "1.00x");
+    std::printf("%-34s %10.1f %11.2fx\n", "upload to device", uploadMs, uploadMs / memcpyMs);
+    std::printf("%-34s %10.1f %11.2fx\n", "read back from device", readMs, readMs / memcpyMs);
+    std::printf("%-34s %10.1f %12s\n", "C++ loop, 1 thread (reference)", cppMs, "1.00x");
+    std::printf("%-34s %10.1f %11.2fx faster\n", "kernel pass (best of 3)", passMs, cppMs / passMs);
+
+    QTemporaryDir cacheDir;
+    App::Settings::instance().setValue(QStringLiteral("render/programCacheDir"), cacheDir.path() + QLatin1Char('/'),
+                                       App::Override);
+    timer.restart();
+    {
+        CLProgramManager programs(&cl);
+        programs.loadProgram(QStringLiteral("kernels/CLImage"));
+    }
+    const double firstBuildMs = milliseconds(timer);
+    timer.restart();
+    {
+        CLProgramManager programs(&cl);
+        programs.loadProgram(QStringLiteral("kernels/CLImage"));
+    }
+    const double cachedMs = milliseconds(timer);
+    std::printf("%-34s %10.1f %12s\n", "kernels/CLImage first build", firstBuildMs, "1.00x");
+    std::printf("%-34s %10.1f %11.2fx faster\n", "kernels/CLImage from binary cache", cachedMs, firstBuildMs / cachedMs);
+    std::printf("(the first build is warm when POCL_CACHE_DIR already holds the program)\n");
+
+    clReleaseKernel(kernel);
+    clReleaseProgram(program);
+    clReleaseMemObject(input);
+    clReleaseMemObject(output);
+    return 0;
+}
