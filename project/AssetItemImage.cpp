@@ -15,6 +15,7 @@
 #include <QMutexLocker>
 #include <QSize>
 
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -381,13 +382,16 @@ void AssetItemImage::storeHeader(const Header &header)
     m_supported = true;
 }
 
-FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format)
+FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, int maxSide)
 {
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
     const char *path = utf8Path.constData();
     switch (fif) {
-    case FIF_JPEG:
-        return FreeImage_Load(fif, path, JPEG_FAST | JPEG_EXIFROTATE);
+    case FIF_JPEG: {
+        // The JPEG decoder scales by 1/2, 1/4 or 1/8 while decoding, keeping at least maxSide.
+        const int scaledLoad = maxSide > 0 && maxSide <= 0xffff ? (maxSide << 16) : 0;
+        return FreeImage_Load(fif, path, JPEG_FAST | JPEG_EXIFROTATE | scaledLoad);
+    }
     case FIF_TIFF:
     case FIF_PSD:
     case FIF_EXR: {
@@ -419,6 +423,7 @@ QImage AssetItemImage::toQImage(int width, int height, Qt::AspectRatioMode mode)
     QString path;
     int storedFormat = FIF_UNKNOWN;
     std::shared_ptr<const IccProfile> icc;
+    QSize stored;
     {
         QMutexLocker lock(&m_mutex);
         if (m_broken)
@@ -426,6 +431,7 @@ QImage AssetItemImage::toQImage(int width, int height, Qt::AspectRatioMode mode)
         path = fileNameLocked();
         storedFormat = m_format;
         icc = m_iccProfile;
+        stored = QSize(m_width, m_height);
     }
     const auto fail = [this](FIBITMAP *bitmap) {
         LOG_CRITICAL_ALWAYS("project_asset-manager") << QStringLiteral("AssetItemImage::toQImage() failed");
@@ -439,7 +445,15 @@ QImage AssetItemImage::toQImage(int width, int height, Qt::AspectRatioMode mode)
     LOG_INFO("project_asset-manager") << QStringLiteral("AssetItemImage::toQImage()") << path << width << height;
 
     assetItemImageEnsureMessageHandler();
-    FIBITMAP *bitmap = loadPreview(path.toUtf8(), storedFormat);
+    // The long side the decode must keep so that neither axis of the target is undersampled, whichever
+    // way the orientation turns the picture.
+    int previewSide = 0;
+    if (width > 0 && height > 0 && !stored.isEmpty()) {
+        const double scale = qMax(qMax(double(width) / stored.width(), double(height) / stored.height()),
+                                  qMax(double(width) / stored.height(), double(height) / stored.width()));
+        previewSide = scale < 1.0 ? int(std::ceil(qMax(stored.width(), stored.height()) * scale)) : 0;
+    }
+    FIBITMAP *bitmap = loadPreview(path.toUtf8(), storedFormat, previewSide);
     if (!bitmap || !FreeImage_HasPixels(bitmap))
         return fail(bitmap);
 

@@ -83,7 +83,8 @@ private:
     struct DecodeState;
 
     // Returns a FreeImage bitmap or null.
-    static FIBITMAP *loadPreview(const QByteArray &utf8Path, int format);
+    // A JPEG preview wanted at most maxSide pixels on a side is decoded at a reduced scale.
+    static FIBITMAP *loadPreview(const QByteArray &utf8Path, int format, int maxSide = 0);
     Header probeHeader(const QString &fileName) const;
     void storeHeader(const Header &header);
     FIBITMAP *normalise(FIBITMAP *bitmap, DecodeState &state) const;
