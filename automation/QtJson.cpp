@@ -3,57 +3,126 @@
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-QVariant qtJsonFromValue(const QJsonValue &value)
+// Deeper nesting than any command needs would only let a hostile frame exhaust the stack when
+// the value is written back or destroyed, both of which recurse.
+const std::size_t qtJsonMaxDepth = 1024;
+
+// Builds the variant while the library walks the text, because its own document keeps no
+// record of how a number was written, and the value rules depend on that.
+class QtJsonVariantBuilder
 {
-    switch (value.type()) {
-    case QJsonValue::Bool:
-        return value.toBool();
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        // toVariant() keeps integers apart from fractions as far as the parser could tell.
-        const QVariant number = value.toVariant();
-        if (number.type() == QVariant::LongLong) {
-            const qlonglong n = number.toLongLong();
-            if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
-                return int(n);
-            return n;
-        }
-        return value.toDouble();
+public:
+    using Json = nlohmann::json;
+
+    QVariant takeResult() { return std::move(m_result); }
+
+    bool null() { return add(QVariant()); }
+    bool boolean(bool value) { return add(value); }
+
+    // The library reports non-negative integers here and negative ones in number_integer.
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        if (value <= Json::number_unsigned_t(std::numeric_limits<int>::max()))
+            return add(int(value));
+        return add(qulonglong(value));
     }
-    case QJsonValue::Array: {
-        QVariantList list;
-        const QJsonArray array = value.toArray();
-        list.reserve(array.size());
-        for (const QJsonValue &item : array)
-            list.append(qtJsonFromValue(item));
-        return list;
+    bool number_integer(Json::number_integer_t value)
+    {
+        if (value >= std::numeric_limits<int>::min())
+            return add(int(value));
+        return add(qlonglong(value));
     }
-    case QJsonValue::Object: {
+
+    // Reached for a fraction, an exponent, or an integer too large for 64 bits. Only a number
+    // written with a point is a double; the others stay the text the client sent. The library
+    // writes the point into the lexeme as the decimal character of the C library's current
+    // locale, which Qt takes from the environment, so it is recognised as "anything but digits,
+    // sign and e".
+    bool number_float(Json::number_float_t value, const Json::string_t &lexeme)
+    {
+        const bool hasPoint = std::any_of(lexeme.begin(), lexeme.end(), [](char c) {
+            return !((c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e' || c == 'E');
+        });
+        if (hasPoint)
+            return add(double(value));
+        return add(QString::fromStdString(lexeme));
+    }
+
+    bool string(Json::string_t &value) { return add(QString::fromStdString(value)); }
+
+    // JSON text has no binary values; only the library's binary formats produce them.
+    bool binary(Json::binary_t &) { return false; }
+
+    bool start_object(std::size_t) { return open(true); }
+    bool key(Json::string_t &key)
+    {
+        m_stack.back().key = QString::fromStdString(key);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_array() { return close(); }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+
+private:
+    struct Container
+    {
+        bool isObject = false;
+        QString key;
         QVariantMap map;
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            map.insert(it.key(), qtJsonFromValue(it.value()));
-        return map;
+        QVariantList list;
+    };
+
+    bool add(QVariant value)
+    {
+        if (m_stack.empty()) {
+            m_result = std::move(value);
+            return true;
+        }
+        Container &top = m_stack.back();
+        // A repeated key keeps its last value.
+        if (top.isObject)
+            top.map.insert(top.key, std::move(value));
+        else
+            top.list.append(std::move(value));
+        return true;
     }
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
+
+    bool open(bool isObject)
+    {
+        if (m_stack.size() >= qtJsonMaxDepth)
+            return false;
+        m_stack.emplace_back();
+        m_stack.back().isObject = isObject;
+        return true;
     }
-    return QVariant();
-}
+
+    bool close()
+    {
+        Container done = std::move(m_stack.back());
+        m_stack.pop_back();
+        if (done.isObject)
+            return add(std::move(done.map));
+        return add(std::move(done.list));
+    }
+
+    std::vector<Container> m_stack;
+    QVariant m_result;
+};
 
 void qtJsonWriteString(const QString &text, QByteArray &out)
 {
@@ -179,16 +248,11 @@ namespace QtJson {
 
 QVariant parse(const QByteArray &json, bool *ok)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    *ok = error.error == QJsonParseError::NoError;
-    if (!*ok)
-        return QVariant();
-    if (document.isObject())
-        return qtJsonFromValue(document.object());
-    if (document.isArray())
-        return qtJsonFromValue(document.array());
-    return QVariant();
+    // The library checks the UTF-8 of every string and refuses text after the value; its
+    // errors arrive as parse_error calls, so nothing is thrown here.
+    QtJsonVariantBuilder builder;
+    *ok = nlohmann::json::sax_parse(json.constBegin(), json.constEnd(), &builder);
+    return *ok ? builder.takeResult() : QVariant();
 }
 
 QByteArray serialize(const QVariant &value, bool *ok)

@@ -10,8 +10,12 @@ namespace QtJson {
 
 typedef QVariantMap JsonObject;
 
-// Parses UTF-8 JSON text into variants: objects become maps, arrays lists, null an invalid
-// value; a number without a fraction becomes an int when it fits, else a qlonglong.
+// Parses UTF-8 JSON text (any JSON value, scalars included) into variants: objects become
+// maps, arrays lists, null an invalid value. A number written with a point is a double; one
+// without becomes an int when it fits, else a qulonglong, or a qlonglong when negative; an
+// integer beyond 64 bits, or a number with an exponent but no point, stays its text. Fails (ok
+// false, invalid result) for malformed JSON, ill-formed UTF-8, a number beyond the double
+// range or nesting deeper than 1024 levels.
 QVariant parse(const QByteArray &json, bool *ok);
 
 // Writes a variant as JSON text. Fails (ok false, empty result) for a value the protocol has

@@ -1,6 +1,6 @@
-#include "AutomationTestServer.h"
 #include "automation/ObjectLocating.h"
 #include "tests/support/AutomationClient.h"
+#include "tests/support/AutomationTestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
-#include "AutomationTestServer.h"
 #include "automation/DelayedResponse.h"
 #include "automation/JsonClient.h"
 #include "automation/MouseInput.h"
 #include "tests/support/AutomationClient.h"
+#include "tests/support/AutomationTestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

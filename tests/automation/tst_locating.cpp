@@ -1,7 +1,7 @@
-#include "AutomationTestServer.h"
 #include "automation/ObjectLocating.h"
 #include "automation/ObjectRegister.h"
 #include "tests/support/AutomationClient.h"
+#include "tests/support/AutomationTestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

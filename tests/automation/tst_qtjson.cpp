@@ -14,6 +14,50 @@ class TestQtJson : public QObject
 {
     Q_OBJECT
 
+    // Equal values of the same type at every level: QVariant's own comparison converts
+    // numbers, which would hide a double read as an integer.
+    static bool sameValue(const QVariant &a, const QVariant &b)
+    {
+        if (a.userType() != b.userType())
+            return false;
+        if (a.userType() == QMetaType::QVariantList) {
+            const QVariantList left = a.toList();
+            const QVariantList right = b.toList();
+            if (left.size() != right.size())
+                return false;
+            for (int i = 0; i < left.size(); ++i)
+                if (!sameValue(left.at(i), right.at(i)))
+                    return false;
+            return true;
+        }
+        if (a.userType() == QMetaType::QVariantMap) {
+            const QVariantMap left = a.toMap();
+            const QVariantMap right = b.toMap();
+            if (left.keys() != right.keys())
+                return false;
+            for (auto it = left.begin(); it != left.end(); ++it)
+                if (!sameValue(it.value(), right.value(it.key())))
+                    return false;
+            return true;
+        }
+        return a == b;
+    }
+
+    static QString describe(const QVariant &value)
+    {
+        bool ok = false;
+        return QString::fromLatin1(value.typeName()) + QLatin1Char(' ')
+               + QString::fromUtf8(QtJson::serialize(value, &ok));
+    }
+
+    static QVariant nestedLists(int depth)
+    {
+        QVariant value = QVariantList();
+        for (int i = 1; i < depth; ++i)
+            value = QVariantList{value};
+        return value;
+    }
+
 private Q_SLOTS:
     void writesValues_data()
     {
@@ -68,25 +112,108 @@ private Q_SLOTS:
         QVERIFY(!ok);
     }
 
+    void readsValues_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QVariant>("expected");
+        const qulonglong maxUnsigned = std::numeric_limits<qulonglong>::max();
+        const qlonglong minSigned = std::numeric_limits<qlonglong>::min();
+        QTest::newRow("whole number with a point") << QByteArray("1.0") << QVariant(1.0);
+        QTest::newRow("integer") << QByteArray("1") << QVariant(1);
+        QTest::newRow("zero") << QByteArray("0") << QVariant(0);
+        QTest::newRow("negative zero") << QByteArray("-0") << QVariant(0);
+        QTest::newRow("largest int") << QByteArray("2147483647") << QVariant(2147483647);
+        QTest::newRow("smallest int") << QByteArray("-2147483648") << QVariant(std::numeric_limits<int>::min());
+        QTest::newRow("2^31") << QByteArray("2147483648") << QVariant(qulonglong(2147483648u));
+        QTest::newRow("-2^31-1") << QByteArray("-2147483649") << QVariant(qlonglong(-2147483649));
+        QTest::newRow("2^63-1") << QByteArray("9223372036854775807")
+                                << QVariant(qulonglong(std::numeric_limits<qlonglong>::max()));
+        QTest::newRow("2^63") << QByteArray("9223372036854775808") << QVariant(qulonglong(1) << 63);
+        QTest::newRow("-2^63") << QByteArray("-9223372036854775808") << QVariant(minSigned);
+        QTest::newRow("2^64-1") << QByteArray("18446744073709551615") << QVariant(maxUnsigned);
+        QTest::newRow("2^64") << QByteArray("18446744073709551616") << QVariant(QStringLiteral("18446744073709551616"));
+        QTest::newRow("-2^63-1") << QByteArray("-9223372036854775809") << QVariant(QStringLiteral("-9223372036854775809"));
+        QTest::newRow("far beyond 64 bits") << QByteArray("123456789012345678901234567890")
+                                            << QVariant(QStringLiteral("123456789012345678901234567890"));
+        QTest::newRow("exponent without point") << QByteArray("1e5") << QVariant(QStringLiteral("1e5"));
+        QTest::newRow("signed capital exponent") << QByteArray("-2E+3") << QVariant(QStringLiteral("-2E+3"));
+        QTest::newRow("exponent with point") << QByteArray("1.5e3") << QVariant(1500.0);
+        QTest::newRow("negative exponent with point") << QByteArray("2.5E-1") << QVariant(0.25);
+        QTest::newRow("negative fraction") << QByteArray("-0.125") << QVariant(-0.125);
+        QTest::newRow("true") << QByteArray("true") << QVariant(true);
+        QTest::newRow("null") << QByteArray("null") << QVariant();
+        QTest::newRow("string") << QByteArray("\"t\"") << QVariant(QStringLiteral("t"));
+        QTest::newRow("unicode escape") << QByteArray("\"\\u00e9\\u4e2d\"") << QVariant(QStringLiteral("\u00e9\u4e2d"));
+        QTest::newRow("surrogate pair") << QByteArray("\"\\ud83d\\ude00\"")
+                                        << QVariant(QString::fromUtf8("\xf0\x9f\x98\x80"));
+        QTest::newRow("raw UTF-8") << QByteArray("\"\xc3\xa9\xf0\x9f\x98\x80\"")
+                                   << QVariant(QString::fromUtf8("\xc3\xa9\xf0\x9f\x98\x80"));
+        QTest::newRow("escaped NUL") << QByteArray("\"a\\u0000b\"") << QVariant(QString(QStringLiteral("a_b")).replace('_', QChar(0)));
+        QTest::newRow("escapes") << QByteArray("\"q\\\"\\\\\\/\\b\\f\\n\\r\\t\"") << QVariant(QStringLiteral("q\"\\/\b\f\n\r\t"));
+        QTest::newRow("white space around") << QByteArray(" \r\n\t{\"a\" : 1 }\n ")
+                                            << QVariant(QVariantMap{{QStringLiteral("a"), 1}});
+        QTest::newRow("repeated key keeps the last") << QByteArray(R"({"a":1,"a":2.0})")
+                                                     << QVariant(QVariantMap{{QStringLiteral("a"), 2.0}});
+        QTest::newRow("array") << QByteArray(R"([1,"x",[true],null])")
+                               << QVariant(QVariantList{1, QStringLiteral("x"), QVariantList{true}, QVariant()});
+        const QVariantMap inner{{QStringLiteral("b"), QVariantList{QVariantList()}},
+                                {QStringLiteral("c"), QVariantMap()},
+                                {QStringLiteral("\u00e9"), qulonglong(5000000000)}};
+        QTest::newRow("nested") << QByteArray(R"({"a":[1,2.0,{"b":[[]],"c":{},"\u00e9":5000000000}],"d":null,"e":-1.0})")
+                                << QVariant(QVariantMap{{QStringLiteral("a"), QVariantList{1, 2.0, inner}},
+                                                        {QStringLiteral("d"), QVariant()},
+                                                        {QStringLiteral("e"), -1.0}});
+        QTest::newRow("deepest nesting allowed") << QByteArray(1024, '[') + QByteArray(1024, ']')
+                                                 << nestedLists(1024);
+    }
     void readsValues()
     {
+        QFETCH(QByteArray, json);
+        QFETCH(QVariant, expected);
         bool ok = false;
-        const QVariantMap map = QtJson::parse(R"({"i":7,"big":5000000000,"d":2.5,"s":"t","n":null,"b":true,"l":[1,"x"]})",
-                                              &ok).toMap();
+        const QVariant value = QtJson::parse(json, &ok);
         QVERIFY(ok);
-        QCOMPARE(map.value("i").userType(), int(QMetaType::Int));
-        QCOMPARE(map.value("big").userType(), int(QMetaType::LongLong));
-        QCOMPARE(map.value("big").toLongLong(), qlonglong(5000000000));
-        QCOMPARE(map.value("d").userType(), int(QMetaType::Double));
-        QCOMPARE(map.value("s"), QVariant(QStringLiteral("t")));
-        QVERIFY(map.contains("n"));
-        QVERIFY(!map.value("n").isValid());
-        QCOMPARE(map.value("b"), QVariant(true));
-        QCOMPARE(map.value("l").toList().size(), 2);
+        QVERIFY2(sameValue(value, expected), qPrintable(describe(value) + QStringLiteral(" != ") + describe(expected)));
+    }
 
-        QtJson::parse("{\"a\":", &ok);
-        QVERIFY(!ok);
-        QtJson::parse("{\"a\":\"\xff\xfe\"}", &ok);
+    void refusesMalformedText_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("only white space") << QByteArray(" \n");
+        QTest::newRow("truncated") << QByteArray("{\"a\":");
+        QTest::newRow("text after the value") << QByteArray("{\"a\":1} x");
+        QTest::newRow("two values") << QByteArray("{}{}");
+        QTest::newRow("trailing comma") << QByteArray("[1,]");
+        QTest::newRow("single quotes") << QByteArray("{'a':1}");
+        QTest::newRow("unquoted key") << QByteArray("{a:1}");
+        QTest::newRow("comment") << QByteArray("// x\n1");
+        QTest::newRow("leading zero") << QByteArray("01");
+        QTest::newRow("bare point") << QByteArray("1.");
+        QTest::newRow("no integer part") << QByteArray(".5");
+        QTest::newRow("plus sign") << QByteArray("+1");
+        QTest::newRow("NaN") << QByteArray("NaN");
+        QTest::newRow("infinity") << QByteArray("Infinity");
+        QTest::newRow("beyond the double range") << QByteArray("1.0e400");
+        QTest::newRow("invalid UTF-8") << QByteArray("{\"a\":\"\xff\xfe\"}");
+        QTest::newRow("invalid UTF-8 in a key") << QByteArray("{\"\xff\":1}");
+        QTest::newRow("overlong UTF-8") << QByteArray("\"\xc0\xaf\"");
+        QTest::newRow("UTF-8 encoded surrogate") << QByteArray("\"\xed\xa0\x80\"");
+        QTest::newRow("truncated UTF-8") << QByteArray("\"\xc3\"");
+        QTest::newRow("lone high surrogate") << QByteArray("\"\\ud83d\"");
+        QTest::newRow("lone low surrogate") << QByteArray("\"\\ude00\"");
+        QTest::newRow("high surrogate and a letter") << QByteArray("\"\\ud83d\\u0041\"");
+        QTest::newRow("unknown escape") << QByteArray("\"\\x41\"");
+        QTest::newRow("raw control character") << QByteArray("\"a\nb\"");
+        QTest::newRow("unterminated string") << QByteArray("\"abc");
+        QTest::newRow("too deep") << QByteArray(1025, '[') + QByteArray(1025, ']');
+        QTest::newRow("too deep in objects") << QByteArray("{\"a\":").repeated(1025) + "1" + QByteArray(1025, '}');
+    }
+    void refusesMalformedText()
+    {
+        QFETCH(QByteArray, json);
+        bool ok = true;
+        QVERIFY(!QtJson::parse(json, &ok).isValid());
         QVERIFY(!ok);
     }
 

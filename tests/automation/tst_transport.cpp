@@ -1,7 +1,7 @@
-#include "AutomationTestServer.h"
 #include "automation/Player.h"
 #include "automation/TLTest.h"
 #include "tests/support/AutomationClient.h"
+#include "tests/support/AutomationTestServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -170,6 +170,10 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << frame("{\"action\": list_actions");
         QTest::newRow("not UTF-8") << frame("{\"action\":\"list_actions\",\"x\":\"\xff\xfe\"}");
         QTest::newRow("JSON array") << frame("[\"list_actions\"]");
+        QTest::newRow("JSON scalar") << frame("\"list_actions\"");
+        QTest::newRow("JSON null") << frame("null");
+        QTest::newRow("nested too deep") << frame("{\"action\":\"list_actions\",\"x\":" + QByteArray(2000, '[')
+                                                  + QByteArray(2000, ']') + "}");
         QTest::newRow("no action") << frame("{\"act\":\"list_actions\"}");
         QTest::newRow("unknown action") << frame("{\"action\":\"format_disk\"}");
         QTest::newRow("a signal as action") << frame("{\"action\":\"emit_object_set_properties\"}");
