@@ -11,6 +11,9 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <CL/cl.h>
@@ -56,6 +59,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Tallux"));
     QCoreApplication::setApplicationName(QStringLiteral("Brelvo Pro Bench"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2.0"));
+    // A fresh compiler cache, so the first build of each program is really cold.
+    QTemporaryDir compilerCache;
+    qputenv("POCL_CACHE_DIR", QFile::encodeName(compilerCache.path()));
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int width = args.size() > 2 ? args.at(1).toInt() : 4000;
@@ -141,21 +147,24 @@ int main(int argc, char *argv[])
     QTemporaryDir cacheDir;
     App::Settings::instance().setValue(QStringLiteral("render/programCacheDir"), cacheDir.path() + QLatin1Char('/'),
                                        App::Override);
-    timer.restart();
-    {
-        CLProgramManager programs(&cl);
-        programs.loadProgram(QStringLiteral("kernels/CLImage"));
+    std::printf("\n%-34s %10s %10s %9s\n", "host program", "cold ms", "cached ms", "speed-up");
+    const QStringList programFiles = QDir(QStringLiteral(":/kernels")).entryList({QStringLiteral("*.cl")}, QDir::Files);
+    for (const QString &file : programFiles) {
+        const QString name = QStringLiteral("kernels/") + QFileInfo(file).completeBaseName();
+        timer.restart();
+        {
+            CLProgramManager programs(&cl);
+            programs.loadProgram(name);
+        }
+        const double coldMs = milliseconds(timer);
+        timer.restart();
+        {
+            CLProgramManager programs(&cl);
+            programs.loadProgram(name);
+        }
+        const double cachedMs = milliseconds(timer);
+        std::printf("%-34s %10.1f %10.1f %8.1fx\n", qPrintable(name), coldMs, cachedMs, coldMs / cachedMs);
     }
-    const double firstBuildMs = milliseconds(timer);
-    timer.restart();
-    {
-        CLProgramManager programs(&cl);
-        programs.loadProgram(QStringLiteral("kernels/CLImage"));
-    }
-    const double cachedMs = milliseconds(timer);
-    std::printf("%-34s %10.1f %12s\n", "kernels/CLImage first build", firstBuildMs, "1.00x");
-    std::printf("%-34s %10.1f %11.2fx faster\n", "kernels/CLImage from binary cache", cachedMs, firstBuildMs / cachedMs);
-    std::printf("(the first build is warm when POCL_CACHE_DIR already holds the program)\n");
 
     clReleaseKernel(kernel);
     clReleaseProgram(program);
