@@ -1,9 +1,13 @@
 #include "project/Layer.h"
 
+#include "app/Log.h"
 #include "project/effects/Effect.h"
 #include "project/masks/Mask.h"
 
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QMetaEnum>
 #include <QSignalBlocker>
 
@@ -12,6 +16,55 @@ namespace Project {
 namespace {
 
 int layerCounter = 0;
+
+Layer::EffectCreator &layerEffectCreator()
+{
+    static Layer::EffectCreator creator;
+    return creator;
+}
+
+const char *layerMaskDisplayModeText(Layer::MaskDisplayMode mode)
+{
+    switch (mode) {
+    case Layer::Show:
+        return "Show";
+    case Layer::Overlay:
+        return "Overlay";
+    case Layer::Replace:
+        return "Replace";
+    case Layer::DisableAll:
+        return "Disable all";
+    case Layer::Apply:
+        break;
+    }
+    return "Apply";
+}
+
+Layer::MaskDisplayMode layerMaskDisplayModeFromText(const QString &text)
+{
+    if (text == QLatin1String("Show"))
+        return Layer::Show;
+    if (text == QLatin1String("Overlay"))
+        return Layer::Overlay;
+    if (text == QLatin1String("Replace"))
+        return Layer::Replace;
+    if (text == QLatin1String("Disable all"))
+        return Layer::DisableAll;
+    return Layer::Apply;
+}
+
+QJsonObject layerPointToJson(double x, double y)
+{
+    return QJsonObject{{QStringLiteral("x"), x}, {QStringLiteral("y"), y}};
+}
+
+template<typename Enum>
+int layerEnumFromKey(const QJsonValue &value)
+{
+    bool known = false;
+    const int result = QMetaEnum::fromType<Enum>().keyToValue(value.toString().toLatin1().constData(), &known);
+    return known ? result : -1;
+}
 
 void layerRegisterMetaTypes()
 {
@@ -104,6 +157,124 @@ QUuid Layer::textureId() const
 void Layer::newTextureId()
 {
     m_textureId = QUuid::createUuid();
+}
+
+QJsonObject Layer::toJson() const
+{
+    QJsonObject json;
+    json.insert(QStringLiteral("type"), layerTypeName(type()));
+    json.insert(QStringLiteral("id"), m_id.toString());
+    json.insert(QStringLiteral("textureId"), m_textureId.toString());
+    json.insert(QStringLiteral("name"), m_name);
+    json.insert(QStringLiteral("selected"), m_selected);
+    json.insert(QStringLiteral("locked"), m_locked);
+    json.insert(QStringLiteral("visible"), m_visible);
+    json.insert(QStringLiteral("blending"),
+                QJsonObject{{QStringLiteral("mode"), QString::fromLatin1(QMetaEnum::fromType<BlendMode>().valueToKey(m_blendMode))},
+                            {QStringLiteral("opacity"), double(m_opacity)}});
+    const QMetaEnum flipKeys = QMetaEnum::fromType<FlipModes>();
+    const QString flips = m_flips == FlipMode_None ? QStringLiteral("FlipMode_None")
+                                                   : QString::fromLatin1(flipKeys.valueToKeys(int(m_flips)));
+    QJsonObject transform;
+    transform.insert(QStringLiteral("translate"), layerPointToJson(m_translate.x(), m_translate.y()));
+    transform.insert(QStringLiteral("scale"), layerPointToJson(m_scale.x(), m_scale.y()));
+    transform.insert(QStringLiteral("scaleLock"), m_scaleLocked);
+    transform.insert(QStringLiteral("rotation"), double(m_rotation));
+    transform.insert(QStringLiteral("flips"), flips);
+    transform.insert(QStringLiteral("anchor"), layerPointToJson(m_anchor.x(), m_anchor.y()));
+    transform.insert(QStringLiteral("origin"), QString::fromLatin1(QMetaEnum::fromType<OriginPoint>().valueToKey(m_originPoint)));
+    json.insert(QStringLiteral("transform"), transform);
+    json.insert(QStringLiteral("maskDisplayMode"), QString::fromLatin1(layerMaskDisplayModeText(m_maskDisplayMode)));
+    QJsonArray masks;
+    for (MaskPtr mask : m_masks)
+        masks.append(mask->toJson());
+    json.insert(QStringLiteral("masks"), masks);
+    json.insert(QStringLiteral("effectsDisplayMode"),
+                m_effectsDisplayMode == Disable ? QStringLiteral("Disable all") : QStringLiteral("Apply"));
+    QJsonArray effects;
+    for (EffectPtr effect : m_effects)
+        effects.append(effect->toJson());
+    json.insert(QStringLiteral("effects"), effects);
+    return json;
+}
+
+void Layer::fromJson(const QJsonObject &json, const std::weak_ptr<AssetManager> &assetManager)
+{
+    Q_UNUSED(assetManager)
+    m_id = QUuid(json.value(QStringLiteral("id")).toString());
+    m_textureId = QUuid(json.value(QStringLiteral("textureId")).toString());
+    m_name = json.value(QStringLiteral("name")).toString();
+    m_selected = json.value(QStringLiteral("selected")).toBool(false);
+    m_locked = json.value(QStringLiteral("locked")).toBool(false);
+    m_visible = json.value(QStringLiteral("visible")).toBool(false);
+
+    const QJsonObject blending = json.value(QStringLiteral("blending")).toObject();
+    m_opacity = float(blending.value(QStringLiteral("opacity")).toDouble(0.0));
+    m_blendMode = BlendMode(layerEnumFromKey<BlendMode>(blending.value(QStringLiteral("mode"))));
+
+    const QJsonObject transform = json.value(QStringLiteral("transform")).toObject();
+    const QJsonObject anchor = transform.value(QStringLiteral("anchor")).toObject();
+    m_anchor = QPointF(anchor.value(QStringLiteral("x")).toDouble(0.0), anchor.value(QStringLiteral("y")).toDouble(0.0));
+    m_originPoint = OriginPoint(layerEnumFromKey<OriginPoint>(transform.value(QStringLiteral("origin"))));
+    const QJsonObject translate = transform.value(QStringLiteral("translate")).toObject();
+    m_translate = QVector2D(float(translate.value(QStringLiteral("x")).toDouble(0.0)),
+                            float(translate.value(QStringLiteral("y")).toDouble(0.0)));
+    m_scaleLocked = transform.value(QStringLiteral("scaleLock")).toBool(false);
+    const QJsonObject scale = transform.value(QStringLiteral("scale")).toObject();
+    m_scale = QVector2D(float(scale.value(QStringLiteral("x")).toDouble(0.0)), float(scale.value(QStringLiteral("y")).toDouble(0.0)));
+    m_rotation = float(transform.value(QStringLiteral("rotation")).toDouble(0.0));
+    bool flipsKnown = false;
+    const int flips = QMetaEnum::fromType<FlipModes>().keysToValue(
+        transform.value(QStringLiteral("flips")).toString().toLatin1().constData(), &flipsKnown);
+    m_flips = FlipModes(flipsKnown ? flips : -1);
+
+    m_maskDisplayMode = layerMaskDisplayModeFromText(json.value(QStringLiteral("maskDisplayMode")).toString());
+
+    QList<QPair<int, MaskPtr>> masks;
+    const QJsonArray maskArray = json.value(QStringLiteral("masks")).toArray();
+    for (const QJsonValue &element : maskArray) {
+        const QJsonObject maskJson = element.toObject();
+        const QString maskType = maskJson.value(QStringLiteral("type")).toString();
+        MaskPtr mask = Masks::Mask::createByTypeName(maskType, this);
+        if (!mask) {
+            LOG_WARNING("project") << QStringLiteral("Skipping mask of unknown type") << maskType << QStringLiteral("on layer") << m_name;
+            continue;
+        }
+        mask->fromJson(maskJson);
+        masks.append(qMakePair(masks.size(), mask));
+    }
+    if (!masks.isEmpty())
+        addMasks(masks);
+
+    m_effectsDisplayMode = json.value(QStringLiteral("effectsDisplayMode")).toString() == QLatin1String("Disable all") ? Disable : ApplyAll;
+
+    QList<QPair<int, EffectPtr>> effects;
+    const QJsonArray effectArray = json.value(QStringLiteral("effects")).toArray();
+    for (const QJsonValue &element : effectArray) {
+        const QJsonObject effectJson = element.toObject();
+        EffectPtr effect = createEffect(effectJson.value(QStringLiteral("type")).toString());
+        if (!effect)
+            continue;
+        effect->fromJson(effectJson);
+        effects.append(qMakePair(effects.size(), effect));
+    }
+    if (!effects.isEmpty())
+        addEffects(effects);
+}
+
+void Layer::setEffectCreator(const EffectCreator &creator)
+{
+    layerEffectCreator() = creator;
+}
+
+EffectPtr Layer::createEffect(const QString &effectId)
+{
+    const EffectCreator &creator = layerEffectCreator();
+    if (!creator) {
+        LOG_WARNING("project") << QStringLiteral("No effect registry to create") << effectId << QStringLiteral("with; the effect is dropped.");
+        return nullptr;
+    }
+    return creator(effectId);
 }
 
 void Layer::setName(const QString &name)

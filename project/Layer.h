@@ -11,9 +11,14 @@
 #include <QUuid>
 #include <QVector2D>
 
+#include <functional>
+#include <memory>
+
 class QDebug;
+class QJsonObject;
 
 namespace Project {
+class AssetManager;
 namespace Effects {
 class Effect;
 }
@@ -116,6 +121,18 @@ public:
     virtual LayerType type() const = 0;
     virtual QUuid textureId() const;
     virtual void newTextureId();
+    // The layer's object in the project file; the kinds add their "typeProperties". Reading never
+    // fails: what is missing or mistyped takes its default.
+    virtual QJsonObject toJson() const;
+    virtual void fromJson(const QJsonObject &json, const std::weak_ptr<AssetManager> &assetManager);
+
+    // Effects are made by the plug-in registry, which sits above the document model, so the
+    // program hands its creation function over at start-up. Without one, effects read from files
+    // and the clipboard are dropped with a warning.
+    using EffectCreator = std::function<EffectPtr(const QString &effectId)>;
+    static void setEffectCreator(const EffectCreator &creator);
+    // Null for an id no plug-in provides.
+    static EffectPtr createEffect(const QString &effectId);
 
     QUuid id() const { return m_id; }
     bool isEditing() const { return m_editing; }

@@ -19,6 +19,8 @@ public:
     LayerItem &operator=(const LayerItem &) = delete;
 
     QUuid id() const { return m_id; }
+    // Items read from a project file keep the id they were saved with.
+    void setId(const QUuid &id) { m_id = id; }
     // Null once the owning layer is gone.
     MultiLayer *owner() const { return m_owner.data(); }
 

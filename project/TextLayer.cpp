@@ -1,0 +1,718 @@
+#include "project/TextLayer.h"
+
+#include "project/Project.h"
+
+#include "app/Log.h"
+#include "project/TextLayerItem.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMetaEnum>
+#include <QPainter>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <cmath>
+
+namespace Project {
+
+namespace {
+
+QFont &textLayerRememberedFont()
+{
+    static QFont font(QStringLiteral("Arial"), 32);
+    return font;
+}
+
+QVariantMap &textLayerRememberedSettings()
+{
+    static QVariantMap settings;
+    return settings;
+}
+
+struct TextLayerImageCache
+{
+    QString key;
+    QImage image;
+};
+
+TextLayerImageCache &textLayerImageCache()
+{
+    static TextLayerImageCache cache;
+    return cache;
+}
+
+template<typename Enum>
+QString textLayerEnumKey(Enum value)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(int(value)));
+}
+
+template<typename Enum>
+Enum textLayerEnumFromKey(const QJsonValue &value)
+{
+    bool known = false;
+    const int result = QMetaEnum::fromType<Enum>().keyToValue(value.toString().toLatin1().constData(), &known);
+    return Enum(known ? result : -1);
+}
+
+QFont textLayerFontCopy(const QFont &font)
+{
+    QFont copy;
+    copy.setFamily(font.family());
+    copy.setStyleName(font.styleName());
+    copy.setCapitalization(font.capitalization());
+    copy.setLetterSpacing(font.letterSpacingType(), font.letterSpacing());
+    if (font.pointSizeF() > 0.0)
+        copy.setPointSizeF(font.pointSizeF());
+    copy.setStrikeOut(font.strikeOut());
+    copy.setUnderline(font.underline());
+    copy.setWordSpacing(font.wordSpacing());
+    return copy;
+}
+
+} // namespace
+
+TextLayer::TextLayer(Project *project)
+    : MultiLayer(project)
+{
+    setUpProject(project);
+    appendItem(new TextLayerItem(QStringLiteral("Text"), this));
+}
+
+TextLayer::TextLayer(const QString &text, Project *project)
+    : MultiLayer(project)
+{
+    setUpProject(project);
+    takeFont(lastUsedFont());
+    if (m_font.underline())
+        m_fontStyles |= FontStyle_Underline;
+    if (m_font.strikeOut())
+        m_fontStyles |= FontStyle_Strikethrough;
+    m_capitalization = Capitalization(m_font.capitalization());
+    m_letterSpacingMetric = SpacingType(m_font.letterSpacingType());
+    if (m_font.letterSpacing() > 0.0)
+        m_letterSpacing = m_font.letterSpacing();
+    if (m_font.wordSpacing() > 0.0)
+        m_wordSpacing = m_font.wordSpacing();
+    const QVariantMap &settings = textLayerRememberedSettings();
+    if (settings.contains(QStringLiteral("color")))
+        m_color = settings.value(QStringLiteral("color")).value<QColor>();
+    if (settings.contains(QStringLiteral("lineSpacing")))
+        m_lineSpacing = settings.value(QStringLiteral("lineSpacing")).toInt();
+    if (settings.contains(QStringLiteral("hAlign")))
+        m_alignment = HorizontalAlign(settings.value(QStringLiteral("hAlign")).toInt());
+    if (settings.contains(QStringLiteral("vAlign")))
+        m_verticalAlignment = VerticalAlign(settings.value(QStringLiteral("vAlign")).toInt());
+    rebuildFont();
+    appendItem(new TextLayerItem(text, this));
+}
+
+TextLayer::TextLayer(const QString &text, const QFont &font, Project *project)
+    : MultiLayer(project)
+{
+    setUpProject(project);
+    takeFont(font);
+    appendItem(new TextLayerItem(text, this));
+}
+
+TextLayer::~TextLayer()
+{
+    if (m_project)
+        disconnect(m_project.data(), nullptr, this, nullptr);
+}
+
+void TextLayer::setUpProject(Project *project)
+{
+    m_project = project;
+    if (project)
+        connect(project, &Project::canvasSizeChanged, this, &TextLayer::updateSizeFromCanvas);
+    const QSignalBlocker blocker(this);
+    setScaleLocked(false);
+}
+
+void TextLayer::takeFont(const QFont &font)
+{
+    m_font = font;
+    m_fontFamily = font.family();
+    m_fontVariant = font.styleName();
+}
+
+// The layer font follows the properties; it is what other parts read as the layer's font.
+void TextLayer::rebuildFont()
+{
+    m_font.setFamily(m_fontFamily);
+    m_font.setStyleName(m_fontVariant);
+    m_font.setCapitalization(QFont::Capitalization(m_capitalization));
+    m_font.setLetterSpacing(QFont::SpacingType(m_letterSpacingMetric), m_letterSpacing);
+    m_font.setStrikeOut(m_fontStyles.testFlag(FontStyle_Strikethrough));
+    m_font.setUnderline(m_fontStyles.testFlag(FontStyle_Underline));
+    m_font.setWordSpacing(m_wordSpacing);
+}
+
+void TextLayer::rememberFont()
+{
+    textLayerRememberedFont() = m_font;
+}
+
+void TextLayer::notify()
+{
+    newTextureId();
+    emit stateChanged();
+    emit renderChanged();
+}
+
+QSizeF TextLayer::canvasSize() const
+{
+    // A canvas without extent would turn the box's fraction of it into an infinite scale.
+    if (const auto *project = qobject_cast<const Project *>(m_project.data()))
+        return QSizeF(qMax(1, project->width()), qMax(1, project->height()));
+    return QSizeF(1.0, 1.0);
+}
+
+void TextLayer::setSize(const QSize &size)
+{
+    if (size == m_size)
+        return;
+    m_size = size;
+    notify();
+}
+
+void TextLayer::setSizeRestricted(bool restricted)
+{
+    if (restricted == m_sizeRestricted)
+        return;
+    m_sizeRestricted = restricted;
+    m_layoutPending = true;
+    notify();
+}
+
+void TextLayer::setFontFamily(const QString &family)
+{
+    if (family == m_fontFamily)
+        return;
+    m_fontFamily = family;
+    m_fontVariant.clear();
+    m_font.setFamily(family);
+    m_font.setStyleName(QString());
+    rememberFont();
+    m_layoutPending = true;
+    notify();
+}
+
+void TextLayer::setFontVariant(const QString &variant)
+{
+    if (variant == m_fontVariant)
+        return;
+    m_fontVariant = variant;
+    m_font.setStyleName(variant);
+    rememberFont();
+    m_layoutPending = true;
+    notify();
+}
+
+void TextLayer::setFontStyles(FontStyles styles)
+{
+    if (styles == m_fontStyles)
+        return;
+    m_fontStyles = styles;
+    m_font.setStrikeOut(styles.testFlag(FontStyle_Strikethrough));
+    m_font.setUnderline(styles.testFlag(FontStyle_Underline));
+    rememberFont();
+    m_layoutPending = true;
+    notify();
+}
+
+void TextLayer::setFontSize(double size)
+{
+    // A font cannot have a size of zero or below, nor an undefined one.
+    if (!(size > 0.0) || !std::isfinite(size) || qFuzzyCompare(size, fontSize()))
+        return;
+    m_font.setPointSizeF(size);
+    rememberFont();
+    m_layoutPending = true;
+    notify();
+}
+
+void TextLayer::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    textLayerRememberedSettings().insert(QStringLiteral("color"), color);
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void TextLayer::setCapitalization(Capitalization capitalization)
+{
+    if (capitalization == m_capitalization)
+        return;
+    m_capitalization = capitalization;
+    m_font.setCapitalization(QFont::Capitalization(capitalization));
+    rememberFont();
+    m_layoutPending = true;
+    notify();
+}
+
+void TextLayer::setLetterSpacing(double spacing)
+{
+    if (qFuzzyCompare(spacing, m_letterSpacing))
+        return;
+    m_letterSpacing = spacing;
+    m_font.setLetterSpacing(QFont::SpacingType(m_letterSpacingMetric), spacing);
+    rememberFont();
+    m_layoutPending = true;
+    notify();
+}
+
+void TextLayer::setLetterSpacingMetric(SpacingType metric)
+{
+    if (metric == m_letterSpacingMetric)
+        return;
+    m_letterSpacingMetric = metric;
+    // A spacing in one metric means something else in the other: start from normal spacing.
+    m_letterSpacing = metric == SpacingType_Absolute ? 0.0 : 100.0;
+    m_font.setLetterSpacing(QFont::SpacingType(metric), m_letterSpacing);
+    rememberFont();
+    m_layoutPending = true;
+    notify();
+}
+
+void TextLayer::setLineSpacing(int spacing)
+{
+    if (spacing == m_lineSpacing)
+        return;
+    m_lineSpacing = spacing;
+    textLayerRememberedSettings().insert(QStringLiteral("lineSpacing"), spacing);
+    m_layoutPending = true;
+    notify();
+}
+
+void TextLayer::setWordSpacing(double spacing)
+{
+    if (qFuzzyCompare(spacing, m_wordSpacing))
+        return;
+    m_wordSpacing = spacing;
+    m_font.setWordSpacing(spacing);
+    rememberFont();
+    m_layoutPending = true;
+    notify();
+}
+
+void TextLayer::setAlignment(HorizontalAlign alignment)
+{
+    if (alignment == m_alignment)
+        return;
+    m_alignment = alignment;
+    textLayerRememberedSettings().insert(QStringLiteral("hAlign"), int(alignment));
+    m_layoutPending = true;
+    notify();
+}
+
+void TextLayer::setVerticalAlignment(VerticalAlign alignment)
+{
+    if (alignment == m_verticalAlignment)
+        return;
+    m_verticalAlignment = alignment;
+    textLayerRememberedSettings().insert(QStringLiteral("vAlign"), int(alignment));
+    m_layoutPending = true;
+    notify();
+}
+
+QString TextLayer::currentText() const
+{
+    const auto *item = static_cast<TextLayerItem *>(currentItem());
+    return item ? item->text() : QString();
+}
+
+QSize TextLayer::updatedSize()
+{
+    m_layoutPending = true;
+    layout();
+    return m_textSize;
+}
+
+void TextLayer::setScale(const QVector2D &scale)
+{
+    const QVector2D stored = Layer::scale();
+    if (stored.x() == scale.x() && stored.y() == scale.y())
+        return;
+    {
+        const QSignalBlocker blocker(this);
+        Layer::setScale(scale);
+        const QSizeF canvas = canvasSize();
+        const QSize box(int(float(canvas.width()) * scale.x()), int(float(canvas.height()) * scale.y()));
+        if (box != m_size) {
+            m_size = box;
+            newTextureId();
+        }
+    }
+    emit stateChanged();
+    emit renderChanged();
+}
+
+void TextLayer::setEditing(bool editing)
+{
+    // The on-canvas editor shows the text while it edits; a new edit must not reuse an old texture.
+    if (editing && isEditing())
+        newTextureId();
+    Layer::setEditing(editing);
+}
+
+int TextLayer::contentWidth() const
+{
+    const_cast<TextLayer *>(this)->layout();
+    return m_size.width();
+}
+
+int TextLayer::contentHeight() const
+{
+    const_cast<TextLayer *>(this)->layout();
+    return m_size.height();
+}
+
+void TextLayer::setCurrentIndex(int index)
+{
+    m_layoutPending = true;
+    MultiLayer::setCurrentIndex(index);
+}
+
+void TextLayer::removeItem(LayerItemPtr item)
+{
+    m_layoutPending = true;
+    MultiLayer::removeItem(item);
+}
+
+void TextLayer::itemContentChanged()
+{
+    m_layoutPending = true;
+    layout();
+    MultiLayer::itemContentChanged();
+}
+
+void TextLayer::updateSizeFromCanvas(int width, int height)
+{
+    if (m_sizeRestricted) {
+        const QVector2D scale = Layer::scale();
+        const QSize box(int(float(width) * scale.x()), int(float(height) * scale.y()));
+        if (box == m_size)
+            return;
+        m_size = box;
+    } else {
+        m_layoutPending = true;
+    }
+    notify();
+}
+
+QJsonObject TextLayer::toJson() const
+{
+    QJsonObject json = Layer::toJson();
+    QJsonObject properties;
+    properties.insert(QStringLiteral("fontFamily"), m_fontFamily);
+    properties.insert(QStringLiteral("fontVariant"), m_fontVariant);
+    properties.insert(QStringLiteral("fontSize"), fontSize());
+    properties.insert(QStringLiteral("fontStyles"), QString::fromLatin1(QMetaEnum::fromType<FontStyles>().valueToKeys(int(m_fontStyles))));
+    properties.insert(QStringLiteral("size"), QJsonObject{{QStringLiteral("width"), m_size.width()}, {QStringLiteral("height"), m_size.height()}});
+    properties.insert(QStringLiteral("sizeRestricted"), m_sizeRestricted);
+    properties.insert(QStringLiteral("color"), QJsonObject{{QStringLiteral("r"), m_color.red()},
+                                                           {QStringLiteral("g"), m_color.green()},
+                                                           {QStringLiteral("b"), m_color.blue()},
+                                                           {QStringLiteral("a"), m_color.alpha()}});
+    properties.insert(QStringLiteral("capitalization"), textLayerEnumKey(m_capitalization));
+    properties.insert(QStringLiteral("letterSpacing"), m_letterSpacing);
+    properties.insert(QStringLiteral("letterSpacingMetric"), textLayerEnumKey(m_letterSpacingMetric));
+    properties.insert(QStringLiteral("lineSpacing"), m_lineSpacing);
+    properties.insert(QStringLiteral("wordSpacing"), m_wordSpacing);
+    properties.insert(QStringLiteral("alignment"), textLayerEnumKey(m_alignment));
+    properties.insert(QStringLiteral("verticalAlignment"), textLayerEnumKey(m_verticalAlignment));
+    properties.insert(QStringLiteral("exportIndex"), exportIndex());
+    properties.insert(QStringLiteral("exportMode"), textLayerEnumKey(exportMode()));
+    QJsonArray itemArray;
+    for (LayerItemPtr item : items()) {
+        itemArray.append(QJsonObject{{QStringLiteral("id"), item->id().toString()},
+                                     {QStringLiteral("text"), static_cast<TextLayerItem *>(item)->text()}});
+    }
+    properties.insert(QStringLiteral("items"), itemArray);
+    properties.insert(QStringLiteral("currentIndex"), currentIndex());
+    json.insert(QStringLiteral("typeProperties"), properties);
+    return json;
+}
+
+void TextLayer::fromJson(const QJsonObject &json, const std::weak_ptr<AssetManager> &assetManager)
+{
+    Layer::fromJson(json, assetManager);
+    const QJsonObject properties = json.value(QStringLiteral("typeProperties")).toObject();
+
+    {
+        const QSignalBlocker blocker(this);
+        const QJsonArray itemArray = properties.value(QStringLiteral("items")).toArray();
+        for (const QJsonValue &element : itemArray) {
+            const QJsonObject itemJson = element.toObject();
+            auto *item = new TextLayerItem(itemJson.value(QStringLiteral("text")).toString(), this);
+            item->setId(QUuid(itemJson.value(QStringLiteral("id")).toString()));
+            appendItem(item);
+        }
+        if (itemArray.size() < itemCount()) {
+            // The item the constructor made gives way to the stored ones.
+            LayerItemPtr first = item(0);
+            removeItem(first);
+            if (indexOfItem(first) < 0)
+                delete first;
+        }
+        setCurrentIndex(properties.value(QStringLiteral("currentIndex")).toInt(0));
+    }
+
+    setExportIndex(properties.value(QStringLiteral("exportIndex")).toInt(0));
+    setExportMode(textLayerEnumFromKey<ExportMode>(properties.value(QStringLiteral("exportMode"))));
+
+    const QJsonObject size = properties.value(QStringLiteral("size")).toObject();
+    m_size = QSize(size.value(QStringLiteral("width")).toInt(0), size.value(QStringLiteral("height")).toInt(0));
+    const QSizeF canvas = canvasSize();
+    {
+        const QSignalBlocker blocker(this);
+        Layer::setScale(QVector2D(float(m_size.width()) / float(canvas.width()), float(m_size.height()) / float(canvas.height())));
+    }
+
+    m_sizeRestricted = properties.value(QStringLiteral("sizeRestricted")).toBool(false);
+    m_fontFamily = properties.value(QStringLiteral("fontFamily")).toString();
+    m_fontVariant = properties.value(QStringLiteral("fontVariant")).toString();
+    const double pointSize = properties.value(QStringLiteral("fontSize")).toDouble(0.0);
+    const QString styles = properties.value(QStringLiteral("fontStyles")).toString();
+    m_fontStyles = FontStyles();
+    if (!styles.isEmpty()) {
+        bool known = false;
+        const int value = QMetaEnum::fromType<FontStyles>().keysToValue(styles.toLatin1().constData(), &known);
+        if (known)
+            m_fontStyles = FontStyles(value);
+    }
+    const QJsonObject color = properties.value(QStringLiteral("color")).toObject();
+    m_color.setRed(qBound(0, color.value(QStringLiteral("r")).toInt(0), 255));
+    m_color.setGreen(qBound(0, color.value(QStringLiteral("g")).toInt(0), 255));
+    m_color.setBlue(qBound(0, color.value(QStringLiteral("b")).toInt(0), 255));
+    m_color.setAlpha(qBound(0, color.value(QStringLiteral("a")).toInt(0), 255));
+    m_capitalization = textLayerEnumFromKey<Capitalization>(properties.value(QStringLiteral("capitalization")));
+    // Spacings are written as numbers with fractions: reading them as integers would turn
+    // 112.5 % into 0 % and collapse the glyphs.
+    m_letterSpacing = properties.value(QStringLiteral("letterSpacing")).toDouble(0.0);
+    m_letterSpacingMetric = textLayerEnumFromKey<SpacingType>(properties.value(QStringLiteral("letterSpacingMetric")));
+    m_lineSpacing = properties.value(QStringLiteral("lineSpacing")).toInt(0);
+    m_wordSpacing = properties.value(QStringLiteral("wordSpacing")).toDouble(0.0);
+    m_alignment = textLayerEnumFromKey<HorizontalAlign>(properties.value(QStringLiteral("alignment")));
+    m_verticalAlignment = textLayerEnumFromKey<VerticalAlign>(properties.value(QStringLiteral("verticalAlignment")));
+
+    QVariantMap &settings = textLayerRememberedSettings();
+    settings.insert(QStringLiteral("color"), m_color);
+    settings.insert(QStringLiteral("lineSpacing"), m_lineSpacing);
+    settings.insert(QStringLiteral("hAlign"), int(m_alignment));
+    settings.insert(QStringLiteral("vAlign"), int(m_verticalAlignment));
+
+    rebuildFont();
+    if (pointSize > 0.0 && std::isfinite(pointSize))
+        m_font.setPointSizeF(pointSize);
+
+    if (!QFontDatabase().hasFamily(m_fontFamily) || unusableFontFamilies().contains(m_fontFamily))
+        emit fontNotLoadable(m_fontFamily);
+
+    rememberFont();
+    m_layoutPending = true;
+    newTextureId();
+    emit itemsChanged();
+    emit stateChanged();
+    emit renderChanged();
+}
+
+QFont TextLayer::lastUsedFont()
+{
+    return textLayerFontCopy(textLayerRememberedFont());
+}
+
+QVariantMap TextLayer::lastUsedSettings()
+{
+    return textLayerRememberedSettings();
+}
+
+QFont TextLayer::defaultFont()
+{
+    return QFont(QStringLiteral("Arial"), 32);
+}
+
+QStringList TextLayer::unusableFontFamilies()
+{
+    static const QStringList families{
+        QStringLiteral("8514oem"),       QStringLiteral("Adobe Blank"),    QStringLiteral("Fixedsys"),
+        QStringLiteral("GB18030 Bitmap"), QStringLiteral("Small Fonts"),   QStringLiteral("Zapfino"),
+        QStringLiteral("Courier"),       QStringLiteral("Modern"),         QStringLiteral("MS Serif"),
+        QStringLiteral("MS Sans Serif"), QStringLiteral("Roman"),          QStringLiteral("Segoe UI Emoji"),
+        QStringLiteral("Script"),        QStringLiteral("System"),         QStringLiteral("Terminal")};
+    return families;
+}
+
+double TextLayer::pixelsToPoints(double pixels, int dpi)
+{
+    return pixels / double(qMax(72, dpi) / 72);
+}
+
+// Layout and rendering
+
+QFont TextLayer::layoutFont() const
+{
+    QFont font;
+    const QString family = m_font.family();
+    font.setFamily(family);
+    const QFontDatabase database;
+    if (database.hasFamily(family)) {
+        const QString style = m_font.styleName();
+        font.setStyleName(style);
+        const int weight = database.weight(family, style);
+        if (weight >= 0 && weight <= 99)
+            font.setWeight(weight);
+        font.setItalic(database.italic(family, style));
+    }
+    // The font size is a size in canvas pixels.
+    font.setPixelSize(qMax(1, int(m_font.pointSizeF())));
+    font.setStrikeOut(m_fontStyles.testFlag(FontStyle_Strikethrough));
+    font.setUnderline(m_fontStyles.testFlag(FontStyle_Underline));
+    font.setCapitalization(m_font.capitalization());
+    font.setWordSpacing(m_font.wordSpacing());
+    font.setLetterSpacing(m_font.letterSpacingType(), m_font.letterSpacing());
+    return font;
+}
+
+double TextLayer::lineDistance() const
+{
+    return QFontMetrics(m_font).lineSpacing() * double(m_lineSpacing) / 100.0;
+}
+
+TextLayer::Paragraphs TextLayer::layoutParagraphs(QPaintDevice *device, const QFont &layoutFont, int width) const
+{
+    Paragraphs result;
+    const double distance = lineDistance();
+    const double fontHeight = QFontMetrics(layoutFont).height();
+    int bottom = 0;
+    const QStringList paragraphs = currentText().split(QLatin1Char('\n'));
+    for (const QString &paragraph : paragraphs) {
+        auto layout = std::make_unique<QTextLayout>(paragraph, layoutFont, device);
+        QTextOption option;
+        option.setAlignment(Qt::Alignment(int(m_alignment)) | Qt::AlignTop);
+        if (m_sizeRestricted)
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        double lastY = 0.0;
+        double lastHeight = 0.0;
+        for (int k = 0;; ++k) {
+            QTextLine line = layout->createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width + 1);
+            lastY = k * distance;
+            line.setPosition(QPointF(0.0, lastY));
+            lastHeight = line.height();
+        }
+        layout->endLayout();
+        bottom = int(distance - fontHeight + int(lastY + lastHeight + bottom));
+        result.layouts.push_back(std::move(layout));
+    }
+    result.height = int(bottom - (distance - fontHeight));
+    return result;
+}
+
+void TextLayer::layout()
+{
+    if (!m_layoutPending)
+        return;
+    const QFont font = layoutFont();
+    const QSize measured = QFontMetrics(font).size(0, currentText());
+    int width = measured.width();
+    int height = measured.height();
+    if (m_sizeRestricted) {
+        width = m_size.width();
+        QPixmap device(qMax(1, width), qMax(1, height));
+        height = layoutParagraphs(&device, font, width).height;
+    } else {
+        // Tight letter spacing lets glyphs overhang the measured advance; widen the box for them.
+        if (m_letterSpacingMetric == SpacingType_Percentage && m_letterSpacing < 100.0)
+            width = int(width * (1.0 + (100.0 - m_letterSpacing) * 0.003));
+        if (m_lineSpacing != 100) {
+            QPixmap device(qMax(1, width), qMax(1, height));
+            height = layoutParagraphs(&device, font, width).height;
+        }
+    }
+    m_textSize = QSize(width, height);
+    if (!m_sizeRestricted) {
+        m_size = m_textSize;
+        const QSizeF canvas = canvasSize();
+        const QSignalBlocker blocker(this);
+        Layer::setScale(QVector2D(float(width) / float(canvas.width()), float(height) / float(canvas.height())));
+    }
+    m_layoutPending = false;
+}
+
+QImage TextLayer::renderImage(int canvasWidth, int canvasHeight)
+{
+    const QString text = currentText();
+    if (isEditing() || text.isEmpty())
+        return QImage();
+    const QVector2D scale = Layer::scale();
+    const float boxWidth = float(canvasWidth) * scale.x();
+    const float boxHeight = float(canvasHeight) * scale.y();
+    // The text goes last: every field before it has a fixed form, so two different layers can
+    // never share a key.
+    const QChar separator(0x1f);
+    const QString key = QString::number(double(boxWidth), 'g', 6) + separator + QString::number(double(boxHeight), 'g', 6)
+        + separator + m_font.key() + separator + QChar(int(m_alignment)) + QChar(int(m_verticalAlignment))
+        + QChar(int(m_capitalization)) + QChar(m_sizeRestricted ? '1' : '0') + separator + QString::number(m_lineSpacing)
+        + separator + QString::number(m_letterSpacing, 'g', 6) + separator + QString::number(m_wordSpacing) + separator + text;
+    TextLayerImageCache &cache = textLayerImageCache();
+    if (key == cache.key)
+        return cache.image.copy();
+
+    cache.key.clear();
+    cache.image = QImage();
+    const int width = int(boxWidth);
+    const int height = int(boxHeight);
+    if (width <= 0 || height <= 0)
+        return QImage();
+    QImage image(width, height, QImage::Format_Grayscale8);
+    if (image.isNull()) {
+        LOG_WARNING("project") << QStringLiteral("Text layer") << name() << QStringLiteral("box too large to render:") << width << height;
+        return QImage();
+    }
+    image.fill(Qt::black);
+
+    const QFont font = layoutFont();
+    QPixmap device = QPixmap::fromImage(image);
+    const Paragraphs paragraphs = layoutParagraphs(&device, font, int(scale.x() * float(canvasWidth)));
+    int y = 0;
+    if (m_verticalAlignment == VAlign_Center)
+        y = int((boxHeight - float(paragraphs.height)) * 0.5f);
+    else if (m_verticalAlignment == VAlign_Bottom)
+        y = int(boxHeight - float(paragraphs.height));
+
+    const double distance = lineDistance();
+    const double normalDistance = QFontMetrics(m_font).lineSpacing();
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    painter.setFont(font);
+    for (std::size_t i = 0; i < paragraphs.layouts.size(); ++i) {
+        const QTextLayout &layout = *paragraphs.layouts[i];
+        layout.draw(&painter, QPointF(0.0, y));
+        y = int(layout.boundingRect().height() + y);
+        if (i + 1 < paragraphs.layouts.size())
+            y = int(distance - normalDistance + y);
+    }
+    painter.end();
+
+    cache.key = key;
+    cache.image = image;
+    newTextureId();
+    return image.copy();
+}
+
+} // namespace Project
