@@ -5,10 +5,13 @@
 
 #include "app/Constants.h"
 #include "app/Log.h"
+#include "project/AssetException.h"
 #include "project/AssetManager.h"
+#include "project/ImageLayer.h"
 #include "project/LayerItem.h"
 #include "project/MultiLayer.h"
 #include "project/ProjectTemplate.h"
+#include "project/commands/LayerAdd.h"
 #include "project/export/BatchItem.h"
 #include "project/export/BatchOutput.h"
 #include "project/export/DestinationPrint.h"
@@ -410,7 +413,10 @@ void Project::addLayer(LayerPtr layer, int index)
         && (layer->contentWidth() != m_width || layer->contentHeight() != m_height)) {
         emit canvasSizeMismatch(layer->contentWidth(), layer->contentHeight());
     }
-    m_layers.insert(index < 1 ? 0 : index, layer);
+    // An index past the end would corrupt the list: such a caller is mistaken, not the list.
+    if (index > m_layers.size())
+        LOG_WARNING("project") << QStringLiteral("addLayer() index") << index << QStringLiteral("past the end, layer appended");
+    m_layers.insert(qBound(0, index, m_layers.size()), layer);
     markModified();
     emit layersChanged();
     emit layerSelectionChanged();
@@ -538,8 +544,29 @@ void Project::selectLayers(const QList<int> &indexes)
     const bool wasBlocked = blockSignals(true);
     clearLayerSelection();
     blockSignals(wasBlocked);
-    for (int index : indexes)
+    for (int index : indexes) {
+        if (index < 0 || index >= m_layers.size()) {
+            LOG_WARNING("project") << QStringLiteral("selectLayers() ignores index") << index << QStringLiteral("of") << m_layers.size();
+            continue;
+        }
         m_layers.at(index)->setSelected(true);
+    }
+}
+
+void Project::addImageLayer(const QString &filePath, bool adding)
+{
+    ImageLayer *layer = nullptr;
+    try {
+        const AssetItemPtr asset = m_assetManager->assetForFile(filePath);
+        layer = new ImageLayer(asset, this);
+    } catch (const AssetException &error) {
+        LOG_WARNING("project") << QStringLiteral("addImageLayer()") << filePath << QString::fromUtf8(error.what());
+        emit importFailed(QString::fromUtf8(error.what()), filePath);
+        return;
+    }
+    m_undoStack->beginMacro(QStringLiteral("Add %1 layer: %2").arg(Layer::layerTypeName(layer->type()).toLower(), layer->displayName()));
+    m_undoStack->push(new Commands::LayerAdd(this, layer, firstSelectedIndex(0), adding));
+    m_undoStack->endMacro();
 }
 
 void Project::layerItemAdded()
@@ -592,7 +619,8 @@ void Project::setZoomToFit(bool on)
 
 void Project::setZoomLevelFixed(float zoom, bool rescalePan)
 {
-    if (zoom <= 0.0f || zoom > 32.0f)
+    // Written so that an undefined zoom is refused too.
+    if (!(zoom > 0.0f && zoom <= 32.0f))
         return;
     markModified();
     if (zoom != m_fixedZoom) {
@@ -611,6 +639,10 @@ void Project::setZoomLevelFixed(float zoom, bool rescalePan)
 
 float Project::computeFitZoom(const QSize &viewport)
 {
+    // Nothing fits into an empty viewport, and an empty canvas fits anywhere: either would give an
+    // infinite or undefined zoom.
+    if (viewport.width() <= 0 || viewport.height() <= 0 || m_width <= 0 || m_height <= 0)
+        return m_unclampedFitZoom;
     const float viewportWidth = float(viewport.width());
     const float viewportHeight = float(viewport.height());
     const float canvasWidth = float(m_width);

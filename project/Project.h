@@ -117,6 +117,9 @@ public:
     void removeLayers(const QList<LayerPtr> &layers);
     void clearLayers();
     void updateLayers(const QList<LayerPtr> &layers);
+    // An image layer for the file, added above the first selected layer as one undo entry;
+    // importFailed when the file cannot be read as an image.
+    void addImageLayer(const QString &filePath, bool adding = false);
 
     // Selection; the selected state is each layer's own.
     int selectedLayerCount() const;

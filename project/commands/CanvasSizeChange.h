@@ -1,0 +1,35 @@
+#pragma once
+
+#include "project/AssetNotifications.h"
+#include "project/commands/Command.h"
+
+#include <QPointer>
+
+namespace Project {
+
+class Project;
+
+namespace Commands {
+
+class CanvasSizeChange : public Command
+{
+public:
+    // render false leaves the re-render to the caller (the canvas-size warning adds its layer next).
+    CanvasSizeChange(Project *project, int width, int height, bool render);
+
+    void undo() override;
+    void redo() override;
+    int id() const override { return int(CommandId::CanvasSizeChange); }
+    bool mergeWith(const QUndoCommand *) override { return false; }
+
+private:
+    QPointer<Project> m_project;
+    int m_oldWidth;
+    int m_oldHeight;
+    int m_newWidth;
+    int m_newHeight;
+    bool m_render;
+};
+
+} // namespace Commands
+} // namespace Project

@@ -1,0 +1,37 @@
+#include "project/commands/Command.h"
+
+#include <QRegularExpression>
+
+namespace Project {
+namespace Commands {
+
+Command::Command(bool closing)
+    : m_closing(closing)
+{
+}
+
+bool Command::mergeWith(const QUndoCommand *other)
+{
+    if (m_closing)
+        return false;
+    const auto *command = dynamic_cast<const Command *>(other);
+    if (command && command->m_closing)
+        m_closing = true;
+    return true;
+}
+
+QString splitCamelCase(const QString &text)
+{
+    static const QRegularExpression capitals(QStringLiteral("[A-Z][^A-Z]*"));
+    QList<int> starts;
+    QRegularExpressionMatchIterator matches = capitals.globalMatch(text);
+    while (matches.hasNext())
+        starts.append(matches.next().capturedStart());
+    QString result = text;
+    for (int i = 0; i < starts.size(); ++i)
+        result.insert(starts.at(i) + i, QLatin1Char(' '));
+    return result;
+}
+
+} // namespace Commands
+} // namespace Project

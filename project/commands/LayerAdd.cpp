@@ -1,0 +1,45 @@
+#include "project/commands/LayerAdd.h"
+
+#include "project/Project.h"
+
+namespace Project {
+namespace Commands {
+
+LayerAdd::LayerAdd(Project *project, LayerPtr layer, int index, bool adding)
+    : Command(true)
+    , m_project(project)
+    , m_layer(layer)
+    , m_index(index)
+    , m_adding(adding)
+{
+    setText(QStringLiteral("Add %1 layer: %2").arg(Layer::layerTypeName(layer->type()).toLower(), layer->displayName()));
+}
+
+LayerAdd::LayerAdd(Project *project, LayerPtr layer, bool adding)
+    : LayerAdd(project, layer, 0, adding)
+{
+}
+
+void LayerAdd::undo()
+{
+    if (!m_project || !m_layer)
+        return;
+    m_project->removeLayer(m_layer);
+    m_project->clearLayerSelection();
+}
+
+void LayerAdd::redo()
+{
+    if (!m_project || !m_layer)
+        return;
+    if (m_adding)
+        m_project->setAddingLayers(true);
+    m_project->clearLayerSelection();
+    m_layer->setSelected(true);
+    m_project->addLayer(m_layer, m_index);
+    if (m_adding)
+        m_project->setAddingLayers(false);
+}
+
+} // namespace Commands
+} // namespace Project

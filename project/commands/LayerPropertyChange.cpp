@@ -1,0 +1,53 @@
+#include "project/commands/LayerPropertyChange.h"
+
+namespace Project {
+namespace Commands {
+
+LayerPropertyChange::LayerPropertyChange(LayerPtr layer, const QString &propertyName, const QVariant &newValue, bool closing)
+    : LayerPropertyChange(layer, propertyName, newValue, layer->property(propertyName.toLatin1().constData()), closing)
+{
+}
+
+LayerPropertyChange::LayerPropertyChange(LayerPtr layer, const QString &propertyName, const QVariant &newValue,
+                                         const QVariant &oldValue, bool closing)
+    : Command(closing)
+    , m_layer(layer)
+    , m_layerId(layer->id())
+    , m_propertyName(propertyName)
+    , m_oldValue(oldValue)
+    , m_newValue(newValue)
+{
+    QString label = layer->propertyLabel(propertyName);
+    if (label.isEmpty())
+        label = propertyName;
+    label = splitCamelCase(label);
+    if (!label.isEmpty())
+        label[0] = label.at(0).toUpper();
+    setText(QStringLiteral("Set %1 property: %2").arg(layer->displayName(), label));
+}
+
+void LayerPropertyChange::undo()
+{
+    if (m_layer)
+        m_layer->setProperty(m_propertyName.toLatin1().constData(), m_oldValue);
+}
+
+void LayerPropertyChange::redo()
+{
+    if (m_layer)
+        m_layer->setProperty(m_propertyName.toLatin1().constData(), m_newValue);
+}
+
+bool LayerPropertyChange::mergeWith(const QUndoCommand *other)
+{
+    if (!Command::mergeWith(other))
+        return false;
+    const auto *command = static_cast<const LayerPropertyChange *>(other);
+    if (command->m_layerId != m_layerId || command->m_propertyName != m_propertyName)
+        return false;
+    m_newValue = command->m_newValue;
+    return true;
+}
+
+} // namespace Commands
+} // namespace Project

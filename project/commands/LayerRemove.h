@@ -1,0 +1,42 @@
+#pragma once
+
+#include "project/AssetNotifications.h"
+#include "project/Layer.h"
+#include "project/commands/Command.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+
+namespace Project {
+
+class Project;
+
+namespace Export {
+class BatchItem;
+}
+
+namespace Commands {
+
+// Takes layers out of the project's list, with the export items that name them. The layers and
+// items stay alive, so undo puts the same objects back.
+class LayerRemove : public Command
+{
+public:
+    // Pairs of (index in the project's list, layer).
+    LayerRemove(Project *project, const QList<QPair<int, LayerPtr>> &layers);
+
+    void undo() override;
+    void redo() override;
+    int id() const override { return int(CommandId::LayerRemove); }
+    bool mergeWith(const QUndoCommand *) override { return false; }
+
+private:
+    QPointer<Project> m_project;
+    // Ascending by index, so re-inserting them one after the other restores the order.
+    QList<QPair<int, QPointer<Layer>>> m_records;
+    QList<QPointer<Export::BatchItem>> m_batchItems;
+};
+
+} // namespace Commands
+} // namespace Project
