@@ -51,12 +51,14 @@ DropdownBox::DropdownBox(QWidget *parent)
     setFocusProxy(m_selectedItemButton);
     m_selectedItemButton->installEventFilter(this);
     m_arrowButton->installEventFilter(this);
+    m_menu->installEventFilter(this);
 }
 
 DropdownBox::~DropdownBox()
 {
     m_selectedItemButton->removeEventFilter(this);
     m_arrowButton->removeEventFilter(this);
+    m_menu->removeEventFilter(this);
     disconnect(m_menu, nullptr, this, nullptr);
 }
 
@@ -90,13 +92,10 @@ QAction *DropdownBox::addSeparator()
 void DropdownBox::clear()
 {
     m_options.clear();
-    const QList<QAction *> actions = m_menu->actions();
-    m_menu->clear();
-    for (QAction *action : actions) {
+    // The menu deletes the entries it owns as it clears, so they leave the group first.
+    for (QAction *action : m_menu->actions())
         m_group->removeAction(action);
-        if (action->parent() == m_menu || action->parent() == this)
-            action->deleteLater();
-    }
+    m_menu->clear();
     m_currentValue = -1;
     m_initialValue = 0;
 }
@@ -189,6 +188,7 @@ void DropdownBox::triggerMenu()
         }
     }
     m_menu->setFocus(Qt::OtherFocusReason);
+    m_menuWasOpen = false;
     QAction *chosen = m_menu->exec(m_selectedItemButton->mapToGlobal(QPoint(0, m_selectedItemButton->height())));
     if (chosen && chosen->data().isValid())
         setCurrentValue(chosen->data());
@@ -243,15 +243,32 @@ void DropdownBox::setFocusedProperty(QWidget *widget, bool focused)
     style()->polish(widget);
 }
 
+bool DropdownBox::pressIsOnButtons(const QPoint &globalPosition) const
+{
+    for (const QWidget *button : {static_cast<QWidget *>(m_selectedItemButton), static_cast<QWidget *>(m_arrowButton)}) {
+        if (button->rect().contains(button->mapFromGlobal(globalPosition)))
+            return true;
+    }
+    return false;
+}
+
 bool DropdownBox::eventFilter(QObject *watched, QEvent *event)
 {
+    // The press that closes the open menu comes to the menu first; when it lands on one of the
+    // buttons, Qt passes it on to that button and the following release must not reopen the menu.
+    if (watched == m_menu && event->type() == QEvent::MouseButtonPress)
+        m_menuWasOpen = pressIsOnButtons(static_cast<QMouseEvent *>(event)->globalPos());
+    // Grabbing the pointer for a menu opened before sends it a Leave, which would drop the current
+    // entry made active for the opening; keeping that entry active is all the Leave would change.
+    if (watched == m_menu && event->type() == QEvent::Leave && m_menu->activeAction() &&
+        m_menu->activeAction()->data() == m_currentValue)
+        return true;
     if (watched != m_selectedItemButton && watched != m_arrowButton)
         return QWidget::eventFilter(watched, event);
     QWidget *other = watched == m_selectedItemButton ? static_cast<QWidget *>(m_arrowButton)
                                                      : static_cast<QWidget *>(m_selectedItemButton);
     switch (event->type()) {
     case QEvent::FocusIn:
-        m_menuWasOpen = m_menu->isVisible();
         setFocusedProperty(other, true);
         break;
     case QEvent::FocusOut:

@@ -62,7 +62,10 @@ protected:
 private:
     QString unknownValueMessage(const char *operation, const QVariant &value) const;
     void setFocusedProperty(QWidget *widget, bool focused);
+    bool pressIsOnButtons(const QPoint &globalPosition) const;
 
+    // Set when the press that closed the menu landed on the box's buttons; the release of that
+    // click is then swallowed instead of reopening the menu.
     bool m_menuWasOpen = false;
     QMenu *m_menu;
     QActionGroup *m_group;

@@ -1,0 +1,300 @@
+#include "tests/support/TestSupport.h"
+#include "ui/widgets/BlendModePicker.h"
+#include "ui/widgets/DropdownBox.h"
+#include "ui/widgets/DropdownBoxInlineHelp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <stdexcept>
+
+class TestDropdownBox : public QObject
+{
+    Q_OBJECT
+
+    // Runs `action` on the next popup that opens, from inside the popup's own event loop. A popup
+    // the action leaves open is closed a second later, so that a failing test cannot hang.
+    static void whenPopupOpens(std::function<void(QWidget *)> action)
+    {
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, action] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                QTimer::singleShot(1000, popup, [popup] { popup->close(); });
+                action(popup);
+            }
+        });
+        timer->start();
+    }
+
+    static void showFocused(QWidget *window, QWidget *focus)
+    {
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        focus->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(focus->hasFocus());
+    }
+
+    static QString thrownMessage(const std::function<void()> &call)
+    {
+        try {
+            call();
+        } catch (const std::runtime_error &error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString();
+    }
+
+private slots:
+    void settingAValueEmitsValueThenTextEveryTime()
+    {
+        DropdownBox box;
+        box.addOption(QStringLiteral("b"), QStringLiteral("Bee"));
+        box.addOption(QStringLiteral("a"), QStringLiteral("Ay"));
+        QStringList order;
+        connect(&box, &DropdownBox::valueChanged, this, [&order](const QVariant &v) { order << v.toString(); });
+        connect(&box, &DropdownBox::textChanged, this, [&order](const QString &t) { order << t; });
+        box.setCurrentValue(QStringLiteral("a"));
+        box.setCurrentValue(QStringLiteral("a"));
+        QCOMPARE(order, (QStringList{"a", "Ay", "a", "Ay"}));
+        QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Ay"));
+        box.setCurrentText(QStringLiteral("Bee"));
+        QCOMPARE(box.currentValue(), QVariant(QStringLiteral("b")));
+        // selectFirstValue follows the order options were added in, not value order.
+        box.setCurrentValue(QStringLiteral("a"));
+        box.selectFirstValue();
+        QCOMPARE(box.currentValue(), QVariant(QStringLiteral("b")));
+    }
+
+    void unknownValueThrowsAndChangesNothing_data()
+    {
+        QTest::addColumn<bool>("withParent");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no parent") << false
+                                   << "DropdownBox::setCurrentValue() Unknown dropdown option 7 [type int], element "
+                                      "blend in [no parent].";
+        QTest::newRow("in a panel") << true
+                                    << "DropdownBox::setCurrentValue() Unknown dropdown option 7 [type int], element "
+                                       "blend in transformPanel.";
+    }
+
+    void unknownValueThrowsAndChangesNothing()
+    {
+        QFETCH(bool, withParent);
+        QFETCH(QString, expected);
+        QWidget panel;
+        panel.setObjectName(QStringLiteral("transformPanel"));
+        DropdownBox *box = withParent ? new DropdownBox(&panel) : new DropdownBox;
+        QScopedPointer<DropdownBox> owned(withParent ? nullptr : box);
+        box->setObjectName(QStringLiteral("blend"));
+        box->addOption(1, QStringLiteral("One"));
+        box->setCurrentValue(1);
+        QSignalSpy values(box, &DropdownBox::valueChanged);
+        QCOMPARE(thrownMessage([box] { box->setCurrentValue(7); }), expected);
+        QCOMPARE(values.count(), 0);
+        QCOMPARE(box->currentValue(), QVariant(1));
+        QCOMPARE(box->selectedItemButton()->text(), QStringLiteral("One"));
+        QVERIFY(thrownMessage([box] { box->setInitialValue(7); })
+                    .startsWith(QStringLiteral("DropdownBox::setInitialValue() Unknown dropdown option 7 [type int]")));
+        QVERIFY(thrownMessage([box] { box->setCurrentText(QStringLiteral("Seven")); })
+                    .startsWith(QStringLiteral("DropdownBox::setCurrentValue() Unknown dropdown option")));
+        QCOMPARE(box->currentValue(), QVariant(1));
+    }
+
+    void keysAndWheelStepInValueOrder()
+    {
+        BlendModePicker box;
+        showFocused(&box, box.selectedItemButton());
+        QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Normal"));
+        QSignalSpy texts(&box, &DropdownBox::textChanged);
+        QTest::keyClick(box.selectedItemButton(), Qt::Key_Down);
+        QTest::keyClick(box.selectedItemButton(), Qt::Key_PageDown);
+        QCOMPARE(box.currentValue(), QVariant(2));
+        QCOMPARE(texts.last().at(0).toString(), QStringLiteral("Subtract"));
+        QTest::keyClick(box.arrowButton(), Qt::Key_Up);
+        QTest::keyClick(box.selectedItemButton(), Qt::Key_PageUp);
+        QCOMPARE(box.currentValue(), QVariant(0));
+        QTest::keyClick(box.selectedItemButton(), Qt::Key_Up); // already the first value
+        QCOMPARE(box.currentValue(), QVariant(0));
+        QCOMPARE(texts.count(), 4);
+
+        // The wheel also follows value order: from "Color burn" (5) up is "Add" (6), not "Lighten".
+        box.setCurrentValue(5);
+        // The buttons leave the wheel to the box, where a real wheel event arrives after propagation.
+        auto wheel = [&box](int delta) {
+            QWheelEvent event(QPointF(5, 5), QPointF(box.mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&box, &event);
+        };
+        wheel(120);
+        QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Add"));
+        wheel(-120);
+        wheel(-120);
+        QCOMPARE(box.currentValue(), QVariant(4));
+        box.setCurrentValue(20);
+        QTest::keyClick(box.selectedItemButton(), Qt::Key_Down); // already the last value
+        QCOMPARE(box.currentValue(), QVariant(20));
+
+        // Without focus the wheel belongs to the panel.
+        box.selectedItemButton()->clearFocus();
+        QTRY_VERIFY(!box.selectedItemButton()->hasFocus());
+        wheel(-120);
+        QCOMPARE(box.currentValue(), QVariant(20));
+    }
+
+    void emptyBoxIgnoresKeysAndWheel()
+    {
+        DropdownBox box;
+        showFocused(&box, box.selectedItemButton());
+        QSignalSpy values(&box, &DropdownBox::valueChanged);
+        for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(box.selectedItemButton(), Qt::Key(key));
+        QWheelEvent event(QPointF(5, 5), QPointF(box.mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&box, &event);
+        QCOMPARE(values.count(), 0);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+    }
+
+    void menuListsGroupsAndChoosesByKeyboard()
+    {
+        BlendModePicker box;
+        box.setCurrentValue(1);
+        showFocused(&box, box.selectedItemButton());
+        QSignalSpy values(&box, &DropdownBox::valueChanged);
+        QString activeWhenOpened;
+        int minimumWidth = 0;
+        whenPopupOpens([&](QWidget *popup) {
+            auto *menu = qobject_cast<QMenu *>(popup);
+            QVERIFY(menu == box.menu());
+            activeWhenOpened = menu->activeAction() ? menu->activeAction()->text() : QString();
+            minimumWidth = menu->minimumWidth();
+            // Down from "Dissolve" skips the separator: the next entry in menu order is "Darken".
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::keyClick(box.selectedItemButton(), Qt::Key_Return);
+        QCOMPARE(activeWhenOpened, QStringLiteral("Dissolve"));
+        QCOMPARE(minimumWidth, box.width());
+        QCOMPARE(values.count(), 1);
+        QCOMPARE(box.currentValue(), QVariant(3));
+        QCOMPARE(box.menu()->property("qaid").toString(), QStringLiteral("items-menu"));
+        int checked = 0;
+        for (QAction *action : box.menu()->actions())
+            checked += action->isChecked() ? 1 : 0;
+        QCOMPARE(checked, 1);
+
+        // Escape closes the menu without a choice.
+        whenPopupOpens([&](QWidget *popup) {
+            activeWhenOpened = box.menu()->activeAction() ? box.menu()->activeAction()->text() : QString();
+            QTest::keyClick(popup, Qt::Key_Escape);
+        });
+        QTest::mouseClick(box.arrowButton(), Qt::LeftButton);
+        QCOMPARE(activeWhenOpened, QStringLiteral("Darken"));
+        QCOMPARE(values.count(), 1);
+        QCOMPARE(box.currentValue(), QVariant(3));
+    }
+
+    void clickOnTheButtonOfAnOpenMenuClosesIt()
+    {
+        DropdownBox box;
+        box.addOption(0, QStringLiteral("Zero"));
+        box.addOption(1, QStringLiteral("One"));
+        box.setCurrentValue(0);
+        box.resize(200, box.sizeHint().height());
+        showFocused(&box, box.selectedItemButton());
+        QPushButton *button = box.selectedItemButton();
+        int openings = 0;
+        // Like the window system: the press goes to the open menu, which closes; the press is passed on
+        // to the button under the mouse, and the release follows there.
+        whenPopupOpens([&](QWidget *popup) {
+            ++openings;
+            const QPoint onButton = button->rect().center();
+            QTest::mousePress(popup, Qt::LeftButton, Qt::NoModifier, popup->mapFromGlobal(button->mapToGlobal(onButton)));
+            QVERIFY(!popup->isVisible());
+            QTimer::singleShot(0, [button, onButton] {
+                QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, onButton);
+                QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, onButton);
+            });
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::qWait(100);
+        QCOMPARE(openings, 1);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+
+        // The next click opens it again, and so does a click after the menu was closed with Escape.
+        for (int expected : {2, 3}) {
+            whenPopupOpens([&](QWidget *popup) {
+                ++openings;
+                QTest::keyClick(popup, Qt::Key_Escape);
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_COMPARE(openings, expected);
+        }
+        QCOMPARE(box.currentValue(), QVariant(0));
+    }
+
+    void repeatedValueAndClear()
+    {
+        DropdownBox box;
+        box.addOption(1, QStringLiteral("One"));
+        box.addOption(2, QStringLiteral("Two"));
+        box.addOption(1, QStringLiteral("Uno"));
+        QCOMPARE(box.count(), 2);
+        box.setCurrentValue(1);
+        QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Uno"));
+        const QList<QAction *> actions = box.menu()->actions();
+        QCOMPARE(actions.size(), 3);
+        QVERIFY(!actions.at(0)->isChecked());
+        QVERIFY(actions.at(2)->isChecked());
+
+        QSignalSpy values(&box, &DropdownBox::valueChanged);
+        box.clear();
+        QCoreApplication::processEvents(); // deferred deletions of the entries run here
+        QCOMPARE(values.count(), 0);
+        QCOMPARE(box.count(), 0);
+        QVERIFY(box.menu()->actions().isEmpty());
+        QCOMPARE(box.currentValue(), QVariant(-1));
+        QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Uno"));
+        box.addOption(5, QStringLiteral("Five"));
+        // The initial value is 0 again, which is no longer an option.
+        QVERIFY(thrownMessage([&box] { box.reset(); }).contains(QStringLiteral("Unknown dropdown option 0")));
+        QCOMPARE(box.currentValue(), QVariant(-1));
+    }
+
+    void inlineHelpLinesCannotBeChosen()
+    {
+        DropdownBoxInlineHelp box;
+        box.addOption(QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("photo.jpg"));
+        box.addSeparator();
+        box.addOption(QStringLiteral("date"), QStringLiteral("Date"), QStringLiteral("2026-12-12.jpg"));
+        box.setCurrentValue(QStringLiteral("name"));
+        QCOMPARE(box.property("type").toString(), QStringLiteral("tldropdownbox"));
+        QCOMPARE(box.menu()->property("type").toString(), QStringLiteral("tldropdownboxinlinehelp-menu"));
+        QCOMPARE(box.selectedItemButton()->property("type").toString(), QStringLiteral("tldropdownboxinlinehelp-button"));
+        const QList<QAction *> actions = box.menu()->actions();
+        QCOMPARE(actions.size(), 5);
+        QVERIFY(!actions.at(1)->isEnabled());
+        QVERIFY(!actions.at(1)->data().isValid());
+        showFocused(&box, box.selectedItemButton());
+        whenPopupOpens([](QWidget *popup) {
+            // From "Name" the keyboard passes over its disabled help line and the separator.
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+        });
+        QTest::keyClick(box.selectedItemButton(), Qt::Key_Enter);
+        QCOMPARE(box.currentValue(), QVariant(QStringLiteral("date")));
+    }
+};
+
+BRELVO_TEST_MAIN_WITH(QApplication, TestDropdownBox)
+#include "tst_dropdownbox.moc"

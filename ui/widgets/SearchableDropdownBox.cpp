@@ -1,0 +1,352 @@
+#include "ui/widgets/SearchableDropdownBox.h"
+
+#include "ui/shell/StyleHelper.h"
+#include "ui/widgets/SearchableDropdownBoxSelector.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QStyle>
+
+#include <algorithm>
+#include <stdexcept>
+
+SearchableDropdownBox::SearchableDropdownBox(QWidget *parent)
+    : QWidget(parent)
+{
+    StyleHelper::registerResources();
+    m_model = new QStandardItemModel(this);
+    m_filter = new QSortFilterProxyModel(this);
+    m_filter->setSourceModel(m_model);
+
+    m_selectedItemButton = new QPushButton(this);
+    m_selectedItemButton->setProperty("type", "tlsearchabledropdownbox-button");
+    m_selectedItemButton->setProperty("qaid", "selected-item");
+    m_selectedItemButton->setFocusPolicy(Qt::StrongFocus);
+    m_selectedItemButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    m_arrowButton = new QPushButton(this);
+    m_arrowButton->setProperty("type", "tlsearchabledropdownbox-icon");
+    m_arrowButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/images/icon/caret-down-normal.png"), QSize(8, 8), QIcon::Normal);
+    icon.addFile(QStringLiteral(":/images/icon/caret-down-disabled.png"), QSize(8, 8), QIcon::Disabled);
+    m_arrowButton->setIcon(icon);
+    m_arrowButton->setIconSize(QSize(8, 8));
+
+    auto *list = new QListView;
+    list->setModel(m_filter);
+    m_selector = new SearchableDropdownBoxSelector(list, this);
+    m_selector->setProperty("qaid", "items-menu");
+    m_selector->QWidget::hide();
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setMargin(0);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_selectedItemButton);
+    layout->addWidget(m_arrowButton);
+    m_selectedItemButton->installEventFilter(this);
+    m_arrowButton->installEventFilter(this);
+    m_selector->installEventFilter(this);
+
+    connect(m_selector, &SearchableDropdownBoxSelector::itemSelected, this, &SearchableDropdownBox::setCurrentIndex);
+    connect(m_selector, &SearchableDropdownBoxSelector::closed, this, &SearchableDropdownBox::selectorWasHidden);
+}
+
+void SearchableDropdownBox::addOption(const QVariant &value, const QString &text)
+{
+    auto *item = new QStandardItem(text);
+    item->setData(value, Qt::UserRole);
+    item->setEditable(false);
+    m_model->appendRow(item);
+}
+
+void SearchableDropdownBox::clear()
+{
+    m_model->clear();
+    m_currentIndex = QPersistentModelIndex();
+    m_initialIndex = QPersistentModelIndex();
+}
+
+QString SearchableDropdownBox::currentText() const
+{
+    return m_currentIndex.isValid() ? m_currentIndex.data(Qt::DisplayRole).toString() : QString();
+}
+
+QVariant SearchableDropdownBox::currentValue() const
+{
+    return m_currentIndex.isValid() ? m_currentIndex.data(Qt::UserRole) : QVariant();
+}
+
+void SearchableDropdownBox::setPlaceholderText(const QString &text)
+{
+    m_selector->searchField()->setPlaceholderText(text);
+}
+
+void SearchableDropdownBox::setItemDelegate(QAbstractItemDelegate *delegate)
+{
+    m_selector->listView()->setItemDelegate(delegate);
+}
+
+QModelIndex SearchableDropdownBox::findItem(const QVariant &value, int role) const
+{
+    if (m_model->rowCount() == 0)
+        return QModelIndex();
+    const QModelIndexList hits =
+        m_model->match(m_model->index(0, 0), role, value, 1, Qt::MatchFlags(Qt::MatchExactly));
+    return hits.isEmpty() ? QModelIndex() : hits.first();
+}
+
+void SearchableDropdownBox::reset()
+{
+    setCurrentIndex(m_initialIndex);
+}
+
+void SearchableDropdownBox::setCurrentIndex(const QModelIndex &index)
+{
+    if (!index.isValid() || index == m_currentIndex)
+        return;
+    m_currentIndex = index;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    m_selectedItemButton->setText(text);
+    emit valueChanged(index.data(Qt::UserRole));
+    emit textChanged(text);
+}
+
+QString SearchableDropdownBox::parentPart() const
+{
+    return parent() ? parent()->objectName() : QStringLiteral("[no parent]");
+}
+
+void SearchableDropdownBox::setCurrentValue(const QVariant &value)
+{
+    const QModelIndex index = findItem(value, Qt::UserRole);
+    if (!index.isValid()) {
+        const char *typeName = value.typeName();
+        const QString message = QStringLiteral("SearchableDropdownBox::setCurrentValue Unknown dropdown option ") +
+                                value.toString() + QStringLiteral(" [type ") +
+                                (typeName ? QString::fromLatin1(typeName) : QStringLiteral("invalid")) +
+                                QStringLiteral("], element ") + objectName() + QStringLiteral(" in ") + parentPart() +
+                                QStringLiteral(".");
+        throw std::runtime_error(message.toUtf8().toStdString());
+    }
+    setCurrentIndex(index);
+}
+
+void SearchableDropdownBox::setCurrentText(const QString &text)
+{
+    const QModelIndex index = findItem(text, Qt::DisplayRole);
+    if (!index.isValid()) {
+        const QString message = QStringLiteral("SearchableDropdownBox::setCurrentText Unknown dropdown value ") + text +
+                                QStringLiteral(", element ") + objectName() + QStringLiteral(" in ") + parentPart() +
+                                QStringLiteral(".");
+        throw std::runtime_error(message.toUtf8().toStdString());
+    }
+    setCurrentIndex(index);
+}
+
+void SearchableDropdownBox::selectFirstValue()
+{
+    if (m_model->rowCount() > 0)
+        setCurrentIndex(m_model->index(0, 0));
+}
+
+void SearchableDropdownBox::selectNextValue()
+{
+    if (m_currentIndex.isValid() && m_currentIndex.row() + 1 < m_model->rowCount())
+        setCurrentIndex(m_model->index(m_currentIndex.row() + 1, 0));
+}
+
+void SearchableDropdownBox::selectPreviousValue()
+{
+    if (m_currentIndex.isValid() && m_currentIndex.row() > 0)
+        setCurrentIndex(m_model->index(m_currentIndex.row() - 1, 0));
+}
+
+void SearchableDropdownBox::showSelector()
+{
+    if (m_model->rowCount() == 0)
+        return;
+    QListView *list = m_selector->listView();
+    const QAbstractItemModel *shown = list->model();
+    const int rows = std::min(shown->rowCount(), 15);
+    int height = m_selector->searchField()->sizeHint().height() + 15;
+    int width = 0;
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        const QSize rowSize = list->sizeHintForIndex(shown->index(row, 0));
+        if (row < rows)
+            height += rowSize.height();
+        width = std::max(width, rowSize.width());
+    }
+    QWidget *topLevel = window();
+    const QSize size = QSize(this->width(), 50)
+                           .expandedTo(QSize(width, height))
+                           .boundedTo(QSize(static_cast<int>(topLevel->width() * 0.25),
+                                            static_cast<int>(topLevel->height() * 0.5)));
+
+    // Measured in the window, so the popup opens above the button when it would run past the window's
+    // bottom edge wherever the window sits on the screen.
+    const QPoint belowButton(0, m_selectedItemButton->height());
+    QPoint position = m_selectedItemButton->mapToGlobal(belowButton);
+    const int windowY = m_selectedItemButton->mapTo(topLevel, belowButton).y();
+    const int popupHeight = m_selector->minimumHeight() == m_selector->maximumHeight()
+                                ? m_selector->maximumHeight()
+                                : size.height();
+    if (windowY + popupHeight > topLevel->height())
+        position.ry() -= m_selectedItemButton->height() + popupHeight;
+
+    const QModelIndex shownCurrent = m_filter->mapFromSource(m_currentIndex);
+    if (shownCurrent.isValid())
+        m_selector->setSelectedItem(shownCurrent);
+
+    m_selector->setGeometry(QRect(position, size));
+    m_selector->raise();
+    m_selector->show();
+    list->setFocus(Qt::OtherFocusReason);
+}
+
+void SearchableDropdownBox::hideSelector()
+{
+    if (m_selector->isVisible())
+        m_selector->hide();
+}
+
+void SearchableDropdownBox::selectorWasHidden()
+{
+    m_popupWasOpen = false;
+}
+
+void SearchableDropdownBox::setStateProperty(QWidget *widget, const char *name, bool value)
+{
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+void SearchableDropdownBox::setError(const QString &message)
+{
+    setStateProperty(m_selectedItemButton, "valid", false);
+    setStateProperty(m_arrowButton, "valid", false);
+    // A second error must not save the first error's text as the tooltip to restore.
+    if (m_errorMessage.isEmpty())
+        m_savedToolTip = toolTip();
+    m_errorMessage = message;
+    setToolTip(message);
+}
+
+void SearchableDropdownBox::clearError()
+{
+    if (m_errorMessage.isEmpty())
+        return;
+    setStateProperty(m_selectedItemButton, "valid", true);
+    setStateProperty(m_arrowButton, "valid", true);
+    m_errorMessage.clear();
+    // A box without a tooltip of its own keeps none after the error is gone.
+    setToolTip(m_savedToolTip);
+}
+
+bool SearchableDropdownBox::eventFilter(QObject *watched, QEvent *event)
+{
+    // A press outside the open popup closes it and is then passed on to the widget under the mouse;
+    // when that is one of the buttons, the release of the click must not reopen the popup.
+    if (watched == m_selector && event->type() == QEvent::MouseButtonPress) {
+        const QPoint global = static_cast<QMouseEvent *>(event)->globalPos();
+        m_popupWasOpen = false;
+        for (QWidget *button : {static_cast<QWidget *>(m_selectedItemButton), static_cast<QWidget *>(m_arrowButton)})
+            m_popupWasOpen = m_popupWasOpen || button->rect().contains(button->mapFromGlobal(global));
+        return false;
+    }
+    if (watched != m_selectedItemButton && watched != m_arrowButton)
+        return QWidget::eventFilter(watched, event);
+    QWidget *other = watched == m_selectedItemButton ? static_cast<QWidget *>(m_arrowButton)
+                                                     : static_cast<QWidget *>(m_selectedItemButton);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Up:
+            selectPreviousValue();
+            return true;
+        case Qt::Key_Down:
+            selectNextValue();
+            return true;
+        default:
+            break;
+        }
+        break;
+    case QEvent::FocusIn:
+        other->setProperty("focused", true);
+        style()->unpolish(other);
+        style()->polish(other);
+        break;
+    case QEvent::FocusOut:
+        other->setProperty("focused", false);
+        style()->unpolish(other);
+        style()->polish(other);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && isEnabled()) {
+            if (m_popupWasOpen)
+                m_popupWasOpen = false;
+            else
+                showSelector();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SearchableDropdownBox::keyPressEvent(QKeyEvent *event)
+{
+    if (m_model->rowCount() == 0)
+        return;
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_PageDown:
+        selectNextValue();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+        selectPreviousValue();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!m_selector->isVisible()) {
+            showSelector();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    event->ignore();
+    QWidget::keyPressEvent(event);
+}
+
+void SearchableDropdownBox::focusInEvent(QFocusEvent *event)
+{
+    for (QWidget *button : {static_cast<QWidget *>(m_selectedItemButton), static_cast<QWidget *>(m_arrowButton)}) {
+        button->setProperty("focused", true);
+        style()->unpolish(button);
+        style()->polish(button);
+    }
+    QWidget::focusInEvent(event);
+}
+
+void SearchableDropdownBox::focusOutEvent(QFocusEvent *event)
+{
+    for (QWidget *button : {static_cast<QWidget *>(m_selectedItemButton), static_cast<QWidget *>(m_arrowButton)}) {
+        button->setProperty("focused", false);
+        style()->unpolish(button);
+        style()->polish(button);
+    }
+    QWidget::focusOutEvent(event);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QVariant>
+#include <QWidget>
+
+class QAbstractItemDelegate;
+class QPushButton;
+class QSortFilterProxyModel;
+class QStandardItemModel;
+class SearchableDropdownBoxSelector;
+
+// A dropdown for long lists: a button showing the current item, an arrow button and a popup with a
+// search field above a filtered list. Items live in an item model (display text, value under
+// Qt::UserRole), so a custom delegate can draw them. Setting a value or text that is not among the
+// items throws std::runtime_error; callers that feed stored values catch it and fall back.
+class SearchableDropdownBox : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SearchableDropdownBox(QWidget *parent = nullptr);
+
+    void addOption(const QVariant &value, const QString &text);
+    void clear();
+    QString currentText() const;
+    QVariant currentValue() const;
+    void setPlaceholderText(const QString &text);
+    void setItemDelegate(QAbstractItemDelegate *delegate);
+    QModelIndex findItem(const QVariant &value, int role) const;
+    QString errorMessage() const { return m_errorMessage; }
+
+    QPushButton *selectedItemButton() const { return m_selectedItemButton; }
+    QPushButton *arrowButton() const { return m_arrowButton; }
+    SearchableDropdownBoxSelector *selector() const { return m_selector; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void valueChanged(const QVariant &);
+    void textChanged(const QString &);
+
+public slots:
+    void reset();
+    void setCurrentIndex(const QModelIndex &index);
+    void setCurrentValue(const QVariant &value);
+    void setCurrentText(const QString &text);
+    void selectFirstValue();
+    void selectNextValue();
+    void selectPreviousValue();
+    void showSelector();
+    void hideSelector();
+    void setError(const QString &message);
+    void clearError();
+
+protected slots:
+    void selectorWasHidden();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    QString parentPart() const;
+    void setStateProperty(QWidget *widget, const char *name, bool value);
+
+    QStandardItemModel *m_model;
+    QSortFilterProxyModel *m_filter;
+    QPersistentModelIndex m_initialIndex;
+    QPersistentModelIndex m_currentIndex;
+    QPushButton *m_selectedItemButton;
+    QPushButton *m_arrowButton;
+    // Set when the press that closed the popup landed on one of the buttons (see eventFilter).
+    bool m_popupWasOpen = false;
+    SearchableDropdownBoxSelector *m_selector;
+    QString m_errorMessage;
+    QString m_savedToolTip;
+};
