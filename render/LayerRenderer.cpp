@@ -1,0 +1,492 @@
+#include "render/LayerRenderer.h"
+
+#include "plugins/framework/include/EffectRenderParams.h"
+#include "plugins/framework/include/EffectRenderStatus.h"
+#include "plugins/framework/include/EffectRenderTarget.h"
+#include "project/AssetItemImage.h"
+#include "render/CLMemoryManager.h"
+#include "render/RenderContext.h"
+#include "render/RenderMessage.h"
+#include "render/RenderRequest.h"
+#include "render/RenderResult.h"
+#include "render/opencl/CLBuffer.h"
+#include "render/opencl/CLContext.h"
+#include "render/opencl/CLImage.h"
+#include "render/opencl/CLKernel.h"
+#include "render/opencl/CLLUT.h"
+#include "render/opencl/CLProgram.h"
+#include "render/opencl/CLProgramManager.h"
+#include "render/plugin-host/EffectFactory.h"
+#include "render/plugin-host/EffectPluginInstance.h"
+#include "render/plugin-host/PluginHostRenderAPI.h"
+
+#include <QColor>
+#include <QImage>
+#include <QtMath>
+
+#include <cmath>
+
+namespace {
+
+enum LayerRendererLayerType { LayerRendererImage = 0, LayerRendererSolid = 1, LayerRendererText = 2, LayerRendererAdjustment = 3 };
+
+const QColor layerRendererTransparent(0, 0, 0, 0);
+
+// The temporary image of the effect-mask blend: one cache entry for the whole process.
+const QUuid &layerRendererEffectMaskId()
+{
+    static const QUuid id = QUuid::createUuid();
+    return id;
+}
+
+QSize layerRendererCeil(QSize size, QSizeF ratio)
+{
+    return QSize(int(std::ceil(double(size.width()) * ratio.width())),
+                 int(std::ceil(double(size.height()) * ratio.height())));
+}
+
+// A 1 x 1 x 2 table for kernels that take a table argument but are told not to use it.
+cl_mem layerRendererPlaceholderTable(CLContext *cl)
+{
+    cl_image_format format{CL_RGBA, CL_UNORM_INT8};
+    cl_image_desc description{};
+    description.image_type = CL_MEM_OBJECT_IMAGE3D;
+    description.image_width = 1;
+    description.image_height = 1;
+    description.image_depth = 2;
+    cl_int status = CL_SUCCESS;
+    cl_mem table = clCreateImage(cl->context(), CL_MEM_READ_ONLY | CL_MEM_HOST_NO_ACCESS, &format, &description,
+                                 nullptr, &status);
+    if (status != CL_SUCCESS)
+        cl->addMessage(QStringLiteral("LayerRenderer: Could not create placeholder colour table: ") +
+                       CLContext::errorString(status));
+    return table;
+}
+
+} // namespace
+
+LayerRenderer::LayerRenderer(const std::shared_ptr<RenderContext> &context)
+    : m_context(context)
+    , m_registry(&EffectFactory::instance())
+    , m_scratchId(QUuid::createUuid())
+    , m_currentId(QUuid::createUuid())
+{
+    initializeOpenGLFunctions();
+    program();
+}
+
+CLProgram *LayerRenderer::program() const
+{
+    const std::shared_ptr<RenderContext> context = m_context.lock();
+    return context ? context->programManager()->loadProgram(QStringLiteral("kernels/LayerRenderer")) : nullptr;
+}
+
+QSize LayerRenderer::paddedSize(int k) const
+{
+    int width = int(m_layer.width);
+    int height = int(m_layer.height);
+    for (int i = qMax(0, k); i < m_paddings.size(); ++i) {
+        width += m_paddings.at(i).left + m_paddings.at(i).right;
+        height += m_paddings.at(i).top + m_paddings.at(i).bottom;
+    }
+    return QSize(int(std::ceil(float(width) * m_scale)), int(std::ceil(float(height) * m_scale)));
+}
+
+QPoint LayerRenderer::layerOffset(int k) const
+{
+    int left = 0;
+    int bottom = 0;
+    for (int i = qMax(0, k); i < m_paddings.size(); ++i) {
+        left += m_paddings.at(i).left;
+        bottom += m_paddings.at(i).bottom;
+    }
+    return QPoint(int(std::ceil(float(left) * m_scale)), int(std::ceil(float(bottom) * m_scale)));
+}
+
+QSizeF LayerRenderer::sizeRatio(int k) const
+{
+    const QSize padded = paddedSize(k);
+    const QSize limit(int(std::ceil(float(m_maxSize.width()) * m_scale)),
+                      int(std::ceil(float(m_maxSize.height()) * m_scale)));
+    if (limit.width() >= padded.width() && limit.height() >= padded.height())
+        return QSizeF(1.0, 1.0);
+    // Only ever a reduction: a dimension that fits is stored as it is.
+    return QSizeF(padded.width() > 0 ? qMin(1.0, double(limit.width()) / double(padded.width())) : 1.0,
+                  padded.height() > 0 ? qMin(1.0, double(limit.height()) / double(padded.height())) : 1.0);
+}
+
+QSize LayerRenderer::limitMaxSize(QSize layerSize, QSize paddedSize)
+{
+    const double c = paddedSize.width() * 0.001 * paddedSize.height() * 0.001;
+    const double e = layerSize.width() * 0.001 * layerSize.height() * 0.001;
+    if (c <= 52.0 || c <= e)
+        return paddedSize;
+    if (e >= 52.0)
+        return layerSize;
+    const double f = qBound(0.0, (52.0 - e) / (c - e), 1.0);
+    return QSize(int(layerSize.width() * (1.0 - f) + paddedSize.width() * f),
+                 int(layerSize.height() * (1.0 - f) + paddedSize.height() * f));
+}
+
+EffectRenderParams LayerRenderer::paddingParams(int index, QSize inputSize, QSize canvasSize) const
+{
+    const RenderTreeEffect &effect = m_layer.effects.at(index);
+    EffectRenderParams params;
+    params.canvasWidth = canvasSize.width();
+    params.canvasHeight = canvasSize.height();
+    params.renderScale = m_renderScale;
+    params.pixelScale = m_renderScale;
+    params.inputWidth = inputSize.width();
+    params.inputHeight = inputSize.height();
+    params.positionX = m_layer.x;
+    params.positionY = m_layer.y;
+    params.scaleX = m_layer.scaleX;
+    params.scaleY = m_layer.scaleY;
+    params.rotation = m_layer.rotation;
+    params.layerOffsetX = 0;
+    params.layerOffsetY = 0;
+    params.layerWidth = int(m_layer.width);
+    params.layerHeight = int(m_layer.height);
+    params.effect.effectId = effect.id;
+    params.effect.values = effect.values;
+    params.effect.watchProperty = effect.watchProperty;
+    params.effect.renderFlags = effect.renderFlags;
+    params.workingProfile = m_workingProfile;
+    params.renderingIntent = m_renderingIntent;
+    return params;
+}
+
+void LayerRenderer::updatePadding(QSize canvasSize)
+{
+    m_paddings.clear();
+    const QSize layerSize(int(m_layer.width), int(m_layer.height));
+    QSize maxSize = layerSize;
+    QSize running = layerSize;
+    for (int i = m_layer.effects.size() - 1; i >= 0; --i) {
+        const RenderTreeEffect &effect = m_layer.effects.at(i);
+        EffectPadding padding;
+        if (!effect.bypassed && m_layer.effectsDisplayMode != 1) {
+            // A project may name an effect whose plug-in is not installed here: it grows nothing.
+            EffectPluginInstance *holder = m_registry->loadPlugin(effect.iid);
+            if (holder)
+                padding = holder->padding(paddingParams(i, running, canvasSize));
+            running += QSize(padding.left + padding.right, padding.top + padding.bottom);
+        }
+        m_paddings.append(padding);
+        maxSize = maxSize.expandedTo(running);
+    }
+    std::reverse(m_paddings.begin(), m_paddings.end());
+    m_maxSize = limitMaxSize(layerSize, maxSize);
+}
+
+void LayerRenderer::swapImages()
+{
+    std::swap(m_currentImage, m_scratchImage);
+    std::swap(m_currentId, m_scratchId);
+}
+
+void LayerRenderer::matchScratchToCurrent()
+{
+    const std::shared_ptr<RenderContext> context = m_context.lock();
+    if (!context || !m_currentImage)
+        return;
+    if (!m_scratchImage || m_scratchImage->size() != m_currentImage->size()) {
+        m_scratchImage = context->memoryManager()->image(m_scratchId, m_currentImage->size());
+        m_scratchImage->fill(layerRendererTransparent);
+    }
+}
+
+bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int renderingIntent, CLImage *backdrop,
+                                float renderScale, QSize canvasSize)
+{
+    const std::shared_ptr<RenderContext> context = m_context.lock();
+    if (!context)
+        return false;
+    CLContext *cl = context->clContext();
+    CLMemoryManager *cache = context->memoryManager();
+
+    m_layer = std::move(layer);
+    m_workingProfile = workingProfile;
+    m_renderingIntent = renderingIntent;
+    m_renderScale = renderScale;
+    updatePadding(canvasSize);
+    m_scale = renderScale;
+
+    QString kernelName;
+    switch (m_layer.type) {
+    case LayerRendererSolid: kernelName = QStringLiteral("RenderSolid"); break;
+    case LayerRendererText: kernelName = QStringLiteral("RenderText"); break;
+    case LayerRendererAdjustment: kernelName = QStringLiteral("RenderAdjustment"); break;
+    default: kernelName = QStringLiteral("RenderImage"); break;
+    }
+    // Image and text layers are drawn at their own resolution and reduced afterwards.
+    const bool ownResolution = m_layer.type != LayerRendererSolid && m_layer.type != LayerRendererAdjustment;
+    const QSize renderSize(int(std::ceil(float(m_maxSize.width()) * renderScale)),
+                           int(std::ceil(float(m_maxSize.height()) * renderScale)));
+
+    m_currentImage = cache->image(m_currentId, ownResolution ? m_maxSize : renderSize);
+    m_currentImage->fill(layerRendererTransparent);
+    m_currentImage->releaseLevels();
+    cl_mem output = m_currentImage->image(0);
+    if (!output)
+        return false;
+
+    CLKernel *kernel = program()->createKernel(kernelName);
+    kernel->setArg(0, output);
+    kernel->setArg(1, int(m_layer.width), int(m_layer.height));
+    cl_mem placeholder = nullptr;
+    switch (m_layer.type) {
+    case LayerRendererSolid:
+        kernel->setArg(2, m_layer.solidColor.isValid() ? m_layer.solidColor : QColor(Qt::black));
+        break;
+    case LayerRendererText: {
+        QImage coverage = m_layer.textImage;
+        if (coverage.format() != QImage::Format_Grayscale8 && coverage.format() != QImage::Format_Alpha8)
+            coverage = coverage.convertToFormat(QImage::Format_Grayscale8);
+        CLBuffer *buffer = cache->dataBuffer(m_layer.textureId, coverage.constBits(),
+                                             size_t(coverage.height()) * size_t(coverage.bytesPerLine()));
+        if (!buffer->buffer())
+            return false;
+        // Never read past the coverage the text layer drew, whatever the record's size says.
+        kernel->setArg(1, qMin(int(m_layer.width), coverage.width()), qMin(int(m_layer.height), coverage.height()));
+        kernel->setArg(2, buffer->buffer());
+        kernel->setArg(3, int(coverage.bytesPerLine()));
+        kernel->setArg(4, m_layer.textColor.isValid() ? m_layer.textColor : QColor(Qt::black));
+        break;
+    }
+    case LayerRendererAdjustment: {
+        cl_mem below = backdrop ? backdrop->image(0) : nullptr;
+        if (!below)
+            return false;
+        kernel->setArg(2, below);
+        break;
+    }
+    default: {
+        Project::AssetItemImage *asset = m_layer.imageAsset.get();
+        CLBuffer *pixels = asset ? cache->upload(m_layer.textureId, asset) : nullptr;
+        const Project::AssetPixelLayout layout =
+            asset ? cache->uploadedLayout(m_layer.textureId) : Project::AssetPixelLayout();
+        CLLUT *table = asset ? cache->inputLut(m_layer.textureId, asset, workingProfile, renderingIntent) : nullptr;
+        cl_mem tableImage = table ? table->image() : nullptr;
+        if (!tableImage) {
+            placeholder = layerRendererPlaceholderTable(cl);
+            tableImage = placeholder;
+        }
+        const bool swapRedBlue = layout.imageType == 1 && layout.colorType != 0 && layout.colorType != 1 &&
+                                 layout.packed16Format == 0 && layout.bitsPerPixel != 8;
+        int encoding = 0;
+        if (asset && asset->isRaw())
+            encoding = 1;
+        else if (asset && asset->isStandardFormat())
+            encoding = 2;
+        kernel->setArg(2, pixels ? pixels->buffer() : cl_mem(nullptr));
+        kernel->setArg(3, tableImage);
+        kernel->setArg(4, table && table->image() ? 1 : 0);
+        kernel->setArg(5, workingProfile != 0 ? 1 : 0);
+        kernel->setArg(6, encoding);
+        // Decoded files lie bottom-up like the device image; the placeholders of unreadable files top-down.
+        kernel->setArg(7, layout.topDown ? 0 : 1);
+        kernel->setArg(8, layout.width, layout.height);
+        kernel->setArg(9, layout.pitch);
+        kernel->setArg(10, layout.channels);
+        kernel->setArg(11, layout.componentFormat);
+        kernel->setArg(12, swapRedBlue ? 1 : 0);
+        kernel->setArg(13, layout.packed16Format);
+        kernel->setArg(14, layout.colorType == 0 ? 1 : 0);
+        break;
+    }
+    }
+    kernel->run(m_currentImage->size());
+    cl->enqueueBarrier();
+    if (placeholder)
+        clReleaseMemObject(placeholder);
+
+    m_scratchImage = cache->image(m_scratchId, renderSize);
+    m_scratchImage->fill(layerRendererTransparent);
+
+    if (ownResolution && (renderScale != 1.0f || m_layer.scaleX != 1.0f || m_layer.scaleY != 1.0f)) {
+        swapImages();
+        const int level = qMax(0, qAbs(int(std::ceil(std::log2(qMin(renderScale, 1.0f))))));
+        cl_mem source = m_scratchImage->image(level);
+        m_currentImage->releaseLevels();
+        const double reduction = std::pow(0.5, level);
+        CLKernel *copy = program()->createKernel(QStringLiteral("CopyDownsampledAnistropic"));
+        copy->setArg(0, source);
+        copy->setArg(1, m_currentImage->image(0));
+        copy->setArg(2, 1, 1);
+        copy->setArg(3, QSizeF(double(m_currentImage->size().width()) / (m_scratchImage->size().width() * reduction),
+                               double(m_currentImage->size().height()) /
+                                   (m_scratchImage->size().height() * reduction)));
+        copy->run(m_currentImage->size());
+        cl->enqueueBarrier();
+    }
+    return true;
+}
+
+void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectMask,
+                                 std::shared_ptr<RenderResult> result, RenderRequest request, bool *stop)
+{
+    const std::shared_ptr<RenderContext> context = m_context.lock();
+    if (!context || !m_currentImage || index < 0 || index >= m_layer.effects.size())
+        return;
+    const RenderTreeEffect &effect = m_layer.effects.at(index);
+
+    matchScratchToCurrent();
+    swapImages();
+    m_currentImage->fill(layerRendererTransparent);
+
+    const QSize input = paddedSize(index + 1);
+    const QPoint inputOffset = layerOffset(index + 1);
+    const QPoint outputOffset = layerOffset(index);
+    const QSizeF inputRatio = sizeRatio(index + 1);
+    const QSizeF outputRatio = sizeRatio(index);
+    QSize outputSize = paddedSize(index);
+    if (outputRatio.width() < 1.0 || outputRatio.height() < 1.0)
+        outputSize = layerRendererCeil(outputSize, outputRatio);
+
+    EffectRenderParams params;
+    const QSize canvas = request.tree.canvasSize;
+    params.canvasWidth = int(std::ceil(float(canvas.width()) * m_renderScale));
+    params.canvasHeight = int(std::ceil(float(canvas.height()) * m_renderScale));
+    params.renderScale = m_renderScale;
+    params.pixelScale = m_renderScale;
+    params.inputWidth = input.width();
+    params.inputHeight = input.height();
+    const int u = qRound(int(float(input.height()) * m_layer.anchorY * m_layer.scaleY) * 0.5);
+    const int v = qRound(int(float(input.width()) * m_layer.anchorX * m_layer.scaleX) * 0.5);
+    const double theta = double(m_layer.rotation) * M_PI / 180.0;
+    params.positionX = float((double(m_layer.x) - int(v * std::cos(theta) + u * std::sin(theta))) * m_renderScale +
+                             outputOffset.x());
+    params.positionY = float((double(m_layer.y) - int(u * std::cos(theta) - v * std::sin(theta))) * m_renderScale +
+                             outputOffset.y());
+    params.scaleX = m_layer.scaleX;
+    params.scaleY = m_layer.scaleY;
+    params.rotation = m_layer.rotation;
+    params.layerOffsetX = inputOffset.x();
+    params.layerOffsetY = inputOffset.y();
+    const QSize base = baseSize();
+    params.layerWidth = base.width();
+    params.layerHeight = base.height();
+    params.effect.effectId = effect.id;
+    params.effect.values = effect.values;
+    params.effect.watchProperty = effect.watchProperty;
+    params.effect.renderFlags = effect.renderFlags;
+    params.workingProfile = result->workingProfile();
+    params.renderingIntent = result->renderingIntent();
+
+    EffectRenderTarget target;
+    target.backdrop = backdrop ? backdrop->image(0) : nullptr;
+    target.backdropSize = backdrop ? backdrop->size() : QSize();
+    target.input = m_scratchImage->image(0);
+    target.output = m_currentImage->image(0);
+    target.outputSize = outputSize;
+    target.inputOffsetX = outputOffset.x() - inputOffset.x();
+    target.inputOffsetY = outputOffset.y() - inputOffset.y();
+    target.inputRatio = inputRatio;
+    target.outputRatio = outputRatio;
+
+    EffectRenderStatus status;
+    QStringList errors;
+    EffectPluginInstance *holder = m_registry->loadPlugin(effect.iid);
+    if (holder) {
+        PluginHostRenderAPI api(context.get());
+        status = holder->render(params, &api, target);
+        errors = api.errors();
+    } else {
+        status.code = EffectRenderStatus::FailedWithMessage;
+        status.message = QStringLiteral("plug-in not available");
+    }
+    // Whatever the plug-in wrote, deeper levels of its output are stale now.
+    m_currentImage->releaseLevels();
+
+    bool keep = true;
+    if (!errors.isEmpty()) {
+        for (const QString &text : qAsConst(errors))
+            result->addMessage(RenderMessage(RenderMessage::Error, text));
+        keep = false;
+        *stop = true;
+    } else {
+        switch (status.code) {
+        case EffectRenderStatus::Failed:
+        case EffectRenderStatus::FailedWithMessage: {
+            QString text = QStringLiteral("Could not render effect plugin ") + effect.iid;
+            if (!status.message.isEmpty())
+                text += QStringLiteral(": ") + status.message;
+            result->addMessage(RenderMessage(RenderMessage::Warning, text));
+            keep = false;
+            break;
+        }
+        case EffectRenderStatus::NotRendered: keep = false; break;
+        case EffectRenderStatus::RenderedAndStop: *stop = true; break;
+        case EffectRenderStatus::Stop:
+            keep = false;
+            *stop = true;
+            break;
+        default: break;
+        }
+    }
+
+    if (!keep) {
+        swapImages();
+        return;
+    }
+    if (effectMask)
+        applyEffectMask(index, effectMask);
+}
+
+void LayerRenderer::applyEffectMask(int index, CLBuffer *mask)
+{
+    const std::shared_ptr<RenderContext> context = m_context.lock();
+    cl_mem maskBuffer = mask->buffer();
+    if (!context || !maskBuffer)
+        return;
+    const QSizeF inputRatio = sizeRatio(index + 1);
+    const QSizeF outputRatio = sizeRatio(index);
+    const QSize input = layerRendererCeil(paddedSize(index + 1), inputRatio);
+    const QSize output = layerRendererCeil(paddedSize(index), outputRatio);
+    const QPoint a = layerOffset(index);
+    const QPoint b = layerOffset(index + 1);
+    const QPoint offsetA(int(std::ceil(a.x() * inputRatio.width())), int(std::ceil(a.y() * inputRatio.height())));
+    const QPoint offsetB(int(std::ceil(b.x() * inputRatio.width())), int(std::ceil(b.y() * inputRatio.height())));
+
+    CLImage *temporary = context->memoryManager()->image(layerRendererEffectMaskId(), output);
+    CLKernel *kernel = program()->createKernel(QStringLiteral("EffectMask"));
+    kernel->setArg(0, m_scratchImage->image(0));
+    kernel->setArg(1, m_currentImage->image(0));
+    kernel->setArg(2, maskBuffer);
+    kernel->setArg(3, temporary->image(0));
+    kernel->setArg(4, offsetA.x() - offsetB.x(), offsetA.y() - offsetB.y());
+    kernel->setArg(5, input);
+    kernel->setArg(6, output);
+    kernel->setArg(7, QSizeF(inputRatio.width() / outputRatio.width(), inputRatio.height() / outputRatio.height()));
+    kernel->setArg(8, m_layer.effects.at(index).maskDisplayMode);
+    kernel->run(output);
+    context->clContext()->enqueueBarrier();
+    m_currentImage->copyFrom(*temporary);
+}
+
+void LayerRenderer::applyMask(CLBuffer *mask, QSize maskSize)
+{
+    const std::shared_ptr<RenderContext> context = m_context.lock();
+    if (!context || !mask || m_layer.id.isNull() || !m_currentImage)
+        return;
+    const QSize size = layerRendererCeil(maskSize, sizeRatio(0));
+    matchScratchToCurrent();
+    swapImages();
+    m_currentImage->releaseLevels();
+    CLKernel *kernel = program()->createKernel(QStringLiteral("MaskApply"));
+    kernel->setArg(0, m_currentImage->image(0));
+    kernel->setArg(1, m_scratchImage->image(0));
+    kernel->setArg(2, mask->buffer());
+    kernel->setArg(3, m_layer.maskDisplayMode);
+    kernel->setArg(4, size);
+    // The whole image, so nothing of an earlier layer survives outside the mask.
+    kernel->run(m_currentImage->size());
+    context->clContext()->enqueueBarrier();
+}
+
+void LayerRenderer::releaseImages()
+{
+    m_currentImage = nullptr;
+    m_scratchImage = nullptr;
+}

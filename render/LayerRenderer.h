@@ -1,0 +1,92 @@
+#pragma once
+
+#include "plugins/framework/include/EffectPadding.h"
+#include "render/RenderTreeLayer.h"
+
+#include <QList>
+#include <QOpenGLFunctions>
+#include <QPoint>
+#include <QSize>
+#include <QSizeF>
+#include <QUuid>
+
+#include <memory>
+
+class CLBuffer;
+class CLImage;
+class CLProgram;
+class EffectFactory;
+class RenderContext;
+class RenderResult;
+struct EffectRenderParams;
+struct RenderRequest;
+
+// Turns one layer of a render tree into a GPU image ready for compositing: the layer's own
+// pixels, grown by the padding its effects ask for, the effects run through their plug-ins and
+// the layer mask applied. Render thread only; the images belong to the GPU image cache.
+//
+// Sizes below are in render pixels; k counts the layer's effects, index 0 being the first of the
+// list and applied last. S(k) is the layer padded by the effects k .. count - 1, O(k) where the
+// layer's own pixels lie inside it (from the left and the bottom) and R(k) the factor by which
+// that image is stored smaller when the padded layer would exceed the size limit.
+class LayerRenderer : protected QOpenGLFunctions
+{
+public:
+    explicit LayerRenderer(const std::shared_ptr<RenderContext> &context);
+    LayerRenderer(const LayerRenderer &) = delete;
+    LayerRenderer &operator=(const LayerRenderer &) = delete;
+
+    // False when the layer's image cannot be allocated or a text layer's pixels cannot be put on
+    // the device. The backdrop is the composite of the layers below.
+    bool renderLayer(RenderTreeLayer layer, int workingProfile, int renderingIntent, CLImage *backdrop,
+                     float renderScale, QSize canvasSize);
+    // Runs the effect at that list position through its plug-in. Messages go to the result; stop
+    // is set when the layer's remaining effects must not run.
+    void renderEffect(int index, CLImage *backdrop, CLBuffer *effectMask, std::shared_ptr<RenderResult> result,
+                      RenderRequest request, bool *stop);
+    void applyMask(CLBuffer *mask, QSize maskSize);
+
+    QSize paddedSize(int k) const;
+    QPoint layerOffset(int k) const;
+    QSizeF sizeRatio(int k) const;
+    QSize fullSize() const { return paddedSize(0); }
+    QPoint fullOffset() const { return layerOffset(0); }
+    QSizeF fullRatio() const { return sizeRatio(0); }
+    QSize baseSize() const { return paddedSize(m_paddings.size()); }
+    QSizeF baseRatio() const { return sizeRatio(m_paddings.size()); }
+    QPoint nextOffset(int k) const { return layerOffset(k + 1); }
+    float scale() const { return m_scale; }
+    CLImage *image() const { return m_currentImage; }
+    QSize maxSize() const { return m_maxSize; }
+    QList<EffectPadding> paddings() const { return m_paddings; }
+
+    // Forgets the images when the GPU image cache was emptied.
+    void releaseImages();
+
+    // The largest padded size kept for a layer of that size, in layer pixels: about 52 megapixels
+    // at most unless the layer itself is larger.
+    static QSize limitMaxSize(QSize layerSize, QSize paddedSize);
+
+private:
+    void updatePadding(QSize canvasSize);
+    EffectRenderParams paddingParams(int index, QSize inputSize, QSize canvasSize) const;
+    void swapImages();
+    // The scratch image resized to the current image's size when they differ.
+    void matchScratchToCurrent();
+    void applyEffectMask(int index, CLBuffer *mask);
+    CLProgram *program() const;
+
+    std::weak_ptr<RenderContext> m_context;
+    EffectFactory *m_registry = nullptr;
+    QUuid m_scratchId;
+    QUuid m_currentId;
+    CLImage *m_scratchImage = nullptr;
+    CLImage *m_currentImage = nullptr;
+    RenderTreeLayer m_layer;
+    int m_workingProfile = 0;
+    int m_renderingIntent = 0;
+    float m_renderScale = 1.0f;
+    float m_scale = 1.0f;
+    QSize m_maxSize{0, 0};
+    QList<EffectPadding> m_paddings;
+};

@@ -1,0 +1,385 @@
+#include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+#include "project/AssetItemImage.h"
+#include "project/AssetManager.h"
+#include "render/CLMemoryManager.h"
+#include "render/LayerRenderer.h"
+#include "render/RenderContext.h"
+#include "render/RenderRequest.h"
+#include "render/RenderResult.h"
+#include "render/opencl/CLBuffer.h"
+#include "render/opencl/CLContext.h"
+#include "render/opencl/CLImage.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QtTest/QtTest>
+
+#include <FreeImage.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+struct LayerRendererTestPixel
+{
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+// Level 0 of a device image, row 0 (the bottom row) first.
+QVector<LayerRendererTestPixel> layerRendererTestRead(CLImage *image)
+{
+    QVector<LayerRendererTestPixel> pixels;
+    FIBITMAP *bitmap = image->readBack();
+    if (!bitmap)
+        return pixels;
+    const int width = int(FreeImage_GetWidth(bitmap));
+    const int height = int(FreeImage_GetHeight(bitmap));
+    for (int y = 0; y < height; ++y) {
+        const auto *row = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(bitmap, y));
+        for (int x = 0; x < width; ++x)
+            pixels.append({row[x].red / 65535.0f, row[x].green / 65535.0f, row[x].blue / 65535.0f,
+                           row[x].alpha / 65535.0f});
+    }
+    FreeImage_Unload(bitmap);
+    return pixels;
+}
+
+float layerRendererTestDecode(float v)
+{
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
+// Half-float storage and the 16-bit read-back each lose about one part in 2000.
+const float layerRendererTestTolerance = 2.0e-3f;
+
+bool layerRendererTestClose(const LayerRendererTestPixel &actual, const LayerRendererTestPixel &expected,
+                            QString *failure)
+{
+    const float tolerance = layerRendererTestTolerance;
+    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+        std::abs(actual.b - expected.b) <= tolerance && std::abs(actual.a - expected.a) <= tolerance)
+        return true;
+    *failure = QStringLiteral("got (%1 %2 %3 %4), expected (%5 %6 %7 %8)")
+                   .arg(actual.r)
+                   .arg(actual.g)
+                   .arg(actual.b)
+                   .arg(actual.a)
+                   .arg(expected.r)
+                   .arg(expected.g)
+                   .arg(expected.b)
+                   .arg(expected.a);
+    return false;
+}
+
+} // namespace
+
+class TestLayerRenderer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void sizeLimit_data();
+    void sizeLimit();
+    void unpaddedSizes();
+    void solidLayerAtRenderScale();
+    void imageLayerDecodedUpright();
+    void imageLayerReducedFromHalfSizeLevel();
+    void textLayerCoverage();
+    void layerMask_data();
+    void layerMask();
+    void missingPluginLeavesLayerAndWarns();
+
+private:
+    RenderTreeLayer solidLayer(QSize size, const QColor &color) const;
+    std::shared_ptr<Project::AssetItemImage> photoAsset(QImage *picture);
+
+    QOffscreenSurface m_surface;
+    QOpenGLContext m_gl;
+    std::shared_ptr<RenderContext> m_context;
+    std::unique_ptr<LayerRenderer> m_renderer;
+    QObject m_project;
+    std::shared_ptr<Project::AssetManager> m_assets;
+};
+
+void TestLayerRenderer::initTestCase()
+{
+    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
+    m_surface.create();
+    QVERIFY(m_gl.create());
+    QVERIFY(m_gl.makeCurrent(&m_surface));
+    m_context = std::make_shared<RenderContext>(&m_gl);
+    QVERIFY2(!m_context->clContext()->hasError(), qPrintable(m_context->clContext()->errorText()));
+    m_renderer = std::make_unique<LayerRenderer>(m_context);
+    m_assets = std::make_shared<Project::AssetManager>(&m_project);
+}
+
+void TestLayerRenderer::cleanupTestCase()
+{
+    m_renderer.reset();
+    m_assets.reset();
+    m_context.reset();
+    m_gl.doneCurrent();
+}
+
+void TestLayerRenderer::init()
+{
+    m_context->clContext()->takeMessages();
+}
+
+RenderTreeLayer TestLayerRenderer::solidLayer(QSize size, const QColor &color) const
+{
+    RenderTreeLayer layer;
+    layer.id = QUuid::createUuid();
+    layer.name = QStringLiteral("solid");
+    layer.type = 1;
+    layer.width = float(size.width());
+    layer.height = float(size.height());
+    layer.solidColor = color;
+    layer.textureId = QUuid::createUuid();
+    return layer;
+}
+
+std::shared_ptr<Project::AssetItemImage> TestLayerRenderer::photoAsset(QImage *picture)
+{
+    // Smooth colour ramps with some texture, like a photograph at this size.
+    *picture = QImage(8, 6, QImage::Format_RGB32);
+    for (int y = 0; y < picture->height(); ++y) {
+        for (int x = 0; x < picture->width(); ++x)
+            picture->setPixel(x, y, qRgb(20 + x * 29, 230 - y * 37, (x * y * 23 + 40) % 256));
+    }
+    const QString path = TestSupport::testRoot() + QStringLiteral("/photo.png");
+    if (!picture->save(path))
+        return nullptr;
+    return std::dynamic_pointer_cast<Project::AssetItemImage>(m_assets->assetForFile(path));
+}
+
+void TestLayerRenderer::sizeLimit_data()
+{
+    QTest::addColumn<QSize>("layer");
+    QTest::addColumn<QSize>("padded");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("small layer, small padding") << QSize(100, 50) << QSize(120, 66) << QSize(120, 66);
+    QTest::newRow("64 Mpx layer keeps its size") << QSize(8000, 8000) << QSize(9000, 9000) << QSize(8000, 8000);
+    QTest::newRow("36 Mpx padded to 100 Mpx") << QSize(6000, 6000) << QSize(10000, 10000) << QSize(7000, 7000);
+    QTest::newRow("exactly 52 Mpx is kept") << QSize(4000, 4000) << QSize(5200, 10000) << QSize(5200, 10000);
+}
+
+void TestLayerRenderer::sizeLimit()
+{
+    QFETCH(QSize, layer);
+    QFETCH(QSize, padded);
+    QFETCH(QSize, expected);
+    QCOMPARE(LayerRenderer::limitMaxSize(layer, padded), expected);
+}
+
+void TestLayerRenderer::unpaddedSizes()
+{
+    RenderTreeLayer layer = solidLayer(QSize(101, 51), Qt::red);
+    layer.width = 101.7f;
+    QVERIFY(m_renderer->renderLayer(layer, 0, 0, nullptr, 0.3f, QSize(200, 100)));
+    // Sizes count whole layer pixels, then round up at the render scale.
+    QCOMPARE(m_renderer->fullSize(), QSize(int(std::ceil(101 * 0.3f)), int(std::ceil(51 * 0.3f))));
+    QCOMPARE(m_renderer->baseSize(), m_renderer->fullSize());
+    QCOMPARE(m_renderer->fullOffset(), QPoint(0, 0));
+    QCOMPARE(m_renderer->fullRatio(), QSizeF(1.0, 1.0));
+}
+
+void TestLayerRenderer::solidLayerAtRenderScale()
+{
+    const QColor color = QColor::fromRgbF(0.25, 0.5, 0.75, 0.6);
+    QVERIFY(m_renderer->renderLayer(solidLayer(QSize(10, 6), color), 0, 0, nullptr, 0.5f, QSize(10, 6)));
+    CLImage *image = m_renderer->image();
+    QCOMPARE(image->size(), QSize(5, 3));
+    const QVector<LayerRendererTestPixel> pixels = layerRendererTestRead(image);
+    QString failure;
+    for (const LayerRendererTestPixel &pixel : pixels)
+        QVERIFY2(layerRendererTestClose(pixel, {0.25f, 0.5f, 0.75f, 0.6f}, &failure), qPrintable(failure));
+    QCOMPARE(m_context->clContext()->takeMessages(), QStringList());
+}
+
+void TestLayerRenderer::imageLayerDecodedUpright()
+{
+    QImage picture;
+    auto asset = photoAsset(&picture);
+    QVERIFY(asset);
+    RenderTreeLayer layer;
+    layer.id = QUuid::createUuid();
+    layer.type = 0;
+    layer.width = 8;
+    layer.height = 6;
+    layer.imageAsset = asset;
+    layer.textureId = QUuid::createUuid();
+    QVERIFY(m_renderer->renderLayer(layer, 0, 0, nullptr, 1.0f, QSize(8, 6)));
+    CLImage *image = m_renderer->image();
+    QCOMPARE(image->size(), QSize(8, 6));
+    const QVector<LayerRendererTestPixel> pixels = layerRendererTestRead(image);
+    QString failure;
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            // Device row 0 is the bottom row of the picture.
+            const QRgb file = picture.pixel(x, 5 - y);
+            const LayerRendererTestPixel expected{layerRendererTestDecode(qRed(file) / 255.0f),
+                                                  layerRendererTestDecode(qGreen(file) / 255.0f),
+                                                  layerRendererTestDecode(qBlue(file) / 255.0f), 1.0f};
+            QVERIFY2(layerRendererTestClose(pixels.at(y * 8 + x), expected, &failure),
+                     qPrintable(QStringLiteral("(%1, %2): ").arg(x).arg(y) + failure));
+        }
+    }
+    QCOMPARE(m_context->clContext()->takeMessages(), QStringList());
+}
+
+void TestLayerRenderer::imageLayerReducedFromHalfSizeLevel()
+{
+    QImage picture;
+    auto asset = photoAsset(&picture);
+    QVERIFY(asset);
+    RenderTreeLayer layer;
+    layer.id = QUuid::createUuid();
+    layer.type = 0;
+    layer.width = 8;
+    layer.height = 6;
+    layer.imageAsset = asset;
+    layer.textureId = QUuid::createUuid();
+    QVERIFY(m_renderer->renderLayer(layer, 0, 0, nullptr, 0.5f, QSize(8, 6)));
+    CLImage *image = m_renderer->image();
+    QCOMPARE(image->size(), QSize(4, 3));
+    const QVector<LayerRendererTestPixel> pixels = layerRendererTestRead(image);
+    QString failure;
+    // At half scale each pixel is the mean of a 2 x 2 block of linear values.
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            LayerRendererTestPixel expected{0, 0, 0, 1};
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const QRgb file = picture.pixel(2 * x + dx, 5 - (2 * y + dy));
+                    expected.r += layerRendererTestDecode(qRed(file) / 255.0f) / 4;
+                    expected.g += layerRendererTestDecode(qGreen(file) / 255.0f) / 4;
+                    expected.b += layerRendererTestDecode(qBlue(file) / 255.0f) / 4;
+                }
+            }
+            QVERIFY2(layerRendererTestClose(pixels.at(y * 4 + x), expected, &failure),
+                     qPrintable(QStringLiteral("(%1, %2): ").arg(x).arg(y) + failure));
+        }
+    }
+}
+
+void TestLayerRenderer::textLayerCoverage()
+{
+    QImage coverage(7, 4, QImage::Format_Grayscale8);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 7; ++x)
+            coverage.scanLine(y)[x] = uchar(x * 36 + y * 5);
+    }
+    RenderTreeLayer layer;
+    layer.id = QUuid::createUuid();
+    layer.type = 2;
+    layer.width = 7;
+    layer.height = 4;
+    layer.textImage = coverage;
+    layer.textColor = QColor::fromRgbF(0.2, 0.4, 0.6, 0.5);
+    layer.textureId = QUuid::createUuid();
+    QVERIFY(m_renderer->renderLayer(layer, 0, 0, nullptr, 1.0f, QSize(7, 4)));
+    const QVector<LayerRendererTestPixel> pixels = layerRendererTestRead(m_renderer->image());
+    QString failure;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            const float a = coverage.scanLine(3 - y)[x] / 255.0f * 0.5f;
+            QVERIFY2(layerRendererTestClose(pixels.at(y * 7 + x), {0.2f, 0.4f, 0.6f, a}, &failure),
+                     qPrintable(QStringLiteral("(%1, %2): ").arg(x).arg(y) + failure));
+        }
+    }
+}
+
+void TestLayerRenderer::layerMask_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("apply") << 0;
+    QTest::newRow("show") << 1;
+    QTest::newRow("overlay") << 2;
+    QTest::newRow("disable all") << 3;
+    QTest::newRow("replace") << 4;
+}
+
+void TestLayerRenderer::layerMask()
+{
+    QFETCH(int, mode);
+    const QSize size(6, 3);
+    RenderTreeLayer layer = solidLayer(size, QColor::fromRgbF(0.1, 0.3, 0.9, 0.8));
+    layer.maskDisplayMode = mode;
+    QVERIFY(m_renderer->renderLayer(layer, 0, 0, nullptr, 1.0f, size));
+
+    QVector<quint16> values;
+    for (int i = 0; i < size.width() * size.height(); ++i)
+        values.append(quint16(i * 65535 / 17));
+    CLBuffer *mask = m_context->memoryManager()->buffer(QUuid::createUuid(), size_t(values.size()) * 2);
+    mask->upload(values.constData(), size_t(values.size()) * 2);
+    m_renderer->applyMask(mask, size);
+
+    const QVector<LayerRendererTestPixel> pixels = layerRendererTestRead(m_renderer->image());
+    const LayerRendererTestPixel colour{0.1f, 0.3f, 0.9f, 0.8f};
+    QString failure;
+    for (int i = 0; i < values.size(); ++i) {
+        const float m = values.at(i) / 65535.0f;
+        LayerRendererTestPixel expected = colour;
+        switch (mode) {
+        case 0: expected.a = colour.a * m; break;
+        case 1: expected = {m, m, m, 1.0f}; break;
+        case 2: {
+            const float k = 0.8f * m;
+            expected = {colour.r + (1 - colour.r) * k, colour.g * (1 - k), colour.b * (1 - k),
+                        colour.a + (1 - colour.a) * k};
+            break;
+        }
+        case 4: expected.a = m; break;
+        default: break;
+        }
+        QVERIFY2(layerRendererTestClose(pixels.at(i), expected, &failure),
+                 qPrintable(QStringLiteral("pixel %1: ").arg(i) + failure));
+    }
+}
+
+void TestLayerRenderer::missingPluginLeavesLayerAndWarns()
+{
+    const QString iid = QStringLiteral("com.tallux.brelvo.effect.notinstalled");
+    RenderTreeLayer layer = solidLayer(QSize(5, 4), QColor::fromRgbF(0.5, 0.25, 0.125, 1.0));
+    RenderTreeEffect effect;
+    effect.id = QUuid::createUuid();
+    effect.iid = iid;
+    layer.effects = {effect, effect};
+    layer.effects[1].id = QUuid::createUuid();
+    QVERIFY(m_renderer->renderLayer(layer, 0, 0, nullptr, 1.0f, QSize(5, 4)));
+    QCOMPARE(m_renderer->paddings().size(), 2);
+    QCOMPARE(m_renderer->fullSize(), QSize(5, 4));
+    const QVector<LayerRendererTestPixel> before = layerRendererTestRead(m_renderer->image());
+
+    auto result = std::make_shared<RenderResult>();
+    RenderRequest request;
+    request.tree.canvasSize = QSize(5, 4);
+    bool stop = false;
+    m_renderer->renderEffect(1, nullptr, nullptr, result, request, &stop);
+    QVERIFY(!stop);
+    m_renderer->renderEffect(0, nullptr, nullptr, result, request, &stop);
+    QVERIFY(!stop);
+
+    const RenderMessage expected(RenderMessage::Warning,
+                                 QStringLiteral("Could not render effect plugin ") + iid +
+                                     QStringLiteral(": plug-in not available"));
+    QCOMPARE(result->messages(), QList<RenderMessage>({expected, expected}));
+    const QVector<LayerRendererTestPixel> after = layerRendererTestRead(m_renderer->image());
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < after.size(); ++i) {
+        QCOMPARE(after.at(i).r, before.at(i).r);
+        QCOMPARE(after.at(i).a, before.at(i).a);
+    }
+}
+
+BRELVO_TEST_MAIN_WITH(QGuiApplication, TestLayerRenderer)
+#include "tst_layerrenderer.moc"
