@@ -1,0 +1,63 @@
+#pragma once
+
+#include "project/export/MetadataWriter.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+struct FIBITMAP;
+
+namespace Project {
+namespace Export {
+
+class Format;
+
+// Writes one rendered image into one image file on Qt's global thread pool: colour conversion to
+// the format's profile, the format's bit depth, the ICC profile, then the metadata. The file
+// appears under its name only once it is complete.
+class Exporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What a task needs of a format, read when the export is requested so that the format object
+    // may change or go while the task runs.
+    struct FormatSettings
+    {
+        bool valid = false;
+        int type = -1;
+        int freeImageFormat = -1;
+        int saveFlags = 0;
+        int embeddedColorProfile = 0;
+        bool includeTransparency = false;
+    };
+
+    // The colour space the pixels were rendered in, as the render result recorded it.
+    struct SourceColour
+    {
+        int workingProfile = 0;
+        int renderingIntent = 0;
+    };
+
+    explicit Exporter(QObject *parent = nullptr);
+
+    static FormatSettings formatSettings(const Format *format);
+
+    // Starts the write and returns the task's error texts (empty when the file was written
+    // completely). The bitmap stays the caller's; it is converted in place and must live, like
+    // the render result that owns it, until the future has finished. The creator and copyright
+    // settings are read here, on the calling thread.
+    QFuture<QList<QString>> exportImage(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
+                                        const Format *format, const MetadataWriter &metadata);
+
+    static QList<QString> exportTask(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
+                                     const FormatSettings &format, MetadataWriter metadata);
+
+    // The temporary name a file is written under until it is complete.
+    static QString partialFileName(const QString &fileName);
+};
+
+} // namespace Export
+} // namespace Project
