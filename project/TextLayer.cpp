@@ -95,7 +95,8 @@ TextLayer::TextLayer(const QString &text, Project *project)
         m_fontStyles |= FontStyle_Strikethrough;
     m_capitalization = Capitalization(m_font.capitalization());
     m_letterSpacingMetric = SpacingType(m_font.letterSpacingType());
-    if (m_font.letterSpacing() > 0.0)
+    // No absolute spacing is a spacing of its own; only a percentage of zero means unset.
+    if (m_font.letterSpacing() > 0.0 || m_letterSpacingMetric == SpacingType_Absolute)
         m_letterSpacing = m_font.letterSpacing();
     if (m_font.wordSpacing() > 0.0)
         m_wordSpacing = m_font.wordSpacing();
@@ -108,7 +109,6 @@ TextLayer::TextLayer(const QString &text, Project *project)
         m_alignment = HorizontalAlign(settings.value(QStringLiteral("hAlign")).toInt());
     if (settings.contains(QStringLiteral("vAlign")))
         m_verticalAlignment = VerticalAlign(settings.value(QStringLiteral("vAlign")).toInt());
-    rebuildFont();
     appendItem(new TextLayerItem(text, this));
 }
 

@@ -262,6 +262,12 @@ void TextTest::rememberedFontAndSettings()
     QCOMPARE(next.fontFamily(), m_family);
     QCOMPARE(next.color(), QColor(1, 2, 3));
     QCOMPARE(next.alignment(), TextLayer::HAlign_Right);
+    // An absolute spacing of zero is remembered as such, not as the percentage default.
+    edited.setLetterSpacingMetric(TextLayer::SpacingType_Absolute);
+    TextLayer tight(QStringLiteral("c"), m_project.get());
+    QCOMPARE(tight.letterSpacingMetric(), TextLayer::SpacingType_Absolute);
+    QCOMPARE(tight.letterSpacing(), 0.0);
+    QCOMPARE(tight.font().letterSpacing(), 0.0);
     QCOMPARE(TextLayer::defaultFont().family(), QStringLiteral("Arial"));
     QCOMPARE(TextLayer::defaultFont().pointSize(), 32);
 }
