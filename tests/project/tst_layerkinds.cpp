@@ -113,6 +113,8 @@ private slots:
     void imageFillModes_data();
     void imageFillModes();
     void imageItemsFromJson();
+    void imagePastedIntoAnotherProject();
+    void imageTextureFollowsTheAssetOnline();
     void solidColour();
 
 private:
@@ -512,6 +514,57 @@ void LayerKindsTest::imageItemsFromJson()
     // Two layers showing one online asset share its texture.
     QCOMPARE(loaded.textureId(), source.textureId());
     QCOMPARE(loaded.fileName(), m_imageA);
+}
+
+void LayerKindsTest::imagePastedIntoAnotherProject()
+{
+    const QString path = writeImage(QStringLiteral("pasted.png"), 50, 40);
+    const QString gone = writeImage(QStringLiteral("gone.png"), 50, 40);
+    const auto assets = m_project->assetManager().lock();
+    Project::ImageLayer source(assets->assetForFile(path), m_project.get());
+    source.addItem(assets->assetForFile(gone));
+    Project::ImageLayer vanished(assets->assetForFile(gone), m_project.get());
+    const QByteArray data = Project::LayerClipboard::write({&source, &vanished});
+    QVERIFY(QFile::remove(gone));
+
+    // The other project does not know the asset ids: the files are registered there by path, a
+    // file that has gone as an offline asset the user can relink.
+    Project::Project other(QSize(100, 100));
+    bool complete = false;
+    const QList<LayerPtr> layers = Project::LayerClipboard::read(data, &other, &complete);
+    QVERIFY(complete);
+    QCOMPARE(layers.size(), 2);
+    auto *pasted = static_cast<Project::ImageLayer *>(layers.first());
+    QCOMPARE(pasted->itemCount(), 2);
+    QCOMPARE(pasted->currentIndex(), source.currentIndex());
+    pasted->setCurrentIndex(0);
+    QCOMPARE(pasted->fileName(), path);
+    QVERIFY(pasted->currentAsset() != source.currentAsset());
+    QVERIFY(pasted->currentAsset()->isOnline());
+    pasted->setCurrentIndex(1);
+    QCOMPARE(pasted->fileName(), gone);
+    QVERIFY(!pasted->currentAsset()->isOnline());
+    QCOMPARE(other.assetManager().lock()->assets().size(), 2);
+    qDeleteAll(layers);
+}
+
+void LayerKindsTest::imageTextureFollowsTheAssetOnline()
+{
+    const QString path = writeImage(QStringLiteral("online.png"), 30, 30);
+    Project::Project project(QSize(100, 100));
+    const Project::AssetItemPtr asset = project.assetManager().lock()->assetForFile(path);
+    Project::ImageLayer layer(asset, &project);
+    Project::ImageLayer other(asset, &project);
+    QCOMPARE(layer.textureId(), asset->id());
+    QCOMPARE(other.textureId(), asset->id());
+
+    QVERIFY(QFile::remove(path));
+    asset->updateOnlineState(true);
+    QVERIFY(!asset->isOnline());
+    // Offline, each layer shows its own placeholder texture.
+    QVERIFY(layer.textureId() != asset->id());
+    QVERIFY(layer.textureId() != other.textureId());
+    QCOMPARE(layer.textureId(), layer.textureId());
 }
 
 void LayerKindsTest::solidColour()
