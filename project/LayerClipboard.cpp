@@ -52,6 +52,9 @@ bool layerClipboardValueFits(const QMetaProperty &property, const QVariant &valu
             return false;
         const QMetaEnum enumerator = property.enumerator();
         const int number = value.toInt();
+        // -1 is what a project file's unknown or missing key reads as; such a layer copies as it is.
+        if (number == -1)
+            return true;
         if (!enumerator.isFlag())
             return enumerator.valueToKey(number) != nullptr;
         int known = 0;

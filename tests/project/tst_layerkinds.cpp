@@ -420,6 +420,13 @@ void LayerKindsTest::jsonDefaults()
     QCOMPARE(bare.color(), QColor(0, 0, 0, 0));
     QCOMPARE(bare.maskDisplayMode(), Layer::Apply);
     QCOMPARE(bare.effectsDisplayMode(), Layer::ApplyAll);
+    // Such a layer copies and pastes as it is.
+    bool complete = false;
+    const QList<LayerPtr> pasted = Project::LayerClipboard::read(Project::LayerClipboard::write({&bare}), m_project.get(), &complete);
+    QVERIFY(complete);
+    QCOMPARE(pasted.size(), 1);
+    QCOMPARE(withoutIdentity(pasted.first()->toJson()), withoutIdentity(bare.toJson()));
+    qDeleteAll(pasted);
 
     Project::AdjustmentLayer modes;
     modes.fromJson(QJsonObject{{"maskDisplayMode", "DisableAll"}, {"effectsDisplayMode", "Disable all"}}, {});
