@@ -1,13 +1,13 @@
 #include "LevelsEffectPlugin.h"
 
 #include "CLHistogram.h"
+#include "LevelsSettings.h"
 #include "PluginRenderAPI.h"
 #include "PluginRenderSetupAPI.h"
 #include "PluginUITextures.h"
-#include "PropertyValue.h"
-#include "WorkingSpaceColor.h"
 
 #include <QOpenGLTexture>
+#include <QVariantMap>
 
 // The initialiser and cleaner rcc generates for this library's own kernel tree.
 int qInitResources_LevelsKernels();
@@ -21,26 +21,6 @@ LevelsEffectPlugin::LevelsEffectPlugin()
 void LevelsEffectPlugin::setupRender(PluginRenderSetupAPI *setup)
 {
     setup->loadProgram(QStringLiteral("Levels"));
-}
-
-LevelsEffectPlugin::Settings LevelsEffectPlugin::settings(const QVariantMap &levels)
-{
-    const char *groups[4] = {"all", "red", "green", "blue"};
-    const auto level = [&levels](const char *key, const char *group, double fallback) {
-        const QVariant value = levels.value(QString::fromLatin1(key)).toMap().value(QString::fromLatin1(group));
-        return WorkingSpaceColor::srgbToLinear(float(PropertyValue::number(value, fallback, 0.0, 1.0)));
-    };
-    Settings values{};
-    for (int g = 0; g < 4; ++g) {
-        values[size_t(g * 5 + 0)] = level("inputBlack", groups[g], 0.0);
-        values[size_t(g * 5 + 1)] = level("inputWhite", groups[g], 1.0);
-        values[size_t(g * 5 + 2)] = level("outputBlack", groups[g], 0.0);
-        values[size_t(g * 5 + 3)] = level("outputWhite", groups[g], 1.0);
-        // The kernel raises to 1 / gamma: a stored 0 or negative gamma must not reach it.
-        const QVariant gamma = levels.value(QStringLiteral("outputGamma")).toMap().value(QString::fromLatin1(groups[g]));
-        values[size_t(g * 5 + 4)] = float(PropertyValue::number(gamma, 1.0, 0.01, 5.0));
-    }
-    return values;
 }
 
 EffectRenderStatus LevelsEffectPlugin::render(EffectRenderParams params, PluginRenderAPI *api,
@@ -60,7 +40,7 @@ EffectRenderStatus LevelsEffectPlugin::render(EffectRenderParams params, PluginR
         uiTextures()->setTexture(params.effect.effectId, QStringLiteral("levels"), histogram.toTexture());
     }
 
-    const Settings values = settings(params.effect.values.value(QStringLiteral("levels")).toMap());
+    const LevelsSettings::Values values = LevelsSettings::values(params.effect.values.value(QStringLiteral("levels")).toMap());
     cl_kernel kernel = api->createKernel(QStringLiteral("Levels"), QStringLiteral("Levels"));
     api->setKernelArg(kernel, 0, target.input);
     api->setKernelArg(kernel, 1, target.output);

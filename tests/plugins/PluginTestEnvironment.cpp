@@ -1,0 +1,82 @@
+#include "tests/plugins/PluginTestEnvironment.h"
+
+#include "app/Settings.h"
+#include "render/RenderContext.h"
+#include "render/opencl/CLContext.h"
+
+#include <QDir>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLTexture>
+
+#include <algorithm>
+#include <cmath>
+
+PluginTestEnvironment::PluginTestEnvironment()
+{
+    // One program cache for every test of the build tree, so each program compiles once.
+    QDir build(QString::fromLocal8Bit(qgetenv("BRELVO_TEST_ROOT")));
+    build.cdUp();
+    App::Settings::instance().setValue(QStringLiteral("render/programCacheDir"),
+                                       build.absoluteFilePath(QStringLiteral("plugin-programs/")), App::Override);
+    m_surface.create();
+    if (m_gl.create() && m_gl.makeCurrent(&m_surface))
+        m_context = std::make_shared<RenderContext>(&m_gl);
+}
+
+PluginTestEnvironment::~PluginTestEnvironment()
+{
+    m_context.reset();
+}
+
+bool PluginTestEnvironment::isReady() const
+{
+    return m_context && !m_context->clContext()->hasError();
+}
+
+cl_mem PluginTestEnvironment::createImage(QSize size, const std::vector<float> &rgba)
+{
+    CLContext *cl = m_context->clContext();
+    const cl_image_format format{CL_RGBA, CL_FLOAT};
+    cl_image_desc description{};
+    description.image_type = CL_MEM_OBJECT_IMAGE2D;
+    description.image_width = size_t(size.width());
+    description.image_height = size_t(std::max(2, size.height()));
+    std::vector<float> pixels(description.image_width * description.image_height * 4, 0.0f);
+    std::copy(rgba.begin(), rgba.begin() + std::min(rgba.size(), pixels.size()), pixels.begin());
+    cl_mem image = clCreateImage(cl->context(), CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, &format, &description,
+                                 pixels.data(), nullptr);
+    return image;
+}
+
+cl_mem PluginTestEnvironment::createImage(QSize size)
+{
+    return createImage(size, {});
+}
+
+std::vector<float> PluginTestEnvironment::readImage(cl_mem image, QSize size)
+{
+    std::vector<float> pixels(size_t(size.width()) * size_t(size.height()) * 4, 0.0f);
+    const size_t origin[3] = {0, 0, 0};
+    const size_t region[3] = {size_t(size.width()), size_t(size.height()), 1};
+    clEnqueueReadImage(m_context->clContext()->commandQueue(), image, CL_TRUE, origin, region, 0, 0, pixels.data(), 0,
+                       nullptr, nullptr);
+    return pixels;
+}
+
+std::vector<float> PluginTestEnvironment::readTexture(const std::shared_ptr<QOpenGLTexture> &texture)
+{
+    std::vector<float> values(256 * 4, -1.0f);
+    auto *gl = m_gl.versionFunctions<QOpenGLFunctions_3_3_Core>();
+    if (!texture || !gl)
+        return {};
+    gl->initializeOpenGLFunctions();
+    texture->bind();
+    gl->glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, values.data());
+    texture->release();
+    return values;
+}
+
+bool PluginTestEnvironment::allFinite(const std::vector<float> &values)
+{
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
