@@ -1,21 +1,62 @@
+#include "app/Application.h"
 #include "app/Constants.h"
 #include "app/Log.h"
 #include "app/Settings.h"
 
 #include <QCoreApplication>
+#include <QPixmapCache>
 
+#include <cstdio>
+
+namespace {
+
+void mainReport(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+} // namespace
+
+// Until the main window exists the program parses its command line and checks the file it names,
+// then says what it could not do and ends; it never shows an empty window.
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setOrganizationName(App::organizationName);
-    QCoreApplication::setOrganizationDomain(App::organizationDomain);
-    QCoreApplication::setApplicationName(App::applicationName);
-    QCoreApplication::setApplicationVersion(App::applicationVersion);
-    QCoreApplication application(argc, argv);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QPixmapCache::setCacheLimit(102400);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+
+    App::Application application(argc, argv);
 
     App::LoggerThread::instance().setEnabled(
-        App::Settings::instance().value(QStringLiteral("logging/enabled")).toBool());
+        App::Settings::instance().value(QStringLiteral("logging/enabled"), false).toBool());
+
+    QString outcome = QStringLiteral("No main window in this build: nothing to show.");
+    QObject::connect(&application, &App::Application::nonExistingFileRequest, [&](const QString &path) {
+        outcome = QStringLiteral("Unable to open the file ") + path + QStringLiteral(" as it does not exist.");
+    });
+    QObject::connect(&application, &App::Application::badOpenRequest, [&](const QString &path) {
+        outcome = QStringLiteral("Unable to open the file ") + path;
+    });
+    QObject::connect(&application, &App::Application::projectOpenRequest, [&](const QString &path) {
+        outcome = QStringLiteral("No main window in this build: cannot open the project ") + path;
+    });
+    QObject::connect(&application, &App::Application::imageOpenRequest, [&](const QString &path) {
+        outcome = QStringLiteral("No main window in this build: cannot open the image ") + path;
+    });
+    QObject::connect(&application, &App::Application::newProjectRequest, [&] {
+        outcome = QStringLiteral("No main window in this build: cannot create a project.");
+    });
+    QObject::connect(&application, &App::Application::benchmarkRequest, [&] {
+        outcome = QStringLiteral("No main window in this build: cannot run the benchmark.");
+    });
+    application.processStartupOptions();
+    if (application.startupTestRequested())
+        outcome = QStringLiteral("No main window in this build: cannot run the start-up test.");
+
     LOG_INFO("core_bootstrap") << QStringLiteral("Program started, version: %1 (%2)")
                                       .arg(App::applicationVersion, App::buildRevision);
+    mainReport(outcome);
     App::LoggerThread::instance().flush();
-    return 0;
+    return 1;
 }

@@ -10,6 +10,7 @@
 #include "project/ImageLayer.h"
 #include "project/LayerItem.h"
 #include "project/MultiLayer.h"
+#include "project/ProjectFile.h"
 #include "project/ProjectTemplate.h"
 #include "project/commands/LayerAdd.h"
 #include "project/export/BatchItem.h"
@@ -20,6 +21,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QJsonObject>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QUndoStack>
@@ -734,6 +737,38 @@ void Project::zoomOut()
     } else {
         setZoomLevelFixed(lower, true);
     }
+}
+
+// Project file
+
+bool Project::save(const QString &path, const QVariantMap &viewer)
+{
+    return ProjectFile::save(*this, path, viewer);
+}
+
+bool Project::open(const QString &path, QVariantMap &viewer)
+{
+    return ProjectFile::open(*this, path, viewer);
+}
+
+QJsonObject Project::toJson() const
+{
+    return ProjectFile::toJson(*this, m_lastSavePath);
+}
+
+bool Project::isCompatibleFile(const QString &path)
+{
+    return ProjectFile::isCompatibleFile(path);
+}
+
+QImage Project::readThumbnail(const QString &path)
+{
+    return ProjectFile::readThumbnail(path);
+}
+
+QDir Project::filesFolder()
+{
+    return ProjectFile::filesFolder(*this);
 }
 
 } // namespace Project

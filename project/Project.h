@@ -14,15 +14,20 @@
 #include <QSize>
 #include <QString>
 #include <QVector2D>
+#include <QVariantMap>
 
 #include <memory>
 
+class QDir;
+class QImage;
+class QJsonObject;
 class QUndoStack;
 
 namespace Project {
 
 class AssetManager;
 class LayerItem;
+class ProjectFile;
 class ProjectTemplate;
 
 namespace Export {
@@ -47,6 +52,14 @@ public:
     Project(const ProjectTemplate &projectTemplate, QObject *parent = nullptr);
     Project(const QSize &size, QObject *parent = nullptr);
     ~Project() override;
+
+    // The project file. save and open report failures through the project's signals.
+    bool save(const QString &path, const QVariantMap &viewer);
+    bool open(const QString &path, QVariantMap &viewer);
+    QJsonObject toJson() const;
+    static bool isCompatibleFile(const QString &path);
+    static QImage readThumbnail(const QString &path);
+    QDir filesFolder();
 
     QString name() const { return m_name; }
     QString filePath() const { return m_filePath; }
@@ -188,6 +201,9 @@ public slots:
     void layerRenderChanged();
 
 private:
+    // Reads and writes the members directly: loading must not emit or mark anything.
+    friend class ProjectFile;
+
     void setUp();
     void applyInitialCanvasSize(int width, int height);
     void chooseDefaultName();

@@ -1,0 +1,153 @@
+#include "app/ProjectCache.h"
+
+#include "app/ImageCache.h"
+#include "app/Log.h"
+#include "app/Utilities.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace App {
+
+namespace {
+
+ProjectCache *projectCacheShared = nullptr;
+
+} // namespace
+
+ProjectCache::ProjectCache(const ProjectCacheWorker::FileReaders &readers,
+                           const std::shared_ptr<ImageCache> &imageCache, QObject *parent)
+    : QObject(parent)
+    , m_imageCache(imageCache)
+{
+    LOG_INFO("core_project-cache") << QStringLiteral("Initialising project cache");
+    load();
+    m_worker = new ProjectCacheWorker(filePath(), m_table.values(), readers, imageCache);
+    connect(m_worker, &ProjectCacheWorker::cacheUpdated, this, &ProjectCache::load);
+    m_worker->start(QThread::LowPriority);
+}
+
+ProjectCache::~ProjectCache()
+{
+    if (projectCacheShared == this)
+        projectCacheShared = nullptr;
+    delete m_worker;
+}
+
+QList<ProjectCacheEntry> ProjectCache::entries() const
+{
+    return m_table.values();
+}
+
+bool ProjectCache::isEmpty() const
+{
+    return m_table.isEmpty();
+}
+
+QString ProjectCache::filePath()
+{
+    return QDir::toNativeSeparators(cacheLocation() + QStringLiteral("/projects.json"));
+}
+
+QString ProjectCache::keyForPath(const QString &path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString ProjectCache::thumbnailKey(const QString &key)
+{
+    return QStringLiteral("projects_") + key;
+}
+
+ProjectCache *ProjectCache::shared()
+{
+    return projectCacheShared;
+}
+
+void ProjectCache::setShared(ProjectCache *cache)
+{
+    projectCacheShared = cache;
+}
+
+void ProjectCache::load()
+{
+    m_table.clear();
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        LOG_WARNING("core_project-cache") << QStringLiteral("Cannot read data file.");
+        return;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject() || !document.object().contains(QStringLiteral("entries"))) {
+        LOG_WARNING("core_project-cache") << QStringLiteral("Cache data file format incorrect.");
+        return;
+    }
+    const QJsonArray entries = document.object().value(QStringLiteral("entries")).toArray();
+    for (const QJsonValue &value : entries) {
+        const ProjectCacheEntry entry = ProjectCacheEntry::fromJson(value.toObject());
+        m_table.insert(entry.key, entry);
+    }
+    LOG_INFO("core_project-cache") << QStringLiteral("Existing cache loaded,") << entries.size() << QStringLiteral("entries.");
+    emit cacheUpdated();
+}
+
+void ProjectCache::stop()
+{
+    m_worker->requestStop();
+}
+
+bool ProjectCache::stopAndWait(int milliseconds)
+{
+    return m_worker->stopAndWait(milliseconds);
+}
+
+void ProjectCache::upsert(const QString &filePath, const QString &name, const QPixmap &thumbnail)
+{
+    const QString key = keyForPath(filePath);
+    ProjectCacheEntry entry = ProjectCacheEntry::fromProject(key, filePath, name, thumbnail, m_imageCache.get());
+    const auto known = m_table.constFind(key);
+    if (known != m_table.constEnd())
+        entry.hidden = known->hidden;
+    m_table.insert(key, entry);
+    m_worker->upsert(entry);
+}
+
+void ProjectCache::remove(const QString &key)
+{
+    m_table.remove(key);
+    m_worker->queueRemoveDeleted();
+}
+
+void ProjectCache::setOpened(const QString &key, const QDateTime &date)
+{
+    ProjectCacheEntry entry = m_table.value(key);
+    if (entry.filename.isEmpty() || entry.path.isEmpty())
+        return;
+    entry.opened = date;
+    m_worker->upsert(entry);
+}
+
+void ProjectCache::setHidden(const QString &key, bool hidden)
+{
+    ProjectCacheEntry entry = m_table.value(key);
+    if (entry.filename.isEmpty() || entry.path.isEmpty())
+        return;
+    entry.hidden = hidden;
+    m_worker->upsert(entry);
+}
+
+void ProjectCache::scanForNewProjects()
+{
+    m_worker->queueScan();
+}
+
+void ProjectCache::removeDeletedProjects()
+{
+    m_worker->queueRemoveDeleted();
+}
+
+} // namespace App

@@ -1,0 +1,542 @@
+// Headers that name "Project::" inside the namespace come before the class of that name.
+#include "project/AssetNotifications.h"
+#include "project/TextLayer.h"
+
+#include "project/ProjectFile.h"
+
+#include "app/Constants.h"
+#include "app/Log.h"
+#include "app/ProjectCache.h"
+#include "app/Settings.h"
+#include "app/Utilities.h"
+#include "project/AdjustmentLayer.h"
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/Project.h"
+#include "project/ProjectTemplate.h"
+#include "project/SolidLayer.h"
+#include "project/export/BatchItem.h"
+#include "project/export/BatchOutput.h"
+#include "project/export/DestinationPrint.h"
+#include "project/export/FormatJPEG.h"
+#include "project/export/FormatPNG.h"
+#include "project/export/FormatTIFF.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalBlocker>
+#include <QTemporaryFile>
+#include <QtMath>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace Project {
+
+namespace {
+
+const QString projectFileDataEntry = QStringLiteral("data.json");
+const QString projectFileThumbnailEntry = QStringLiteral("thumb.png");
+
+// Writes one deflated entry; false when any byte or the entry's close failed.
+bool projectFileWriteEntry(QuaZip &zip, const QString &name, const QByteArray &bytes)
+{
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION))
+        return false;
+    const bool written = entry.write(bytes) == bytes.size();
+    entry.close();
+    return written && entry.getZipError() == ZIP_OK;
+}
+
+// The archive's bytes must be on disk before the rename makes them the project file.
+bool projectFileSync(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+void projectFileSyncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The text of the document entry, looked up without regard to case; error is set when it is missing
+// or cannot be read.
+QByteArray projectFileReadData(QuaZip &zip, QString *error)
+{
+    if (!zip.setCurrentFile(projectFileDataEntry, QuaZip::csInsensitive)) {
+        *error = QStringLiteral("Project file is missing data and cannot be opened.");
+        return QByteArray();
+    }
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Project file cannot be read.");
+        return QByteArray();
+    }
+    const QByteArray bytes = entry.readAll();
+    entry.close();
+    // A damaged archive shows here as a checksum or inflate error.
+    if (entry.getZipError() != UNZ_OK) {
+        *error = QStringLiteral("Project file cannot be read.");
+        return QByteArray();
+    }
+    return bytes;
+}
+
+QImage projectFileReadThumbnail(QuaZip &zip)
+{
+    if (!zip.setCurrentFile(projectFileThumbnailEntry))
+        return QImage();
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::ReadOnly))
+        return QImage();
+    const QByteArray bytes = entry.readAll();
+    entry.close();
+    return QImage::fromData(bytes, "PNG");
+}
+
+bool projectFileCanvasValid(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return false;
+    const QJsonObject canvas = value.toObject();
+    const QJsonValue width = canvas.value(QStringLiteral("width"));
+    const QJsonValue height = canvas.value(QStringLiteral("height"));
+    const QJsonValue dpi = canvas.value(QStringLiteral("dpi"));
+    if (!width.isDouble() || !height.isDouble() || !dpi.isDouble())
+        return false;
+    const double w = width.toDouble();
+    const double h = height.toDouble();
+    return w >= 1.0 && w <= ProjectFile::maximumCanvasSide && h >= 1.0 && h <= ProjectFile::maximumCanvasSide
+           && dpi.toDouble() >= 1.0 && dpi.toDouble() <= 1000000.0;
+}
+
+} // namespace
+
+QJsonObject ProjectFile::toJson(const Project &project, const QString &lastSavePath)
+{
+    QJsonObject json;
+    json.insert(QStringLiteral("appVersion"), QCoreApplication::applicationVersion());
+    json.insert(QStringLiteral("lastSavePath"), lastSavePath);
+    json.insert(QStringLiteral("layerTool"), QJsonObject{{QStringLiteral("histogram"), project.m_layerToolHistogram}});
+
+    QJsonObject canvas;
+    canvas.insert(QStringLiteral("templateId"), ProjectTemplate::keyForId(project.m_templateId));
+    canvas.insert(QStringLiteral("width"), project.m_width);
+    canvas.insert(QStringLiteral("height"), project.m_height);
+    canvas.insert(QStringLiteral("dpi"), project.m_dpi);
+    canvas.insert(QStringLiteral("background"),
+                  QJsonObject{{QStringLiteral("r"), project.m_background.red()},
+                              {QStringLiteral("g"), project.m_background.green()},
+                              {QStringLiteral("b"), project.m_background.blue()},
+                              {QStringLiteral("a"), project.m_background.alpha()}});
+    canvas.insert(QStringLiteral("workspaceProfile"), int(project.m_workspaceProfile));
+    canvas.insert(QStringLiteral("renderingIntent"), int(project.m_renderingIntent));
+    json.insert(QStringLiteral("canvas"), canvas);
+
+    QJsonArray layers;
+    QList<AssetId> assetIds;
+    for (LayerPtr layer : project.m_layers) {
+        layers.prepend(layer->toJson());
+        if (const auto *image = qobject_cast<const ImageLayer *>(layer))
+            assetIds.append(image->assetIds());
+    }
+    json.insert(QStringLiteral("layers"), layers);
+    json.insert(QStringLiteral("assets"), project.m_assetManager->toJson(assetIds));
+    if (project.m_exportFormat)
+        json.insert(QStringLiteral("exportFormat"), project.m_exportFormat->toJson());
+    if (project.m_printSettings)
+        json.insert(QStringLiteral("printSettings"), project.m_printSettings->toJson());
+
+    QJsonArray items;
+    for (const Export::BatchItem *item : project.m_batchItems)
+        items.append(item->toJson());
+    QJsonArray outputs;
+    for (const Export::BatchOutput *output : project.m_batchOutputs)
+        outputs.append(output->toJson());
+    // A layer that has left the list is no longer a source of metadata.
+    const bool copyMetaListed = project.m_copyMetaFrom && project.m_layers.contains(project.m_copyMetaFrom.data());
+    json.insert(QStringLiteral("batch"),
+                QJsonObject{{QStringLiteral("items"), items},
+                            {QStringLiteral("outputs"), outputs},
+                            {QStringLiteral("copyMetaFrom"),
+                             copyMetaListed ? project.m_copyMetaFrom->id().toString() : QString()}});
+    json.insert(QStringLiteral("settings"), App::Settings::instance().exportOverrides());
+    return json;
+}
+
+bool ProjectFile::save(Project &project, const QString &path, const QVariantMap &viewer)
+{
+    LOG_INFO("project") << QStringLiteral("Saving project to ") << path;
+    if (path.isEmpty())
+        return false;
+
+    const QFileInfo target(path);
+    const QString absolutePath = target.absoluteFilePath();
+    const QString temp = absolutePath + QStringLiteral(".temp-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+
+    // Asset paths are written relative to the project's folder, so the document is built as if the
+    // save had succeeded; the old values come back if it does not.
+    const QString oldFilePath = project.m_filePath;
+    const QString oldLastSavePath = project.m_lastSavePath;
+    project.m_filePath = absolutePath;
+    project.m_lastSavePath = path;
+    const auto fail = [&](const QString &reported, bool removeTemp) {
+        project.m_filePath = oldFilePath;
+        project.m_lastSavePath = oldLastSavePath;
+        if (removeTemp)
+            QFile::remove(temp);
+        emit project.projectNotWritable(reported);
+        return false;
+    };
+
+    QuaZip zip(temp);
+    if (!zip.open(QuaZip::mdCreate)) {
+        LOG_WARNING("project") << QStringLiteral("Cannot create") << temp << zip.getZipError();
+        return fail(temp, true);
+    }
+
+    QJsonObject document = toJson(project, path);
+    if (!viewer.isEmpty())
+        document.insert(QStringLiteral("viewer"), QJsonObject::fromVariantMap(viewer));
+    bool written = projectFileWriteEntry(zip, projectFileDataEntry, QJsonDocument(document).toJson(QJsonDocument::Indented));
+    if (written && !project.m_thumbnail.isNull()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        written = project.m_thumbnail.toImage().save(&buffer, "PNG")
+                  && projectFileWriteEntry(zip, projectFileThumbnailEntry, png);
+    }
+    zip.close();
+    if (!written || zip.getZipError() != ZIP_OK || !projectFileSync(temp)) {
+        LOG_WARNING("project") << QStringLiteral("Writing") << temp << QStringLiteral("failed") << zip.getZipError();
+        return fail(path, true);
+    }
+
+    // rename() replaces the old file in one step: there is never a moment without a project file.
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(absolutePath).constData()) != 0) {
+        const int error = errno;
+        // The complete new content stays in the temporary file, where the user can still find it.
+        LOG_WARNING("project") << QStringLiteral("Cannot replace") << absolutePath << QString::fromLocal8Bit(std::strerror(error))
+                               << QStringLiteral("the saved project is kept as") << temp;
+        return fail(path, false);
+    }
+    projectFileSyncFolder(target.absolutePath());
+
+    project.m_name = target.completeBaseName();
+    // Leftovers of earlier interrupted saves; the rename has just consumed this save's own file.
+    const QString stalePrefix = target.fileName() + QStringLiteral(".temp");
+    const QDir folder = target.absoluteDir();
+    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        if (entry.startsWith(stalePrefix, Qt::CaseSensitive))
+            QFile::remove(folder.absoluteFilePath(entry));
+    }
+
+    project.m_modified = false;
+    if (App::ProjectCache *cache = App::ProjectCache::shared())
+        cache->upsert(project.m_filePath, project.m_name, project.m_thumbnail);
+    return true;
+}
+
+bool ProjectFile::open(Project &project, const QString &path, QVariantMap &viewer)
+{
+    if (path.isEmpty())
+        return false;
+    if (!QFileInfo::exists(path)) {
+        emit project.projectNotReadable(path, QStringLiteral("File does not exist."));
+        return false;
+    }
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip)) {
+        emit project.projectNotReadable(path, QStringLiteral("Project file appears to be corrupt."));
+        return false;
+    }
+    LOG_INFO("project") << QStringLiteral("Loading project") << path << QStringLiteral("(files:")
+                        << zip.getFileNameList() << QStringLiteral(")");
+
+    QString error;
+    const QByteArray data = projectFileReadData(zip, &error);
+    if (!error.isEmpty()) {
+        emit project.projectNotReadable(path, error);
+        return false;
+    }
+    const QJsonObject json = QJsonDocument::fromJson(data).object();
+
+    if (App::ProjectCache *cache = App::ProjectCache::shared())
+        cache->setOpened(App::ProjectCache::keyForPath(QFileInfo(path).absoluteFilePath()), QDateTime::currentDateTime());
+
+    const QString version = json.value(QStringLiteral("appVersion")).toString();
+    const QString current = QCoreApplication::applicationVersion();
+    if (App::isNewerVersion(version, current, true)) {
+        emit project.projectNotReadable(path, QStringLiteral("Project was created in a newer version of the program."));
+        return false;
+    }
+    // A canvas of no size would divide by zero in the view and reach the renderer empty.
+    if (!projectFileCanvasValid(json.value(QStringLiteral("canvas")))) {
+        LOG_WARNING("project") << QStringLiteral("Refusing") << path << QStringLiteral("without a valid canvas");
+        emit project.projectNotReadable(path, QStringLiteral("Project file cannot be read."));
+        return false;
+    }
+    if (version.isEmpty() || App::isOlderVersion(version, current, true))
+        emit project.projectVersionWarning(path, version);
+
+    const QImage thumbnail = projectFileReadThumbnail(zip);
+    if (!thumbnail.isNull())
+        project.m_thumbnail = QPixmap::fromImage(thumbnail);
+    zip.close();
+
+    if (json.contains(QStringLiteral("settings")))
+        App::Settings::instance().importOverrides(json.value(QStringLiteral("settings")).toObject());
+
+    const QFileInfo info(path);
+    project.m_name = info.completeBaseName();
+    project.m_filePath = info.absoluteFilePath();
+    project.m_lastSavePath = json.value(QStringLiteral("lastSavePath")).toString();
+
+    const QJsonObject layerTool = json.value(QStringLiteral("layerTool")).toObject();
+    if (layerTool.contains(QStringLiteral("histogram")))
+        project.m_layerToolHistogram = layerTool.value(QStringLiteral("histogram")).toBool();
+
+    const QJsonObject canvas = json.value(QStringLiteral("canvas")).toObject();
+    project.m_templateId = ProjectTemplate::idForKey(canvas.value(QStringLiteral("templateId")).toString());
+    project.m_width = canvas.value(QStringLiteral("width")).toInt();
+    project.m_height = canvas.value(QStringLiteral("height")).toInt();
+    project.m_dpi = canvas.value(QStringLiteral("dpi")).toInt();
+    const QJsonObject background = canvas.value(QStringLiteral("background")).toObject();
+    project.m_background.setRed(qBound(0, background.value(QStringLiteral("r")).toInt(), 255));
+    project.m_background.setGreen(qBound(0, background.value(QStringLiteral("g")).toInt(), 255));
+    project.m_background.setBlue(qBound(0, background.value(QStringLiteral("b")).toInt(), 255));
+    project.m_background.setAlpha(qBound(0, background.value(QStringLiteral("a")).toInt(), 255));
+    const QJsonValue profile = canvas.value(QStringLiteral("workspaceProfile"));
+    if (profile.isDouble())
+        project.m_workspaceProfile = ColorManagement::ColorProfile(profile.toInt());
+    const QJsonValue intent = canvas.value(QStringLiteral("renderingIntent"));
+    if (intent.isDouble())
+        project.m_renderingIntent = ColorManagement::RenderingIntent(intent.toInt());
+    {
+        // The default output was sized for the constructor's canvas.
+        const QSignalBlocker blocker(&project);
+        for (Export::BatchOutput *output : qAsConst(project.m_batchOutputs))
+            output->canvasSizeChanged(project.m_width, project.m_height);
+    }
+
+    const QJsonObject viewerJson = json.value(QStringLiteral("viewer")).toObject();
+    viewer = viewerJson.toVariantMap();
+    {
+        // Through the setters, so a damaged file cannot set a zoom or pan the view cannot show;
+        // nothing is announced before the project is loaded.
+        const QSignalBlocker blocker(&project);
+        const double fixedZoom = viewerJson.value(QStringLiteral("zoomLevelFixed")).toDouble(1.0);
+        project.setZoomLevelFixed(fixedZoom > 0.0 ? float(qMin(fixedZoom, 32.0)) : 1.0f, false);
+        project.m_zoomToFit = viewerJson.value(QStringLiteral("zoomToFit")).toBool(false);
+        const QJsonObject pan = viewerJson.value(QStringLiteral("panOffset")).toObject();
+        const double panX = std::floor(pan.value(QStringLiteral("x")).toDouble());
+        const double panY = std::floor(pan.value(QStringLiteral("y")).toDouble());
+        if (std::isfinite(panX) && std::isfinite(panY))
+            project.setPanOffset(QVector2D(float(panX), float(panY)));
+    }
+
+    project.m_assetManager->fromJson(json.value(QStringLiteral("assets")).toObject());
+
+    QList<QPair<QString, QString>> missingFonts;
+    QList<AssetId> assetsToLoad;
+    {
+        const QSignalBlocker blocker(&project);
+        const QJsonArray layers = json.value(QStringLiteral("layers")).toArray();
+        for (const QJsonValue &value : layers) {
+            const QJsonObject object = value.toObject();
+            const Layer::LayerType type = Layer::layerTypeFromName(object.value(QStringLiteral("type")).toString());
+            LayerPtr layer = nullptr;
+            QMetaObject::Connection fontWatch;
+            switch (type) {
+            case Layer::Image:
+                layer = new ImageLayer(&project);
+                break;
+            case Layer::Solid:
+                layer = new SolidLayer(&project);
+                break;
+            case Layer::Text: {
+                auto *text = new TextLayer(QStringLiteral("text"), QGuiApplication::font(), &project);
+                const QString layerName = object.value(QStringLiteral("name")).toString();
+                fontWatch = QObject::connect(text, &TextLayer::fontNotLoadable, text, [&missingFonts, layerName](const QString &font) {
+                    missingFonts.append(qMakePair(layerName, font));
+                });
+                layer = text;
+                break;
+            }
+            default:
+                layer = new AdjustmentLayer(&project);
+                break;
+            }
+            layer->fromJson(object, project.m_assetManager);
+            // Later font warnings belong to the running program, not to this load.
+            QObject::disconnect(fontWatch);
+
+            if (const auto *multi = qobject_cast<MultiLayer *>(layer)) {
+                if (multi->itemCount() == 0) {
+                    LOG_CRITICAL("project") << QStringLiteral("Loading layer") << layer->name()
+                                            << QStringLiteral("failed, no valid items.");
+                    delete layer;
+                    continue;
+                }
+            }
+            project.addLayer(layer, -1);
+            if (const auto *image = qobject_cast<ImageLayer *>(layer)) {
+                const QVector2D scale = image->scale();
+                if (image->visible() && !qFuzzyIsNull(image->opacity()) && !qFuzzyIsNull(scale.x())
+                    && !qFuzzyIsNull(scale.y())) {
+                    if (const AssetItem *asset = image->currentAsset()) {
+                        if (!assetsToLoad.contains(asset->id()))
+                            assetsToLoad.append(asset->id());
+                    }
+                }
+            }
+        }
+    }
+
+    if (json.contains(QStringLiteral("exportFormat"))) {
+        const QJsonObject formatJson = json.value(QStringLiteral("exportFormat")).toObject();
+        const QString formatType = formatJson.value(QStringLiteral("type")).toString();
+        Export::Format *format = nullptr;
+        if (formatType == QLatin1String("Jpeg"))
+            format = new Export::FormatJPEG();
+        else if (formatType == QLatin1String("Tiff"))
+            format = new Export::FormatTIFF();
+        else
+            format = new Export::FormatPNG();
+        format->fromJson(formatJson);
+        project.m_exportFormat = format;
+        project.m_adopted.append(format);
+    }
+    if (project.m_printSettings)
+        project.m_printSettings->fromJson(json.value(QStringLiteral("printSettings")).toObject());
+
+    const QJsonObject batch = json.value(QStringLiteral("batch")).toObject();
+    project.m_batchItems.clear();
+    for (const QJsonValue &value : batch.value(QStringLiteral("items")).toArray()) {
+        auto *item = new Export::BatchItem(&project);
+        item->fromJson(value.toObject(), &project);
+        project.m_batchItems.append(item);
+        QObject::connect(item, &Export::BatchItem::nameChanged, &project, &Project::markModified, Qt::UniqueConnection);
+    }
+    for (Export::BatchOutput *output : qAsConst(project.m_batchOutputs))
+        project.disconnectBatchOutput(output);
+    project.m_batchOutputs.clear();
+    for (const QJsonValue &value : batch.value(QStringLiteral("outputs")).toArray()) {
+        auto *output = new Export::BatchOutput();
+        // Read outputs follow later canvas changes like those added in the program.
+        project.connectBatchOutput(output);
+        output->fromJson(value.toObject());
+        project.m_batchOutputs.append(output);
+    }
+    const QString copyMetaFrom = batch.value(QStringLiteral("copyMetaFrom")).toString();
+    if (!copyMetaFrom.isEmpty()) {
+        LayerPtr layer = project.layerById(QUuid(copyMetaFrom));
+        if (layer && layer->type() == Layer::Image)
+            project.m_copyMetaFrom = layer;
+    }
+
+    if (App::ProjectCache *cache = App::ProjectCache::shared())
+        cache->upsert(project.m_filePath, project.m_name, project.m_thumbnail);
+
+    const QList<AssetItemPtr> offlineBefore = project.m_assetManager->offlineAssets();
+    if (!offlineBefore.isEmpty())
+        emit project.assetsNotFound(offlineBefore);
+    const QList<AssetItemPtr> offlineAfter = project.m_assetManager->offlineAssets();
+    if (!missingFonts.isEmpty())
+        emit project.fontsNotFound(missingFonts);
+    for (const AssetItemPtr &asset : offlineAfter)
+        assetsToLoad.removeAll(asset->id());
+    if (!assetsToLoad.isEmpty())
+        AssetNotifications::emitBatchLoadQueued(assetsToLoad.size());
+
+    emit project.layersChanged();
+    emit project.layerSelectionChanged();
+    emit project.batchItemsChanged();
+    emit project.batchOutputsChanged();
+    project.m_modified = offlineBefore.size() != offlineAfter.size();
+    emit project.projectLoaded();
+    return true;
+}
+
+bool ProjectFile::isCompatibleFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return false;
+    QString error;
+    const QByteArray data = projectFileReadData(zip, &error);
+    zip.close();
+    if (!error.isEmpty())
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (document.isNull() || document.isEmpty() || !document.isObject())
+        return false;
+    const QJsonObject json = document.object();
+    if (!json.contains(QStringLiteral("appVersion")))
+        return false;
+    return !App::isNewerVersion(json.value(QStringLiteral("appVersion")).toString(),
+                                QCoreApplication::applicationVersion(), true);
+}
+
+QImage ProjectFile::readThumbnail(const QString &path)
+{
+    if (path.isEmpty() || !QCoreApplication::instance() || QCoreApplication::closingDown())
+        return QImage();
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return QImage();
+    const QImage image = projectFileReadThumbnail(zip);
+    zip.close();
+    return image;
+}
+
+QDir ProjectFile::filesFolder(Project &project)
+{
+    const QFileInfo info(project.m_filePath);
+    const QString folderPath = info.absolutePath() + QDir::separator() + info.baseName() + QStringLiteral(".files");
+    QDir folder(folderPath);
+    if (!folder.exists())
+        QDir(info.absolutePath()).mkdir(info.baseName() + QStringLiteral(".files"));
+    // A file of our own making: a probe with a fixed name could be one of the user's files.
+    QTemporaryFile probe(folder.absoluteFilePath(QStringLiteral(".write-probe-XXXXXX")));
+    if (!probe.open())
+        emit project.projectDirNotWritable(folder.absolutePath());
+    return folder;
+}
+
+QString ProjectFile::pastedImagePath(const QDir &folder, const QDateTime &time)
+{
+    const QString base = QStringLiteral("Pasted image ") + time.toString(QStringLiteral("yyyy-MM-dd 'at' hh-mm-ss"));
+    QString path = folder.absoluteFilePath(base + QStringLiteral(".png"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder.absoluteFilePath(base + QStringLiteral(" (%1).png").arg(n));
+    return path;
+}
+
+} // namespace Project

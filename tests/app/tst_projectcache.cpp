@@ -1,0 +1,204 @@
+#include "app/ImageCache.h"
+#include "app/ProjectCache.h"
+#include "project/Project.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+App::ProjectCacheWorker::FileReaders projectCacheReaders()
+{
+    App::ProjectCacheWorker::FileReaders readers;
+    readers.isCompatibleFile = &Project::Project::isCompatibleFile;
+    readers.readThumbnail = &Project::Project::readThumbnail;
+    return readers;
+}
+
+// A real project file with a thumbnail of the given size.
+QString projectCacheWriteProject(const QString &path, const QSize &thumbnailSize)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    Project::Project project(QSize(200, 100));
+    QImage thumbnail(thumbnailSize, QImage::Format_ARGB32);
+    thumbnail.fill(Qt::red);
+    project.setThumbnail(QPixmap::fromImage(thumbnail));
+    if (!project.save(path, QVariantMap()))
+        qFatal("cannot write project fixture");
+    return QFileInfo(path).absoluteFilePath();
+}
+
+const App::ProjectCacheEntry *projectCacheFind(const QList<App::ProjectCacheEntry> &entries, const QString &path)
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).path == path)
+            return &entries.at(i);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class ProjectCacheTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void fitThumbnailSize_data();
+    void fitThumbnailSize();
+    void upsertKeepsHiddenAndStoresThumbnail();
+    void unknownKeyChangesNothing();
+    void scanFindsNewProjects();
+    void malformedIndex_data();
+    void malformedIndex();
+
+private:
+    std::shared_ptr<App::ImageCache> m_imageCache;
+};
+
+void ProjectCacheTest::init()
+{
+    QFile::remove(App::ProjectCache::filePath());
+    qputenv("HOME", QFile::encodeName(TestSupport::testRoot() + QStringLiteral("/home")));
+    QDir(TestSupport::testRoot() + QStringLiteral("/home")).removeRecursively();
+    if (!m_imageCache)
+        m_imageCache = std::make_shared<App::ImageCache>();
+}
+
+void ProjectCacheTest::fitThumbnailSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("fitted");
+    QTest::newRow("portrait") << QSize(1200, 1800) << QSize(178, 267);
+    QTest::newRow("landscape 3:2") << QSize(1800, 1200) << QSize(400, 266);
+    QTest::newRow("16:9") << QSize(1920, 1080) << QSize(400, 225);
+    QTest::newRow("4:3") << QSize(4000, 3000) << QSize(356, 267);
+    QTest::newRow("square") << QSize(500, 500) << QSize(267, 267);
+    QTest::newRow("empty") << QSize(0, 10) << QSize();
+}
+
+void ProjectCacheTest::fitThumbnailSize()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, fitted);
+    QCOMPARE(App::fitThumbnailSize(size, QSize(400, 267)), fitted);
+}
+
+void ProjectCacheTest::upsertKeepsHiddenAndStoresThumbnail()
+{
+    const QString path = projectCacheWriteProject(TestSupport::testRoot() + QStringLiteral("/work/Poster.brelvo"), QSize(1800, 1200));
+    App::ProjectCache cache(projectCacheReaders(), m_imageCache);
+    QSignalSpy updated(&cache, &App::ProjectCache::cacheUpdated);
+    QPixmap thumbnail(1800, 1200);
+    thumbnail.fill(Qt::blue);
+    cache.upsert(path, QStringLiteral("Poster"), thumbnail);
+    const QString key = App::ProjectCache::keyForPath(path);
+    QVERIFY(updated.wait(5000));
+    QCOMPARE(cache.entries().size(), 1);
+    QCOMPARE(cache.entries().first().key, key);
+    QCOMPARE(cache.entries().first().filename, QStringLiteral("Poster"));
+    QVERIFY(cache.entries().first().modified.isValid());
+    const QImage cached = m_imageCache->image(App::ProjectCache::thumbnailKey(key), QSize(400, 266), App::ImageCache::Exact);
+    QCOMPARE(cached.size(), QSize(400, 266));
+    QCOMPARE(cached.pixelColor(10, 10), QColor(Qt::blue));
+
+    cache.setHidden(key, true);
+    QVERIFY(updated.wait(5000));
+    QVERIFY(cache.entries().first().hidden);
+    cache.upsert(path, QStringLiteral("Poster"), thumbnail);
+    QVERIFY(updated.wait(5000));
+    QCOMPARE(cache.entries().size(), 1);
+    QVERIFY(cache.entries().first().hidden);
+
+    // A removed entry whose file still exists comes back with the next write; one whose file is
+    // gone stays away.
+    cache.remove(key);
+    QVERIFY(cache.isEmpty());
+    QVERIFY(updated.wait(5000));
+    QCOMPARE(cache.entries().size(), 1);
+    QVERIFY(QFile::remove(path));
+    cache.removeDeletedProjects();
+    QVERIFY(updated.wait(5000));
+    QVERIFY(cache.isEmpty());
+    QVERIFY(cache.stopAndWait(2000));
+}
+
+void ProjectCacheTest::unknownKeyChangesNothing()
+{
+    App::ProjectCache cache(projectCacheReaders(), m_imageCache);
+    QSignalSpy updated(&cache, &App::ProjectCache::cacheUpdated);
+    cache.setOpened(App::ProjectCache::keyForPath(QStringLiteral("/nowhere.brelvo")), QDateTime::currentDateTime());
+    cache.setHidden(QStringLiteral("0123"), true);
+    QVERIFY(!updated.wait(300));
+    QVERIFY(!QFile::exists(App::ProjectCache::filePath()));
+}
+
+void ProjectCacheTest::scanFindsNewProjects()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/home");
+    const QString found = projectCacheWriteProject(home + QStringLiteral("/jobs/summer.final.brelvo"), QSize(40, 30));
+    projectCacheWriteProject(home + QStringLiteral("/.hidden/secret.brelvo"), QSize(40, 30));
+    QDir().mkpath(home + QStringLiteral("/jobs"));
+    QFile notProject(home + QStringLiteral("/jobs/notes.brelvo"));
+    QVERIFY(notProject.open(QIODevice::WriteOnly));
+    notProject.write("plain text");
+    notProject.close();
+
+    App::ProjectCache cache(projectCacheReaders(), m_imageCache);
+    QSignalSpy updated(&cache, &App::ProjectCache::cacheUpdated);
+    cache.scanForNewProjects();
+    QVERIFY(updated.wait(5000));
+    const QList<App::ProjectCacheEntry> entries = cache.entries();
+    QCOMPARE(entries.size(), 1);
+    const App::ProjectCacheEntry *entry = projectCacheFind(entries, found);
+    QVERIFY(entry);
+    QCOMPARE(entry->filename, QStringLiteral("summer"));
+    QVERIFY(!entry->hidden);
+    QVERIFY(!m_imageCache->image(App::ProjectCache::thumbnailKey(entry->key), QSize(356, 267), App::ImageCache::Exact).isNull());
+
+    // Nothing new: nothing written.
+    cache.scanForNewProjects();
+    QVERIFY(!updated.wait(500));
+    QVERIFY(cache.stopAndWait(2000));
+}
+
+void ProjectCacheTest::malformedIndex_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not json") << QByteArray("{ broken");
+    QTest::newRow("array") << QByteArray("[1, 2]");
+    QTest::newRow("no entries") << QByteArray(R"({"version": "1.2.0"})");
+}
+
+void ProjectCacheTest::malformedIndex()
+{
+    QFETCH(QByteArray, content);
+    QDir().mkpath(QFileInfo(App::ProjectCache::filePath()).absolutePath());
+    QFile file(App::ProjectCache::filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    App::ProjectCache cache(projectCacheReaders(), m_imageCache);
+    QVERIFY(cache.isEmpty());
+    // The next write replaces the damaged index with a whole one.
+    const QString path = projectCacheWriteProject(TestSupport::testRoot() + QStringLiteral("/work/Mend.brelvo"), QSize(40, 30));
+    QSignalSpy updated(&cache, &App::ProjectCache::cacheUpdated);
+    cache.upsert(path, QStringLiteral("Mend"), QPixmap());
+    QVERIFY(updated.wait(5000));
+    QCOMPARE(cache.entries().size(), 1);
+    QFile index(App::ProjectCache::filePath());
+    QVERIFY(index.open(QIODevice::ReadOnly));
+    QVERIFY(QJsonDocument::fromJson(index.readAll()).object().contains(QStringLiteral("entries")));
+    QVERIFY(cache.stopAndWait(2000));
+}
+
+BRELVO_TEST_MAIN_WITH(QApplication, ProjectCacheTest)
+#include "tst_projectcache.moc"

@@ -1,0 +1,552 @@
+// Headers that name "Project::" inside the namespace come before the class of that name.
+#include "project/AssetNotifications.h"
+#include "project/TextLayer.h"
+
+#include "project/Project.h"
+
+#include "app/Settings.h"
+#include "project/AdjustmentLayer.h"
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/ProjectFile.h"
+#include "project/SolidLayer.h"
+#include "project/TextLayerItem.h"
+#include "project/effects/Effect.h"
+#include "project/export/BatchOutput.h"
+#include "project/export/FormatJPEG.h"
+#include "project/masks/GradientMask.h"
+#include "project/masks/LuminanceMask.h"
+#include "tests/support/TestSupport.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QUndoStack>
+
+#include <memory>
+
+using Project::Layer;
+
+namespace {
+
+const QString projectFileEffectId = QStringLiteral("com.tallux.brelvo.effect.test.all-controls");
+
+QJsonObject projectFileEffectMetadata()
+{
+    QFile file(TestSupport::dataFile(QStringLiteral("project/effect-all-controls.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("effect fixture missing");
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QString projectFileWriteImage(const QString &name, int width, int height, const QColor &color)
+{
+    const QString path = TestSupport::testRoot() + QLatin1Char('/') + name;
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    if (!image.save(path))
+        qFatal("cannot write test image");
+    return path;
+}
+
+QByteArray readFileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject readDocument(const QString &path)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(QStringLiteral("data.json")))
+        return QJsonObject();
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    return QJsonDocument::fromJson(entry.readAll()).object();
+}
+
+// An archive with the given entries, written without the program's own code.
+void writeArchive(const QString &path, const QList<QPair<QString, QByteArray>> &entries)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        qFatal("cannot create fixture archive");
+    for (const auto &entry : entries) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.first)))
+            qFatal("cannot add fixture entry");
+        file.write(entry.second);
+        file.close();
+    }
+    zip.close();
+}
+
+QByteArray documentText(const QString &version, bool withCanvas = true)
+{
+    QJsonObject json{{QStringLiteral("layers"), QJsonArray()}};
+    if (!version.isNull())
+        json.insert(QStringLiteral("appVersion"), version);
+    if (withCanvas)
+        json.insert(QStringLiteral("canvas"), QJsonObject{{QStringLiteral("width"), 640},
+                                                          {QStringLiteral("height"), 480},
+                                                          {QStringLiteral("dpi"), 72}});
+    return QJsonDocument(json).toJson();
+}
+
+// A text layer draws its image anew under a texture id of its own after loading.
+QJsonObject withoutTextTextures(QJsonObject document)
+{
+    QJsonArray layers = document.value(QStringLiteral("layers")).toArray();
+    for (int i = 0; i < layers.size(); ++i) {
+        QJsonObject layer = layers.at(i).toObject();
+        if (layer.value(QStringLiteral("type")).toString() == QLatin1String("Text"))
+            layer.remove(QStringLiteral("textureId"));
+        layers[i] = layer;
+    }
+    document.insert(QStringLiteral("layers"), layers);
+    return document;
+}
+
+bool runCommand(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A small tmpfs: the only way to give a save a full or read-only destination when the tests run as
+// root, whom file permissions do not stop.
+class ScratchMount
+{
+public:
+    ScratchMount(const QString &path, const QString &size)
+        : m_path(path)
+    {
+        QDir().mkpath(path);
+        m_mounted = runCommand(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                          QStringLiteral("size=") + size, QStringLiteral("tmpfs"), path});
+    }
+    ~ScratchMount()
+    {
+        if (m_mounted)
+            runCommand(QStringLiteral("umount"), {m_path});
+    }
+    bool mounted() const { return m_mounted; }
+    bool makeReadOnly() { return runCommand(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), m_path}); }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class ProjectFileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTripKeepsDocument();
+    void saveReplacesAndSweepsStaleFiles();
+    void openRefuses_data();
+    void openRefuses();
+    void versionWarnings_data();
+    void versionWarnings();
+    void compatibleFile_data();
+    void compatibleFile();
+    void viewerValuesAreBounded();
+    void failedRenameKeepsNewContent();
+    void fullDestination();
+    void readOnlyDestination();
+    void pastedImageFolder();
+
+private:
+    Project::Project *makeRichProject();
+    QString m_imageA;
+    QString m_imageB;
+};
+
+void ProjectFileTest::initTestCase()
+{
+    Layer::setEffectCreator([](const QString &id) -> EffectPtr {
+        return id == projectFileEffectId ? new Project::Effects::Effect(projectFileEffectMetadata(), QStringLiteral("libtest.so"))
+                                         : nullptr;
+    });
+    m_imageA = projectFileWriteImage(QStringLiteral("a.png"), 300, 200, QColor(40, 90, 200));
+    m_imageB = projectFileWriteImage(QStringLiteral("b.png"), 120, 160, QColor(200, 10, 10));
+}
+
+Project::Project *ProjectFileTest::makeRichProject()
+{
+    auto *project = new Project::Project(QSize(800, 600));
+    const auto assets = project->assetManager().lock();
+
+    auto *image = new Project::ImageLayer(assets->assetForFile(m_imageA), project);
+    image->addItem(assets->assetForFile(m_imageB));
+    image->setCurrentIndex(1);
+    image->setOpacity(0.5f);
+    auto *mask = new Project::Masks::LuminanceMask();
+    mask->setTone(0.75);
+    image->addMask(mask, 0);
+    image->addMask(new Project::Masks::GradientMask(), 1);
+    EffectPtr effect = Layer::createEffect(projectFileEffectId);
+    effect->setValue(QStringLiteral("amount"), 12.5);
+    image->addEffect(effect, 0);
+    project->addLayer(image, 0);
+
+    auto *solid = new Project::SolidLayer(project);
+    solid->setColor(QColor(10, 20, 30, 40));
+    project->addLayer(solid, 0);
+
+    auto *text = new Project::TextLayer(QStringLiteral("Title"), QFont(QStringLiteral("DejaVu Sans"), 20), project);
+    text->appendItem(new Project::TextLayerItem(QStringLiteral("Second"), text));
+    text->setSizeRestricted(true);
+    text->setScale(QVector2D(0.5f, 0.25f));
+    project->addLayer(text, 0);
+
+    auto *adjustment = new Project::AdjustmentLayer(project);
+    adjustment->addEffect(Layer::createEffect(projectFileEffectId), 0);
+    project->addLayer(adjustment, 0);
+
+    project->setBackground(QColor(1, 2, 3, 4));
+    project->setDpi(150);
+    project->setExportFormat(new Project::Export::FormatJPEG());
+    auto *output = new Project::Export::BatchOutput();
+    output->setWidth(100);
+    output->setHeight(50);
+    project->addBatchOutput(output);
+    project->setCopyMetaFrom(image);
+    QImage thumbnail(40, 30, QImage::Format_ARGB32);
+    thumbnail.fill(QColor(0, 255, 0));
+    project->setThumbnail(QPixmap::fromImage(thumbnail));
+    return project;
+}
+
+void ProjectFileTest::roundTripKeepsDocument()
+{
+    const QString path = TestSupport::testRoot() + QStringLiteral("/Round trip.brelvo");
+    const QVariantMap viewer{{QStringLiteral("zoomToFit"), false},
+                             {QStringLiteral("zoomLevelFixed"), 2.0},
+                             {QStringLiteral("panOffset"), QVariantMap{{QStringLiteral("x"), 10.7}, {QStringLiteral("y"), -3.2}}},
+                             {QStringLiteral("viewerOwn"), QStringLiteral("kept")}};
+    App::Settings::instance().setValue(QStringLiteral("metadata/creator"), QStringLiteral("Studio"), App::Override);
+
+    std::unique_ptr<Project::Project> original(makeRichProject());
+    QVERIFY(original->modified());
+    QVERIFY(original->save(path, viewer));
+    QVERIFY(!original->modified());
+    QCOMPARE(original->filePath(), path);
+    QCOMPARE(original->name(), QStringLiteral("Round trip"));
+    const QJsonObject first = readDocument(path);
+    QCOMPARE(first.value(QStringLiteral("layers")).toArray().size(), 4);
+    // Bottom layer first.
+    QCOMPARE(first.value(QStringLiteral("layers")).toArray().first().toObject().value(QStringLiteral("type")).toString(),
+             QStringLiteral("Image"));
+
+    App::Settings::instance().clearOverrides();
+    std::unique_ptr<Project::Project> loaded(new Project::Project());
+    QSignalSpy loadedSpy(loaded.get(), &Project::Project::projectLoaded);
+    QSignalSpy warnings(loaded.get(), &Project::Project::projectVersionWarning);
+    QVariantMap readViewer;
+    QVERIFY(loaded->open(path, readViewer));
+    QCOMPARE(loadedSpy.count(), 1);
+    QCOMPARE(warnings.count(), 0);
+    QVERIFY(!loaded->modified());
+    QCOMPARE(readViewer.value(QStringLiteral("viewerOwn")).toString(), QStringLiteral("kept"));
+    QCOMPARE(loaded->zoomLevelFixed(), 2.0f);
+    QCOMPARE(loaded->panOffset(), QVector2D(10.0f, -4.0f));
+    QCOMPARE(loaded->layerCount(), 4);
+    QCOMPARE(loaded->layers().first()->type(), Layer::Adjustment);
+    QCOMPARE(loaded->layers().last()->type(), Layer::Image);
+    QCOMPARE(loaded->copyMetaFrom(), loaded->layers().last());
+    QCOMPARE(loaded->width(), 800);
+    QCOMPARE(loaded->background(), QColor(1, 2, 3, 4));
+    QVERIFY(!loaded->thumbnail().isNull());
+    QCOMPARE(App::Settings::instance().value(QStringLiteral("metadata/creator")).toString(), QStringLiteral("Studio"));
+
+    QVERIFY(loaded->save(path, readViewer));
+    const QJsonObject second = withoutTextTextures(readDocument(path));
+    const QJsonObject expected = withoutTextTextures(first);
+    if (second != expected) {
+        // Both documents go beside the test for a diff; the message names the members that differ.
+        QStringList differing;
+        for (const QString &key : expected.keys() + second.keys()) {
+            if (expected.value(key) != second.value(key) && !differing.contains(key))
+                differing.append(key);
+        }
+        QFile saved(TestSupport::testRoot() + QStringLiteral("/first.json"));
+        QVERIFY(saved.open(QIODevice::WriteOnly));
+        saved.write(QJsonDocument(expected).toJson());
+        QFile again(TestSupport::testRoot() + QStringLiteral("/second.json"));
+        QVERIFY(again.open(QIODevice::WriteOnly));
+        again.write(QJsonDocument(second).toJson());
+        QFAIL(qPrintable(QStringLiteral("data.json changed in: ") + differing.join(QStringLiteral(", "))));
+    }
+    App::Settings::instance().clearOverrides();
+}
+
+void ProjectFileTest::saveReplacesAndSweepsStaleFiles()
+{
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/sweep");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/Poster.brelvo");
+    for (const QString &name : {QStringLiteral("Poster.brelvo.temp-1"), QStringLiteral("Poster.brelvo.temp-22"),
+                                QStringLiteral("poster.brelvo.temp-1"), QStringLiteral("Poster.brelvo"),
+                                QStringLiteral("Other.brelvo.temp-1")}) {
+        QFile file(folder + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    Project::Project project(QSize(100, 100));
+    QVERIFY(project.save(path, QVariantMap()));
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+             QStringList({QStringLiteral("Other.brelvo.temp-1"), QStringLiteral("Poster.brelvo"),
+                          QStringLiteral("poster.brelvo.temp-1")}));
+    QVERIFY(!readDocument(path).isEmpty());
+    // No thumbnail, no entry.
+    QuaZip zip(path);
+    QVERIFY(zip.open(QuaZip::mdUnzip));
+    QCOMPARE(zip.getFileNameList(), QStringList({QStringLiteral("data.json")}));
+}
+
+void ProjectFileTest::openRefuses_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing file") << "missing" << "File does not exist.";
+    QTest::newRow("not a zip") << "text" << "Project file appears to be corrupt.";
+    QTest::newRow("empty file") << "empty" << "Project file appears to be corrupt.";
+    QTest::newRow("no data.json") << "nodata" << "Project file is missing data and cannot be opened.";
+    QTest::newRow("truncated") << "truncated" << "Project file appears to be corrupt.";
+    QTest::newRow("newer major") << "newer" << "Project was created in a newer version of the program.";
+    QTest::newRow("no canvas") << "nocanvas" << "Project file cannot be read.";
+    QTest::newRow("zero canvas") << "zerocanvas" << "Project file cannot be read.";
+    QTest::newRow("not json") << "notjson" << "Project file cannot be read.";
+}
+
+void ProjectFileTest::openRefuses()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    const QString path = TestSupport::testRoot() + QStringLiteral("/refused-") + kind + QStringLiteral(".brelvo");
+    if (kind == QLatin1String("text") || kind == QLatin1String("empty")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kind == QLatin1String("text") ? "this is not an archive\n" : "");
+    } else if (kind == QLatin1String("nodata")) {
+        writeArchive(path, {{QStringLiteral("thumb.png"), QByteArray("x")}});
+    } else if (kind == QLatin1String("truncated")) {
+        std::unique_ptr<Project::Project> rich(makeRichProject());
+        QVERIFY(rich->save(path, QVariantMap()));
+        QFile file(path);
+        QVERIFY(file.resize(file.size() / 2));
+    } else if (kind == QLatin1String("newer")) {
+        writeArchive(path, {{QStringLiteral("data.json"), documentText(QStringLiteral("2.0.0"))}});
+    } else if (kind == QLatin1String("nocanvas")) {
+        writeArchive(path, {{QStringLiteral("data.json"), documentText(QStringLiteral("1.2.0"), false)}});
+    } else if (kind == QLatin1String("zerocanvas")) {
+        writeArchive(path, {{QStringLiteral("data.json"),
+                             QByteArray(R"({"appVersion":"1.2.0","canvas":{"width":0,"height":480,"dpi":72}})")}});
+    } else if (kind == QLatin1String("notjson")) {
+        writeArchive(path, {{QStringLiteral("data.json"), QByteArray("{ not json")}});
+    }
+    const QByteArray before = readFileBytes(path);
+
+    Project::Project project;
+    const QString nameBefore = project.name();
+    QSignalSpy refused(&project, &Project::Project::projectNotReadable);
+    QSignalSpy loaded(&project, &Project::Project::projectLoaded);
+    QVariantMap viewer;
+    QVERIFY(!project.open(path, viewer));
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().at(0).toString(), path);
+    QCOMPARE(refused.first().at(1).toString(), error);
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(project.layerCount(), 0);
+    QCOMPARE(project.name(), nameBefore);
+    QCOMPARE(readFileBytes(path), before);
+}
+
+void ProjectFileTest::versionWarnings_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("same major, later minor") << "1.9.3" << 0;
+    QTest::newRow("older major") << "0.9.0" << 1;
+    QTest::newRow("missing") << QString() << 1;
+}
+
+void ProjectFileTest::versionWarnings()
+{
+    QFETCH(QString, version);
+    QFETCH(int, warnings);
+    const QString path = TestSupport::testRoot() + QStringLiteral("/version.brelvo");
+    QFile::remove(path);
+    // Upper-case entry name: the document is looked up without regard to case.
+    writeArchive(path, {{QStringLiteral("DATA.JSON"), documentText(version)}});
+    Project::Project project;
+    QSignalSpy warned(&project, &Project::Project::projectVersionWarning);
+    QVariantMap viewer;
+    QVERIFY(project.open(path, viewer));
+    QCOMPARE(warned.count(), warnings);
+    if (warnings)
+        QCOMPARE(warned.first().at(1).toString(), version.isNull() ? QString() : version);
+    QCOMPARE(project.width(), 640);
+    // Missing zoom values take the view's defaults rather than a zoom of 0.
+    QCOMPARE(project.zoomLevelFixed(), 1.0f);
+}
+
+void ProjectFileTest::compatibleFile_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("compatible");
+    QTest::newRow("1.0.0") << "1.0.0" << true;
+    QTest::newRow("1.9.3") << "1.9.3" << true;
+    QTest::newRow("2.0.0") << "2.0.0" << false;
+    QTest::newRow("no version") << QString() << false;
+}
+
+void ProjectFileTest::compatibleFile()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, compatible);
+    const QString path = TestSupport::testRoot() + QStringLiteral("/compatible.brelvo");
+    QFile::remove(path);
+    writeArchive(path, {{QStringLiteral("data.json"), documentText(version)}});
+    QCOMPARE(Project::Project::isCompatibleFile(path), compatible);
+    QVERIFY(!Project::Project::isCompatibleFile(m_imageA));
+}
+
+void ProjectFileTest::viewerValuesAreBounded()
+{
+    const QString path = TestSupport::testRoot() + QStringLiteral("/viewer.brelvo");
+    const QByteArray text = R"({"appVersion":"1.2.0","canvas":{"width":1200,"height":1800,"dpi":300},
+        "viewer":{"zoomToFit":true,"zoomLevelFixed":500,"panOffset":{"x":5000,"y":-5000}}})";
+    writeArchive(path, {{QStringLiteral("data.json"), text}});
+    Project::Project project;
+    QVariantMap viewer;
+    QVERIFY(project.open(path, viewer));
+    QCOMPARE(project.zoomLevelFixed(), 32.0f);
+    QVERIFY(project.zoomToFit());
+    // The pan limit at fixed zoom 32 is canvas size x 16.5.
+    QCOMPARE(project.panOffset(), QVector2D(5000.0f, -5000.0f));
+    QVERIFY(!project.modified());
+}
+
+void ProjectFileTest::failedRenameKeepsNewContent()
+{
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/rename");
+    // A folder in the way cannot be replaced by a file.
+    const QString path = folder + QStringLiteral("/Blocked.brelvo");
+    QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    std::unique_ptr<Project::Project> project(makeRichProject());
+    const QString filePathBefore = project->filePath();
+    QSignalSpy notWritable(project.get(), &Project::Project::projectNotWritable);
+    QVERIFY(!project->save(path, QVariantMap()));
+    QCOMPARE(notWritable.count(), 1);
+    QCOMPARE(notWritable.first().at(0).toString(), path);
+    QVERIFY(project->modified());
+    QCOMPARE(project->filePath(), filePathBefore);
+    // The complete archive is kept beside it, and a later save does not sweep it away.
+    const QStringList temps = QDir(folder).entryList({QStringLiteral("Blocked.brelvo.temp-*")}, QDir::Files);
+    QCOMPARE(temps.size(), 1);
+    QCOMPARE(readDocument(folder + QLatin1Char('/') + temps.first()).value(QStringLiteral("layers")).toArray().size(), 4);
+}
+
+void ProjectFileTest::fullDestination()
+{
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/full");
+    ScratchMount mount(folder, QStringLiteral("256k"));
+    if (!mount.mounted())
+        QSKIP("mounting a small tmpfs is not permitted here");
+    const QString path = folder + QStringLiteral("/Full.brelvo");
+    Project::Project small(QSize(100, 100));
+    QVERIFY(small.save(path, QVariantMap()));
+    const QByteArray before = readFileBytes(path);
+
+    // Noise does not compress: the thumbnail alone is larger than the file system.
+    QImage noise(700, 700, QImage::Format_ARGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            line[x] = QRandomGenerator::global()->generate();
+    }
+    std::unique_ptr<Project::Project> project(makeRichProject());
+    project->setThumbnail(QPixmap::fromImage(noise));
+    QSignalSpy notWritable(project.get(), &Project::Project::projectNotWritable);
+    QVERIFY(!project->save(path, QVariantMap()));
+    QCOMPARE(notWritable.count(), 1);
+    QVERIFY(project->modified());
+    QVERIFY(project->filePath() != path);
+    QCOMPARE(readFileBytes(path), before);
+    // The incomplete archive does not stay behind to fill the disk.
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({QStringLiteral("Full.brelvo")}));
+}
+
+void ProjectFileTest::readOnlyDestination()
+{
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/readonly");
+    ScratchMount mount(folder, QStringLiteral("1m"));
+    if (!mount.mounted())
+        QSKIP("mounting a small tmpfs is not permitted here");
+    const QString path = folder + QStringLiteral("/Locked.brelvo");
+    Project::Project first(QSize(100, 100));
+    QVERIFY(first.save(path, QVariantMap()));
+    const QByteArray before = readFileBytes(path);
+    QVERIFY(mount.makeReadOnly());
+
+    std::unique_ptr<Project::Project> project(makeRichProject());
+    QSignalSpy notWritable(project.get(), &Project::Project::projectNotWritable);
+    QVERIFY(!project->save(path, QVariantMap()));
+    QCOMPARE(notWritable.count(), 1);
+    QVERIFY(notWritable.first().at(0).toString().startsWith(path + QStringLiteral(".temp-")));
+    QVERIFY(project->modified());
+    QCOMPARE(readFileBytes(path), before);
+}
+
+void ProjectFileTest::pastedImageFolder()
+{
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/paste");
+    QDir().mkpath(folder);
+    Project::Project project(QSize(100, 100));
+    QVERIFY(project.save(folder + QStringLiteral("/a.b.brelvo"), QVariantMap()));
+    QCOMPARE(project.name(), QStringLiteral("a.b"));
+
+    // The user's own file of the probe's old name survives.
+    QDir().mkpath(folder + QStringLiteral("/a.files"));
+    QFile own(folder + QStringLiteral("/a.files/test.txt"));
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write("mine");
+    own.close();
+    QSignalSpy notWritable(&project, &Project::Project::projectDirNotWritable);
+    const QDir files = project.filesFolder();
+    QCOMPARE(files.absolutePath(), folder + QStringLiteral("/a.files"));
+    QCOMPARE(notWritable.count(), 0);
+    QCOMPARE(readFileBytes(own.fileName()), QByteArray("mine"));
+    QCOMPARE(files.entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("test.txt")}));
+
+    // Two pastes within one second get two files.
+    const QDateTime time(QDate(2026, 3, 4), QTime(5, 6, 7));
+    const QString firstPath = Project::ProjectFile::pastedImagePath(files, time);
+    QCOMPARE(QFileInfo(firstPath).fileName(), QStringLiteral("Pasted image 2026-03-04 at 05-06-07.png"));
+    QFile first(firstPath);
+    QVERIFY(first.open(QIODevice::WriteOnly));
+    first.close();
+    const QString secondPath = Project::ProjectFile::pastedImagePath(files, time);
+    QCOMPARE(QFileInfo(secondPath).fileName(), QStringLiteral("Pasted image 2026-03-04 at 05-06-07 (2).png"));
+}
+
+BRELVO_TEST_MAIN_WITH(QGuiApplication, ProjectFileTest)
+#include "tst_projectfile.moc"
