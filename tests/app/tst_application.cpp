@@ -1,0 +1,132 @@
+#include "app/Application.h"
+#include "app/Settings.h"
+#include "project/Project.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+// The program's own arguments stay out of the parser: the test's options are QTest's.
+int applicationTestArgc = 1;
+
+QString applicationTestFile(const QString &name, const QByteArray &content)
+{
+    const QString path = TestSupport::testRoot() + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write fixture");
+    file.write(content);
+    return path;
+}
+
+} // namespace
+
+class ApplicationUnderTest : public App::Application
+{
+public:
+    ApplicationUnderTest(int &, char **argv)
+        : App::Application(applicationTestArgc, argv)
+    {
+    }
+};
+
+class ApplicationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void overridesFollowTheCurrentProject();
+};
+
+void ApplicationTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+
+    QImage photo(8, 8, QImage::Format_RGB32);
+    photo.fill(Qt::gray);
+    const QString photoPath = TestSupport::testRoot() + QStringLiteral("/photo.JPG");
+    photo.save(photoPath, "JPEG");
+    const QString project = applicationTestFile(QStringLiteral("Poster.BRELVO"), "not opened here");
+    const QString text = applicationTestFile(QStringLiteral("notes.txt"), "text");
+    const QString missing = TestSupport::testRoot() + QStringLiteral("/missing.brelvo");
+
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << "Brelvo Pro 1.2.0";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "Brelvo Pro 1.2.0";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Open project or image file";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << "Unknown option 'bogus'";
+    QTest::newRow("-f without value") << QStringList{"-f"} << 1 << "Missing value after '-f'";
+    QTest::newRow("missing file") << QStringList{"-f", missing} << 1 << " as it does not exist.";
+    QTest::newRow("unsupported file") << QStringList{text} << 1 << "Unable to open the file " + text;
+    QTest::newRow("project, any case") << QStringList{project} << 1 << "cannot open the project " + project;
+    QTest::newRow("image, any case") << QStringList{"--file", photoPath} << 1 << "cannot open the image " + photoPath;
+    QTest::newRow("new wins over file") << QStringList{"-f", project, "--new"} << 1 << "cannot create a project";
+    QTest::newRow("two bare arguments") << QStringList{project, text} << 1 << "nothing to show";
+    QTest::newRow("start-up test wins") << QStringList{"--test-startup", "--new"} << 1 << "cannot run the start-up test";
+}
+
+void ApplicationTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(TestSupport::programDir() + QStringLiteral("/BrelvoPro"), arguments);
+    QVERIFY(process.waitForFinished(20000));
+    const QString text = QString::fromLocal8Bit(process.readAll());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(text.contains(output), qPrintable(text));
+    QCOMPARE(process.exitCode(), status);
+    if (arguments.first().startsWith(QStringLiteral("-v")) || arguments.first() == QLatin1String("--version"))
+        QCOMPARE(text.trimmed(), QStringLiteral("Brelvo Pro 1.2.0"));
+}
+
+void ApplicationTest::overridesFollowTheCurrentProject()
+{
+    auto *application = static_cast<App::Application *>(QCoreApplication::instance());
+    App::Settings &settings = App::Settings::instance();
+    const QString key = QStringLiteral("metadata/creator");
+
+    // A client's file carries its creator.
+    settings.setValue(key, QStringLiteral("Client A"), App::Override);
+    const QString clientFile = TestSupport::testRoot() + QStringLiteral("/client.brelvo");
+    {
+        Project::Project client(QSize(100, 100));
+        QVERIFY(client.save(clientFile, QVariantMap()));
+    }
+
+    application->setCurrentProject(new Project::Project());
+    QVERIFY(!settings.contains(key, App::Override));
+    QVariantMap viewer;
+    QVERIFY(application->currentProject()->open(clientFile, viewer));
+    QCOMPARE(settings.value(key).toString(), QStringLiteral("Client A"));
+
+    // The next project starts without it and does not write it into its own file.
+    application->setCurrentProject(new Project::Project(QSize(200, 200)));
+    QVERIFY(!settings.contains(key, App::Override));
+    const QString nextFile = TestSupport::testRoot() + QStringLiteral("/next.brelvo");
+    QVERIFY(application->currentProject()->save(nextFile, QVariantMap()));
+    QVERIFY(!application->currentProject()->toJson().value(QStringLiteral("settings")).toObject().contains(key));
+
+    settings.setValue(key, QStringLiteral("Client B"), App::Override);
+    application->resetCurrentProject();
+    QVERIFY(!application->currentProject());
+    QVERIFY(!settings.contains(key, App::Override));
+}
+
+BRELVO_TEST_MAIN_WITH(ApplicationUnderTest, ApplicationTest)
+#include "tst_application.moc"
