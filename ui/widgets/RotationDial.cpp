@@ -107,3 +107,12 @@ void RotationDial::resizeEvent(QResizeEvent *event)
     m_lastPaintedWidth = 0;
     m_lastPaintedHeight = 0;
 }
+
+void RotationDial::sliderChange(SliderChange change)
+{
+    // Wrapping bounds a value modulo the range's width, which is 0 for a single-value range; such a
+    // dial cannot turn anyway, so it clamps instead.
+    if (change == SliderRangeChange)
+        setWrapping(minimum() != maximum());
+    QDial::sliderChange(change);
+}

@@ -21,6 +21,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void sliderChange(SliderChange change) override;
 
 private:
     QPainter::RenderHints m_renderHints = QPainter::Antialiasing;
