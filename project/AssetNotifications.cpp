@@ -6,7 +6,6 @@ AssetNotifications::AssetNotifications()
     : QObject(nullptr)
 {
     // Queued connections need the names as the signals spell them.
-    qRegisterMetaType<QUuid>("Project::AssetId");
     qRegisterMetaType<QUuid>("AssetId");
     qRegisterMetaType<AssetItemPtr>("Project::AssetItemPtr");
     qRegisterMetaType<QList<AssetItemPtr>>("QList<Project::AssetItemPtr>");

@@ -15,18 +15,18 @@ class AssetNotifications : public QObject
 public:
     static AssetNotifications *instance();
 
-    static void emitLoadAlreadyDone(Project::AssetId id);
+    static void emitLoadAlreadyDone(AssetId id);
     static void emitBatchLoadQueued(int count);
     static void emitError(const QString &message);
 
 Q_SIGNALS:
-    void loadStarted(Project::AssetId id, QString filename, qlonglong filesize, QString filetype);
-    void loadAlreadyDone(Project::AssetId id);
-    void loadSuccess(Project::AssetId id);
-    void loadFailed(Project::AssetId id);
+    void loadStarted(AssetId id, QString filename, qlonglong filesize, QString filetype);
+    void loadAlreadyDone(AssetId id);
+    void loadSuccess(AssetId id);
+    void loadFailed(AssetId id);
     void batchLoadQueued(int count);
     void requestRender();
-    void relinkSuccess(Project::AssetId id);
+    void relinkSuccess(AssetId id);
     void error(QString message);
 
 private:
