@@ -1,0 +1,166 @@
+#include "render/RenderContext.h"
+#include "render/opencl/CLContext.h"
+#include "render/plugin-host/PluginHostRenderAPI.h"
+#include "tests/plugins/PluginTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+#include <QGuiApplication>
+#include <QVector4D>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+// The shared blend function of the colour library on the real OpenCL device: the expected colours
+// come from the blend formulas worked out here; no mode may put a NaN or an infinity on the canvas.
+class TestColorLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void blendGivesTheFormulasResult_data();
+    void blendGivesTheFormulasResult();
+    void everyModeStaysFinite();
+    void cleanupTestCase();
+
+private:
+    std::vector<QVector4D> blend(const std::vector<QVector4D> &base, const std::vector<QVector4D> &blend,
+                                 const std::vector<int> &modes, const std::vector<float> &opacities);
+
+    std::unique_ptr<PluginTestEnvironment> m_environment;
+};
+
+namespace {
+
+float colorLibraryLinear(float display)
+{
+    return display <= 0.04045f ? display / 12.92f : std::pow((display + 0.055f) / 1.055f, 2.4f);
+}
+
+} // namespace
+
+void TestColorLibrary::initTestCase()
+{
+    m_environment = std::make_unique<PluginTestEnvironment>();
+    QVERIFY(m_environment->isReady());
+}
+
+void TestColorLibrary::cleanupTestCase()
+{
+    m_environment.reset();
+}
+
+std::vector<QVector4D> TestColorLibrary::blend(const std::vector<QVector4D> &base, const std::vector<QVector4D> &blend,
+                                               const std::vector<int> &modes, const std::vector<float> &opacities)
+{
+    PluginHostRenderAPI api(m_environment->context());
+    cl_kernel kernel = api.createKernel(QStringLiteral("BlendProbe"), QStringLiteral("Blend"));
+    const size_t count = base.size();
+    cl_mem baseBuffer = api.createBuffer(base.data(), count * sizeof(QVector4D));
+    cl_mem blendBuffer = api.createBuffer(blend.data(), count * sizeof(QVector4D));
+    cl_mem modeBuffer = api.createBuffer(modes.data(), count * sizeof(int));
+    cl_mem opacityBuffer = api.createBuffer(opacities.data(), count * sizeof(float));
+    cl_mem resultBuffer = clCreateBuffer(m_environment->context()->clContext()->context(), CL_MEM_WRITE_ONLY,
+                                         count * sizeof(QVector4D), nullptr, nullptr);
+    api.setKernelArg(kernel, 0, baseBuffer);
+    api.setKernelArg(kernel, 1, blendBuffer);
+    api.setKernelArg(kernel, 2, modeBuffer);
+    api.setKernelArg(kernel, 3, opacityBuffer);
+    api.setKernelArg(kernel, 4, resultBuffer);
+    api.setKernelArg(kernel, 5, 0);
+    const size_t global[1] = {count};
+    api.executeKernel(kernel, 1, global, nullptr, nullptr);
+    std::vector<QVector4D> result(count);
+    clEnqueueReadBuffer(m_environment->context()->clContext()->commandQueue(), resultBuffer, CL_TRUE, 0,
+                        count * sizeof(QVector4D), result.data(), 0, nullptr, nullptr);
+    for (cl_mem buffer : {baseBuffer, blendBuffer, modeBuffer, opacityBuffer})
+        api.releaseBuffer(buffer);
+    clReleaseMemObject(resultBuffer);
+    if (!api.errors().isEmpty())
+        return {};
+    return result;
+}
+
+void TestColorLibrary::blendGivesTheFormulasResult_data()
+{
+    // Colours in display terms here; the kernel gets them linear.
+    QTest::addColumn<QVector4D>("base");
+    QTest::addColumn<QVector4D>("blend");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("opacity");
+    QTest::addColumn<QVector4D>("expected");
+    const QVector4D white(1, 1, 1, 1);
+    // Brighter than white, as high dynamic range layers hold: limited to exactly 1 before the mix.
+    const QVector4D bright(1.2f, 1.2f, 1.2f, 1);
+    const QVector4D grey(0.5f, 0.5f, 0.5f, 1);
+    QTest::newRow("dodge, white over black") << QVector4D(0, 0, 0, 1) << bright << 9 << 1.0f << QVector4D(0, 0, 0, 1);
+    QTest::newRow("dodge, white over grey") << grey << bright << 9 << 1.0f << white;
+    QTest::newRow("dodge, transparent white over grey")
+        << grey << QVector4D(1.2f, 1.2f, 1.2f, 0) << 9 << 1.0f << grey;
+    QTest::newRow("dodge, half") << QVector4D(0.2f, 0.3f, 0.6f, 1) << QVector4D(0.5f, 0.5f, 0.5f, 1) << 9 << 1.0f
+                                 << QVector4D(0.4f, 0.6f, 1.0f, 1);
+    QTest::newRow("burn, black blend") << grey << QVector4D(0, 0, 0, 1) << 5 << 1.0f << QVector4D(0, 0, 0, 1);
+    QTest::newRow("divide, black blend") << grey << QVector4D(0, 0, 0, 1) << 20 << 1.0f << white;
+    QTest::newRow("normal, half opacity") << QVector4D(0, 0, 0, 1) << white << 0 << 0.5f
+                                          << QVector4D(0.5f, 0.5f, 0.5f, 1);
+    QTest::newRow("any mode over transparent") << QVector4D(0.3f, 0.3f, 0.3f, 0) << QVector4D(0.2f, 0.4f, 0.6f, 1)
+                                               << 4 << 0.8f << QVector4D(0.2f, 0.4f, 0.6f, 0.8f);
+    QTest::newRow("unknown mode is red") << grey << grey << 99 << 1.0f << QVector4D(1, 0, 0, 1);
+}
+
+void TestColorLibrary::blendGivesTheFormulasResult()
+{
+    QFETCH(QVector4D, base);
+    QFETCH(QVector4D, blend);
+    QFETCH(int, mode);
+    QFETCH(float, opacity);
+    QFETCH(QVector4D, expected);
+    const auto linear = [](const QVector4D &c) {
+        return QVector4D(colorLibraryLinear(c.x()), colorLibraryLinear(c.y()), colorLibraryLinear(c.z()), c.w());
+    };
+    const std::vector<QVector4D> result = this->blend({linear(base)}, {linear(blend)}, {mode}, {opacity});
+    QCOMPARE(result.size(), size_t(1));
+    const QVector4D wanted = linear(expected);
+    for (int k = 0; k < 4; ++k)
+        QVERIFY2(std::abs(result[0][k] - wanted[k]) < 2e-3f,
+                 qPrintable(QStringLiteral("channel %1: %2, expected %3").arg(k).arg(result[0][k]).arg(wanted[k])));
+}
+
+void TestColorLibrary::everyModeStaysFinite()
+{
+    // Every mode over the corners of the colour cube and beyond it, transparent and opaque, at
+    // three opacities.
+    const float levels[] = {0.0f, 1.0f, 1.5f};
+    std::vector<QVector4D> base, blend;
+    std::vector<int> modes;
+    std::vector<float> opacities;
+    for (int mode = 0; mode <= 21; ++mode) {
+        for (float b : levels) {
+            for (float s : levels) {
+                for (float alpha : levels) {
+                    for (float opacity : {0.0f, 0.5f, 1.0f}) {
+                        base.emplace_back(b, 1.0f - b, b, alpha);
+                        blend.emplace_back(s, s, 1.0f - s, 1.0f - alpha);
+                        modes.push_back(mode);
+                        opacities.push_back(opacity);
+                        base.emplace_back(b, b, b, 1.0f);
+                        blend.emplace_back(s, s, s, alpha);
+                        modes.push_back(mode);
+                        opacities.push_back(opacity);
+                    }
+                }
+            }
+        }
+    }
+    const std::vector<QVector4D> result = this->blend(base, blend, modes, opacities);
+    QCOMPARE(result.size(), base.size());
+    for (size_t i = 0; i < result.size(); ++i) {
+        for (int k = 0; k < 4; ++k)
+            QVERIFY2(std::isfinite(result[i][k]), qPrintable(QStringLiteral("mode %1, case %2").arg(modes[i]).arg(i)));
+    }
+}
+
+BRELVO_TEST_MAIN_WITH(QGuiApplication, TestColorLibrary)
+#include "tst_colorlibrary.moc"
