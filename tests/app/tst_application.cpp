@@ -71,7 +71,8 @@ void ApplicationTest::commandLine_data()
     QTest::newRow("project, any case") << QStringList{project} << 1 << "cannot open the project " + project;
     QTest::newRow("image, any case") << QStringList{"--file", photoPath} << 1 << "cannot open the image " + photoPath;
     QTest::newRow("new wins over file") << QStringList{"-f", project, "--new"} << 1 << "cannot create a project";
-    QTest::newRow("two bare arguments") << QStringList{project, text} << 1 << "nothing to show";
+    QTest::newRow("no arguments") << QStringList{} << 0 << "nothing to show";
+    QTest::newRow("two bare arguments") << QStringList{project, text} << 0 << "nothing to show";
     QTest::newRow("start-up test wins") << QStringList{"--test-startup", "--new"} << 1 << "cannot run the start-up test";
 }
 
@@ -91,7 +92,7 @@ void ApplicationTest::commandLine()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(text.contains(output), qPrintable(text));
     QCOMPARE(process.exitCode(), status);
-    if (arguments.first().startsWith(QStringLiteral("-v")) || arguments.first() == QLatin1String("--version"))
+    if (arguments.value(0).startsWith(QStringLiteral("-v")) || arguments.value(0) == QLatin1String("--version"))
         QCOMPARE(text.trimmed(), QStringLiteral("Brelvo Pro 1.2.0"));
 }
 
