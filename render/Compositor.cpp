@@ -1,0 +1,224 @@
+#include "render/Compositor.h"
+
+#include "render/CLMemoryManager.h"
+#include "render/RenderContext.h"
+#include "render/RenderSettings.h"
+#include "render/RenderTreeLayer.h"
+#include "render/opencl/CLBuffer.h"
+#include "render/opencl/CLContext.h"
+#include "render/opencl/CLImage.h"
+#include "render/opencl/CLKernel.h"
+#include "render/opencl/CLProgram.h"
+#include "render/opencl/CLProgramManager.h"
+
+#include <QColor>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QSizeF>
+#include <QVector3D>
+
+#include <cmath>
+
+namespace {
+
+const float compositorMinimumPixels = 307200.0f;
+// Deeper than any half-size chain a device image can have.
+const int compositorMaximumLevel = 16;
+
+// |ceilf(log2(min(value, 1)))|: how many halvings a scale factor below 1 asks for.
+int compositorHalvings(float scale)
+{
+    const float magnitude = std::fabs(scale);
+    if (!(magnitude > 0.0f) || !std::isfinite(magnitude))
+        return 0;
+    return qMin(compositorMaximumLevel, int(std::fabs(std::ceil(std::log2(qMin(magnitude, 1.0f))))));
+}
+
+} // namespace
+
+Compositor::Compositor(const std::shared_ptr<RenderContext> &context)
+    : m_context(context)
+{
+    m_ids[0] = QUuid::createUuid();
+    m_ids[1] = QUuid::createUuid();
+    m_kernel = context->programManager()
+                   ->loadProgram(QStringLiteral("kernels/Compositor"))
+                   ->createKernel(QStringLiteral("Composite"));
+}
+
+float Compositor::renderScaleFor(QSize canvasSize, float requestedScale)
+{
+    const float width = float(qMax(0, canvasSize.width()));
+    const float height = float(qMax(0, canvasSize.height()));
+    const float pixels = width * height;
+    if (pixels <= compositorMinimumPixels || requestedScale == 1.0f)
+        return 1.0f;
+    if (requestedScale > 0.0f && std::isfinite(requestedScale)) {
+        const double scaledPixels = double(int(width * requestedScale)) * double(int(height * requestedScale));
+        if (scaledPixels >= double(compositorMinimumPixels))
+            return requestedScale;
+    }
+    return std::sqrt(compositorMinimumPixels / pixels);
+}
+
+int Compositor::samplingLevel(float scaleX, float scaleY)
+{
+    return compositorHalvings(qMax(std::fabs(scaleX), std::fabs(scaleY)));
+}
+
+QPoint Compositor::samplingSteps(float scaleX, float scaleY)
+{
+    const int level = samplingLevel(scaleX, scaleY);
+    QPoint steps(1, 1);
+    if (std::fabs(scaleY) > std::fabs(scaleX))
+        steps.setX(qMax(1, compositorHalvings(scaleX) - level));
+    else if (std::fabs(scaleX) > std::fabs(scaleY))
+        steps.setY(qMax(1, compositorHalvings(scaleY) - level));
+    return steps;
+}
+
+void Compositor::begin(QSize canvasSize, const QColor &background, const RenderSettings &settings)
+{
+    std::shared_ptr<RenderContext> context = m_context.lock();
+    if (!context)
+        return;
+    m_scale = renderScaleFor(canvasSize, settings.scale);
+    m_renderWidth = quint32(qMax(1.0f, std::ceil(float(qMax(1, canvasSize.width())) * m_scale)));
+    m_renderHeight = quint32(qMax(1.0f, std::ceil(float(qMax(1, canvasSize.height())) * m_scale)));
+
+    const QSize size = renderSize();
+    if (!m_images[0] || m_images[0]->size() != size) {
+        CLMemoryManager *cache = context->memoryManager();
+        cache->release(m_ids[0]);
+        cache->release(m_ids[1]);
+        m_images[0] = cache->image(m_ids[0], size);
+        m_images[1] = cache->image(m_ids[1], size);
+    }
+    currentImage()->fill(background);
+    context->clContext()->enqueueBarrier();
+}
+
+QMatrix4x4 Compositor::layerTransform(const RenderTreeLayer &layer, float kx, float ky) const
+{
+    const float x = layer.x * m_scale;
+    const float y = layer.y * m_scale;
+    const float width = layer.width * m_scale;
+    const float height = layer.height * m_scale;
+    const float b = width / 2.0f;
+    const float c = height / 2.0f;
+    const QVector3D anchor(b * (layer.anchorX + 1.0f), c * (layer.anchorY + 1.0f), 0.0f);
+    const QVector3D origin(float(m_renderWidth) / 2.0f * (layer.originX + 1.0f),
+                           float(m_renderHeight) / 2.0f * (layer.originY + 1.0f), 0.0f);
+
+    QMatrix4x4 flip;
+    flip(0, 0) = (layer.flips & 1) ? -1.0f : 1.0f;
+    flip(1, 1) = (layer.flips & 2) ? -1.0f : 1.0f;
+
+    QMatrix4x4 matrix;
+    matrix.scale(kx, ky);
+    matrix.translate(b, c);
+    matrix *= flip;
+    matrix.translate(-b, -c);
+    matrix.translate(anchor);
+    matrix.scale(std::fabs(1.0f / layer.scaleX), std::fabs(1.0f / layer.scaleY));
+    matrix.rotate(layer.rotation, 0.0f, 0.0f, 1.0f);
+    matrix.translate(-anchor);
+    matrix.translate(-origin);
+    matrix.translate(anchor);
+    matrix.translate(-x, -y);
+    return matrix;
+}
+
+void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *ratio, int workingProfile,
+                           CLBuffer *mask)
+{
+    if (!(layer.opacity > 0.0f))
+        return;
+    std::shared_ptr<RenderContext> context = m_context.lock();
+    if (!context)
+        return;
+    if (!m_images[0] || !m_images[1]) {
+        reportError(QStringLiteral("Layer \"%1\" composited before the canvas was prepared").arg(layer.name));
+        return;
+    }
+    if (!layerImage) {
+        reportError(QStringLiteral("Layer \"%1\" has no image to composite").arg(layer.name));
+        return;
+    }
+
+    CLImage *backdrop = currentImage();
+    m_index = 1 - m_index;
+    CLImage *output = currentImage();
+    // The output's half-size levels describe its previous contents.
+    output->releaseLevels();
+
+    const int level = samplingLevel(layer.scaleX, layer.scaleY);
+    const QPoint steps = samplingSteps(layer.scaleX, layer.scaleY);
+    const float levelFactor = std::pow(0.5f, float(level));
+    const QSizeF layerRatio = ratio ? *ratio : QSizeF(1.0, 1.0);
+    const float kx = float(layerRatio.width()) * levelFactor;
+    const float ky = float(layerRatio.height()) * levelFactor;
+    const QMatrix4x4 transform = layerTransform(layer, kx, ky);
+
+    const bool maskMix = layer.type == 3 && layer.blendMode == 0;
+    m_kernel->setArg(0, output->image());
+    m_kernel->setArg(1, backdrop->image());
+    m_kernel->setArg(2, layerImage->image(level));
+    m_kernel->setArg(3, int(kx * layer.width * m_scale), int(ky * layer.height * m_scale));
+    m_kernel->setArg(4, steps.x(), steps.y());
+    m_kernel->setArg(5, transform);
+    m_kernel->setArg(6, layer.opacity);
+    m_kernel->setArg(7, layer.blendMode);
+    m_kernel->setArg(8, 0);
+    m_kernel->setArg(9, workingProfile != 0 ? 1 : 0);
+    m_kernel->setArg(10, maskMix ? 1 : 0);
+    m_kernel->setArg(11, mask ? mask->buffer() : cl_mem(nullptr));
+    m_kernel->setArg(12, levelFactor);
+    m_kernel->run(renderSize());
+    context->clContext()->enqueueBarrier();
+}
+
+CLImage *Compositor::finish()
+{
+    if (std::shared_ptr<RenderContext> context = m_context.lock())
+        context->clContext()->enqueueBarrier();
+    return currentImage();
+}
+
+void Compositor::releaseImages()
+{
+    m_images[0] = nullptr;
+    m_images[1] = nullptr;
+}
+
+void Compositor::reportError(const QString &text)
+{
+    if (std::shared_ptr<RenderContext> context = m_context.lock())
+        context->clContext()->addMessage(QStringLiteral("Compositor: ") + text);
+}
+
+QStringList glErrorString()
+{
+    QStringList errors;
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context)
+        return errors;
+    QOpenGLFunctions *functions = context->functions();
+    // A lost context may report its loss again on every call; the bound keeps this from spinning.
+    for (int read = 0; read < 64; ++read) {
+        const GLenum error = functions->glGetError();
+        if (error == GL_NO_ERROR)
+            break;
+        switch (error) {
+        case 1280: errors.append(QStringLiteral("Invalid Enum")); break;
+        case 1281: errors.append(QStringLiteral("Invalid Value")); break;
+        case 1282: errors.append(QStringLiteral("Invalid Operation")); break;
+        case 1283: errors.append(QStringLiteral("Stack Overflow")); break;
+        case 1284: errors.append(QStringLiteral("Stack Underflow")); break;
+        case 1285: errors.append(QStringLiteral("Out of memory")); break;
+        case 1286: errors.append(QStringLiteral("Invalid Framebuffer Operation")); break;
+        default: break;
+        }
+    }
+    return errors;
+}

@@ -1,0 +1,274 @@
+// Places one layer image on the canvas and blends it over the composite so far. Blend formulas
+// work on sRGB-encoded values whatever the working space, as users expect the modes to look.
+
+__constant sampler_t compositorLinearSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
+
+float compositorSrgbEncode(float x)
+{
+    return x <= 0.0031308f ? 12.92f * x : 1.055f * pow(x, 0.41666f) - 0.055f;
+}
+
+float compositorSrgbDecode(float x)
+{
+    return x <= 0.04045f ? x / 12.92f : pow((x + 0.055f) / 1.055f, 2.4f);
+}
+
+float3 compositorProPhotoToSrgb(float3 c)
+{
+    return (float3)(2.0342f * c.x - 0.7274f * c.y - 0.3068f * c.z,
+                    -0.2289f * c.x + 1.2318f * c.y - 0.0028f * c.z,
+                    -0.0086f * c.x - 0.1533f * c.y + 1.1614f * c.z);
+}
+
+float3 compositorSrgbToProPhoto(float3 c)
+{
+    return (float3)(0.5294f * c.x + 0.3301f * c.y + 0.1406f * c.z,
+                    0.0984f * c.x + 0.8735f * c.y + 0.0281f * c.z,
+                    0.0169f * c.x + 0.1177f * c.y + 0.8658f * c.z);
+}
+
+float compositorWrap(float x)
+{
+    return x - floor(x);
+}
+
+// Hue, saturation and lightness, each 0..1.
+float3 compositorRgbToHsl(float3 c)
+{
+    const float maximum = fmax(c.x, fmax(c.y, c.z));
+    const float minimum = fmin(c.x, fmin(c.y, c.z));
+    const float lightness = (maximum + minimum) * 0.5f;
+    const float delta = maximum - minimum;
+    if (delta <= 0.001f)
+        return (float3)(0.0f, 0.0f, lightness);
+
+    float saturation = 0.0f;
+    if (lightness < 0.5f) {
+        if (maximum + minimum != 0.0f)
+            saturation = delta / (maximum + minimum);
+    } else if (2.0f - maximum - minimum != 0.0f) {
+        saturation = delta / (2.0f - maximum - minimum);
+    }
+
+    const float deltaR = ((maximum - c.x) / 6.0f + delta / 2.0f) / delta;
+    const float deltaG = ((maximum - c.y) / 6.0f + delta / 2.0f) / delta;
+    const float deltaB = ((maximum - c.z) / 6.0f + delta / 2.0f) / delta;
+    float hue;
+    if (c.x == maximum)
+        hue = deltaB - deltaG;
+    else if (c.y == maximum)
+        hue = 1.0f / 3.0f + deltaR - deltaB;
+    else
+        hue = 2.0f / 3.0f + deltaG - deltaR;
+    return (float3)(compositorWrap(hue), saturation, lightness);
+}
+
+float compositorHueToValue(float p, float q, float t)
+{
+    t = compositorWrap(t);
+    if (6.0f * t < 1.0f)
+        return p + (q - p) * 6.0f * t;
+    if (2.0f * t < 1.0f)
+        return q;
+    if (3.0f * t < 2.0f)
+        return p + (q - p) * (2.0f / 3.0f - t) * 6.0f;
+    return p;
+}
+
+float3 compositorHslToRgb(float3 hsl)
+{
+    const float hue = hsl.x;
+    const float saturation = hsl.y;
+    const float lightness = hsl.z;
+    if (saturation == 0.0f)
+        return (float3)(lightness);
+    const float q = lightness < 0.5f ? lightness * (1.0f + saturation)
+                                     : lightness + saturation - lightness * saturation;
+    const float p = 2.0f * lightness - q;
+    return (float3)(compositorHueToValue(p, q, hue + 1.0f / 3.0f), compositorHueToValue(p, q, hue),
+                    compositorHueToValue(p, q, hue - 1.0f / 3.0f));
+}
+
+// A white blend pixel would divide by zero, and 0 x inf would spread NaN into the result even
+// where the blend pixel is transparent.
+float compositorColorDodge(float base, float blend)
+{
+    if (blend >= 1.0f)
+        return base <= 0.0f ? 0.0f : 1.0f;
+    return fmin(1.0f, base / (1.0f - blend));
+}
+
+// Without the lower bound a nearly black blend pixel gives a large negative value that drags the
+// mix below black wherever the layer is not fully opaque.
+float compositorColorBurn(float base, float blend)
+{
+    if (blend <= 0.0f)
+        return 0.0f;
+    return clamp(1.0f - (1.0f - base) / blend, 0.0f, 1.0f);
+}
+
+float compositorSoftLight(float base, float blend)
+{
+    if (blend < 0.5f)
+        return 2.0f * base * blend + base * base * (1.0f - 2.0f * blend);
+    return sqrt(base) * (2.0f * blend - 1.0f) + 2.0f * base * (1.0f - blend);
+}
+
+float compositorDivide(float base, float blend)
+{
+    if (blend > 0.0f)
+        return fmin(1.0f, base / blend);
+    return base <= 0.0f ? 0.0f : 1.0f;
+}
+
+float3 compositorMix(int mode, float4 base, float4 blend, float opacity, float2 position)
+{
+    const float3 b = base.xyz;
+    const float3 s = blend.xyz;
+    switch (mode) {
+    case 0:
+        return s;
+    case 1: {
+        const float noise = compositorWrap(sin(dot(position, (float2)(12.9898f, 78.233f))) * 43758.5453f);
+        return noise <= blend.w * opacity ? s : b;
+    }
+    case 2:
+        return fmax(b - s, 0.0f);
+    case 3:
+        return fmin(s, b);
+    case 4:
+        return b * s;
+    case 5:
+        return (float3)(compositorColorBurn(b.x, s.x), compositorColorBurn(b.y, s.y), compositorColorBurn(b.z, s.z));
+    case 6:
+        return b + s;
+    case 7:
+        return fmax(s, b);
+    case 8:
+        return 1.0f - (1.0f - b) * (1.0f - s);
+    case 9:
+        return (float3)(compositorColorDodge(b.x, s.x), compositorColorDodge(b.y, s.y),
+                        compositorColorDodge(b.z, s.z));
+    case 10:
+        return select(1.0f - 2.0f * (1.0f - s) * (1.0f - b), 2.0f * s * b, b < 0.5f);
+    case 11:
+        return (float3)(compositorSoftLight(b.x, s.x), compositorSoftLight(b.y, s.y), compositorSoftLight(b.z, s.z));
+    case 12:
+        return select(1.0f - 2.0f * (1.0f - s) * (1.0f - b), 2.0f * s * b, s < 0.5f);
+    case 13:
+        return fabs(s - b);
+    case 14:
+        return b + s - 2.0f * b * s;
+    case 15:
+        return (b + s) * 0.5f;
+    case 16: {
+        const float3 hb = compositorRgbToHsl(b);
+        const float3 hs = compositorRgbToHsl(s);
+        return compositorHslToRgb((float3)(hs.x, hb.y, hb.z));
+    }
+    case 17: {
+        const float3 hb = compositorRgbToHsl(b);
+        const float3 hs = compositorRgbToHsl(s);
+        return compositorHslToRgb((float3)(hb.x, hs.y, hb.z));
+    }
+    case 18: {
+        const float3 hb = compositorRgbToHsl(b);
+        const float3 hs = compositorRgbToHsl(s);
+        return compositorHslToRgb((float3)(hs.x, hs.y, hb.z));
+    }
+    case 19: {
+        const float3 hb = compositorRgbToHsl(b);
+        const float3 hs = compositorRgbToHsl(s);
+        return compositorHslToRgb((float3)(hb.x, hb.y, hs.z));
+    }
+    case 20:
+        return (float3)(compositorDivide(b.x, s.x), compositorDivide(b.y, s.y), compositorDivide(b.z, s.z));
+    default:
+        return (float3)(1.0f, 0.0f, 0.0f);
+    }
+}
+
+float4 compositorEncode(float4 c, int profile)
+{
+    if (profile == 1)
+        c.xyz = compositorProPhotoToSrgb(c.xyz);
+    c.xyz = (float3)(compositorSrgbEncode(c.x), compositorSrgbEncode(c.y), compositorSrgbEncode(c.z));
+    return clamp(c, 0.0f, 1.0f);
+}
+
+float4 compositorBlend(int mode, float4 base, float4 blend, float opacity, float2 position, int profile)
+{
+    base = compositorEncode(base, profile);
+    blend = compositorEncode(blend, profile);
+
+    const float3 mixed = base.w == 0.0f ? blend.xyz : compositorMix(mode, base, blend, opacity, position);
+
+    const float a = blend.w * opacity;
+    const float blendOnly = a - a * base.w;
+    const float baseOnly = base.w - a * base.w;
+    const float both = a * base.w;
+    const float alpha = blendOnly + baseOnly + both;
+    float3 rgb = blendOnly * blend.xyz + baseOnly * base.xyz;
+    if (both > 0.0f)
+        rgb += both * mixed;
+    if (alpha != 0.0f)
+        rgb /= alpha;
+
+    float4 result = (float4)(compositorSrgbDecode(rgb.x), compositorSrgbDecode(rgb.y), compositorSrgbDecode(rgb.z),
+                             alpha);
+    result = clamp(result, 0.0f, 1.0f);
+    if (profile == 1)
+        result.xyz = compositorSrgbToProPhoto(result.xyz);
+    return result;
+}
+
+__kernel void Composite(__write_only image2d_t output, __read_only image2d_t backdrop, __read_only image2d_t layer,
+                        int2 limit, int2 steps, float16 matrix, float opacity, int blendMode, int tint, int profile,
+                        int maskMix, __global const ushort *mask, float levelScale)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= get_image_width(output) || p.y >= get_image_height(output))
+        return;
+
+    const int2 lim = min((int2)(get_image_width(layer), get_image_height(layer)), limit);
+    const float2 centre = convert_float2(p) + 0.5f;
+    const float4 b = read_imagef(backdrop, compositorLinearSampler, centre);
+
+    const float2 q = (float2)(matrix.s0 * centre.x + matrix.s1 * centre.y + matrix.s3,
+                              matrix.s4 * centre.x + matrix.s5 * centre.y + matrix.s7);
+
+    // Anisotropic reduction: extra samples along the axis that is scaled further down than the
+    // level the image is read from.
+    const int n = max(max(steps.x, steps.y), 1);
+    float2 d = (float2)(0.0f, 0.0f);
+    if (steps.x > steps.y)
+        d = (float2)(1.0f / levelScale, 0.0f);
+    else if (steps.x < steps.y)
+        d = (float2)(0.0f, 1.0f / levelScale);
+    const float2 upper = convert_float2(lim) + 0.5f;
+    float4 sum = (float4)(0.0f);
+    for (int i = 0; i < n; ++i) {
+        const float2 position = q + d * (float)i;
+        if (position.x >= 0.0f && position.y >= 0.0f && position.x < upper.x && position.y < upper.y)
+            sum += read_imagef(layer, compositorLinearSampler, position);
+    }
+    const float4 s = sum / (float)n;
+
+    float4 result;
+    if (maskMix == 0) {
+        result = compositorBlend(blendMode, b, s, opacity, q, profile);
+    } else {
+        float m = 1.0f;
+        if (mask) {
+            if (q.x < 0.0f || q.y < 0.0f || q.x >= (float)lim.x || q.y >= (float)lim.y)
+                m = 0.0f;
+            else
+                m = mask[(int)floor(q.y) * lim.x + (int)floor(q.x)] / 65535.0f;
+        }
+        result = mix(b, s, m * opacity);
+    }
+
+    if (tint == 1)
+        result = mix(result, (float4)(1.0f, 0.0f, 0.0f, 1.0f), 0.25f);
+    write_imagef(output, p, result);
+}
