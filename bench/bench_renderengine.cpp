@@ -1,0 +1,254 @@
+// Render engine benchmark: a screen render of a 1200 x 1800 canvas with five layers and two masks,
+// full and after moving the top layer, beside the same compositing in a single-threaded C++ loop
+// over float pixels and beside the memory-bandwidth time of the passes; then the same project at
+// export size (4000 x 6000) with its time and the device memory it held.
+
+// The asset notifications (through the text layer) must come before the project class's name
+// shadows the namespace's.
+#include "project/TextLayer.h"
+#include "app/Settings.h"
+#include "project/AdjustmentLayer.h"
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/Project.h"
+#include "project/SolidLayer.h"
+#include "project/masks/GradientMask.h"
+#include "render/RenderEngine.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTimer>
+#include <QVector2D>
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <functional>
+#include <vector>
+
+namespace {
+
+QImage benchPhoto(int width, int height, int seed)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int texture = ((x * 7 + y * 13 + seed) % 11) - 5;
+            row[x] = qRgb(qBound(0, (x * 255 / width) + texture, 255), qBound(0, (y * 255 / height) + texture, 255),
+                          qBound(0, ((x ^ y) + seed) % 256, 255));
+        }
+    }
+    return picture;
+}
+
+// Waits for the next result of the given signal; the time from the request to its arrival.
+template <typename Signal>
+double benchRender(RenderEngine &engine, Signal signal, const std::function<void()> &request, RenderResultPtr *out)
+{
+    QEventLoop loop;
+    RenderResultPtr received;
+    const QMetaObject::Connection connection =
+        QObject::connect(&engine, signal, &loop, [&](RenderResultPtr result) {
+            received = result;
+            loop.quit();
+        });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    request();
+    loop.exec();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    QObject::disconnect(connection);
+    if (out)
+        *out = received;
+    return received ? ms : -1.0;
+}
+
+float benchEncode(float v)
+{
+    v = std::min(std::max(v, 0.0f), 1.0f);
+    return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+}
+
+float benchDecode(float v)
+{
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
+// What the device does per pixel and layer, written plainly: sample the layer, blend Normal on
+// sRGB-encoded values, decode.
+double benchCpuComposite(int width, int height, int layers)
+{
+    const size_t pixels = size_t(width) * size_t(height);
+    std::vector<float> canvas(pixels * 4, 0.2f);
+    std::vector<float> layer(pixels * 4);
+    for (size_t i = 0; i < layer.size(); ++i)
+        layer[i] = float(i % 997) / 997.0f;
+    QElapsedTimer timer;
+    timer.start();
+    for (int l = 0; l < layers; ++l) {
+        const float opacity = 0.5f + 0.1f * float(l);
+        for (size_t p = 0; p < pixels; ++p) {
+            float *b = &canvas[p * 4];
+            const float *s = &layer[p * 4];
+            const float a = s[3] * opacity;
+            const float w1 = a - a * b[3];
+            const float w2 = b[3] - a * b[3];
+            const float w3 = a * b[3];
+            const float alpha = w1 + w2 + w3;
+            for (int c = 0; c < 3; ++c) {
+                const float es = benchEncode(s[c]);
+                const float eb = benchEncode(b[c]);
+                float v = w1 * es + w2 * eb + w3 * es;
+                if (alpha != 0.0f)
+                    v /= alpha;
+                b[c] = benchDecode(v);
+            }
+            b[3] = alpha;
+        }
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    volatile float sink = canvas[pixels / 2];
+    (void)sink;
+    return ms;
+}
+
+// Bytes per millisecond of a plain memcpy of a large block.
+double benchMemcpyRate()
+{
+    const size_t bytes = size_t(256) << 20;
+    std::vector<char> from(bytes, 1);
+    std::vector<char> to(bytes, 0);
+    std::memcpy(to.data(), from.data(), bytes);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(to.data(), from.data(), bytes);
+    return double(bytes) * 4.0 / (timer.nsecsElapsed() / 1e6);
+}
+
+struct BenchProject
+{
+    std::unique_ptr<Project::Project> project;
+    Project::TextLayer *text = nullptr;
+};
+
+BenchProject benchBuildProject(QSize canvas, const QString &folder)
+{
+    BenchProject built;
+    built.project = std::make_unique<Project::Project>(canvas);
+    Project::Project *project = built.project.get();
+    project->setZoomToFit(false);
+    project->setZoomLevelFixed(1.0f, false);
+    project->setLayerToolHistogram(true);
+    const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
+
+    const QString first = folder + QStringLiteral("/photo1.png");
+    const QString second = folder + QStringLiteral("/photo2.png");
+    benchPhoto(1200, 1800, 3).save(first);
+    benchPhoto(900, 1200, 17).save(second);
+    auto *photo1 = new Project::ImageLayer(assets->assetForFile(first));
+    photo1->setFillMode(Project::ImageLayer::Fill);
+    project->addLayer(photo1, 0);
+    auto *photo2 = new Project::ImageLayer(assets->assetForFile(second));
+    photo2->setRotation(12.0f);
+    photo2->addMask(new Project::Masks::GradientMask(), 0);
+    project->addLayer(photo2, 0);
+    auto *adjustment = new Project::AdjustmentLayer();
+    adjustment->setOpacity(0.8f);
+    project->addLayer(adjustment, 0);
+    auto *solid = new Project::SolidLayer();
+    solid->setColor(QColor(40, 90, 200));
+    solid->setOpacity(0.4f);
+    solid->addMask(new Project::Masks::GradientMask(), 0);
+    project->addLayer(solid, 0);
+    built.text = new Project::TextLayer(QStringLiteral("Brelvo"), QFont(QStringLiteral("DejaVu Sans"), 96), project);
+    project->addLayer(built.text, 0);
+    return built;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Tallux"));
+    QCoreApplication::setApplicationName(QStringLiteral("Brelvo Pro Bench"));
+    QGuiApplication app(argc, argv);
+    RenderEngine::registerMetaTypes();
+    const QString folder = QDir::tempPath() + QStringLiteral("/bench_renderengine");
+    QDir().mkpath(folder);
+    App::Settings::instance().setValue(QStringLiteral("render/programCacheDir"), folder + QStringLiteral("/programs"),
+                                       App::Override);
+
+    const QSize screenCanvas(1200, 1800);
+    BenchProject bench = benchBuildProject(screenCanvas, folder);
+    RenderEngine engine(bench.project.get());
+    const auto screenSignal = &RenderEngine::finishedRenderingForScreen;
+    const auto exportSignal = &RenderEngine::finishedRenderingForExport;
+
+    // Warm-up: kernel builds, first touch of every image.
+    benchRender(engine, screenSignal, [&] { engine.requestRenderForScreen(); }, nullptr);
+
+    const int repeats = 3;
+    std::vector<double> full;
+    std::vector<double> incremental;
+    for (int i = 0; i < repeats; ++i) {
+        engine.setProject(bench.project.get());
+        full.push_back(benchRender(engine, screenSignal, [&] { engine.requestRenderForScreen(); }, nullptr));
+        // The composite of the layers below the top is stored by a render after which only the
+        // top changes; the second move then reuses it.
+        bench.text->setTranslate(QVector2D(0.01f * float(i + 1), 0.0f));
+        benchRender(engine, screenSignal, [&] { engine.requestRenderForScreen(); }, nullptr);
+        bench.text->setTranslate(QVector2D(0.01f * float(i + 1), 0.02f));
+        incremental.push_back(benchRender(engine, screenSignal, [&] { engine.requestRenderForScreen(); }, nullptr));
+    }
+    std::sort(full.begin(), full.end());
+    std::sort(incremental.begin(), incremental.end());
+
+    const double cpu = benchCpuComposite(screenCanvas.width(), screenCanvas.height(), 5);
+    // Bytes the passes move: each layer is drawn (written) and composited (layer and backdrop
+    // read, output written) in RGBA half floats; each mask buffer is written and read once.
+    const double pixels = double(screenCanvas.width()) * screenCanvas.height();
+    const double bytes = 5 * (8 * pixels + 3 * 8 * pixels) + 2 * (2 * 2 * pixels) + 8 * pixels;
+    const double rate = benchMemcpyRate();
+    const double bandwidthMs = bytes / rate;
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("screen render 1200x1800, 5 layers, 2 masks (median of %d)\n", repeats);
+    std::printf("  full render            %9.1f ms\n", full[repeats / 2]);
+    std::printf("  incremental (top moved)%9.1f ms\n", incremental[repeats / 2]);
+    std::printf("  C++ single-thread loop %9.1f ms   full render is %.2fx faster (aim: %.1fx = cores/2)\n", cpu,
+                cpu / full[repeats / 2], cores / 2.0);
+    std::printf("  memory-bandwidth time  %9.1f ms   (%.0f MB at %.1f GB/s memcpy); full render is %.2fx of it "
+                "(aim: within 3x)\n",
+                bandwidthMs, bytes / 1e6, rate / 1e6, full[repeats / 2] / bandwidthMs);
+
+    // Export size: the same layers on a 4000 x 6000 canvas.
+    bench.project->setCanvasSize(QSize(4000, 6000), false);
+    engine.setProject(bench.project.get());
+    RenderResultPtr exported;
+    benchRender(engine, exportSignal, [&] { engine.requestRenderForExport(QUuid::createUuid(), bench.project.get()); },
+                &exported);
+    if (exported)
+        exported->releaseBitmap();
+    const double exportMs = benchRender(
+        engine, exportSignal, [&] { engine.requestRenderForExport(QUuid::createUuid(), bench.project.get()); },
+        &exported);
+    std::printf("export render 4000x6000\n");
+    std::printf("  time                   %9.1f ms\n", exportMs);
+    if (exported) {
+        std::printf("  device memory held     %9.1f MB\n", exported->gpuMemoryUsage() / 1e6);
+        for (const RenderMessage &message : exported->messages())
+            std::printf("  message: %s\n", qPrintable(message.text));
+        exported->releaseBitmap();
+    }
+    return 0;
+}

@@ -1,0 +1,217 @@
+#include "render/RenderEngine.h"
+
+#include "project/Project.h"
+#include "render/RenderContext.h"
+#include "render/RenderEngineWorker.h"
+#include "render/RenderMessage.h"
+#include "render/RenderRequest.h"
+#include "render/opencl/CLContext.h"
+
+#include <QDebug>
+#include <QMetaType>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QThread>
+
+namespace {
+
+struct RenderEngineFeature
+{
+    QOpenGLFunctions::OpenGLFeature feature;
+    const char *missing;
+};
+
+const RenderEngineFeature renderEngineFeatures[] = {
+    {QOpenGLFunctions::Shaders, "Dont have shader support."},
+    {QOpenGLFunctions::Buffers, "Dont have buffer support."},
+    {QOpenGLFunctions::Framebuffers, "Dont have framebuffer support."},
+    {QOpenGLFunctions::BlendEquation, "Dont have blend equasion support."},
+    {QOpenGLFunctions::BlendEquationSeparate, "Dont have blend equasion separate support."},
+    {QOpenGLFunctions::NPOTTextures, "Dont have non-power-of-two texture support."},
+};
+
+} // namespace
+
+RenderEngine::RenderEngine(Project::Project *project)
+    : m_project(project)
+{
+    registerMetaTypes();
+    m_worker = new RenderEngineWorker();
+    connect(m_worker, &RenderEngineWorker::renderStarted, this, &RenderEngine::workerStartedRendering);
+    connect(m_worker, &RenderEngineWorker::renderFinished, this, &RenderEngine::workerFinishedRendering);
+
+    m_glContext = new QOpenGLContext();
+    m_glContext->setShareContext(QOpenGLContext::globalShareContext());
+    if (!m_glContext->create())
+        qDebug() << "Could not create worker context";
+    m_surface = new QOffscreenSurface();
+    m_surface->setFormat(m_glContext->format());
+    m_surface->create();
+    checkOpenGLFeatures();
+
+    m_worker->setContext(m_glContext, m_surface);
+    m_thread = new QThread();
+    m_thread->setObjectName(QStringLiteral("RenderEngine"));
+    m_worker->moveToThread(m_thread);
+    m_glContext->moveToThread(m_thread);
+    m_surface->moveToThread(m_thread);
+    m_thread->start();
+    emit m_worker->initialize();
+}
+
+RenderEngine::~RenderEngine()
+{
+    disconnect(m_worker, &RenderEngineWorker::renderStarted, this, &RenderEngine::workerStartedRendering);
+    disconnect(m_worker, &RenderEngineWorker::renderFinished, this, &RenderEngine::workerFinishedRendering);
+    m_worker->setStopping(true);
+    emit m_worker->destruct();
+    m_thread->quit();
+    m_thread->wait();
+    m_latest.reset();
+    m_latestScreen.reset();
+    m_project.clear();
+    delete m_thread;
+    delete m_worker;
+    delete m_surface;
+    delete m_glContext;
+}
+
+void RenderEngine::registerMetaTypes()
+{
+    qRegisterMetaType<RenderResultPtr>("RenderResultPtr");
+    qRegisterMetaType<RenderMessage>("RenderMessage");
+}
+
+void RenderEngine::checkOpenGLFeatures()
+{
+    if (!m_glContext->makeCurrent(m_surface))
+        return;
+    QOpenGLFunctions *functions = m_glContext->functions();
+    for (const RenderEngineFeature &feature : renderEngineFeatures) {
+        if (!functions->hasOpenGLFeature(feature.feature))
+            qDebug() << feature.missing;
+    }
+    m_glContext->doneCurrent();
+}
+
+void RenderEngine::setProject(Project::Project *project)
+{
+    m_project = project;
+    m_worker->resetPreviousRequest();
+}
+
+void RenderEngine::lockRender()
+{
+    m_worker->lockRender();
+}
+
+void RenderEngine::unlockRender()
+{
+    m_worker->unlockRender();
+}
+
+quint64 RenderEngine::gpuMemoryBudget() const
+{
+    const std::shared_ptr<RenderContext> context = m_worker->renderContext();
+    if (!context || context->clContext()->hasError())
+        return 0;
+    CLContext *cl = context->clContext();
+    const QSize image = cl->maxImage2DSize();
+    const quint64 quarter = RenderEngineWorker::usableQuarter(quint64(cl->globalMemorySize()),
+                                                              RenderEngineWorker::screenMemory());
+    return qMin(qMin(quarter, quint64(cl->maxAllocationSize())),
+                quint64(qMax(0, image.width())) * quint64(qMax(0, image.height())) * 16);
+}
+
+float RenderEngine::screenScale(float zoom, bool fitViewer, float fitZoom)
+{
+    if (zoom < 1.0f && fitViewer && fitZoom > zoom)
+        zoom = fitZoom;
+    return qMin(1.0f, zoom);
+}
+
+RenderRequest RenderEngine::buildRequest(const Project::Project *project, int kind)
+{
+    RenderRequest request;
+    request.tree = RenderTree(project);
+    request.kind = kind;
+    request.settings.rect = QRect(0, 0, project->width(), project->height());
+    request.settings.outputSize = QSize(0, 0);
+    request.settings.outputSizeMode = 0;
+    return request;
+}
+
+void RenderEngine::requestRenderForScreen()
+{
+    if (!m_project)
+        return;
+    RenderRequest request = buildRequest(m_project, RenderRequest::Screen);
+    // The project keeps no viewer flag of its own yet: a dynamic property stands for it.
+    request.settings.scale = screenScale(m_project->zoomLevel(), m_project->property("viewerOption").toBool(),
+                                         m_project->fitZoom());
+    request.settings.histogram = m_project->layerToolHistogram();
+    m_worker->queueRequest(request);
+}
+
+void RenderEngine::requestRenderForExport(QUuid requestId, Project::Project *project)
+{
+    if (!project) {
+        // Whoever asked waits for this id: answer at once instead of queueing nothing.
+        auto result = std::make_shared<RenderResult>();
+        result->setKind(RenderRequest::Export);
+        result->setRequestId(requestId);
+        result->addMessage(RenderMessage(RenderMessage::Error, QStringLiteral("No project to export.")));
+        workerFinishedRendering(result);
+        return;
+    }
+    RenderRequest request = buildRequest(project, RenderRequest::Export);
+    request.id = requestId;
+    request.settings.scale = 1.0f;
+    request.settings.histogram = false;
+    request.settings.outputSize = project->exportSize();
+    request.settings.outputSizeMode = project->exportSizeMode();
+    m_worker->queueRequest(request);
+}
+
+void RenderEngine::requestRenderForPrint(QUuid requestId)
+{
+    if (!m_project)
+        return;
+    RenderRequest request = buildRequest(m_project, RenderRequest::Print);
+    request.id = requestId;
+    request.settings.scale = 1.0f;
+    request.settings.histogram = false;
+    m_worker->queueRequest(request);
+}
+
+void RenderEngine::freeGpuMemory(bool fastClose)
+{
+    m_worker->setStopping(fastClose);
+    emit m_worker->freeGpuMemory();
+    while (!m_worker->isGpuMemoryFreed())
+        QThread::msleep(1);
+}
+
+void RenderEngine::freeGpuMemory()
+{
+    freeGpuMemory(false);
+}
+
+void RenderEngine::workerStartedRendering()
+{
+    emit screenRenderStarted();
+}
+
+void RenderEngine::workerFinishedRendering(RenderResultPtr result)
+{
+    m_latest = result;
+    switch (result->kind()) {
+    case RenderRequest::Export: emit finishedRenderingForExport(result); break;
+    case RenderRequest::Print: emit finishedRenderingForPrint(result); break;
+    default:
+        m_latestScreen = result;
+        emit finishedRenderingForScreen(result);
+        break;
+    }
+}

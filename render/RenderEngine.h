@@ -1,0 +1,77 @@
+#pragma once
+
+#include "project/Project.h"
+#include "render/RenderResult.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+class QOffscreenSurface;
+class QOpenGLContext;
+class QThread;
+class RenderEngineWorker;
+struct RenderRequest;
+
+// The GUI thread's front of the render thread. Snapshots the project into requests, hands them
+// to the worker on its own thread and relays the results by kind. Created once for the
+// application's lifetime; GUI thread only.
+class RenderEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit RenderEngine(Project::Project *project);
+    ~RenderEngine() override;
+
+    // Registers the types that cross the thread boundary in queued signals; call once at start.
+    static void registerMetaTypes();
+
+    void setProject(Project::Project *project);
+    Project::Project *project() const { return m_project.data(); }
+
+    // The newest result of any kind.
+    RenderResultPtr latestResult() const { return m_latest; }
+    // The newest screen result: what the canvas shows, for thumbnails. Its pixels are read with
+    // RenderResult::copyBitmap between lockRender and unlockRender.
+    RenderResultPtr latestScreenResult() const { return m_latestScreen; }
+    // Blocks while a render runs; the worker then cannot write the image a result refers to.
+    void lockRender();
+    void unlockRender();
+
+    // Bytes of device memory a canvas may take (16 bytes a pixel over its two ping-pong images);
+    // 0 until the render thread has set up its OpenCL context.
+    quint64 gpuMemoryBudget() const;
+
+    // The render scale a screen request asks for at the project's current view.
+    static float screenScale(float zoom, bool fitViewer, float fitZoom);
+
+    RenderEngineWorker *worker() const { return m_worker; }
+
+signals:
+    void screenRenderStarted();
+    void finishedRenderingForScreen(RenderResultPtr renderResult);
+    void finishedRenderingForExport(RenderResultPtr renderResult);
+    void finishedRenderingForPrint(RenderResultPtr result);
+
+public slots:
+    void requestRenderForScreen();
+    void requestRenderForExport(QUuid requestId, Project::Project *project);
+    void requestRenderForPrint(QUuid requestId);
+    void freeGpuMemory(bool fastClose);
+    void freeGpuMemory();
+    void workerStartedRendering();
+    void workerFinishedRendering(RenderResultPtr result);
+
+private:
+    void checkOpenGLFeatures();
+    static RenderRequest buildRequest(const Project::Project *project, int kind);
+
+    QOpenGLContext *m_glContext = nullptr;
+    QOffscreenSurface *m_surface = nullptr;
+    RenderEngineWorker *m_worker = nullptr;
+    QThread *m_thread = nullptr;
+    QPointer<Project::Project> m_project;
+    RenderResultPtr m_latest;
+    RenderResultPtr m_latestScreen;
+};

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "render/RenderRequest.h"
+#include "render/RenderResult.h"
+
+#include <QList>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class CLImage;
+class Compositor;
+class LayerRenderer;
+class MaskRenderer;
+class QOffscreenSurface;
+class QOpenGLContext;
+class RenderContext;
+class RenderResultTexture;
+class RenderResultTexturePool;
+
+// The render thread's side of the render engine. Lives on the engine's thread with its own
+// OpenGL context; takes requests from a queue that the GUI thread fills and renders them one at a
+// time, bottom layer first, reusing the composite of unchanged layers between screen renders.
+//
+// Locks: renderMutex for a whole render (the GUI takes it to read a result's pixels), queueMutex
+// around the queue; always renderMutex first.
+class RenderEngineWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    RenderEngineWorker();
+    ~RenderEngineWorker() override;
+
+    // GUI thread, before the thread starts.
+    void setContext(QOpenGLContext *context, QOffscreenSurface *surface);
+
+    // GUI thread. A screen request replaces any waiting screen request and goes first; export and
+    // print requests queue behind in their order.
+    void queueRequest(const RenderRequest &request);
+    void setStopping(bool stopping);
+    bool isStopping() const { return m_stopping.load(); }
+    bool isGpuMemoryFreed() const { return m_gpuMemoryFreed.load(); }
+    // The next screen render compares with an empty tree, so it renders everything; rendering
+    // stopped by a fast close is enabled again.
+    void resetPreviousRequest();
+    void lockRender();
+    void unlockRender();
+
+    // Empty when an image of that size fits into video memory, else the text for the user.
+    QString checkVideoMemory(QSize size) const;
+    // The render context, once the render thread has created it.
+    std::shared_ptr<RenderContext> renderContext() const;
+    // The waiting requests, the next to be rendered first.
+    QList<RenderRequest> queuedRequests() const;
+
+    // Bytes of screen memory (three buffers per screen): the share of the device memory the
+    // display keeps for itself.
+    static quint64 screenMemory();
+    // (total - reserved) / 4, or 0 when the reserved part is larger: never wraps around.
+    static quint64 usableQuarter(quint64 total, quint64 reserved);
+
+signals:
+    void renderStarted();
+    void renderFinished(RenderResultPtr result);
+    void initialize();
+    void render();
+    void freeGpuMemory();
+    void destruct();
+
+private:
+    void initializeRendering();
+    void renderNextRequest();
+    void releaseGpuMemory();
+    void shutdown();
+
+    // Renders currentRequest; returns false when the render ended without a result to emit.
+    bool renderCurrentRequest(const RenderResultPtr &result, QList<QUuid> *releasedTextures);
+    bool renderLayers(const RenderResultPtr &result, int lowestLayer, int lowestStep, QList<QUuid> *releasedTextures,
+                      bool *failed);
+    // One layer through the layer renderer, its effects and masks, composited. False when the
+    // render ends here: failed set when it failed, else it was stopped.
+    bool drawLayer(const RenderResultPtr &result, const RenderTreeLayer &layer, int i, int lowestLayer, int lowestStep,
+                   bool largeDevice, bool *failed);
+    void findRestartPoints(const QList<RenderTreeChange> &changes, QList<QUuid> &releasedTextures, int &lowestLayer,
+                           int &lowestStep, const RenderRequest &request, bool &effectCacheAllowed) const;
+    std::shared_ptr<RenderResultTexture> copyToResultTexture(CLImage *image);
+    CLImage *fitToOutputSize(CLImage *image, const RenderRequest &request);
+    void computeHistogram(CLImage *image, const RenderResultPtr &result);
+    // An export or print request is always answered, so nothing waiting for it hangs.
+    void answerUnrendered(const RenderRequest &request, const QString &text);
+    void takeFailedPrograms(const RenderResultPtr &result);
+    void addContextMessages(const RenderResultPtr &result);
+
+    QOpenGLContext *m_glContext = nullptr;
+    QOffscreenSurface *m_surface = nullptr;
+    std::shared_ptr<RenderContext> m_renderContext;
+    Compositor *m_compositor = nullptr;
+    LayerRenderer *m_layerRenderer = nullptr;
+    MaskRenderer *m_maskRenderer = nullptr;
+    RenderResultTexturePool *m_texturePool = nullptr;
+    RenderRequest m_previousRequest;
+    RenderRequest m_currentRequest;
+    QList<RenderRequest> m_queue;
+    CLImage *m_compositeCache = nullptr;
+    CLImage *m_effectCache = nullptr;
+    const QUuid m_compositeCacheId = QUuid::createUuid();
+    const QUuid m_effectCacheId = QUuid::createUuid();
+    // The fitted export's canvas copy: one cache entry per worker, released after each use.
+    const QUuid m_fitCopyId = QUuid::createUuid();
+    const QUuid m_histogramRowsId = QUuid::createUuid();
+    const QUuid m_histogramBinsId = QUuid::createUuid();
+    int m_compositeCacheLayer = -1;
+    int m_effectCacheStep = -1;
+    int m_effectCacheLayer = -1;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_gpuMemoryFreed{false};
+    std::mutex m_renderMutex;
+    mutable std::mutex m_queueMutex;
+    // Appended by whichever thread builds a failing program; moved into the next result.
+    std::mutex m_failedProgramsMutex;
+    QStringList m_failedPrograms;
+};

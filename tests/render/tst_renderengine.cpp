@@ -1,0 +1,628 @@
+#include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+// The asset notifications (through the text layer) must come before the project class's name
+// shadows the namespace's.
+#include "project/TextLayer.h"
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/Project.h"
+#include "project/SolidLayer.h"
+#include "project/effects/Effect.h"
+#include "project/masks/GradientMask.h"
+#include "render/RenderEngine.h"
+#include "render/RenderEngineWorker.h"
+#include "render/RenderRequest.h"
+#include "render/RenderResult.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QVector2D>
+#include <QtTest/QtTest>
+
+#include <FreeImage.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+struct RenderEngineTestPixel
+{
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+// Pixels of a read-back bitmap, row 0 (the bottom row) first. Frees the bitmap when asked to.
+QVector<RenderEngineTestPixel> renderEngineTestPixels(FIBITMAP *bitmap, bool free)
+{
+    QVector<RenderEngineTestPixel> pixels;
+    if (!bitmap)
+        return pixels;
+    const int width = int(FreeImage_GetWidth(bitmap));
+    const int height = int(FreeImage_GetHeight(bitmap));
+    for (int y = 0; y < height; ++y) {
+        const auto *row = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(bitmap, y));
+        for (int x = 0; x < width; ++x)
+            pixels.append({row[x].red / 65535.0f, row[x].green / 65535.0f, row[x].blue / 65535.0f,
+                           row[x].alpha / 65535.0f});
+    }
+    if (free)
+        FreeImage_Unload(bitmap);
+    return pixels;
+}
+
+float renderEngineTestDecode(float v)
+{
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
+float renderEngineTestEncode(float v)
+{
+    v = qBound(0.0f, v, 1.0f);
+    return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+}
+
+// The CPU model of one layer for the reference: straight RGBA in the working space, row 0 at the
+// bottom, and the record that places it.
+struct RenderEngineTestLayer
+{
+    RenderTreeLayer record;
+    int width = 0;
+    int height = 0;
+    QVector<RenderEngineTestPixel> pixels;
+
+    RenderEngineTestPixel texel(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return {};
+        return pixels.at(y * width + x);
+    }
+
+    // Linear filtering with a transparent border, as the device samples layer images.
+    RenderEngineTestPixel sample(float qx, float qy) const
+    {
+        if (qx < 0.0f || qy < 0.0f || qx >= width + 0.5f || qy >= height + 0.5f)
+            return {};
+        const float fx = qx - 0.5f;
+        const float fy = qy - 0.5f;
+        const int x0 = int(std::floor(fx));
+        const int y0 = int(std::floor(fy));
+        const float tx = fx - x0;
+        const float ty = fy - y0;
+        RenderEngineTestPixel out;
+        const RenderEngineTestPixel corners[4] = {texel(x0, y0), texel(x0 + 1, y0), texel(x0, y0 + 1),
+                                                  texel(x0 + 1, y0 + 1)};
+        const float weights[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
+        for (int i = 0; i < 4; ++i) {
+            out.r += corners[i].r * weights[i];
+            out.g += corners[i].g * weights[i];
+            out.b += corners[i].b * weights[i];
+            out.a += corners[i].a * weights[i];
+        }
+        return out;
+    }
+
+    // Where the canvas point (render pixels from the left and the bottom) falls on the layer: the
+    // layer's anchor sits at the origin point plus its offset, it turns about the anchor, is scaled
+    // and mirrored about its centre.
+    QPointF layerPoint(float px, float py, QSize canvas) const
+    {
+        const RenderTreeLayer &l = record;
+        const double b = l.width / 2.0;
+        const double c = l.height / 2.0;
+        const double ax = b * (l.anchorX + 1.0);
+        const double ay = c * (l.anchorY + 1.0);
+        const double ox = canvas.width() / 2.0 * (l.originX + 1.0);
+        const double oy = canvas.height() / 2.0 * (l.originY + 1.0);
+        const double vx = px - l.x - ox;
+        const double vy = py - l.y - oy;
+        const double theta = l.rotation * M_PI / 180.0;
+        double rx = vx * std::cos(theta) - vy * std::sin(theta);
+        double ry = vx * std::sin(theta) + vy * std::cos(theta);
+        rx = rx / std::abs(l.scaleX) + ax;
+        ry = ry / std::abs(l.scaleY) + ay;
+        if (l.flips & 1)
+            rx = 2 * b - rx;
+        if (l.flips & 2)
+            ry = 2 * c - ry;
+        return QPointF(rx, ry);
+    }
+};
+
+// Normal blending of straight colours on sRGB-encoded values.
+RenderEngineTestPixel renderEngineTestNormal(const RenderEngineTestPixel &backdrop, const RenderEngineTestPixel &layer,
+                                             float opacity)
+{
+    const float a = qBound(0.0f, layer.a, 1.0f) * opacity;
+    const float ba = qBound(0.0f, backdrop.a, 1.0f);
+    const float w1 = a - a * ba;
+    const float w2 = ba - a * ba;
+    const float w3 = a * ba;
+    const float alpha = w1 + w2 + w3;
+    auto channel = [&](float s, float b) {
+        const float es = renderEngineTestEncode(s);
+        const float eb = renderEngineTestEncode(b);
+        float v = w1 * es + w2 * eb + w3 * es;
+        if (alpha != 0.0f)
+            v /= alpha;
+        return qBound(0.0f, renderEngineTestDecode(v), 1.0f);
+    };
+    return {channel(layer.r, backdrop.r), channel(layer.g, backdrop.g), channel(layer.b, backdrop.b),
+            qBound(0.0f, alpha, 1.0f)};
+}
+
+// A photograph-like picture: smooth light falloff, coloured regions and fine texture.
+QImage renderEngineTestPhoto(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double light = 0.6 + 0.4 * std::cos((x - width * 0.3) / width * 2.0) * std::cos((y - height * 0.6) / height * 1.5);
+            const int texture = ((x * 7 + y * 13) % 11) - 5;
+            picture.setPixel(x, y, qRgb(qBound(0, int(light * (90 + x * 3)) + texture, 255),
+                                        qBound(0, int(light * (200 - y * 4)) + texture, 255),
+                                        qBound(0, int(light * (60 + (x ^ y) * 2)) + texture, 255)));
+        }
+    }
+    return picture;
+}
+
+} // namespace
+
+class TestRenderEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void queuePolicy();
+    void screenScale_data();
+    void screenScale();
+    void memoryFormulasSaturate();
+    void sceneMatchesCpuReference();
+    void incrementalRendersMatchFullRenders();
+    void unchangedScreenSkippedExportAlwaysAnswered();
+    void stoppedEngineAnswersExportsAndResumes();
+    void badInputCompletesWithMessage_data();
+    void badInputCompletesWithMessage();
+
+private:
+    std::unique_ptr<Project::Project> makeProject(QSize canvas);
+    Project::ImageLayer *addPhotoLayer(Project::Project *project, const QString &name, QSize size);
+    RenderResultPtr waitForResult(QSignalSpy &spy);
+    QVector<RenderEngineTestPixel> screenPixels(RenderEngine &engine, const RenderResultPtr &result);
+    QVector<RenderEngineTestPixel> exportPixels(RenderEngine &engine, Project::Project *project);
+
+    QString m_fontFamily;
+};
+
+void TestRenderEngine::initTestCase()
+{
+    RenderEngine::registerMetaTypes();
+    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
+    // A pinned font file, so text pixels do not depend on the machine's font set.
+    const int font = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    QVERIFY2(font >= 0, "DejaVuSans.ttf (fonts-dejavu-core) is needed");
+    m_fontFamily = QFontDatabase::applicationFontFamilies(font).value(0);
+}
+
+std::unique_ptr<Project::Project> TestRenderEngine::makeProject(QSize canvas)
+{
+    auto project = std::make_unique<Project::Project>(canvas);
+    project->setZoomToFit(false);
+    project->setZoomLevelFixed(1.0f, false);
+    project->setBackground(QColor(30, 60, 90));
+    return project;
+}
+
+Project::ImageLayer *TestRenderEngine::addPhotoLayer(Project::Project *project, const QString &name, QSize size)
+{
+    const QString path = TestSupport::testRoot() + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!renderEngineTestPhoto(size.width(), size.height()).save(path))
+        return nullptr;
+    const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
+    auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+    layer->setName(name);
+    project->addLayer(layer, 0);
+    return layer;
+}
+
+RenderResultPtr TestRenderEngine::waitForResult(QSignalSpy &spy)
+{
+    if (spy.isEmpty() && !spy.wait(60000))
+        return nullptr;
+    return spy.takeFirst().at(0).value<RenderResultPtr>();
+}
+
+QVector<RenderEngineTestPixel> TestRenderEngine::screenPixels(RenderEngine &engine, const RenderResultPtr &result)
+{
+    engine.lockRender();
+    FIBITMAP *bitmap = result->copyBitmap();
+    engine.unlockRender();
+    return renderEngineTestPixels(bitmap, true);
+}
+
+QVector<RenderEngineTestPixel> TestRenderEngine::exportPixels(RenderEngine &engine, Project::Project *project)
+{
+    QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+    const QUuid id = QUuid::createUuid();
+    engine.requestRenderForExport(id, project);
+    RenderResultPtr result = waitForResult(exports);
+    if (!result || result->requestId() != id)
+        return {};
+    const QVector<RenderEngineTestPixel> pixels = renderEngineTestPixels(result->bitmap(), false);
+    result->releaseBitmap();
+    return pixels;
+}
+
+void TestRenderEngine::queuePolicy()
+{
+    // A worker without a thread or context: its render events find nothing to render with, so
+    // the queue stays as the policy left it.
+    RenderEngineWorker worker;
+    RenderRequest screenA;
+    RenderRequest export1;
+    export1.kind = RenderRequest::Export;
+    RenderRequest print1;
+    print1.kind = RenderRequest::Print;
+    RenderRequest screenB;
+    RenderRequest export2;
+    export2.kind = RenderRequest::Export;
+    auto ids = [&worker] {
+        QList<QUuid> list;
+        for (const RenderRequest &request : worker.queuedRequests())
+            list.append(request.id);
+        return list;
+    };
+    worker.queueRequest(screenA);
+    worker.queueRequest(export1);
+    worker.queueRequest(print1);
+    QCOMPARE(ids(), QList<QUuid>({screenA.id, export1.id, print1.id}));
+    worker.queueRequest(screenB);
+    QCOMPARE(ids(), QList<QUuid>({screenB.id, export1.id, print1.id}));
+    worker.queueRequest(export2);
+    QCOMPARE(ids(), QList<QUuid>({screenB.id, export1.id, print1.id, export2.id}));
+    QCoreApplication::processEvents();
+    QCOMPARE(worker.queuedRequests().size(), 4);
+}
+
+void TestRenderEngine::screenScale_data()
+{
+    QTest::addColumn<float>("zoom");
+    QTest::addColumn<bool>("fitViewer");
+    QTest::addColumn<float>("fitZoom");
+    QTest::addColumn<float>("scale");
+    QTest::newRow("quarter, fit viewer at half") << 0.25f << true << 0.5f << 0.5f;
+    QTest::newRow("quarter without the flag") << 0.25f << false << 0.5f << 0.25f;
+    QTest::newRow("zoomed in") << 2.0f << true << 0.5f << 1.0f;
+    QTest::newRow("fit zoom below the zoom") << 0.5f << true << 0.25f << 0.5f;
+}
+
+void TestRenderEngine::screenScale()
+{
+    QFETCH(float, zoom);
+    QFETCH(bool, fitViewer);
+    QFETCH(float, fitZoom);
+    QFETCH(float, scale);
+    QCOMPARE(RenderEngine::screenScale(zoom, fitViewer, fitZoom), scale);
+}
+
+void TestRenderEngine::memoryFormulasSaturate()
+{
+    // 8 GiB, one 3840 x 2160 screen of depth 32: 99532800 bytes of screens.
+    QCOMPARE(RenderEngineWorker::usableQuarter(quint64(8) << 30, 99532800), quint64(2122600448));
+    // A failed query (0) or screens larger than the device give nothing, not a wrapped-around value.
+    QCOMPARE(RenderEngineWorker::usableQuarter(0, 99532800), quint64(0));
+    QCOMPARE(RenderEngineWorker::usableQuarter(1000, 5000), quint64(0));
+}
+
+void TestRenderEngine::sceneMatchesCpuReference()
+{
+    const QSize canvas(64, 48);
+    std::unique_ptr<Project::Project> project = makeProject(canvas);
+    Project::ImageLayer *photo = addPhotoLayer(project.get(), QStringLiteral("photo"), QSize(40, 30));
+    QVERIFY(photo);
+    photo->setScale(QVector2D(1.25f, 0.9f));
+    photo->setRotation(30.0f);
+    photo->setFlips(Project::Layer::FlipMode_Horizontal);
+    photo->setTranslate(QVector2D(0.05f, -0.1f));
+
+    auto *solid = new Project::SolidLayer();
+    solid->setColor(QColor(200, 40, 40));
+    solid->setOpacity(0.7f);
+    solid->addMask(new Project::Masks::GradientMask(), 0);
+    project->addLayer(solid, 0);
+
+    auto *text = new Project::TextLayer(QStringLiteral("Hi"), QFont(m_fontFamily, 20), project.get());
+    text->setColor(QColor(250, 240, 120));
+    text->setFlips(Project::Layer::FlipMode_Vertical);
+    project->addLayer(text, 0);
+
+    RenderEngine engine(project.get());
+    QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
+    engine.requestRenderForScreen();
+    const RenderResultPtr result = waitForResult(screens);
+    QVERIFY(result);
+    QCOMPARE(result->messages(), QList<RenderMessage>());
+    QVERIFY(result->textureId() != 0);
+    const QVector<RenderEngineTestPixel> actual = screenPixels(engine, result);
+    QCOMPARE(actual.size(), canvas.width() * canvas.height());
+
+    // The reference: the same records, drawn and composited on the CPU.
+    const RenderTree tree(project.get());
+    const QList<RenderTreeLayer> records = tree.layers();
+    QCOMPARE(records.size(), 3);
+    const QImage picture = renderEngineTestPhoto(40, 30);
+    QVector<RenderEngineTestLayer> layers;
+    for (const RenderTreeLayer &record : records) {
+        RenderEngineTestLayer layer;
+        layer.record = record;
+        layer.width = int(record.width);
+        layer.height = int(record.height);
+        layer.pixels.resize(layer.width * layer.height);
+        for (int y = 0; y < layer.height; ++y) {
+            for (int x = 0; x < layer.width; ++x) {
+                RenderEngineTestPixel &p = layer.pixels[y * layer.width + x];
+                if (record.type == 0) {
+                    QCOMPARE(layer.width, picture.width());
+                    const QRgb file = picture.pixel(x, layer.height - 1 - y);
+                    p = {renderEngineTestDecode(qRed(file) / 255.0f), renderEngineTestDecode(qGreen(file) / 255.0f),
+                         renderEngineTestDecode(qBlue(file) / 255.0f), 1.0f};
+                } else if (record.type == 1) {
+                    // The default gradient runs from the top (hidden) to the bottom (shown).
+                    const double v = 1.0 - double(y) / layer.height;
+                    const double m = std::floor((1.0 - std::cos(M_PI * v)) / 2.0 * 65535.0) / 65535.0;
+                    p = {float(record.solidColor.redF()), float(record.solidColor.greenF()),
+                         float(record.solidColor.blueF()), float(record.solidColor.alphaF() * m)};
+                } else {
+                    const QImage &coverage = record.textImage;
+                    const int row = layer.height - 1 - y;
+                    const float a = (x < coverage.width() && row < coverage.height())
+                                        ? coverage.constScanLine(row)[x] / 255.0f
+                                        : 0.0f;
+                    p = {float(record.textColor.redF()), float(record.textColor.greenF()),
+                         float(record.textColor.blueF()), float(record.textColor.alphaF()) * a};
+                }
+            }
+        }
+        layers.append(layer);
+    }
+    // Half layers, lookups and filtering differ slightly from float arithmetic: 3 levels of 255.
+    const float tolerance = 3.0f / 255.0f;
+    int compared = 0;
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const bool edge = x == 0 || y == 0 || x == canvas.width() - 1 || y == canvas.height() - 1;
+            if (!edge && (x % 5 != 2 || y % 3 != 1))
+                continue;
+            const QColor background = tree.background();
+            RenderEngineTestPixel expected{float(background.redF()), float(background.greenF()),
+                                           float(background.blueF()), float(background.alphaF())};
+            for (const RenderEngineTestLayer &layer : qAsConst(layers)) {
+                const QPointF q = layer.layerPoint(x + 0.5f, y + 0.5f, canvas);
+                expected = renderEngineTestNormal(expected, layer.sample(float(q.x()), float(q.y())),
+                                                  layer.record.opacity);
+            }
+            const RenderEngineTestPixel &got = actual.at(y * canvas.width() + x);
+            const float differences[4] = {
+                std::abs(renderEngineTestEncode(got.r) - renderEngineTestEncode(expected.r)),
+                std::abs(renderEngineTestEncode(got.g) - renderEngineTestEncode(expected.g)),
+                std::abs(renderEngineTestEncode(got.b) - renderEngineTestEncode(expected.b)), std::abs(got.a - expected.a)};
+            for (float difference : differences) {
+                QVERIFY2(difference <= tolerance,
+                         qPrintable(QStringLiteral("pixel (%1, %2) from the bottom left: got %3 %4 %5 %6, expected "
+                                                   "%7 %8 %9 %10")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(got.r)
+                                        .arg(got.g)
+                                        .arg(got.b)
+                                        .arg(got.a)
+                                        .arg(expected.r)
+                                        .arg(expected.g)
+                                        .arg(expected.b)
+                                        .arg(expected.a)));
+            }
+            ++compared;
+        }
+    }
+    QVERIFY(compared > 300);
+}
+
+void TestRenderEngine::incrementalRendersMatchFullRenders()
+{
+    std::unique_ptr<Project::Project> project = makeProject(QSize(48, 40));
+    QList<Project::Layer *> layers;
+    layers.append(addPhotoLayer(project.get(), QStringLiteral("first"), QSize(30, 24)));
+    layers.append(addPhotoLayer(project.get(), QStringLiteral("second"), QSize(20, 28)));
+    auto *solid = new Project::SolidLayer();
+    solid->setColor(QColor(20, 200, 90));
+    solid->setOpacity(0.4f);
+    project->addLayer(solid, 0);
+    layers.append(solid);
+    auto *masked = new Project::SolidLayer();
+    masked->setColor(QColor(240, 230, 10));
+    masked->addMask(new Project::Masks::GradientMask(), 0);
+    project->addLayer(masked, 0);
+    layers.append(masked);
+    auto *text = new Project::TextLayer(QStringLiteral("Ab"), QFont(m_fontFamily, 14), project.get());
+    project->addLayer(text, 0);
+    layers.append(text);
+
+    RenderEngine engine(project.get());
+    QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
+    QRandomGenerator random(20261212);
+    RenderTree shown;
+    Project::Layer *edited = nullptr;
+    for (int step = 0; step < 30; ++step) {
+        // Mostly more edits of the layer edited last, as a user drags or adjusts one layer: the
+        // composite of the layers below it is then reused.
+        const int edits = 1 + int(random.bounded(2));
+        for (int e = 0; e < edits; ++e) {
+            if (!edited || random.bounded(10) >= 6)
+                edited = layers.at(int(random.bounded(layers.size())));
+            Project::Layer *layer = edited;
+            switch (random.bounded(6)) {
+            case 0:
+                layer->setTranslate(QVector2D(float(random.bounded(40)) / 100.0f - 0.2f,
+                                              float(random.bounded(40)) / 100.0f - 0.2f));
+                break;
+            case 1: layer->setOpacity(float(random.bounded(11)) / 10.0f); break;
+            case 2: layer->setVisible(!layer->visible()); break;
+            case 3: layer->setRotation(float(random.bounded(360))); break;
+            case 4: {
+                // Move the layer to another place in the stack.
+                project->removeLayer(layer);
+                project->addLayer(layer, int(random.bounded(project->layerCount() + 1)));
+                break;
+            }
+            default:
+                if (auto *colored = qobject_cast<Project::SolidLayer *>(layer))
+                    colored->setColor(QColor::fromHsv(int(random.bounded(360)), 200, 220));
+                else
+                    layer->setFlips(Project::Layer::FlipModes(int(random.bounded(4))));
+                break;
+            }
+        }
+        // An edit may set a value the layer already had: then there is nothing to render, and a
+        // screen request would rightly get no answer.
+        const RenderTree tree(project.get());
+        if (tree.diff(shown).isEmpty())
+            continue;
+        shown = tree;
+        engine.requestRenderForScreen();
+        const RenderResultPtr result = waitForResult(screens);
+        QVERIFY(result);
+        const QVector<RenderEngineTestPixel> incremental = screenPixels(engine, result);
+        const QVector<RenderEngineTestPixel> full = exportPixels(engine, project.get());
+        QCOMPARE(incremental.size(), full.size());
+        for (int i = 0; i < full.size(); ++i) {
+            if (incremental.at(i).r != full.at(i).r || incremental.at(i).g != full.at(i).g ||
+                incremental.at(i).b != full.at(i).b || incremental.at(i).a != full.at(i).a)
+                QFAIL(qPrintable(QStringLiteral("step %1: pixel %2 differs from the full render").arg(step).arg(i)));
+        }
+    }
+}
+
+void TestRenderEngine::unchangedScreenSkippedExportAlwaysAnswered()
+{
+    std::unique_ptr<Project::Project> project = makeProject(QSize(32, 24));
+    auto *solid = new Project::SolidLayer();
+    solid->setColor(QColor(100, 150, 200));
+    project->addLayer(solid, 0);
+    RenderEngine engine(project.get());
+    QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
+    QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+
+    engine.requestRenderForScreen();
+    QVERIFY(waitForResult(screens));
+    engine.requestRenderForScreen();
+    // Two exports of the same unchanged tree: each gets its own answer.
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    engine.requestRenderForExport(first, project.get());
+    engine.requestRenderForExport(second, project.get());
+    const RenderResultPtr a = waitForResult(exports);
+    const RenderResultPtr b = waitForResult(exports);
+    QVERIFY(a && b);
+    QCOMPARE(a->requestId(), first);
+    QCOMPARE(b->requestId(), second);
+    QVERIFY(a->bitmap() && b->bitmap());
+    QCOMPARE(engine.latestResult(), b);
+    a->releaseBitmap();
+    b->releaseBitmap();
+    // The second screen request went ahead of the exports, so its answer would have come first:
+    // nothing changed, and it was skipped.
+    QCOMPARE(screens.count(), 0);
+    QVERIFY(engine.latestScreenResult());
+    QCOMPARE(engine.latestScreenResult()->kind(), int(RenderRequest::Screen));
+}
+
+void TestRenderEngine::stoppedEngineAnswersExportsAndResumes()
+{
+    std::unique_ptr<Project::Project> project = makeProject(QSize(32, 24));
+    RenderEngine engine(project.get());
+    QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
+    QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+    engine.requestRenderForScreen();
+    QVERIFY(waitForResult(screens));
+
+    engine.freeGpuMemory(true);
+    const QUuid id = QUuid::createUuid();
+    engine.requestRenderForExport(id, project.get());
+    const RenderResultPtr refused = waitForResult(exports);
+    QVERIFY(refused);
+    QCOMPARE(refused->requestId(), id);
+    QCOMPARE(refused->messages(),
+             QList<RenderMessage>({RenderMessage(RenderMessage::Error,
+                                                 QStringLiteral("Rendering was stopped before this request was rendered."))}));
+    QVERIFY(!refused->bitmap());
+
+    // Screen requests wait while stopped, and are rendered once a project is set again.
+    engine.requestRenderForScreen();
+    QVERIFY(!screens.wait(300));
+    engine.setProject(project.get());
+    QVERIFY(waitForResult(screens));
+}
+
+void TestRenderEngine::badInputCompletesWithMessage_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("hasImage");
+    QTest::newRow("missing plug-in") << QStringLiteral("plugin") << int(RenderMessage::Warning)
+                                     << QStringLiteral("Could not render effect plugin com.tallux.brelvo.effect.absent: "
+                                                       "plug-in not available")
+                                     << true;
+    QTest::newRow("offline image") << QStringLiteral("offline") << int(RenderMessage::Warning)
+                                   << QStringLiteral("The image \"gone.png\" of layer \"gone\" could not be read; a "
+                                                     "placeholder is shown.")
+                                   << true;
+    QTest::newRow("canvas beyond the device") << QStringLiteral("huge") << int(RenderMessage::Warning)
+                                              << QStringLiteral("Not enough video memory for canvas: requested "
+                                                                "20000x20000, maximum is 16384x16384")
+                                              << false;
+}
+
+void TestRenderEngine::badInputCompletesWithMessage()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, level);
+    QFETCH(QString, text);
+    QFETCH(bool, hasImage);
+
+    std::unique_ptr<Project::Project> project = makeProject(kind == QLatin1String("huge") ? QSize(20000, 20000)
+                                                                                           : QSize(32, 24));
+    if (kind == QLatin1String("plugin")) {
+        auto *solid = new Project::SolidLayer();
+        const QJsonObject metadata{{QStringLiteral("IID"), QStringLiteral("com.tallux.brelvo.effect.absent")}};
+        solid->addEffect(new Project::Effects::Effect(metadata, QStringLiteral("absent")), 0);
+        project->addLayer(solid, 0);
+    } else if (kind == QLatin1String("offline")) {
+        Project::ImageLayer *layer = addPhotoLayer(project.get(), QStringLiteral("gone"), QSize(16, 12));
+        QVERIFY(layer);
+        QVERIFY(QFile::remove(TestSupport::testRoot() + QStringLiteral("/gone.png")));
+    }
+
+    RenderEngine engine(project.get());
+    QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
+    engine.requestRenderForScreen();
+    const RenderResultPtr result = waitForResult(screens);
+    QVERIFY(result);
+    QVERIFY2(result->messages().contains(RenderMessage(level, text)),
+             qPrintable(result->messages().isEmpty() ? QStringLiteral("no messages") : result->messages().first().text));
+    QCOMPARE(result->textureId() != 0, hasImage);
+    // The queue is not stalled: the next request is rendered.
+    project->setBackground(Qt::white);
+    engine.requestRenderForScreen();
+    QVERIFY(waitForResult(screens));
+}
+
+BRELVO_TEST_MAIN_WITH(QGuiApplication, TestRenderEngine)
+#include "tst_renderengine.moc"
