@@ -1,0 +1,206 @@
+// Batch export speed: the whole batch path (render through the engine, colour conversion, encoding,
+// metadata, atomic write) beside the bare FreeImage encoders saving the same number of bitmaps of
+// the same size, and beside the vips command-line pipeline when the vips command is installed.
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/export/BatchOutput.h"
+#include "project/export/DestinationLocal.h"
+#include "project/export/Exporter.h"
+#include "project/export/FormatJPEG.h"
+#include "project/export/FormatPNG.h"
+#include "project/export/FormatTIFF.h"
+#include "render/RenderEngine.h"
+#include "render/export/Batcher.h"
+// The project class last: once declared, it hides its namespace's name in the headers after it.
+#include "project/Project.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <FreeImage.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const int benchWidth = 1200;
+const int benchHeight = 1800;
+
+long peakRssMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// A photo-like picture: smooth colour fields with a pattern, different for every index.
+QImage benchPicture(int index, bool translucent)
+{
+    QImage image(benchWidth, benchHeight, translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, benchWidth, benchHeight);
+    gradient.setColorAt(0, QColor::fromHsv((index * 47) % 360, 200, 230, translucent ? 140 : 255));
+    gradient.setColorAt(1, QColor::fromHsv((index * 47 + 120) % 360, 180, 90, translucent ? 140 : 255));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(QPen(QColor(255, 255, 255, 120), 3));
+    for (int i = 0; i < 60; ++i)
+        painter.drawEllipse(QPoint((i * 97 + index * 31) % benchWidth, (i * 173) % benchHeight), 40 + i, 30 + i);
+    return image;
+}
+
+struct BatchRun
+{
+    int files = 0;
+    double seconds = 0;
+    long peakMiB = 0;
+    int errors = 0;
+};
+
+BatchRun runBatch(const QString &assets, const QString &out, int topItems)
+{
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    Project::Project project;
+    project.setCanvasSize(QSize(benchWidth, benchHeight), false);
+    auto manager = project.assetManager().lock();
+    auto *base = new Project::ImageLayer(manager->assetForFile(assets + QStringLiteral("/base0.jpg")));
+    for (int i = 1; i < 4; ++i)
+        base->addItem(manager->assetForFile(assets + QStringLiteral("/base%1.jpg").arg(i)));
+    auto *top = new Project::ImageLayer(manager->assetForFile(assets + QStringLiteral("/top0.png")));
+    for (int i = 1; i < topItems; ++i)
+        top->addItem(manager->assetForFile(assets + QStringLiteral("/top%1.png").arg(i)));
+    project.addLayer(base, 0);
+    project.addLayer(top, 0);
+    while (!project.batchOutputs().isEmpty())
+        project.removeBatchOutput(project.batchOutputs().first());
+
+    auto addOutput = [&](Project::Export::Format *format) {
+        auto *output = new Project::Export::BatchOutput(benchWidth, benchHeight);
+        output->setFormat(format);
+        auto *local = new Project::Export::DestinationLocal;
+        local->setDirectory(out);
+        output->setDestination(local);
+        output->setFilenamePattern(QStringLiteral("{sequence}-{content.name}"));
+        project.addBatchOutput(output);
+    };
+    auto *jpeg = new Project::Export::FormatJPEG;
+    jpeg->setQuality(90);
+    addOutput(jpeg);
+    auto *png = new Project::Export::FormatPNG;
+    png->setIncludeTransparency(false);
+    png->setEmbeddedColorProfile(ColorManagement::E_ADOBERGB);
+    addOutput(png);
+    auto *tiff = new Project::Export::FormatTIFF;
+    tiff->setEmbeddedColorProfile(ColorManagement::E_SRGB);
+    addOutput(tiff);
+
+    RenderEngine engine(&project);
+    Project::Export::Exporter exporter;
+    Project::Export::Batcher batcher(&project, &engine, &exporter);
+    bool done = false;
+    QObject::connect(&batcher, &Project::Export::Batcher::processingCompleted, [&done]() { done = true; });
+    QElapsedTimer timer;
+    timer.start();
+    batcher.process(true);
+    QTest::qWaitFor([&done]() { return done; }, 600000);
+    BatchRun run;
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.files = QDir(out).entryList(QDir::Files).size();
+    run.errors = batcher.errors().size();
+    run.peakMiB = peakRssMiB();
+    return run;
+}
+
+double bareEncoders(const QString &assets, const QString &out, int files)
+{
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    // The bitmap a render hands over: 16-bit RGBA of the output size.
+    FIBITMAP *source = FreeImage_Load(FIF_JPEG, QFile::encodeName(assets + QStringLiteral("/base0.jpg")).constData());
+    FIBITMAP *sixteen = FreeImage_ConvertToRGBA16(source);
+    FreeImage_Unload(source);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < files; ++i) {
+        const int kind = i % 3;
+        FIBITMAP *converted = kind == 2 ? FreeImage_ConvertTo32Bits(sixteen) : FreeImage_ConvertTo24Bits(sixteen);
+        const QString path = out + QStringLiteral("/%1.%2").arg(i).arg(kind == 0 ? "jpg" : kind == 1 ? "png" : "tiff");
+        const FREE_IMAGE_FORMAT format = kind == 0 ? FIF_JPEG : kind == 1 ? FIF_PNG : FIF_TIFF;
+        const int flags = kind == 0 ? 90 : kind == 1 ? PNG_Z_DEFAULT_COMPRESSION : TIFF_LZW;
+        FreeImage_Save(format, converted, QFile::encodeName(path).constData(), flags);
+        FreeImage_Unload(converted);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    FreeImage_Unload(sixteen);
+    return seconds;
+}
+
+double vipsPipeline(const QString &assets, const QString &out, int files)
+{
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < files; ++i) {
+        const int kind = i % 3;
+        const QString target = out + QStringLiteral("/%1.%2").arg(i).arg(kind == 0 ? "jpg[Q=90]" : kind == 1 ? "png" : "tif");
+        if (QProcess::execute(QStringLiteral("vips"), {QStringLiteral("composite2"), assets + QStringLiteral("/base%1.jpg").arg(i % 4),
+                                                       assets + QStringLiteral("/top%1.png").arg(i % 2), target,
+                                                       QStringLiteral("over")})
+            != 0)
+            return -1;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Brelvo Pro"));
+    app.setApplicationVersion(QStringLiteral("1.2.0"));
+    RenderEngine::registerMetaTypes();
+    FreeImage_Initialise();
+
+    QTemporaryDir folder;
+    const QString assets = folder.path() + QStringLiteral("/assets");
+    const QString out = folder.path() + QStringLiteral("/out");
+    QDir().mkpath(assets);
+    for (int i = 0; i < 4; ++i)
+        benchPicture(i, false).save(assets + QStringLiteral("/base%1.jpg").arg(i), "JPG", 92);
+    for (int i = 0; i < 8; ++i)
+        benchPicture(i + 10, true).save(assets + QStringLiteral("/top%1.png").arg(i));
+
+    std::printf("batch export at %dx%d: JPEG q90 sRGB, PNG Adobe RGB without alpha, TIFF sRGB\n", benchWidth, benchHeight);
+    // Discarded: program builds and the first touch of every buffer.
+    runBatch(assets, out, 1);
+    const long before = peakRssMiB();
+    const BatchRun small = runBatch(assets, out, 2);
+    const BatchRun large = runBatch(assets, out, 8);
+    const double bare = bareEncoders(assets, out, small.files);
+    std::printf("%-34s %6s %9s %10s %8s\n", "", "files", "seconds", "files/s", "peak MiB");
+    std::printf("%-34s %6d %9.2f %10.2f %8ld (errors %d; peak before the runs %ld)\n", "batcher, 2 layers x 4x2 items x 3",
+                small.files, small.seconds, small.files / small.seconds, small.peakMiB, small.errors, before);
+    std::printf("%-34s %6d %9.2f %10.2f %8ld (errors %d)\n", "batcher, 2 layers x 4x8 items x 3", large.files,
+                large.seconds, large.files / large.seconds, large.peakMiB, large.errors);
+    std::printf("%-34s %6d %9.2f %10.2f\n", "bare FreeImage encoders", small.files, bare, small.files / bare);
+    if (QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty()) {
+        std::printf("%-34s not installed here: skipped\n", "vips command line");
+    } else {
+        const double vips = vipsPipeline(assets, out, small.files);
+        std::printf("%-34s %6d %9.2f %10.2f\n", "vips command line", small.files, vips, small.files / vips);
+    }
+    return 0;
+}

@@ -1,0 +1,408 @@
+#include "render/export/Batcher.h"
+
+#include "app/Log.h"
+#include "app/SystemInfo.h"
+#include "project/ImageLayer.h"
+#include "project/ImageLayerItem.h"
+#include "project/Layer.h"
+#include "project/MultiLayer.h"
+#include "project/export/BatchException.h"
+#include "project/export/BatchOutput.h"
+#include "project/export/BatchSummary.h"
+#include "project/export/ContentVariations.h"
+#include "project/export/DestinationLocal.h"
+#include "project/export/Exporter.h"
+#include "project/export/FilenamePattern.h"
+#include "project/export/Format.h"
+#include "project/export/MetadataWriter.h"
+#include "project/Project.h"
+#include "render/RenderEngine.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Project {
+namespace Export {
+
+namespace {
+
+const char *const batcherPrinterMessage = "Batch exporting to a printer is not currently supported";
+
+bool batcherIsMultiKind(const Layer *layer)
+{
+    return layer && (layer->type() == Layer::Image || layer->type() == Layer::Text);
+}
+
+} // namespace
+
+Batcher::Batcher(Project *project, RenderEngine *renderEngine, Exporter *exporter, QObject *parent)
+    : QObject(parent)
+    , m_project(project)
+    , m_renderEngine(renderEngine)
+    , m_exporter(exporter)
+{
+    LOG_INFO("export_batch") << QStringLiteral("Batcher()");
+    if (m_renderEngine)
+        connect(m_renderEngine, &RenderEngine::finishedRenderingForExport, this, &Batcher::exportRenderFinished);
+}
+
+Batcher::~Batcher()
+{
+    LOG_INFO("export_batch") << QStringLiteral("~Batcher()");
+    m_cancelled = true;
+    // A task still converts and writes its job's bitmap: wait for it before the bitmap goes.
+    for (BatchJob &job : m_inFlight) {
+        if (job.watcher) {
+            job.watcher->disconnect(this);
+            job.watcher->waitForFinished();
+        }
+        if (job.result)
+            job.result->releaseBitmap();
+    }
+    m_inFlight.clear();
+}
+
+QString Batcher::summary(bool contentVariations) const
+{
+    return batchSummary(m_project.data(), contentVariations);
+}
+
+void Batcher::process(bool contentVariations)
+{
+    if (!m_project)
+        throw BatchException(1, QStringLiteral("There is no project to batch from."));
+    if (!m_project->hasLayers())
+        throw BatchException(2, QStringLiteral("Cannot batch process an empty project."));
+    const QList<BatchOutput *> outputs = m_project->batchOutputs();
+    if (outputs.isEmpty())
+        throw BatchException(3, QStringLiteral("Before batch processing, please define some outputs."));
+
+    m_cancelled = false;
+    // A cancelled run whose jobs have not ended yet still holds the layers' original state.
+    restoreLayers();
+    m_savedModified = m_project->modified();
+    for (Layer *layer : m_project->layers()) {
+        const auto *multi = batcherIsMultiKind(layer) ? qobject_cast<const MultiLayer *>(layer) : nullptr;
+        m_savedLayerStates.append({layer, layer->visible(), multi ? multi->currentIndex() : 0});
+    }
+
+    for (const BatchOutput *output : outputs) {
+        const auto *local = qobject_cast<const DestinationLocal *>(output->destination());
+        if (!local) {
+            LOG_CRITICAL_ALWAYS("export_batch") << QString::fromLatin1(batcherPrinterMessage);
+            continue;
+        }
+        if (local->directory().isEmpty())
+            throw BatchException(5, QStringLiteral("You must specify a folder to output the images."));
+        const QString folder = QDir(local->directory()).absolutePath();
+        if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+            throw BatchException(5, QStringLiteral("Could not create folder %1.").arg(folder));
+    }
+    LOG_INFO("export_batch") << QStringLiteral("Batcher::process()") << outputs.size()
+                             << QStringLiteral("output option(s) defined for batch processing.");
+
+    QList<BatchItem *> temporary;
+    QList<QList<BatchItemEntry>> items;
+    if (contentVariations) {
+        temporary = Export::contentVariations(m_project.data());
+        for (const BatchItem *item : qAsConst(temporary))
+            items.append(item->entries());
+        qDeleteAll(temporary);
+    } else {
+        for (const BatchItem *item : m_project->batchItems())
+            items.append(item->entries());
+    }
+    if (items.isEmpty())
+        throw BatchException(4, QStringLiteral("Nothing to batch process. Add items to the export list, or select content variations."));
+
+    ++m_run;
+    m_queue.clear();
+    m_claimedPaths.clear();
+    for (const QList<BatchItemEntry> &entries : qAsConst(items)) {
+        for (BatchOutput *output : outputs) {
+            BatchJob job;
+            job.output = output;
+            job.entries = entries;
+            job.run = m_run;
+            m_queue.append(job);
+        }
+    }
+    LOG_INFO("export_batch") << m_queue.size() << QStringLiteral("job(s) in the batch queue.");
+    m_totalJobs = m_queue.size();
+    m_exportedCount = 0;
+    m_errors.clear();
+
+    // Each job between its render request and its end holds a 16-bit RGBA bitmap of its output.
+    const quint64 quarter = App::SystemInfo::totalPhysicalMemory() >> 2;
+    double largest = 0.0;
+    for (const BatchJob &job : qAsConst(m_queue)) {
+        const bool canvasSized = job.output->sizeMode() != BatchOutput::FitLetterbox
+                                 && job.output->sizeMode() != BatchOutput::FilledCrop
+                                 && job.output->sizeMode() != BatchOutput::CustomRelayout;
+        const double width = canvasSized ? m_project->width() : job.output->width();
+        const double height = canvasSized ? m_project->height() : job.output->height();
+        largest = qMax(largest, width * height * 8.0);
+    }
+    LOG_INFO("export_batch") << QStringLiteral("Starting batch processing...");
+    const double quotient = largest > 0.0 ? std::floor(double(quarter) / largest) : std::numeric_limits<double>::infinity();
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    // Never 0: a machine too small for two jobs at once still exports one after another.
+    m_maxJobsInFlight = qMax(1, quotient < double(threads) ? int(quotient) : threads);
+
+    emit processingStarted(m_queue.size());
+    m_sequence = 0;
+    m_processedCount = 0;
+    m_jobCount = m_queue.size();
+    startQueuedJobs();
+}
+
+void Batcher::startQueuedJobs()
+{
+    while (!m_queue.isEmpty() && m_inFlight.size() < m_maxJobsInFlight)
+        startJob(m_queue.takeFirst());
+}
+
+bool Batcher::startJob(BatchJob job)
+{
+    if (m_cancelled) {
+        restoreLayers();
+        emit processingCancelled();
+        return false;
+    }
+    if (!m_project) {
+        failJob(QStringLiteral("There is no project to batch from."));
+        return false;
+    }
+    BatchOutput *output = job.output.data();
+    if (!output) {
+        failJob(QStringLiteral("Could not export, the output was removed during the batch."));
+        return false;
+    }
+    const auto *local = qobject_cast<const DestinationLocal *>(output->destination());
+    if (!local) {
+        // Printing has its own path; a batch finishes such jobs as failed instead of waiting for them.
+        LOG_CRITICAL_ALWAYS("export_batch") << QString::fromLatin1(batcherPrinterMessage);
+        failJob(QString::fromLatin1(batcherPrinterMessage));
+        return false;
+    }
+
+    // The temporary project refers to the live layers without owning them.
+    Project temporary;
+    temporary.setBackground(m_project->background());
+    temporary.setWorkspaceProfile(m_project->workspaceProfile());
+    temporary.setRenderingIntent(m_project->renderingIntent());
+    temporary.setCanvasSize(QSize(m_project->width(), m_project->height()), true);
+    temporary.setAddingLayers(true);
+
+    const QUuid requestId = QUuid::createUuid();
+    LOG_INFO("export_batch") << QStringLiteral("Processing job") << requestId;
+
+    for (const BatchItemEntry &entry : qAsConst(job.entries)) {
+        Layer *layer = entry.layer.data();
+        if (!layer)
+            continue;
+        const bool multiKind = batcherIsMultiKind(layer);
+        if (!entry.itemId.isNull()) {
+            if (!multiKind)
+                continue;
+            auto *multi = qobject_cast<MultiLayer *>(layer);
+            const int index = multi ? multi->indexOfItemId(entry.itemId) : -1;
+            if (index >= 0)
+                multi->setCurrentIndex(index);
+        }
+        temporary.addLayer(layer, -1);
+    }
+    for (Layer *layer : temporary.layers()) {
+        if (batcherIsMultiKind(layer))
+            layer->setVisible(true);
+    }
+
+    switch (output->sizeMode()) {
+    case BatchOutput::FitLetterbox:
+    case BatchOutput::FilledCrop:
+        temporary.setExportSize(QSize(output->width(), output->height()));
+        temporary.setExportSizeMode(output->sizeMode());
+        break;
+    case BatchOutput::CustomRelayout:
+        temporary.setCanvasSize(QSize(output->width(), output->height()), true);
+        temporary.setExportSize(QSize(output->width(), output->height()));
+        temporary.setExportSizeMode(output->sizeMode());
+        break;
+    default:
+        // A damaged project's unknown mode renders like the canvas.
+        temporary.setExportSize(QSize(m_project->width(), m_project->height()));
+        temporary.setExportSizeMode(BatchOutput::MatchCanvas);
+        break;
+    }
+
+    const QString pattern = FilenamePattern::hasMultiItemLayer(temporary.layers()) ? output->filenamePattern()
+                                                                                   : QStringLiteral("{sequence}");
+    const QString baseName = FilenamePattern(m_project->layers(), job.entries, m_sequence, m_totalJobs).expand(pattern);
+    const QString extension = output->format() ? output->format()->extension() : QString();
+    QString nameError;
+    const QString filePath = FilenamePattern::targetPath(local->directory(), baseName, extension, &nameError);
+
+    auto releaseTemporary = [&temporary]() {
+        // Taken out without being deleted: they are the document's own layers.
+        while (temporary.hasLayers())
+            temporary.removeLayer(temporary.layers().first());
+    };
+
+    if (filePath.isEmpty() || QFileInfo::exists(filePath) || m_claimedPaths.contains(filePath)) {
+        releaseTemporary();
+        ++m_sequence;
+        failJob(filePath.isEmpty() ? nameError
+                                   : QStringLiteral("Could not export \"%1\", file already exists.")
+                                         .arg(QFileInfo(filePath).fileName()));
+        return false;
+    }
+
+    job.filePath = filePath;
+    m_claimedPaths.insert(filePath);
+    ++m_sequence;
+    m_inFlight.insert(requestId, job);
+    // The engine snapshots the temporary project during the call; it may even answer at once.
+    m_renderEngine->requestRenderForExport(requestId, &temporary);
+    releaseTemporary();
+    return true;
+}
+
+void Batcher::exportRenderFinished(RenderResultPtr result)
+{
+    if (!result)
+        return;
+    auto it = m_inFlight.find(result->requestId());
+    if (it == m_inFlight.end())
+        return;
+    if (it->run != m_run) {
+        result->releaseBitmap();
+        m_inFlight.erase(it);
+        return;
+    }
+    if (result->hasMessages()) {
+        m_inFlight.erase(it);
+        result->releaseBitmap();
+        for (const RenderMessage &message : result->messages())
+            m_errors.append(message.text);
+        countProcessed();
+        completionTest();
+        startQueuedJobs();
+        return;
+    }
+    if (m_cancelled) {
+        m_inFlight.erase(it);
+        result->releaseBitmap();
+        restoreLayers();
+        emit processingCancelled();
+        return;
+    }
+
+    BatchJob &job = it.value();
+    MetadataWriter metadata;
+    const QString source = metadataSource(job);
+    if (!source.isEmpty())
+        metadata.readFrom(source);
+    job.result = result;
+    job.watcher = new QFutureWatcher<QList<QString>>(this);
+    const QUuid requestId = result->requestId();
+    connect(job.watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, requestId]() { exportFinished(requestId); });
+    job.watcher->setFuture(m_exporter->exportImage(result->bitmap(), {result->workingProfile(), result->renderingIntent()},
+                                                   job.filePath, job.output ? job.output->format() : nullptr, metadata));
+    startQueuedJobs();
+}
+
+QString Batcher::metadataSource(const BatchJob &job) const
+{
+    const Layer *layer = m_project ? m_project->copyMetaFrom() : nullptr;
+    const auto *image = layer && layer->type() == Layer::Image ? qobject_cast<const ImageLayer *>(layer) : nullptr;
+    if (!image)
+        return QString();
+    // The item this job shows, which the live layer may no longer show by the time its render ends.
+    for (const BatchItemEntry &entry : job.entries) {
+        if (entry.layer == layer && !entry.itemId.isNull()) {
+            const auto *item = dynamic_cast<const ImageLayerItem *>(image->item(image->indexOfItemId(entry.itemId)));
+            if (item)
+                return item->fileName();
+        }
+    }
+    return image->fileName();
+}
+
+void Batcher::exportFinished(const QUuid &requestId)
+{
+    auto it = m_inFlight.find(requestId);
+    if (it == m_inFlight.end())
+        return;
+    const BatchJob job = it.value();
+    m_inFlight.erase(it);
+    const QList<QString> errors = job.watcher->future().result();
+    job.watcher->deleteLater();
+    job.result->releaseBitmap();
+    if (job.run != m_run)
+        return;
+    m_errors.append(errors);
+    if (m_cancelled) {
+        restoreLayers();
+        emit processingCancelled();
+        return;
+    }
+    // Only a written file counts as exported; a file without its metadata is still a file.
+    const QString metadataFailure = QStringLiteral("Failed to write metadata to \"%1\".").arg(job.filePath);
+    const bool written = QFileInfo::exists(job.filePath)
+                         && std::all_of(errors.begin(), errors.end(),
+                                        [&metadataFailure](const QString &error) { return error == metadataFailure; });
+    countProcessed();
+    if (written)
+        ++m_exportedCount;
+    completionTest();
+    startQueuedJobs();
+}
+
+void Batcher::failJob(const QString &message)
+{
+    m_errors.append(message);
+    countProcessed();
+    completionTest();
+}
+
+void Batcher::countProcessed()
+{
+    ++m_processedCount;
+    emit jobProcessed(m_processedCount, m_jobCount);
+}
+
+void Batcher::completionTest()
+{
+    if (!m_inFlight.isEmpty() || m_processedCount != m_jobCount)
+        return;
+    restoreLayers();
+    emit processingCompleted();
+    LOG_INFO("export_batch") << QStringLiteral("Batch processing complete.") << m_processedCount << QStringLiteral("job(s) done.");
+}
+
+void Batcher::restoreLayers()
+{
+    if (m_savedLayerStates.isEmpty())
+        return;
+    const QList<SavedLayerState> states = m_savedLayerStates;
+    m_savedLayerStates.clear();
+    for (const SavedLayerState &state : states) {
+        if (!state.layer)
+            continue;
+        state.layer->setVisible(state.visible);
+        if (batcherIsMultiKind(state.layer))
+            if (auto *multi = qobject_cast<MultiLayer *>(state.layer.data()))
+                multi->setCurrentIndex(state.currentIndex);
+    }
+    if (m_project)
+        m_project->setModified(m_savedModified);
+}
+
+} // namespace Export
+} // namespace Project

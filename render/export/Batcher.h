@@ -1,0 +1,115 @@
+#pragma once
+
+#include "project/export/BatchItem.h"
+#include "render/RenderResult.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+
+template <typename T>
+class QFutureWatcher;
+class RenderEngine;
+
+namespace Project {
+
+class Layer;
+class Project;
+
+namespace Export {
+
+class BatchOutput;
+class Exporter;
+
+// Runs a batch export of one project: one job per export item and output, each rendered by the
+// render engine as an export request and written by the exporter. Works on the GUI thread; the
+// live layers are switched for each job and put back when the run ends or is cancelled.
+class Batcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    Batcher(Project *project, RenderEngine *renderEngine, Exporter *exporter, QObject *parent = nullptr);
+    ~Batcher() override;
+
+    // Validates and starts a run over the content variations or the custom export list. Throws
+    // BatchException when the run cannot start; nothing is queued then.
+    void process(bool contentVariations);
+    // Stops starting jobs; jobs in flight are dropped as they end. Files already being written are
+    // completed, never left partial.
+    void cancel() { m_cancelled = true; }
+    QString summary(bool contentVariations) const;
+
+    QStringList errors() const { return m_errors; }
+    // Jobs of the last run whose file was written.
+    int exportedCount() const { return m_exportedCount; }
+    int totalJobs() const { return m_totalJobs; }
+    int maxJobsInFlight() const { return m_maxJobsInFlight; }
+
+signals:
+    void processingStarted(int jobCount);
+    void jobProcessed(int jobNo, int jobCount);
+    void processingCancelled();
+    void processingCompleted();
+
+private:
+    struct BatchJob
+    {
+        QString filePath;
+        QPointer<BatchOutput> output;
+        QList<BatchItemEntry> entries;
+        // Results of an earlier, cancelled run are dropped without being counted.
+        int run = 0;
+        RenderResultPtr result;
+        QFutureWatcher<QList<QString>> *watcher = nullptr;
+    };
+
+    struct SavedLayerState
+    {
+        QPointer<Layer> layer;
+        bool visible = true;
+        int currentIndex = 0;
+    };
+
+    void exportRenderFinished(RenderResultPtr result);
+    void exportFinished(const QUuid &requestId);
+    bool startJob(BatchJob job);
+    void startQueuedJobs();
+    void restoreLayers();
+    // A job that ended without a file: its message, the count and the completion test.
+    void failJob(const QString &message);
+    void countProcessed();
+    void completionTest();
+    QString metadataSource(const BatchJob &job) const;
+
+    QPointer<Project> m_project;
+    RenderEngine *m_renderEngine;
+    Exporter *m_exporter;
+    QList<BatchJob> m_queue;
+    int m_sequence = 0;
+    int m_processedCount = 0;
+    int m_jobCount = 0;
+    int m_maxJobsInFlight = 1;
+    bool m_cancelled = false;
+    int m_run = 0;
+    int m_totalJobs = 0;
+    int m_exportedCount = 0;
+    QStringList m_errors;
+    QMap<QUuid, BatchJob> m_inFlight;
+    // Targets of the run's jobs, so two jobs in flight never write the same file.
+    QSet<QString> m_claimedPaths;
+    QList<SavedLayerState> m_savedLayerStates;
+    // Switching layers for the jobs is no edit of the document: its unsaved-changes flag comes back too.
+    bool m_savedModified = false;
+};
+
+} // namespace Export
+} // namespace Project

@@ -1,0 +1,333 @@
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/SolidLayer.h"
+#include "project/export/BatchException.h"
+#include "project/export/BatchItem.h"
+#include "project/export/BatchOutput.h"
+#include "project/export/DestinationLocal.h"
+#include "project/export/DestinationPrint.h"
+#include "project/export/Exporter.h"
+#include "project/export/FormatJPEG.h"
+#include "project/export/FormatPNG.h"
+#include "project/export/FormatTIFF.h"
+#include "render/RenderEngine.h"
+#include "render/export/Batcher.h"
+// The project class last: once declared, it hides its namespace's name in the headers after it.
+#include "project/Project.h"
+#include "tests/support/TestSupport.h"
+
+#include <QGuiApplication>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using namespace Project::Export;
+
+namespace {
+
+BatchOutput *makeOutput(Format *format, const QString &folder, const QString &pattern)
+{
+    auto *output = new BatchOutput(64, 48);
+    output->setFormat(format);
+    auto *local = new DestinationLocal;
+    local->setDirectory(folder);
+    output->setDestination(local);
+    output->setFilenamePattern(pattern);
+    return output;
+}
+
+FormatTIFF *uncompressedTiff()
+{
+    auto *tiff = new FormatTIFF;
+    tiff->setCompressionFormat(FormatTIFF::None);
+    return tiff;
+}
+
+} // namespace
+
+class BatcherTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void sixFilesInOrder();
+    void failedJobsCountedRight();
+    void cancelLeavesCompleteFilesAndTheDocument();
+    void refusedRuns_data();
+    void refusedRuns();
+    void hugeOutputStillRunsOneJob();
+
+private:
+    void clearOutputs();
+    bool waitForEnd(QSignalSpy &spy);
+
+    QString m_assets;
+    QString m_out;
+    QString m_mountPoint;
+    std::unique_ptr<Project::Project> m_project;
+    std::unique_ptr<RenderEngine> m_engine;
+    std::unique_ptr<Exporter> m_exporter;
+    std::unique_ptr<Batcher> m_batcher;
+    Project::ImageLayer *m_photo = nullptr;
+    Project::SolidLayer *m_backdrop = nullptr;
+};
+
+void BatcherTest::initTestCase()
+{
+    RenderEngine::registerMetaTypes();
+    m_assets = TestSupport::testRoot() + QStringLiteral("/assets");
+    QVERIFY(QDir().mkpath(m_assets));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(QColor(255, 0, 0));
+    QVERIFY(picture.save(m_assets + QStringLiteral("/red.png")));
+    picture.fill(QColor(0, 0, 255));
+    QVERIFY(picture.save(m_assets + QStringLiteral("/blue.png")));
+}
+
+void BatcherTest::init()
+{
+    m_out = TestSupport::testRoot() + QStringLiteral("/out");
+    QDir(m_out).removeRecursively();
+    m_project.reset(new Project::Project);
+    m_project->setCanvasSize(QSize(64, 48), false);
+    auto assets = m_project->assetManager().lock();
+    m_backdrop = new Project::SolidLayer;
+    m_backdrop->setName(QStringLiteral("Backdrop"));
+    m_backdrop->setColor(Qt::green);
+    m_photo = new Project::ImageLayer(assets->assetForFile(m_assets + QStringLiteral("/red.png")));
+    m_photo->addItem(assets->assetForFile(m_assets + QStringLiteral("/blue.png")));
+    m_photo->setName(QStringLiteral("Photo"));
+    m_project->addLayer(m_backdrop, 0);
+    m_project->addLayer(m_photo, 0);
+    clearOutputs();
+    // The export list: the photo's two items over the backdrop.
+    for (int item = 0; item < 2; ++item) {
+        m_project->addBatchItem(new BatchItem(QList<BatchItemEntry>{{m_backdrop, QUuid()}, {m_photo, m_photo->item(item)->id()}},
+                                              QStringLiteral("item"), m_project.get()));
+    }
+    // What the user left showing, which a run must give back.
+    m_photo->setCurrentIndex(1);
+    m_photo->setVisible(false);
+
+    m_engine.reset(new RenderEngine(m_project.get()));
+    m_exporter.reset(new Exporter);
+    m_batcher.reset(new Batcher(m_project.get(), m_engine.get(), m_exporter.get()));
+}
+
+void BatcherTest::cleanup()
+{
+    m_batcher.reset();
+    m_exporter.reset();
+    m_engine.reset();
+    m_project.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BatcherTest::cleanupTestCase()
+{
+    if (!m_mountPoint.isEmpty())
+        QProcess::execute(QStringLiteral("umount"), {m_mountPoint});
+}
+
+void BatcherTest::clearOutputs()
+{
+    while (!m_project->batchOutputs().isEmpty())
+        m_project->removeBatchOutput(m_project->batchOutputs().first());
+}
+
+bool BatcherTest::waitForEnd(QSignalSpy &spy)
+{
+    return QTest::qWaitFor([&spy]() { return spy.count() > 0; }, 60000);
+}
+
+void BatcherTest::sixFilesInOrder()
+{
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-{content.name}")));
+    m_project->addBatchOutput(makeOutput(new FormatJPEG, m_out, QStringLiteral("{layer.name+content.number}")));
+    m_project->addBatchOutput(makeOutput(new FormatTIFF, m_out, QStringLiteral("{sequence}")));
+    QSignalSpy started(m_batcher.get(), &Batcher::processingStarted);
+    QSignalSpy processed(m_batcher.get(), &Batcher::jobProcessed);
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    // Read as the run ends: loading the assets later marks the document changed on its own.
+    bool modifiedAtEnd = true;
+    connect(m_batcher.get(), &Batcher::processingCompleted, this, [this, &modifiedAtEnd]() { modifiedAtEnd = m_project->modified(); });
+    m_project->setModified(false);
+    m_batcher->process(false);
+    QCOMPARE(started.value(0).value(0).toInt(), 6);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(m_batcher->exportedCount(), 6);
+    QCOMPARE(m_batcher->totalJobs(), 6);
+    QCOMPARE(processed.last(), (QList<QVariant>{6, 6}));
+    QCOMPARE(completed.count(), 1);
+    // Item-major order shows in the sequence numbers: item 1 through outputs 1 to 3, then item 2.
+    QStringList expected{QStringLiteral("01-red.png"), QStringLiteral("Photo00.jpg"), QStringLiteral("03.tiff"),
+                         QStringLiteral("04-blue.png"), QStringLiteral("Photo01.jpg"), QStringLiteral("06.tiff")};
+    expected.sort();
+    QCOMPARE(QDir(m_out).entryList(QDir::Files), expected);
+
+    // Each job showed its own item.
+    const QRgb red = QImage(m_out + QStringLiteral("/01-red.png")).pixel(32, 24);
+    const QRgb blue = QImage(m_out + QStringLiteral("/04-blue.png")).pixel(32, 24);
+    QVERIFY2(qRed(red) > 250 && qGreen(red) < 5 && qBlue(red) < 5, qPrintable(QString::number(red, 16)));
+    QVERIFY2(qBlue(blue) > 250 && qGreen(blue) < 5 && qRed(blue) < 5, qPrintable(QString::number(blue, 16)));
+
+    // The document as it was.
+    QCOMPARE(m_photo->currentIndex(), 1);
+    QCOMPARE(m_photo->visible(), false);
+    QCOMPARE(modifiedAtEnd, false);
+}
+
+void BatcherTest::failedJobsCountedRight()
+{
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{content.name}")));
+    // Every job after the first targets the same file.
+    m_project->addBatchOutput(makeOutput(new FormatJPEG, m_out, QStringLiteral("fixed")));
+    auto *print = new BatchOutput(64, 48);
+    print->setDestination(new DestinationPrint);
+    m_project->addBatchOutput(print);
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("../{content.name}")));
+    int expectedErrors = 2 + 2 + 1;
+    int jobs = 8;
+    // A disk that fills: a tiny filesystem when this machine lets the test mount one.
+    const QString full = TestSupport::testRoot() + QStringLiteral("/full");
+    QVERIFY(QDir().mkpath(full));
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                    QStringLiteral("size=4k"), QStringLiteral("tmpfs"), full})
+        == 0) {
+        m_mountPoint = full;
+        m_project->addBatchOutput(makeOutput(uncompressedTiff(), full, QStringLiteral("{content.name}")));
+        expectedErrors += 2;
+        jobs += 2;
+    } else {
+        qWarning("mounting a small tmpfs is not permitted here; the full-disk jobs are left out");
+    }
+
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    QSignalSpy processed(m_batcher.get(), &Batcher::jobProcessed);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    const QStringList errors = m_batcher->errors();
+    QCOMPARE(m_batcher->totalJobs(), jobs);
+    QCOMPARE(processed.count(), jobs);
+    QCOMPARE(m_batcher->exportedCount(), 3);
+    QCOMPARE(errors.size(), expectedErrors);
+    QCOMPARE(errors.count(QStringLiteral("Batch exporting to a printer is not currently supported")), 2);
+    QCOMPARE(errors.count(QStringLiteral("Could not export \"fixed.jpg\", file already exists.")), 1);
+    QCOMPARE(errors.filter(QStringLiteral("leads outside the folder")).size(), 2);
+    QCOMPARE(QDir(m_out).entryList(QDir::Files), (QStringList{QStringLiteral("blue.png"), QStringLiteral("fixed.jpg"), QStringLiteral("red.png")}));
+    QVERIFY(!QFileInfo::exists(TestSupport::testRoot() + QStringLiteral("/red.png")));
+    if (!m_mountPoint.isEmpty()) {
+        QCOMPARE(errors.filter(QStringLiteral(", file error.")).size(), 2);
+        QCOMPARE(QDir(full).entryList(QDir::Files), QStringList());
+        QProcess::execute(QStringLiteral("umount"), {m_mountPoint});
+        m_mountPoint.clear();
+    }
+}
+
+void BatcherTest::cancelLeavesCompleteFilesAndTheDocument()
+{
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
+    m_project->addBatchOutput(makeOutput(uncompressedTiff(), m_out, QStringLiteral("{sequence}")));
+    m_project->addBatchOutput(makeOutput(new FormatJPEG, m_out, QStringLiteral("{sequence}")));
+    QSignalSpy cancelled(m_batcher.get(), &Batcher::processingCancelled);
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    bool modifiedAtCancel = true;
+    connect(m_batcher.get(), &Batcher::processingCancelled, this, [this, &modifiedAtCancel]() { modifiedAtCancel = m_project->modified(); });
+    m_project->setModified(false);
+    connect(m_batcher.get(), &Batcher::jobProcessed, m_batcher.get(), &Batcher::cancel);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(cancelled));
+    // Jobs still in flight end on their own; none of them may leave a partial file.
+    QTest::qWait(1500);
+    QCOMPARE(completed.count(), 0);
+    const QStringList files = QDir(m_out).entryList(QDir::Files);
+    QVERIFY(files.size() < 6);
+    for (const QString &name : files) {
+        QVERIFY2(!name.endsWith(QLatin1String(".part")), qPrintable(name));
+        if (!name.endsWith(QLatin1String(".tiff")))
+            QVERIFY2(!QImage(m_out + QLatin1Char('/') + name).isNull(), qPrintable(name));
+    }
+    QCOMPARE(m_photo->currentIndex(), 1);
+    QCOMPARE(m_photo->visible(), false);
+    QCOMPARE(modifiedAtCancel, false);
+}
+
+void BatcherTest::refusedRuns_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no project") << "no project" << 1 << "There is no project to batch from.";
+    QTest::newRow("no layers") << "no layers" << 2 << "Cannot batch process an empty project.";
+    QTest::newRow("no outputs") << "no outputs" << 3 << "Before batch processing, please define some outputs.";
+    QTest::newRow("empty export list") << "no items" << 4
+                                        << "Nothing to batch process. Add items to the export list, or select content variations.";
+    QTest::newRow("folder text empty after a valid output") << "empty folder" << 5 << "You must specify a folder to output the images.";
+    QTest::newRow("folder whose parent is missing") << "deep folder" << 5 << "Could not create folder %1.";
+}
+
+void BatcherTest::refusedRuns()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    std::unique_ptr<Batcher> batcher;
+    const QString deep = TestSupport::testRoot() + QStringLiteral("/missing/deeper");
+    if (setup == QLatin1String("no project")) {
+        batcher.reset(new Batcher(nullptr, m_engine.get(), m_exporter.get()));
+    } else {
+        if (setup == QLatin1String("no layers"))
+            m_project->clearLayers();
+        if (setup != QLatin1String("no outputs"))
+            m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
+        if (setup == QLatin1String("no items")) {
+            while (!m_project->batchItems().isEmpty())
+                m_project->removeBatchItem(m_project->batchItems().first());
+        }
+        if (setup == QLatin1String("empty folder"))
+            m_project->addBatchOutput(makeOutput(new FormatPNG, QString(), QStringLiteral("{sequence}")));
+        if (setup == QLatin1String("deep folder"))
+            m_project->addBatchOutput(makeOutput(new FormatPNG, deep, QStringLiteral("{sequence}")));
+    }
+    Batcher *subject = batcher ? batcher.get() : m_batcher.get();
+    QSignalSpy started(subject, &Batcher::processingStarted);
+    try {
+        subject->process(false);
+        QFAIL("the run started");
+    } catch (const BatchException &exception) {
+        QCOMPARE(exception.code(), code);
+        QCOMPARE(QString::fromUtf8(exception.what()), message.contains(QLatin1String("%1")) ? message.arg(deep) : message);
+    }
+    QCOMPARE(started.count(), 0);
+}
+
+void BatcherTest::hugeOutputStillRunsOneJob()
+{
+    // 80 GB a bitmap, more than a quarter of the memory of any machine this runs on: the run still goes, one job at a time,
+    // and the printer jobs it cannot do end it instead of holding it open.
+    auto *print = new BatchOutput(99999, 99999);
+    print->setSizeMode(BatchOutput::FitLetterbox);
+    print->setDestination(new DestinationPrint);
+    m_project->addBatchOutput(print);
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QCOMPARE(m_batcher->maxJobsInFlight(), 1);
+    QVERIFY(waitForEnd(completed));
+    QCOMPARE(m_batcher->exportedCount(), 0);
+    const QString printer = QStringLiteral("Batch exporting to a printer is not currently supported");
+    QCOMPARE(m_batcher->errors(), (QStringList{printer, printer}));
+}
+
+BRELVO_TEST_MAIN_WITH(QGuiApplication, BatcherTest)
+#include "tst_batcher.moc"
