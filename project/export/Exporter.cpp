@@ -1,6 +1,5 @@
 #include "project/export/Exporter.h"
 
-#include "app/Log.h"
 #include "app/Settings.h"
 #include "project/ColorManagement.h"
 #include "project/export/Format.h"
@@ -176,7 +175,6 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, SourceColour colour, const
     const QString partial = partialFileName(fileName);
     if (!exporterWriteAll(partial, fileData) || !exporterPublish(partial, fileName)) {
         QFile::remove(partial);
-        LOG_WARNING("export") << QStringLiteral("Could not write") << fileName;
         errors.append(exporterFileError(fileName));
         return errors;
     }
