@@ -29,6 +29,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,31 @@ void renderEngineWorkerWaitAndRelease(cl_event *event)
     clWaitForEvents(1, event);
     clReleaseEvent(*event);
     *event = nullptr;
+}
+
+// The working space's transfer curve at 16384 steps of the linear value, for the histogram:
+// sRGB, or ROMM for the ProPhoto working space.
+const std::vector<float> &renderEngineWorkerEncodingCurve(bool proPhoto)
+{
+    static const std::vector<float> curves[2] = {
+        [] {
+            std::vector<float> curve(16384);
+            for (size_t i = 0; i < curve.size(); ++i) {
+                const double x = double(i) / 16383.0;
+                curve[i] = float(x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055);
+            }
+            return curve;
+        }(),
+        [] {
+            std::vector<float> curve(16384);
+            for (size_t i = 0; i < curve.size(); ++i) {
+                const double x = double(i) / 16383.0;
+                curve[i] = float(x < 0.001953 ? 16.0 * x : std::pow(x, 1.0 / 1.8));
+            }
+            return curve;
+        }(),
+    };
+    return curves[proPhoto ? 1 : 0];
 }
 
 } // namespace
@@ -698,13 +724,18 @@ void RenderEngineWorker::computeHistogram(CLImage *image, const RenderResultPtr 
     CLBuffer *bins = cache->buffer(m_histogramBinsId, renderEngineWorkerHistogramBins * sizeof(float));
     if (!rows->buffer() || !bins->buffer())
         return;
-    const int encoding = m_currentRequest.tree.workingProfile == 1 ? 1 : 0;
+    const bool proPhoto = m_currentRequest.tree.workingProfile == 1;
+    const std::vector<float> &curve = renderEngineWorkerEncodingCurve(proPhoto);
+    CLBuffer *encoded = cache->dataBuffer(proPhoto ? m_histogramProPhotoCurveId : m_histogramSrgbCurveId,
+                                          curve.data(), curve.size() * sizeof(float));
+    if (!encoded->buffer())
+        return;
 
     CLKernel *perRow = program->createKernel(QStringLiteral("HistogramRows"));
     perRow->setArg(0, image->image(0));
     perRow->setArg(1, rows->buffer());
     perRow->setArg(2, size);
-    perRow->setArg(3, encoding);
+    perRow->setArg(3, encoded->buffer());
     perRow->run(QSize(1, size.height()));
     m_renderContext->clContext()->enqueueBarrier();
 

@@ -116,6 +116,8 @@ private:
     const QUuid m_fitCopyId = QUuid::createUuid();
     const QUuid m_histogramRowsId = QUuid::createUuid();
     const QUuid m_histogramBinsId = QUuid::createUuid();
+    const QUuid m_histogramSrgbCurveId = QUuid::createUuid();
+    const QUuid m_histogramProPhotoCurveId = QUuid::createUuid();
     int m_compositeCacheLayer = -1;
     int m_effectCacheStep = -1;
     int m_effectCacheLayer = -1;

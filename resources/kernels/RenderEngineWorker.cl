@@ -4,12 +4,11 @@
 
 __constant sampler_t histogramSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
 
-static float histogramEncode(float value, int encoding)
+// encoded holds the working space's curve at 16384 steps of the linear value: computed once on
+// the host instead of a power per channel and pixel here.
+static float histogramEncode(__global const float *encoded, float value)
 {
-    value = clamp(value, 0.0f, 1.0f);
-    if (encoding == 1)
-        return value < 0.001953f ? 16.0f * value : pow(value, 1.0f / 1.8f);
-    return value <= 0.0031308f ? 12.92f * value : 1.055f * pow(value, 1.0f / 2.4f) - 0.055f;
+    return encoded[(int)(clamp(value, 0.0f, 1.0f) * 16383.0f + 0.5f)];
 }
 
 static int histogramBin(float value)
@@ -17,8 +16,9 @@ static int histogramBin(float value)
     return clamp((int)(value * 255.0f + 0.5f), 0, 255);
 }
 
-// rows: height x 256 x 4 floats. encoding 0 the sRGB curve, 1 the ProPhoto (ROMM) curve.
-__kernel void HistogramRows(__read_only image2d_t image, __global float *rows, int2 size, int encoding)
+// rows: height x 256 x 4 floats.
+__kernel void HistogramRows(__read_only image2d_t image, __global float *rows, int2 size,
+                            __global const float *encoded)
 {
     const int x0 = get_global_id(0);
     const int y = get_global_id(1);
@@ -29,15 +29,14 @@ __kernel void HistogramRows(__read_only image2d_t image, __global float *rows, i
         counts[i] = 0.0f;
     for (int x = 0; x < size.x; ++x) {
         const float4 pixel = read_imagef(image, histogramSampler, (int2)(x, y));
-        const float r = histogramEncode(pixel.x, encoding);
-        const float g = histogramEncode(pixel.y, encoding);
-        const float b = histogramEncode(pixel.z, encoding);
+        const float r = histogramEncode(encoded, pixel.x);
+        const float g = histogramEncode(encoded, pixel.y);
+        const float b = histogramEncode(encoded, pixel.z);
         const float weight = clamp(pixel.w, 0.0f, 1.0f);
-        const float luminance = 0.299f * r + 0.587f * g + 0.114f * b;
         counts[histogramBin(r) * 4 + 0] += weight;
         counts[histogramBin(g) * 4 + 1] += weight;
         counts[histogramBin(b) * 4 + 2] += weight;
-        counts[histogramBin(luminance) * 4 + 3] += weight;
+        counts[histogramBin(0.299f * r + 0.587f * g + 0.114f * b) * 4 + 3] += weight;
     }
 }
 

@@ -188,6 +188,9 @@ private slots:
     void incrementalRendersMatchFullRenders();
     void unchangedScreenSkippedExportAlwaysAnswered();
     void stoppedEngineAnswersExportsAndResumes();
+    void histogramOfTheRender();
+    void exportFittedToOutputSize_data();
+    void exportFittedToOutputSize();
     void badInputCompletesWithMessage_data();
     void badInputCompletesWithMessage();
 
@@ -338,6 +341,8 @@ void TestRenderEngine::sceneMatchesCpuReference()
     solid->addMask(new Project::Masks::GradientMask(), 0);
     project->addLayer(solid, 0);
 
+    // The reference draws the coverage the tree recorded for the text; a tree without it skips the
+    // layer, and so does the reference.
     auto *text = new Project::TextLayer(QStringLiteral("Hi"), QFont(m_fontFamily, 20), project.get());
     text->setColor(QColor(250, 240, 120));
     text->setFlips(Project::Layer::FlipMode_Vertical);
@@ -568,6 +573,88 @@ void TestRenderEngine::stoppedEngineAnswersExportsAndResumes()
     QVERIFY(!screens.wait(300));
     engine.setProject(project.get());
     QVERIFY(waitForResult(screens));
+}
+
+void TestRenderEngine::histogramOfTheRender()
+{
+    const QSize canvas(32, 24);
+    std::unique_ptr<Project::Project> project = makeProject(canvas);
+    project->setLayerToolHistogram(true);
+    RenderEngine engine(project.get());
+    QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
+    engine.requestRenderForScreen();
+    const RenderResultPtr result = waitForResult(screens);
+    QVERIFY(result);
+    const std::vector<float> &bins = result->histogram();
+    QCOMPARE(int(bins.size()), 1024);
+
+    // One colour everywhere: each channel is a single spike of every pixel at full weight, counts
+    // divided by (s - 1) with s = 65535 / (width + 1), then smoothed twice over three bins.
+    const QColor background = project->background();
+    const float encoded[3] = {renderEngineTestEncode(float(background.redF())),
+                              renderEngineTestEncode(float(background.greenF())),
+                              renderEngineTestEncode(float(background.blueF()))};
+    const float luminance = 0.299f * encoded[0] + 0.587f * encoded[1] + 0.114f * encoded[2];
+    const float values[4] = {encoded[0], encoded[1], encoded[2], luminance};
+    const float spike = float(canvas.width() * canvas.height()) / float(65535 / (canvas.width() + 1) - 1);
+    for (int channel = 0; channel < 4; ++channel) {
+        const int bin = qBound(0, int(values[channel] * 255.0f + 0.5f), 255);
+        float sum = 0.0f;
+        for (int i = 0; i < 256; ++i)
+            sum += bins[size_t(i * 4 + channel)];
+        QVERIFY2(std::abs(sum - spike) < 1e-3f * spike, qPrintable(QStringLiteral("channel %1").arg(channel)));
+        QVERIFY(std::abs(bins[size_t(bin * 4 + channel)] - spike / 3) < 1e-3f * spike);
+        QVERIFY(std::abs(bins[size_t((bin + 1) * 4 + channel)] - spike * 2 / 9) < 1e-3f * spike);
+        QVERIFY(std::abs(bins[size_t((bin - 2) * 4 + channel)] - spike / 9) < 1e-3f * spike);
+    }
+}
+
+void TestRenderEngine::exportFittedToOutputSize_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("bands");
+    QTest::newRow("letterbox") << 1 << true;
+    QTest::newRow("filled crop") << 2 << false;
+}
+
+void TestRenderEngine::exportFittedToOutputSize()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, bands);
+    std::unique_ptr<Project::Project> project = makeProject(QSize(40, 20));
+    project->setBackground(QColor(255, 0, 0));
+    auto *solid = new Project::SolidLayer();
+    solid->setColor(QColor(0, 0, 255));
+    project->addLayer(solid, 0);
+    project->setExportSize(QSize(10, 10));
+    project->setExportSizeMode(mode);
+
+    RenderEngine engine(project.get());
+    QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+    qint64 firstUsage = 0;
+    for (int round = 0; round < 2; ++round) {
+        engine.requestRenderForExport(QUuid::createUuid(), project.get());
+        const RenderResultPtr result = waitForResult(exports);
+        QVERIFY(result && result->bitmap());
+        // The result keeps the canvas size; the bitmap has the output's.
+        QCOMPARE(result->width(), 40);
+        QCOMPARE(result->height(), 20);
+        QCOMPARE(int(FreeImage_GetWidth(result->bitmap())), 10);
+        QCOMPARE(int(FreeImage_GetHeight(result->bitmap())), 10);
+        const QVector<RenderEngineTestPixel> pixels = renderEngineTestPixels(result->bitmap(), false);
+        result->releaseBitmap();
+        // The canvas lies across the middle; the letterbox shows the background above and below.
+        const RenderEngineTestPixel centre = pixels.at(5 * 10 + 5);
+        const RenderEngineTestPixel corner = pixels.at(0);
+        QVERIFY(centre.b > 0.99f && centre.r < 0.01f);
+        QCOMPARE(corner.r > 0.99f, bands);
+        QCOMPARE(corner.b > 0.99f, !bands);
+        // The fit's copy of the canvas is released after use: repeated exports hold no more memory.
+        if (round == 0)
+            firstUsage = result->gpuMemoryUsage();
+        else
+            QCOMPARE(result->gpuMemoryUsage(), firstUsage);
+    }
 }
 
 void TestRenderEngine::badInputCompletesWithMessage_data()
