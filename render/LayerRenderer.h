@@ -57,7 +57,6 @@ public:
     QPoint nextOffset(int k) const { return layerOffset(k + 1); }
     float scale() const { return m_scale; }
     CLImage *image() const { return m_currentImage; }
-    QSize maxSize() const { return m_maxSize; }
     QList<EffectPadding> paddings() const { return m_paddings; }
 
     // Forgets the images when the GPU image cache was emptied.

@@ -28,7 +28,6 @@ public:
     static void registerMetaTypes();
 
     void setProject(Project::Project *project);
-    Project::Project *project() const { return m_project.data(); }
 
     // The newest result of any kind.
     RenderResultPtr latestResult() const { return m_latest; }
@@ -45,8 +44,6 @@ public:
 
     // The render scale a screen request asks for at the project's current view.
     static float screenScale(float zoom, bool fitViewer, float fitZoom);
-
-    RenderEngineWorker *worker() const { return m_worker; }
 
 signals:
     void screenRenderStarted();

@@ -538,9 +538,17 @@ void TestRenderEngine::unchangedScreenSkippedExportAlwaysAnswered()
     QCOMPARE(a->requestId(), first);
     QCOMPARE(b->requestId(), second);
     QVERIFY(a->bitmap() && b->bitmap());
-    QCOMPARE(engine.latestResult(), b);
     a->releaseBitmap();
     b->releaseBitmap();
+    QSignalSpy prints(&engine, &RenderEngine::finishedRenderingForPrint);
+    const QUuid printId = QUuid::createUuid();
+    engine.requestRenderForPrint(printId);
+    const RenderResultPtr printed = waitForResult(prints);
+    QVERIFY(printed && printed->bitmap());
+    QCOMPARE(printed->requestId(), printId);
+    QCOMPARE(int(FreeImage_GetWidth(printed->bitmap())), 32);
+    QCOMPARE(engine.latestResult(), printed);
+    printed->releaseBitmap();
     // The second screen request went ahead of the exports, so its answer would have come first:
     // nothing changed, and it was skipped.
     QCOMPARE(screens.count(), 0);
