@@ -411,6 +411,9 @@ void TextLayer::updateSizeFromCanvas(int width, int height)
 
 QJsonObject TextLayer::toJson() const
 {
+    // The box and the scale derived from it are worked out lazily; a layer that nothing has shown
+    // yet would otherwise save a box it never had.
+    const_cast<TextLayer *>(this)->layout();
     QJsonObject json = Layer::toJson();
     QJsonObject properties;
     properties.insert(QStringLiteral("fontFamily"), m_fontFamily);
@@ -472,10 +475,15 @@ void TextLayer::fromJson(const QJsonObject &json, const std::weak_ptr<AssetManag
 
     const QJsonObject size = properties.value(QStringLiteral("size")).toObject();
     m_size = QSize(size.value(QStringLiteral("width")).toInt(0), size.value(QStringLiteral("height")).toInt(0));
-    const QSizeF canvas = canvasSize();
-    {
+    // Older files hold (-1, -1) for a layer that was saved before it was ever laid out: such a box
+    // is laid out anew below instead of becoming a negative scale.
+    const bool boxStored = m_size.isValid();
+    if (boxStored) {
+        const QSizeF canvas = canvasSize();
         const QSignalBlocker blocker(this);
         Layer::setScale(QVector2D(float(m_size.width()) / float(canvas.width()), float(m_size.height()) / float(canvas.height())));
+    } else {
+        m_size = QSize();
     }
 
     m_sizeRestricted = properties.value(QStringLiteral("sizeRestricted")).toBool(false);
@@ -520,6 +528,8 @@ void TextLayer::fromJson(const QJsonObject &json, const std::weak_ptr<AssetManag
 
     rememberFont();
     m_layoutPending = true;
+    if (!boxStored)
+        layout();
     newTextureId();
     emit itemsChanged();
     emit stateChanged();
@@ -631,7 +641,9 @@ void TextLayer::layout()
     const QSize measured = QFontMetrics(font).size(0, currentText());
     int width = measured.width();
     int height = measured.height();
-    if (m_sizeRestricted) {
+    // A restricted layer that never had a box starts from the text's own size.
+    const bool boxless = !m_size.isValid();
+    if (m_sizeRestricted && !boxless) {
         width = m_size.width();
         QPixmap device(qMax(1, width), qMax(1, height));
         height = layoutParagraphs(&device, font, width).height;
@@ -645,7 +657,7 @@ void TextLayer::layout()
         }
     }
     m_textSize = QSize(width, height);
-    if (!m_sizeRestricted) {
+    if (!m_sizeRestricted || boxless) {
         m_size = m_textSize;
         const QSizeF canvas = canvasSize();
         const QSignalBlocker blocker(this);

@@ -33,5 +33,13 @@ QString splitCamelCase(const QString &text)
     return result;
 }
 
+QString capitalizedLowerCase(const QString &text)
+{
+    QString result = text.toLower();
+    if (!result.isEmpty())
+        result[0] = result.at(0).toUpper();
+    return result;
+}
+
 } // namespace Commands
 } // namespace Project

@@ -65,6 +65,8 @@ private:
 
 // "maskDisplayMode" -> "mask Display Mode": a space before every capital.
 QString splitCamelCase(const QString &text);
+// The label form of the property texts: "Blend Mode" -> "Blend mode".
+QString capitalizedLowerCase(const QString &text);
 
 } // namespace Commands
 } // namespace Project

@@ -1,0 +1,28 @@
+#include "project/commands/EffectAdd.h"
+
+namespace Project {
+namespace Commands {
+
+EffectAdd::EffectAdd(Layer *layer, EffectPtr effect, int index)
+    : Command(true)
+    , m_layer(layer)
+    , m_effect(effect)
+    , m_index(index)
+{
+    setText(QStringLiteral("Add effect: %1 to %2").arg(effect->displayName(), layer->displayName()));
+}
+
+void EffectAdd::undo()
+{
+    if (m_layer && m_effect)
+        m_layer->removeEffect(m_effect);
+}
+
+void EffectAdd::redo()
+{
+    if (m_layer && m_effect)
+        m_layer->addEffect(m_effect, m_index);
+}
+
+} // namespace Commands
+} // namespace Project

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "project/LayerItem.h"
+#include "project/MultiLayer.h"
+#include "project/commands/Command.h"
+
+#include <QPointer>
+
+namespace Project {
+namespace Commands {
+
+// Appends an item to a multi-item layer and makes it current. Undo takes it out again; the item
+// stays alive, so redo appends the same object.
+class LayerItemAdd : public Command
+{
+public:
+    LayerItemAdd(MultiLayer *layer, LayerItemPtr item);
+
+    void undo() override;
+    void redo() override;
+    int id() const override { return int(CommandId::LayerItemAdd); }
+    bool mergeWith(const QUndoCommand *) override { return false; }
+
+private:
+    QPointer<MultiLayer> m_layer;
+    LayerItemPtr m_item;
+};
+
+} // namespace Commands
+} // namespace Project
