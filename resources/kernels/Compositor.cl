@@ -3,14 +3,17 @@
 
 __constant sampler_t compositorLinearSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
 
-float compositorSrgbEncode(float x)
+// Whole colours at a time with exp2 and log2: per-channel pow calls with a branch each cost the
+// CPU devices several times as much. NaN reads as the curve's threshold.
+float3 compositorSrgbEncode(float3 x)
 {
-    return x <= 0.0031308f ? 12.92f * x : 1.055f * pow(x, 0.41666f) - 0.055f;
+    return select(1.055f * exp2(0.41666f * log2(fmax(x, 0.0031308f))) - 0.055f, 12.92f * x,
+                  islessequal(x, 0.0031308f));
 }
 
-float compositorSrgbDecode(float x)
+float3 compositorSrgbDecode(float3 x)
 {
-    return x <= 0.04045f ? x / 12.92f : pow((x + 0.055f) / 1.055f, 2.4f);
+    return select(exp2(2.4f * log2((fmax(x, 0.04045f) + 0.055f) / 1.055f)), x / 12.92f, islessequal(x, 0.04045f));
 }
 
 float3 compositorProPhotoToSrgb(float3 c)
@@ -192,7 +195,7 @@ float4 compositorEncode(float4 c, int profile)
 {
     if (profile == 1)
         c.xyz = compositorProPhotoToSrgb(c.xyz);
-    c.xyz = (float3)(compositorSrgbEncode(c.x), compositorSrgbEncode(c.y), compositorSrgbEncode(c.z));
+    c.xyz = compositorSrgbEncode(c.xyz);
     return clamp(c, 0.0f, 1.0f);
 }
 
@@ -214,8 +217,7 @@ float4 compositorBlend(int mode, float4 base, float4 blend, float opacity, float
     if (alpha != 0.0f)
         rgb /= alpha;
 
-    float4 result = (float4)(compositorSrgbDecode(rgb.x), compositorSrgbDecode(rgb.y), compositorSrgbDecode(rgb.z),
-                             alpha);
+    float4 result = (float4)(compositorSrgbDecode(rgb), alpha);
     result = clamp(result, 0.0f, 1.0f);
     if (profile == 1)
         result.xyz = compositorSrgbToProPhoto(result.xyz);
