@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -112,8 +113,10 @@ BatchRun runBatch(const QString &assets, const QString &out, int topItems)
     QElapsedTimer timer;
     timer.start();
     batcher.process(true);
-    QTest::qWaitFor([&done]() { return done; }, 600000);
+    const bool finished = QTest::qWaitFor([&done]() { return done; }, 600000);
     BatchRun run;
+    if (!finished)
+        std::printf("the batch of %d top items did not finish within 10 minutes\n", topItems);
     run.seconds = timer.nsecsElapsed() / 1e9;
     run.files = QDir(out).entryList(QDir::Files).size();
     run.errors = batcher.errors().size();
@@ -142,6 +145,46 @@ double bareEncoders(const QString &assets, const QString &out, int files)
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     FreeImage_Unload(sixteen);
+    return seconds;
+}
+
+// The exporter alone on the same bitmaps as the bare encoders, one task at a time so the two compare
+// per file: colour conversion, bit depth, profile, metadata and the atomic write on top of encoding.
+double exporterOnly(const QString &assets, const QString &out, int files)
+{
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    FIBITMAP *source = FreeImage_Load(FIF_JPEG, QFile::encodeName(assets + QStringLiteral("/base0.jpg")).constData());
+    FIBITMAP *sixteen = FreeImage_ConvertToRGBA16(source);
+    FreeImage_Unload(source);
+    std::vector<FIBITMAP *> bitmaps;
+    for (int i = 0; i < files; ++i)
+        bitmaps.push_back(FreeImage_Clone(sixteen));
+    FreeImage_Unload(sixteen);
+    auto *jpeg = new Project::Export::FormatJPEG;
+    jpeg->setQuality(90);
+    auto *png = new Project::Export::FormatPNG;
+    png->setIncludeTransparency(false);
+    png->setEmbeddedColorProfile(ColorManagement::E_ADOBERGB);
+    auto *tiff = new Project::Export::FormatTIFF;
+    tiff->setEmbeddedColorProfile(ColorManagement::E_SRGB);
+    const Project::Export::Format *formats[3] = {jpeg, png, tiff};
+    Project::Export::Exporter exporter;
+    const Project::Export::MetadataWriter metadata;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < files; ++i) {
+        const Project::Export::Format *format = formats[i % 3];
+        exporter
+            .exportImage(bitmaps[size_t(i)], {ColorManagement::SRGB, ColorManagement::PERCEPTUAL},
+                         out + QStringLiteral("/%1.").arg(i) + format->extension(), format, metadata)
+            .waitForFinished();
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    for (FIBITMAP *bitmap : bitmaps)
+        FreeImage_Unload(bitmap);
+    for (const Project::Export::Format *format : formats)
+        delete format;
     return seconds;
 }
 
@@ -190,11 +233,14 @@ int main(int argc, char *argv[])
     const BatchRun small = runBatch(assets, out, 2);
     const BatchRun large = runBatch(assets, out, 8);
     const double bare = bareEncoders(assets, out, small.files);
+    const double exporterSeconds = exporterOnly(assets, out, small.files);
     std::printf("%-34s %6s %9s %10s %8s\n", "", "files", "seconds", "files/s", "peak MiB");
     std::printf("%-34s %6d %9.2f %10.2f %8ld (errors %d; peak before the runs %ld)\n", "batcher, 2 layers x 4x2 items x 3",
                 small.files, small.seconds, small.files / small.seconds, small.peakMiB, small.errors, before);
     std::printf("%-34s %6d %9.2f %10.2f %8ld (errors %d)\n", "batcher, 2 layers x 4x8 items x 3", large.files,
                 large.seconds, large.files / large.seconds, large.peakMiB, large.errors);
+    std::printf("%-34s %6d %9.2f %10.2f\n", "exporter alone, one task at a time", small.files, exporterSeconds,
+                small.files / exporterSeconds);
     std::printf("%-34s %6d %9.2f %10.2f\n", "bare FreeImage encoders", small.files, bare, small.files / bare);
     if (QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty()) {
         std::printf("%-34s not installed here: skipped\n", "vips command line");
