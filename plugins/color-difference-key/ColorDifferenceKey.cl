@@ -1,0 +1,107 @@
+__constant sampler_t cdkSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
+
+// Key index 0 red, 1 green, 2 blue: the key channel and the two others, in the order the spill
+// removal treats them.
+void cdkChannels(float4 c, int key, float *k, float *o1, float *o2)
+{
+    if (key == 0) {
+        *k = c.x; *o1 = c.z; *o2 = c.y;
+    } else if (key == 2) {
+        *k = c.z; *o1 = c.x; *o2 = c.y;
+    } else {
+        *k = c.y; *o1 = c.x; *o2 = c.z;
+    }
+}
+
+float4 cdkCompose(float4 c, int key, float k, float o1, float o2)
+{
+    if (key == 0)
+        return (float4)(k, o2, o1, c.w);
+    if (key == 2)
+        return (float4)(o1, o2, k, c.w);
+    return (float4)(o1, k, o2, c.w);
+}
+
+// The key channel's excess over the larger other channel with its mask, and the colour with the
+// key channel pulled down to the others' average.
+__kernel void GenerateMatte(read_only image2d_t in, write_only image2d_t matte, write_only image2d_t spillOut, int key,
+                            float spill)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= get_image_width(matte) || p.y >= get_image_height(matte))
+        return;
+    const float4 c = read_imagef(in, cdkSampler, p);
+    float k, o1, o2;
+    cdkChannels(c, key, &k, &o1, &o2);
+    const float diff = k - fmax(o1, o2);
+    write_imagef(matte, p, (float4)(diff, diff >= 0.0f ? 1.0f : 0.0f, 0.0f, 1.0f));
+
+    const float average = (o1 + o2) * 0.5f;
+    float sk = k, so1 = o1;
+    if (k >= average) {
+        sk = average;
+        if (o2 >= o1)
+            so1 = average;
+    }
+    const float4 suppressed = cdkCompose(c, key, sk, so1, o2);
+    float4 result = c + spill * (suppressed - c);
+    result.w = c.w;
+    write_imagef(spillOut, p, result);
+}
+
+// One work item per row: minimum, maximum, sum and count of the masked differences.
+__kernel void Reduction(read_only image2d_t matte, write_only image2d_t column, int2 size)
+{
+    const int row = get_global_id(1);
+    if (row >= size.y || row >= get_image_height(column))
+        return;
+    float minimum = 2.0f, maximum = -2.0f, sum = 0.0f, count = 0.0f;
+    const int width = min(size.x, get_image_width(matte));
+    for (int x = 0; x < width; ++x) {
+        const float2 m = read_imagef(matte, cdkSampler, (int2)(x, row)).xy;
+        if (m.y == 1.0f) {
+            minimum = fmin(minimum, m.x);
+            maximum = fmax(maximum, m.x);
+            sum += m.x;
+            count += 1.0f;
+        }
+    }
+    write_imagef(column, (int2)(0, row), (float4)(minimum, maximum, sum, count));
+}
+
+__kernel void ApplyMatte(read_only image2d_t in, read_only image2d_t spillImage, read_only image2d_t matte,
+                         write_only image2d_t out, float low, float high, float crush, float sr, float ramp, float r,
+                         int showMatte)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= get_image_width(out) || p.y >= get_image_height(out))
+        return;
+    const float4 c = read_imagef(in, cdkSampler, p);
+    float d = read_imagef(matte, cdkSampler, p).x;
+    const float chroma = fmax(c.x, fmax(c.y, c.z)) - fmin(c.x, fmin(c.y, c.z));
+    if (chroma < r)
+        d = chroma < sr ? 0.0f : d * (1.0f - fabs((chroma - sr) * ramp - 1.0f));
+
+    if (high - low <= 1e-6f) {
+        // No range to rescale over: everything from the lowest difference on is removed.
+        d = d >= low ? 1.0f : 0.0f;
+    } else {
+        const bool atLeastLow = d >= low;
+        if (!atLeastLow)
+            d = 0.0f;
+        if (d >= high)
+            d = 1.0f;
+        else if (atLeastLow)
+            d = (d - low) / (high - low);
+    }
+    d = pow(clamp(d, 0.0f, 1.0f), 1.0f / crush);
+    const float m = 1.0f - d;
+
+    if (showMatte) {
+        write_imagef(out, p, (float4)(m, m, m, 1.0f));
+        return;
+    }
+    float4 result = read_imagef(spillImage, cdkSampler, p);
+    result.w *= m;
+    write_imagef(out, p, result);
+}
