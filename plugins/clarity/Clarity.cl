@@ -1,0 +1,142 @@
+//#include <:/effects/common/Color.cl>
+
+// Local Laplacian filtering of the luminance at half resolution: twenty reference levels, each
+// remapped and decomposed into a Laplacian pyramid, and every output coefficient interpolated
+// between the two levels that bracket the pixel's smoothed luminance.
+
+__constant sampler_t clarityNearest = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
+__constant sampler_t clarityLinear = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_LINEAR;
+
+float4 clarityDownsampleRead(read_only image2d_t in, float2 c, int2 size)
+{
+    const float2 clamped = clamp(c, (float2)(0.5f), convert_float2(size) - 0.5f);
+    return fmax(read_imagef(in, clarityLinear, clamped), (float4)(0.0f));
+}
+
+__kernel void GenerateDownsample(read_only image2d_t in, write_only image2d_t out, int2 inSize, int2 outSize,
+                                 float scale)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= outSize.x || p.y >= outSize.y || p.x >= get_image_width(out) || p.y >= get_image_height(out))
+        return;
+    const float2 c = (convert_float2(p) + 0.5f) * scale;
+    const float4 centre = clarityDownsampleRead(in, c, inSize);
+    const float4 around = clarityDownsampleRead(in, c + (float2)(1.0f, 0.0f), inSize) +
+                          clarityDownsampleRead(in, c - (float2)(1.0f, 0.0f), inSize) +
+                          clarityDownsampleRead(in, c + (float2)(0.0f, 1.0f), inSize) +
+                          clarityDownsampleRead(in, c - (float2)(0.0f, 1.0f), inSize);
+    write_imagef(out, p, (centre + around * 0.25f) * 0.5f);
+}
+
+// The coarser level at a finer level's pixel.
+float4 clarityUpsample(read_only image2d_t coarse, int2 p, float scale)
+{
+    const float2 size = (float2)(get_image_width(coarse), get_image_height(coarse));
+    const float2 c = clamp((convert_float2(p) + 0.5f) / scale, (float2)(0.5f), size - 0.5f);
+    return read_imagef(coarse, clarityLinear, c);
+}
+
+__kernel void UpsampleSubtract(read_only image2d_t coarse, read_only image2d_t fine, write_only image2d_t out,
+                               int2 fineSize, int2 outSize, float scale)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= outSize.x || p.y >= outSize.y || p.x >= get_image_width(out) || p.y >= get_image_height(out))
+        return;
+    const float4 f = read_imagef(fine, clarityNearest, convert_float2(p) + 0.5f);
+    write_imagef(out, p, f - clarityUpsample(coarse, p, scale));
+}
+
+__kernel void UpsampleAdd(read_only image2d_t coarse, read_only image2d_t laplacian, write_only image2d_t out,
+                          int2 size, int2 outSize, float scale)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= outSize.x || p.y >= outSize.y || p.x >= get_image_width(out) || p.y >= get_image_height(out))
+        return;
+    const float4 f = read_imagef(laplacian, clarityNearest, convert_float2(p) + 0.5f);
+    const float4 c = clarityUpsample(coarse, p, scale);
+    write_imagef(out, p, (float4)(f.xyz + c.xyz, 1.0f));
+}
+
+// Display-encoded luminance; colours below 0 (outside the working space's gamut) count as 0.
+__kernel void ConvertToLuminance(read_only image2d_t in, write_only image2d_t out, int wideGamut)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= get_image_width(out) || p.y >= get_image_height(out))
+        return;
+    const float4 c = encodeWorkingSpace(fmax(read_imagef(in, clarityNearest, convert_float2(p) + 0.5f), (float4)(0.0f)),
+                                        wideGamut);
+    const float y = fmax(dot(c.xyz, (float3)(0.299f, 0.587f, 0.114f)), 0.0f);
+    write_imagef(out, p, (float4)(y, y, y, 1.0f));
+}
+
+// The remap curve around reference g: differences below sigma follow t^alpha (blended towards the
+// identity for tiny differences when alpha < 1, so noise is not amplified), larger ones are
+// offset linearly with slope beta.
+float clarityRemap(float y, float g, float sigma, float alpha, float beta)
+{
+    const float delta = y - g;
+    const float d = fabs(delta);
+    const float t = d / sigma;
+    float f = pow(t, alpha);
+    if (alpha < 1.0f) {
+        const float s = smoothstep(0.03f, 0.06f, d);
+        f = s * f + (1.0f - s) * t;
+    }
+    const float inside = sigma * f;
+    const float outside = beta * (d - sigma) + sigma;
+    const float value = d < sigma ? inside : d > sigma ? outside : 0.5f * (inside + outside);
+    return g + sign(delta) * value;
+}
+
+__kernel void rTransform4(read_only image2d_t lum, write_only image2d_t out, float4 reference, float4 sigma,
+                          float2 alpha, float4 beta)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= get_image_width(out) || p.y >= get_image_height(out))
+        return;
+    const float y = read_imagef(lum, clarityNearest, convert_float2(p) + 0.5f).x;
+    write_imagef(out, p, (float4)(clarityRemap(y, reference.x, sigma.x, alpha.x, beta.x),
+                                  clarityRemap(y, reference.y, sigma.y, alpha.x, beta.y),
+                                  clarityRemap(y, reference.z, sigma.z, alpha.y, beta.z),
+                                  clarityRemap(y, reference.w, sigma.w, alpha.y, beta.w)));
+}
+
+// ends: 1 for the first interval, which also takes luminance below 0, 2 for the last, which also
+// takes luminance above 1.
+__kernel void InterpolateLocalLaplacian(read_only image2d_t work, read_only image2d_t baseGaussian,
+                                        write_only image2d_t baseLaplacian, float lo, float hi, float weight, int ends,
+                                        int2 size)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= size.x || p.y >= size.y || p.x >= get_image_width(baseLaplacian) ||
+        p.y >= get_image_height(baseLaplacian))
+        return;
+    const float2 centre = convert_float2(p) + 0.5f;
+    const float y = read_imagef(baseGaussian, clarityNearest, centre).x;
+    float t = (y - lo) / (hi - lo);
+    if ((ends & 1) != 0)
+        t = fmax(t, 0.0f);
+    if ((ends & 2) != 0)
+        t = fmin(t, 1.0f);
+    if (!(t >= 0.0f && t <= 1.0f))
+        return;
+    const float4 c = read_imagef(work, clarityNearest, centre);
+    const float2 pair = mix(c.zw, c.xy, weight);
+    const float v = mix(pair.x, pair.y, t);
+    write_imagef(baseLaplacian, p, (float4)(v, v, v, 1.0f));
+}
+
+__kernel void ConvertFromLuminance(read_only image2d_t input, read_only image2d_t lum, read_only image2d_t newLum,
+                                   write_only image2d_t output, float scale, int wideGamut, int2 outSize)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= outSize.x || p.y >= outSize.y || p.x >= get_image_width(output) || p.y >= get_image_height(output))
+        return;
+    const float2 centre = convert_float2(p) + 0.5f;
+    float4 c = encodeWorkingSpace(fmax(read_imagef(input, clarityNearest, centre), (float4)(0.0f)), wideGamut);
+    const float y0 = fmax(read_imagef(lum, clarityNearest, centre * scale).x, 0.0f);
+    const float y1 = fmax(read_imagef(newLum, clarityNearest, centre * scale).x, 0.0f);
+    if (y0 != 0.0f)
+        c.xyz *= y1 / y0;
+    write_imagef(output, p, decodeWorkingSpace(fmax(c, (float4)(0.0f)), wideGamut));
+}

@@ -1,0 +1,131 @@
+#include "ClarityEffectPlugin.h"
+
+#include "ClarityPyramid.h"
+#include "PluginRenderAPI.h"
+#include "PluginRenderSetupAPI.h"
+#include "PropertyValue.h"
+
+#include <QVector4D>
+
+#include <cmath>
+
+// The initialiser and cleaner rcc generates for this library's own kernel tree.
+int qInitResources_ClarityKernels();
+int qCleanupResources_ClarityKernels();
+
+ClarityEffectPlugin::ClarityEffectPlugin()
+    : EffectPluginFrame(&qInitResources_ClarityKernels, &qCleanupResources_ClarityKernels)
+{
+}
+
+void ClarityEffectPlugin::setupRender(PluginRenderSetupAPI *setup)
+{
+    setup->loadProgram(QStringLiteral("Clarity"));
+    setup->loadProgram(QStringLiteral("common/Copy"));
+}
+
+float ClarityEffectPlugin::exponent(double percent)
+{
+    const double v = percent * 0.01;
+    return v >= 0.0 ? float(1.0 - v) : float(1.0 / (0.95 * v + double(1.15f)));
+}
+
+EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, PluginRenderAPI *api,
+                                               EffectRenderTarget target)
+{
+    const QString program = QStringLiteral("Clarity");
+    const QSize full = target.outputSize;
+    const QSize half((full.width() + 1) / 2, (full.height() + 1) / 2);
+
+    // Below 9 pixels the half-resolution luminance has a single level: there is no detail to remap,
+    // and the picture passes unchanged.
+    if (ClarityPyramid::levelSizes(half).size() < 2) {
+        cl_kernel copy = api->createKernel(QStringLiteral("common/Copy"), QStringLiteral("CopyOffset"));
+        api->setKernelArg(copy, 0, target.input);
+        api->setKernelArg(copy, 1, target.output);
+        api->setKernelArg(copy, 2, 0, 0);
+        api->setKernelArg(copy, 3, full.width(), full.height());
+        api->executeKernel(copy, full.width(), full.height());
+        return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
+    }
+
+    const float alphaAmount = exponent(PropertyValue::number(params.effect.values.value(QStringLiteral("amount")), 0.0,
+                                                             -100.0, 100.0));
+    const float alphaStructure = exponent(
+        PropertyValue::number(params.effect.values.value(QStringLiteral("structure")), 0.0, -100.0, 100.0));
+    const int wideGamut = params.workingProfile != 0 ? 1 : 0;
+
+    cl_mem halfImage = ClarityPyramid::createImage(api, half, CL_RGBA);
+    cl_mem lum = ClarityPyramid::createImage(api, half, CL_RGBA);
+
+    cl_kernel downsample = api->createKernel(program, QStringLiteral("GenerateDownsample"));
+    api->setKernelArg(downsample, 0, target.input);
+    api->setKernelArg(downsample, 1, halfImage);
+    api->setKernelArg(downsample, 2, full.width(), full.height());
+    api->setKernelArg(downsample, 3, half.width(), half.height());
+    api->setKernelArg(downsample, 4, 2.0f);
+    api->executeKernel(downsample, half.width(), half.height());
+
+    cl_kernel luminance = api->createKernel(program, QStringLiteral("ConvertToLuminance"));
+    api->setKernelArg(luminance, 0, halfImage);
+    api->setKernelArg(luminance, 1, lum);
+    api->setKernelArg(luminance, 2, wideGamut);
+    api->executeKernel(luminance, half.width(), half.height());
+
+    {
+        // The base pyramid is the luminance's own, Laplacian included: coefficients whose smoothed
+        // luminance lies outside every reference interval keep the picture's detail.
+        ClarityPyramid base(api, half, lum, nullptr);
+        base.build();
+        ClarityPyramid work(api, half, halfImage, nullptr);
+        cl_mem out0 = work.laplacian(0);
+        const int n = base.levels();
+
+        cl_kernel remap = api->createKernel(program, QStringLiteral("rTransform4"));
+        cl_kernel interpolate = api->createKernel(program, QStringLiteral("InterpolateLocalLaplacian"));
+        const int references = 20;
+        for (int i = 0; i < references; ++i) {
+            const float lo = float(i) / float(references);
+            const float hi = float(i + 1) / float(references);
+            work.setLevel0(halfImage, out0);
+            api->setKernelArg(remap, 0, lum);
+            api->setKernelArg(remap, 1, halfImage);
+            api->setKernelArg(remap, 2, QVector4D(lo, hi, lo, hi));
+            api->setKernelArg(remap, 3, QVector4D(0.2f, 0.2f, 0.2f, 0.2f));
+            api->setKernelArg(remap, 4, alphaAmount, alphaStructure);
+            api->setKernelArg(remap, 5, QVector4D(1.0f, 1.0f, 1.0f, 1.0f));
+            api->executeKernel(remap, half.width(), half.height());
+            work.build();
+            // The first and last intervals also take luminance below 0 and above 1 (HDR pictures).
+            const int ends = (i == 0 ? 1 : 0) | (i == references - 1 ? 2 : 0);
+            for (int j = 0; j + 1 < n; ++j) {
+                const float weight = std::pow(std::log(float(j + 1)) / std::log(float(n)), 0.75f);
+                api->setKernelArg(interpolate, 0, work.laplacian(j));
+                api->setKernelArg(interpolate, 1, base.gaussian(j));
+                api->setKernelArg(interpolate, 2, base.laplacian(j));
+                api->setKernelArg(interpolate, 3, lo);
+                api->setKernelArg(interpolate, 4, hi);
+                api->setKernelArg(interpolate, 5, weight);
+                api->setKernelArg(interpolate, 6, ends);
+                api->setKernelArg(interpolate, 7, base.size(j).width(), base.size(j).height());
+                api->executeKernel(interpolate, base.size(j).width(), base.size(j).height());
+            }
+        }
+        api->enqueueBarrier();
+        base.reconstruct(halfImage);
+    }
+
+    cl_kernel colour = api->createKernel(program, QStringLiteral("ConvertFromLuminance"));
+    api->setKernelArg(colour, 0, target.input);
+    api->setKernelArg(colour, 1, lum);
+    api->setKernelArg(colour, 2, halfImage);
+    api->setKernelArg(colour, 3, target.output);
+    api->setKernelArg(colour, 4, 0.5f);
+    api->setKernelArg(colour, 5, wideGamut);
+    api->setKernelArg(colour, 6, full.width(), full.height());
+    api->executeKernel(colour, full.width(), full.height());
+
+    api->releaseImage2D(lum);
+    api->releaseImage2D(halfImage);
+    return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
+}
