@@ -1,0 +1,197 @@
+#include "tests/support/TestSupport.h"
+#include "ui/widgets/ColorPicker.h"
+#include "ui/widgets/ColorPickerBoard.h"
+#include "ui/widgets/SpinBox.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QtTest/QtTest>
+
+#include <cmath>
+
+class TestColorPicker : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Fields
+    {
+        QLineEdit *hex;
+        SpinBox *r, *g, *b, *a;
+        QSlider *hue, *alpha;
+        ColorPickerBoard *board;
+    };
+
+    static Fields fieldsOf(ColorPicker &picker)
+    {
+        return {picker.findChild<QLineEdit *>(QStringLiteral("input_hex")),
+                picker.findChild<SpinBox *>(QStringLiteral("input_r")),
+                picker.findChild<SpinBox *>(QStringLiteral("input_g")),
+                picker.findChild<SpinBox *>(QStringLiteral("input_b")),
+                picker.findChild<SpinBox *>(QStringLiteral("input_a")),
+                picker.findChild<QSlider *>(QStringLiteral("input_hue")),
+                picker.findChild<QSlider *>(QStringLiteral("input_alpha")),
+                picker.findChild<ColorPickerBoard *>(QStringLiteral("colorBoard"))};
+    }
+
+    static void typeHex(ColorPicker &picker, const QString &text)
+    {
+        QLineEdit *hex = fieldsOf(picker).hex;
+        hex->setFocus();
+        hex->selectAll();
+        QTest::keyClick(hex, Qt::Key_Backspace);
+        QTest::keyClicks(hex, text);
+        QTest::keyClick(hex, Qt::Key_Return);
+    }
+
+private slots:
+    void fieldsFollowColor_data()
+    {
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<int>("hue");
+        QTest::addColumn<int>("alphaPercent");
+        QTest::newRow("black") << QColor(0, 0, 0) << "000000" << 0 << 100;
+        QTest::newRow("white") << QColor(255, 255, 255) << "FFFFFF" << 0 << 100;
+        QTest::newRow("red") << QColor(255, 0, 0) << "FF0000" << 0 << 100;
+        QTest::newRow("green") << QColor(0, 255, 0) << "00FF00" << 120 << 100;
+        QTest::newRow("blue") << QColor(0, 0, 255) << "0000FF" << 240 << 100;
+        QTest::newRow("magenta half") << QColor(255, 0, 255, 128) << "FF00FF" << 300 << 50;
+        QTest::newRow("alpha 0") << QColor(10, 200, 30, 0) << "0AC81E" << QColor(10, 200, 30).hsvHue() << 0;
+    }
+
+    // Every field shows the selected colour, and the colour typed back through the hex field or the
+    // channel fields is the same colour again.
+    void fieldsFollowColor()
+    {
+        QFETCH(QColor, color);
+        QFETCH(QString, hex);
+        QFETCH(int, hue);
+        QFETCH(int, alphaPercent);
+        ColorPicker picker(QColor(12, 34, 56));
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        const Fields f = fieldsOf(picker);
+        picker.setSelectedColor(color);
+        QCOMPARE(f.hex->text(), hex);
+        QCOMPARE(f.r->value(), color.red());
+        QCOMPARE(f.g->value(), color.green());
+        QCOMPARE(f.b->value(), color.blue());
+        QCOMPARE(f.a->value(), alphaPercent);
+        QCOMPARE(f.alpha->value(), alphaPercent);
+        QCOMPARE(f.hue->value(), hue);
+        QCOMPARE(f.board->hue(), hue);
+        // The marker sits where the board would pick this saturation and value.
+        QCOMPARE(f.board->markerPoint().x(), static_cast<int>(300.0f * color.hsvSaturation() / 255.0f));
+        QCOMPARE(f.board->markerPoint().y(), static_cast<int>((255 - color.value()) / 255.0f * 200.0f));
+
+        picker.setSelectedColor(QColor(1, 2, 3));
+        f.a->setValue(alphaPercent);
+        typeHex(picker, hex);
+        QCOMPARE(picker.selectedColor().rgb(), color.rgb());
+        QCOMPARE(qRound(picker.selectedColor().alphaF() * 100), alphaPercent);
+
+        picker.setSelectedColor(QColor(1, 2, 3));
+        f.r->setValue(color.red());
+        f.g->setValue(color.green());
+        f.b->setValue(color.blue());
+        f.a->setValue(alphaPercent);
+        QCOMPARE(picker.selectedColor().rgb(), color.rgb());
+        QCOMPARE(f.hex->text(), hex);
+    }
+
+    void invalidHexKeepsColor_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not hex") << "ZZ12QQ";
+        QTest::newRow("leading hash") << "#00FF00";
+        QTest::newRow("five digits") << "12345";
+        QTest::newRow("empty") << "";
+    }
+
+    void invalidHexKeepsColor()
+    {
+        QFETCH(QString, text);
+        ColorPicker picker(QColor(200, 100, 50));
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QSignalSpy changed(&picker, &ColorPicker::colorChanged);
+        typeHex(picker, text);
+        QCOMPARE(picker.selectedColor(), QColor(200, 100, 50));
+        QVERIFY(picker.selectedColor().isValid());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(fieldsOf(picker).hex->text(), QStringLiteral("C86432"));
+    }
+
+    // Board, hue and hex picks keep the alpha of the A field; a grey stays grey when the hue moves.
+    void picksKeepAlpha()
+    {
+        ColorPicker picker(QColor(255, 0, 0, 51));
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        const Fields f = fieldsOf(picker);
+        QTest::mouseClick(f.board->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(299, 199));
+        QCOMPARE(picker.selectedColor().alpha(), 51);
+        QCOMPARE(picker.selectedColor().value(), 255 - 199 * 255 / 200);
+        QTest::mouseClick(f.board->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(500, -30));
+        QCOMPARE(f.board->markerPoint(), QPoint(300, 0));
+        QCOMPARE(picker.selectedColor(), [] { QColor c = QColor::fromHsv(0, 255, 255); c.setAlpha(51); return c; }());
+
+        picker.setSelectedColor(QColor(128, 128, 128, 255));
+        f.hue->setValue(200);
+        QCOMPARE(picker.selectedColor().hsvSaturation(), 0);
+        QCOMPARE(picker.selectedColor().rgb(), QColor(128, 128, 128).rgb());
+    }
+
+    void cancelAndEscapeRestore()
+    {
+        ColorPicker picker(QColor(10, 20, 30));
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QSignalSpy changed(&picker, &ColorPicker::colorChanged);
+        QSignalSpy cancelled(&picker, &ColorPicker::colorChangeCancelled);
+        QSignalSpy ended(&picker, &ColorPicker::pickingEnded);
+        picker.setSelectedColor(QColor(40, 50, 60));
+        QTest::mouseClick(picker.findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
+        QCOMPARE(picker.selectedColor(), QColor(10, 20, 30));
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(changed.at(1).at(0).value<QColor>(), QColor(10, 20, 30));
+        QCOMPARE(changed.at(2).at(0).value<QColor>(), QColor(10, 20, 30));
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!picker.isVisible());
+
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        picker.setSelectedColor(QColor(90, 90, 90));
+        picker.activateWindow();
+        QTest::keyClick(&picker, Qt::Key_Escape);
+        QCOMPARE(picker.selectedColor(), QColor(10, 20, 30));
+        QCOMPARE(cancelled.count(), 1);
+        QVERIFY(!picker.isVisible());
+    }
+
+    void acceptWithoutLivePreview()
+    {
+        ColorPicker picker(QColor(10, 20, 30));
+        picker.setLivePreviewSupported(false);
+        picker.setLivePreview(false);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QSignalSpy changed(&picker, &ColorPicker::colorChanged);
+        QSignalSpy accepted(&picker, &ColorPicker::colorChangeAccepted);
+        typeHex(picker, QStringLiteral("336699"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(accepted.count(), 0);
+        QTest::mouseClick(picker.findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
+        QCOMPARE(accepted.count(), 1);
+        QCOMPARE(accepted.at(0).at(0).value<QColor>(), QColor(0x33, 0x66, 0x99));
+        QCOMPARE(picker.previousColor(), QColor(0x33, 0x66, 0x99));
+    }
+};
+
+BRELVO_TEST_MAIN_WITH(QApplication, TestColorPicker)
+#include "tst_colorpicker.moc"

@@ -1,0 +1,62 @@
+#include "ui/widgets/BicolorButton.h"
+
+#include "project/ColorManagement.h"
+#include "ui/widgets/ColorExplorer.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOption>
+
+#include <cmath>
+
+BicolorButton::BicolorButton(QWidget *parent)
+    : QPushButton(parent)
+{
+    setStyleSheet(QStringLiteral("background-color: transparent;"));
+}
+
+void BicolorButton::setFirstColor(const QColor &color)
+{
+    m_firstColor = color;
+    repaint();
+}
+
+void BicolorButton::setSecondColor(const QColor &color)
+{
+    m_secondColor = color;
+    repaint();
+}
+
+void BicolorButton::paintEvent(QPaintEvent *event)
+{
+    const QRect r(1, 1, width() - 2, height() - 2);
+    {
+        QPainter painter(this);
+        const int columns = static_cast<int>(std::ceil(r.width() / 5.0));
+        const int rows = static_cast<int>(std::ceil(r.height() / 5.0));
+        for (int i = 0; i < columns; ++i) {
+            for (int j = 0; j < rows; ++j)
+                painter.fillRect(5 * i, r.top() + 5 * j, 5, 5, (i + j) % 2 == 0 ? QColor(215, 212, 212) : QColor(Qt::white));
+        }
+        const QPoint displayPoint = mapToGlobal(QPoint(0, 0));
+        const int intent = ColorExplorer::currentRenderingIntent();
+        QPainterPath upperLeft;
+        upperLeft.moveTo(r.bottomLeft());
+        upperLeft.lineTo(r.topLeft());
+        upperLeft.lineTo(r.topRight());
+        upperLeft.closeSubpath();
+        QPainterPath lowerRight;
+        lowerRight.moveTo(r.bottomLeft());
+        lowerRight.lineTo(r.topRight());
+        lowerRight.lineTo(r.bottomRight());
+        lowerRight.closeSubpath();
+        painter.fillPath(upperLeft, ColorManagement::toDisplayColor(m_firstColor, displayPoint, intent));
+        painter.fillPath(lowerRight, ColorManagement::toDisplayColor(m_secondColor, displayPoint, intent));
+    }
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter framePainter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &framePainter, this);
+    framePainter.end();
+    QWidget::paintEvent(event);
+}

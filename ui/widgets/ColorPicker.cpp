@@ -1,0 +1,450 @@
+#include "ui/widgets/ColorPicker.h"
+
+#include "app/Log.h"
+#include "ui/shell/StyleHelper.h"
+#include "ui/widgets/AlphaSlider.h"
+#include "ui/widgets/BicolorButton.h"
+#include "ui/widgets/ColorExplorer.h"
+#include "ui/widgets/ColorPickerBoard.h"
+#include "ui/widgets/SpinBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+ColorPicker::ColorPicker(const QColor &initialColor, QWidget *parent)
+    : QWidget(parent)
+    , m_selectedColor(initialColor)
+    , m_previousColor(initialColor)
+{
+    ColorExplorer::initResources();
+    buildForm();
+    updateFields();
+    setAttribute(Qt::WA_MouseTracking);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Colors"));
+    m_explorer = new ColorExplorer();
+    m_alphaSlider->setLightTile(true);
+    for (SpinBox *field : {m_red, m_green, m_blue, m_alpha})
+        field->setLightStyle(true);
+    hide();
+    setStyleSheet(StyleHelper::shared()->styleSheet());
+
+    connect(m_acceptButton, &QPushButton::released, this, &ColorPicker::acceptAndClose);
+    connect(m_cancelButton, &QPushButton::released, this, &ColorPicker::rejectAndClose);
+    connect(m_resetButton, &QPushButton::released, this, &ColorPicker::resetSelectedColor);
+    connect(m_alphaSlider, &QSlider::valueChanged, this, &ColorPicker::updateColorToAlpha);
+    connect(m_hueSlider, &QSlider::valueChanged, this, &ColorPicker::updateColorFromHue);
+    for (SpinBox *field : {m_red, m_green, m_blue, m_alpha})
+        connect(field, &SpinBox::valueChanged, this, &ColorPicker::updateColorFromRGBA);
+    connect(m_hexInput, &QLineEdit::returnPressed, this, &ColorPicker::updateColorFromHex);
+    connect(m_livePreviewInput, &QCheckBox::toggled, this, &ColorPicker::setLivePreview);
+    connect(m_board, &ColorPickerBoard::selectedColor, this, [this](const QColor &color) {
+        if (color != m_selectedColor)
+            selectWithFieldAlpha(color);
+    });
+    connect(m_explorerButton, &QPushButton::released, this, &ColorPicker::showColorExplorer);
+    const auto picked = [this](const QColor &color) {
+        activateWindow();
+        if (color != m_selectedColor)
+            selectWithFieldAlpha(color);
+    };
+    connect(m_explorer, &ColorExplorer::colorAccepted, this, picked);
+    connect(m_explorer, &ColorExplorer::colorChanged, this, picked);
+}
+
+ColorPicker::~ColorPicker()
+{
+    delete m_explorer;
+}
+
+void ColorPicker::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("ColorPicker"));
+    setMinimumSize(320, 370);
+    setMaximumSize(320, 370);
+    setBaseSize(320, 370);
+    setProperty("type", QStringLiteral("tlcolorpicker-preview"));
+    auto *verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(10);
+    verticalLayout->setContentsMargins(10, 10, 10, 10);
+
+    m_board = new ColorPickerBoard(this);
+    m_board->setObjectName(QStringLiteral("colorBoard"));
+    m_board->setFixedSize(300, 200);
+    m_board->viewport()->setProperty("cursor", QCursor(Qt::CrossCursor));
+    m_board->setToolTip(QStringLiteral("Choose color"));
+    verticalLayout->addWidget(m_board);
+
+    auto *container1 = new QWidget(this);
+    container1->setObjectName(QStringLiteral("container_1"));
+    auto *grid2 = new QGridLayout(container1);
+    grid2->setObjectName(QStringLiteral("gridLayout_2"));
+    grid2->setSpacing(5);
+    grid2->setContentsMargins(0, 0, 0, 0);
+    m_explorerButton = new QPushButton(container1);
+    m_explorerButton->setObjectName(QStringLiteral("btn_colorExplorer"));
+    m_explorerButton->setFixedSize(30, 30);
+    m_explorerButton->setIcon(QIcon(QStringLiteral(":/images/icon/pipette-disabled.png")));
+    m_explorerButton->setToolTip(QStringLiteral("Pick a color from the screen"));
+    grid2->addWidget(m_explorerButton, 0, 0, 2, 1);
+    m_hueSlider = new QSlider(Qt::Horizontal, container1);
+    m_hueSlider->setObjectName(QStringLiteral("input_hue"));
+    m_hueSlider->setRange(0, 359);
+    m_hueSlider->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_hueSlider->setMinimumWidth(260);
+    m_hueSlider->setMaximumHeight(14);
+    m_hueSlider->setToolTip(QStringLiteral("Adjust color hue"));
+    m_hueSlider->setProperty("type", QStringLiteral("tlcolorpicker-preview-hue"));
+    grid2->addWidget(m_hueSlider, 0, 1);
+    m_alphaSlider = new AlphaSlider(Qt::Horizontal, container1);
+    m_alphaSlider->setObjectName(QStringLiteral("input_alpha"));
+    m_alphaSlider->setRange(0, 100);
+    m_alphaSlider->setValue(100);
+    m_alphaSlider->setMinimumWidth(260);
+    m_alphaSlider->setMaximumHeight(14);
+    m_alphaSlider->setToolTip(QStringLiteral("Adjust color alpha"));
+    m_alphaSlider->setProperty("type", QStringLiteral("tlcolorpicker-preview-alpha"));
+    grid2->addWidget(m_alphaSlider, 1, 1);
+    verticalLayout->addWidget(container1);
+
+    auto *container2 = new QWidget(this);
+    container2->setObjectName(QStringLiteral("container_2"));
+    auto *grid = new QGridLayout(container2);
+    grid->setObjectName(QStringLiteral("gridLayout"));
+    grid->setSpacing(5);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_hexInput = new QLineEdit(container2);
+    m_hexInput->setObjectName(QStringLiteral("input_hex"));
+    m_hexInput->setFixedHeight(26);
+    m_hexInput->setMaximumWidth(79);
+    m_hexInput->setAlignment(Qt::AlignCenter);
+    m_hexInput->setToolTip(QStringLiteral("Select color hexadecimal value"));
+    grid->addWidget(m_hexInput, 0, 0);
+    const struct {
+        SpinBox **field;
+        const char *name;
+        const char *tip;
+        const char *label;
+        const char *labelName;
+    } fields[] = {{&m_red, "input_r", "Set red value", "R", "label_r"},
+                  {&m_green, "input_g", "Set green value", "G", "label_g"},
+                  {&m_blue, "input_b", "Set blue value", "B", "label_b"},
+                  {&m_alpha, "input_a", "Set alpha value", "A", "label_a"}};
+    auto *hexLabel = new QLabel(QStringLiteral("Hex"), container2);
+    hexLabel->setObjectName(QStringLiteral("label_hex"));
+    hexLabel->setFixedHeight(26);
+    hexLabel->setAlignment(Qt::AlignCenter);
+    grid->addWidget(hexLabel, 1, 0);
+    int column = 1;
+    for (const auto &entry : fields) {
+        auto *field = new SpinBox(container2);
+        field->setObjectName(QString::fromLatin1(entry.name));
+        field->setMinimumSize(46, 26);
+        field->setMaximumSize(255, 26);
+        field->setFocusPolicy(Qt::StrongFocus);
+        field->setAlignment(Qt::AlignCenter);
+        field->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        field->setMaximum(entry.field == &m_alpha ? 100 : 255);
+        field->setLightStyle(true);
+        field->setPrefix(QString());
+        if (entry.field == &m_alpha)
+            field->setSuffix(QStringLiteral("%"));
+        field->setToolTip(QString::fromLatin1(entry.tip));
+        grid->addWidget(field, 0, column);
+        *entry.field = field;
+        auto *label = new QLabel(QString::fromLatin1(entry.label), container2);
+        label->setObjectName(QString::fromLatin1(entry.labelName));
+        label->setFixedHeight(26);
+        label->setAlignment(Qt::AlignCenter);
+        grid->addWidget(label, 1, column);
+        if (entry.field == &m_alpha)
+            m_alphaLabel = label;
+        ++column;
+    }
+    verticalLayout->addWidget(container2);
+
+    auto *container3 = new QWidget(this);
+    container3->setObjectName(QStringLiteral("container_3"));
+    auto *row = new QHBoxLayout(container3);
+    row->setObjectName(QStringLiteral("horizontalLayout_3"));
+    row->setSpacing(5);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_resetButton = new BicolorButton(container3);
+    m_resetButton->setObjectName(QStringLiteral("btn_reset"));
+    m_resetButton->setFixedSize(30, 30);
+    m_resetButton->setToolTip(QStringLiteral("Reset to previous color"));
+    m_resetButton->setSecondColor(m_previousColor);
+    row->addWidget(m_resetButton);
+    m_livePreviewInput = new QCheckBox(QStringLiteral("Preview"), container3);
+    m_livePreviewInput->setObjectName(QStringLiteral("input_livePreview"));
+    m_livePreviewInput->setChecked(true);
+    m_livePreviewInput->setToolTip(QStringLiteral("Toggle live preview color selection"));
+    row->addWidget(m_livePreviewInput);
+    row->addItem(new QSpacerItem(0, 5, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_cancelButton = new QPushButton(QStringLiteral("CANCEL"), container3);
+    m_cancelButton->setObjectName(QStringLiteral("btn_cancel"));
+    row->addWidget(m_cancelButton);
+    m_acceptButton = new QPushButton(QStringLiteral("OK"), container3);
+    m_acceptButton->setObjectName(QStringLiteral("btn_accept"));
+    m_acceptButton->setProperty("primary", true);
+    m_acceptButton->setDefault(true);
+    row->addWidget(m_acceptButton);
+    verticalLayout->addWidget(container3);
+
+    QWidget::setTabOrder(m_board, m_explorerButton);
+    QWidget::setTabOrder(m_explorerButton, m_hueSlider);
+    QWidget::setTabOrder(m_hueSlider, m_alphaSlider);
+    QWidget::setTabOrder(m_alphaSlider, m_hexInput);
+    QWidget::setTabOrder(m_hexInput, m_red);
+    QWidget::setTabOrder(m_red, m_green);
+    QWidget::setTabOrder(m_green, m_blue);
+    QWidget::setTabOrder(m_blue, m_alpha);
+    QWidget::setTabOrder(m_alpha, m_resetButton);
+    QWidget::setTabOrder(m_resetButton, m_livePreviewInput);
+    QWidget::setTabOrder(m_livePreviewInput, m_cancelButton);
+    QWidget::setTabOrder(m_cancelButton, m_acceptButton);
+}
+
+QString ColorPicker::hexText() const
+{
+    return QStringLiteral("%1%2%3")
+        .arg(m_selectedColor.red(), 2, 16, QLatin1Char('0'))
+        .arg(m_selectedColor.green(), 2, 16, QLatin1Char('0'))
+        .arg(m_selectedColor.blue(), 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+void ColorPicker::updateFields()
+{
+    const QSignalBlocker blockRed(m_red);
+    const QSignalBlocker blockGreen(m_green);
+    const QSignalBlocker blockBlue(m_blue);
+    const QSignalBlocker blockAlpha(m_alpha);
+    const QSignalBlocker blockBoard(m_board);
+    const QSignalBlocker blockHue(m_hueSlider);
+    const QSignalBlocker blockAlphaSlider(m_alphaSlider);
+    const QSignalBlocker blockHex(m_hexInput);
+
+    const int alphaPercent = static_cast<int>(std::lround(m_selectedColor.alphaF() * 100));
+    m_red->setValue(m_selectedColor.red());
+    m_green->setValue(m_selectedColor.green());
+    m_blue->setValue(m_selectedColor.blue());
+    m_alpha->setValue(alphaPercent);
+
+    const int hue = m_selectedColor.hsvHue();
+    m_board->setHue(hue >= 0 ? hue : 0);
+
+    const float boardWidth = static_cast<float>(m_board->width());
+    const float boardHeight = static_cast<float>(m_board->height());
+    m_board->setMarkerPosition(QPoint(static_cast<int>(boardWidth * m_selectedColor.hsvSaturation() / 255.0f),
+                                      static_cast<int>((255 - m_selectedColor.value()) / 255.0f * boardHeight)));
+
+    m_hueSlider->setValue(hue);
+    m_alphaSlider->setValue(alphaPercent);
+    m_alphaSlider->setColor(m_selectedColor);
+    m_resetButton->setFirstColor(m_selectedColor);
+    m_hexInput->setText(hexText());
+}
+
+void ColorPicker::updateHexValue()
+{
+    const QSignalBlocker blockHex(m_hexInput);
+    m_hexInput->setText(hexText());
+}
+
+void ColorPicker::setLivePreviewSupported(bool enabled)
+{
+    if (enabled)
+        m_livePreviewInput->setChecked(true);
+    m_livePreviewInput->setVisible(enabled);
+    m_livePreviewInput->setEnabled(enabled);
+}
+
+void ColorPicker::setIncludeAlpha(bool alpha)
+{
+    m_includeAlpha = alpha;
+    m_alphaSlider->setVisible(alpha);
+    m_alpha->setVisible(alpha);
+    m_alphaLabel->setVisible(alpha);
+}
+
+void ColorPicker::setPreviousColor(const QColor &newColor)
+{
+    if (newColor == m_previousColor)
+        return;
+    m_previousColor = newColor;
+    m_resetButton->setSecondColor(newColor);
+}
+
+void ColorPicker::setSelectedColor(const QColor &newColor)
+{
+    if (newColor == m_selectedColor)
+        return;
+    m_selectedColor = newColor;
+    updateFields();
+    if (m_livePreview)
+        emit colorChanged(m_selectedColor);
+}
+
+void ColorPicker::setSelectedColor(const QColor &newColor, bool hasAlpha)
+{
+    if (newColor == m_selectedColor)
+        return;
+    QColor color = newColor;
+    if (!hasAlpha)
+        color.setAlphaF(m_alpha->value() * 0.01);
+    setSelectedColor(color);
+}
+
+void ColorPicker::selectWithFieldAlpha(QColor color)
+{
+    color.setAlphaF(m_alpha->value() * 0.01);
+    setSelectedColor(color);
+}
+
+void ColorPicker::updateColorFromRGBA()
+{
+    QColor color(m_red->value(), m_green->value(), m_blue->value());
+    color.setAlphaF(m_alpha->value() * 0.01);
+    setSelectedColor(color);
+}
+
+void ColorPicker::updateColorFromHex()
+{
+    QColor color;
+    color.setNamedColor(QStringLiteral("#") + m_hexInput->text());
+    // Text that names no colour would put an invalid colour into the document; the field shows the
+    // selected colour again instead.
+    if (!color.isValid()) {
+        updateHexValue();
+        return;
+    }
+    color.setAlphaF(m_alpha->value() * 0.01);
+    setSelectedColor(color);
+}
+
+void ColorPicker::updateColorFromHue(int value)
+{
+    const QColor color = QColor::fromHsv(value, m_selectedColor.hsvSaturation(), m_selectedColor.value(), 255);
+    if (color != m_selectedColor)
+        selectWithFieldAlpha(color);
+}
+
+void ColorPicker::updateColorToAlpha(int percent)
+{
+    QColor color = m_selectedColor;
+    color.setAlphaF(percent * 0.01);
+    {
+        const QSignalBlocker blockAlpha(m_alpha);
+        m_alpha->setValue(static_cast<int>(color.alphaF() * 100));
+    }
+    setSelectedColor(color);
+}
+
+void ColorPicker::resetSelectedColor()
+{
+    setSelectedColor(m_previousColor);
+}
+
+void ColorPicker::showColorExplorer()
+{
+    LOG_INFO("ui_colorpicker") << QStringLiteral("ColorPreview::showColorExplorer()");
+    emit pickingStarted();
+    m_explorer->start();
+}
+
+void ColorPicker::setLivePreview(bool enabled)
+{
+    if (enabled)
+        emit colorChanged(m_selectedColor);
+    m_livePreview = enabled;
+}
+
+void ColorPicker::acceptAndClose()
+{
+    LOG_INFO("ui_colorpicker") << QStringLiteral("ColorPreview::acceptAndClose()");
+    m_previousColor = m_selectedColor;
+    m_resetButton->setSecondColor(m_previousColor);
+    hide();
+    emit colorChangeAccepted(m_selectedColor);
+    emit pickingEnded();
+}
+
+void ColorPicker::rejectAndClose()
+{
+    LOG_INFO("ui_colorpicker") << QStringLiteral("ColorPreview::rejectAndClose()");
+    if (m_previousColor != m_selectedColor)
+        setSelectedColor(m_previousColor);
+    emit colorChanged(m_previousColor);
+    hide();
+    emit colorChangeCancelled();
+    emit pickingEnded();
+}
+
+void ColorPicker::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Undo)) {
+        setSelectedColor(m_previousColor);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        setSelectedColor(m_previousColor);
+        hide();
+        return;
+    }
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        event->ignore();
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The hex field's own Return has applied its text already.
+    if (focusWidget() != m_hexInput) {
+        hide();
+        emit colorChangeAccepted(m_selectedColor);
+    }
+}
+
+void ColorPicker::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        if (!isActiveWindow() && isVisible() && !m_explorer->isVisible())
+            acceptAndClose();
+        return;
+    }
+    QWidget::changeEvent(event);
+}
+
+void ColorPicker::moveWithinWindow(const QPoint &point)
+{
+    moveWithinWindow(point.x(), point.y());
+}
+
+void ColorPicker::moveWithinWindow(int x, int y)
+{
+    const QSize size = window()->size() + QSize(20, 40);
+    QWidget *reference = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    if (reference) {
+        const QSize referenceSize = reference->size();
+        const QPoint referencePos = reference->pos();
+        if (x + size.width() > referencePos.x() + referenceSize.width())
+            x = referencePos.x() + referenceSize.width() - size.width();
+        if (y + size.height() > referencePos.y() + referenceSize.height())
+            y = referencePos.y() + referenceSize.height() - size.height();
+    }
+    move(x, y);
+}

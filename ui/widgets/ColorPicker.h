@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QWidget>
+
+class AlphaSlider;
+class BicolorButton;
+class ColorExplorer;
+class ColorPickerBoard;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class SpinBox;
+
+// The program's colour chooser: a saturation x value board, hue and alpha sliders, hex and channel
+// fields, the screen eye-dropper, a reset button showing the new and previous colour, a live-preview
+// switch and CANCEL / OK. It edits one colour in HSV terms.
+class ColorPicker : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ColorPicker(const QColor &initialColor = QColor(), QWidget *parent = nullptr);
+    ~ColorPicker() override;
+
+    QColor selectedColor() const { return m_selectedColor; }
+    QColor previousColor() const { return m_previousColor; }
+    bool livePreview() const { return m_livePreview; }
+
+    void moveWithinWindow(const QPoint &point);
+    void moveWithinWindow(int x, int y);
+    // Refreshes every input from the selected colour.
+    void updateFields();
+
+    ColorExplorer *colorExplorer() const { return m_explorer; }
+
+signals:
+    void colorChanged(QColor newColor);
+    void colorChangeAccepted(QColor newColor);
+    void colorChangeCancelled();
+    void pickingStarted();
+    void pickingEnded();
+
+public slots:
+    void setLivePreviewSupported(bool enabled);
+    void setIncludeAlpha(bool alpha);
+    void setPreviousColor(const QColor &newColor);
+    void setSelectedColor(const QColor &newColor);
+    void setSelectedColor(const QColor &newColor, bool hasAlpha);
+    void updateHexValue();
+    void updateColorFromRGBA();
+    void updateColorFromHex();
+    void updateColorFromHue(int value);
+    void updateColorToAlpha(int percent);
+    void resetSelectedColor();
+    void showColorExplorer();
+    void setLivePreview(bool enabled);
+    void acceptAndClose();
+    void rejectAndClose();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildForm();
+    // A colour from the board, the hue slider or the eye-dropper arrives opaque and keeps the alpha
+    // of the A field.
+    void selectWithFieldAlpha(QColor color);
+    QString hexText() const;
+
+    ColorPickerBoard *m_board;
+    QPushButton *m_explorerButton;
+    QSlider *m_hueSlider;
+    AlphaSlider *m_alphaSlider;
+    QLineEdit *m_hexInput;
+    SpinBox *m_red;
+    SpinBox *m_green;
+    SpinBox *m_blue;
+    SpinBox *m_alpha;
+    QLabel *m_alphaLabel;
+    BicolorButton *m_resetButton;
+    QCheckBox *m_livePreviewInput;
+    QPushButton *m_cancelButton;
+    QPushButton *m_acceptButton;
+
+    ColorExplorer *m_explorer;
+    QColor m_selectedColor;
+    QColor m_previousColor;
+    bool m_livePreview = true;
+    bool m_includeAlpha = true;
+};

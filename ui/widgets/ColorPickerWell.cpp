@@ -1,0 +1,198 @@
+#include "ui/widgets/ColorPickerWell.h"
+
+#include "project/ColorManagement.h"
+#include "ui/shell/ActionController.h"
+#include "ui/shell/StyleHelper.h"
+#include "ui/widgets/ColorExplorer.h"
+#include "ui/widgets/ColorPicker.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOption>
+
+#include <cmath>
+
+ColorPickerWell::ColorPickerWell(QWidget *parent)
+    : QWidget(parent)
+{
+    setProperty("type", QStringLiteral("tlcolorpicker"));
+    m_picker = new ColorPicker(m_color);
+    // However the picker closes (OK, CANCEL, Escape, Return, a click elsewhere), the global Undo
+    // that was taken away while it was open comes back.
+    m_picker->installEventFilter(this);
+
+    connect(m_picker, &ColorPicker::colorChanged, this, [this](const QColor &color) {
+        if (color != m_color) {
+            m_color = color;
+            repaint();
+            emit valueChanging(color);
+        }
+        emit pickingEnded();
+    });
+    connect(m_picker, &ColorPicker::colorChangeAccepted, this, [this](const QColor &color) {
+        enableGlobalUndo(true);
+        if (color != m_color) {
+            m_picker->setPreviousColor(color);
+            m_picker->setSelectedColor(color, true);
+            m_color = color;
+            repaint();
+        }
+        emit valueChanged(color);
+    });
+    connect(m_picker, &ColorPicker::colorChangeCancelled, this, [this]() {
+        enableGlobalUndo(true);
+        emit changeCancelled();
+    });
+    connect(m_picker, &ColorPicker::pickingStarted, this, &ColorPickerWell::pickingStarted);
+    connect(m_picker, &ColorPicker::pickingEnded, this, &ColorPickerWell::pickingEnded);
+}
+
+ColorPickerWell::~ColorPickerWell()
+{
+    m_picker->removeEventFilter(this);
+    delete m_picker;
+}
+
+bool ColorPickerWell::isPickerVisible() const
+{
+    return m_picker && m_picker->isVisible();
+}
+
+bool ColorPickerWell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_picker && event->type() == QEvent::Hide)
+        enableGlobalUndo(true);
+    return QWidget::eventFilter(watched, event);
+}
+
+void ColorPickerWell::enableGlobalUndo(bool enabled)
+{
+    if (enabled)
+        ActionController::shared()->setActionEnabled(ActionController::Undo, true, ActionController::Global);
+    else
+        ActionController::shared()->setActionDisabled(ActionController::Undo, true, ActionController::Global);
+}
+
+void ColorPickerWell::updateColor(const QColor &newColor)
+{
+    if (newColor == m_color)
+        return;
+    m_color = newColor;
+    repaint();
+    emit valueChanging(newColor);
+}
+
+void ColorPickerWell::setColor(const QColor &newColor, bool forceEmit)
+{
+    if (newColor != m_color) {
+        m_picker->setPreviousColor(newColor);
+        m_picker->setSelectedColor(newColor, true);
+        m_color = newColor;
+        repaint();
+    }
+    if (forceEmit)
+        emit valueChanged(newColor);
+}
+
+void ColorPickerWell::setColor(const QColor &newColor)
+{
+    setColor(newColor, false);
+}
+
+void ColorPickerWell::setSelectedColor(const QColor &newColor)
+{
+    m_picker->setSelectedColor(newColor);
+}
+
+void ColorPickerWell::setIncludeAlpha(bool alpha)
+{
+    m_includeAlpha = alpha;
+    m_picker->setIncludeAlpha(alpha);
+    update();
+}
+
+void ColorPickerWell::setLivePreviewSupported(bool enabled)
+{
+    m_picker->setLivePreviewSupported(enabled);
+}
+
+void ColorPickerWell::showPicker()
+{
+    if (!m_picker)
+        return;
+    // Ctrl+Z then reaches the picker, which returns to the previous colour.
+    enableGlobalUndo(false);
+    m_picker->setStyleSheet(StyleHelper::shared()->styleSheet());
+    m_picker->moveWithinWindow(mapToGlobal(rect().bottomRight()));
+    m_picker->show();
+    update();
+}
+
+void ColorPickerWell::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (!m_picker->isVisible()) {
+        showPicker();
+    } else {
+        m_picker->hide();
+        enableGlobalUndo(true);
+    }
+}
+
+void ColorPickerWell::keyReleaseEvent(QKeyEvent *event)
+{
+    QWidget::keyReleaseEvent(event);
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        showPicker();
+}
+
+void ColorPickerWell::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    enableGlobalUndo(true);
+    if (m_picker)
+        m_picker->hide();
+    enableGlobalUndo(true);
+}
+
+void ColorPickerWell::paintEvent(QPaintEvent *event)
+{
+    const QRect r(1, 1, width() - 2, height() - 2);
+    {
+        QPainter painter(this);
+        const int columns = static_cast<int>(std::ceil(width() / 6.0));
+        const int rows = static_cast<int>(std::ceil(height() / 6.0));
+        for (int i = 0; i < columns; ++i) {
+            for (int j = 0; j < rows; ++j)
+                painter.fillRect(6 * i, 6 * j, 6, 6, (i + j) % 2 == 0 ? QColor(0, 0, 0, 100) : QColor(0, 0, 0, 25));
+        }
+        const QColor display =
+            ColorManagement::toDisplayColor(m_color, mapToGlobal(QPoint(0, 0)), ColorExplorer::currentRenderingIntent());
+        QColor opaque = display;
+        opaque.setAlpha(255);
+        if (m_includeAlpha) {
+            QPainterPath upperLeft;
+            upperLeft.moveTo(r.bottomLeft());
+            upperLeft.lineTo(r.topLeft());
+            upperLeft.lineTo(r.topRight());
+            upperLeft.closeSubpath();
+            QPainterPath lowerRight;
+            lowerRight.moveTo(r.bottomLeft());
+            lowerRight.lineTo(r.topRight());
+            lowerRight.lineTo(r.bottomRight());
+            lowerRight.closeSubpath();
+            painter.fillPath(upperLeft, opaque);
+            painter.fillPath(lowerRight, display);
+        } else {
+            painter.fillRect(r, opaque);
+        }
+    }
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter framePainter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &framePainter, this);
+    framePainter.end();
+    QWidget::paintEvent(event);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QVariantMap>
+#include <QWidget>
+
+class ColorExplorer;
+class ColorSelectorBoard;
+class ColorSelectorHandle;
+class ColorSelectorInvertOverlay;
+class ColorSelectorRange;
+class CheckBox;
+class IntSliderSpinBox;
+class QGraphicsRectItem;
+class QGraphicsScene;
+class QGraphicsView;
+class QLabel;
+class QPushButton;
+
+// Edits a range of colours by hue and saturation: a rectangle in the middle of a board showing every
+// hue; the band scrolls under it to choose the centre hue, its sides set the hue span and its top and
+// bottom the saturation limits; plus softness, invert and preview. The whole state travels as one
+// value map (values / setValues).
+class ColorSelector : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ColorSelector(QWidget *parent = nullptr);
+    ~ColorSelector() override;
+
+    // Fractions 0..1; they report nothing unless stated.
+    void setHue(double hue);
+    void setHueSpan(double span);
+    void setMaxSaturation(double maximum);
+    void setMinSaturation(double minimum);
+    void setInvert(bool invert);
+    void setSoftness(double softness);
+    void setPreviewVisible(bool visible);
+
+    QVariantMap values() const;
+    void setValues(const QVariantMap &values);
+    QList<QWidget *> inputWidgets() const;
+
+    double hueOffset() const { return m_hueOffset; }
+    double hueSpan() const { return m_hueSpan; }
+    double minSaturation() const { return m_minSaturation; }
+    double maxSaturation() const { return m_maxSaturation; }
+    double softness() const { return m_softness; }
+    bool invert() const { return m_invert; }
+    bool preview() const { return m_preview; }
+
+    ColorSelectorRange *range() const { return m_range; }
+    ColorSelectorBoard *board() const { return m_board; }
+    QGraphicsView *boardView() const { return m_view; }
+    const QList<ColorSelectorHandle *> &handles() const { return m_handles; }
+    QGraphicsRectItem *disabledOverlay() const { return m_disabledOverlay; }
+
+    double hueFractionAt(double x) const;
+    double saturationAt(double y) const;
+    void setHueOffset(double offset);
+    void updateRange();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void isEditing(bool editing);
+    void valuesChanging(QVariantMap values);
+    void valuesChanged(QVariantMap values);
+
+public slots:
+    void showColorExplorer();
+    void handleMoved(int role, QPointF newPos);
+    void handleReleased();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildForm();
+    void boardDragged(QPointF delta, bool inX, bool inY, bool inRange);
+    void boardClicked(QPointF pos);
+    void setMaximumFraction(double maximum);
+    void setMinimumFraction(double minimum);
+    void dropColorExplorer();
+
+    QPushButton *m_pickButton;
+    CheckBox *m_invertInput;
+    CheckBox *m_previewInput;
+    QWidget *m_previewWrapper;
+    QGraphicsView *m_view;
+    QLabel *m_softnessLabel;
+    IntSliderSpinBox *m_softnessInput;
+
+    QGraphicsScene *m_scene;
+    ColorSelectorRange *m_range;
+    ColorSelectorBoard *m_board;
+    ColorSelectorInvertOverlay *m_invertOverlay;
+    QList<ColorSelectorHandle *> m_handles;
+    QGraphicsRectItem *m_disabledOverlay;
+    ColorExplorer *m_explorer = nullptr;
+    double m_hueOffset = 0;
+    bool m_invert = false;
+    bool m_preview = true;
+    double m_softness = 0.2;
+    double m_softnessResetValue = 0.3;
+    double m_minSaturation = 0.1;
+    double m_maxSaturation = 1.0;
+    double m_hueSpan = 0.16667;
+};
