@@ -141,7 +141,7 @@ public:
     void layout();
     // White text on black at one pixel per canvas pixel of the box; null while the text is edited
     // on the canvas or empty. The last image is kept for the next unchanged request.
-    QImage renderImage(int canvasWidth, int canvasHeight);
+    Q_INVOKABLE QImage renderImage(int canvasWidth, int canvasHeight);
     Paragraphs layoutParagraphs(QPaintDevice *device, const QFont &layoutFont, int width) const;
     // Distance between line tops at the layer's line spacing.
     double lineDistance() const;
