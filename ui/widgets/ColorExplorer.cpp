@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <QX11Info>
 
 static void colorExplorerRegisterResources()
 {
@@ -109,7 +110,12 @@ void ColorExplorer::start()
 void ColorExplorer::refresh()
 {
     const QPoint cursor = QCursor::pos();
-    move(cursor.x() - 10, cursor.y() - 10);
+    // The cursor lies over the window's transparent margin. Where the windowing system draws no
+    // translucency (X11 without a compositing manager) that margin is opaque and would be grabbed
+    // as the picked colour, so the window keeps clear of the grabbed area instead.
+    const bool opaqueMargin = QX11Info::isPlatformX11() && !QX11Info::isCompositingManagerRunning();
+    const int offset = opaqueMargin ? 6 : -10;
+    move(cursor.x() + offset, cursor.y() + offset);
     QScreen *screen = QGuiApplication::screenAt(cursor);
     if (!screen)
         return;
