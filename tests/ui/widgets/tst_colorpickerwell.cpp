@@ -1,0 +1,123 @@
+#include "tests/support/TestSupport.h"
+#include "ui/shell/ActionController.h"
+#include "ui/widgets/ColorPicker.h"
+#include "ui/widgets/ColorPickerWell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest/QtTest>
+
+class TestColorPickerWell : public QObject
+{
+    Q_OBJECT
+
+private:
+    QAction *m_undo = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        m_undo = new QAction(QStringLiteral("Undo"), this);
+        ActionController::shared()->bindAction(ActionController::Undo, m_undo, ActionController::Global);
+    }
+
+    void undoComesBack_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("ok") << "ok";
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("return") << "return";
+        QTest::newRow("activation lost") << "activation";
+        QTest::newRow("well clicked again") << "well";
+        QTest::newRow("well hidden") << "hide";
+    }
+
+    // The well takes the global Undo away while its picker is open, and gives it back however the
+    // picker closes.
+    void undoComesBack()
+    {
+        QFETCH(QString, how);
+        QWidget window;
+        window.resize(300, 200);
+        auto *well = new ColorPickerWell(&window);
+        well->setGeometry(10, 10, 40, 24);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(well, Qt::LeftButton);
+        ColorPicker *picker = well->picker();
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QVERIFY(well->isPickerVisible());
+        QVERIFY(!m_undo->isEnabled());
+        picker->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(picker));
+
+        if (how == QLatin1String("ok")) {
+            QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
+        } else if (how == QLatin1String("cancel")) {
+            QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
+        } else if (how == QLatin1String("escape")) {
+            QTest::keyClick(picker, Qt::Key_Escape);
+        } else if (how == QLatin1String("return")) {
+            picker->findChild<QPushButton *>(QStringLiteral("btn_cancel"))->setFocus();
+            QTest::keyClick(picker, Qt::Key_Return);
+        } else if (how == QLatin1String("activation")) {
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+        } else if (how == QLatin1String("well")) {
+            QTest::mouseClick(well, Qt::LeftButton);
+        } else {
+            well->hide();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->isVisible(), 2000);
+        QVERIFY(m_undo->isEnabled());
+    }
+
+    void editingSignals()
+    {
+        QWidget window;
+        auto *well = new ColorPickerWell(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy changing(well, &ColorPickerWell::valueChanging);
+        QSignalSpy changed(well, &ColorPickerWell::valueChanged);
+        QSignalSpy cancelled(well, &ColorPickerWell::changeCancelled);
+
+        well->setColor(QColor(255, 0, 0));
+        QCOMPARE(changed.count(), 0);
+        well->setColor(QColor(255, 0, 0), true);
+        QCOMPARE(changed.count(), 1);
+
+        well->showPicker();
+        ColorPicker *picker = well->picker();
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        auto *hex = picker->findChild<QLineEdit *>(QStringLiteral("input_hex"));
+        hex->setFocus();
+        hex->selectAll();
+        QTest::keyClicks(hex, QStringLiteral("00FF00"));
+        QTest::keyClick(hex, Qt::Key_Return);
+        QCOMPARE(changing.count(), 1);
+        QCOMPARE(well->color(), QColor(0, 255, 0));
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
+        QCOMPARE(well->color(), QColor(255, 0, 0));
+        QCOMPARE(changing.last().at(0).value<QColor>(), QColor(255, 0, 0));
+        QCOMPARE(cancelled.count(), 1);
+
+        well->showPicker();
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        hex->setFocus();
+        hex->selectAll();
+        QTest::keyClicks(hex, QStringLiteral("0000FF"));
+        QTest::keyClick(hex, Qt::Key_Return);
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.last().at(0).value<QColor>(), QColor(0, 0, 255));
+        QCOMPARE(picker->previousColor(), QColor(0, 0, 255));
+    }
+};
+
+BRELVO_TEST_MAIN_WITH(QApplication, TestColorPickerWell)
+#include "tst_colorpickerwell.moc"
