@@ -1,0 +1,8 @@
+#include "ui/widgets/CurvesEditorHistogram.h"
+
+CurvesEditorHistogram::CurvesEditorHistogram(QWidget *parent)
+    : Histogram(parent)
+{
+}
+
+CurvesEditorHistogram::~CurvesEditorHistogram() = default;
