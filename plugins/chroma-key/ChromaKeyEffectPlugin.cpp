@@ -1,0 +1,759 @@
+#include "ChromaKeyEffectPlugin.h"
+
+#include "CLGaussianBlur.h"
+#include "CLHistogram.h"
+#include "CLImagePingPong.h"
+#include "ChromaKeySettings.h"
+#include "ColorBandStatistics.h"
+#include "PluginRenderAPI.h"
+#include "PluginRenderSetupAPI.h"
+#include "PluginUIAPI.h"
+#include "PluginUITextures.h"
+#include "WorkingSpaceColor.h"
+
+#include <QOpenGLTexture>
+#include <QVector4D>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// The initialiser and cleaner rcc generates for this library's own kernel tree.
+int qInitResources_ChromaKeyKernels();
+int qCleanupResources_ChromaKeyKernels();
+
+using ChromaKeyMath::Vec3;
+
+namespace {
+
+const QString chromaKeyProgram = QStringLiteral("ChromaKey");
+const QString chromaKeyGradingProgram = QStringLiteral("GradingTransfer");
+const int chromaKeyPreviewWidth = 300;
+const int chromaKeyPreviewHeight = 100;
+// Layers taller than this are searched for their key colour at a reduced size.
+const float chromaKeySearchRows = 480.0f;
+
+QVector4D chromaKeyVector(const Vec3 &v)
+{
+    return QVector4D(v[0], v[1], v[2], 0.0f);
+}
+
+// The layer-to-canvas mapping arguments shared by the backdrop kernels, from index first on.
+void chromaKeyMappingArguments(PluginRenderAPI *api, cl_kernel kernel, cl_uint first, const EffectRenderParams &params,
+                               float factor)
+{
+    api->setKernelArg(kernel, first, float(params.inputWidth), float(params.inputHeight));
+    api->setKernelArg(kernel, first + 1, float(params.canvasWidth), float(params.canvasHeight));
+    api->setKernelArg(kernel, first + 2, params.positionX, params.positionY);
+    api->setKernelArg(kernel, first + 3, params.scaleX, params.scaleY);
+    api->setKernelArg(kernel, first + 4, params.rotation / 180.0f * 3.1415927f);
+    api->setKernelArg(kernel, first + 5, factor);
+}
+
+// A half-float work image of at least two rows, so it stays two-dimensional.
+cl_mem chromaKeyWorkImage(PluginRenderAPI *api, int width, int height)
+{
+    return api->createImage2D(size_t(std::max(1, width)), size_t(std::max(2, height)), CL_RGBA, CL_HALF_FLOAT, false);
+}
+
+} // namespace
+
+ChromaKeyEffectPlugin::ChromaKeyEffectPlugin()
+    : EffectPluginFrame(&qInitResources_ChromaKeyKernels, &qCleanupResources_ChromaKeyKernels)
+{
+}
+
+void ChromaKeyEffectPlugin::setupRender(PluginRenderSetupAPI *setup)
+{
+    setup->loadProgram(chromaKeyProgram);
+    setup->loadProgram(chromaKeyGradingProgram);
+}
+
+void ChromaKeyEffectPlugin::updateUI(EffectParams params, PluginUIAPI *ui)
+{
+    const QString section = params.values.value(QStringLiteral("section")).toString();
+    const bool manual = params.values.value(QStringLiteral("method")).toString() == QLatin1String("Manual");
+    const bool replaceWithBackground =
+        params.values.value(QStringLiteral("spillReplacementType")).toString() == QLatin1String("background");
+
+    struct Control {
+        const char *name;
+        const char *section;
+        bool condition;
+    };
+    const Control controls[] = {
+        {"method", "basic", true},
+        {"keyColor", "basic", manual},
+        {"adaptiveColor", "basic", true},
+        {"colorMatchBackground-section-header", "basic", true},
+        {"colorMatchBackgroundEnable", "basic", true},
+        {"colorMatchBackgroundStrength", "basic", true},
+        {"lightWrap-section-header", "basic", true},
+        {"lightWrapEnable", "basic", true},
+        {"lightWrapSize", "basic", true},
+        {"lightWrapOpacity", "basic", true},
+        {"lightWrapBlend", "basic", true},
+        {"viewMode", "refine-key", true},
+        {"keyColorSelection-section-header", "refine-key", true},
+        {"color-range-selection-view", "refine-key", true},
+        {"keySensitivity", "refine-key", true},
+        {"hueRange", "refine-key", true},
+        {"shiftToPrimary", "refine-key", true},
+        {"whitePoint", "refine-key", true},
+        {"matteAdjustments-section-header", "refine-key", true},
+        {"gamma", "refine-key", true},
+        {"clipBackground", "refine-key", true},
+        {"clipForeground", "refine-key", true},
+        {"edgeColor-section-header", "refine-key", true},
+        {"subtract", "refine-key", true},
+        {"recover", "refine-key", true},
+        {"edgeSmoothing", "refine-key", true},
+        {"spillSuppressionEnable", "spill-suppression", true},
+        {"spillSuppressionAmount", "spill-suppression", true},
+        {"despillArea-section-header", "spill-suppression", true},
+        {"despillAreaShow", "spill-suppression", true},
+        {"spillSuppressionHueRange", "spill-suppression", true},
+        {"spillSuppressionHueShift", "spill-suppression", true},
+        {"spillSuppressionHueOffset", "spill-suppression", true},
+        {"spillReplacement-section-header", "spill-suppression", true},
+        {"spillReplacementType", "spill-suppression", true},
+        {"spillReplacementColor", "spill-suppression", !replaceWithBackground},
+        {"spillReplacementBlurBackground", "spill-suppression", replaceWithBackground},
+        {"spillReplacementBrightness", "spill-suppression", true},
+    };
+    for (const Control &control : controls)
+        ui->setVisible(QString::fromLatin1(control.name),
+                       control.condition && section == QLatin1String(control.section));
+}
+
+bool ChromaKeyEffectPlugin::hasBackdrop(const EffectRenderTarget &target)
+{
+    return target.backdrop && target.backdropSize.width() > 0 && target.backdropSize.height() > 0;
+}
+
+void ChromaKeyEffectPlugin::copyImage(PluginRenderAPI *api, cl_mem source, cl_mem destination, int width, int height)
+{
+    cl_kernel copy = api->createKernel(QStringLiteral("common/Copy"), QStringLiteral("Copy"));
+    api->setKernelArg(copy, 0, source);
+    api->setKernelArg(copy, 1, destination);
+    api->executeKernel(copy, width, height);
+}
+
+EffectRenderStatus ChromaKeyEffectPlugin::render(EffectRenderParams params, PluginRenderAPI *api,
+                                                 EffectRenderTarget target)
+{
+    // The user is picking a colour from the canvas: show the picture without this effect.
+    const QString &watch = params.effect.watchProperty;
+    if (watch == QLatin1String("keyColor") || watch == QLatin1String("whitePoint")
+        || watch == QLatin1String("spillReplacementColor"))
+        return EffectRenderStatus{EffectRenderStatus::Stop, QString()};
+
+    const ChromaKeySettings settings(params.effect);
+    const ChromaKeySettings::Section section = settings.section();
+    const ChromaKeySettings::ViewMode viewMode = settings.viewMode();
+    const int width = target.outputSize.width();
+    const int height = target.outputSize.height();
+    const int colorSpace = params.workingProfile != 0 ? 1 : 0;
+
+    CLImagePingPong chain(api, target.input, width, height);
+    const Pass pass{params, api, target, settings, chain, width, height, colorSpace};
+
+    Vec3 key = settings.encodedColor("keyColor");
+    const ChromaKeySettings::Method method = settings.method();
+    // The chain's target is free until the first pass, so the search uses it as scratch space.
+    if (method != ChromaKeySettings::Manual)
+        key = findAutoKeyColor(api, target.input, width, height, chain.target(), method, colorSpace);
+
+    if (section == ChromaKeySettings::RefineKey) {
+        std::shared_ptr<QOpenGLTexture> preview = renderColorRangeSelection(params, api, settings, key);
+        if (preview)
+            uiTextures()->setTexture(params.effect.effectId, QStringLiteral("color-range-selection-view"), preview);
+    }
+
+    generateMatte(pass, key);
+    if (settings.flag("adaptiveColor"))
+        adaptKeyColor(pass, key);
+    clipMatte(pass);
+    applyMatte(pass, viewMode, key);
+    if (viewMode == ChromaKeySettings::Result) {
+        suppressSpill(pass, key);
+        if (!(section == ChromaKeySettings::SpillSuppression && settings.flag("despillAreaShow"))) {
+            recoverColor(pass);
+            matchBackgroundColor(pass);
+            applyLightWrap(pass);
+        }
+    }
+    copyImage(api, chain.current(), target.output, width, height);
+    chain.releaseImages();
+
+    if (section == ChromaKeySettings::RefineKey && viewMode != ChromaKeySettings::Result)
+        return EffectRenderStatus{EffectRenderStatus::RenderedAndStop, QString()};
+    return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
+}
+
+std::shared_ptr<QOpenGLTexture> ChromaKeyEffectPlugin::renderColorRangeSelection(const EffectRenderParams &,
+                                                                                 PluginRenderAPI *api,
+                                                                                 const ChromaKeySettings &settings,
+                                                                                 const Vec3 &key)
+{
+    const Vec3 white = settings.whitePoint();
+    const ChromaKeyMath::KeyParameters keyParameters =
+        ChromaKeyMath::keyParameters(key, white, settings.number("shiftToPrimary") * 0.01f,
+                                     settings.number("hueRange"), settings.number("keySensitivity"));
+
+    std::shared_ptr<QOpenGLTexture> texture =
+        api->createTexture(chromaKeyPreviewWidth, chromaKeyPreviewHeight, QOpenGLTexture::RGBA16F);
+    if (!texture)
+        return nullptr;
+    cl_mem view = api->acquireTexture(texture);
+    if (!view) {
+        api->reportError(QStringLiteral("Could not share the colour range preview with OpenCL"));
+        return nullptr;
+    }
+    cl_mem a = chromaKeyWorkImage(api, chromaKeyPreviewWidth, chromaKeyPreviewHeight);
+    cl_mem b = chromaKeyWorkImage(api, chromaKeyPreviewWidth, chromaKeyPreviewHeight);
+    cl_mem c = chromaKeyWorkImage(api, chromaKeyPreviewWidth, chromaKeyPreviewHeight);
+
+    cl_kernel strip = api->createKernel(chromaKeyProgram, QStringLiteral("GenerateColorRangeSelection"));
+    api->setKernelArg(strip, 0, a);
+    api->setKernelArg(strip, 1, keyParameters.shiftedHue);
+    api->executeKernel(strip, chromaKeyPreviewWidth, chromaKeyPreviewHeight);
+
+    // Keyed as the matte pass keys, always in sRGB: the strip is made of sRGB colours.
+    cl_kernel matte = api->createKernel(chromaKeyProgram, QStringLiteral("GenerateMatte"));
+    api->setKernelArg(matte, 0, a);
+    api->setKernelArg(matte, 1, b);
+    api->setKernelArg(matte, 2, keyParameters.clip);
+    api->setKernelArg(matte, 3, QVector4D(keyParameters.hueOffset, keyParameters.saturation, keyParameters.lightness, 0.0f));
+    api->setKernelArg(matte, 4, chromaKeyVector(white));
+    api->setKernelArg(matte, 5, settings.number("hueRange"));
+    api->setKernelArg(matte, 6, 0);
+    api->executeKernel(matte, chromaKeyPreviewWidth, chromaKeyPreviewHeight);
+
+    cl_kernel clip = api->createKernel(chromaKeyProgram, QStringLiteral("ClipMatte"));
+    api->setKernelArg(clip, 0, b);
+    api->setKernelArg(clip, 1, c);
+    api->setKernelArg(clip, 2, settings.number("clipBackground"));
+    api->setKernelArg(clip, 3, settings.number("clipForeground"));
+    api->setKernelArg(clip, 4, settings.number("gamma"));
+    api->executeKernel(clip, chromaKeyPreviewWidth, chromaKeyPreviewHeight);
+
+    cl_kernel apply = api->createKernel(chromaKeyProgram, QStringLiteral("ApplyMatte"));
+    api->setKernelArg(apply, 0, a);
+    api->setKernelArg(apply, 1, c);
+    api->setKernelArg(apply, 2, view);
+    api->setKernelArg(apply, 3, int(ChromaKeySettings::Result));
+    api->setKernelArg(apply, 4, settings.number("subtract") * 0.01f);
+    api->setKernelArg(apply, 5, chromaKeyVector(key));
+    api->executeKernel(apply, chromaKeyPreviewWidth, chromaKeyPreviewHeight);
+
+    for (cl_mem image : {a, b, c}) {
+        if (image)
+            api->releaseImage2D(image);
+    }
+    api->releaseTexture(view);
+    return texture;
+}
+
+Vec3 ChromaKeyEffectPlugin::findAutoKeyColor(PluginRenderAPI *api, cl_mem input, int width, int height, cl_mem scratch,
+                                             int method, int colorSpace)
+{
+    if (width <= 0 || height <= 0)
+        return {0.0f, 0.0f, 0.0f};
+    const float scale = float(height) <= chromaKeySearchRows ? 1.0f : float(height) / chromaKeySearchRows;
+    const int searchWidth = std::max(1, int(std::ceil(float(width) / scale)));
+    const int searchHeight = std::max(1, int(std::ceil(float(height) / scale)));
+
+    cl_kernel convert = api->createKernel(chromaKeyProgram, QStringLiteral("ConvertImageToHSL"));
+    api->setKernelArg(convert, 0, input);
+    api->setKernelArg(convert, 1, scratch);
+    api->setKernelArg(convert, 2, scale);
+    api->setKernelArg(convert, 3, colorSpace);
+    api->executeKernel(convert, searchWidth, searchHeight);
+
+    // The most frequent hue among pixels that are neither grey nor black.
+    float hue = 0.0f;
+    {
+        CLHistogram hues(api, scratch, searchWidth, searchHeight, QVector4D(0.0f, 0.01f, 0.01f, 0.0f), QVector4D(),
+                         2.0f, QVector4D(1.0f, 1.0f, 1.0f, 1.0f), colorSpace, CLHistogram::RGBA, false);
+        const std::vector<float> bins = hues.bins(true);
+        if (bins.size() < 1024)
+            return {0.0f, 0.0f, 0.0f};
+        int peak = 0;
+        for (int bin = 1; bin < 256; ++bin) {
+            if (bins[size_t(bin * 4)] > bins[size_t(peak * 4)])
+                peak = bin;
+        }
+        hue = float(peak) / 256.0f;
+    }
+
+    // Saturation and lightness of the pixels of that hue.
+    std::vector<float> saturation(256, 0.0f);
+    std::vector<float> lightness(256, 0.0f);
+    {
+        CLHistogram shades(api, scratch, searchWidth, searchHeight, QVector4D(0.0f, 0.1f, 0.1f, 0.0f),
+                           QVector4D(hue, 0.0f, 0.0f, 0.0f), 10.0f / 255.0f, QVector4D(1.0f, 0.0f, 0.0f, 0.0f),
+                           colorSpace, CLHistogram::RGBA, false);
+        const std::vector<float> bins = shades.bins(false);
+        if (bins.size() < 1024)
+            return {0.0f, 0.0f, 0.0f};
+        for (size_t bin = 0; bin < 256; ++bin) {
+            saturation[bin] = bins[bin * 4 + 1];
+            lightness[bin] = bins[bin * 4 + 2];
+        }
+    }
+    for (int round = 0; round < 3; ++round) {
+        boxSmooth(saturation.data(), 256, 1);
+        boxSmooth(lightness.data(), 256, 1);
+    }
+    const float s = std::max(float(ChromaKeyMath::pickHistogramLevel(saturation, method)) / 256.0f, 0.1f);
+    const float l = std::max(float(ChromaKeyMath::pickHistogramLevel(lightness, method)) / 256.0f, 0.1f);
+    return ChromaKeyMath::hslToRgb(hue, s, l);
+}
+
+void ChromaKeyEffectPlugin::generateMatte(const Pass &pass, const Vec3 &key)
+{
+    PluginRenderAPI *api = pass.api;
+    const ChromaKeySettings &settings = pass.settings;
+    const Vec3 white = settings.whitePoint();
+    const float hueRange = settings.number("hueRange");
+    const ChromaKeyMath::KeyParameters parameters = ChromaKeyMath::keyParameters(
+        key, white, settings.number("shiftToPrimary") * 0.01f, hueRange, settings.number("keySensitivity"));
+
+    // Smoothing blurs what the matte is made from; the colour keyed later stays sharp.
+    const float smoothing = settings.number("edgeSmoothing") * pass.params.renderScale;
+    if (smoothing > 0.0f)
+        CLGaussianBlur(api, pass.chain, pass.width, pass.height, smoothing, CLGaussianBlur::Both, true);
+
+    cl_kernel kernel = api->createKernel(chromaKeyProgram, QStringLiteral("GenerateMatte"));
+    api->setKernelArg(kernel, 0, pass.chain.current());
+    api->setKernelArg(kernel, 1, pass.chain.target());
+    api->setKernelArg(kernel, 2, parameters.clip);
+    api->setKernelArg(kernel, 3, QVector4D(parameters.hueOffset, parameters.saturation, parameters.lightness, 0.0f));
+    api->setKernelArg(kernel, 4, chromaKeyVector(white));
+    api->setKernelArg(kernel, 5, hueRange);
+    api->setKernelArg(kernel, 6, pass.colorSpace);
+    api->executeKernel(kernel, pass.width, pass.height);
+    pass.chain.swap();
+}
+
+void ChromaKeyEffectPlugin::adaptKeyColor(const Pass &pass, const Vec3 &key)
+{
+    PluginRenderAPI *api = pass.api;
+    CLImagePingPong &chain = pass.chain;
+    const cl_mem input = pass.target.input;
+
+    // Clean screen: keyed out and away from edges, shrunk well clear of the foreground.
+    cl_kernel edges = api->createKernel(chromaKeyProgram, QStringLiteral("AdaptiveMatteRemoveEdges"));
+    api->setKernelArg(edges, 0, input);
+    api->setKernelArg(edges, 1, chain.current());
+    api->setKernelArg(edges, 2, chain.target());
+    api->setKernelArg(edges, 3, 0.075f);
+    api->setKernelArg(edges, 4, 0.075f);
+    api->executeKernel(edges, pass.width, pass.height);
+    chain.swap();
+    shrinkGrow(api, chain, pass.width, pass.height, -4.0f, QStringLiteral("MatteShrinkGrow"));
+
+    cl_kernel mask = api->createKernel(chromaKeyProgram, QStringLiteral("ApplyAdaptiveMatteToTexture"));
+    api->setKernelArg(mask, 0, input);
+    api->setKernelArg(mask, 1, chain.current());
+    api->setKernelArg(mask, 2, chain.target());
+    api->executeKernel(mask, pass.width, pass.height);
+    chain.swap();
+
+    // The clean-plate pyramid: each level half the one before while both sides stay above 2.
+    struct Level {
+        cl_mem image;
+        int width;
+        int height;
+    };
+    std::vector<Level> levels{{chain.current(), pass.width, pass.height}};
+    for (;;) {
+        const int w = (levels.back().width + 1) / 2;
+        const int h = (levels.back().height + 1) / 2;
+        if (w <= 2 || h <= 2)
+            break;
+        levels.push_back({chromaKeyWorkImage(api, w, h), w, h});
+    }
+    const size_t last = levels.size() - 1;
+    cl_kernel down = api->createKernel(chromaKeyProgram, QStringLiteral("GenerateDownsample"));
+    for (size_t i = 1; i < levels.size(); ++i) {
+        const int mode = i == last ? 2 : i == 1 ? 0 : 1;
+        api->setKernelArg(down, 0, levels[i - 1].image);
+        api->setKernelArg(down, 1, levels[i].image);
+        api->setKernelArg(down, 2, 0, 0);
+        api->setKernelArg(down, 3, 0, 0);
+        api->setKernelArg(down, 4, levels[i - 1].width, levels[i - 1].height);
+        api->setKernelArg(down, 5, levels[i].width, levels[i].height);
+        api->setKernelArg(down, 6, 2.0f);
+        api->setKernelArg(down, 7, mode);
+        api->setKernelArg(down, 8, chromaKeyVector(key));
+        api->setKernelArg(down, 9, pass.colorSpace);
+        api->executeKernel(down, levels[i].width, levels[i].height);
+    }
+
+    // Filled from the coarsest level up. Each filled level goes to an image of its own, as a kernel
+    // cannot read and write one image. A layer too small for a pyramid keeps the clean texture.
+    if (last > 0) {
+        std::vector<cl_mem> filled(levels.size(), nullptr);
+        cl_kernel up = api->createKernel(chromaKeyProgram, QStringLiteral("UpsampleFill"));
+        for (size_t i = last; i-- > 0;) {
+            cl_mem coarse = i + 1 == last ? levels[last].image : filled[i + 1];
+            cl_mem output = i == 0 ? chain.target() : (filled[i] = chromaKeyWorkImage(api, levels[i].width, levels[i].height));
+            api->setKernelArg(up, 0, coarse);
+            api->setKernelArg(up, 1, levels[i].image);
+            api->setKernelArg(up, 2, output);
+            api->setKernelArg(up, 3, levels[i + 1].width, levels[i + 1].height);
+            api->setKernelArg(up, 4, levels[i].width, levels[i].height);
+            api->setKernelArg(up, 5, 2.0f);
+            api->setKernelArg(up, 6, i == 0 ? 1 : 0);
+            api->executeKernel(up, levels[i].width, levels[i].height);
+        }
+        chain.swap();
+        for (cl_mem image : filled) {
+            if (image)
+                api->releaseImage2D(image);
+        }
+    }
+    for (size_t i = 1; i < levels.size(); ++i) {
+        if (levels[i].image)
+            api->releaseImage2D(levels[i].image);
+    }
+
+    const ChromaKeySettings &settings = pass.settings;
+    cl_kernel adaptive = api->createKernel(chromaKeyProgram, QStringLiteral("GenerateAdaptiveMatte"));
+    api->setKernelArg(adaptive, 0, input);
+    api->setKernelArg(adaptive, 1, chain.current());
+    api->setKernelArg(adaptive, 2, chain.target());
+    api->setKernelArg(adaptive, 3, 0.0f);
+    api->setKernelArg(adaptive, 4, chromaKeyVector(settings.whitePoint()));
+    api->setKernelArg(adaptive, 5, settings.number("hueRange"));
+    api->setKernelArg(adaptive, 6, settings.number("shiftToPrimary") * 0.01f);
+    api->setKernelArg(adaptive, 7, settings.number("keySensitivity"));
+    api->setKernelArg(adaptive, 8, pass.colorSpace);
+    api->executeKernel(adaptive, pass.width, pass.height);
+    chain.swap();
+}
+
+void ChromaKeyEffectPlugin::clipMatte(const Pass &pass)
+{
+    PluginRenderAPI *api = pass.api;
+    cl_kernel kernel = api->createKernel(chromaKeyProgram, QStringLiteral("ClipMatte"));
+    api->setKernelArg(kernel, 0, pass.chain.current());
+    api->setKernelArg(kernel, 1, pass.chain.target());
+    api->setKernelArg(kernel, 2, pass.settings.number("clipBackground"));
+    api->setKernelArg(kernel, 3, pass.settings.number("clipForeground"));
+    api->setKernelArg(kernel, 4, pass.settings.number("gamma"));
+    api->executeKernel(kernel, pass.width, pass.height);
+    pass.chain.swap();
+}
+
+void ChromaKeyEffectPlugin::applyMatte(const Pass &pass, int viewMode, const Vec3 &key)
+{
+    PluginRenderAPI *api = pass.api;
+    cl_kernel kernel = api->createKernel(chromaKeyProgram, QStringLiteral("ApplyMatte"));
+    api->setKernelArg(kernel, 0, pass.target.input);
+    api->setKernelArg(kernel, 1, pass.chain.current());
+    api->setKernelArg(kernel, 2, pass.chain.target());
+    api->setKernelArg(kernel, 3, viewMode);
+    api->setKernelArg(kernel, 4, pass.settings.number("subtract") * 0.01f);
+    api->setKernelArg(kernel, 5, chromaKeyVector(key));
+    api->executeKernel(kernel, pass.width, pass.height);
+    pass.chain.swap();
+}
+
+void ChromaKeyEffectPlugin::shrinkGrow(PluginRenderAPI *api, CLImagePingPong &chain, int width, int height,
+                                       float distance, const QString &kernelName)
+{
+    const float reach = std::abs(distance);
+    if (!(reach > 0.0f))
+        return;
+    cl_kernel kernel = api->createKernel(chromaKeyProgram, kernelName);
+    const int mode = distance < 0.0f ? 0 : 1;
+    float lower = 0.0f;
+    float upper = 1.0f;
+    float radius = 1.0f;
+    for (;;) {
+        const bool last = upper > reach;
+        if (last)
+            radius = radius * (reach - lower) / (upper - lower);
+        api->setKernelArg(kernel, 0, chain.current());
+        api->setKernelArg(kernel, 1, chain.target());
+        api->setKernelArg(kernel, 2, radius);
+        api->setKernelArg(kernel, 3, mode);
+        api->executeKernel(kernel, width, height);
+        chain.swap();
+        if (last)
+            break;
+        radius *= 2.0f;
+        lower = upper;
+        upper *= 2.0f;
+    }
+}
+
+void ChromaKeyEffectPlugin::suppressSpill(const Pass &pass, const Vec3 &key)
+{
+    const ChromaKeySettings &settings = pass.settings;
+    if (!settings.flag("spillSuppressionEnable"))
+        return;
+    PluginRenderAPI *api = pass.api;
+    const QColor replacementColor =
+        WorkingSpaceColor::workingSpaceColorFromMap(pass.params, settings.colorMap("spillReplacementColor"));
+    // Without layers beneath there is no backdrop to take the replacement from: the colour is used.
+    const bool useBackdrop = settings.choice("spillReplacementType") == QLatin1String("background")
+                             && hasBackdrop(pass.target);
+    float blur = settings.number("spillReplacementBlurBackground");
+
+    cl_mem replacement = useBackdrop ? pass.target.backdrop : pass.target.input;
+    float factor = 1.0f;
+    std::unique_ptr<CLImagePingPong> reduced;
+    if (useBackdrop && blur > 0.0f) {
+        const int backdropWidth = pass.target.backdropSize.width();
+        const int backdropHeight = pass.target.backdropSize.height();
+        int f = blur >= 2.0f ? 2 : 1;
+        if (backdropWidth / f == 0 || backdropHeight / f == 0)
+            f = 1;
+        factor = float(f);
+        const int w = backdropWidth / f;
+        const int h = backdropHeight / f;
+        reduced = std::make_unique<CLImagePingPong>(api, pass.target.backdrop, w, h);
+        if (f == 2) {
+            cl_kernel down = api->createKernel(chromaKeyProgram, QStringLiteral("DownsampleImage"));
+            api->setKernelArg(down, 0, reduced->current());
+            api->setKernelArg(down, 1, reduced->target());
+            api->setKernelArg(down, 2, 2.0f);
+            api->executeKernel(down, w, h);
+            reduced->swap();
+            blur *= 0.5f;
+        }
+        CLGaussianBlur(api, *reduced, w, h, blur, CLGaussianBlur::Both, true);
+        replacement = reduced->current();
+    }
+
+    const bool show = pass.settings.section() == ChromaKeySettings::SpillSuppression && settings.flag("despillAreaShow");
+    const float range = settings.number("spillSuppressionHueRange") * 0.01f;
+    const float rho = range >= 0.0f ? 0.5f * range : 1.0f - 1.0f / (0.99f * range + 1.01f);
+
+    cl_kernel kernel = api->createKernel(chromaKeyProgram, QStringLiteral("Despill"));
+    api->setKernelArg(kernel, 0, pass.chain.current());
+    api->setKernelArg(kernel, 1, replacement);
+    api->setKernelArg(kernel, 2, pass.chain.target());
+    api->setKernelArg(kernel, 3,
+                      QVector4D(float(replacementColor.redF()), float(replacementColor.greenF()),
+                                float(replacementColor.blueF()), 1.0f));
+    api->setKernelArg(kernel, 4, useBackdrop ? 1 : 0);
+    api->setKernelArg(kernel, 5, chromaKeyVector(key));
+    api->setKernelArg(kernel, 6, settings.number("spillSuppressionHueShift") * 0.01f);
+    api->setKernelArg(kernel, 7, settings.number("spillSuppressionHueOffset") * 0.01f);
+    api->setKernelArg(kernel, 8, rho);
+    api->setKernelArg(kernel, 9, 1.0f - settings.number("spillReplacementBrightness") * 0.01f);
+    api->setKernelArg(kernel, 10, show ? 1 : 0);
+    api->setKernelArg(kernel, 11, settings.number("spillSuppressionAmount") * 0.01f);
+    chromaKeyMappingArguments(api, kernel, 12, pass.params, factor);
+    api->setKernelArg(kernel, 18, pass.colorSpace);
+    api->executeKernel(kernel, pass.width, pass.height);
+    pass.chain.swap();
+    if (reduced)
+        reduced->releaseImages();
+}
+
+void ChromaKeyEffectPlugin::recoverColor(const Pass &pass)
+{
+    const float radius = pass.settings.number("recover");
+    if (!(radius > 0.0f))
+        return;
+    PluginRenderAPI *api = pass.api;
+    CLImagePingPong spread(api, pass.chain.current(), pass.width, pass.height);
+    // Erode the alpha, then spread the colours of the surviving, more opaque pixels outwards.
+    shrinkGrow(api, spread, pass.width, pass.height, -radius, QStringLiteral("TextureShrinkGrow"));
+    shrinkGrow(api, spread, pass.width, pass.height, 2.0f * radius, QStringLiteral("TextureShrinkGrow"));
+
+    cl_kernel reset = api->createKernel(chromaKeyProgram, QStringLiteral("ResetMatte"));
+    api->setKernelArg(reset, 0, pass.chain.current());
+    api->setKernelArg(reset, 1, spread.current());
+    api->setKernelArg(reset, 2, pass.chain.target());
+    api->executeKernel(reset, pass.width, pass.height);
+    pass.chain.swap();
+    spread.releaseImages();
+}
+
+void ChromaKeyEffectPlugin::applyLightWrap(const Pass &pass)
+{
+    const ChromaKeySettings &settings = pass.settings;
+    const float size = settings.number("lightWrapSize") * pass.params.renderScale;
+    const float opacity = settings.number("lightWrapOpacity") * 0.01f;
+    if (!settings.flag("lightWrapEnable") || !(size > 0.0f) || !(opacity > 0.0f) || !hasBackdrop(pass.target))
+        return;
+    const int halfWidth = pass.target.backdropSize.width() / 2;
+    const int halfHeight = pass.target.backdropSize.height() / 2;
+    // A canvas of one pixel across has no half-size backdrop to wrap from.
+    if (halfWidth == 0 || halfHeight == 0)
+        return;
+
+    static const char *const blends[] = {"add", "lighten", "normal", "darken", "multiply", "screen", "softLight"};
+    const QString blendName = settings.choice("lightWrapBlend");
+    int blend = 0;
+    for (int i = 0; i < 7; ++i) {
+        if (blendName == QLatin1String(blends[i]))
+            blend = i + 1;
+    }
+
+    PluginRenderAPI *api = pass.api;
+    CLImagePingPong half(api, pass.target.backdrop, halfWidth, halfHeight);
+    cl_kernel down = api->createKernel(chromaKeyProgram, QStringLiteral("DownsampleImage"));
+    api->setKernelArg(down, 0, half.current());
+    api->setKernelArg(down, 1, half.target());
+    api->setKernelArg(down, 2, 2.0f);
+    api->executeKernel(down, halfWidth, halfHeight);
+    half.swap();
+
+    cl_kernel cut = api->createKernel(chromaKeyProgram, QStringLiteral("LightWrapCut"));
+    api->setKernelArg(cut, 0, half.current());
+    api->setKernelArg(cut, 1, pass.chain.current());
+    api->setKernelArg(cut, 2, half.target());
+    chromaKeyMappingArguments(api, cut, 3, pass.params, 2.0f);
+    api->executeKernel(cut, halfWidth, halfHeight);
+    half.swap();
+
+    CLGaussianBlur(api, half, halfWidth, halfHeight, size * 0.5f, CLGaussianBlur::Both, true);
+
+    cl_kernel wrap = api->createKernel(chromaKeyProgram, QStringLiteral("LightWrap"));
+    api->setKernelArg(wrap, 0, pass.chain.current());
+    api->setKernelArg(wrap, 1, half.current());
+    api->setKernelArg(wrap, 2, pass.chain.target());
+    api->setKernelArg(wrap, 3, blend);
+    api->setKernelArg(wrap, 4, opacity);
+    chromaKeyMappingArguments(api, wrap, 5, pass.params, 2.0f);
+    api->executeKernel(wrap, pass.width, pass.height);
+    pass.chain.swap();
+    half.releaseImages();
+}
+
+void ChromaKeyEffectPlugin::matchBackgroundColor(const Pass &pass)
+{
+    const ChromaKeySettings &settings = pass.settings;
+    float strength = settings.number("colorMatchBackgroundStrength") * 0.01f;
+    if (!settings.flag("colorMatchBackgroundEnable") || !(strength > 0.0f) || !hasBackdrop(pass.target))
+        return;
+    const int fw = pass.width / 2;
+    const int fh = pass.height / 2;
+    const int gw = pass.target.backdropSize.width() / 2;
+    const int gh = pass.target.backdropSize.height() / 2;
+    // A side of one pixel leaves nothing to measure at half size.
+    if (fw == 0 || fh == 0 || gw == 0 || gh == 0)
+        return;
+
+    PluginRenderAPI *api = pass.api;
+    cl_mem foreground = chromaKeyWorkImage(api, fw, fh);
+    cl_mem backdrop = chromaKeyWorkImage(api, gw, gh);
+    cl_kernel down = api->createKernel(chromaKeyProgram, QStringLiteral("DownsampleImage"));
+    api->setKernelArg(down, 0, pass.chain.current());
+    api->setKernelArg(down, 1, foreground);
+    api->setKernelArg(down, 2, 2.0f);
+    api->executeKernel(down, fw, fh);
+    api->setKernelArg(down, 0, pass.target.backdrop);
+    api->setKernelArg(down, 1, backdrop);
+    api->executeKernel(down, gw, gh);
+
+    // Luma (alpha-weighted) and alpha histograms of both.
+    std::vector<float> foregroundBins;
+    std::vector<float> backdropBins;
+    {
+        CLHistogram foregroundHistogram(api, foreground, fw, fh, pass.colorSpace, CLHistogram::YUV, true);
+        CLHistogram backdropHistogram(api, backdrop, gw, gh, pass.colorSpace, CLHistogram::YUV, true);
+        foregroundBins = foregroundHistogram.bins(false);
+        backdropBins = backdropHistogram.bins(false);
+    }
+    if (foregroundBins.size() < 1024 || backdropBins.size() < 1024) {
+        api->releaseImage2D(foreground);
+        api->releaseImage2D(backdrop);
+        return;
+    }
+    const auto channel = [](const std::vector<float> &bins, size_t index) {
+        std::vector<float> values(256);
+        for (size_t bin = 0; bin < 256; ++bin)
+            values[bin] = bins[bin * 4 + index];
+        return values;
+    };
+    const auto sum = [](const std::vector<float> &values) {
+        float total = 0.0f;
+        for (float value : values)
+            total += value;
+        return total;
+    };
+    const std::vector<float> foregroundAlpha = channel(foregroundBins, 3);
+    const std::vector<float> backdropAlpha = channel(backdropBins, 3);
+    const float foregroundTotal = sum(foregroundAlpha);
+    const float backdropTotal = sum(backdropAlpha);
+    const float foregroundOpaque = foregroundAlpha.back();
+    const float backdropOpaque = backdropAlpha.back();
+    // A backdrop less covered than the foreground weakens the match in proportion.
+    if (foregroundOpaque > 0.0f && backdropTotal > 0.0f) {
+        const float coverage = (backdropOpaque / foregroundOpaque) * (foregroundTotal / backdropTotal);
+        if (coverage < 1.0f)
+            strength *= coverage;
+    }
+
+    const std::vector<float> foregroundLuma = channel(foregroundBins, 0);
+    const std::vector<float> backdropLuma = channel(backdropBins, 0);
+    const float foregroundLumaTotal = sum(foregroundLuma);
+    const float backdropLumaTotal = sum(backdropLuma);
+    const std::array<float, 3> foregroundThresholds = {
+        ChromaKeyMath::histogramPercentile(foregroundLuma, foregroundLumaTotal, 5.0f),
+        ChromaKeyMath::histogramPercentile(foregroundLuma, foregroundLumaTotal, 50.0f),
+        ChromaKeyMath::histogramPercentile(foregroundLuma, foregroundLumaTotal, 95.0f)};
+    const std::array<float, 3> backdropThresholds = {
+        ChromaKeyMath::histogramPercentile(backdropLuma, backdropLumaTotal, 5.0f),
+        ChromaKeyMath::histogramPercentile(backdropLuma, backdropLumaTotal, 50.0f),
+        ChromaKeyMath::histogramPercentile(backdropLuma, backdropLumaTotal, 95.0f)};
+
+    std::array<std::array<float, 4>, 3> foregroundMeans{};
+    std::array<std::array<float, 4>, 3> backdropMeans{};
+    std::array<ChromaKeyMath::Mat3, 3> transfers{};
+    for (int band = 0; band < 3; ++band) {
+        ColorBandStatistics foregroundStatistics(api, foreground, fw, fh, foregroundThresholds, band, pass.colorSpace);
+        ColorBandStatistics backdropStatistics(api, backdrop, gw, gh, backdropThresholds, band, pass.colorSpace);
+        foregroundStatistics.computeMean();
+        backdropStatistics.computeMean();
+        foregroundMeans[size_t(band)] = foregroundStatistics.mean();
+        backdropMeans[size_t(band)] = backdropStatistics.mean();
+        foregroundStatistics.computeCovariance();
+        backdropStatistics.computeCovariance();
+        transfers[size_t(band)] =
+            ChromaKeyMath::colorTransferMatrix(foregroundStatistics.covariance(), backdropStatistics.covariance());
+    }
+    api->releaseImage2D(foreground);
+    api->releaseImage2D(backdrop);
+
+    // A band without pixels takes the larger of the lower bands' means.
+    for (size_t band = 1; band < 3; ++band) {
+        for (size_t c = 0; c < 4; ++c) {
+            foregroundMeans[band][c] = std::max(foregroundMeans[band - 1][c], foregroundMeans[band][c]);
+            backdropMeans[band][c] = std::max(backdropMeans[band - 1][c], backdropMeans[band][c]);
+        }
+    }
+    if (foregroundMeans[2][3] == 0.0f || backdropMeans[2][3] == 0.0f || !(strength > 0.0f))
+        return;
+
+    cl_kernel apply = api->createKernel(chromaKeyGradingProgram, QStringLiteral("ApplyYUVTransform"));
+    api->setKernelArg(apply, 0, pass.chain.current());
+    api->setKernelArg(apply, 1, pass.chain.target());
+    api->setKernelArg(apply, 2,
+                      QVector4D(foregroundThresholds[0], foregroundThresholds[1], foregroundThresholds[2], 0.0f));
+    for (size_t band = 0; band < 3; ++band) {
+        const ChromaKeyMath::Mat3 &t = transfers[band];
+        const cl_uint first = cl_uint(3 + band * 5);
+        // The matrix is symmetric: its columns are its rows.
+        for (size_t row = 0; row < 3; ++row)
+            api->setKernelArg(apply, first + cl_uint(row), QVector4D(t[row], t[3 + row], t[6 + row], 0.0f));
+        const std::array<float, 4> &source = foregroundMeans[band];
+        const std::array<float, 4> &destination = backdropMeans[band];
+        api->setKernelArg(apply, first + 3, QVector4D(source[0], source[1], source[2], 0.0f));
+        api->setKernelArg(apply, first + 4, QVector4D(destination[0], destination[1], destination[2], 0.0f));
+    }
+    api->setKernelArg(apply, 18, QVector4D(strength, strength, strength, 0.0f));
+    api->setKernelArg(apply, 19, QVector4D(strength, strength, strength, 0.0f));
+    api->setKernelArg(apply, 20, pass.colorSpace);
+    api->executeKernel(apply, pass.width, pass.height);
+    pass.chain.swap();
+}
