@@ -42,6 +42,8 @@ private slots:
     void automaticKeyColorFindsTheScreen();
     void spillSuppressionFollowsTheFormula_data();
     void spillSuppressionFollowsTheFormula();
+    void adaptiveColorFollowsUnevenLight();
+    void lightWrapBrightensTheEdges();
     void colorRangePreview();
     void colorMatchTowardsTheBackdrop();
     void watchModePassesThrough();
@@ -466,6 +468,8 @@ void TestChromaKeyEffect::matteFollowsTheFormula_data()
 {
     QTest::addColumn<QVariantMap>("values");
     QTest::addColumn<int>("view");
+    // The values the formula is evaluated with, when they differ from those rendered.
+    QTest::addColumn<QVariantMap>("reference");
     const QVariantMap plain = chromaTestPlainValues();
     QVariantMap matte = plain;
     matte.insert(QStringLiteral("section"), QStringLiteral("refine-key"));
@@ -489,25 +493,39 @@ void TestChromaKeyEffect::matteFollowsTheFormula_data()
     QVariantMap matteOnBasic = plain;
     matteOnBasic.insert(QStringLiteral("viewMode"), QStringLiteral("matte"));
 
-    QTest::newRow("matte view") << matte << 1;
-    QTest::newRow("tuned matte view") << tuned << 1;
-    QTest::newRow("tuned result") << tunedResult << 2;
-    QTest::newRow("status view") << status << 0;
-    QTest::newRow("equal clip points") << equalClips << 1;
-    QTest::newRow("matte asked for on the basic tab") << matteOnBasic << 2;
+    // Values beyond their controls' ranges are limited to them; missing ones are the defaults.
+    QVariantMap outOfRange = tuned;
+    outOfRange.insert(QStringLiteral("keySensitivity"), 40);
+    outOfRange.insert(QStringLiteral("gamma"), -2);
+    outOfRange.insert(QStringLiteral("clipForeground"), 3);
+    outOfRange.remove(QStringLiteral("hueRange"));
+    QVariantMap limited = tuned;
+    limited.insert(QStringLiteral("keySensitivity"), 5.0);
+    limited.insert(QStringLiteral("gamma"), 0.01);
+    limited.insert(QStringLiteral("clipForeground"), 1.0);
+    limited.insert(QStringLiteral("hueRange"), 0.5);
+
+    QTest::newRow("matte view") << matte << 1 << matte;
+    QTest::newRow("tuned matte view") << tuned << 1 << tuned;
+    QTest::newRow("tuned result") << tunedResult << 2 << tunedResult;
+    QTest::newRow("status view") << status << 0 << status;
+    QTest::newRow("equal clip points") << equalClips << 1 << equalClips;
+    QTest::newRow("matte asked for on the basic tab") << matteOnBasic << 2 << matteOnBasic;
+    QTest::newRow("values out of range") << outOfRange << 1 << limited;
 }
 
 void TestChromaKeyEffect::matteFollowsTheFormula()
 {
     QFETCH(QVariantMap, values);
     QFETCH(int, view);
+    QFETCH(QVariantMap, reference);
     const QSize size(40, 12);
     const std::vector<float> input = chromaTestFixture(size);
     const Result result = render(values, input, size);
     QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.join(QLatin1Char('\n'))));
     QCOMPARE(result.status.code, int(view == 2 ? EffectRenderStatus::Rendered : EffectRenderStatus::RenderedAndStop));
 
-    const ChromaTestKey key = chromaTestKeyFrom(values);
+    const ChromaTestKey key = chromaTestKeyFrom(reference);
     const double tolerance = 3e-3;
     int inFront = 0;
     int offScreen = 0;
@@ -537,7 +555,7 @@ void TestChromaKeyEffect::matteFollowsTheFormula()
         }
     }
     // The fixture is keyed as meant: the foreground stays and the screen goes.
-    if (key.clipForeground > key.clipBackground) {
+    if (key.clipForeground > key.clipBackground && key.gamma >= 1.0) {
         QVERIFY(inFront > size.width() / 4 * size.height() * 3 / 4);
         QVERIFY(offScreen > size.width() / 5 * size.height());
     }
@@ -659,6 +677,83 @@ void TestChromaKeyEffect::spillSuppressionFollowsTheFormula()
     }
     if (range == 0.0 && amount > 0.0)
         QVERIFY(spillReduced > 0);
+}
+
+void TestChromaKeyEffect::adaptiveColorFollowsUnevenLight()
+{
+    // A screen lit unevenly, bright at one end and dark at the other, keyed with its mid colour:
+    // the single key leaves the dark part partly opaque; the adaptive key follows the light where
+    // the screen is clean and carries the nearest clean colour into the rest.
+    const QSize size(48, 32);
+    std::vector<float> input = chromaTestFixture(size, false);
+    const int screenStart = size.width() * 3 / 5;
+    for (int y = 0; y < size.height(); ++y) {
+        const float light = 1.5f - float(y) / float(size.height() - 1);
+        for (int x = screenStart; x < size.width(); ++x) {
+            float *p = &input[(size_t(y) * size_t(size.width()) + size_t(x)) * 4];
+            for (int c = 0; c < 3; ++c)
+                p[c] *= light;
+        }
+    }
+    QVariantMap values = chromaTestPlainValues();
+    values.insert(QStringLiteral("section"), QStringLiteral("refine-key"));
+    values.insert(QStringLiteral("viewMode"), QStringLiteral("matte"));
+    const auto screenMatte = [&](const Result &result) {
+        float highest = 0.0f;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = screenStart + 4; x < size.width(); ++x)
+                highest = std::max(highest, result.pixels[(size_t(y) * size_t(size.width()) + size_t(x)) * 4]);
+        }
+        return highest;
+    };
+    const Result single = render(values, input, size);
+    values.insert(QStringLiteral("adaptiveColor"), true);
+    const Result adaptive = render(values, input, size);
+    QVERIFY2(adaptive.errors.isEmpty(), qPrintable(adaptive.errors.join(QLatin1Char('\n'))));
+    QVERIFY2(screenMatte(single) > 0.2f, qPrintable(QString::number(screenMatte(single))));
+    QVERIFY2(screenMatte(adaptive) < 0.5f * screenMatte(single),
+             qPrintable(QStringLiteral("%1 against %2").arg(screenMatte(adaptive)).arg(screenMatte(single))));
+    // The foreground stays.
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width() / 4; ++x)
+            QVERIFY(adaptive.pixels[(size_t(y) * size_t(size.width()) + size_t(x)) * 4] > 0.95f);
+    }
+}
+
+void TestChromaKeyEffect::lightWrapBrightensTheEdges()
+{
+    const QSize size(64, 16);
+    const std::vector<float> input = chromaTestFixture(size);
+    const std::vector<float> backdrop(input.size(), 0.9f);
+    QVariantMap values = chromaTestPlainValues();
+    const Result plain = render(values, input, size, backdrop);
+    values.insert(QStringLiteral("lightWrapEnable"), true);
+    values.insert(QStringLiteral("lightWrapBlend"), QStringLiteral("add"));
+    values.insert(QStringLiteral("lightWrapSize"), 10);
+    values.insert(QStringLiteral("lightWrapOpacity"), 100);
+    const Result wrapped = render(values, input, size, backdrop);
+    QVERIFY2(wrapped.errors.isEmpty(), qPrintable(wrapped.errors.join(QLatin1Char('\n'))));
+    const int edge = size.width() * 2 / 5;
+    for (int y = 0; y < size.height(); ++y) {
+        const size_t row = size_t(y) * size_t(size.width());
+        // Far inside the foreground the backdrop's light does not reach.
+        for (int x = 0; x < 4; ++x) {
+            for (size_t c = 0; c < 4; ++c)
+                QCOMPARE(wrapped.pixels[(row + size_t(x)) * 4 + c], plain.pixels[(row + size_t(x)) * 4 + c]);
+        }
+        // Next to the edge it adds light, and the alpha stays.
+        const size_t near = (row + size_t(edge - 1)) * 4;
+        QVERIFY(wrapped.pixels[near + 1] > plain.pixels[near + 1] + 0.01f);
+        QCOMPARE(wrapped.pixels[near + 3], plain.pixels[near + 3]);
+        // Removed pixels take no light.
+        for (int x = edge; x < size.width(); ++x) {
+            const size_t i = (row + size_t(x)) * 4;
+            if (plain.pixels[i + 3] == 0.0f) {
+                for (size_t c = 0; c < 4; ++c)
+                    QCOMPARE(wrapped.pixels[i + c], plain.pixels[i + c]);
+            }
+        }
+    }
 }
 
 void TestChromaKeyEffect::colorRangePreview()
