@@ -44,6 +44,7 @@ private slots:
     void spillSuppressionFollowsTheFormula();
     void adaptiveColorFollowsUnevenLight();
     void lightWrapBrightensTheEdges();
+    void recoverColorSpreadsTheForeground();
     void colorRangePreview();
     void colorMatchTowardsTheBackdrop();
     void watchModePassesThrough();
@@ -754,6 +755,44 @@ void TestChromaKeyEffect::lightWrapBrightensTheEdges()
             }
         }
     }
+}
+
+void TestChromaKeyEffect::recoverColorSpreadsTheForeground()
+{
+    // One foreground colour fading into the screen over a wide edge: the keyed edge pixels still
+    // carry screen colour, which recovering replaces by the colour of the more opaque pixels inside.
+    const QSize size(48, 8);
+    const std::array<float, 3> skin = {0.55f, 0.28f, 0.18f};
+    std::vector<float> input;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const float t = std::min(1.0f, std::max(0.0f, float(x - 16) / 12.0f));
+            for (int c = 0; c < 3; ++c)
+                input.push_back(skin[size_t(c)] * (1.0f - t)
+                                + float(chromaTestDecode(chromaTestScreen[c] / 255.0)) * t);
+            input.push_back(1.0f);
+        }
+    }
+    QVariantMap values = chromaTestPlainValues();
+    const Result plain = render(values, input, size);
+    values.insert(QStringLiteral("recover"), 3.0);
+    const Result recovered = render(values, input, size);
+    QVERIFY2(recovered.errors.isEmpty(), qPrintable(recovered.errors.join(QLatin1Char('\n'))));
+    const auto distance = [&skin](const float *p) {
+        return std::sqrt(std::pow(p[0] - skin[0], 2.0f) + std::pow(p[1] - skin[1], 2.0f) + std::pow(p[2] - skin[2], 2.0f));
+    };
+    int edgePixels = 0;
+    int closer = 0;
+    for (size_t i = 0; i < input.size(); i += 4) {
+        QCOMPARE(recovered.pixels[i + 3], plain.pixels[i + 3]);
+        if (plain.pixels[i + 3] > 0.05f && plain.pixels[i + 3] < 0.95f) {
+            ++edgePixels;
+            if (distance(&recovered.pixels[i]) < distance(&plain.pixels[i]) - 0.01f)
+                ++closer;
+        }
+    }
+    QVERIFY(edgePixels > 0);
+    QVERIFY2(closer == edgePixels, qPrintable(QStringLiteral("%1 of %2").arg(closer).arg(edgePixels)));
 }
 
 void TestChromaKeyEffect::colorRangePreview()
