@@ -154,4 +154,9 @@ void Application::openFile(const QString &filePath)
     }
 }
 
+QObject *Application::currentProjectObject() const
+{
+    return m_currentProject;
+}
+
 } // namespace App

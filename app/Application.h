@@ -22,6 +22,8 @@ class ProjectCache;
 class Application : public QApplication
 {
     Q_OBJECT
+    // Widgets that cannot link the application object find the open project through this property.
+    Q_PROPERTY(QObject *currentProject READ currentProjectObject)
 
 public:
     // Command-line help, version and errors are printed here and end the process.
@@ -34,6 +36,7 @@ public:
     std::shared_ptr<StyleHelper> styleHelper() const { return m_styleHelper; }
 
     Project::Project *currentProject() const { return m_currentProject; }
+    QObject *currentProjectObject() const;
     // Takes ownership; the previous project is deleted and its settings overrides cleared.
     void setCurrentProject(Project::Project *project);
     void resetCurrentProject();

@@ -119,6 +119,8 @@ void ApplicationTest::overridesFollowTheCurrentProject()
     // The next project starts without it and does not write it into its own file.
     application->setCurrentProject(new Project::Project(QSize(200, 200)));
     QVERIFY(!settings.contains(key, App::Override));
+    QCOMPARE(application->property("currentProject").value<QObject *>(),
+             static_cast<QObject *>(application->currentProject()));
     const QString nextFile = TestSupport::testRoot() + QStringLiteral("/next.brelvo");
     QVERIFY(application->currentProject()->save(nextFile, QVariantMap()));
     QVERIFY(!application->currentProject()->toJson().value(QStringLiteral("settings")).toObject().contains(key));
