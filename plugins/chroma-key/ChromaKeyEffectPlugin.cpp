@@ -165,7 +165,7 @@ EffectRenderStatus ChromaKeyEffectPlugin::render(EffectRenderParams params, Plug
         key = findAutoKeyColor(api, target.input, width, height, chain.target(), method, colorSpace);
 
     if (section == ChromaKeySettings::RefineKey) {
-        std::shared_ptr<QOpenGLTexture> preview = renderColorRangeSelection(params, api, settings, key);
+        std::shared_ptr<QOpenGLTexture> preview = renderColorRangeSelection(api, settings, key);
         if (preview)
             uiTextures()->setTexture(params.effect.effectId, QStringLiteral("color-range-selection-view"), preview);
     }
@@ -191,8 +191,7 @@ EffectRenderStatus ChromaKeyEffectPlugin::render(EffectRenderParams params, Plug
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }
 
-std::shared_ptr<QOpenGLTexture> ChromaKeyEffectPlugin::renderColorRangeSelection(const EffectRenderParams &,
-                                                                                 PluginRenderAPI *api,
+std::shared_ptr<QOpenGLTexture> ChromaKeyEffectPlugin::renderColorRangeSelection(PluginRenderAPI *api,
                                                                                  const ChromaKeySettings &settings,
                                                                                  const Vec3 &key)
 {

@@ -46,9 +46,10 @@ private:
         int colorSpace;
     };
 
-    std::shared_ptr<QOpenGLTexture> renderColorRangeSelection(const EffectRenderParams &params, PluginRenderAPI *api,
-                                                              const ChromaKeySettings &settings,
-                                                              const ChromaKeyMath::Vec3 &key);
+    // Hues around the key's against lightness, keyed as the matte pass keys them (300 x 100).
+    static std::shared_ptr<QOpenGLTexture> renderColorRangeSelection(PluginRenderAPI *api,
+                                                                     const ChromaKeySettings &settings,
+                                                                     const ChromaKeyMath::Vec3 &key);
     static ChromaKeyMath::Vec3 findAutoKeyColor(PluginRenderAPI *api, cl_mem input, int width, int height,
                                                 cl_mem scratch, int method, int colorSpace);
     static void generateMatte(const Pass &pass, const ChromaKeyMath::Vec3 &key);

@@ -29,8 +29,9 @@ public:
     ChromaKeyMath::Mat3 covariance();
 
 private:
-    // Queues the per-row sums of kernelName into a (blocks * groupWidth) x height image, merges
-    // them into one row and starts reading that row into values.
+    // Queues the per-row sums of kernel (its arguments from 5 on already set) into a
+    // (blocks * group width) x height image, merges them into one row and starts reading that row
+    // into values.
     void reduce(cl_kernel kernel, int blocks, std::vector<float> &values, cl_event &readEvent);
     void wait(cl_event &readEvent);
 
