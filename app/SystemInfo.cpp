@@ -114,6 +114,26 @@ std::vector<cl_device_id> systemInfoDevices(cl_platform_id platform, cl_device_t
     return devices;
 }
 
+// The devices the lists describe: the GPUs, or, on a machine without any, the processor and
+// accelerator devices, of which the render engine then takes one.
+cl_device_type systemInfoListedType(const std::vector<cl_platform_id> &platforms)
+{
+    for (cl_platform_id platform : platforms) {
+        if (!systemInfoDevices(platform, CL_DEVICE_TYPE_GPU).empty())
+            return CL_DEVICE_TYPE_GPU;
+    }
+    return CL_DEVICE_TYPE_CPU | CL_DEVICE_TYPE_ACCELERATOR;
+}
+
+// Whether the render engine would accept the device when no GPU is there.
+bool systemInfoRendersOn(cl_device_id device)
+{
+    CLDeviceSurvey survey;
+    survey.platformsFound = true;
+    survey.devices.append(CLContext::queryDeviceFacts(device));
+    return CLContext::chooseDevice(survey).device == 0;
+}
+
 QString systemInfoTrueFalse(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
@@ -378,10 +398,13 @@ QMap<QString, QString> openCLDeviceList()
 {
     QMap<QString, QString> list;
     const std::vector<cl_platform_id> platforms = systemInfoPlatforms();
+    const cl_device_type type = systemInfoListedType(platforms);
     for (size_t p = 0; p < platforms.size(); ++p) {
-        const std::vector<cl_device_id> devices = systemInfoDevices(platforms[p], CL_DEVICE_TYPE_GPU);
-        for (size_t d = 0; d < devices.size(); ++d)
-            list.insert(QStringLiteral("%1,%2").arg(p).arg(d), systemInfoDeviceString(devices[d], CL_DEVICE_NAME));
+        const std::vector<cl_device_id> devices = systemInfoDevices(platforms[p], type);
+        for (size_t d = 0; d < devices.size(); ++d) {
+            if (type == CL_DEVICE_TYPE_GPU || systemInfoRendersOn(devices[d]))
+                list.insert(QStringLiteral("%1,%2").arg(p).arg(d), systemInfoDeviceString(devices[d], CL_DEVICE_NAME));
+        }
     }
     return list;
 }
@@ -390,13 +413,14 @@ QString defaultOpenCLDevice()
 {
     const QMap<QString, QString> list = openCLDeviceList();
     const std::vector<cl_platform_id> platforms = systemInfoPlatforms();
+    const cl_device_type type = systemInfoListedType(platforms);
     QList<DeviceCandidate> candidates;
     for (auto it = list.constBegin(); it != list.constEnd(); ++it) {
         const QStringList indices = it.key().split(QLatin1Char(','));
         const size_t platform = indices.first().toUInt();
         if (platform >= platforms.size())
             continue;
-        const std::vector<cl_device_id> devices = systemInfoDevices(platforms[platform], CL_DEVICE_TYPE_GPU);
+        const std::vector<cl_device_id> devices = systemInfoDevices(platforms[platform], type);
         const size_t index = indices.last().toUInt();
         if (index >= devices.size())
             continue;

@@ -30,9 +30,11 @@ quint64 maxTextureSize();
 QString openCLVersion();
 quint64 openCLGlobalMemorySize();
 
-// GPU devices by "<platform index>,<device index>" -> device name.
+// GPU devices by "<platform index>,<device index>" -> device name. On a machine without a GPU
+// the processor and accelerator devices the render engine can use stand in for them, indexed
+// among their platform's processor and accelerator devices.
 QMap<QString, QString> openCLDeviceList();
-// The key of the preferred GPU device, empty when there is none.
+// The key of the preferred listed device, empty when there is none.
 QString defaultOpenCLDevice();
 
 // What the choice of the default device looks at, one entry per listed device.

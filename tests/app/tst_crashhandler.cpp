@@ -7,13 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <csignal>
-#include <cstdlib>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,20 +24,6 @@ QString text(const std::map<std::string, std::string> &annotations, const char *
 {
     const auto found = annotations.find(key);
     return found == annotations.end() ? QStringLiteral("<missing>") : QString::fromStdString(found->second);
-}
-
-// Runs crash in a child process, which the installed handler reports on; returns its status.
-template <typename Crash>
-int crashInChild(Crash crash)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        crash();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return status;
 }
 
 } // namespace
@@ -115,33 +98,39 @@ private Q_SLOTS:
         QFETCH(QString, name);
         const QString reports = App::crashReportsLocation();
         QDir(App::crashDumpLocation()).removeRecursively();
-        App::startCrashHandler();
-        QVERIFY(QDir(reports).exists());
-        QVERIFY(logged().contains(QStringLiteral("\"Crash handler attached; dumps will be stored in\" \"%1\"")
-                                      .arg(App::crashDumpLocation())));
 
-        const int status = crashInChild([signal] {
-            if (signal == SIGSEGV) {
-                volatile int *nowhere = nullptr;
-                *nowhere = 1;
-            }
-            std::abort();
-        });
-        QVERIFY(WIFSIGNALED(status));
-        QCOMPARE(WTERMSIG(status), signal);
+        // A program of its own starts the handler and crashes; it shares this test's folders.
+        QProcess target;
+        target.setProcessChannelMode(QProcess::MergedChannels);
+        target.start(QStringLiteral(BRELVO_CRASH_TARGET),
+                     {signal == SIGSEGV ? QStringLiteral("segv") : QStringLiteral("abort")});
+        QVERIFY2(target.waitForFinished(60000), qPrintable(target.errorString()));
+        const QString output = QString::fromLocal8Bit(target.readAll());
+        QCOMPARE(target.exitStatus(), QProcess::CrashExit);
+        // For a process ended by a signal the exit code is the signal's number.
+        QCOMPARE(target.exitCode(), signal);
+        QVERIFY2(output.contains(QStringLiteral("\"Crash handler attached; dumps will be stored in\" \"%1\"")
+                                     .arg(App::crashDumpLocation())),
+                 qPrintable(output));
 
         const QStringList files = QDir(reports).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
+        QVERIFY2(files.first().startsWith(QStringLiteral("crash-")) && files.first().endsWith(QStringLiteral(".txt")),
+                 qPrintable(files.first()));
         QFile report(reports + QLatin1Char('/') + files.first());
         QVERIFY(report.open(QIODevice::ReadOnly));
         const QString content = QString::fromUtf8(report.readAll());
         QVERIFY(content.startsWith(QStringLiteral("hardware.cpuCores: ")));
         QVERIFY(content.contains(QStringLiteral("\nprogram.name: Brelvo Pro\n")));
         QVERIFY(content.contains(QStringLiteral("\nprogram.version: 1.2.0\n")));
+        QVERIFY(content.contains(QStringLiteral("\nhardware.gpuOpenCLInfo: ")));
+        QVERIFY(content.contains(QStringLiteral("\nos.type: Linux\n")));
         QVERIFY2(content.contains(QStringLiteral("\nsignal: %1 (%2)\nbacktrace:\n").arg(signal).arg(name)),
                  qPrintable(content));
         // The frames name the program that crashed.
-        QVERIFY(content.section(QStringLiteral("backtrace:\n"), 1).contains(QStringLiteral("app_tst_crashhandler")));
+        const QString backtrace = content.section(QStringLiteral("backtrace:\n"), 1);
+        QVERIFY2(backtrace.contains(QStringLiteral("app_crashtarget")), qPrintable(backtrace));
+        QVERIFY(backtrace.count(QLatin1Char('\n')) >= 3);
     }
 };
 

@@ -79,6 +79,13 @@ private Q_SLOTS:
         const QString preferred = App::SystemInfo::defaultOpenCLDevice();
         QCOMPARE(preferred.isEmpty(), devices.isEmpty());
         QVERIFY(preferred.isEmpty() || devices.contains(preferred));
+        // The device the program renders on is listed, a GPU or, on a machine without one, the
+        // processor device that stands in.
+        const QRegularExpressionMatch rendering = QRegularExpression(QStringLiteral("^Device name: (.*)$"),
+                                                                     QRegularExpression::MultilineOption)
+                                                      .match(App::SystemInfo::openCLReport(QString(), true));
+        QVERIFY(rendering.hasMatch());
+        QVERIFY2(devices.values().contains(rendering.captured(1)), qPrintable(QStringList(devices.values()).join(", ")));
     }
 
     void preferredDevice_data()

@@ -1,0 +1,37 @@
+// Starts the crash handler, then crashes: "segv" by writing through a null pointer, "abort" by
+// aborting. Any other argument exits with status 2 without crashing.
+
+#include "app/Constants.h"
+#include "app/CrashHandler.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QString>
+
+#include <cstdlib>
+
+#include <sys/resource.h>
+
+int main(int argc, char *argv[])
+{
+    // The same identity as the test that runs it, so the crash folder is the one it looks in.
+    QCoreApplication::setOrganizationName(App::organizationName);
+    QCoreApplication::setOrganizationDomain(App::organizationDomain);
+    QCoreApplication::setApplicationName(App::applicationName);
+    QCoreApplication::setApplicationVersion(App::applicationVersion);
+    QGuiApplication application(argc, argv);
+
+    // No core file: the report is what is looked at.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+
+    const QString how = QCoreApplication::arguments().value(1);
+    App::startCrashHandler();
+    if (how == QLatin1String("segv")) {
+        volatile int *nowhere = nullptr;
+        *nowhere = 1;
+    } else if (how == QLatin1String("abort")) {
+        std::abort();
+    }
+    return 2;
+}
