@@ -49,7 +49,6 @@ public:
 
     // How long a step waits for its render before it is recorded as skipped.
     void setStepTimeout(int milliseconds);
-    int stepTimeout() const { return m_stepTimer.interval(); }
 
     // The results as the benchmark dialog shows them: per test its name, then per step the name
     // and the means of the samples' milliseconds and megabytes, and an empty line after each test.

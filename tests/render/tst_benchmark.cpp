@@ -142,7 +142,6 @@ void TestBenchmark::testImages()
 
     // In a fresh folder where all but the smallest image exist, only that one is written, at its
     // real size, and the others are left alone.
-    const QString documents = TestSupport::testRoot() + QStringLiteral("/documents");
     const QString folder = BenchmarkTestImages::folder();
     const QString keep = TestSupport::testRoot() + QStringLiteral("/kept-8MP.jpg");
     QVERIFY(QFile::rename(BenchmarkTestImages::imagePath(QStringLiteral("8MP")), keep));
@@ -171,7 +170,6 @@ void TestBenchmark::testImages()
     for (const QString &name : BenchmarkTestImages::caseNames())
         QVERIFY(QFile::remove(BenchmarkTestImages::imagePath(name)));
     QVERIFY(QFile::rename(keep, BenchmarkTestImages::imagePath(QStringLiteral("8MP"))));
-    Q_UNUSED(documents)
 }
 
 void TestBenchmark::samplesRecordedUnderTheirStep()
