@@ -77,7 +77,8 @@ float clarityRemap(float y, float g, float sigma, float alpha, float beta)
     const float delta = y - g;
     const float d = fabs(delta);
     const float t = d / sigma;
-    float f = pow(t, alpha);
+    // Twenty passes of four curves: the fast power (0 where t is 0, whose sign makes it vanish).
+    float f = t > 0.0f ? native_powr(t, alpha) : 0.0f;
     if (alpha < 1.0f) {
         const float s = smoothstep(0.03f, 0.06f, d);
         f = s * f + (1.0f - s) * t;

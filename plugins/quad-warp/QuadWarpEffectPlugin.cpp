@@ -38,7 +38,6 @@ EffectRenderStatus QuadWarpEffectPlugin::render(EffectRenderParams params, Plugi
     const QPointF tr = unit(geometry.topRight());
     const QPointF bl = unit(geometry.bottomLeft());
     const QPointF br = unit(geometry.bottomRight());
-    const EffectPadding margins = geometry.padding(params);
 
     // The kernels solve A v^2 + B v + C = 0 for the vertical parameter of the bilinear quad
     // P(u, v) = BL + v a + u ((1 - v) b + v c).
@@ -61,8 +60,11 @@ EffectRenderStatus QuadWarpEffectPlugin::render(EffectRenderParams params, Plugi
     const int offsetY = int(std::ceil(sh * params.layerOffsetY));
     api->setKernelArg(kernel, 0, target.input);
     api->setKernelArg(kernel, 1, target.output);
-    api->setKernelArg(kernel, 2, int(std::ceil(sw * margins.left)) + offsetX,
-                      int(std::ceil(sh * margins.bottom)) + offsetY);
+    // Where the layer's own rectangle starts in the output: this effect's margins as the host laid
+    // them out (its canvas margins at the render scale, which a recomputation in render pixels could
+    // miss by a pixel through rounding) plus the space of the effects before.
+    api->setKernelArg(kernel, 2, int(std::ceil(sw * target.inputOffsetX)) + offsetX,
+                      int(std::ceil(sh * target.inputOffsetY)) + offsetY);
     api->setKernelArg(kernel, 3, int(std::ceil(sw * params.layerWidth)), int(std::ceil(sh * params.layerHeight)));
     api->setKernelArg(kernel, 4, float(offsetX), float(offsetY));
     api->setKernelArg(kernel, 5, int(std::ceil(sw * params.inputWidth)), int(std::ceil(sh * params.inputHeight)));

@@ -1,0 +1,263 @@
+// The quad warp, clarity, outline and outer glow effects over a 4000 x 3000 layer, loaded from the
+// program's plug-in folder and rendered through the host's render services on the OpenCL device,
+// beside plain single-threaded C++ of comparable work: the corner pin's inverse mapping with the
+// same 16 samples per pixel, a separable box blur of the same radius (clarity, glow) and a
+// two-pass chamfer distance transform (outline).
+#include "EffectPluginInterface.h"
+#include "app/Settings.h"
+#include "render/RenderContext.h"
+#include "render/opencl/CLContext.h"
+#include "render/plugin-host/PluginHostInfoAPI.h"
+#include "render/plugin-host/PluginHostRenderAPI.h"
+#include "render/plugin-host/PluginHostRenderSetupAPI.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPluginLoader>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int stylesWidth = 4000;
+const int stylesHeight = 3000;
+const int stylesRuns = 2;
+
+double stylesMilliseconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A trapezoid (top edge 60 % of the bottom), the kernel's bilinear inverse with 16 nearest samples.
+void stylesWarpCpu(const std::vector<float> &in, std::vector<float> &out)
+{
+    const float blx = 0.0f, bly = 0.0f, ax = 0.2f, ay = 1.0f, bx = 1.0f, by = 0.0f, cx = 0.6f, cy = 0.0f;
+    const float ex = cx - bx, ey = cy - by;
+    const float twoA = 2.0f * (ex * ay - ey * ax);
+    const float b0 = bly * ex - blx * ey - (ax * by - ay * bx);
+    const float c0 = bly * bx - blx * by;
+    for (int y = 0; y < stylesHeight; ++y) {
+        for (int x = 0; x < stylesWidth; ++x) {
+            float sum[4] = {0, 0, 0, 0};
+            for (int k = 0; k < 16; ++k) {
+                const float qx = (x + (2 * (k % 4) + 1) / 8.0f) / stylesWidth;
+                const float qy = (y + (2 * (k / 4) + 1) / 8.0f) / stylesHeight;
+                const float b = b0 + qx * ey - qy * ex;
+                const float c = c0 + qx * by - qy * bx;
+                const float disc = b * b - 2.0f * twoA * c;
+                if (disc < 0.0f)
+                    continue;
+                const float v = -b / twoA + std::sqrt(disc) / twoA;
+                const float u = (qx - blx - v * ax) / (v * cx + (1.0f - v) * bx);
+                const float sx = u * stylesWidth, sy = v * stylesHeight;
+                if (!(sx >= 0.0f && sy >= 0.0f && sx < stylesWidth && sy < stylesHeight))
+                    continue;
+                const float *p = &in[(size_t(sy) * stylesWidth + size_t(sx)) * 4];
+                for (int i = 0; i < 4; ++i)
+                    sum[i] += p[i] / 16.0f;
+            }
+            std::copy(sum, sum + 4, &out[(size_t(y) * stylesWidth + size_t(x)) * 4]);
+        }
+    }
+}
+
+// Two box passes per direction over one float channel, a running sum per line.
+void stylesBlurCpu(std::vector<float> &plane, int width, int height, int radius)
+{
+    std::vector<float> line(size_t(std::max(width, height)));
+    const auto box = [&](float *start, int count, size_t stride) {
+        for (int i = 0; i < count; ++i)
+            line[size_t(i)] = start[size_t(i) * stride];
+        float sum = 0.0f;
+        for (int i = -radius; i <= radius; ++i)
+            sum += line[size_t(std::clamp(i, 0, count - 1))];
+        for (int i = 0; i < count; ++i) {
+            start[size_t(i) * stride] = sum / float(2 * radius + 1);
+            sum += line[size_t(std::min(i + radius + 1, count - 1))] - line[size_t(std::max(i - radius, 0))];
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int x = 0; x < width; ++x)
+            box(&plane[size_t(x)], height, size_t(width));
+        for (int y = 0; y < height; ++y)
+            box(&plane[size_t(y) * size_t(width)], width, 1);
+    }
+}
+
+// Chamfer distance (1, sqrt 2) to the nearest pixel of the other side of alpha one half.
+void stylesDistanceCpu(const std::vector<float> &in, std::vector<float> &distance)
+{
+    const float diagonal = 1.41421356f;
+    for (size_t i = 0; i < distance.size(); ++i) {
+        const bool inside = in[i * 4 + 3] >= 0.5f;
+        distance[i] = inside ? 0.0f : 1e9f;
+    }
+    const auto at = [&](int x, int y) -> float & { return distance[size_t(y) * stylesWidth + size_t(x)]; };
+    for (int y = 0; y < stylesHeight; ++y) {
+        for (int x = 0; x < stylesWidth; ++x) {
+            float &d = at(x, y);
+            if (x > 0) d = std::min(d, at(x - 1, y) + 1.0f);
+            if (y > 0) d = std::min(d, at(x, y - 1) + 1.0f);
+            if (x > 0 && y > 0) d = std::min(d, at(x - 1, y - 1) + diagonal);
+            if (x + 1 < stylesWidth && y > 0) d = std::min(d, at(x + 1, y - 1) + diagonal);
+        }
+    }
+    for (int y = stylesHeight - 1; y >= 0; --y) {
+        for (int x = stylesWidth - 1; x >= 0; --x) {
+            float &d = at(x, y);
+            if (x + 1 < stylesWidth) d = std::min(d, at(x + 1, y) + 1.0f);
+            if (y + 1 < stylesHeight) d = std::min(d, at(x, y + 1) + 1.0f);
+            if (x + 1 < stylesWidth && y + 1 < stylesHeight) d = std::min(d, at(x + 1, y + 1) + diagonal);
+            if (x > 0 && y + 1 < stylesHeight) d = std::min(d, at(x - 1, y + 1) + diagonal);
+        }
+    }
+}
+
+QVariantMap stylesCorner(double x, double y)
+{
+    return QVariantMap{{QStringLiteral("left"), x}, {QStringLiteral("right"), y}};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.0"));
+    App::Settings::instance().setValue(QStringLiteral("render/programCacheDir"),
+                                       QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("programs/")),
+                                       App::Override);
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext gl;
+    if (!gl.create() || !gl.makeCurrent(&surface)) {
+        std::fprintf(stderr, "No OpenGL context\n");
+        return 1;
+    }
+    auto context = std::make_shared<RenderContext>(&gl);
+    if (context->clContext()->hasError()) {
+        std::fprintf(stderr, "No OpenCL device\n");
+        return 1;
+    }
+    CLContext *cl = context->clContext();
+
+    // A textured picture with an opaque ellipse on a transparent ground, for the edge effects.
+    std::vector<float> pixels(size_t(stylesWidth) * stylesHeight * 4);
+    for (int y = 0; y < stylesHeight; ++y) {
+        for (int x = 0; x < stylesWidth; ++x) {
+            float *p = pixels.data() + (size_t(y) * stylesWidth + x) * 4;
+            const double dx = (x - stylesWidth / 2.0) / (stylesWidth * 0.4);
+            const double dy = (y - stylesHeight / 2.0) / (stylesHeight * 0.4);
+            p[0] = float(x) / stylesWidth;
+            p[1] = float(y) / stylesHeight;
+            p[2] = 0.3f + 0.2f * float(std::sin(x * 0.05) * std::sin(y * 0.07));
+            p[3] = dx * dx + dy * dy <= 1.0 ? 1.0f : 0.0f;
+        }
+    }
+    const cl_image_format format{CL_RGBA, CL_FLOAT};
+    cl_image_desc description{};
+    description.image_type = CL_MEM_OBJECT_IMAGE2D;
+    description.image_width = stylesWidth;
+    description.image_height = stylesHeight;
+    cl_mem input = clCreateImage(cl->context(), CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, &format, &description,
+                                 pixels.data(), nullptr);
+
+    PluginHostInfoAPI info;
+    const QDir plugins(QStringLiteral(BRELVO_BENCH_PLUGIN_DIR));
+    struct Case {
+        const char *name;
+        const char *library;
+        QVariantMap values;
+        const char *reference;
+        std::function<void()> cpu;
+    };
+    std::vector<float> work(pixels.size());
+    std::vector<float> plane(size_t(stylesWidth) * stylesHeight);
+    const auto blurLuminance = [&](int radius) {
+        for (size_t i = 0; i < plane.size(); ++i)
+            plane[i] = 0.299f * pixels[i * 4] + 0.587f * pixels[i * 4 + 1] + 0.114f * pixels[i * 4 + 2];
+        stylesBlurCpu(plane, stylesWidth, stylesHeight, radius);
+    };
+    const Case cases[] = {
+        {"quad warp", "libquad-warp-plugin.so",
+         {{QStringLiteral("quad"), QVariantMap{{QStringLiteral("topLeft"), stylesCorner(20, 0)},
+                                               {QStringLiteral("topRight"), stylesCorner(80, 0)},
+                                               {QStringLiteral("bottomLeft"), stylesCorner(0, 100)},
+                                               {QStringLiteral("bottomRight"), stylesCorner(100, 100)}}},
+          {QStringLiteral("perspective"), true}},
+         "inverse mapping, 16 samples", [&]() { stylesWarpCpu(pixels, work); }},
+        {"clarity", "libclarity-plugin.so", {{QStringLiteral("amount"), 40.0}, {QStringLiteral("structure"), 30.0}},
+         "separable box blur r=8 (luminance)", [&]() { blurLuminance(8); }},
+        {"outline", "liboutline-plugin.so", {{QStringLiteral("thickness"), 10.0}, {QStringLiteral("position"), QStringLiteral("outside")}},
+         "chamfer distance transform", [&]() { stylesDistanceCpu(pixels, plane); }},
+        {"outer glow", "libouter-glow-plugin.so", {{QStringLiteral("size"), 40.0}, {QStringLiteral("spread"), 20.0}},
+         "separable box blur r=20 (alpha)", [&]() {
+             for (size_t i = 0; i < plane.size(); ++i)
+                 plane[i] = pixels[i * 4 + 3];
+             stylesBlurCpu(plane, stylesWidth, stylesHeight, 20);
+         }},
+    };
+    std::printf("%d x %d float RGBA, best of %d runs after one discarded\n", stylesWidth, stylesHeight, stylesRuns);
+    for (const Case &effect : cases) {
+        QPluginLoader loader(plugins.absoluteFilePath(QString::fromLatin1(effect.library)));
+        auto *plugin = qobject_cast<EffectPluginInterface *>(loader.instance());
+        if (!plugin) {
+            std::fprintf(stderr, "%s: %s\n", effect.library, qPrintable(loader.errorString()));
+            return 1;
+        }
+        plugin->init(&info);
+        PluginHostRenderSetupAPI setup(context);
+        plugin->setupRender(&setup);
+
+        EffectRenderParams params;
+        params.inputWidth = params.layerWidth = stylesWidth;
+        params.inputHeight = params.layerHeight = stylesHeight;
+        params.effect.effectId = QUuid::createUuid();
+        params.effect.values = effect.values;
+        const EffectPadding padding = plugin->padding(params);
+        EffectRenderTarget target;
+        target.input = input;
+        target.outputSize = QSize(stylesWidth + padding.left + padding.right, stylesHeight + padding.top + padding.bottom);
+        target.inputOffsetX = padding.left;
+        target.inputOffsetY = padding.bottom;
+        description.image_width = size_t(target.outputSize.width());
+        description.image_height = size_t(target.outputSize.height());
+        target.output = clCreateImage(cl->context(), CL_MEM_READ_WRITE, &format, &description, nullptr, nullptr);
+
+        double best = 1e30;
+        for (int run = 0; run <= stylesRuns; ++run) {
+            PluginHostRenderAPI api(context.get());
+            QElapsedTimer timer;
+            timer.start();
+            plugin->render(params, &api, target);
+            clFinish(cl->commandQueue());
+            if (!api.errors().isEmpty()) {
+                std::fprintf(stderr, "%s\n", qPrintable(api.errors().join(QLatin1Char('\n'))));
+                return 1;
+            }
+            if (run > 0)
+                best = std::min(best, stylesMilliseconds(timer));
+        }
+        clReleaseMemObject(target.output);
+
+        QElapsedTimer timer;
+        timer.start();
+        effect.cpu();
+        const double cpu = stylesMilliseconds(timer);
+        const double megapixels = double(stylesWidth) * stylesHeight / 1e6;
+        std::printf("%-10s render: %8.1f ms %7.1f Mpx/s | plain C++, 1 thread (%s): %8.1f ms %7.1f Mpx/s\n",
+                    effect.name, best, megapixels / best * 1000.0, effect.reference, cpu, megapixels / cpu * 1000.0);
+    }
+    clReleaseMemObject(input);
+    return 0;
+}
