@@ -55,12 +55,16 @@ const QSize outerGlowTestLayer(20, 14);
 const QRect outerGlowTestShape(4, 3, 12, 8);
 const float outerGlowTestFill[4] = {0.2f, 0.4f, 0.6f, 1.0f};
 
-std::vector<float> outerGlowTestPixels(bool transparent = false)
+// The shape on transparent ground; or nothing at all; or the whole layer opaque, so that the glow
+// starts right at the layer's border.
+enum OuterGlowTestFill { OuterGlowTestShape, OuterGlowTestTransparent, OuterGlowTestOpaque };
+
+std::vector<float> outerGlowTestPixels(OuterGlowTestFill fill = OuterGlowTestShape)
 {
     std::vector<float> pixels;
     for (int y = 0; y < outerGlowTestLayer.height(); ++y) {
         for (int x = 0; x < outerGlowTestLayer.width(); ++x) {
-            if (!transparent && outerGlowTestShape.contains(x, y))
+            if (fill == OuterGlowTestOpaque || (fill == OuterGlowTestShape && outerGlowTestShape.contains(x, y)))
                 pixels.insert(pixels.end(), outerGlowTestFill, outerGlowTestFill + 4);
             else
                 pixels.insert(pixels.end(), {0.0f, 0.0f, 0.0f, 0.0f});
@@ -253,7 +257,7 @@ void TestOuterGlow::paddingCoversTheGlow()
 {
     QFETCH(QVariantMap, values);
     const int margin = 6;
-    const Result result = render(values, outerGlowTestPixels(), margin);
+    const Result result = render(values, outerGlowTestPixels(OuterGlowTestOpaque), margin);
     QVERIFY(result.errors.isEmpty());
     const QRect padded(margin, margin, result.size.width() - 2 * margin, result.size.height() - 2 * margin);
     int lit = 0;
@@ -290,7 +294,8 @@ void TestOuterGlow::badValuesStayFinite()
     QFETCH(QVariantMap, values);
     QFETCH(bool, transparent);
     QFETCH(QList<int>, padding);
-    const Result result = render(values, outerGlowTestPixels(transparent));
+    const Result result =
+        render(values, outerGlowTestPixels(transparent ? OuterGlowTestTransparent : OuterGlowTestShape));
     QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.join(QLatin1Char('\n'))));
     QCOMPARE((QList<int>{result.padding.top, result.padding.right, result.padding.bottom, result.padding.left}), padding);
     QVERIFY(PluginTestEnvironment::allFinite(result.pixels));

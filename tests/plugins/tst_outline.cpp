@@ -46,7 +46,7 @@ private:
         }
         int margin = 0;
     };
-    Result render(const QVariantMap &values, bool transparent = false, int margin = 0);
+    Result render(const QVariantMap &values, int fill = 0, int margin = 0);
 
     std::unique_ptr<PluginTestEnvironment> m_environment;
     EffectPluginInstance *m_plugin = nullptr;
@@ -58,12 +58,16 @@ const QSize outlineTestLayer(28, 28);
 // The opaque square, y up: columns and rows 8 to 19.
 const QRect outlineTestShape(8, 8, 12, 12);
 
-std::vector<float> outlineTestPixels(bool transparent)
+// The square on transparent ground; or nothing at all; or the whole layer opaque, so that the
+// stroke starts right at the layer's border.
+enum OutlineTestFill { OutlineTestShape, OutlineTestTransparent, OutlineTestOpaque };
+
+std::vector<float> outlineTestPixels(OutlineTestFill fill)
 {
     std::vector<float> pixels;
     for (int y = 0; y < outlineTestLayer.height(); ++y) {
         for (int x = 0; x < outlineTestLayer.width(); ++x) {
-            if (!transparent && outlineTestShape.contains(x, y))
+            if (fill == OutlineTestOpaque || (fill == OutlineTestShape && outlineTestShape.contains(x, y)))
                 pixels.insert(pixels.end(), {0.0f, 0.0f, 1.0f, 1.0f});
             else
                 pixels.insert(pixels.end(), {0.0f, 0.0f, 0.0f, 0.0f});
@@ -97,7 +101,7 @@ void TestOutline::cleanupTestCase()
     m_environment.reset();
 }
 
-TestOutline::Result TestOutline::render(const QVariantMap &values, bool transparent, int margin)
+TestOutline::Result TestOutline::render(const QVariantMap &values, int fill, int margin)
 {
     EffectRenderParams params;
     params.inputWidth = params.layerWidth = outlineTestLayer.width();
@@ -111,7 +115,7 @@ TestOutline::Result TestOutline::render(const QVariantMap &values, bool transpar
     result.size = QSize(outlineTestLayer.width() + result.padding.left + result.padding.right + 2 * margin,
                         outlineTestLayer.height() + result.padding.top + result.padding.bottom + 2 * margin);
     EffectRenderTarget target;
-    target.input = m_environment->createImage(outlineTestLayer, outlineTestPixels(transparent));
+    target.input = m_environment->createImage(outlineTestLayer, outlineTestPixels(OutlineTestFill(fill)));
     target.output = m_environment->createImage(result.size);
     target.outputSize = result.size;
     target.inputOffsetX = result.padding.left + margin;
@@ -208,7 +212,7 @@ void TestOutline::paddingCoversTheStroke()
 {
     QFETCH(QVariantMap, values);
     const int margin = 5;
-    const Result result = render(values, false, margin);
+    const Result result = render(values, OutlineTestOpaque, margin);
     QVERIFY(result.errors.isEmpty());
     const QRect padded(margin, margin, result.size.width() - 2 * margin, result.size.height() - 2 * margin);
     for (int y = 0; y < result.size.height(); ++y) {
@@ -237,7 +241,7 @@ void TestOutline::badValuesStayFinite()
     QFETCH(QVariantMap, values);
     QFETCH(bool, transparent);
     QFETCH(int, padding);
-    const Result result = render(values, transparent);
+    const Result result = render(values, transparent ? OutlineTestTransparent : OutlineTestShape);
     QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.join(QLatin1Char('\n'))));
     QCOMPARE(result.padding.left, padding);
     QCOMPARE(result.padding.top, padding);
