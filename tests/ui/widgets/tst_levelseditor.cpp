@@ -7,6 +7,7 @@
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/LevelsEditor.h"
 #include "ui/widgets/LevelsEditorHandle.h"
+#include "ui/widgets/LevelsEditorHistogram.h"
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 
 #include <QApplication>
@@ -14,10 +15,17 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLTexture>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QSurfaceFormat>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <cmath>
 
@@ -135,6 +143,85 @@ private slots:
     void initTestCase()
     {
         QVERIFY(levelsEditorTestFormat);
+    }
+
+    void fullValueRoundTrips()
+    {
+        QVariantMap stored = levelsValue("blue", 0.125f, 0.75f, 2.5f, 0.0625f, 0.875f);
+        QVariantMap gamma = stored.value("outputGamma").toMap();
+        gamma.insert("red", 0.5f);
+        stored.insert("outputGamma", gamma);
+        for (const QString &key : stored.keys()) {
+            if (key == "channelView")
+                continue;
+            QVariantMap perChannel = stored.value(key).toMap();
+            for (const QString &channel : perChannel.keys())
+                perChannel.insert(channel, perChannel.value(channel).toFloat());
+            stored.insert(key, perChannel);
+        }
+        LevelsEditor editor;
+        editor.setValues(stored);
+        QCOMPARE(editor.values(), stored);
+        QCOMPARE(editor.findChild<QPushButton *>("btn_channel_b")->isChecked(), true);
+    }
+
+    // The effect's histogram reaches the graph only when it is announced for this effect and property.
+    void histogramFollowsItsEffect()
+    {
+        QOffscreenSurface surface;
+        surface.create();
+        QOpenGLContext publisher;
+        publisher.setShareContext(QOpenGLContext::globalShareContext());
+        QVERIFY(publisher.create());
+        QVERIFY(publisher.makeCurrent(&surface));
+        std::vector<float> bins(256 * 4, 0.5f);
+        auto texture = std::make_shared<QOpenGLTexture>(QOpenGLTexture::Target2D);
+        texture->setFormat(QOpenGLTexture::RGBA32F);
+        texture->setSize(256, 1);
+        texture->allocateStorage();
+        texture->setData(QOpenGLTexture::RGBA, QOpenGLTexture::Float32, static_cast<const void *>(bins.data()));
+        publisher.doneCurrent();
+
+        {
+            LevelsEditor editor;
+            const QUuid effect = QUuid::createUuid();
+            editor.setProperty("effect-id", effect);
+            editor.setProperty("effect-property", QStringLiteral("levels"));
+            QGraphicsView *view = nullptr;
+            show(editor, &view);
+            auto *graph = editor.findChild<LevelsEditorHistogram *>("glGraph");
+            QVERIFY(graph);
+            const QPoint probe(graph->width() / 2, graph->height() - 5);
+            editor.uiTextureChanged(QUuid::createUuid(), QStringLiteral("levels"), texture);
+            editor.uiTextureChanged(effect, QStringLiteral("curves"), texture);
+            QCOMPARE(texture.use_count(), 1L);
+            QCOMPARE(graph->grabFramebuffer().pixel(probe) & 0xffffff, 0u);
+            editor.uiTextureChanged(effect, QStringLiteral("levels"), texture);
+            QVERIFY(qGreen(graph->grabFramebuffer().pixel(probe)) > 0);
+        }
+        QVERIFY(texture->isCreated());
+        QVERIFY(publisher.makeCurrent(&surface));
+        texture.reset();
+        publisher.doneCurrent();
+    }
+
+    // The graph never scrolls: the wheel goes on to the panel around the editor.
+    void wheelScrollsThePanel()
+    {
+        QScrollArea area;
+        auto *editor = new LevelsEditor;
+        editor->setMinimumHeight(900);
+        area.setWidget(editor);
+        area.resize(520, 300);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        auto *view = editor->findChild<QGraphicsView *>("graphicsView");
+        QWheelEvent wheel(QPointF(50, 50), view->viewport()->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As if it came from the window system: only such wheel events travel on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(view->viewport(), &wheel);
+        QVERIFY(area.verticalScrollBar()->value() > 0);
     }
 
     // Entries a stored value lacks, or holds as text or non-finite numbers, mean the levels effect's

@@ -10,7 +10,11 @@
 #include <QGraphicsScene>
 #include <QPainterPath>
 #include <QSignalSpy>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
 #include <cmath>
@@ -189,6 +193,29 @@ private slots:
         QCOMPARE(editor.curvePath().elementCount(), 2);
         QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, at(editor, 180, 0));
         QCOMPARE(editor.values().size(), 3);
+    }
+
+    // The board never scrolls: a wheel turned over it goes on to the panel around it.
+    void wheelScrollsThePanel()
+    {
+        QScrollArea area;
+        auto *holder = new QWidget;
+        holder->setMinimumSize(400, 900);
+        auto *editor = new SaturationEditor(holder);
+        editor->setGeometry(0, 0, 361, 130);
+        editor->setValues({saturationHandle(100, 0.5)});
+        area.setWidget(holder);
+        area.resize(420, 300);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        const QPoint inside(50, 50);
+        QWheelEvent wheel(inside, editor->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As if it came from the window system: only such wheel events travel on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(editor->viewport(), &wheel);
+        QVERIFY(area.verticalScrollBar()->value() > 0);
+        QCOMPARE(editor->values(), (QVariantList{saturationHandle(100, 0.5)}));
     }
 };
 
