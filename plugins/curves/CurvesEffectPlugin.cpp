@@ -47,30 +47,17 @@ EffectRenderStatus CurvesEffectPlugin::render(EffectRenderParams params, PluginR
     }
 
     const std::vector<float> table = CurvesLookupTable::lookupTable(curves);
-    cl_mem lut = api->createImage2D(CurvesLookupTable::tableWidth, 2, CL_RGBA, CL_FLOAT, true);
+    cl_mem lut = api->createBuffer(table.data(), table.size() * sizeof(float));
     if (!lut)
         return EffectRenderStatus{EffectRenderStatus::Failed, QString()};
-    const size_t origin[3] = {0, 0, 0};
-    const size_t region[3] = {size_t(CurvesLookupTable::tableWidth), 2, 1};
-    cl_event written = nullptr;
-    cl_int status =
-        clEnqueueWriteImage(api->commandQueue(), lut, CL_FALSE, origin, region, 0, 0, table.data(), 0, nullptr, &written);
-    if (status == CL_SUCCESS) {
-        status = clWaitForEvents(1, &written);
-        clReleaseEvent(written);
-    }
-    if (status != CL_SUCCESS) {
-        api->reportError(QStringLiteral("clEnqueueWriteImage() returned %1").arg(status));
-        api->releaseImage2D(lut);
-        return EffectRenderStatus{EffectRenderStatus::Failed, QString()};
-    }
 
     cl_kernel kernel = api->createKernel(QStringLiteral("Curves"), QStringLiteral("Curves"));
     api->setKernelArg(kernel, 0, target.input);
     api->setKernelArg(kernel, 1, lut);
-    api->setKernelArg(kernel, 2, target.output);
-    api->setKernelArg(kernel, 3, wideGamut);
+    api->setKernelArg(kernel, 2, CurvesLookupTable::tableWidth);
+    api->setKernelArg(kernel, 3, target.output);
+    api->setKernelArg(kernel, 4, wideGamut);
     api->executeKernel(kernel, width, height);
-    api->releaseImage2D(lut);
+    api->releaseBuffer(lut);
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }

@@ -13,6 +13,7 @@ namespace {
 
 const int clHistogramBins = 256;
 const int clHistogramValues = clHistogramBins * 4;
+const int clHistogramBands = 128;
 
 } // namespace
 
@@ -70,15 +71,10 @@ void CLHistogram::queue(cl_kernel rowKernel, int width, int height, int rowsArgu
     if (!rowKernel || !mergeKernel)
         return;
 
-    size_t groupSize = 0;
-    m_api->kernelWorkGroupInfo(rowKernel, CL_KERNEL_PREFERRED_WORK_GROUP_SIZE_MULTIPLE, sizeof(groupSize), &groupSize,
-                               nullptr);
-    if (groupSize == 0)
-        groupSize = 32;
-    groupSize = std::min<size_t>(groupSize, 64);
-
-    // A height of 1 would make a one-dimensional image, which the row kernel cannot write.
-    cl_mem rows = m_api->createImage2D(clHistogramBins, size_t(std::max(2, height)), CL_RGBA, CL_UNSIGNED_INT16, false);
+    // Enough bands of rows to keep every core busy; each band has bins of its own.
+    const size_t bands = size_t(std::min(height, clHistogramBands));
+    // A height of 1 would make a one-dimensional image, which the band kernel cannot write.
+    cl_mem rows = m_api->createImage2D(clHistogramBins, std::max<size_t>(2, bands), CL_RGBA, CL_UNSIGNED_INT32, false);
     m_result = m_api->createImage2D(clHistogramBins, 2, CL_RGBA, CL_UNSIGNED_INT32, true);
     if (!rows || !m_result) {
         if (rows)
@@ -88,10 +84,9 @@ void CLHistogram::queue(cl_kernel rowKernel, int width, int height, int rowsArgu
     m_api->setKernelArg(rowKernel, cl_uint(rowsArgument), rows);
 
     cl_event rowEvent = nullptr;
-    const size_t rowGlobal[2] = {groupSize, size_t(height)};
-    const size_t rowLocal[2] = {groupSize, 1};
-    cl_int status = clEnqueueNDRangeKernel(m_api->commandQueue(), rowKernel, 2, nullptr, rowGlobal, rowLocal, 0,
-                                           nullptr, &rowEvent);
+    const size_t one = 1;
+    cl_int status =
+        clEnqueueNDRangeKernel(m_api->commandQueue(), rowKernel, 1, nullptr, &bands, &one, 0, nullptr, &rowEvent);
     if (status != CL_SUCCESS) {
         m_api->reportError(QStringLiteral("Error executing kernel [GenerateRowHistograms]: %1").arg(status));
         m_api->releaseImage2D(rows);
@@ -100,15 +95,15 @@ void CLHistogram::queue(cl_kernel rowKernel, int width, int height, int rowsArgu
 
     m_api->setKernelArg(mergeKernel, 0, rows);
     m_api->setKernelArg(mergeKernel, 1, m_result);
-    m_api->setKernelArg(mergeKernel, 2, clHistogramBins, height);
-    const size_t mergeGlobal[2] = {groupSize, size_t(clHistogramBins)};
-    status = clEnqueueNDRangeKernel(m_api->commandQueue(), mergeKernel, 2, nullptr, mergeGlobal, rowLocal, 1,
+    m_api->setKernelArg(mergeKernel, 2, clHistogramBins, int(bands));
+    const size_t mergeGlobal = clHistogramBins;
+    status = clEnqueueNDRangeKernel(m_api->commandQueue(), mergeKernel, 1, nullptr, &mergeGlobal, nullptr, 1,
                                     &rowEvent, &m_mergeEvent);
     if (status != CL_SUCCESS) {
         m_api->reportError(QStringLiteral("Error executing kernel [MergeRowHistograms]: %1").arg(status));
         m_mergeEvent = nullptr;
     }
-    // The queued kernels keep the row image alive until they have run.
+    // The queued kernels keep the band image alive until they have run.
     m_api->releaseImage2D(rows);
     clReleaseEvent(rowEvent);
 }

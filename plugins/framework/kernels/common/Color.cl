@@ -1,10 +1,19 @@
 // Colour functions shared by the effect programs and the host's own kernels. Working-space codes:
 // 0 linear sRGB primaries, 1 linear ProPhoto (ROMM) primaries. Blend-mode numbers are the layer
 // blend modes of the whole program.
+//
+// The transfer curves raise positive values to a power as exp2(k * log2(x)): on the CPU device
+// pow() is several times slower than the two vectorised calls, for the same result within a few
+// units in the last place.
+
+float colorPower(float x, float exponent)
+{
+    return exp2(exponent * log2(x));
+}
 
 float srgbDecode(float x)
 {
-    return x <= 0.04045f ? x / 12.92f : pow((x + 0.055f) / 1.055f, 2.4f);
+    return x <= 0.04045f ? x / 12.92f : colorPower((x + 0.055f) / 1.055f, 2.4f);
 }
 
 float4 srgbDecode4(float4 c)
@@ -14,7 +23,7 @@ float4 srgbDecode4(float4 c)
 
 float srgbEncode(float x)
 {
-    return x <= 0.0031308f ? 12.92f * x : 1.055f * pow(x, 0.41666f) - 0.055f;
+    return x <= 0.0031308f ? 12.92f * x : 1.055f * colorPower(x, 0.41666f) - 0.055f;
 }
 
 float4 srgbEncode4(float4 c)
@@ -24,7 +33,7 @@ float4 srgbEncode4(float4 c)
 
 float rommEncode(float x)
 {
-    return x <= 0.001953f ? 16.0f * x : pow(x, 0.55556f);
+    return x <= 0.001953f ? 16.0f * x : colorPower(x, 0.55556f);
 }
 
 float4 rommEncode4(float4 c)
@@ -34,7 +43,7 @@ float4 rommEncode4(float4 c)
 
 float rommDecode(float x)
 {
-    return x <= 0.031248f ? 0.0625f * x : pow(x, 1.8f);
+    return x <= 0.031248f ? 0.0625f * x : colorPower(x, 1.8f);
 }
 
 float4 rommDecode4(float4 c)
