@@ -25,7 +25,7 @@ Histogram::~Histogram()
     if (m_program) {
         makeCurrent();
         dropVertexObjects();
-        m_program->deleteLater();
+        delete m_program;
         m_program = nullptr;
         doneCurrent();
     }

@@ -1,5 +1,6 @@
 #include "ui/widgets/LevelsEditor.h"
 
+#include "app/Log.h"
 #include "ui/widgets/ColorExplorer.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/LevelsEditorBackground.h"
@@ -38,7 +39,7 @@ LevelsEditor::LevelsEditor(QWidget *parent)
     configureInputs();
 
     connect(m_channelGroup, &QButtonGroup::idReleased, this,
-            [this](int id) { selectChannel(static_cast<Channel>(id), true); });
+            [this](int id) { selectChannel(static_cast<Channel>(id)); });
     connect(m_pickBlack, &QPushButton::released, this, [this]() { pickPoint(BlackPoint); });
     connect(m_pickWhite, &QPushButton::released, this, [this]() { pickPoint(WhitePoint); });
 
@@ -368,13 +369,12 @@ void LevelsEditor::handleReleased()
     emit valuesChanged(values());
 }
 
-void LevelsEditor::selectChannel(Channel channel, bool setHistogramMode)
+void LevelsEditor::selectChannel(Channel channel)
 {
     if (channel == m_channel)
         return;
     m_channel = channel;
-    if (setHistogramMode && channel >= All && channel <= Blue)
-        m_glGraph->setMode(channel);
+    m_glGraph->setMode(channel);
     m_pickBlack->setEnabled(channel == All);
     m_pickWhite->setEnabled(channel == All);
     updateHandles();
@@ -384,7 +384,12 @@ void LevelsEditor::selectChannel(Channel channel, bool setHistogramMode)
 
 void LevelsEditor::setChannel(LevelsEditor::Channel newChannel)
 {
-    selectChannel(newChannel, newChannel >= All && newChannel <= Blue);
+    // Only the four channels have value tables and a "channelView" text.
+    if (newChannel < All || newChannel > Blue) {
+        LOG_WARNING("ui_levels-editor") << QStringLiteral("LevelsEditor::setChannel() ignores channel") << int(newChannel);
+        return;
+    }
+    selectChannel(newChannel);
 }
 
 void LevelsEditor::setValues(const QVariantMap &map)
@@ -471,12 +476,12 @@ void LevelsEditor::applyPickedColor(Point point, const QColor &color)
         const float white = entry(InputWhiteValue, m_channel);
         if (luminance > white)
             luminance = white - 0.01f;
-        m_tables[InputBlackValue][m_channel] = luminance;
+        m_tables[InputBlackValue][m_channel] = std::max(0.0f, luminance);
     } else {
         const float black = entry(InputBlackValue, m_channel);
         if (luminance < black)
             luminance = black + 0.01f;
-        m_tables[InputWhiteValue][m_channel] = luminance;
+        m_tables[InputWhiteValue][m_channel] = std::min(1.0f, luminance);
     }
     updateHandles();
     updateSpinners();

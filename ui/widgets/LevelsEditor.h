@@ -67,7 +67,7 @@ private:
 
     void buildForm();
     void configureInputs();
-    void selectChannel(Channel channel, bool setHistogramMode);
+    void selectChannel(Channel channel);
     void updateHandles();
     void placeGammaHandle();
     void updateSpinners();

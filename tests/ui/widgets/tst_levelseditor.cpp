@@ -400,6 +400,11 @@ private slots:
         QCOMPARE(changed.count(), 1);
         QTest::mouseClick(editor.findChild<QPushButton *>("btn_channel_all"), Qt::LeftButton);
         QVERIFY(editor.findChild<QPushButton *>("btn_input_black")->isEnabled());
+        // A number that is no channel is refused rather than read past the channel table.
+        editor.setChannel(static_cast<LevelsEditor::Channel>(7));
+        QCOMPARE(editor.values().value("channelView").toString(), QString("all"));
+        editor.setChannel(LevelsEditor::Blue);
+        QCOMPARE(editor.values().value("channelView").toString(), QString("blue"));
     }
 
     // A black point brighter than the white point lands just below it and a white point darker than
