@@ -128,7 +128,7 @@ QSize LayerRenderer::limitMaxSize(QSize layerSize, QSize paddedSize)
                  int(layerSize.height() * (1.0 - f) + paddedSize.height() * f));
 }
 
-EffectRenderParams LayerRenderer::paddingParams(int index, QSize inputSize, QSize canvasSize) const
+EffectRenderParams LayerRenderer::paddingParams(int index, QSize inputSize, QPoint layerOffset, QSize canvasSize) const
 {
     const RenderTreeEffect &effect = m_layer.effects.at(index);
     EffectRenderParams params;
@@ -143,8 +143,8 @@ EffectRenderParams LayerRenderer::paddingParams(int index, QSize inputSize, QSiz
     params.scaleX = m_layer.scaleX;
     params.scaleY = m_layer.scaleY;
     params.rotation = m_layer.rotation;
-    params.layerOffsetX = 0;
-    params.layerOffsetY = 0;
+    params.layerOffsetX = layerOffset.x();
+    params.layerOffsetY = layerOffset.y();
     params.layerWidth = int(m_layer.width);
     params.layerHeight = int(m_layer.height);
     params.effect.effectId = effect.id;
@@ -162,6 +162,9 @@ void LayerRenderer::updatePadding(QSize canvasSize)
     const QSize layerSize(int(m_layer.width), int(m_layer.height));
     QSize maxSize = layerSize;
     QSize running = layerSize;
+    // Where the layer's own pixels sit in the area the effects applied so far have grown (rows count
+    // from the bottom), so an effect sees the same offsets when asked for padding as when it renders.
+    QPoint runningOffset;
     for (int i = m_layer.effects.size() - 1; i >= 0; --i) {
         const RenderTreeEffect &effect = m_layer.effects.at(i);
         EffectPadding padding;
@@ -169,8 +172,9 @@ void LayerRenderer::updatePadding(QSize canvasSize)
             // A project may name an effect whose plug-in is not installed here: it grows nothing.
             EffectPluginInstance *holder = m_registry->loadPlugin(effect.iid);
             if (holder)
-                padding = holder->padding(paddingParams(i, running, canvasSize));
+                padding = holder->padding(paddingParams(i, running, runningOffset, canvasSize));
             running += QSize(padding.left + padding.right, padding.top + padding.bottom);
+            runningOffset += QPoint(padding.left, padding.bottom);
         }
         m_paddings.append(padding);
         maxSize = maxSize.expandedTo(running);

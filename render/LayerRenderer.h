@@ -68,7 +68,7 @@ public:
 
 private:
     void updatePadding(QSize canvasSize);
-    EffectRenderParams paddingParams(int index, QSize inputSize, QSize canvasSize) const;
+    EffectRenderParams paddingParams(int index, QSize inputSize, QPoint layerOffset, QSize canvasSize) const;
     void swapImages();
     // The scratch image resized to the current image's size when they differ.
     void matchScratchToCurrent();
