@@ -65,11 +65,6 @@ class TestLevelsEditor : public QObject
 {
     Q_OBJECT
 
-    struct Shown {
-        LevelsEditor editor;
-        QGraphicsView *view = nullptr;
-    };
-
     static void show(LevelsEditor &editor, QGraphicsView **view)
     {
         editor.resize(489, 413);
