@@ -1,0 +1,486 @@
+#include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+// The asset notifications must come before the project class's name shadows the namespace's.
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/Layer.h"
+#include "project/Project.h"
+#include "project/effects/Effect.h"
+#include "render/RenderEngine.h"
+#include "render/RenderResult.h"
+#include "render/plugin-host/EffectFactory.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtTest/QtTest>
+
+#include <FreeImage.h>
+
+#include <cmath>
+#include <memory>
+
+// Each effect plug-in on a real image layer, rendered by the real engine from a project, then saved
+// to a project file, reopened into a new project and rendered again by a fresh engine.
+class TestEffectsInEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How a row shows that its effect was applied, beyond differing from the plain layer.
+    enum Check {
+        Inverted,       // every colour channel is one minus the plain one
+        RedDarker,      // red scaled by the output white (a display value), green and blue stay
+        ScreenKeyed,    // the green screen is transparent: the background shows through
+        MoreContrast,   // neighbouring pixels of the textured subject differ more
+        StrokeOutside,  // an opaque stroke of the effect's colour just outside the layer
+        GlowOutside,    // a lighter halo just outside the layer
+        LayerGrown,     // the layer's own green screen just outside its original left edge
+    };
+    Q_ENUM(Check)
+
+    struct Pixel
+    {
+        float r = 0, g = 0, b = 0, a = 0;
+    };
+    struct Rendered
+    {
+        QList<RenderMessage> messages;
+        // 16-bit RGBA of the canvas, row 0 (the bottom row) first.
+        QVector<quint16> raw;
+        Pixel at(int x, int y) const;
+    };
+
+private slots:
+    void initTestCase();
+    void effectRendersAndSurvivesTheProjectFile_data();
+    void effectRendersAndSurvivesTheProjectFile();
+    void absentPluginRendersWithoutTheEffect();
+
+private:
+    std::unique_ptr<Project::Project> makeProject();
+    Rendered render(Project::Project *project);
+    std::unique_ptr<Project::Project> saveAndReopen(Project::Project *project, const QString &name);
+
+    QString m_picturePath;
+    Rendered m_plain;
+};
+
+Q_DECLARE_METATYPE(TestEffectsInEngine::Check)
+
+namespace {
+
+const QSize effectsInEngineCanvas(96, 64);
+const QSize effectsInEngineLayer(48, 32);
+// The layer sits in the middle of the canvas: render pixels x 24..71 and y 16..47, from the bottom left.
+const QRect effectsInEngineLayerArea(24, 16, 48, 32);
+const QColor effectsInEngineBackground(30, 60, 90);
+// The green screen covers the picture's first 28 columns, more than the subject: the keyers' automatic
+// key colour is the picture's most frequent hue.
+const int effectsInEngineScreenColumns = 28;
+const QRgb effectsInEngineScreen = qRgb(20, 190, 40);
+
+float effectsInEngineDecode(float v)
+{
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
+float effectsInEngineEncode(float v)
+{
+    v = qBound(0.0f, v, 1.0f);
+    return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+}
+
+TestEffectsInEngine::Pixel effectsInEngineLinear(const QColor &color)
+{
+    return {effectsInEngineDecode(float(color.redF())), effectsInEngineDecode(float(color.greenF())),
+            effectsInEngineDecode(float(color.blueF())), float(color.alphaF())};
+}
+
+// The engine takes the project's background colour as working-space values as they are.
+TestEffectsInEngine::Pixel effectsInEngineBackgroundPixel()
+{
+    const QColor &c = effectsInEngineBackground;
+    return {float(c.redF()), float(c.greenF()), float(c.blueF()), float(c.alphaF())};
+}
+
+// A green screen on the left, a warm subject with fine texture and a hard-edged dark patch on the
+// right: something for the keyers to remove and for local contrast to work on.
+QImage effectsInEngineFixture()
+{
+    QImage picture(effectsInEngineLayer, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (x < effectsInEngineScreenColumns) {
+                picture.setPixel(x, y, effectsInEngineScreen);
+                continue;
+            }
+            const int texture = int(28.0 * std::sin(x * 1.7) * std::cos(y * 1.3));
+            const bool patch = x >= 34 && x < 42 && y >= 10 && y < 22;
+            const int base = patch ? 60 : 190;
+            picture.setPixel(x, y, qRgb(qBound(0, base + texture, 255), qBound(0, base * 2 / 3 + texture, 255),
+                                        qBound(0, base / 2 + texture, 255)));
+        }
+    }
+    return picture;
+}
+
+// Half images, lookups and blending differ slightly from float arithmetic: 3 levels of 255,
+// compared on encoded values as the eye sees them.
+bool effectsInEngineClose(const TestEffectsInEngine::Pixel &got, const TestEffectsInEngine::Pixel &expected,
+                          QString *failure, float tolerance = 3.0f / 255.0f)
+{
+    const float differences[4] = {std::abs(effectsInEngineEncode(got.r) - effectsInEngineEncode(expected.r)),
+                                  std::abs(effectsInEngineEncode(got.g) - effectsInEngineEncode(expected.g)),
+                                  std::abs(effectsInEngineEncode(got.b) - effectsInEngineEncode(expected.b)),
+                                  std::abs(got.a - expected.a)};
+    for (float difference : differences) {
+        if (difference > tolerance) {
+            *failure = QStringLiteral("got %1 %2 %3 %4, expected %5 %6 %7 %8")
+                           .arg(got.r).arg(got.g).arg(got.b).arg(got.a)
+                           .arg(expected.r).arg(expected.g).arg(expected.b).arg(expected.a);
+            return false;
+        }
+    }
+    return true;
+}
+
+QVariantList effectsInEngineLine(int black, int white)
+{
+    return {QVariantMap{{QStringLiteral("tone"), 0}, {QStringLiteral("shift"), black}},
+            QVariantMap{{QStringLiteral("tone"), 255}, {QStringLiteral("shift"), white}}};
+}
+
+QVariantMap effectsInEnginePerChannel(double all, double red, double green, double blue)
+{
+    return {{QStringLiteral("all"), all}, {QStringLiteral("red"), red}, {QStringLiteral("green"), green},
+            {QStringLiteral("blue"), blue}};
+}
+
+QVariantMap effectsInEngineCorner(double x, double y)
+{
+    return {{QStringLiteral("left"), x}, {QStringLiteral("right"), y}};
+}
+
+} // namespace
+
+TestEffectsInEngine::Pixel TestEffectsInEngine::Rendered::at(int x, int y) const
+{
+    const int i = (y * effectsInEngineCanvas.width() + x) * 4;
+    if (i < 0 || i + 3 >= raw.size())
+        return {};
+    return {raw.at(i) / 65535.0f, raw.at(i + 1) / 65535.0f, raw.at(i + 2) / 65535.0f, raw.at(i + 3) / 65535.0f};
+}
+
+void TestEffectsInEngine::initTestCase()
+{
+    RenderEngine::registerMetaTypes();
+    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
+    // As the application does: effects read from project files come from the plug-in registry.
+    Project::Layer::setEffectCreator([](const QString &effectId) { return EffectFactory::instance().create(effectId); });
+
+    m_picturePath = TestSupport::testRoot() + QStringLiteral("/picture.png");
+    QVERIFY(effectsInEngineFixture().save(m_picturePath));
+
+    std::unique_ptr<Project::Project> project = makeProject();
+    m_plain = render(project.get());
+    QCOMPARE(m_plain.messages, QList<RenderMessage>());
+    QCOMPARE(m_plain.raw.size(), effectsInEngineCanvas.width() * effectsInEngineCanvas.height() * 4);
+
+    // The fixture itself: the picture exactly on its area, the background around it.
+    QString failure;
+    const QRect area = effectsInEngineLayerArea;
+    const Pixel background = effectsInEngineBackgroundPixel();
+    const Pixel screen = effectsInEngineLinear(QColor(effectsInEngineScreen));
+    QVERIFY2(effectsInEngineClose(m_plain.at(area.left() - 1, area.center().y()), background, &failure), qPrintable(failure));
+    QVERIFY2(effectsInEngineClose(m_plain.at(area.right() + 1, area.center().y()), background, &failure), qPrintable(failure));
+    QVERIFY2(effectsInEngineClose(m_plain.at(area.center().x(), area.top() - 1), background, &failure), qPrintable(failure));
+    QVERIFY2(effectsInEngineClose(m_plain.at(area.center().x(), area.bottom() + 1), background, &failure), qPrintable(failure));
+    QVERIFY2(effectsInEngineClose(m_plain.at(area.left(), area.center().y()), screen, &failure), qPrintable(failure));
+}
+
+std::unique_ptr<Project::Project> TestEffectsInEngine::makeProject()
+{
+    auto project = std::make_unique<Project::Project>(effectsInEngineCanvas);
+    project->setZoomToFit(false);
+    project->setZoomLevelFixed(1.0f, false);
+    project->setBackground(effectsInEngineBackground);
+    const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
+    auto *layer = new Project::ImageLayer(assets->assetForFile(m_picturePath));
+    layer->setName(QStringLiteral("picture"));
+    project->addLayer(layer, 0);
+    return project;
+}
+
+// A full render of the project by an engine of its own, so nothing an earlier render cached on the
+// device stands in for this one.
+TestEffectsInEngine::Rendered TestEffectsInEngine::render(Project::Project *project)
+{
+    Rendered rendered;
+    RenderEngine engine(project);
+    QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+    const QUuid id = QUuid::createUuid();
+    engine.requestRenderForExport(id, project);
+    if (exports.isEmpty() && !exports.wait(60000))
+        return rendered;
+    const RenderResultPtr result = exports.takeFirst().at(0).value<RenderResultPtr>();
+    if (!result || result->requestId() != id)
+        return rendered;
+    rendered.messages = result->messages();
+    if (FIBITMAP *bitmap = result->bitmap()) {
+        const int width = int(FreeImage_GetWidth(bitmap));
+        const int height = int(FreeImage_GetHeight(bitmap));
+        if (QSize(width, height) == effectsInEngineCanvas) {
+            for (int y = 0; y < height; ++y) {
+                const auto *row = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(bitmap, y));
+                for (int x = 0; x < width; ++x)
+                    rendered.raw << row[x].red << row[x].green << row[x].blue << row[x].alpha;
+            }
+        }
+    }
+    result->releaseBitmap();
+    return rendered;
+}
+
+std::unique_ptr<Project::Project> TestEffectsInEngine::saveAndReopen(Project::Project *project, const QString &name)
+{
+    const QString path = TestSupport::testRoot() + QLatin1Char('/') + name + QStringLiteral(".brelvo");
+    if (!project->save(path, QVariantMap()))
+        return nullptr;
+    auto reopened = std::make_unique<Project::Project>();
+    QVariantMap viewer;
+    if (!reopened->open(path, viewer))
+        return nullptr;
+    return reopened;
+}
+
+void TestEffectsInEngine::effectRendersAndSurvivesTheProjectFile_data()
+{
+    QTest::addColumn<QString>("effectId");
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<Check>("check");
+
+    const QVariantList identity = effectsInEngineLine(0, 255);
+    QTest::newRow("curves") << QStringLiteral("com.tallux.brelvo.effects.Curves")
+                            << QVariantMap{{QStringLiteral("curves"),
+                                            QVariantMap{{QStringLiteral("channelView"), QStringLiteral("all")},
+                                                        {QStringLiteral("points"),
+                                                         QVariantMap{{QStringLiteral("all"), effectsInEngineLine(255, 0)},
+                                                                     {QStringLiteral("red"), identity},
+                                                                     {QStringLiteral("green"), identity},
+                                                                     {QStringLiteral("blue"), identity},
+                                                                     {QStringLiteral("alpha"), identity}}}}}}
+                            << Inverted;
+    QTest::newRow("levels") << QStringLiteral("com.tallux.brelvo.effects.Levels")
+                            << QVariantMap{{QStringLiteral("levels"),
+                                            QVariantMap{{QStringLiteral("channelView"), QStringLiteral("red")},
+                                                        {QStringLiteral("inputBlack"), effectsInEnginePerChannel(0, 0, 0, 0)},
+                                                        {QStringLiteral("inputWhite"), effectsInEnginePerChannel(1, 1, 1, 1)},
+                                                        {QStringLiteral("outputBlack"), effectsInEnginePerChannel(0, 0, 0, 0)},
+                                                        {QStringLiteral("outputWhite"), effectsInEnginePerChannel(1, 0.5, 1, 1)},
+                                                        {QStringLiteral("outputGamma"), effectsInEnginePerChannel(1, 1, 1, 1)}}}}
+                            << RedDarker;
+    QTest::newRow("chroma key") << QStringLiteral("com.tallux.brelvo.effects.ChromaKey") << QVariantMap() << ScreenKeyed;
+    // At full removal the whole colour difference counts, however saturated the screen is.
+    QTest::newRow("color difference key") << QStringLiteral("com.tallux.brelvo.effects.ColorDifferenceKey")
+                                          << QVariantMap{{QStringLiteral("removal"), 100}} << ScreenKeyed;
+    QTest::newRow("clarity") << QStringLiteral("com.tallux.brelvo.effects.Clarity")
+                             << QVariantMap{{QStringLiteral("amount"), 100.0}, {QStringLiteral("structure"), 50.0}}
+                             << MoreContrast;
+    QTest::newRow("outline") << QStringLiteral("com.tallux.brelvo.effects.Outline")
+                             << QVariantMap{{QStringLiteral("color"), QVariantMap{{QStringLiteral("r"), 0},
+                                                                                  {QStringLiteral("g"), 0},
+                                                                                  {QStringLiteral("b"), 255},
+                                                                                  {QStringLiteral("a"), 255}}},
+                                            {QStringLiteral("thickness"), 4},
+                                            {QStringLiteral("position"), QStringLiteral("outside")}}
+                             << StrokeOutside;
+    QTest::newRow("outer glow") << QStringLiteral("com.tallux.brelvo.effects.OuterGlow")
+                                << QVariantMap{{QStringLiteral("size"), 8.0}, {QStringLiteral("spread"), 50.0}}
+                                << GlowOutside;
+    // Every corner a quarter of the layer further out: 12 pixels more on the left and right.
+    QTest::newRow("quad warp") << QStringLiteral("com.tallux.brelvo.effects.QuadWarp")
+                               << QVariantMap{{QStringLiteral("quad"),
+                                               QVariantMap{{QStringLiteral("topLeft"), effectsInEngineCorner(-25, -25)},
+                                                           {QStringLiteral("topRight"), effectsInEngineCorner(125, -25)},
+                                                           {QStringLiteral("bottomLeft"), effectsInEngineCorner(-25, 125)},
+                                                           {QStringLiteral("bottomRight"), effectsInEngineCorner(125, 125)}}}}
+                               << LayerGrown;
+}
+
+void TestEffectsInEngine::effectRendersAndSurvivesTheProjectFile()
+{
+    QFETCH(QString, effectId);
+    QFETCH(QVariantMap, values);
+    QFETCH(Check, check);
+
+    std::unique_ptr<Project::Project> project = makeProject();
+    Project::Layer *layer = project->layers().value(0);
+    QVERIFY(layer);
+    EffectPtr effect = Project::Layer::createEffect(effectId);
+    QVERIFY2(effect, "the plug-in is not in the build's plug-in folder");
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        QVERIFY2(effect->setValue(it.key(), it.value()), qPrintable(it.key()));
+    layer->addEffect(effect, 0);
+    const QVariantMap applied = effect->values();
+
+    const Rendered rendered = render(project.get());
+    for (const RenderMessage &message : rendered.messages)
+        QVERIFY2(message.level != RenderMessage::Error, qPrintable(message.text));
+    QCOMPARE(rendered.raw.size(), m_plain.raw.size());
+    QVERIFY2(rendered.raw != m_plain.raw, "the effect changed nothing");
+
+    const QRect area = effectsInEngineLayerArea;
+    const Pixel background = effectsInEngineBackgroundPixel();
+    const Pixel screen = effectsInEngineLinear(QColor(effectsInEngineScreen));
+    // Inside the green screen, on the textured subject, on the dark patch.
+    const QList<QPoint> screenProbes{{area.left() + 4, area.top() + 5}, {area.left() + 12, area.top() + 20}};
+    const QList<QPoint> subjectProbes{{area.left() + 31, area.top() + 9}, {area.left() + 44, area.top() + 25},
+                                      {area.left() + 37, area.top() + 16}};
+    // Just beyond the layer's left and upper edges, and a canvas corner far from it.
+    const QList<QPoint> besideProbes{{area.left() - 2, area.center().y()}, {area.center().x(), area.bottom() + 2}};
+    const QPoint far(2, 2);
+    QString failure;
+    auto expectAt = [&](const QPoint &p, const Pixel &expected, float tolerance = 3.0f / 255.0f) {
+        if (effectsInEngineClose(rendered.at(p.x(), p.y()), expected, &failure, tolerance))
+            return true;
+        failure = QStringLiteral("at (%1, %2) from the bottom left: ").arg(p.x()).arg(p.y()) + failure;
+        return false;
+    };
+
+    switch (check) {
+    case Inverted:
+        for (const QPoint &p : screenProbes + subjectProbes) {
+            const Pixel plain = m_plain.at(p.x(), p.y());
+            QVERIFY2(expectAt(p, {1.0f - plain.r, 1.0f - plain.g, 1.0f - plain.b, 1.0f}), qPrintable(failure));
+        }
+        break;
+    case RedDarker:
+        for (const QPoint &p : screenProbes + subjectProbes) {
+            const Pixel plain = m_plain.at(p.x(), p.y());
+            QVERIFY2(expectAt(p, {effectsInEngineDecode(0.5f) * plain.r, plain.g, plain.b, 1.0f}), qPrintable(failure));
+        }
+        break;
+    case ScreenKeyed:
+        for (const QPoint &p : screenProbes)
+            QVERIFY2(expectAt(p, background, 6.0f / 255.0f), qPrintable(failure));
+        for (const QPoint &p : subjectProbes)
+            QVERIFY2(rendered.at(p.x(), p.y()).a > 0.99f, "the subject was keyed out");
+        break;
+    case MoreContrast: {
+        double plainSpread = 0.0;
+        double renderedSpread = 0.0;
+        for (int x = area.left() + effectsInEngineScreenColumns + 2; x < area.right() - 1; ++x) {
+            const int y = area.top() + 4;
+            const Pixel a = m_plain.at(x, y);
+            const Pixel b = m_plain.at(x + 1, y);
+            const Pixel c = rendered.at(x, y);
+            const Pixel d = rendered.at(x + 1, y);
+            plainSpread += std::abs(effectsInEngineEncode(a.r) - effectsInEngineEncode(b.r));
+            renderedSpread += std::abs(effectsInEngineEncode(c.r) - effectsInEngineEncode(d.r));
+        }
+        QVERIFY2(renderedSpread > plainSpread * 1.05,
+                 qPrintable(QStringLiteral("neighbour differences %1, plain %2").arg(renderedSpread).arg(plainSpread)));
+        break;
+    }
+    case StrokeOutside:
+        for (const QPoint &p : besideProbes)
+            QVERIFY2(expectAt(p, {0.0f, 0.0f, 1.0f, 1.0f}), qPrintable(failure));
+        for (const QPoint &p : screenProbes + subjectProbes)
+            QVERIFY2(expectAt(p, m_plain.at(p.x(), p.y())), qPrintable(failure));
+        QVERIFY2(expectAt(far, background), qPrintable(failure));
+        break;
+    case GlowOutside:
+        for (const QPoint &p : besideProbes) {
+            const Pixel got = rendered.at(p.x(), p.y());
+            QVERIFY2(got.r > background.r + 0.05f && got.g > background.g + 0.05f && got.b > background.b + 0.05f,
+                     qPrintable(QStringLiteral("no glow at (%1, %2)").arg(p.x()).arg(p.y())));
+        }
+        for (const QPoint &p : screenProbes + subjectProbes)
+            QVERIFY2(expectAt(p, m_plain.at(p.x(), p.y())), qPrintable(failure));
+        QVERIFY2(expectAt(far, background), qPrintable(failure));
+        break;
+    case LayerGrown:
+        QVERIFY2(expectAt(besideProbes.first(), screen), qPrintable(failure));
+        QVERIFY2(expectAt(QPoint(area.left() - 10, area.center().y()), screen), qPrintable(failure));
+        QVERIFY2(expectAt(QPoint(area.left() - 14, area.center().y()), background), qPrintable(failure));
+        QVERIFY2(expectAt(far, background), qPrintable(failure));
+        break;
+    }
+
+    std::unique_ptr<Project::Project> reopened = saveAndReopen(project.get(), QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    QVERIFY(reopened);
+    QCOMPARE(reopened->layers().size(), 1);
+    const QList<EffectPtr> effects = reopened->layers().first()->effects();
+    QCOMPARE(effects.size(), 1);
+    QCOMPARE(effects.first()->type(), effectId);
+    const QVariantMap reread = effects.first()->values();
+    QCOMPARE(reread.keys(), applied.keys());
+    for (auto it = applied.constBegin(); it != applied.constEnd(); ++it) {
+        // A colour without a default is stored as null and read back as an empty colour map, which
+        // the plug-ins read as the same colour.
+        if (!it.value().isValid() && reread.value(it.key()).toMap().isEmpty())
+            continue;
+        QString text;
+        QDebug(&text) << it.key() << "read back as" << reread.value(it.key()) << "saved as" << it.value();
+        QVERIFY2(reread.value(it.key()) == it.value(), qPrintable(text));
+    }
+
+    const Rendered again = render(reopened.get());
+    QCOMPARE(again.messages, rendered.messages);
+    QCOMPARE(again.raw.size(), rendered.raw.size());
+    for (int i = 0; i < rendered.raw.size(); ++i) {
+        if (again.raw.at(i) != rendered.raw.at(i)) {
+            const int pixel = i / 4;
+            QFAIL(qPrintable(QStringLiteral("reopened: pixel (%1, %2) channel %3 is %4, was %5")
+                                 .arg(pixel % effectsInEngineCanvas.width())
+                                 .arg(pixel / effectsInEngineCanvas.width())
+                                 .arg(i % 4)
+                                 .arg(again.raw.at(i))
+                                 .arg(rendered.raw.at(i))));
+        }
+    }
+}
+
+void TestEffectsInEngine::absentPluginRendersWithoutTheEffect()
+{
+    // An effect whose library is not installed: a real plug-in's metadata under an id no library has.
+    const QString absentId = QStringLiteral("com.tallux.brelvo.effects.NotInstalled");
+    QJsonObject metadata;
+    const QMap<QString, QJsonObject> &installed = EffectFactory::instance().pluginMetadata();
+    for (const QJsonObject &candidate : installed) {
+        if (candidate.value(QStringLiteral("IID")).toString() == QLatin1String("com.tallux.brelvo.effects.Curves"))
+            metadata = candidate;
+    }
+    QVERIFY(!metadata.isEmpty());
+    metadata.insert(QStringLiteral("IID"), absentId);
+
+    std::unique_ptr<Project::Project> project = makeProject();
+    project->layers().first()->addEffect(new Project::Effects::Effect(metadata, QStringLiteral("libnot-installed.so")), 0);
+
+    // The render goes on without it and says which effect it could not render.
+    const Rendered rendered = render(project.get());
+    QCOMPARE(rendered.messages.size(), 1);
+    QCOMPARE(rendered.messages.first().level, int(RenderMessage::Warning));
+    QVERIFY2(rendered.messages.first().text.startsWith(QStringLiteral("Could not render effect plugin ") + absentId),
+             qPrintable(rendered.messages.first().text));
+    QCOMPARE(rendered.raw, m_plain.raw);
+
+    // Reopened, the file still names the effect; the registry has no plug-in for it, so the layer
+    // opens without it and renders as it is.
+    std::unique_ptr<Project::Project> reopened = saveAndReopen(project.get(), QStringLiteral("absent"));
+    QVERIFY(reopened);
+    QCOMPARE(reopened->layers().size(), 1);
+    QCOMPARE(reopened->layers().first()->effects().size(), 0);
+    const Rendered again = render(reopened.get());
+    QCOMPARE(again.messages, QList<RenderMessage>());
+    QCOMPARE(again.raw, m_plain.raw);
+}
+
+BRELVO_TEST_MAIN_WITH(QGuiApplication, TestEffectsInEngine)
+#include "tst_effectsinengine.moc"
