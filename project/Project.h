@@ -46,6 +46,10 @@ class Format;
 class Project : public QObject
 {
     Q_OBJECT
+    // The asset manager knows the project only as a QObject: through these it stores and finds
+    // image paths relative to the project file's folder.
+    Q_PROPERTY(QString filePath READ filePath)
+    Q_PROPERTY(QString lastSavePath READ lastSavePath)
 
 public:
     explicit Project(QObject *parent = nullptr);

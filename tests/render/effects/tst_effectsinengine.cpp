@@ -12,6 +12,7 @@
 #include "render/plugin-host/EffectFactory.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonObject>
@@ -252,9 +253,17 @@ std::unique_ptr<Project::Project> TestEffectsInEngine::saveAndReopen(Project::Pr
     const QString path = TestSupport::testRoot() + QLatin1Char('/') + name + QStringLiteral(".brelvo");
     if (!project->save(path, QVariantMap()))
         return nullptr;
+    // Opened from another working folder, as a file manager starts the program: the picture is
+    // found beside the project file wherever the program runs.
+    const QString working = QDir::currentPath();
+    const QString elsewhere = TestSupport::testRoot() + QStringLiteral("/working/folder/of/another/program");
+    if (!QDir().mkpath(elsewhere) || !QDir::setCurrent(elsewhere))
+        return nullptr;
     auto reopened = std::make_unique<Project::Project>();
     QVariantMap viewer;
-    if (!reopened->open(path, viewer))
+    const bool opened = reopened->open(path, viewer);
+    QDir::setCurrent(working);
+    if (!opened)
         return nullptr;
     return reopened;
 }
@@ -285,7 +294,11 @@ void TestEffectsInEngine::effectRendersAndSurvivesTheProjectFile_data()
                                                         {QStringLiteral("outputWhite"), effectsInEnginePerChannel(1, 0.5, 1, 1)},
                                                         {QStringLiteral("outputGamma"), effectsInEnginePerChannel(1, 1, 1, 1)}}}}
                             << RedDarker;
-    QTest::newRow("chroma key") << QStringLiteral("com.tallux.brelvo.effects.ChromaKey") << QVariantMap() << ScreenKeyed;
+    // Without the colour match and the light wrap, which bring the backdrop into the subject.
+    QTest::newRow("chroma key") << QStringLiteral("com.tallux.brelvo.effects.ChromaKey")
+                                << QVariantMap{{QStringLiteral("colorMatchBackgroundEnable"), false},
+                                               {QStringLiteral("lightWrapEnable"), false}}
+                                << ScreenKeyed;
     // At full removal the whole colour difference counts, however saturated the screen is.
     QTest::newRow("color difference key") << QStringLiteral("com.tallux.brelvo.effects.ColorDifferenceKey")
                                           << QVariantMap{{QStringLiteral("removal"), 100}} << ScreenKeyed;
@@ -369,8 +382,9 @@ void TestEffectsInEngine::effectRendersAndSurvivesTheProjectFile()
     case ScreenKeyed:
         for (const QPoint &p : screenProbes)
             QVERIFY2(expectAt(p, background, 6.0f / 255.0f), qPrintable(failure));
+        // The subject, which carries no green, stays as it was.
         for (const QPoint &p : subjectProbes)
-            QVERIFY2(rendered.at(p.x(), p.y()).a > 0.99f, "the subject was keyed out");
+            QVERIFY2(expectAt(p, m_plain.at(p.x(), p.y())), qPrintable(failure));
         break;
     case MoreContrast: {
         double plainSpread = 0.0;
