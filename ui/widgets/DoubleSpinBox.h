@@ -1,21 +1,17 @@
 #pragma once
 
-#include <QIcon>
-#include <QSize>
-#include <QWidget>
+#include "ui/widgets/SpinBoxFrame.h"
 
-class QLabel;
 class ScrollBlockedDoubleSpinBox;
 
 // The floating-point number field: optional prefix (text or icon), a scrubbable number and an
 // optional suffix in one row.
-class DoubleSpinBox : public QWidget
+class DoubleSpinBox : public SpinBoxFrame
 {
     Q_OBJECT
 
 public:
     explicit DoubleSpinBox(QWidget *parent = nullptr);
-    ~DoubleSpinBox() override;
 
     void setValue(double value);
     double value() const;
@@ -26,30 +22,20 @@ public:
     void setSmallStep(double step);
     void setBigStep(double step);
     void setSmartStep(double step);
-    void setPrefix(const QString &prefix);
-    void setPrefixIcon(const QIcon &icon);
-    void setSuffix(const QString &suffix);
 
     ScrollBlockedDoubleSpinBox *spinBox() const { return m_spinBox; }
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 signals:
     void valueChanged(double value);
-    void editingFinished();
+
+protected:
+    void stepPage(int pages) override;
+    void stepForKey(int direction, Qt::KeyboardModifiers modifiers) override;
+    void stepForWheel(int notches, Qt::KeyboardModifiers modifiers) override;
 
 private:
-    void refreshPrefixPixmap();
-    void setFocusedState(bool focused);
     void stepBy(double amount);
 
-    QLabel *m_prefixLabel;
-    QLabel *m_suffixLabel;
     ScrollBlockedDoubleSpinBox *m_spinBox;
-    QIcon m_prefixIcon;
-    QSize m_prefixIconSize{16, 16};
     double m_smartStep = 1.0;
-    int m_wheelRemainder = 0;
 };

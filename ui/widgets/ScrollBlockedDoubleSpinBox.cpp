@@ -1,21 +1,10 @@
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 
-#include "ui/widgets/UndoLineEdit.h"
-
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QSignalBlocker>
-#include <QVariant>
-
 #include <cmath>
 
 ScrollBlockedDoubleSpinBox::ScrollBlockedDoubleSpinBox(QWidget *parent)
-    : QDoubleSpinBox(parent)
+    : ScrollBlockedSpinBoxBase<QDoubleSpinBox, double>(parent)
 {
-    auto *edit = new UndoLineEdit(this);
-    setLineEdit(edit);
-    edit->installEventFilter(this);
-    edit->setProperty("qaid", "lineedit");
 }
 
 void ScrollBlockedDoubleSpinBox::startEditing()
@@ -26,69 +15,10 @@ void ScrollBlockedDoubleSpinBox::startEditing()
     selectAll();
 }
 
-bool ScrollBlockedDoubleSpinBox::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == lineEdit() && isEnabled()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            setFocus(Qt::OtherFocusReason);
-            if (isReadOnly() && mouse->button() == Qt::LeftButton) {
-                m_dragged = false;
-                m_scrubValue = value();
-                m_lastDragPoint = mouse->globalPos();
-                event->accept();
-                return true;
-            }
-            break;
-        }
-        case QEvent::MouseButtonRelease: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            event->accept();
-            if (mouse->button() == Qt::LeftButton) {
-                if (!m_dragged && isReadOnly()) {
-                    if (hasFocus())
-                        startEditing();
-                    else
-                        setFocus(Qt::OtherFocusReason);
-                }
-                m_dragged = false;
-            } else {
-                event->ignore();
-            }
-            return true;
-        }
-        case QEvent::MouseMove: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (isReadOnly() && (mouse->buttons() & Qt::LeftButton)) {
-                handleScrubMove(mouse, m_lastDragPoint);
-                event->accept();
-                return true;
-            }
-            break;
-        }
-        case QEvent::Enter:
-            if (isReadOnly())
-                lineEdit()->setCursor(Qt::SizeVerCursor);
-            break;
-        case QEvent::Leave:
-            lineEdit()->unsetCursor();
-            break;
-        default:
-            break;
-        }
-    }
-    return QDoubleSpinBox::eventFilter(watched, event);
-}
-
 void ScrollBlockedDoubleSpinBox::handleScrubMove(QMouseEvent *event, QPoint startingPoint)
 {
-    const int delta = startingPoint.y() - event->globalPos().y();
-    m_lastDragPoint = event->globalPos();
-    m_dragged = true;
-
-    const double current = value();
-    if (!((current == minimum() && delta < 0) || (current == maximum() && delta > 0))) {
+    const int delta = takeScrubDelta(event, startingPoint);
+    if (!scrubPastLimit(delta)) {
         double step = singleStep();
         if (event->modifiers() & Qt::ControlModifier)
             step = m_smallStep == 0.0 ? singleStep() * 0.1 : m_smallStep;
@@ -100,48 +30,11 @@ void ScrollBlockedDoubleSpinBox::handleScrubMove(QMouseEvent *event, QPoint star
     double shown = m_scrubValue;
     if ((event->modifiers() & Qt::AltModifier) && m_smartStep != 0.0) {
         double q = m_scrubValue / m_smartStep;
-        if (!qFuzzyCompare(q, std::trunc(q))) {
-            int k;
-            if (m_scrubValue >= 0)
-                k = delta > 0 ? 1 : 0;
-            else
-                k = delta > 0 ? 0 : -1;
-            q = std::trunc(q + k);
-        }
+        if (!qFuzzyCompare(q, std::trunc(q)))
+            q = std::trunc(q + smartSnapOffset(delta));
         shown = q * m_smartStep;
     }
     setValue(shown);
-}
-
-void ScrollBlockedDoubleSpinBox::wheelEvent(QWheelEvent *event)
-{
-    lineEdit()->deselect();
-    if (hasFocus())
-        QDoubleSpinBox::wheelEvent(event);
-    else
-        event->ignore();
-}
-
-void ScrollBlockedDoubleSpinBox::focusInEvent(QFocusEvent *event)
-{
-    const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::OtherFocusReason) {
-        setReadOnly(false);
-        setValue(value());
-        selectAll();
-        QDoubleSpinBox::focusInEvent(event);
-        return;
-    }
-    if (isReadOnly())
-        event->accept();
-}
-
-void ScrollBlockedDoubleSpinBox::focusOutEvent(QFocusEvent *event)
-{
-    const QSignalBlocker blocker(this);
-    setReadOnly(true);
-    setValue(value());
-    QDoubleSpinBox::focusOutEvent(event);
 }
 
 QString ScrollBlockedDoubleSpinBox::textFromValue(double value) const

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "ui/widgets/UndoLineEdit.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPoint>
+#include <QSignalBlocker>
+#include <QVariant>
+#include <QWheelEvent>
+
+// What the integer and floating-point inner fields share: read-only at rest and scrubbed by vertical
+// drags, edited as text after a plain click; the wheel only while focused so unfocused fields let
+// panels scroll. Subclasses turn a drag into a value of their type.
+template <class SpinBase, class Value>
+class ScrollBlockedSpinBoxBase : public SpinBase
+{
+public:
+    explicit ScrollBlockedSpinBoxBase(QWidget *parent)
+        : SpinBase(parent)
+    {
+        auto *edit = new UndoLineEdit(this);
+        this->setLineEdit(edit);
+        edit->installEventFilter(this);
+        edit->setProperty("qaid", "lineedit");
+    }
+
+    void setSmartStep(Value step) { m_smartStep = step; }
+    Value smartStep() const { return m_smartStep; }
+
+    // The field's text editor, for owners and automation.
+    using SpinBase::lineEdit;
+
+    // One step of a drag from startingPoint (global) to the event's position.
+    virtual void handleScrubMove(QMouseEvent *event, QPoint startingPoint) = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == this->lineEdit() && this->isEnabled()) {
+            switch (event->type()) {
+            case QEvent::MouseButtonPress: {
+                auto *mouse = static_cast<QMouseEvent *>(event);
+                this->setFocus(Qt::OtherFocusReason);
+                if (this->isReadOnly() && mouse->button() == Qt::LeftButton) {
+                    m_dragged = false;
+                    m_scrubValue = this->value();
+                    m_lastDragPoint = mouse->globalPos();
+                    event->accept();
+                    return true;
+                }
+                break;
+            }
+            case QEvent::MouseButtonRelease: {
+                auto *mouse = static_cast<QMouseEvent *>(event);
+                event->accept();
+                if (mouse->button() == Qt::LeftButton) {
+                    if (!m_dragged && this->isReadOnly()) {
+                        if (this->hasFocus())
+                            startEditing();
+                        else
+                            this->setFocus(Qt::OtherFocusReason);
+                    }
+                    m_dragged = false;
+                } else {
+                    event->ignore();
+                }
+                return true;
+            }
+            case QEvent::MouseMove: {
+                auto *mouse = static_cast<QMouseEvent *>(event);
+                if (this->isReadOnly() && (mouse->buttons() & Qt::LeftButton)) {
+                    handleScrubMove(mouse, m_lastDragPoint);
+                    event->accept();
+                    return true;
+                }
+                break;
+            }
+            case QEvent::Enter:
+                if (this->isReadOnly())
+                    this->lineEdit()->setCursor(Qt::SizeVerCursor);
+                break;
+            case QEvent::Leave:
+                this->lineEdit()->unsetCursor();
+                break;
+            default:
+                break;
+            }
+        }
+        return SpinBase::eventFilter(watched, event);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        this->lineEdit()->deselect();
+        if (this->hasFocus())
+            SpinBase::wheelEvent(event);
+        else
+            event->ignore();
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        const Qt::FocusReason reason = event->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::OtherFocusReason) {
+            startEditing();
+            SpinBase::focusInEvent(event);
+            return;
+        }
+        if (this->isReadOnly())
+            event->accept();
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        const QSignalBlocker blocker(this);
+        this->setReadOnly(true);
+        this->setValue(this->value());
+        SpinBase::focusOutEvent(event);
+    }
+
+    // Leaves the scrubbing state for text editing with the whole value selected.
+    virtual void startEditing()
+    {
+        this->setReadOnly(false);
+        this->selectAll();
+    }
+
+    // Starts one drag step: the upward distance moved since startingPoint (negative when down).
+    int takeScrubDelta(QMouseEvent *event, QPoint startingPoint)
+    {
+        const int delta = startingPoint.y() - event->globalPos().y();
+        m_lastDragPoint = event->globalPos();
+        m_dragged = true;
+        return delta;
+    }
+
+    // A drag further past the end the value already sits at changes nothing.
+    bool scrubPastLimit(int delta) const
+    {
+        const Value current = this->value();
+        return (current == this->minimum() && delta < 0) || (current == this->maximum() && delta > 0);
+    }
+
+    // With the smart step held, a scrubbed value between two multiples snaps to the one in the
+    // direction of the drag: the number of multiples to add to the truncated quotient.
+    int smartSnapOffset(int delta) const
+    {
+        if (m_scrubValue >= 0)
+            return delta > 0 ? 1 : 0;
+        return delta > 0 ? 0 : -1;
+    }
+
+    Value m_scrubValue = 0;
+    Value m_smartStep = 10;
+
+private:
+    bool m_dragged = false;
+    QPoint m_lastDragPoint;
+};

@@ -1,0 +1,180 @@
+#include "ui/widgets/SpinBoxFrame.h"
+
+#include <QAbstractSpinBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStyle>
+#include <QVariant>
+#include <QWheelEvent>
+
+SpinBoxFrame::SpinBoxFrame(const QString &styleType, QWidget *parent)
+    : QWidget(parent)
+    , m_styleType(styleType)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_prefixLabel = new QLabel(this);
+    m_prefixLabel->setProperty("type", QString(styleType + QStringLiteral("-prefix")));
+    m_prefixLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    layout->addWidget(m_prefixLabel);
+}
+
+SpinBoxFrame::~SpinBoxFrame()
+{
+    if (m_field) {
+        disconnect(m_field, nullptr, this, nullptr);
+        m_field->removeEventFilter(this);
+    }
+}
+
+void SpinBoxFrame::setField(QAbstractSpinBox *field)
+{
+    m_field = field;
+    m_field->setProperty("type", m_styleType);
+    m_field->setProperty("qaid", "spinner");
+    m_field->setAlignment(Qt::AlignRight);
+    m_field->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_field->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    m_field->installEventFilter(this);
+    m_field->setFocusPolicy(Qt::StrongFocus);
+    m_field->setReadOnly(true);
+    layout()->addWidget(m_field);
+
+    // Created after the field so the tab order runs prefix, field, suffix.
+    m_suffixLabel = new QLabel(this);
+    m_suffixLabel->setProperty("type", QString(m_styleType + QStringLiteral("-suffix")));
+    m_suffixLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    layout()->addWidget(m_suffixLabel);
+
+    m_prefixLabel->setFocusPolicy(Qt::StrongFocus);
+    m_prefixLabel->setFocusProxy(nullptr);
+    m_suffixLabel->setFocusPolicy(Qt::StrongFocus);
+    m_suffixLabel->setFocusProxy(nullptr);
+
+    connect(m_field, &QAbstractSpinBox::editingFinished, this, &SpinBoxFrame::editingFinished);
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(m_field);
+}
+
+void SpinBoxFrame::setStyleType(const QString &styleType)
+{
+    m_styleType = styleType;
+    m_prefixLabel->setProperty("type", QString(styleType + QStringLiteral("-prefix")));
+    m_field->setProperty("type", styleType);
+    m_suffixLabel->setProperty("type", QString(styleType + QStringLiteral("-suffix")));
+}
+
+void SpinBoxFrame::setPrefix(const QString &prefix)
+{
+    m_prefixLabel->setText(prefix);
+    m_prefixLabel->setProperty("has-prefix", true);
+}
+
+void SpinBoxFrame::setPrefixIcon(const QIcon &icon)
+{
+    m_prefixIcon = icon;
+    m_prefixLabel->setProperty("has-prefix", !icon.isNull());
+    m_prefixLabel->setProperty("has-icon", !icon.isNull());
+    refreshPrefixPixmap();
+}
+
+void SpinBoxFrame::setSuffix(const QString &suffix)
+{
+    m_suffixLabel->setText(suffix);
+    m_suffixLabel->setProperty("has-suffix", true);
+}
+
+void SpinBoxFrame::refreshPrefixPixmap()
+{
+    if (m_prefixIcon.isNull()) {
+        if (!m_prefixLabel->pixmap(Qt::ReturnByValue).isNull())
+            m_prefixLabel->setPixmap(QPixmap());
+        return;
+    }
+    m_prefixLabel->setPixmap(m_prefixIcon.pixmap(m_prefixIconSize, isEnabled() ? QIcon::Normal : QIcon::Disabled));
+}
+
+void SpinBoxFrame::setFocusedState(bool focused)
+{
+    for (QWidget *part : {static_cast<QWidget *>(m_prefixLabel), static_cast<QWidget *>(m_field),
+                          static_cast<QWidget *>(m_suffixLabel)}) {
+        part->setProperty("focused", focused);
+        part->style()->unpolish(part);
+        part->style()->polish(part);
+    }
+}
+
+bool SpinBoxFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_field)
+        return QWidget::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::FocusOut:
+        setFocusedState(false);
+        refreshPrefixPixmap();
+        break;
+    case QEvent::EnabledChange:
+        refreshPrefixPixmap();
+        break;
+    case QEvent::FocusIn:
+        if (isEnabled()) {
+            setFocusedState(true);
+            refreshPrefixPixmap();
+        }
+        return QWidget::eventFilter(watched, event);
+    default:
+        break;
+    }
+
+    if (!isEnabled() || !m_field->hasFocus())
+        return QWidget::eventFilter(watched, event);
+
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_PageUp:
+            stepPage(1);
+            return true;
+        case Qt::Key_PageDown:
+            stepPage(-1);
+            return true;
+        case Qt::Key_Up:
+            stepForKey(1, key->modifiers());
+            return true;
+        case Qt::Key_Down:
+            stepForKey(-1, key->modifiers());
+            return true;
+        default:
+            return QWidget::eventFilter(watched, event);
+        }
+    }
+
+    if (event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const int total = wheel->angleDelta().y() + m_wheelRemainder;
+        const int notches = total / 120;
+        m_wheelRemainder = total - notches * 120;
+        if (!m_field->isReadOnly())
+            m_field->setReadOnly(true);
+        stepForWheel(notches, wheel->modifiers());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QSize SpinBoxFrame::sizeHint() const
+{
+    return QSize(m_prefixLabel->sizeHint().width() - 18 + m_field->sizeHint().width() +
+                     m_suffixLabel->minimumSizeHint().width(),
+                 m_field->sizeHint().height());
+}
+
+QSize SpinBoxFrame::minimumSizeHint() const
+{
+    return QSize(m_prefixLabel->minimumSizeHint().width() - 18 + m_field->minimumSizeHint().width() +
+                     m_suffixLabel->minimumSizeHint().width(),
+                 m_field->minimumSizeHint().height());
+}
