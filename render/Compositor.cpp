@@ -34,6 +34,15 @@ int compositorHalvings(float scale)
     return qMin(compositorMaximumLevel, int(std::fabs(std::ceil(std::log2(qMin(magnitude, 1.0f))))));
 }
 
+// Whether the transform moves pixel centres onto texel centres (a shift by whole pixels at scale 1,
+// one sample each), so the kernel can read texels without filtering them.
+bool compositorIsAligned(const QMatrix4x4 &transform, QPoint steps)
+{
+    const auto whole = [](float value) { return std::isfinite(value) && value == std::floor(value); };
+    return steps == QPoint(1, 1) && transform(0, 0) == 1.0f && transform(0, 1) == 0.0f && transform(1, 0) == 0.0f &&
+           transform(1, 1) == 1.0f && whole(transform(0, 3)) && whole(transform(1, 3));
+}
+
 } // namespace
 
 Compositor::Compositor(const std::shared_ptr<RenderContext> &context)
@@ -174,6 +183,7 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     m_kernel->setArg(10, maskMix ? 1 : 0);
     m_kernel->setArg(11, mask ? mask->buffer() : cl_mem(nullptr));
     m_kernel->setArg(12, levelFactor);
+    m_kernel->setArg(13, compositorIsAligned(transform, steps) ? 1 : 0);
     m_kernel->run(renderSize());
     context->clContext()->enqueueBarrier();
 }

@@ -2,18 +2,61 @@
 // work on sRGB-encoded values whatever the working space, as users expect the modes to look.
 
 __constant sampler_t compositorLinearSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
+__constant sampler_t compositorNearestSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_NEAREST;
 
-// Whole colours at a time with exp2 and log2: per-channel pow calls with a branch each cost the
-// CPU devices several times as much. NaN reads as the curve's threshold.
+// The transfer curves take whole colours at a time through a log2 and an exp2 of their own:
+// bit operations and short polynomials that the CPU devices vectorise, where per-channel pow calls
+// or the library's exp2 and log2 cost several times as much. Their error, about 1e-7 relative, is
+// far below what an output can show.
+
+// log2 of positive normal values: the exponent from the bits, a polynomial of the mantissa folded
+// into [sqrt(1/2), sqrt(2)) (error below 1e-7).
+float3 compositorLog2(float3 x)
+{
+    const int3 bits = as_int3(x);
+    float3 m = as_float3((bits & 0x007fffff) | 0x3f800000);
+    const int3 high = m > 1.41421356f;
+    m = select(m, m * 0.5f, high);
+    const float3 e = convert_float3((bits >> 23) - 127 - high);
+    const float3 t = m - 1.0f;
+    float3 p = -0.14275973f;
+    p = p * t + 0.23265258f;
+    p = p * t - 0.24927182f;
+    p = p * t + 0.28728888f;
+    p = p * t - 0.36022518f;
+    p = p * t + 0.48091671f;
+    p = p * t - 0.72135293f;
+    p = p * t + 1.44269499f;
+    return e + t * p;
+}
+
+// 2^y: the integer part into the exponent bits, a polynomial for the rest in [-1/2, 1/2]
+// (relative error about 1e-7).
+float3 compositorExp2(float3 y)
+{
+    y = clamp(y, -126.0f, 127.0f);
+    const float3 n = rint(y);
+    const float3 f = y - n;
+    float3 p = 0.0013390863f;
+    p = p * f + 0.0096760319f;
+    p = p * f + 0.0555035711f;
+    p = p * f + 0.2402210749f;
+    p = p * f + 0.6931471880f;
+    p = p * f + 1.0000000755f;
+    return p * as_float3((convert_int3(n) + 127) << 23);
+}
+
+// NaN reads as the curve's threshold.
 float3 compositorSrgbEncode(float3 x)
 {
-    return select(1.055f * exp2(0.41666f * log2(fmax(x, 0.0031308f))) - 0.055f, 12.92f * x,
+    return select(1.055f * compositorExp2(0.41666f * compositorLog2(fmax(x, 0.0031308f))) - 0.055f, 12.92f * x,
                   islessequal(x, 0.0031308f));
 }
 
 float3 compositorSrgbDecode(float3 x)
 {
-    return select(exp2(2.4f * log2((fmax(x, 0.04045f) + 0.055f) / 1.055f)), x / 12.92f, islessequal(x, 0.04045f));
+    return select(compositorExp2(2.4f * compositorLog2((fmax(x, 0.04045f) + 0.055f) / 1.055f)), x / 12.92f,
+                  islessequal(x, 0.04045f));
 }
 
 float3 compositorProPhotoToSrgb(float3 c)
@@ -199,12 +242,31 @@ float4 compositorEncode(float4 c, int profile)
     return clamp(c, 0.0f, 1.0f);
 }
 
+// A colour in the working space clipped to the sRGB gamut, as a trip through the encoded blend
+// space leaves it: the transfer curves map 0..1 onto itself in order, so only the clip remains.
+float3 compositorClip(float3 c, int profile)
+{
+    if (profile == 1)
+        return compositorSrgbToProPhoto(clamp(compositorProPhotoToSrgb(c), 0.0f, 1.0f));
+    return clamp(c, 0.0f, 1.0f);
+}
+
 float4 compositorBlend(int mode, float4 base, float4 blend, float opacity, float2 position, int profile)
 {
+    // Where the layer pixel is transparent, where the base is empty, or where an opaque Normal
+    // pixel covers the base, the result is one of the two colours: those pixels, often most of a
+    // text or masked layer, skip the transfer curves.
+    const float baseAlpha = clamp(base.w, 0.0f, 1.0f);
+    const float layerAlpha = clamp(blend.w, 0.0f, 1.0f) * opacity;
+    if (layerAlpha == 0.0f)
+        return baseAlpha > 0.0f ? (float4)(compositorClip(base.xyz, profile), baseAlpha) : (float4)(0.0f);
+    if (baseAlpha == 0.0f || (mode == 0 && layerAlpha >= 1.0f))
+        return (float4)(compositorClip(blend.xyz, profile), clamp(layerAlpha, 0.0f, 1.0f));
+
     base = compositorEncode(base, profile);
     blend = compositorEncode(blend, profile);
 
-    const float3 mixed = base.w == 0.0f ? blend.xyz : compositorMix(mode, base, blend, opacity, position);
+    const float3 mixed = compositorMix(mode, base, blend, opacity, position);
 
     const float a = blend.w * opacity;
     const float blendOnly = a - a * base.w;
@@ -226,7 +288,7 @@ float4 compositorBlend(int mode, float4 base, float4 blend, float opacity, float
 
 __kernel void Composite(__write_only image2d_t output, __read_only image2d_t backdrop, __read_only image2d_t layer,
                         int2 limit, int2 steps, float16 matrix, float opacity, int blendMode, int tint, int profile,
-                        int maskMix, __global const ushort *mask, float levelScale)
+                        int maskMix, __global const ushort *mask, float levelScale, int aligned)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= get_image_width(output) || p.y >= get_image_height(output))
@@ -234,7 +296,8 @@ __kernel void Composite(__write_only image2d_t output, __read_only image2d_t bac
 
     const int2 lim = min((int2)(get_image_width(layer), get_image_height(layer)), limit);
     const float2 centre = convert_float2(p) + 0.5f;
-    const float4 b = read_imagef(backdrop, compositorLinearSampler, centre);
+    // The backdrop has the output's size: its pixel is read as it is, without filtering.
+    const float4 b = read_imagef(backdrop, compositorNearestSampler, p);
 
     const float2 q = (float2)(matrix.s0 * centre.x + matrix.s1 * centre.y + matrix.s3,
                               matrix.s4 * centre.x + matrix.s5 * centre.y + matrix.s7);
@@ -249,10 +312,17 @@ __kernel void Composite(__write_only image2d_t output, __read_only image2d_t bac
         d = (float2)(0.0f, 1.0f / levelScale);
     const float2 upper = convert_float2(lim) + 0.5f;
     float4 sum = (float4)(0.0f);
-    for (int i = 0; i < n; ++i) {
-        const float2 position = q + d * (float)i;
-        if (position.x >= 0.0f && position.y >= 0.0f && position.x < upper.x && position.y < upper.y)
-            sum += read_imagef(layer, compositorLinearSampler, position);
+    if (aligned == 1) {
+        // Pixel centres fall on texel centres, where filtering would return the texel itself.
+        const int2 texel = convert_int2(floor(q));
+        if (all(texel >= 0) && all(texel < lim))
+            sum = read_imagef(layer, compositorNearestSampler, texel);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const float2 position = q + d * (float)i;
+            if (position.x >= 0.0f && position.y >= 0.0f && position.x < upper.x && position.y < upper.y)
+                sum += read_imagef(layer, compositorLinearSampler, position);
+        }
     }
     const float4 s = sum / (float)n;
 
