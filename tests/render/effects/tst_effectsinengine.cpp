@@ -1,7 +1,7 @@
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
-// The asset notifications must come before the project class's name shadows the namespace's.
+// The asset manager must come before the project class's name shadows the namespace's.
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/Layer.h"
@@ -24,6 +24,7 @@
 #include <FreeImage.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 // Each effect plug-in on a real image layer, rendered by the real engine from a project, then saved
@@ -61,6 +62,8 @@ private slots:
     void initTestCase();
     void effectRendersAndSurvivesTheProjectFile_data();
     void effectRendersAndSurvivesTheProjectFile();
+    void stackedEffectsKeepTheirOrder();
+    void effectEditsReachTheScreen();
     void absentPluginRendersWithoutTheEffect();
 
 private:
@@ -166,6 +169,33 @@ QVariantMap effectsInEnginePerChannel(double all, double red, double green, doub
 QVariantMap effectsInEngineCorner(double x, double y)
 {
     return {{QStringLiteral("left"), x}, {QStringLiteral("right"), y}};
+}
+
+// Empty when both renders hold the same pixels, else where they first differ.
+QString effectsInEngineFirstDifference(const QVector<quint16> &actual, const QVector<quint16> &expected)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("%1 values, expected %2").arg(actual.size()).arg(expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        if (actual.at(i) != expected.at(i)) {
+            const int pixel = i / 4;
+            return QStringLiteral("pixel (%1, %2) from the bottom left, channel %3: %4, expected %5")
+                .arg(pixel % effectsInEngineCanvas.width())
+                .arg(pixel / effectsInEngineCanvas.width())
+                .arg(i % 4)
+                .arg(actual.at(i))
+                .arg(expected.at(i));
+        }
+    }
+    return QString();
+}
+
+QVariantMap effectsInEngineOutline(int thickness, int blue)
+{
+    return {{QStringLiteral("color"), QVariantMap{{QStringLiteral("r"), 0}, {QStringLiteral("g"), 0},
+                                                  {QStringLiteral("b"), blue}, {QStringLiteral("a"), 255}}},
+            {QStringLiteral("thickness"), thickness},
+            {QStringLiteral("position"), QStringLiteral("outside")}};
 }
 
 } // namespace
@@ -306,13 +336,7 @@ void TestEffectsInEngine::effectRendersAndSurvivesTheProjectFile_data()
                              << QVariantMap{{QStringLiteral("amount"), 100.0}, {QStringLiteral("structure"), 50.0}}
                              << MoreContrast;
     QTest::newRow("outline") << QStringLiteral("com.tallux.brelvo.effects.Outline")
-                             << QVariantMap{{QStringLiteral("color"), QVariantMap{{QStringLiteral("r"), 0},
-                                                                                  {QStringLiteral("g"), 0},
-                                                                                  {QStringLiteral("b"), 255},
-                                                                                  {QStringLiteral("a"), 255}}},
-                                            {QStringLiteral("thickness"), 4},
-                                            {QStringLiteral("position"), QStringLiteral("outside")}}
-                             << StrokeOutside;
+                             << effectsInEngineOutline(4, 255) << StrokeOutside;
     QTest::newRow("outer glow") << QStringLiteral("com.tallux.brelvo.effects.OuterGlow")
                                 << QVariantMap{{QStringLiteral("size"), 8.0}, {QStringLiteral("spread"), 50.0}}
                                 << GlowOutside;
@@ -447,18 +471,105 @@ void TestEffectsInEngine::effectRendersAndSurvivesTheProjectFile()
 
     const Rendered again = render(reopened.get());
     QCOMPARE(again.messages, rendered.messages);
-    QCOMPARE(again.raw.size(), rendered.raw.size());
-    for (int i = 0; i < rendered.raw.size(); ++i) {
-        if (again.raw.at(i) != rendered.raw.at(i)) {
-            const int pixel = i / 4;
-            QFAIL(qPrintable(QStringLiteral("reopened: pixel (%1, %2) channel %3 is %4, was %5")
-                                 .arg(pixel % effectsInEngineCanvas.width())
-                                 .arg(pixel / effectsInEngineCanvas.width())
-                                 .arg(i % 4)
-                                 .arg(again.raw.at(i))
-                                 .arg(rendered.raw.at(i))));
+    const QString difference = effectsInEngineFirstDifference(again.raw, rendered.raw);
+    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened: ") + difference));
+}
+
+void TestEffectsInEngine::stackedEffectsKeepTheirOrder()
+{
+    // A stroke and a corner pin that enlarges the layer: stroking before the warp widens the stroke
+    // with the layer, stroking after it does not, so the order shows in the pixels.
+    const QVariantMap grow{{QStringLiteral("quad"),
+                            QVariantMap{{QStringLiteral("topLeft"), effectsInEngineCorner(-25, -25)},
+                                        {QStringLiteral("topRight"), effectsInEngineCorner(125, -25)},
+                                        {QStringLiteral("bottomLeft"), effectsInEngineCorner(-25, 125)},
+                                        {QStringLiteral("bottomRight"), effectsInEngineCorner(125, 125)}}}};
+    const QList<QPair<QString, QVariantMap>> stack{
+        {QStringLiteral("com.tallux.brelvo.effects.QuadWarp"), grow},
+        {QStringLiteral("com.tallux.brelvo.effects.Outline"), effectsInEngineOutline(3, 255)},
+        {QStringLiteral("com.tallux.brelvo.effects.Clarity"), QVariantMap{{QStringLiteral("amount"), 100.0}}}};
+
+    QVector<quint16> firstOrder;
+    for (bool reversed : {false, true}) {
+        std::unique_ptr<Project::Project> project = makeProject();
+        Project::Layer *layer = project->layers().first();
+        QStringList types;
+        for (int i = 0; i < stack.size(); ++i) {
+            const auto &entry = stack.at(reversed ? stack.size() - 1 - i : i);
+            EffectPtr effect = Project::Layer::createEffect(entry.first);
+            QVERIFY(effect);
+            effect->setValues(entry.second);
+            layer->addEffect(effect, i);
+            types.append(entry.first);
         }
+        const Rendered rendered = render(project.get());
+        QCOMPARE(rendered.messages, QList<RenderMessage>());
+        if (reversed)
+            QVERIFY2(rendered.raw != firstOrder, "the order of the effects made no difference");
+        else
+            firstOrder = rendered.raw;
+
+        std::unique_ptr<Project::Project> reopened = saveAndReopen(project.get(), reversed ? QStringLiteral("stack-reversed")
+                                                                                        : QStringLiteral("stack"));
+        QVERIFY(reopened);
+        QStringList reopenedTypes;
+        for (EffectPtr effect : reopened->layers().first()->effects())
+            reopenedTypes.append(effect->type());
+        QCOMPARE(reopenedTypes, types);
+        const Rendered again = render(reopened.get());
+        QCOMPARE(again.messages, QList<RenderMessage>());
+        const QString difference = effectsInEngineFirstDifference(again.raw, rendered.raw);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("reopened: ") + difference));
     }
+}
+
+void TestEffectsInEngine::effectEditsReachTheScreen()
+{
+    // The screen renders of one engine follow edits of an effect, its padding included, and match a
+    // full render of the same state by a fresh engine.
+    std::unique_ptr<Project::Project> project = makeProject();
+    Project::Layer *layer = project->layers().first();
+    EffectPtr outline = Project::Layer::createEffect(QStringLiteral("com.tallux.brelvo.effects.Outline"));
+    QVERIFY(outline);
+    outline->setValues(effectsInEngineOutline(2, 255));
+    layer->addEffect(outline, 0);
+
+    RenderEngine engine(project.get());
+    QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
+    const QList<std::function<void()>> edits{
+        [] {},
+        [outline] { outline->setValue(QStringLiteral("thickness"), 6); },
+        [outline] { outline->setValue(QStringLiteral("color"), effectsInEngineOutline(6, 120).value(QStringLiteral("color"))); },
+        [outline] { outline->setActive(false); },
+        [outline] { outline->setActive(true); },
+        [layer] { layer->setEffectsDisplayMode(Project::Layer::Disable); },
+    };
+    for (int step = 0; step < edits.size(); ++step) {
+        edits.at(step)();
+        engine.requestRenderForScreen();
+        if (screens.isEmpty())
+            QVERIFY(screens.wait(60000));
+        const RenderResultPtr result = screens.takeFirst().at(0).value<RenderResultPtr>();
+        QVERIFY(result);
+        QCOMPARE(result->messages(), QList<RenderMessage>());
+        engine.lockRender();
+        FIBITMAP *bitmap = result->copyBitmap();
+        engine.unlockRender();
+        QVERIFY(bitmap);
+        QVector<quint16> shown;
+        if (QSize(int(FreeImage_GetWidth(bitmap)), int(FreeImage_GetHeight(bitmap))) == effectsInEngineCanvas) {
+            for (int y = 0; y < effectsInEngineCanvas.height(); ++y) {
+                const auto *row = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(bitmap, y));
+                for (int x = 0; x < effectsInEngineCanvas.width(); ++x)
+                    shown << row[x].red << row[x].green << row[x].blue << row[x].alpha;
+            }
+        }
+        FreeImage_Unload(bitmap);
+        const QString difference = effectsInEngineFirstDifference(shown, render(project.get()).raw);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("step %1: ").arg(step) + difference));
+    }
+    // Switched off, the layer is plain again.
+    QCOMPARE(render(project.get()).raw, m_plain.raw);
 }
 
 void TestEffectsInEngine::absentPluginRendersWithoutTheEffect()
