@@ -29,6 +29,9 @@ endfunction()
 # brelvo_add_tests(LIBS <libs...> [GUI] [SERIAL])
 # One QtTest executable per tst_*.cpp file in the calling folder, registered with CTest.
 # GUI tests draw on the shared Xvfb display; the others run on the offscreen platform.
+# Widget and automation tests drive the one pointer, keyboard focus and window activation of the shared
+# display, so they take turns with each other (a resource lock) while the other tests run beside them.
+# SERIAL tests run alone (they change the display itself, e.g. its root window's properties).
 function(brelvo_add_tests)
     cmake_parse_arguments(ARG "GUI;SERIAL" "" "LIBS;SOURCES" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
@@ -51,6 +54,8 @@ function(brelvo_add_tests)
         set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
         if(ARG_SERIAL)
             set_tests_properties(${target} PROPERTIES RUN_SERIAL ON)
+        elseif(ARG_GUI AND area MATCHES "^(ui|automation)")
+            set_tests_properties(${target} PROPERTIES RESOURCE_LOCK desktop_input)
         endif()
     endforeach()
 endfunction()

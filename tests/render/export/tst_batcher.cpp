@@ -20,7 +20,9 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -235,6 +237,11 @@ void BatcherTest::failedJobsCountedRight()
 
 void BatcherTest::cancelLeavesCompleteFilesAndTheDocument()
 {
+    // With as many jobs in flight as the machine has cores, all six could finish before the cancel lands.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(2);
+    const auto restoreThreads = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
     m_project->addBatchOutput(makeOutput(uncompressedTiff(), m_out, QStringLiteral("{sequence}")));
     m_project->addBatchOutput(makeOutput(new FormatJPEG, m_out, QStringLiteral("{sequence}")));
