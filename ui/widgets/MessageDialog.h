@@ -1,20 +1,16 @@
 #pragma once
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QString>
+#include "ui/widgets/FramedDialog.h"
 
 class QAbstractButton;
 class QCheckBox;
-class QLabel;
-class QPushButton;
 
 // The program's question and message box: a header with title and close button standing in for the
 // window frame, a word-wrapped message, an optional "Don't tell me again" box tied to a settings
 // key, and a row of standard buttons. exec() returns the clicked QDialogButtonBox::StandardButton,
 // or QDialog::Rejected when the dialog was closed without one. Callers make it a frameless,
 // window-modal top-level window before showing it.
-class MessageDialog : public QDialog
+class MessageDialog : public FramedDialog
 {
     Q_OBJECT
 
@@ -22,8 +18,6 @@ public:
     explicit MessageDialog(QWidget *parent = nullptr, const QString &dontShowKey = QString());
     ~MessageDialog() override;
 
-    void setTitle(const QString &title);
-    void setMessage(const QString &message);
     void setButtons(QDialogButtonBox::StandardButtons buttons);
     void setPrimaryButton(QDialogButtonBox::StandardButton button);
     // verb: "tell" or "ask", as in "Don't ask me again"; an empty key hides the box.
@@ -32,20 +26,11 @@ public:
     // The QDialogButtonBox::ButtonRole of the button that closed the dialog, -1 when none did.
     int buttonRole() const;
 
-protected slots:
-    void updateLayout();
-
 private slots:
     void buttonClicked(QAbstractButton *button);
 
 private:
-    QWidget *m_header;
-    QLabel *m_title;
-    QPushButton *m_closeButton;
-    QLabel *m_message;
-    QWidget *m_footer;
     QCheckBox *m_dontShowMe;
-    QDialogButtonBox *m_actions;
 
     int m_buttonRole = -1;
     QString m_dontShowKey;
