@@ -18,6 +18,7 @@
 #include <QVector3D>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,26 @@ int compositorHalvings(float scale)
     if (!(magnitude > 0.0f) || !std::isfinite(magnitude))
         return 0;
     return qMin(compositorMaximumLevel, int(std::fabs(std::ceil(std::log2(qMin(magnitude, 1.0f))))));
+}
+
+// The sRGB curves the kernel interpolates: the encode at 1025 steps of the square root of the
+// linear value, then the decode at 1025 steps of the encoded value.
+const std::vector<float> &compositorTransferCurves()
+{
+    static const std::vector<float> curves = [] {
+        std::vector<float> table(2 * 1025);
+        for (int i = 0; i <= 1024; ++i) {
+            const double u = double(i) / 1024.0;
+            const double linear = u * u;
+            table[size_t(i)] =
+                float(linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055);
+            const double encoded = double(i) / 1024.0;
+            table[size_t(1025 + i)] =
+                float(encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4));
+        }
+        return table;
+    }();
+    return curves;
 }
 
 // Whether the transform moves pixel centres onto texel centres (a shift by whole pixels at scale 1,
@@ -50,6 +71,7 @@ Compositor::Compositor(const std::shared_ptr<RenderContext> &context)
 {
     m_ids[0] = QUuid::createUuid();
     m_ids[1] = QUuid::createUuid();
+    m_curvesId = QUuid::createUuid();
     m_kernel = context->programManager()
                    ->loadProgram(QStringLiteral("kernels/Compositor"))
                    ->createKernel(QStringLiteral("Composite"));
@@ -155,6 +177,13 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
         return;
     }
 
+    const std::vector<float> &curves = compositorTransferCurves();
+    CLBuffer *curvesBuffer = context->memoryManager()->dataBuffer(m_curvesId, curves.data(), curves.size() * sizeof(float));
+    if (!curvesBuffer->buffer()) {
+        reportError(QStringLiteral("Layer \"%1\" cannot be blended without the transfer curves").arg(layer.name));
+        return;
+    }
+
     CLImage *backdrop = currentImage();
     m_index = 1 - m_index;
     CLImage *output = currentImage();
@@ -184,6 +213,7 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     m_kernel->setArg(11, mask ? mask->buffer() : cl_mem(nullptr));
     m_kernel->setArg(12, levelFactor);
     m_kernel->setArg(13, compositorIsAligned(transform, steps) ? 1 : 0);
+    m_kernel->setArg(14, curvesBuffer->buffer());
     m_kernel->run(renderSize());
     context->clContext()->enqueueBarrier();
 }

@@ -63,6 +63,8 @@ private:
     quint32 m_renderHeight = 0;
     float m_scale = 1.0f;
     QUuid m_ids[2];
+    // The device copy of the sRGB transfer curves.
+    QUuid m_curvesId;
     CLImage *m_images[2] = {nullptr, nullptr};
     quint32 m_index = 0;
     CLKernel *m_kernel = nullptr;

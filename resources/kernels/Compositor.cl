@@ -4,59 +4,31 @@
 __constant sampler_t compositorLinearSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
 __constant sampler_t compositorNearestSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_NEAREST;
 
-// The transfer curves take whole colours at a time through a log2 and an exp2 of their own:
-// bit operations and short polynomials that the CPU devices vectorise, where per-channel pow calls
-// or the library's exp2 and log2 cost several times as much. Their error, about 1e-7 relative, is
-// far below what an output can show.
-
-// log2 of positive normal values: the exponent from the bits, a polynomial of the mantissa folded
-// into [sqrt(1/2), sqrt(2)) (error below 1e-7).
-float3 compositorLog2(float3 x)
+// The sRGB transfer curves come from a table the host computes once: 1025 steps of the encoded
+// value over the square root of the linear value (which straightens the curve's steep start),
+// then 1025 steps of the linear value over the encoded one, each read with linear interpolation.
+// The work-items run one at a time on the CPU devices, where this costs a fraction of a log2 and
+// an exp2 per channel; the error stays below 1e-5.
+float compositorCurve(__global const float *curve, float v)
 {
-    const int3 bits = as_int3(x);
-    float3 m = as_float3((bits & 0x007fffff) | 0x3f800000);
-    const int3 high = m > 1.41421356f;
-    m = select(m, m * 0.5f, high);
-    const float3 e = convert_float3((bits >> 23) - 127 - high);
-    const float3 t = m - 1.0f;
-    float3 p = -0.14275973f;
-    p = p * t + 0.23265258f;
-    p = p * t - 0.24927182f;
-    p = p * t + 0.28728888f;
-    p = p * t - 0.36022518f;
-    p = p * t + 0.48091671f;
-    p = p * t - 0.72135293f;
-    p = p * t + 1.44269499f;
-    return e + t * p;
+    const float x = v * 1024.0f;
+    const int i = clamp((int)x, 0, 1023);
+    const float low = curve[i];
+    return low + (curve[i + 1] - low) * (x - (float)i);
 }
 
-// 2^y: the integer part into the exponent bits, a polynomial for the rest in [-1/2, 1/2]
-// (relative error about 1e-7).
-float3 compositorExp2(float3 y)
+// Values beyond 0..1 are clipped first, as the blend clips them anyway; NaN reads as 0.
+float3 compositorSrgbEncode(float3 x, __global const float *curves)
 {
-    y = clamp(y, -126.0f, 127.0f);
-    const float3 n = rint(y);
-    const float3 f = y - n;
-    float3 p = 0.0013390863f;
-    p = p * f + 0.0096760319f;
-    p = p * f + 0.0555035711f;
-    p = p * f + 0.2402210749f;
-    p = p * f + 0.6931471880f;
-    p = p * f + 1.0000000755f;
-    return p * as_float3((convert_int3(n) + 127) << 23);
+    const float3 u = sqrt(clamp(x, 0.0f, 1.0f));
+    return (float3)(compositorCurve(curves, u.x), compositorCurve(curves, u.y), compositorCurve(curves, u.z));
 }
 
-// NaN reads as the curve's threshold.
-float3 compositorSrgbEncode(float3 x)
+float3 compositorSrgbDecode(float3 x, __global const float *curves)
 {
-    return select(1.055f * compositorExp2(0.41666f * compositorLog2(fmax(x, 0.0031308f))) - 0.055f, 12.92f * x,
-                  islessequal(x, 0.0031308f));
-}
-
-float3 compositorSrgbDecode(float3 x)
-{
-    return select(compositorExp2(2.4f * compositorLog2((fmax(x, 0.04045f) + 0.055f) / 1.055f)), x / 12.92f,
-                  islessequal(x, 0.04045f));
+    const float3 v = clamp(x, 0.0f, 1.0f);
+    __global const float *decode = curves + 1025;
+    return (float3)(compositorCurve(decode, v.x), compositorCurve(decode, v.y), compositorCurve(decode, v.z));
 }
 
 float3 compositorProPhotoToSrgb(float3 c)
@@ -234,11 +206,11 @@ float3 compositorMix(int mode, float4 base, float4 blend, float opacity, float2 
     }
 }
 
-float4 compositorEncode(float4 c, int profile)
+float4 compositorEncode(float4 c, int profile, __global const float *curves)
 {
     if (profile == 1)
         c.xyz = compositorProPhotoToSrgb(c.xyz);
-    c.xyz = compositorSrgbEncode(c.xyz);
+    c.xyz = compositorSrgbEncode(c.xyz, curves);
     return clamp(c, 0.0f, 1.0f);
 }
 
@@ -251,7 +223,8 @@ float3 compositorClip(float3 c, int profile)
     return clamp(c, 0.0f, 1.0f);
 }
 
-float4 compositorBlend(int mode, float4 base, float4 blend, float opacity, float2 position, int profile)
+float4 compositorBlend(int mode, float4 base, float4 blend, float opacity, float2 position, int profile,
+                       __global const float *curves)
 {
     // Where the layer pixel is transparent, where the base is empty, or where an opaque Normal
     // pixel covers the base, the result is one of the two colours: those pixels, often most of a
@@ -263,8 +236,8 @@ float4 compositorBlend(int mode, float4 base, float4 blend, float opacity, float
     if (baseAlpha == 0.0f || (mode == 0 && layerAlpha >= 1.0f))
         return (float4)(compositorClip(blend.xyz, profile), clamp(layerAlpha, 0.0f, 1.0f));
 
-    base = compositorEncode(base, profile);
-    blend = compositorEncode(blend, profile);
+    base = compositorEncode(base, profile, curves);
+    blend = compositorEncode(blend, profile, curves);
 
     const float3 mixed = compositorMix(mode, base, blend, opacity, position);
 
@@ -279,7 +252,7 @@ float4 compositorBlend(int mode, float4 base, float4 blend, float opacity, float
     if (alpha != 0.0f)
         rgb /= alpha;
 
-    float4 result = (float4)(compositorSrgbDecode(rgb), alpha);
+    float4 result = (float4)(compositorSrgbDecode(rgb, curves), alpha);
     result = clamp(result, 0.0f, 1.0f);
     if (profile == 1)
         result.xyz = compositorSrgbToProPhoto(result.xyz);
@@ -288,7 +261,8 @@ float4 compositorBlend(int mode, float4 base, float4 blend, float opacity, float
 
 __kernel void Composite(__write_only image2d_t output, __read_only image2d_t backdrop, __read_only image2d_t layer,
                         int2 limit, int2 steps, float16 matrix, float opacity, int blendMode, int tint, int profile,
-                        int maskMix, __global const ushort *mask, float levelScale, int aligned)
+                        int maskMix, __global const ushort *mask, float levelScale, int aligned,
+                        __global const float *curves)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= get_image_width(output) || p.y >= get_image_height(output))
@@ -328,7 +302,7 @@ __kernel void Composite(__write_only image2d_t output, __read_only image2d_t bac
 
     float4 result;
     if (maskMix == 0) {
-        result = compositorBlend(blendMode, b, s, opacity, q, profile);
+        result = compositorBlend(blendMode, b, s, opacity, q, profile, curves);
     } else {
         float m = 1.0f;
         if (mask) {
