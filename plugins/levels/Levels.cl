@@ -3,8 +3,8 @@
 __constant sampler_t levelsSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
 
 // Equal black and white points make a hard threshold. Negative values (colours outside the sRGB
-// gamut of a ProPhoto project) are scaled and offset without the gamma. The power is taken as
-// exp2 of a scaled log2, which the CPU device runs several times faster than powr.
+// gamut of a ProPhoto project) are scaled and offset without the gamma. The power comes from
+// the shared colour library, which the CPU device runs several times faster than powr.
 float levelsLevel(float inBlack, float inWhite, float gamma, float v)
 {
     float t = v - inBlack;
@@ -14,7 +14,7 @@ float levelsLevel(float inBlack, float inWhite, float gamma, float v)
     else
         t = t > 0.0f ? 1.0f : 0.0f;
     if (t > 0.0f && gamma != 1.0f)
-        t = exp2(log2(t) / gamma);
+        t = colorPower(t, 1.0f / gamma);
     return t;
 }
 

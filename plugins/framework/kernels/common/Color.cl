@@ -2,13 +2,54 @@
 // 0 linear sRGB primaries, 1 linear ProPhoto (ROMM) primaries. Blend-mode numbers are the layer
 // blend modes of the whole program.
 //
-// The transfer curves raise positive values to a power as exp2(k * log2(x)): on the CPU device
-// pow() is several times slower than the two vectorised calls, for the same result within a few
-// units in the last place.
+// The transfer curves raise positive values to a power through a log2 and an exp2 of their own:
+// bit operations and short polynomials. The CPU device runs the work-items of image kernels one at
+// a time, where pow() or the library's exp2 and log2 cost several times as much; the relative
+// error stays about 1e-6.
 
+// log2 of a positive normal value: the exponent from the bits, a polynomial of the mantissa folded
+// into [sqrt(1/2), sqrt(2)).
+float colorLog2(float x)
+{
+    const int bits = as_int(x);
+    float m = as_float((bits & 0x007fffff) | 0x3f800000);
+    int e = (bits >> 23) - 127;
+    if (m > 1.41421356f) {
+        m *= 0.5f;
+        e += 1;
+    }
+    const float t = m - 1.0f;
+    float p = -0.14275973f;
+    p = p * t + 0.23265258f;
+    p = p * t - 0.24927182f;
+    p = p * t + 0.28728888f;
+    p = p * t - 0.36022518f;
+    p = p * t + 0.48091671f;
+    p = p * t - 0.72135293f;
+    p = p * t + 1.44269499f;
+    return (float)e + t * p;
+}
+
+// 2^y: the integer part into the exponent bits, a polynomial for the rest in [-1/2, 1/2]; beyond
+// the range of normal floats the result saturates.
+float colorExp2(float y)
+{
+    y = clamp(y, -126.0f, 127.0f);
+    const float n = rint(y);
+    const float f = y - n;
+    float p = 0.0013390863f;
+    p = p * f + 0.0096760319f;
+    p = p * f + 0.0555035711f;
+    p = p * f + 0.2402210749f;
+    p = p * f + 0.6931471880f;
+    p = p * f + 1.0000000755f;
+    return p * as_float(((int)n + 127) << 23);
+}
+
+// x^exponent for positive x.
 float colorPower(float x, float exponent)
 {
-    return exp2(exponent * log2(x));
+    return colorExp2(exponent * colorLog2(x));
 }
 
 float srgbDecode(float x)
