@@ -1,24 +1,19 @@
 #include "ui/widgets/DropdownBox.h"
 
-#include "ui/shell/StyleHelper.h"
-
 #include <QAction>
 #include <QActionGroup>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QWheelEvent>
 #include <QVariant>
 
 #include <stdexcept>
 
 DropdownBox::DropdownBox(QWidget *parent)
-    : QWidget(parent)
+    : DropdownBoxFrame(parent)
 {
-    StyleHelper::registerResources();
     m_menu = new QMenu(this);
     m_menu->setProperty("type", "tldropdownbox-menu");
     m_menu->setProperty("qaid", "items-menu");
@@ -29,35 +24,17 @@ DropdownBox::DropdownBox(QWidget *parent)
     m_selectedItemButton->setProperty("type", "tldropdownbox-button");
     m_selectedItemButton->setProperty("qaid", "selected-item");
     m_selectedItemButton->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-
-    m_arrowButton = new QPushButton(this);
-    m_arrowButton->setProperty("type", "tldropdownbox-icon");
-    m_arrowButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/images/icon/caret-down-normal.png"), QSize(8, 8), QIcon::Normal);
-    icon.addFile(QStringLiteral(":/images/icon/caret-down-disabled.png"), QSize(8, 8), QIcon::Disabled);
-    m_arrowButton->setIcon(icon);
-    m_arrowButton->setIconSize(QSize(8, 8));
+    setParts(m_selectedItemButton, "tldropdownbox-icon");
 
     setProperty("type", "tldropdownbox");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto *layout = new QHBoxLayout(this);
-    layout->setMargin(0);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_selectedItemButton);
-    layout->addWidget(m_arrowButton);
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_selectedItemButton);
-    m_selectedItemButton->installEventFilter(this);
-    m_arrowButton->installEventFilter(this);
     m_menu->installEventFilter(this);
 }
 
 DropdownBox::~DropdownBox()
 {
-    m_selectedItemButton->removeEventFilter(this);
-    m_arrowButton->removeEventFilter(this);
     m_menu->removeEventFilter(this);
     disconnect(m_menu, nullptr, this, nullptr);
 }
@@ -66,7 +43,7 @@ void DropdownBox::setPartTypes(const char *menuType, const char *buttonType, con
 {
     m_menu->setProperty("type", menuType);
     m_selectedItemButton->setProperty("type", buttonType);
-    m_arrowButton->setProperty("type", iconType);
+    arrowButton()->setProperty("type", iconType);
 }
 
 void DropdownBox::addOption(const QVariant &value, const QString &text)
@@ -120,19 +97,10 @@ QMenu *DropdownBox::menu() const
     return m_menu;
 }
 
-QString DropdownBox::unknownValueMessage(const char *operation, const QVariant &value) const
-{
-    const char *typeName = value.typeName();
-    return QString::fromLatin1(operation) + QStringLiteral(" Unknown dropdown option ") + value.toString() +
-           QStringLiteral(" [type ") + (typeName ? QString::fromLatin1(typeName) : QStringLiteral("invalid")) +
-           QStringLiteral("], element ") + objectName() + QStringLiteral(" in ") +
-           (parent() ? parent()->objectName() : QStringLiteral("[no parent]")) + QStringLiteral(".");
-}
-
 void DropdownBox::setInitialValue(const QVariant &value)
 {
     if (!m_options.contains(value))
-        throw std::runtime_error(unknownValueMessage("DropdownBox::setInitialValue()", value).toUtf8().toStdString());
+        throw std::runtime_error(unknownOptionMessage(QStringLiteral("DropdownBox::setInitialValue()"), value).toUtf8().toStdString());
     m_initialValue = value;
     m_currentValue = value;
     m_selectedItemButton->setText(m_options.value(value));
@@ -147,7 +115,7 @@ void DropdownBox::reset()
 void DropdownBox::setCurrentValue(const QVariant &value)
 {
     if (!m_options.contains(value))
-        throw std::runtime_error(unknownValueMessage("DropdownBox::setCurrentValue()", value).toUtf8().toStdString());
+        throw std::runtime_error(unknownOptionMessage(QStringLiteral("DropdownBox::setCurrentValue()"), value).toUtf8().toStdString());
     m_menuWasOpen = false;
     m_currentValue = value;
     const QString text = m_options.value(value);
@@ -180,16 +148,8 @@ void DropdownBox::selectFirstValue()
 
 void DropdownBox::triggerMenu()
 {
-    m_menu->setMinimumWidth(width());
-    for (QAction *action : m_menu->actions()) {
-        if (action->data().isValid() && action->data() == m_currentValue) {
-            m_menu->setActiveAction(action);
-            break;
-        }
-    }
-    m_menu->setFocus(Qt::OtherFocusReason);
     m_menuWasOpen = false;
-    QAction *chosen = m_menu->exec(m_selectedItemButton->mapToGlobal(QPoint(0, m_selectedItemButton->height())));
+    QAction *chosen = execMenu(m_menu, m_currentValue);
     if (chosen && chosen->data().isValid())
         setCurrentValue(chosen->data());
 }
@@ -236,44 +196,18 @@ void DropdownBox::setMenuItemChecked(const QVariant &value)
     setMenuItemChecked(value, true);
 }
 
-void DropdownBox::setFocusedProperty(QWidget *widget, bool focused)
-{
-    widget->setProperty("focused", focused);
-    style()->unpolish(widget);
-    style()->polish(widget);
-}
-
-bool DropdownBox::pressIsOnButtons(const QPoint &globalPosition) const
-{
-    for (const QWidget *button : {static_cast<QWidget *>(m_selectedItemButton), static_cast<QWidget *>(m_arrowButton)}) {
-        if (button->rect().contains(button->mapFromGlobal(globalPosition)))
-            return true;
-    }
-    return false;
-}
-
 bool DropdownBox::eventFilter(QObject *watched, QEvent *event)
 {
     // The press that closes the open menu comes to the menu first; when it lands on one of the
     // buttons, Qt passes it on to that button and the following release must not reopen the menu.
     if (watched == m_menu && event->type() == QEvent::MouseButtonPress)
-        m_menuWasOpen = pressIsOnButtons(static_cast<QMouseEvent *>(event)->globalPos());
-    // Grabbing the pointer for a menu opened before sends it a Leave, which would drop the current
-    // entry made active for the opening; keeping that entry active is all the Leave would change.
-    if (watched == m_menu && event->type() == QEvent::Leave && m_menu->activeAction() &&
-        m_menu->activeAction()->data() == m_currentValue)
+        m_menuWasOpen = pressIsOnParts(static_cast<QMouseEvent *>(event)->globalPos());
+    if (watched == m_menu && menuLeaveDropsCurrent(m_menu, event, m_currentValue))
         return true;
-    if (watched != m_selectedItemButton && watched != m_arrowButton)
+    if (!isPart(watched))
         return QWidget::eventFilter(watched, event);
-    QWidget *other = watched == m_selectedItemButton ? static_cast<QWidget *>(m_arrowButton)
-                                                     : static_cast<QWidget *>(m_selectedItemButton);
+    followPartFocus(watched, event);
     switch (event->type()) {
-    case QEvent::FocusIn:
-        setFocusedProperty(other, true);
-        break;
-    case QEvent::FocusOut:
-        setFocusedProperty(other, false);
-        break;
     case QEvent::KeyPress:
         if (!m_options.isEmpty()) {
             switch (static_cast<QKeyEvent *>(event)->key()) {
@@ -316,18 +250,4 @@ void DropdownBox::wheelEvent(QWheelEvent *event)
         selectNextValue();
     else if (event->angleDelta().y() < 0)
         selectPreviousValue();
-}
-
-void DropdownBox::focusInEvent(QFocusEvent *event)
-{
-    setFocusedProperty(m_selectedItemButton, true);
-    setFocusedProperty(m_arrowButton, true);
-    QWidget::focusInEvent(event);
-}
-
-void DropdownBox::focusOutEvent(QFocusEvent *event)
-{
-    setFocusedProperty(m_selectedItemButton, false);
-    setFocusedProperty(m_arrowButton, false);
-    QWidget::focusOutEvent(event);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/widgets/DropdownBoxFrame.h"
+
 #include <QMap>
 #include <QVariant>
-#include <QWidget>
 
 class QAction;
 class QActionGroup;
@@ -12,7 +13,7 @@ class QPushButton;
 // The single-choice control: a button showing the current option, an arrow button and a menu of
 // options. Options are (value, text) pairs; choices are reported by value. Setting a value that is
 // not an option throws std::runtime_error; callers that feed stored values catch it.
-class DropdownBox : public QWidget
+class DropdownBox : public DropdownBoxFrame
 {
     Q_OBJECT
 
@@ -31,7 +32,6 @@ public:
     void setInitialValue(const QVariant &value);
 
     QPushButton *selectedItemButton() const { return m_selectedItemButton; }
-    QPushButton *arrowButton() const { return m_arrowButton; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -54,23 +54,16 @@ protected slots:
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
     void setPartTypes(const char *menuType, const char *buttonType, const char *iconType);
 
 private:
-    QString unknownValueMessage(const char *operation, const QVariant &value) const;
-    void setFocusedProperty(QWidget *widget, bool focused);
-    bool pressIsOnButtons(const QPoint &globalPosition) const;
-
     // Set when the press that closed the menu landed on the box's buttons; the release of that
     // click is then swallowed instead of reopening the menu.
     bool m_menuWasOpen = false;
     QMenu *m_menu;
     QActionGroup *m_group;
     QPushButton *m_selectedItemButton;
-    QPushButton *m_arrowButton;
     QMap<QVariant, QString> m_options;
     QVariant m_initialValue{0};
     QVariant m_currentValue;

@@ -1,23 +1,17 @@
 #include "ui/widgets/EditableDropdownBox.h"
 
-#include "ui/shell/StyleHelper.h"
-
 #include <QAction>
 #include <QActionGroup>
-#include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QWheelEvent>
 
 EditableDropdownBox::EditableDropdownBox(QWidget *parent)
-    : QWidget(parent)
+    : DropdownBoxFrame(parent)
 {
-    StyleHelper::registerResources();
     m_menu = new QMenu(this);
     m_menu->setProperty("type", "tleditabledropdownbox-menu");
     m_customAction = m_menu->addAction(tr("Custom"));
@@ -28,26 +22,10 @@ EditableDropdownBox::EditableDropdownBox(QWidget *parent)
     m_editor = new QLineEdit(this);
     m_editor->setProperty("type", "tleditabledropdownbox-editor");
     m_editor->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-
-    m_arrowButton = new QPushButton(this);
-    m_arrowButton->setProperty("type", "tleditabledropdownbox-button");
-    m_arrowButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/images/icon/caret-down-normal.png"), QSize(8, 8), QIcon::Normal);
-    icon.addFile(QStringLiteral(":/images/icon/caret-down-disabled.png"), QSize(8, 8), QIcon::Disabled);
-    m_arrowButton->setIcon(icon);
-    m_arrowButton->setIconSize(QSize(8, 8));
+    setParts(m_editor, "tleditabledropdownbox-button");
 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto *layout = new QHBoxLayout(this);
-    layout->setMargin(0);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_editor);
-    layout->addWidget(m_arrowButton);
     setFocusPolicy(Qt::StrongFocus);
-    m_editor->installEventFilter(this);
-    m_arrowButton->installEventFilter(this);
     m_menu->installEventFilter(this);
 }
 
@@ -56,8 +34,6 @@ EditableDropdownBox::~EditableDropdownBox()
     // The editor loses focus while it is destroyed with the box; its editingFinished must not reach a
     // half-destroyed box.
     disconnect(m_editor, nullptr, this, nullptr);
-    m_editor->removeEventFilter(this);
-    m_arrowButton->removeEventFilter(this);
     m_menu->removeEventFilter(this);
 }
 
@@ -108,16 +84,8 @@ void EditableDropdownBox::selectFirstValue()
 
 void EditableDropdownBox::triggerMenu()
 {
-    m_menu->setMinimumWidth(width());
-    for (QAction *action : m_menu->actions()) {
-        if (action->data().isValid() && action->data() == m_currentValue) {
-            m_menu->setActiveAction(action);
-            break;
-        }
-    }
-    m_menu->setFocus(Qt::OtherFocusReason);
     m_menuWasOpen = false;
-    QAction *chosen = m_menu->exec(m_editor->mapToGlobal(QPoint(0, m_editor->height())));
+    QAction *chosen = execMenu(m_menu, m_currentValue);
     if (chosen && chosen != m_customAction && chosen->data().isValid())
         setCurrentValue(chosen->data());
 }
@@ -149,38 +117,20 @@ void EditableDropdownBox::selectPreviousValue()
     setCurrentValue(it.key());
 }
 
-void EditableDropdownBox::setFocusedProperty(QWidget *widget, bool focused)
-{
-    widget->setProperty("focused", focused);
-    style()->unpolish(widget);
-    style()->polish(widget);
-}
-
 bool EditableDropdownBox::eventFilter(QObject *watched, QEvent *event)
 {
     // The press that closes the open menu comes to the menu first; when it lands on the arrow button,
     // Qt passes it on to the button and the following release must not reopen the menu.
-    if (watched == m_menu && event->type() == QEvent::MouseButtonPress) {
-        const QPoint global = static_cast<QMouseEvent *>(event)->globalPos();
-        m_menuWasOpen = m_arrowButton->rect().contains(m_arrowButton->mapFromGlobal(global));
-    }
-    // Grabbing the pointer for a menu opened before sends it a Leave, which would drop the current
-    // entry made active for the opening; keeping that entry active is all the Leave would change.
-    if (watched == m_menu && event->type() == QEvent::Leave && m_menu->activeAction() &&
-        m_menu->activeAction()->data() == m_currentValue)
+    if (watched == m_menu && event->type() == QEvent::MouseButtonPress)
+        m_menuWasOpen = pressIsOn(arrowButton(), static_cast<QMouseEvent *>(event)->globalPos());
+    if (watched == m_menu && menuLeaveDropsCurrent(m_menu, event, m_currentValue))
         return true;
-    if (watched != m_editor && watched != m_arrowButton)
+    if (!isPart(watched))
         return QWidget::eventFilter(watched, event);
-    QWidget *other = watched == m_editor ? static_cast<QWidget *>(m_arrowButton) : static_cast<QWidget *>(m_editor);
+    followPartFocus(watched, event);
     switch (event->type()) {
-    case QEvent::FocusIn:
-        setFocusedProperty(other, true);
-        break;
-    case QEvent::FocusOut:
-        setFocusedProperty(other, false);
-        break;
     case QEvent::KeyPress:
-        if (!m_presets.isEmpty() && (m_editor->hasFocus() || m_arrowButton->hasFocus())) {
+        if (!m_presets.isEmpty() && (m_editor->hasFocus() || arrowButton()->hasFocus())) {
             switch (static_cast<QKeyEvent *>(event)->key()) {
             case Qt::Key_Down:
             case Qt::Key_PageDown:
@@ -204,7 +154,7 @@ bool EditableDropdownBox::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (watched == m_arrowButton && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+        if (watched == arrowButton() && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
             isEnabled()) {
             if (m_menuWasOpen)
                 m_menuWasOpen = false;
@@ -220,24 +170,10 @@ bool EditableDropdownBox::eventFilter(QObject *watched, QEvent *event)
 
 void EditableDropdownBox::wheelEvent(QWheelEvent *event)
 {
-    if (!(m_editor->hasFocus() || m_arrowButton->hasFocus()) || m_presets.isEmpty())
+    if (!(m_editor->hasFocus() || arrowButton()->hasFocus()) || m_presets.isEmpty())
         return;
     if (event->angleDelta().y() > 0)
         selectNextValue();
     else if (event->angleDelta().y() < 0)
         selectPreviousValue();
-}
-
-void EditableDropdownBox::focusInEvent(QFocusEvent *event)
-{
-    setFocusedProperty(m_editor, true);
-    setFocusedProperty(m_arrowButton, true);
-    QWidget::focusInEvent(event);
-}
-
-void EditableDropdownBox::focusOutEvent(QFocusEvent *event)
-{
-    setFocusedProperty(m_editor, false);
-    setFocusedProperty(m_arrowButton, false);
-    QWidget::focusOutEvent(event);
 }

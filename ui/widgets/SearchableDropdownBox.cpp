@@ -1,10 +1,7 @@
 #include "ui/widgets/SearchableDropdownBox.h"
 
-#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/SearchableDropdownBoxSelector.h"
 
-#include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -12,15 +9,13 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
-#include <QStyle>
 
 #include <algorithm>
 #include <stdexcept>
 
 SearchableDropdownBox::SearchableDropdownBox(QWidget *parent)
-    : QWidget(parent)
+    : DropdownBoxFrame(parent)
 {
-    StyleHelper::registerResources();
     m_model = new QStandardItemModel(this);
     m_filter = new QSortFilterProxyModel(this);
     m_filter->setSourceModel(m_model);
@@ -30,30 +25,13 @@ SearchableDropdownBox::SearchableDropdownBox(QWidget *parent)
     m_selectedItemButton->setProperty("qaid", "selected-item");
     m_selectedItemButton->setFocusPolicy(Qt::StrongFocus);
     m_selectedItemButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-
-    m_arrowButton = new QPushButton(this);
-    m_arrowButton->setProperty("type", "tlsearchabledropdownbox-icon");
-    m_arrowButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/images/icon/caret-down-normal.png"), QSize(8, 8), QIcon::Normal);
-    icon.addFile(QStringLiteral(":/images/icon/caret-down-disabled.png"), QSize(8, 8), QIcon::Disabled);
-    m_arrowButton->setIcon(icon);
-    m_arrowButton->setIconSize(QSize(8, 8));
+    setParts(m_selectedItemButton, "tlsearchabledropdownbox-icon");
 
     auto *list = new QListView;
     list->setModel(m_filter);
     m_selector = new SearchableDropdownBoxSelector(list, this);
     m_selector->setProperty("qaid", "items-menu");
     m_selector->QWidget::hide();
-
-    auto *layout = new QHBoxLayout(this);
-    layout->setMargin(0);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_selectedItemButton);
-    layout->addWidget(m_arrowButton);
-    m_selectedItemButton->installEventFilter(this);
-    m_arrowButton->installEventFilter(this);
     m_selector->installEventFilter(this);
 
     connect(m_selector, &SearchableDropdownBoxSelector::itemSelected, this, &SearchableDropdownBox::setCurrentIndex);
@@ -120,21 +98,11 @@ void SearchableDropdownBox::setCurrentIndex(const QModelIndex &index)
     emit textChanged(text);
 }
 
-QString SearchableDropdownBox::parentPart() const
-{
-    return parent() ? parent()->objectName() : QStringLiteral("[no parent]");
-}
-
 void SearchableDropdownBox::setCurrentValue(const QVariant &value)
 {
     const QModelIndex index = findItem(value, Qt::UserRole);
     if (!index.isValid()) {
-        const char *typeName = value.typeName();
-        const QString message = QStringLiteral("SearchableDropdownBox::setCurrentValue Unknown dropdown option ") +
-                                value.toString() + QStringLiteral(" [type ") +
-                                (typeName ? QString::fromLatin1(typeName) : QStringLiteral("invalid")) +
-                                QStringLiteral("], element ") + objectName() + QStringLiteral(" in ") + parentPart() +
-                                QStringLiteral(".");
+        const QString message = unknownOptionMessage(QStringLiteral("SearchableDropdownBox::setCurrentValue"), value);
         throw std::runtime_error(message.toUtf8().toStdString());
     }
     setCurrentIndex(index);
@@ -145,8 +113,7 @@ void SearchableDropdownBox::setCurrentText(const QString &text)
     const QModelIndex index = findItem(text, Qt::DisplayRole);
     if (!index.isValid()) {
         const QString message = QStringLiteral("SearchableDropdownBox::setCurrentText Unknown dropdown value ") + text +
-                                QStringLiteral(", element ") + objectName() + QStringLiteral(" in ") + parentPart() +
-                                QStringLiteral(".");
+                                QStringLiteral(", ") + elementDescription();
         throw std::runtime_error(message.toUtf8().toStdString());
     }
     setCurrentIndex(index);
@@ -223,17 +190,9 @@ void SearchableDropdownBox::selectorWasHidden()
     m_popupWasOpen = false;
 }
 
-void SearchableDropdownBox::setStateProperty(QWidget *widget, const char *name, bool value)
-{
-    widget->setProperty(name, value);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-}
-
 void SearchableDropdownBox::setError(const QString &message)
 {
-    setStateProperty(m_selectedItemButton, "valid", false);
-    setStateProperty(m_arrowButton, "valid", false);
+    setPartsState("valid", false);
     // A second error must not save the first error's text as the tooltip to restore.
     if (m_errorMessage.isEmpty())
         m_savedToolTip = toolTip();
@@ -245,8 +204,7 @@ void SearchableDropdownBox::clearError()
 {
     if (m_errorMessage.isEmpty())
         return;
-    setStateProperty(m_selectedItemButton, "valid", true);
-    setStateProperty(m_arrowButton, "valid", true);
+    setPartsState("valid", true);
     m_errorMessage.clear();
     // A box without a tooltip of its own keeps none after the error is gone.
     setToolTip(m_savedToolTip);
@@ -257,16 +215,12 @@ bool SearchableDropdownBox::eventFilter(QObject *watched, QEvent *event)
     // A press outside the open popup closes it and is then passed on to the widget under the mouse;
     // when that is one of the buttons, the release of the click must not reopen the popup.
     if (watched == m_selector && event->type() == QEvent::MouseButtonPress) {
-        const QPoint global = static_cast<QMouseEvent *>(event)->globalPos();
-        m_popupWasOpen = false;
-        for (QWidget *button : {static_cast<QWidget *>(m_selectedItemButton), static_cast<QWidget *>(m_arrowButton)})
-            m_popupWasOpen = m_popupWasOpen || button->rect().contains(button->mapFromGlobal(global));
+        m_popupWasOpen = pressIsOnParts(static_cast<QMouseEvent *>(event)->globalPos());
         return false;
     }
-    if (watched != m_selectedItemButton && watched != m_arrowButton)
+    if (!isPart(watched))
         return QWidget::eventFilter(watched, event);
-    QWidget *other = watched == m_selectedItemButton ? static_cast<QWidget *>(m_arrowButton)
-                                                     : static_cast<QWidget *>(m_selectedItemButton);
+    followPartFocus(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:
         switch (static_cast<QKeyEvent *>(event)->key()) {
@@ -279,16 +233,6 @@ bool SearchableDropdownBox::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
-        break;
-    case QEvent::FocusIn:
-        other->setProperty("focused", true);
-        style()->unpolish(other);
-        style()->polish(other);
-        break;
-    case QEvent::FocusOut:
-        other->setProperty("focused", false);
-        style()->unpolish(other);
-        style()->polish(other);
         break;
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && isEnabled()) {
@@ -329,24 +273,4 @@ void SearchableDropdownBox::keyPressEvent(QKeyEvent *event)
     }
     event->ignore();
     QWidget::keyPressEvent(event);
-}
-
-void SearchableDropdownBox::focusInEvent(QFocusEvent *event)
-{
-    for (QWidget *button : {static_cast<QWidget *>(m_selectedItemButton), static_cast<QWidget *>(m_arrowButton)}) {
-        button->setProperty("focused", true);
-        style()->unpolish(button);
-        style()->polish(button);
-    }
-    QWidget::focusInEvent(event);
-}
-
-void SearchableDropdownBox::focusOutEvent(QFocusEvent *event)
-{
-    for (QWidget *button : {static_cast<QWidget *>(m_selectedItemButton), static_cast<QWidget *>(m_arrowButton)}) {
-        button->setProperty("focused", false);
-        style()->unpolish(button);
-        style()->polish(button);
-    }
-    QWidget::focusOutEvent(event);
 }

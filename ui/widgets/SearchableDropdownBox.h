@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/widgets/DropdownBoxFrame.h"
+
 #include <QPersistentModelIndex>
 #include <QVariant>
-#include <QWidget>
 
 class QAbstractItemDelegate;
 class QPushButton;
@@ -14,7 +15,7 @@ class SearchableDropdownBoxSelector;
 // search field above a filtered list. Items live in an item model (display text, value under
 // Qt::UserRole), so a custom delegate can draw them. Setting a value or text that is not among the
 // items throws std::runtime_error; callers that feed stored values catch it and fall back.
-class SearchableDropdownBox : public QWidget
+class SearchableDropdownBox : public DropdownBoxFrame
 {
     Q_OBJECT
 
@@ -31,7 +32,6 @@ public:
     QString errorMessage() const { return m_errorMessage; }
 
     QPushButton *selectedItemButton() const { return m_selectedItemButton; }
-    QPushButton *arrowButton() const { return m_arrowButton; }
     SearchableDropdownBoxSelector *selector() const { return m_selector; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,19 +58,13 @@ protected slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    QString parentPart() const;
-    void setStateProperty(QWidget *widget, const char *name, bool value);
-
     QStandardItemModel *m_model;
     QSortFilterProxyModel *m_filter;
     QPersistentModelIndex m_initialIndex;
     QPersistentModelIndex m_currentIndex;
     QPushButton *m_selectedItemButton;
-    QPushButton *m_arrowButton;
     // Set when the press that closed the popup landed on one of the buttons (see eventFilter).
     bool m_popupWasOpen = false;
     SearchableDropdownBoxSelector *m_selector;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+class QPoint;
+class QPushButton;
+class QVariant;
+
+// The row every dropdown control is made of: a main part showing the current choice (a button or an
+// editor) with the arrow button beside it, styled as one control, so focus on either part marks both.
+// Also the pieces the menu-based boxes share: opening the menu on the current entry below the main
+// part, and the text of the error for a value that is not an option.
+class DropdownBoxFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ~DropdownBoxFrame() override;
+
+    QPushButton *arrowButton() const { return m_arrowButton; }
+
+protected:
+    explicit DropdownBoxFrame(QWidget *parent);
+
+    // Builds the arrow button (style sheet type arrowType) after the main part, so the tab order runs
+    // main part then arrow, lays both out in a row and watches both through eventFilter().
+    void setParts(QWidget *mainPart, const char *arrowType);
+    bool isPart(const QObject *object) const;
+    // For eventFilter(): focus entering or leaving one part marks the other part too.
+    void followPartFocus(QObject *watched, QEvent *event);
+    // Sets a style state on both parts and re-polishes them.
+    void setPartsState(const char *name, bool value);
+    static void setPartState(QWidget *part, const char *name, bool value);
+    static bool pressIsOn(const QWidget *widget, const QPoint &globalPosition);
+    bool pressIsOnParts(const QPoint &globalPosition) const;
+
+    // Opens menu below the main part, at least as wide as the box, with the entry holding current
+    // made active; returns the chosen action or nullptr.
+    QAction *execMenu(QMenu *menu, const QVariant &current);
+    // For eventFilter() on the menu: grabbing the pointer for a menu opened before sends it a Leave,
+    // which would drop the entry made active for the opening. True when the Leave is to be swallowed.
+    static bool menuLeaveDropsCurrent(QMenu *menu, QEvent *event, const QVariant &current);
+
+    // "<operation> Unknown dropdown option <value> [type <type>], element <name> in <parent>."
+    QString unknownOptionMessage(const QString &operation, const QVariant &value) const;
+    // "element <name> in <parent>.": where in the window the failing box sits.
+    QString elementDescription() const;
+
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    QWidget *m_mainPart = nullptr;
+    QPushButton *m_arrowButton = nullptr;
+};
