@@ -229,13 +229,16 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
                            int(std::ceil(float(m_maxSize.height()) * renderScale)));
 
     m_currentImage = cache->image(m_currentId, ownResolution ? m_maxSize : renderSize);
-    m_currentImage->fill(layerRendererTransparent);
     m_currentImage->releaseLevels();
     cl_mem output = m_currentImage->image(0);
     if (!output)
         return false;
 
     CLKernel *kernel = program()->createKernel(kernelName);
+    // The layer kernels write every pixel of the image, transparent beyond the layer; a kernel
+    // that did not build leaves the image cleared instead.
+    if (!kernel->kernel())
+        m_currentImage->fill(layerRendererTransparent);
     kernel->setArg(0, output);
     kernel->setArg(1, int(m_layer.width), int(m_layer.height));
     cl_mem placeholder = nullptr;
@@ -305,8 +308,9 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     if (placeholder)
         clReleaseMemObject(placeholder);
 
+    // No fill: the reduction below writes every pixel of it, and otherwise the next pass that
+    // takes the scratch image writes or clears it first.
     m_scratchImage = cache->image(m_scratchId, renderSize);
-    m_scratchImage->fill(layerRendererTransparent);
 
     if (ownResolution && (renderScale != 1.0f || m_layer.scaleX != 1.0f || m_layer.scaleY != 1.0f)) {
         swapImages();

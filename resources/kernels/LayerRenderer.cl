@@ -7,9 +7,17 @@ __constant sampler_t layerNearestSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADD
 __constant sampler_t layerLinearSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
 __constant sampler_t layerTableSampler = CLK_NORMALIZED_COORDS_TRUE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
 
+// True outside the layer's own pixels. The image's pixels beyond the layer are cleared here, in
+// the same pass, so the image needs no fill of its own before the layer is drawn.
 static bool layerOutside(int2 position, int2 size, __write_only image2d_t output)
 {
-    return position.x >= min(size.x, get_image_width(output)) || position.y >= min(size.y, get_image_height(output));
+    if (position.x >= get_image_width(output) || position.y >= get_image_height(output))
+        return true;
+    if (position.x >= size.x || position.y >= size.y) {
+        write_imagef(output, position, (float4)(0.0f));
+        return true;
+    }
+    return false;
 }
 
 // The sRGB decode of every 8-bit value: the common case of image files without a pow() per channel.
