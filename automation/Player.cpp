@@ -32,6 +32,7 @@
 #include <QPixmap>
 #include <QSaveFile>
 #include <QScreen>
+#include <QStringList>
 #include <QTabBar>
 #include <QTableView>
 #include <QTimer>
@@ -78,6 +79,52 @@ QPoint playerItemPoint(const QRect &rect, const QString &origin, int offsetX, in
     return point + QPoint(offsetX, offsetY);
 }
 
+QtJson::JsonObject playerMissingModel(const QString &viewKind, const QString &id)
+{
+    return makeErrorResult(QStringLiteral("MissingModel"),
+                           QStringLiteral("The %1 (id:%2) has no associated model").arg(viewKind, id));
+}
+
+// The item of model named by the command's "itempath" (or "row" and "column"); invalid with error
+// set when there is none.
+QModelIndex playerFindModelItem(QAbstractItemModel *model, const QtJson::JsonObject &command,
+                                QtJson::JsonObject &error)
+{
+    const QString itemPath = command.value(QStringLiteral("itempath")).toString();
+    const QModelIndex index = findModelIndex(model, itemPath, command.value(QStringLiteral("row")).toInt(),
+                                             command.value(QStringLiteral("column")).toInt());
+    if (!index.isValid())
+        error = makeErrorResult(QStringLiteral("MissingModelItem"),
+                                QStringLiteral("Unable to find an item identified by %1").arg(itemPath));
+    return index;
+}
+
+// The section titles of a header, in logical order.
+QStringList playerHeaderTexts(const QHeaderView *header, const QAbstractItemModel *model)
+{
+    const int count = header->orientation() == Qt::Vertical ? model->rowCount() : model->columnCount();
+    QStringList texts;
+    for (int section = 0; section < count; ++section)
+        texts.append(model->headerData(section, header->orientation(), Qt::DisplayRole).toString());
+    return texts;
+}
+
+// A click, or a double click when action says "doubleclick"; runs on the pool thread.
+void playerClick(QWidget *widget, const QPoint &point, Qt::MouseButton button, const QString &action)
+{
+    if (action == QLatin1String("doubleclick"))
+        mouseDoubleClick(widget, point, button);
+    else
+        mouseClick(widget, point, button);
+}
+
+QtJson::JsonObject playerReply(const QString &key, const QVariant &value)
+{
+    QtJson::JsonObject reply;
+    reply.insert(key, value);
+    return reply;
+}
+
 } // namespace
 
 Player::Player(QIODevice *socket, const CustomFunctionTable &functions, QObject *parent)
@@ -109,6 +156,28 @@ bool Player::stillRegistered(QObject *object) const
     return m_register->object(QString::number(reinterpret_cast<quintptr>(object))) == object;
 }
 
+template <class T, class Body>
+QtJson::JsonObject Player::onWidget(const QtJson::JsonObject &command, Body body)
+{
+    return onGuiThread([&]() -> QtJson::JsonObject {
+        WidgetLocatorContext<T> context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        return body(context);
+    });
+}
+
+template <class Body>
+QtJson::JsonObject Player::onObject(const QtJson::JsonObject &command, Body body)
+{
+    return onGuiThread([&]() -> QtJson::JsonObject {
+        ObjectLocatorContext context(m_register, command, QStringLiteral("oid"));
+        if (!context.lastError.isEmpty())
+            return context.lastError;
+        return body(context);
+    });
+}
+
 QtJson::JsonObject Player::list_actions(QtJson::JsonObject)
 {
     QVariantList commands;
@@ -118,9 +187,7 @@ QtJson::JsonObject Player::list_actions(QtJson::JsonObject)
         if (method.methodType() == QMetaMethod::Slot)
             commands.append(QString::fromLatin1(method.methodSignature()));
     }
-    QtJson::JsonObject reply;
-    reply.insert(QStringLiteral("commands"), commands);
-    return reply;
+    return playerReply(QStringLiteral("commands"), commands);
 }
 
 QtJson::JsonObject Player::widget_by_path(QtJson::JsonObject command)
@@ -178,10 +245,7 @@ QtJson::JsonObject Player::active_widget(QtJson::JsonObject command)
 
 QtJson::JsonObject Player::object_properties(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        ObjectLocatorContext context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onObject(command, [&](ObjectLocatorContext &context) {
         QtJson::JsonObject reply;
         collectProperties(context.object, reply);
         return reply;
@@ -190,10 +254,7 @@ QtJson::JsonObject Player::object_properties(QtJson::JsonObject command)
 
 QtJson::JsonObject Player::object_set_properties(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        ObjectLocatorContext context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onObject(command, [&](ObjectLocatorContext &context) {
         emit emit_object_set_properties(context.object, command.value(QStringLiteral("properties")).toMap());
         return QtJson::JsonObject();
     });
@@ -240,30 +301,21 @@ QtJson::JsonObject Player::widget_click(QtJson::JsonObject command)
 {
     QPointer<QWidget> widget;
     QPoint point;
-    const QtJson::JsonObject error = onGuiThread([&]() {
-        WidgetLocatorContext<QWidget> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    const QtJson::JsonObject error = onWidget<QWidget>(command, [&](WidgetLocatorContext<QWidget> &context) {
         widget = context.widget;
         point = context.widget->rect().center();
         return QtJson::JsonObject();
     });
     if (!error.isEmpty())
         return error;
-    const auto button = Qt::MouseButton(command.value(QStringLiteral("mouseButton")).toInt());
-    if (command.value(QStringLiteral("mouseAction")).toString() == QLatin1String("doubleclick"))
-        mouseDoubleClick(widget, point, button);
-    else
-        mouseClick(widget, point, button);
+    playerClick(widget, point, Qt::MouseButton(command.value(QStringLiteral("mouseButton")).toInt()),
+                command.value(QStringLiteral("mouseAction")).toString());
     return QtJson::JsonObject();
 }
 
 QtJson::JsonObject Player::widget_context_menu(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        WidgetLocatorContext<QWidget> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onWidget<QWidget>(command, [&](WidgetLocatorContext<QWidget> &context) {
         // Queued, so that a handler running a menu's own event loop does not hold up the reply.
         QWidget *widget = context.widget;
         const QPoint centre = widget->rect().center();
@@ -305,10 +357,7 @@ QtJson::JsonObject Player::widget_keyclick(QtJson::JsonObject command)
 
 QtJson::JsonObject Player::widget_close(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        WidgetLocatorContext<QWidget> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onWidget<QWidget>(command, [&](WidgetLocatorContext<QWidget> &context) {
         QTimer::singleShot(0, context.widget, &QWidget::close);
         return QtJson::JsonObject();
     });
@@ -316,14 +365,9 @@ QtJson::JsonObject Player::widget_close(QtJson::JsonObject command)
 
 QtJson::JsonObject Player::action_checked(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        WidgetLocatorContext<QMenu> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onWidget<QMenu>(command, [&](WidgetLocatorContext<QMenu> &context) {
         auto *action = qobject_cast<QAction *>(m_register->object(command.value(QStringLiteral("actionId")).toString()));
-        QtJson::JsonObject reply;
-        reply.insert(QStringLiteral("checked"), action && action->isCheckable() && action->isChecked());
-        return reply;
+        return playerReply(QStringLiteral("checked"), action && action->isCheckable() && action->isChecked());
     });
 }
 
@@ -331,10 +375,7 @@ QtJson::JsonObject Player::action_click(QtJson::JsonObject command)
 {
     QPointer<QWidget> menu;
     QPoint point;
-    const QtJson::JsonObject error = onGuiThread([&]() {
-        WidgetLocatorContext<QMenu> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    const QtJson::JsonObject error = onWidget<QMenu>(command, [&](WidgetLocatorContext<QMenu> &context) {
         auto *action = qobject_cast<QAction *>(m_register->object(command.value(QStringLiteral("actionId")).toString()));
         if (action) {
             menu = context.widget;
@@ -351,10 +392,7 @@ QtJson::JsonObject Player::action_click(QtJson::JsonObject command)
 
 QtJson::JsonObject Player::menu_items(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        ObjectLocatorContext context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onObject(command, [&](ObjectLocatorContext &context) {
         QVariantList items;
         for (QObject *child : context.object->children()) {
             if (qstrcmp(child->metaObject()->className(), "QAction") != 0)
@@ -366,22 +404,16 @@ QtJson::JsonObject Player::menu_items(QtJson::JsonObject command)
             entry.insert(text.toString(), m_register->registerObject(child));
             items.append(entry);
         }
-        QtJson::JsonObject reply;
-        reply.insert(QStringLiteral("items"), items);
-        return reply;
+        return playerReply(QStringLiteral("items"), items);
     });
 }
 
 QtJson::JsonObject Player::model_items(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        WidgetLocatorContext<QAbstractItemView> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onWidget<QAbstractItemView>(command, [&](WidgetLocatorContext<QAbstractItemView> &context) {
         QAbstractItemModel *model = context.widget->model();
         if (!model)
-            return makeErrorResult(QStringLiteral("MissingModel"),
-                                   QStringLiteral("The view (id:%1) has no associated model").arg(context.id));
+            return playerMissingModel(QStringLiteral("view"), context.id);
         const bool descend = !model->inherits("QTableModel") && !context.widget->inherits("QTableView")
                              && !context.widget->inherits("QListView");
         QtJson::JsonObject reply;
@@ -395,21 +427,15 @@ QtJson::JsonObject Player::model_item_action(QtJson::JsonObject command)
     QPointer<QWidget> viewport;
     QPoint point;
     QString action;
-    const QtJson::JsonObject error = onGuiThread([&]() {
-        WidgetLocatorContext<QAbstractItemView> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    const QtJson::JsonObject error = onWidget<QAbstractItemView>(command, [&](WidgetLocatorContext<QAbstractItemView> &context) {
         QAbstractItemView *view = context.widget;
         QAbstractItemModel *model = view->model();
         if (!model)
-            return makeErrorResult(QStringLiteral("MissingModel"),
-                                   QStringLiteral("The view (id:%1) has no associated model").arg(context.id));
-        const QString itemPath = command.value(QStringLiteral("itempath")).toString();
-        const QModelIndex index = findModelIndex(model, itemPath, command.value(QStringLiteral("row")).toInt(),
-                                                 command.value(QStringLiteral("column")).toInt());
+            return playerMissingModel(QStringLiteral("view"), context.id);
+        QtJson::JsonObject error;
+        const QModelIndex index = playerFindModelItem(model, command, error);
         if (!index.isValid())
-            return makeErrorResult(QStringLiteral("MissingModelItem"),
-                                   QStringLiteral("Unable to find an item identified by %1").arg(itemPath));
+            return error;
         view->scrollTo(index, QAbstractItemView::EnsureVisible);
         action = command.value(QStringLiteral("itemaction")).toString();
         if (action == QLatin1String("click") || action == QLatin1String("doubleclick")) {
@@ -427,11 +453,7 @@ QtJson::JsonObject Player::model_item_action(QtJson::JsonObject command)
     });
     if (!error.isEmpty() || !viewport)
         return error;
-    const auto button = Qt::MouseButton(command.value(QStringLiteral("mousebutton")).toInt());
-    if (action == QLatin1String("doubleclick"))
-        mouseDoubleClick(viewport, point, button);
-    else
-        mouseClick(viewport, point, button);
+    playerClick(viewport, point, Qt::MouseButton(command.value(QStringLiteral("mousebutton")).toInt()), action);
     return QtJson::JsonObject();
 }
 
@@ -447,20 +469,14 @@ void Player::_model_item_action(const QString &action, QAbstractItemView *view, 
 
 QtJson::JsonObject Player::model_item_data(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        WidgetLocatorContext<QAbstractItemView> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onWidget<QAbstractItemView>(command, [&](WidgetLocatorContext<QAbstractItemView> &context) {
         QAbstractItemModel *model = context.widget->model();
         if (!model)
-            return makeErrorResult(QStringLiteral("MissingModel"),
-                                   QStringLiteral("The view (id:%1) has no associated model").arg(context.id));
-        const QString itemPath = command.value(QStringLiteral("itempath")).toString();
-        const QModelIndex index = findModelIndex(model, itemPath, command.value(QStringLiteral("row")).toInt(),
-                                                 command.value(QStringLiteral("column")).toInt());
+            return playerMissingModel(QStringLiteral("view"), context.id);
+        QtJson::JsonObject error;
+        const QModelIndex index = playerFindModelItem(model, command, error);
         if (!index.isValid())
-            return makeErrorResult(QStringLiteral("MissingModelItem"),
-                                   QStringLiteral("Unable to find an item identified by %1").arg(itemPath));
+            return error;
         qDebug() << model->flags(index);
         QtJson::JsonObject reply;
         const QMap<int, QVariant> roles = model->itemData(index);
@@ -481,10 +497,7 @@ QtJson::JsonObject Player::model_gitem_action(QtJson::JsonObject command)
     QPointer<QWidget> viewport;
     QPoint point;
     QString action;
-    const QtJson::JsonObject error = onGuiThread([&]() {
-        WidgetLocatorContext<QGraphicsView> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    const QtJson::JsonObject error = onWidget<QGraphicsView>(command, [&](WidgetLocatorContext<QGraphicsView> &context) {
         QGraphicsView *view = context.widget;
         const QVariant gid = command.value(QStringLiteral("gid"));
         QGraphicsItem *item = graphicsItemInView(view, playerItemOfGid(gid));
@@ -503,10 +516,7 @@ QtJson::JsonObject Player::model_gitem_action(QtJson::JsonObject command)
     });
     if (!error.isEmpty())
         return error;
-    if (action == QLatin1String("doubleclick"))
-        mouseDoubleClick(viewport, point, Qt::LeftButton);
-    else
-        mouseClick(viewport, point, Qt::LeftButton);
+    playerClick(viewport, point, Qt::LeftButton, action);
     return QtJson::JsonObject();
 }
 
@@ -524,25 +534,17 @@ QtJson::JsonObject Player::desktop_screenshot(QtJson::JsonObject)
 
 QtJson::JsonObject Player::tabbar_list(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        WidgetLocatorContext<QTabBar> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onWidget<QTabBar>(command, [&](WidgetLocatorContext<QTabBar> &context) {
         QStringList texts;
         for (int i = 0; i < context.widget->count(); ++i)
             texts.append(context.widget->tabText(i));
-        QtJson::JsonObject reply;
-        reply.insert(QStringLiteral("tabtexts"), texts);
-        return reply;
+        return playerReply(QStringLiteral("tabtexts"), texts);
     });
 }
 
 QtJson::JsonObject Player::graphicsitems(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        WidgetLocatorContext<QGraphicsView> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onWidget<QGraphicsView>(command, [&](WidgetLocatorContext<QGraphicsView> &context) {
         QList<QGraphicsItem *> topLevel;
         for (QGraphicsItem *item : context.widget->items())
             if (!item->parentItem())
@@ -555,10 +557,7 @@ QtJson::JsonObject Player::graphicsitems(QtJson::JsonObject command)
 
 QtJson::JsonObject Player::gitem_properties(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        WidgetLocatorContext<QGraphicsView> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onWidget<QGraphicsView>(command, [&](WidgetLocatorContext<QGraphicsView> &context) {
         const QVariant gid = command.value(QStringLiteral("gid"));
         QGraphicsItem *item = graphicsItemInView(context.widget, playerItemOfGid(gid));
         if (!item)
@@ -577,10 +576,7 @@ QtJson::JsonObject Player::gitem_properties(QtJson::JsonObject command)
 
 QtJson::JsonObject Player::call_slot(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        WidgetLocatorContext<QWidget> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onWidget<QWidget>(command, [&](WidgetLocatorContext<QWidget> &context) {
         const QString slotName = command.value(QStringLiteral("slot_name")).toString();
         QVariant result;
         // Only a method of exactly the form name(QVariant) -> QVariant can be reached.
@@ -589,18 +585,13 @@ QtJson::JsonObject Player::call_slot(QtJson::JsonObject command)
                                        Q_ARG(QVariant, command.value(QStringLiteral("params")))))
             return makeErrorResult(QStringLiteral("NoMethodInvoked"),
                                    QStringLiteral("The slot %1 could not be called").arg(slotName));
-        QtJson::JsonObject reply;
-        reply.insert(QStringLiteral("result_slot"), result);
-        return reply;
+        return playerReply(QStringLiteral("result_slot"), result);
     });
 }
 
 QtJson::JsonObject Player::widget_activate_focus(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        WidgetLocatorContext<QWidget> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onWidget<QWidget>(command, [&](WidgetLocatorContext<QWidget> &context) {
         context.widget->activateWindow();
         context.widget->setFocus(Qt::MouseFocusReason);
         return QtJson::JsonObject();
@@ -609,22 +600,12 @@ QtJson::JsonObject Player::widget_activate_focus(QtJson::JsonObject command)
 
 QtJson::JsonObject Player::headerview_list(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        WidgetLocatorContext<QHeaderView> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onWidget<QHeaderView>(command, [&](WidgetLocatorContext<QHeaderView> &context) {
         QHeaderView *header = context.widget;
         QAbstractItemModel *model = header->model();
         if (!model)
-            return makeErrorResult(QStringLiteral("MissingModel"),
-                                   QStringLiteral("The header view (id:%1) has no associated model").arg(context.id));
-        const int count = header->orientation() == Qt::Vertical ? model->rowCount() : model->columnCount();
-        QStringList texts;
-        for (int section = 0; section < count; ++section)
-            texts.append(model->headerData(section, header->orientation(), Qt::DisplayRole).toString());
-        QtJson::JsonObject reply;
-        reply.insert(QStringLiteral("headertexts"), texts);
-        return reply;
+            return playerMissingModel(QStringLiteral("header view"), context.id);
+        return playerReply(QStringLiteral("headertexts"), playerHeaderTexts(header, model));
     });
 }
 
@@ -632,23 +613,16 @@ QtJson::JsonObject Player::headerview_click(QtJson::JsonObject command)
 {
     QPointer<QWidget> viewport;
     QPoint point;
-    const QtJson::JsonObject error = onGuiThread([&]() {
-        WidgetLocatorContext<QHeaderView> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    const QtJson::JsonObject error = onWidget<QHeaderView>(command, [&](WidgetLocatorContext<QHeaderView> &context) {
         QHeaderView *header = context.widget;
         const QVariant indexOrName = command.value(QStringLiteral("indexOrName"));
         int logical = -1;
         if (indexOrName.userType() == QMetaType::QString) {
             QAbstractItemModel *model = header->model();
             if (!model)
-                return makeErrorResult(QStringLiteral("MissingModel"),
-                                       QStringLiteral("The header view (id:%1) has no associated model").arg(context.id));
+                return playerMissingModel(QStringLiteral("header view"), context.id);
             const QString name = indexOrName.toString();
-            const int count = header->orientation() == Qt::Vertical ? model->rowCount() : model->columnCount();
-            for (int section = 0; section < count && logical < 0; ++section)
-                if (model->headerData(section, header->orientation(), Qt::DisplayRole).toString() == name)
-                    logical = section;
+            logical = playerHeaderTexts(header, model).indexOf(name);
             if (logical < 0)
                 return makeErrorResult(QStringLiteral("MissingHeaderViewText"),
                                        QStringLiteral("The header view (id:%1) has no text column `%2`").arg(context.id, name));
@@ -675,10 +649,7 @@ QtJson::JsonObject Player::headerview_click(QtJson::JsonObject command)
 
 QtJson::JsonObject Player::headerview_path_from_view(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        WidgetLocatorContext<QAbstractItemView> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onWidget<QAbstractItemView>(command, [&](WidgetLocatorContext<QAbstractItemView> &context) {
         QHeaderView *header = nullptr;
         if (auto *table = qobject_cast<QTableView *>(context.widget))
             header = command.value(QStringLiteral("orientation")).toString() == QLatin1String("vertical")
@@ -689,18 +660,13 @@ QtJson::JsonObject Player::headerview_path_from_view(QtJson::JsonObject command)
         if (!header)
             return makeErrorResult(QStringLiteral("InvalidHeaderView"),
                                    QStringLiteral("No header view found for the view (id:%1)").arg(context.id));
-        QtJson::JsonObject reply;
-        reply.insert(QStringLiteral("headerpath"), objectPathOf(header));
-        return reply;
+        return playerReply(QStringLiteral("headerpath"), objectPathOf(header));
     });
 }
 
 QtJson::JsonObject Player::grab_graphics_view(QtJson::JsonObject command)
 {
-    return onGuiThread([&]() {
-        WidgetLocatorContext<QGraphicsView> context(m_register, command, QStringLiteral("oid"));
-        if (!context.lastError.isEmpty())
-            return context.lastError;
+    return onWidget<QGraphicsView>(command, [&](WidgetLocatorContext<QGraphicsView> &context) {
         QGraphicsScene *scene = context.widget->scene();
         if (!scene)
             return makeErrorResult(QStringLiteral("MissingScene"),

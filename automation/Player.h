@@ -70,6 +70,12 @@ private:
     // no longer takes calls because the connection is being torn down.
     static QtJson::JsonObject onGuiThread(const std::function<QtJson::JsonObject()> &body);
     bool stillRegistered(QObject *object) const;
+    // On the GUI thread: locates the widget of class T (or any object) named by the command's "oid"
+    // and returns body's reply for it, or the locating error.
+    template <class T, class Body>
+    QtJson::JsonObject onWidget(const QtJson::JsonObject &command, Body body);
+    template <class Body>
+    QtJson::JsonObject onObject(const QtJson::JsonObject &command, Body body);
 
     ObjectRegister *m_register;
     CustomFunctionTable m_functions;
