@@ -7,9 +7,8 @@ LayerMultiPropertyChange::LayerMultiPropertyChange(LayerPtr layer, const QVarian
     : Command(closing)
     , m_layer(layer)
     , m_layerId(layer->id())
+    , m_changes(layer, newValues)
 {
-    for (auto it = newValues.cbegin(); it != newValues.cend(); ++it)
-        m_entries.append(Entry{it.key(), layer->property(it.key().toLatin1().constData()), it.value()});
     setText(text.arg(layer->displayName()));
 }
 
@@ -29,8 +28,7 @@ void LayerMultiPropertyChange::apply(bool useNew)
         return;
     {
         const bool wasBlocked = m_layer->blockSignals(true);
-        for (const Entry &entry : qAsConst(m_entries))
-            m_layer->setProperty(entry.name.toLatin1().constData(), useNew ? entry.newValue : entry.oldValue);
+        m_changes.apply(m_layer, useNew);
         m_layer->blockSignals(wasBlocked);
     }
     emit m_layer->stateChanged();
@@ -42,14 +40,9 @@ bool LayerMultiPropertyChange::mergeWith(const QUndoCommand *other)
     if (!Command::mergeWith(other))
         return false;
     const auto *command = static_cast<const LayerMultiPropertyChange *>(other);
-    if (command->m_layerId != m_layerId || command->m_entries.size() != m_entries.size())
+    if (command->m_layerId != m_layerId || !m_changes.sameNames(command->m_changes))
         return false;
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (command->m_entries.at(i).name != m_entries.at(i).name)
-            return false;
-    }
-    for (int i = 0; i < m_entries.size(); ++i)
-        m_entries[i].newValue = command->m_entries.at(i).newValue;
+    m_changes.takeNewValues(command->m_changes);
     return true;
 }
 

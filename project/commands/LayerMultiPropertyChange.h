@@ -2,8 +2,8 @@
 
 #include "project/Layer.h"
 #include "project/commands/Command.h"
+#include "project/commands/PropertyChangeSet.h"
 
-#include <QList>
 #include <QPointer>
 #include <QUuid>
 #include <QVariant>
@@ -25,17 +25,11 @@ public:
     bool mergeWith(const QUndoCommand *other) override;
 
 private:
-    struct Entry
-    {
-        QString name;
-        QVariant oldValue;
-        QVariant newValue;
-    };
     void apply(bool useNew);
 
     QPointer<Layer> m_layer;
     QUuid m_layerId;
-    QList<Entry> m_entries;
+    PropertyChangeSet m_changes;
 };
 
 } // namespace Commands

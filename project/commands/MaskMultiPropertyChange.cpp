@@ -7,14 +7,9 @@ MaskMultiPropertyChange::MaskMultiPropertyChange(MaskPtr mask, const QVariantMap
                                                  bool closing)
     : Command(closing)
     , m_mask(mask)
+    , m_changes(mask, newValues)
 {
-    QStringList changed;
-    for (auto it = newValues.cbegin(); it != newValues.cend(); ++it) {
-        const QVariant oldValue = mask->property(it.key().toLatin1().constData());
-        m_entries.append(Entry{it.key(), oldValue, it.value()});
-        if (oldValue != it.value())
-            changed.append(it.key());
-    }
+    const QStringList changed = m_changes.changedNames();
     if (changed.size() == 1)
         setText(QStringLiteral("Set %1 property: %2")
                     .arg(mask->name(), capitalizedLowerCase(mask->readablePropertyName(changed.first()))));
@@ -24,18 +19,14 @@ MaskMultiPropertyChange::MaskMultiPropertyChange(MaskPtr mask, const QVariantMap
 
 void MaskMultiPropertyChange::undo()
 {
-    if (!m_mask)
-        return;
-    for (const Entry &entry : qAsConst(m_entries))
-        m_mask->setProperty(entry.name.toLatin1().constData(), entry.oldValue);
+    if (m_mask)
+        m_changes.apply(m_mask, false);
 }
 
 void MaskMultiPropertyChange::redo()
 {
-    if (!m_mask)
-        return;
-    for (const Entry &entry : qAsConst(m_entries))
-        m_mask->setProperty(entry.name.toLatin1().constData(), entry.newValue);
+    if (m_mask)
+        m_changes.apply(m_mask, true);
 }
 
 bool MaskMultiPropertyChange::mergeWith(const QUndoCommand *other)
@@ -43,14 +34,9 @@ bool MaskMultiPropertyChange::mergeWith(const QUndoCommand *other)
     if (!Command::mergeWith(other))
         return false;
     const auto *command = static_cast<const MaskMultiPropertyChange *>(other);
-    if (command->m_mask != m_mask || command->m_entries.size() != m_entries.size())
+    if (command->m_mask != m_mask || !m_changes.sameNames(command->m_changes))
         return false;
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (command->m_entries.at(i).name != m_entries.at(i).name)
-            return false;
-    }
-    for (int i = 0; i < m_entries.size(); ++i)
-        m_entries[i].newValue = command->m_entries.at(i).newValue;
+    m_changes.takeNewValues(command->m_changes);
     return true;
 }
 

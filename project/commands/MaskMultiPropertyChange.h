@@ -1,9 +1,9 @@
 #pragma once
 
 #include "project/commands/Command.h"
+#include "project/commands/PropertyChangeSet.h"
 #include "project/masks/Mask.h"
 
-#include <QList>
 #include <QPointer>
 #include <QVariant>
 #include <QVariantMap>
@@ -25,15 +25,8 @@ public:
     bool mergeWith(const QUndoCommand *other) override;
 
 private:
-    struct Entry
-    {
-        QString name;
-        QVariant oldValue;
-        QVariant newValue;
-    };
-
     QPointer<Masks::Mask> m_mask;
-    QList<Entry> m_entries;
+    PropertyChangeSet m_changes;
 };
 
 } // namespace Commands

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "project/commands/Command.h"
+
+#include <QPointer>
+
+namespace Project {
+
+class Project;
+
+namespace Export {
+class BatchItem;
+}
+
+namespace Commands {
+
+// Puts a custom export item into the project's export list (at the end) or takes it out; undo does
+// the opposite with the same object. Never merges.
+class CustomExportItemListing : public Command
+{
+public:
+    void undo() override;
+    void redo() override;
+    bool mergeWith(const QUndoCommand *) override { return false; }
+
+protected:
+    // adds: whether redo puts the item in (true) or takes it out (false).
+    CustomExportItemListing(Export::BatchItem *item, Project *project, bool adds, const QString &text);
+
+private:
+    void setListed(bool listed);
+
+    QPointer<Project> m_project;
+    QPointer<Export::BatchItem> m_item;
+    bool m_adds;
+};
+
+} // namespace Commands
+} // namespace Project
