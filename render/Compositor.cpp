@@ -12,10 +12,12 @@
 #include "render/opencl/CLProgramManager.h"
 
 #include <QColor>
+#include <QFloat16>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QSizeF>
 #include <QVector3D>
+#include <QVector4D>
 
 #include <cmath>
 #include <vector>
@@ -53,6 +55,18 @@ const std::vector<float> &compositorTransferCurves()
         return table;
     }();
     return curves;
+}
+
+// The background as a filled image of the channel type holds it: a render whose first layer
+// takes the colour directly gives the same pixels as one that starts from a filled image.
+QVector4D compositorStoredColor(const QColor &color, int channelType)
+{
+    QVector4D value(float(color.redF()), float(color.greenF()), float(color.blueF()), float(color.alphaF()));
+    if (channelType == CLChannelType_Half) {
+        for (int i = 0; i < 4; ++i)
+            value[i] = float(qfloat16(value[i]));
+    }
+    return value;
 }
 
 // Whether the transform moves pixel centres onto texel centres (a shift by whole pixels at scale 1,
@@ -125,8 +139,20 @@ void Compositor::begin(QSize canvasSize, const QColor &background, const RenderS
         m_images[0] = cache->image(m_ids[0], size);
         m_images[1] = cache->image(m_ids[1], size);
     }
-    currentImage()->fill(background);
-    context->clContext()->enqueueBarrier();
+    m_background = background;
+    m_backgroundPending = true;
+}
+
+CLImage *Compositor::currentImage()
+{
+    CLImage *image = m_images[m_index];
+    if (m_backgroundPending && image) {
+        m_backgroundPending = false;
+        image->fill(m_background);
+        if (std::shared_ptr<RenderContext> context = m_context.lock())
+            context->clContext()->enqueueBarrier();
+    }
+    return image;
 }
 
 QMatrix4x4 Compositor::layerTransform(const RenderTreeLayer &layer, float kx, float ky) const
@@ -184,9 +210,13 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
         return;
     }
 
-    CLImage *backdrop = currentImage();
+    // Before the first layer the backdrop is the plain background, which the kernel takes as a
+    // colour instead of reading a filled image.
+    const bool plainBackdrop = m_backgroundPending;
+    m_backgroundPending = false;
+    CLImage *backdrop = m_images[m_index];
     m_index = 1 - m_index;
-    CLImage *output = currentImage();
+    CLImage *output = m_images[m_index];
     // The output's half-size levels describe its previous contents.
     output->releaseLevels();
 
@@ -214,6 +244,8 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     m_kernel->setArg(12, levelFactor);
     m_kernel->setArg(13, compositorIsAligned(transform, steps) ? 1 : 0);
     m_kernel->setArg(14, curvesBuffer->buffer());
+    m_kernel->setArg(15, plainBackdrop ? 1 : 0);
+    m_kernel->setArg(16, compositorStoredColor(m_background, backdrop->channelType()));
     m_kernel->run(renderSize());
     context->clContext()->enqueueBarrier();
 }
@@ -225,10 +257,19 @@ CLImage *Compositor::finish()
     return currentImage();
 }
 
+void Compositor::restore(CLImage &composite)
+{
+    if (!m_images[m_index])
+        return;
+    m_backgroundPending = false;
+    m_images[m_index]->copyFrom(composite);
+}
+
 void Compositor::releaseImages()
 {
     m_images[0] = nullptr;
     m_images[1] = nullptr;
+    m_backgroundPending = false;
 }
 
 void Compositor::reportError(const QString &text)

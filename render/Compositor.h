@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QMatrix4x4>
 #include <QSize>
 #include <QStringList>
@@ -10,7 +11,6 @@
 class CLBuffer;
 class CLImage;
 class CLKernel;
-class QColor;
 class QSizeF;
 class RenderContext;
 struct RenderSettings;
@@ -26,16 +26,20 @@ public:
     Compositor(const Compositor &) = delete;
     Compositor &operator=(const Compositor &) = delete;
 
-    // Chooses the render scale, prepares both images at the render size and fills the current
-    // one with the background.
+    // Chooses the render scale, prepares both images at the render size and sets the background.
+    // The current image is filled with it only when someone asks for the image before a layer is
+    // composited: the first composite reads the background colour itself, saving a whole pass.
     void begin(QSize canvasSize, const QColor &background, const RenderSettings &settings);
     // Draws one layer over the current image. The layer record's size is the layer image's size
     // divided by the render scale, its position already shifted for the layer's padding.
     void composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *ratio, int workingProfile, CLBuffer *mask);
     // A barrier on the queue, then the current image.
     CLImage *finish();
+    // Puts a saved composite in place of the current image, background and all.
+    void restore(CLImage &composite);
 
-    CLImage *currentImage() const { return m_images[m_index]; }
+    // The composite so far, filled with the background first if no layer has been drawn yet.
+    CLImage *currentImage();
     float scale() const { return m_scale; }
     quint32 renderWidth() const { return m_renderWidth; }
     quint32 renderHeight() const { return m_renderHeight; }
@@ -67,6 +71,9 @@ private:
     QUuid m_curvesId;
     CLImage *m_images[2] = {nullptr, nullptr};
     quint32 m_index = 0;
+    // Set by begin until a composite or a fill has put the background into the current image.
+    bool m_backgroundPending = false;
+    QColor m_background;
     CLKernel *m_kernel = nullptr;
 };
 

@@ -430,22 +430,21 @@ bool RenderEngineWorker::renderLayers(const RenderResultPtr &result, int lowestL
             releasedTextures->removeAll(layer.textureId);
 
         const int cacheLayer = screen ? m_compositeCacheLayer : -1;
-        const bool compositeCacheFits =
-            m_compositeCache && m_compositeCache->size() == m_compositor->currentImage()->size();
+        const bool compositeCacheFits = m_compositeCache && m_compositeCache->size() == m_compositor->renderSize();
         const bool skipped = layer.hidden || layer.opacity <= 0.0f ||
                              (layer.type == RenderEngineWorkerTextLayer && layer.textImage.isNull()) ||
                              layer.width < 1.0f || layer.height < 1.0f || layer.scaleX == 0.0f || layer.scaleY == 0.0f;
         // The cached composite stands for the layers up to its own, drawn or not.
         if (i <= cacheLayer && compositeCacheFits) {
             if (i == cacheLayer)
-                m_compositor->currentImage()->copyFrom(*m_compositeCache);
+                m_compositor->restore(*m_compositeCache);
         } else if (!skipped && !drawLayer(result, layer, i, lowestLayer, lowestStep, largeDevice, failed)) {
             return false;
         }
         // Also after a layer that draws nothing, the composite so far is where the next render
         // can start from.
         if (screen && i == lowestLayer - 1 && m_compositeCacheLayer != i) {
-            m_compositeCache = cache->image(m_compositeCacheId, m_compositor->currentImage()->size());
+            m_compositeCache = cache->image(m_compositeCacheId, m_compositor->renderSize());
             m_compositeCache->copyFrom(*m_compositor->currentImage());
             m_compositeCacheLayer = i;
         }
@@ -460,7 +459,11 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
     const bool screen = m_currentRequest.kind == RenderRequest::Screen;
     CLContext *cl = m_renderContext->clContext();
     CLMemoryManager *cache = m_renderContext->memoryManager();
-    CLImage *backdrop = m_compositor->currentImage();
+    // Only adjustment layers and effects read the composite so far; asking for it otherwise would
+    // fill the background that the first composite takes as a colour.
+    const bool readsBackdrop = layer.type == RenderEngineWorkerAdjustmentLayer ||
+                               (layer.effectsDisplayMode == 0 && !layer.effects.isEmpty());
+    CLImage *backdrop = readsBackdrop ? m_compositor->currentImage() : nullptr;
     if (!m_layerRenderer->renderLayer(layer, tree.workingProfile, tree.renderingIntent, backdrop,
                                       m_compositor->scale(), tree.canvasSize)) {
         result->addMessage(

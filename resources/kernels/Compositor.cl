@@ -262,7 +262,7 @@ float4 compositorBlend(int mode, float4 base, float4 blend, float opacity, float
 __kernel void Composite(__write_only image2d_t output, __read_only image2d_t backdrop, __read_only image2d_t layer,
                         int2 limit, int2 steps, float16 matrix, float opacity, int blendMode, int tint, int profile,
                         int maskMix, __global const ushort *mask, float levelScale, int aligned,
-                        __global const float *curves)
+                        __global const float *curves, int plainBackdrop, float4 background)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= get_image_width(output) || p.y >= get_image_height(output))
@@ -270,8 +270,9 @@ __kernel void Composite(__write_only image2d_t output, __read_only image2d_t bac
 
     const int2 lim = min((int2)(get_image_width(layer), get_image_height(layer)), limit);
     const float2 centre = convert_float2(p) + 0.5f;
-    // The backdrop has the output's size: its pixel is read as it is, without filtering.
-    const float4 b = read_imagef(backdrop, compositorNearestSampler, p);
+    // The backdrop has the output's size: its pixel is read as it is, without filtering. Under
+    // the first layer it is the background colour alone.
+    const float4 b = plainBackdrop == 1 ? background : read_imagef(backdrop, compositorNearestSampler, p);
 
     const float2 q = (float2)(matrix.s0 * centre.x + matrix.s1 * centre.y + matrix.s3,
                               matrix.s4 * centre.x + matrix.s5 * centre.y + matrix.s7);
