@@ -3,6 +3,10 @@
 #include "app/Settings.h"
 #include "render/RenderContext.h"
 #include "render/opencl/CLContext.h"
+#include "render/plugin-host/EffectFactory.h"
+#include "render/plugin-host/EffectPluginInstance.h"
+#include "render/plugin-host/PluginHostRenderAPI.h"
+#include "render/plugin-host/PluginHostRenderSetupAPI.h"
 
 #include <QDir>
 #include <QOpenGLFunctions_3_3_Core>
@@ -79,4 +83,66 @@ std::vector<float> PluginTestEnvironment::readTexture(const std::shared_ptr<QOpe
 bool PluginTestEnvironment::allFinite(const std::vector<float> &values)
 {
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+EffectPluginInstance *PluginTestEnvironment::loadPlugin(const QString &id)
+{
+    EffectPluginInstance *plugin = EffectFactory::instance().loadPlugin(id);
+    if (plugin) {
+        PluginHostRenderSetupAPI setup(m_context);
+        plugin->setupRender(&setup);
+    }
+    return plugin;
+}
+
+QStringList PluginTestEnvironment::Rendered::errorsAndStatus() const
+{
+    QStringList all = errors;
+    if (status.code != EffectRenderStatus::Rendered)
+        all.append(QStringLiteral("status %1").arg(status.code));
+    return all;
+}
+
+PluginTestEnvironment::Rendered PluginTestEnvironment::render(EffectPluginInstance *plugin,
+                                                              const EffectRenderParams &params, QSize inputSize,
+                                                              const std::vector<float> &input, QSize outputSize,
+                                                              QPoint inputOffset, const std::vector<float> &backdrop)
+{
+    EffectRenderTarget target;
+    target.input = createImage(inputSize, input);
+    target.output = createImage(outputSize);
+    target.outputSize = outputSize;
+    target.inputOffsetX = inputOffset.x();
+    target.inputOffsetY = inputOffset.y();
+    if (!backdrop.empty()) {
+        target.backdrop = createImage(outputSize, backdrop);
+        target.backdropSize = outputSize;
+    }
+    PluginHostRenderAPI api(m_context.get());
+    Rendered rendered;
+    rendered.status = plugin->render(params, &api, target);
+    rendered.errors = api.errors();
+    rendered.pixels = readImage(target.output, outputSize);
+    clReleaseMemObject(target.input);
+    clReleaseMemObject(target.output);
+    if (target.backdrop)
+        clReleaseMemObject(target.backdrop);
+    return rendered;
+}
+
+PluginTestEnvironment::PaddedRender PluginTestEnvironment::renderPadded(EffectPluginInstance *plugin,
+                                                                      const EffectRenderParams &params, QSize layer,
+                                                                      const std::vector<float> &layerPixels, int margin)
+{
+    PaddedRender result;
+    result.padding = plugin->padding(params);
+    result.size = QSize(layer.width() + result.padding.left + result.padding.right + 2 * margin,
+                        layer.height() + result.padding.top + result.padding.bottom + 2 * margin);
+    if (result.size.width() <= 0 || result.size.height() <= 0)
+        return result;
+    const Rendered rendered = render(plugin, params, layer, layerPixels, result.size,
+                                     QPoint(result.padding.left + margin, result.padding.bottom + margin));
+    result.errors = rendered.errorsAndStatus();
+    result.pixels = rendered.pixels;
+    return result;
 }

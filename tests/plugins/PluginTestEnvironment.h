@@ -1,16 +1,23 @@
 #pragma once
 
+#include "EffectPadding.h"
+#include "EffectRenderParams.h"
+#include "EffectRenderStatus.h"
+
 #include <CL/cl.h>
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
 #include <vector>
 
+class EffectPluginInstance;
 class RenderContext;
 class QOpenGLTexture;
 
@@ -37,6 +44,39 @@ public:
     std::vector<float> readTexture(const std::shared_ptr<QOpenGLTexture> &texture);
 
     static bool allFinite(const std::vector<float> &values);
+
+    // Loads the effect plug-in with this id from the program's plug-in folder and readies it to
+    // render here; nullptr when it does not load.
+    EffectPluginInstance *loadPlugin(const QString &id);
+
+    // What one render through the plug-in host gave.
+    struct Rendered
+    {
+        EffectRenderStatus status;
+        QStringList errors;
+        std::vector<float> pixels;
+
+        // The host's errors, plus the status when the plug-in did not render.
+        QStringList errorsAndStatus() const;
+    };
+    // Renders params with plugin from the float RGBA input (inputSize) into a transparent output of
+    // outputSize, the input placed at inputOffset (y up); backdrop, when given, holds output-sized
+    // pixels under the layer.
+    Rendered render(EffectPluginInstance *plugin, const EffectRenderParams &params, QSize inputSize,
+                    const std::vector<float> &input, QSize outputSize, QPoint inputOffset = QPoint(),
+                    const std::vector<float> &backdrop = {});
+
+    // A render laid out as the layer renderer does it: the output is the layer with the plug-in's
+    // padding around it, plus margin on every side. Nothing renders when that output is empty.
+    struct PaddedRender
+    {
+        EffectPadding padding;
+        QSize size;
+        QStringList errors;
+        std::vector<float> pixels;
+    };
+    PaddedRender renderPadded(EffectPluginInstance *plugin, const EffectRenderParams &params, QSize layer,
+                              const std::vector<float> &layerPixels, int margin = 0);
 
 private:
     QOffscreenSurface m_surface;

@@ -3,8 +3,6 @@
 #include "render/RenderContext.h"
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/EffectPluginInstance.h"
-#include "render/plugin-host/PluginHostRenderAPI.h"
-#include "render/plugin-host/PluginHostRenderSetupAPI.h"
 #include "tests/plugins/PluginTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -53,11 +51,7 @@ private slots:
     void cleanupTestCase();
 
 private:
-    struct Result {
-        EffectRenderStatus status;
-        QStringList errors;
-        std::vector<float> pixels;
-    };
+    using Result = PluginTestEnvironment::Rendered;
     Result render(const QVariantMap &values, const std::vector<float> &input, QSize size,
                   const std::vector<float> &backdrop = {}, const QString &watch = QString(),
                   QUuid id = QUuid::createUuid());
@@ -334,10 +328,8 @@ void TestChromaKeyEffect::initTestCase()
     qRegisterMetaType<std::shared_ptr<QOpenGLTexture>>("std::shared_ptr<QOpenGLTexture>");
     m_environment = std::make_unique<PluginTestEnvironment>();
     QVERIFY(m_environment->isReady());
-    m_plugin = EffectFactory::instance().loadPlugin(m_id);
+    m_plugin = m_environment->loadPlugin(m_id);
     QVERIFY(m_plugin);
-    PluginHostRenderSetupAPI setup(m_environment->sharedContext());
-    m_plugin->setupRender(&setup);
 }
 
 void TestChromaKeyEffect::cleanupTestCase()
@@ -357,24 +349,7 @@ TestChromaKeyEffect::Result TestChromaKeyEffect::render(const QVariantMap &value
     params.effect.values = values;
     params.effect.watchProperty = watch;
 
-    EffectRenderTarget target;
-    target.input = m_environment->createImage(size, input);
-    target.output = m_environment->createImage(size);
-    target.outputSize = size;
-    if (!backdrop.empty()) {
-        target.backdrop = m_environment->createImage(size, backdrop);
-        target.backdropSize = size;
-    }
-    PluginHostRenderAPI api(m_environment->context());
-    Result result;
-    result.status = m_plugin->render(params, &api, target);
-    result.errors = api.errors();
-    result.pixels = m_environment->readImage(target.output, size);
-    clReleaseMemObject(target.input);
-    clReleaseMemObject(target.output);
-    if (target.backdrop)
-        clReleaseMemObject(target.backdrop);
-    return result;
+    return m_environment->render(m_plugin, params, size, input, size, QPoint(), backdrop);
 }
 
 void TestChromaKeyEffect::libraryIsOffered()

@@ -1,7 +1,4 @@
-#include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/EffectPluginInstance.h"
-#include "render/plugin-host/PluginHostRenderAPI.h"
-#include "render/plugin-host/PluginHostRenderSetupAPI.h"
 #include "tests/plugins/PluginTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -98,10 +95,8 @@ void TestClarity::initTestCase()
 {
     m_environment = std::make_unique<PluginTestEnvironment>();
     QVERIFY(m_environment->isReady());
-    m_plugin = EffectFactory::instance().loadPlugin(QStringLiteral("com.tallux.brelvo.effects.Clarity"));
+    m_plugin = m_environment->loadPlugin(QStringLiteral("com.tallux.brelvo.effects.Clarity"));
     QVERIFY(m_plugin);
-    PluginHostRenderSetupAPI setup(m_environment->sharedContext());
-    m_plugin->setupRender(&setup);
 }
 
 void TestClarity::cleanupTestCase()
@@ -116,19 +111,10 @@ TestClarity::Result TestClarity::render(const QVariantMap &values, const std::ve
     params.inputHeight = params.layerHeight = size.height();
     params.effect.effectId = QUuid::createUuid();
     params.effect.values = values;
-    EffectRenderTarget target;
-    target.input = m_environment->createImage(size, input);
-    target.output = m_environment->createImage(size);
-    target.outputSize = size;
-    PluginHostRenderAPI api(m_environment->context());
-    const EffectRenderStatus status = m_plugin->render(params, &api, target);
+    const auto rendered = m_environment->render(m_plugin, params, size, input, size);
     Result result;
-    result.errors = api.errors();
-    if (status.code != EffectRenderStatus::Rendered)
-        result.errors.append(QStringLiteral("status %1").arg(status.code));
-    result.pixels = m_environment->readImage(target.output, size);
-    clReleaseMemObject(target.input);
-    clReleaseMemObject(target.output);
+    result.errors = rendered.errorsAndStatus();
+    result.pixels = rendered.pixels;
     return result;
 }
 

@@ -1,8 +1,6 @@
 #include "render/RenderContext.h"
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/EffectPluginInstance.h"
-#include "render/plugin-host/PluginHostRenderAPI.h"
-#include "render/plugin-host/PluginHostRenderSetupAPI.h"
 #include "tests/plugins/PluginTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -37,11 +35,7 @@ private slots:
     void cleanupTestCase();
 
 private:
-    struct Result {
-        EffectRenderStatus status;
-        QStringList errors;
-        std::vector<float> pixels;
-    };
+    using Result = PluginTestEnvironment::Rendered;
     Result render(const QVariantMap &values, const std::vector<float> &input, QSize size, qint32 renderFlags = 0);
 
     std::unique_ptr<PluginTestEnvironment> m_environment;
@@ -187,10 +181,8 @@ void TestColorDifferenceKeyEffect::initTestCase()
     qRegisterMetaType<std::shared_ptr<QOpenGLTexture>>("std::shared_ptr<QOpenGLTexture>");
     m_environment = std::make_unique<PluginTestEnvironment>();
     QVERIFY(m_environment->isReady());
-    m_plugin = EffectFactory::instance().loadPlugin(m_id);
+    m_plugin = m_environment->loadPlugin(m_id);
     QVERIFY(m_plugin);
-    PluginHostRenderSetupAPI setup(m_environment->sharedContext());
-    m_plugin->setupRender(&setup);
 }
 
 void TestColorDifferenceKeyEffect::cleanupTestCase()
@@ -209,18 +201,7 @@ TestColorDifferenceKeyEffect::Result TestColorDifferenceKeyEffect::render(const 
     params.effect.values = values;
     params.effect.renderFlags = renderFlags;
 
-    EffectRenderTarget target;
-    target.input = m_environment->createImage(size, input);
-    target.output = m_environment->createImage(size);
-    target.outputSize = size;
-    PluginHostRenderAPI api(m_environment->context());
-    Result result;
-    result.status = m_plugin->render(params, &api, target);
-    result.errors = api.errors();
-    result.pixels = m_environment->readImage(target.output, size);
-    clReleaseMemObject(target.input);
-    clReleaseMemObject(target.output);
-    return result;
+    return m_environment->render(m_plugin, params, size, input, size);
 }
 
 void TestColorDifferenceKeyEffect::libraryIsOffered()

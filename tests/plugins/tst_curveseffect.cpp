@@ -3,8 +3,6 @@
 #include "render/opencl/CLContext.h"
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/EffectPluginInstance.h"
-#include "render/plugin-host/PluginHostRenderAPI.h"
-#include "render/plugin-host/PluginHostRenderSetupAPI.h"
 #include "tests/plugins/NaturalSplineReference.h"
 #include "tests/plugins/PluginTestEnvironment.h"
 #include "tests/support/TestSupport.h"
@@ -40,11 +38,7 @@ private slots:
     void cleanupTestCase();
 
 private:
-    struct Result {
-        EffectRenderStatus status;
-        QStringList errors;
-        std::vector<float> pixels;
-    };
+    using Result = PluginTestEnvironment::Rendered;
     Result render(const QVariantMap &curves, const std::vector<float> &input, QSize size, int workingProfile = 0,
                   const QString &watchProperty = QString());
 
@@ -102,10 +96,8 @@ void TestCurvesEffect::initTestCase()
     QVERIFY(m_environment->isReady());
     QCOMPARE(QFileInfo(EffectFactory::instance().pluginDirectory().absolutePath()).canonicalFilePath(),
              QFileInfo(TestSupport::programDir() + QStringLiteral("/plugins")).canonicalFilePath());
-    m_plugin = EffectFactory::instance().loadPlugin(m_id);
+    m_plugin = m_environment->loadPlugin(m_id);
     QVERIFY(m_plugin);
-    PluginHostRenderSetupAPI setup(m_environment->sharedContext());
-    m_plugin->setupRender(&setup);
 }
 
 void TestCurvesEffect::cleanupTestCase()
@@ -126,18 +118,7 @@ TestCurvesEffect::Result TestCurvesEffect::render(const QVariantMap &curves, con
     params.effect.values.insert(QStringLiteral("curves"), curves);
     params.effect.watchProperty = watchProperty;
 
-    EffectRenderTarget target;
-    target.input = m_environment->createImage(size, input);
-    target.output = m_environment->createImage(size);
-    target.outputSize = size;
-    PluginHostRenderAPI api(m_environment->context());
-    Result result;
-    result.status = m_plugin->render(params, &api, target);
-    result.errors = api.errors();
-    result.pixels = m_environment->readImage(target.output, size);
-    clReleaseMemObject(target.input);
-    clReleaseMemObject(target.output);
-    return result;
+    return m_environment->render(m_plugin, params, size, input, size);
 }
 
 void TestCurvesEffect::libraryIsOfferedAndLoaded()

@@ -1,8 +1,5 @@
 #include "PluginUITextures.h"
-#include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/EffectPluginInstance.h"
-#include "render/plugin-host/PluginHostRenderAPI.h"
-#include "render/plugin-host/PluginHostRenderSetupAPI.h"
 #include "tests/plugins/HistogramReference.h"
 #include "tests/plugins/PluginTestEnvironment.h"
 #include "tests/support/TestSupport.h"
@@ -31,11 +28,7 @@ private slots:
     void cleanupTestCase();
 
 private:
-    struct Result {
-        EffectRenderStatus status;
-        QStringList errors;
-        std::vector<float> pixels;
-    };
+    using Result = PluginTestEnvironment::Rendered;
     Result render(const QVariant &levels, const std::vector<float> &input, QSize size,
                   const QString &watchProperty = QString());
 
@@ -105,10 +98,8 @@ void TestLevelsEffect::initTestCase()
     qRegisterMetaType<std::shared_ptr<QOpenGLTexture>>("std::shared_ptr<QOpenGLTexture>");
     m_environment = std::make_unique<PluginTestEnvironment>();
     QVERIFY(m_environment->isReady());
-    m_plugin = EffectFactory::instance().loadPlugin(QStringLiteral("com.tallux.brelvo.effects.Levels"));
+    m_plugin = m_environment->loadPlugin(QStringLiteral("com.tallux.brelvo.effects.Levels"));
     QVERIFY(m_plugin);
-    PluginHostRenderSetupAPI setup(m_environment->sharedContext());
-    m_plugin->setupRender(&setup);
 }
 
 void TestLevelsEffect::cleanupTestCase()
@@ -126,18 +117,7 @@ TestLevelsEffect::Result TestLevelsEffect::render(const QVariant &levels, const 
     params.effect.values.insert(QStringLiteral("levels"), levels);
     params.effect.watchProperty = watchProperty;
 
-    EffectRenderTarget target;
-    target.input = m_environment->createImage(size, input);
-    target.output = m_environment->createImage(size);
-    target.outputSize = size;
-    PluginHostRenderAPI api(m_environment->context());
-    Result result;
-    result.status = m_plugin->render(params, &api, target);
-    result.errors = api.errors();
-    result.pixels = m_environment->readImage(target.output, size);
-    clReleaseMemObject(target.input);
-    clReleaseMemObject(target.output);
-    return result;
+    return m_environment->render(m_plugin, params, size, input, size);
 }
 
 void TestLevelsEffect::rampFollowsTheFormula_data()

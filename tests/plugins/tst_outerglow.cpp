@@ -1,8 +1,5 @@
 #include "EffectPadding.h"
-#include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/EffectPluginInstance.h"
-#include "render/plugin-host/PluginHostRenderAPI.h"
-#include "render/plugin-host/PluginHostRenderSetupAPI.h"
 #include "tests/plugins/PluginTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,12 +32,7 @@ private slots:
     void cleanupTestCase();
 
 private:
-    struct Result {
-        EffectPadding padding;
-        QSize size;
-        QStringList errors;
-        std::vector<float> pixels;
-    };
+    using Result = PluginTestEnvironment::PaddedRender;
     // margin: extra transparent space around the reported padding, to see what lies beyond it.
     Result render(const QVariantMap &values, const std::vector<float> &layerPixels, int margin = 0);
 
@@ -111,10 +103,8 @@ void TestOuterGlow::initTestCase()
 {
     m_environment = std::make_unique<PluginTestEnvironment>();
     QVERIFY(m_environment->isReady());
-    m_plugin = EffectFactory::instance().loadPlugin(QStringLiteral("com.tallux.brelvo.effects.OuterGlow"));
+    m_plugin = m_environment->loadPlugin(QStringLiteral("com.tallux.brelvo.effects.OuterGlow"));
     QVERIFY(m_plugin);
-    PluginHostRenderSetupAPI setup(m_environment->sharedContext());
-    m_plugin->setupRender(&setup);
 }
 
 void TestOuterGlow::cleanupTestCase()
@@ -131,25 +121,7 @@ TestOuterGlow::Result TestOuterGlow::render(const QVariantMap &values, const std
     params.effect.effectId = QUuid::createUuid();
     params.effect.values = values;
 
-    Result result;
-    result.padding = m_plugin->padding(params);
-    result.size = QSize(outerGlowTestLayer.width() + result.padding.left + result.padding.right + 2 * margin,
-                        outerGlowTestLayer.height() + result.padding.top + result.padding.bottom + 2 * margin);
-    EffectRenderTarget target;
-    target.input = m_environment->createImage(outerGlowTestLayer, layerPixels);
-    target.output = m_environment->createImage(result.size);
-    target.outputSize = result.size;
-    target.inputOffsetX = result.padding.left + margin;
-    target.inputOffsetY = result.padding.bottom + margin;
-    PluginHostRenderAPI api(m_environment->context());
-    const EffectRenderStatus status = m_plugin->render(params, &api, target);
-    result.errors = api.errors();
-    if (status.code != EffectRenderStatus::Rendered)
-        result.errors.append(QStringLiteral("status %1").arg(status.code));
-    result.pixels = m_environment->readImage(target.output, result.size);
-    clReleaseMemObject(target.input);
-    clReleaseMemObject(target.output);
-    return result;
+    return m_environment->renderPadded(m_plugin, params, outerGlowTestLayer, layerPixels, margin);
 }
 
 void TestOuterGlow::glowFollowsTheSettings_data()

@@ -1,8 +1,5 @@
 #include "EffectPadding.h"
-#include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/EffectPluginInstance.h"
-#include "render/plugin-host/PluginHostRenderAPI.h"
-#include "render/plugin-host/PluginHostRenderSetupAPI.h"
 #include "tests/plugins/PluginTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -33,11 +30,7 @@ private slots:
     void cleanupTestCase();
 
 private:
-    struct Result {
-        EffectPadding padding;
-        QSize size;
-        QStringList errors;
-        std::vector<float> pixels;
+    struct Result : PluginTestEnvironment::PaddedRender {
         // A pixel given in layer coordinates (y up), inside the output.
         const float *at(int x, int y) const
         {
@@ -90,10 +83,8 @@ void TestOutline::initTestCase()
 {
     m_environment = std::make_unique<PluginTestEnvironment>();
     QVERIFY(m_environment->isReady());
-    m_plugin = EffectFactory::instance().loadPlugin(QStringLiteral("com.tallux.brelvo.effects.Outline"));
+    m_plugin = m_environment->loadPlugin(QStringLiteral("com.tallux.brelvo.effects.Outline"));
     QVERIFY(m_plugin);
-    PluginHostRenderSetupAPI setup(m_environment->sharedContext());
-    m_plugin->setupRender(&setup);
 }
 
 void TestOutline::cleanupTestCase()
@@ -110,24 +101,9 @@ TestOutline::Result TestOutline::render(const QVariantMap &values, int fill, int
     params.effect.values = values;
 
     Result result;
+    static_cast<PluginTestEnvironment::PaddedRender &>(result) =
+        m_environment->renderPadded(m_plugin, params, outlineTestLayer, outlineTestPixels(OutlineTestFill(fill)), margin);
     result.margin = margin;
-    result.padding = m_plugin->padding(params);
-    result.size = QSize(outlineTestLayer.width() + result.padding.left + result.padding.right + 2 * margin,
-                        outlineTestLayer.height() + result.padding.top + result.padding.bottom + 2 * margin);
-    EffectRenderTarget target;
-    target.input = m_environment->createImage(outlineTestLayer, outlineTestPixels(OutlineTestFill(fill)));
-    target.output = m_environment->createImage(result.size);
-    target.outputSize = result.size;
-    target.inputOffsetX = result.padding.left + margin;
-    target.inputOffsetY = result.padding.bottom + margin;
-    PluginHostRenderAPI api(m_environment->context());
-    const EffectRenderStatus status = m_plugin->render(params, &api, target);
-    result.errors = api.errors();
-    if (status.code != EffectRenderStatus::Rendered)
-        result.errors.append(QStringLiteral("status %1").arg(status.code));
-    result.pixels = m_environment->readImage(target.output, result.size);
-    clReleaseMemObject(target.input);
-    clReleaseMemObject(target.output);
     return result;
 }
 

@@ -1,8 +1,5 @@
 #include "EffectPadding.h"
-#include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/EffectPluginInstance.h"
-#include "render/plugin-host/PluginHostRenderAPI.h"
-#include "render/plugin-host/PluginHostRenderSetupAPI.h"
 #include "tests/plugins/PluginTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -34,12 +31,7 @@ private slots:
     void cleanupTestCase();
 
 private:
-    struct Result {
-        EffectPadding padding;
-        QSize size;
-        QStringList errors;
-        std::vector<float> pixels;
-    };
+    using Result = PluginTestEnvironment::PaddedRender;
     Result render(const QVariantMap &values, QSize layer);
 
     std::unique_ptr<PluginTestEnvironment> m_environment;
@@ -86,10 +78,8 @@ void TestQuadWarp::initTestCase()
 {
     m_environment = std::make_unique<PluginTestEnvironment>();
     QVERIFY(m_environment->isReady());
-    m_plugin = EffectFactory::instance().loadPlugin(QStringLiteral("com.tallux.brelvo.effects.QuadWarp"));
+    m_plugin = m_environment->loadPlugin(QStringLiteral("com.tallux.brelvo.effects.QuadWarp"));
     QVERIFY(m_plugin);
-    PluginHostRenderSetupAPI setup(m_environment->sharedContext());
-    m_plugin->setupRender(&setup);
 }
 
 void TestQuadWarp::cleanupTestCase()
@@ -107,27 +97,7 @@ TestQuadWarp::Result TestQuadWarp::render(const QVariantMap &values, QSize layer
     params.effect.effectId = QUuid::createUuid();
     params.effect.values = values;
 
-    Result result;
-    result.padding = m_plugin->padding(params);
-    result.size = QSize(layer.width() + result.padding.left + result.padding.right,
-                        layer.height() + result.padding.top + result.padding.bottom);
-    if (result.size.width() <= 0 || result.size.height() <= 0)
-        return result;
-    EffectRenderTarget target;
-    target.input = m_environment->createImage(layer, quadWarpTestCoordinates(layer));
-    target.output = m_environment->createImage(result.size);
-    target.outputSize = result.size;
-    target.inputOffsetX = result.padding.left;
-    target.inputOffsetY = result.padding.bottom;
-    PluginHostRenderAPI api(m_environment->context());
-    const EffectRenderStatus status = m_plugin->render(params, &api, target);
-    result.errors = api.errors();
-    if (status.code != EffectRenderStatus::Rendered)
-        result.errors.append(QStringLiteral("status %1").arg(status.code));
-    result.pixels = m_environment->readImage(target.output, result.size);
-    clReleaseMemObject(target.input);
-    clReleaseMemObject(target.output);
-    return result;
+    return m_environment->renderPadded(m_plugin, params, layer, quadWarpTestCoordinates(layer));
 }
 
 void TestQuadWarp::warpFollowsTheProjectiveMapping_data()
