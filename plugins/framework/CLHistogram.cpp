@@ -8,12 +8,39 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 const int clHistogramBins = 256;
 const int clHistogramValues = clHistogramBins * 4;
 const int clHistogramBands = 128;
+
+// The working space's curve (0 sRGB, 1 ROMM) at 4097 steps of the square root of the linear
+// value, which the row kernels interpolate instead of raising every channel to a power. The
+// exponents are those of the shared colour library's curves, so the bins stay as they were.
+const std::vector<float> &clHistogramCurve(int wideGamut)
+{
+    static const std::vector<float> curves[2] = {
+        [] {
+            std::vector<float> curve(4097);
+            for (size_t i = 0; i < curve.size(); ++i) {
+                const double x = double(i) * double(i) / (4096.0 * 4096.0);
+                curve[i] = float(x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 0.41666) - 0.055);
+            }
+            return curve;
+        }(),
+        [] {
+            std::vector<float> curve(4097);
+            for (size_t i = 0; i < curve.size(); ++i) {
+                const double x = double(i) * double(i) / (4096.0 * 4096.0);
+                curve[i] = float(x <= 0.001953 ? 16.0 * x : std::pow(x, 0.55556));
+            }
+            return curve;
+        }(),
+    };
+    return curves[wideGamut == 1 ? 1 : 0];
+}
 
 } // namespace
 
@@ -36,7 +63,7 @@ CLHistogram::CLHistogram(PluginRenderAPI *api, cl_mem image, int width, int heig
     api->setKernelArg(rowKernel, 4, mode);
     api->setKernelArg(rowKernel, 5, m_scale);
     api->setKernelArg(rowKernel, 6, wideGamut);
-    queue(rowKernel, width, height, 1);
+    queue(rowKernel, width, height, 1, 7, encode ? wideGamut : -1);
 }
 
 CLHistogram::CLHistogram(PluginRenderAPI *api, cl_mem image, int width, int height, QVector4D minimum,
@@ -59,10 +86,11 @@ CLHistogram::CLHistogram(PluginRenderAPI *api, cl_mem image, int width, int heig
     api->setKernelArg(rowKernel, 8, mode);
     api->setKernelArg(rowKernel, 9, m_scale);
     api->setKernelArg(rowKernel, 10, wideGamut);
-    queue(rowKernel, width, height, 1);
+    queue(rowKernel, width, height, 1, 11, encode ? wideGamut : -1);
 }
 
-void CLHistogram::queue(cl_kernel rowKernel, int width, int height, int rowsArgument)
+void CLHistogram::queue(cl_kernel rowKernel, int width, int height, int rowsArgument, int curveArgument,
+                        int encodeSpace)
 {
     Q_UNUSED(width);
     cl_kernel mergeKernel = m_api->createKernel(QStringLiteral("common/Histogram"), QStringLiteral("MergeRowHistograms"));
@@ -70,6 +98,14 @@ void CLHistogram::queue(cl_kernel rowKernel, int width, int height, int rowsArgu
     // recorded, and nothing is launched.
     if (!rowKernel || !mergeKernel)
         return;
+
+    // Without the table (another working space, or no memory for it) the kernel computes the curve.
+    cl_mem curve = nullptr;
+    if (encodeSpace == 0 || encodeSpace == 1) {
+        const std::vector<float> &values = clHistogramCurve(encodeSpace);
+        curve = m_api->createBuffer(values.data(), values.size() * sizeof(float));
+    }
+    m_api->setKernelArg(rowKernel, cl_uint(curveArgument), curve);
 
     // Enough bands of rows to keep every core busy; each band has bins of its own.
     const size_t bands = size_t(std::min(height, clHistogramBands));
@@ -79,6 +115,8 @@ void CLHistogram::queue(cl_kernel rowKernel, int width, int height, int rowsArgu
     if (!rows || !m_result) {
         if (rows)
             m_api->releaseImage2D(rows);
+        if (curve)
+            m_api->releaseBuffer(curve);
         return;
     }
     m_api->setKernelArg(rowKernel, cl_uint(rowsArgument), rows);
@@ -90,8 +128,13 @@ void CLHistogram::queue(cl_kernel rowKernel, int width, int height, int rowsArgu
     if (status != CL_SUCCESS) {
         m_api->reportError(QStringLiteral("Error executing kernel [GenerateRowHistograms]: %1").arg(status));
         m_api->releaseImage2D(rows);
+        if (curve)
+            m_api->releaseBuffer(curve);
         return;
     }
+    // The queued kernel keeps the table alive until it has run.
+    if (curve)
+        m_api->releaseBuffer(curve);
 
     m_api->setKernelArg(mergeKernel, 0, rows);
     m_api->setKernelArg(mergeKernel, 1, m_result);

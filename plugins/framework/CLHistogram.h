@@ -44,7 +44,8 @@ public:
     static int weightScale(int width);
 
 private:
-    void queue(cl_kernel rowKernel, int width, int height, int firstRowArgument);
+    // encodeSpace is the working space whose curve the kernel reads from a table, -1 for none.
+    void queue(cl_kernel rowKernel, int width, int height, int rowsArgument, int curveArgument, int encodeSpace);
 
     cl_mem m_result = nullptr;
     PluginRenderAPI *m_api = nullptr;

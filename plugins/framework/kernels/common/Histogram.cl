@@ -7,9 +7,27 @@
 
 __constant sampler_t histogramSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
 
-float4 histogramPrepare(float4 c, int encode, int mode, int wideGamut)
+// The working space's curve over 0..1 from a table of 4097 steps of the square root of the value
+// (which straightens the curve's steep start), read with linear interpolation: a fraction of the
+// cost of a power per channel. Values beyond 0..1, rare, take the curve itself.
+float histogramEncodeChannel(float x, int wideGamut, __global const float *curve)
 {
-    if (encode != 0)
+    if (!(x > 0.0f))
+        return wideGamut == 1 ? 16.0f * x : 12.92f * x;
+    if (x >= 1.0f)
+        return wideGamut == 1 ? rommEncode(x) : srgbEncode(x);
+    const float u = sqrt(x) * 4096.0f;
+    const int i = min((int)u, 4095);
+    const float low = curve[i];
+    return low + (curve[i + 1] - low) * (u - (float)i);
+}
+
+float4 histogramPrepare(float4 c, int encode, int mode, int wideGamut, __global const float *curve)
+{
+    if (encode != 0 && curve && (wideGamut == 0 || wideGamut == 1))
+        c = (float4)(histogramEncodeChannel(c.x, wideGamut, curve), histogramEncodeChannel(c.y, wideGamut, curve),
+                     histogramEncodeChannel(c.z, wideGamut, curve), c.w);
+    else if (encode != 0)
         c = encodeWorkingSpace(c, wideGamut);
     if (mode == 1) {
         const float3 rgb = c.xyz;
@@ -67,7 +85,7 @@ void histogramWriteBand(write_only image2d_t rows, uint *r, uint *g, uint *b, ui
 }
 
 __kernel void GenerateRowHistograms(read_only image2d_t image, write_only image2d_t rows, int2 size, int encode,
-                                    int mode, int scale, int wideGamut)
+                                    int mode, int scale, int wideGamut, __global const float *curve)
 {
     uint r[256], g[256], b[256], a[256];
     histogramClear(r, g, b, a);
@@ -76,7 +94,7 @@ __kernel void GenerateRowHistograms(read_only image2d_t image, write_only image2
     for (int y = band.x; y < band.y; ++y) {
         for (int x = 0; x < end; ++x) {
             const float4 c = read_imagef(image, histogramSampler, (int2)(x, y));
-            histogramCount(histogramPrepare(c, encode, mode, wideGamut), mode, scale, r, g, b, a);
+            histogramCount(histogramPrepare(c, encode, mode, wideGamut, curve), mode, scale, r, g, b, a);
         }
     }
     histogramWriteBand(rows, r, g, b, a);
@@ -84,7 +102,8 @@ __kernel void GenerateRowHistograms(read_only image2d_t image, write_only image2
 
 __kernel void GenerateMaskedRowHistograms(read_only image2d_t image, write_only image2d_t rows, int2 size,
                                           float4 minimum, float4 reference, float maxDistance, float4 weights,
-                                          int encode, int mode, int scale, int wideGamut)
+                                          int encode, int mode, int scale, int wideGamut,
+                                          __global const float *curve)
 {
     uint r[256], g[256], b[256], a[256];
     histogramClear(r, g, b, a);
@@ -93,7 +112,7 @@ __kernel void GenerateMaskedRowHistograms(read_only image2d_t image, write_only 
     for (int y = band.x; y < band.y; ++y) {
         for (int x = 0; x < end; ++x) {
             const float4 c = histogramPrepare(read_imagef(image, histogramSampler, (int2)(x, y)), encode, mode,
-                                              wideGamut);
+                                              wideGamut, curve);
             if (all(c >= minimum) && distance(c * weights, reference * weights) <= maxDistance)
                 histogramCount(c, mode, scale, r, g, b, a);
         }
