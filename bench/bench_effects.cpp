@@ -2,22 +2,12 @@
 // and rendered through the host's render services on the OpenCL device, beside a plain C++ loop
 // doing the same per-pixel work on one thread.
 #include "EffectPluginInterface.h"
+#include "bench/BenchSupport.h"
 #include "CurvesLookupTable.h"
 #include "LevelsSettings.h"
-#include "app/Settings.h"
-#include "render/RenderContext.h"
-#include "render/opencl/CLContext.h"
-#include "render/plugin-host/PluginHostInfoAPI.h"
-#include "render/plugin-host/PluginHostRenderAPI.h"
-#include "render/plugin-host/PluginHostRenderSetupAPI.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QPluginLoader>
 #include <QUuid>
 
 #include <algorithm>
@@ -107,33 +97,14 @@ void benchLevelsCpu(const LevelsSettings::Values &s, std::vector<float> &pixels)
     }
 }
 
-double benchMilliseconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.0"));
-    App::Settings::instance().setValue(QStringLiteral("render/programCacheDir"),
-                                       QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("programs/")),
-                                       App::Override);
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext gl;
-    if (!gl.create() || !gl.makeCurrent(&surface)) {
-        std::fprintf(stderr, "No OpenGL context\n");
+    BenchSupport bench;
+    if (!bench.start())
         return 1;
-    }
-    auto context = std::make_shared<RenderContext>(&gl);
-    if (context->clContext()->hasError()) {
-        std::fprintf(stderr, "No OpenCL device\n");
-        return 1;
-    }
-    CLContext *cl = context->clContext();
 
     std::vector<float> pixels(size_t(benchWidth) * benchHeight * 4);
     for (int y = 0; y < benchHeight; ++y) {
@@ -145,17 +116,12 @@ int main(int argc, char *argv[])
             p[3] = 1.0f;
         }
     }
-    const cl_image_format format{CL_RGBA, CL_FLOAT};
-    cl_image_desc description{};
-    description.image_type = CL_MEM_OBJECT_IMAGE2D;
-    description.image_width = benchWidth;
-    description.image_height = benchHeight;
-    cl_mem input = clCreateImage(cl->context(), CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, &format, &description,
-                                 pixels.data(), nullptr);
-    cl_mem output = clCreateImage(cl->context(), CL_MEM_READ_WRITE, &format, &description, nullptr, nullptr);
+    const QSize size(benchWidth, benchHeight);
+    cl_mem input = bench.createImage(size, CL_MEM_READ_WRITE, pixels.data());
+    cl_mem output = input ? bench.createImage(size, CL_MEM_READ_WRITE) : nullptr;
+    if (!output)
+        return 1;
 
-    PluginHostInfoAPI info;
-    const QDir plugins(QStringLiteral(BRELVO_BENCH_PLUGIN_DIR));
     struct Case {
         const char *library;
         QString property;
@@ -165,15 +131,9 @@ int main(int argc, char *argv[])
                           {"liblevels-plugin.so", QStringLiteral("levels"), benchLevels()}};
     std::printf("%d x %d float RGBA, best of %d runs after one discarded\n", benchWidth, benchHeight, benchRuns);
     for (const Case &effect : cases) {
-        QPluginLoader loader(plugins.absoluteFilePath(QString::fromLatin1(effect.library)));
-        auto *plugin = qobject_cast<EffectPluginInterface *>(loader.instance());
-        if (!plugin) {
-            std::fprintf(stderr, "%s: %s\n", effect.library, qPrintable(loader.errorString()));
+        EffectPluginInterface *plugin = bench.loadPlugin(effect.library);
+        if (!plugin)
             return 1;
-        }
-        plugin->init(&info);
-        PluginHostRenderSetupAPI setup(context);
-        plugin->setupRender(&setup);
 
         EffectRenderParams params;
         params.inputWidth = benchWidth;
@@ -185,20 +145,9 @@ int main(int argc, char *argv[])
         target.output = output;
         target.outputSize = QSize(benchWidth, benchHeight);
 
-        double best = 1e30;
-        for (int run = 0; run <= benchRuns; ++run) {
-            PluginHostRenderAPI api(context.get());
-            QElapsedTimer timer;
-            timer.start();
-            plugin->render(params, &api, target);
-            clFinish(cl->commandQueue());
-            if (!api.errors().isEmpty()) {
-                std::fprintf(stderr, "%s\n", qPrintable(api.errors().join(QLatin1Char('\n'))));
-                return 1;
-            }
-            if (run > 0)
-                best = std::min(best, benchMilliseconds(timer));
-        }
+        const double best = bench.bestRender(plugin, params, target, benchRuns);
+        if (best < 0.0)
+            return 1;
 
         std::vector<float> work = pixels;
         QElapsedTimer timer;
@@ -207,7 +156,7 @@ int main(int argc, char *argv[])
             benchCurvesCpu(CurvesLookupTable::lookupTable(effect.value), work);
         else
             benchLevelsCpu(LevelsSettings::values(effect.value), work);
-        const double cpu = benchMilliseconds(timer);
+        const double cpu = BenchSupport::milliseconds(timer);
         const double megapixels = double(benchWidth) * benchHeight / 1e6;
         std::printf("%-8s render (histogram + pass): %8.1f ms %7.1f Mpx/s | plain C++ loop, 1 thread: %8.1f ms %7.1f Mpx/s\n",
                     qPrintable(effect.property), best, megapixels / best * 1000.0, cpu, megapixels / cpu * 1000.0);

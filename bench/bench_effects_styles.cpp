@@ -4,20 +4,10 @@
 // same 16 samples per pixel, a separable box blur of the same radius (clarity, glow) and a
 // two-pass chamfer distance transform (outline).
 #include "EffectPluginInterface.h"
-#include "app/Settings.h"
-#include "render/RenderContext.h"
-#include "render/opencl/CLContext.h"
-#include "render/plugin-host/PluginHostInfoAPI.h"
-#include "render/plugin-host/PluginHostRenderAPI.h"
-#include "render/plugin-host/PluginHostRenderSetupAPI.h"
+#include "bench/BenchSupport.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QPluginLoader>
 #include <QUuid>
 
 #include <algorithm>
@@ -32,11 +22,6 @@ namespace {
 const int stylesWidth = 4000;
 const int stylesHeight = 3000;
 const int stylesRuns = 2;
-
-double stylesMilliseconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // A trapezoid (top edge 60 % of the bottom), the kernel's bilinear inverse with 16 nearest samples.
 void stylesWarpCpu(const std::vector<float> &in, std::vector<float> &out)
@@ -133,23 +118,9 @@ QVariantMap stylesCorner(double x, double y)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.0"));
-    App::Settings::instance().setValue(QStringLiteral("render/programCacheDir"),
-                                       QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("programs/")),
-                                       App::Override);
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext gl;
-    if (!gl.create() || !gl.makeCurrent(&surface)) {
-        std::fprintf(stderr, "No OpenGL context\n");
+    BenchSupport bench;
+    if (!bench.start())
         return 1;
-    }
-    auto context = std::make_shared<RenderContext>(&gl);
-    if (context->clContext()->hasError()) {
-        std::fprintf(stderr, "No OpenCL device\n");
-        return 1;
-    }
-    CLContext *cl = context->clContext();
 
     // A textured picture with an opaque ellipse on a transparent ground, for the edge effects.
     std::vector<float> pixels(size_t(stylesWidth) * stylesHeight * 4);
@@ -164,16 +135,10 @@ int main(int argc, char *argv[])
             p[3] = dx * dx + dy * dy <= 1.0 ? 1.0f : 0.0f;
         }
     }
-    const cl_image_format format{CL_RGBA, CL_FLOAT};
-    cl_image_desc description{};
-    description.image_type = CL_MEM_OBJECT_IMAGE2D;
-    description.image_width = stylesWidth;
-    description.image_height = stylesHeight;
-    cl_mem input = clCreateImage(cl->context(), CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, &format, &description,
-                                 pixels.data(), nullptr);
+    cl_mem input = bench.createImage(QSize(stylesWidth, stylesHeight), CL_MEM_READ_WRITE, pixels.data());
+    if (!input)
+        return 1;
 
-    PluginHostInfoAPI info;
-    const QDir plugins(QStringLiteral(BRELVO_BENCH_PLUGIN_DIR));
     struct Case {
         const char *name;
         const char *library;
@@ -209,15 +174,9 @@ int main(int argc, char *argv[])
     };
     std::printf("%d x %d float RGBA, best of %d runs after one discarded\n", stylesWidth, stylesHeight, stylesRuns);
     for (const Case &effect : cases) {
-        QPluginLoader loader(plugins.absoluteFilePath(QString::fromLatin1(effect.library)));
-        auto *plugin = qobject_cast<EffectPluginInterface *>(loader.instance());
-        if (!plugin) {
-            std::fprintf(stderr, "%s: %s\n", effect.library, qPrintable(loader.errorString()));
+        EffectPluginInterface *plugin = bench.loadPlugin(effect.library);
+        if (!plugin)
             return 1;
-        }
-        plugin->init(&info);
-        PluginHostRenderSetupAPI setup(context);
-        plugin->setupRender(&setup);
 
         EffectRenderParams params;
         params.inputWidth = params.layerWidth = stylesWidth;
@@ -230,30 +189,19 @@ int main(int argc, char *argv[])
         target.outputSize = QSize(stylesWidth + padding.left + padding.right, stylesHeight + padding.top + padding.bottom);
         target.inputOffsetX = padding.left;
         target.inputOffsetY = padding.bottom;
-        description.image_width = size_t(target.outputSize.width());
-        description.image_height = size_t(target.outputSize.height());
-        target.output = clCreateImage(cl->context(), CL_MEM_READ_WRITE, &format, &description, nullptr, nullptr);
+        target.output = bench.createImage(target.outputSize, CL_MEM_READ_WRITE);
+        if (!target.output)
+            return 1;
 
-        double best = 1e30;
-        for (int run = 0; run <= stylesRuns; ++run) {
-            PluginHostRenderAPI api(context.get());
-            QElapsedTimer timer;
-            timer.start();
-            plugin->render(params, &api, target);
-            clFinish(cl->commandQueue());
-            if (!api.errors().isEmpty()) {
-                std::fprintf(stderr, "%s\n", qPrintable(api.errors().join(QLatin1Char('\n'))));
-                return 1;
-            }
-            if (run > 0)
-                best = std::min(best, stylesMilliseconds(timer));
-        }
+        const double best = bench.bestRender(plugin, params, target, stylesRuns);
+        if (best < 0.0)
+            return 1;
         clReleaseMemObject(target.output);
 
         QElapsedTimer timer;
         timer.start();
         effect.cpu();
-        const double cpu = stylesMilliseconds(timer);
+        const double cpu = BenchSupport::milliseconds(timer);
         const double megapixels = double(stylesWidth) * stylesHeight / 1e6;
         std::printf("%-10s render: %8.1f ms %7.1f Mpx/s | plain C++, 1 thread (%s): %8.1f ms %7.1f Mpx/s\n",
                     effect.name, best, megapixels / best * 1000.0, effect.reference, cpu, megapixels / cpu * 1000.0);

@@ -3,20 +3,11 @@
 // device, beside a plain C++ loop of the same per-pixel matte formula on one thread. The device
 // result is compared with the loop's, so a figure never stands for work the plug-in did not do.
 #include "EffectPluginInterface.h"
-#include "app/Settings.h"
-#include "render/RenderContext.h"
+#include "bench/BenchSupport.h"
 #include "render/opencl/CLContext.h"
-#include "render/plugin-host/PluginHostInfoAPI.h"
-#include "render/plugin-host/PluginHostRenderAPI.h"
-#include "render/plugin-host/PluginHostRenderSetupAPI.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QPluginLoader>
 #include <QUuid>
 
 #include <algorithm>
@@ -287,53 +278,22 @@ void keyBenchDifferenceCpu(const KeyBenchDifference &s, const std::vector<float>
     }
 }
 
-double keyBenchMilliseconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.0"));
-    App::Settings::instance().setValue(QStringLiteral("render/programCacheDir"),
-                                       QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("programs/")),
-                                       App::Override);
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext gl;
-    if (!gl.create() || !gl.makeCurrent(&surface)) {
-        std::fprintf(stderr, "No OpenGL context\n");
+    BenchSupport bench;
+    if (!bench.start())
         return 1;
-    }
-    auto context = std::make_shared<RenderContext>(&gl);
-    if (context->clContext()->hasError()) {
-        std::fprintf(stderr, "No OpenCL device\n");
-        return 1;
-    }
-    CLContext *cl = context->clContext();
 
     const std::vector<float> pixels = keyBenchPicture();
-    const cl_image_format format{CL_RGBA, CL_FLOAT};
-    cl_image_desc description{};
-    description.image_type = CL_MEM_OBJECT_IMAGE2D;
-    description.image_width = keyBenchWidth;
-    description.image_height = keyBenchHeight;
-    cl_int status = CL_SUCCESS;
-    cl_mem input = clCreateImage(cl->context(), CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, &format, &description,
-                                 const_cast<float *>(pixels.data()), &status);
-    cl_mem output = status == CL_SUCCESS
-                        ? clCreateImage(cl->context(), CL_MEM_READ_WRITE, &format, &description, nullptr, &status)
-                        : nullptr;
-    if (status != CL_SUCCESS) {
-        std::fprintf(stderr, "Cannot create the %d x %d images: %d\n", keyBenchWidth, keyBenchHeight, status);
+    const QSize size(keyBenchWidth, keyBenchHeight);
+    cl_mem input = bench.createImage(size, CL_MEM_READ_ONLY, pixels.data());
+    cl_mem output = input ? bench.createImage(size, CL_MEM_READ_WRITE) : nullptr;
+    if (!output)
         return 1;
-    }
 
-    PluginHostInfoAPI info;
-    const QDir plugins(QStringLiteral(BRELVO_BENCH_PLUGIN_DIR));
     const KeyBenchChroma chroma;
     const KeyBenchDifference difference;
     struct Case {
@@ -355,15 +315,9 @@ int main(int argc, char *argv[])
     const double megapixels = double(keyBenchWidth) * keyBenchHeight / 1e6;
     int result = 0;
     for (const Case &keyer : cases) {
-        QPluginLoader loader(plugins.absoluteFilePath(QString::fromLatin1(keyer.library)));
-        auto *plugin = qobject_cast<EffectPluginInterface *>(loader.instance());
-        if (!plugin) {
-            std::fprintf(stderr, "%s: %s\n", keyer.library, qPrintable(loader.errorString()));
+        EffectPluginInterface *plugin = bench.loadPlugin(keyer.library);
+        if (!plugin)
             return 1;
-        }
-        plugin->init(&info);
-        PluginHostRenderSetupAPI setup(context);
-        plugin->setupRender(&setup);
 
         EffectRenderParams params;
         params.canvasWidth = params.inputWidth = params.layerWidth = keyBenchWidth;
@@ -375,25 +329,14 @@ int main(int argc, char *argv[])
         target.output = output;
         target.outputSize = QSize(keyBenchWidth, keyBenchHeight);
 
-        double best = 1e30;
-        for (int run = 0; run <= keyBenchRuns; ++run) {
-            PluginHostRenderAPI api(context.get());
-            QElapsedTimer timer;
-            timer.start();
-            plugin->render(params, &api, target);
-            clFinish(cl->commandQueue());
-            if (!api.errors().isEmpty()) {
-                std::fprintf(stderr, "%s\n", qPrintable(api.errors().join(QLatin1Char('\n'))));
-                return 1;
-            }
-            if (run > 0)
-                best = std::min(best, keyBenchMilliseconds(timer));
-        }
+        const double best = bench.bestRender(plugin, params, target, keyBenchRuns);
+        if (best < 0.0)
+            return 1;
 
         std::vector<float> rendered(pixels.size());
         const size_t origin[3] = {0, 0, 0};
         const size_t region[3] = {size_t(keyBenchWidth), size_t(keyBenchHeight), 1};
-        status = clEnqueueReadImage(cl->commandQueue(), output, CL_TRUE, origin, region, 0, 0, rendered.data(), 0,
+        const cl_int status = clEnqueueReadImage(bench.cl()->commandQueue(), output, CL_TRUE, origin, region, 0, 0, rendered.data(), 0,
                                     nullptr, nullptr);
         if (status != CL_SUCCESS) {
             std::fprintf(stderr, "Cannot read the rendered image back: %d\n", status);
@@ -404,7 +347,7 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         keyer.reference(pixels, expected);
-        const double cpu = keyBenchMilliseconds(timer);
+        const double cpu = BenchSupport::milliseconds(timer);
 
         float largest = 0.0f;
         size_t removed = 0, kept = 0;
