@@ -312,9 +312,12 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     // takes the scratch image writes or clears it first.
     m_scratchImage = cache->image(m_scratchId, renderSize);
 
-    if (ownResolution && (renderScale != 1.0f || m_layer.scaleX != 1.0f || m_layer.scaleY != 1.0f)) {
+    // At level 0 into an image of the same size the reduction would copy every texel as it is.
+    const int level = qMax(0, qAbs(int(std::ceil(std::log2(qMin(renderScale, 1.0f))))));
+    const bool identity = level == 0 && m_currentImage->size() == renderSize;
+    if (ownResolution && !identity &&
+        (renderScale != 1.0f || m_layer.scaleX != 1.0f || m_layer.scaleY != 1.0f)) {
         swapImages();
-        const int level = qMax(0, qAbs(int(std::ceil(std::log2(qMin(renderScale, 1.0f))))));
         cl_mem source = m_scratchImage->image(level);
         m_currentImage->releaseLevels();
         const double reduction = std::pow(0.5, level);
