@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <QVariant>
@@ -116,7 +115,7 @@ void DropdownBox::setCurrentValue(const QVariant &value)
 {
     if (!m_options.contains(value))
         throw std::runtime_error(unknownOptionMessage(QStringLiteral("DropdownBox::setCurrentValue()"), value).toUtf8().toStdString());
-    m_menuWasOpen = false;
+    forgetPopupClosingPress();
     m_currentValue = value;
     const QString text = m_options.value(value);
     m_selectedItemButton->setText(text);
@@ -148,7 +147,7 @@ void DropdownBox::selectFirstValue()
 
 void DropdownBox::triggerMenu()
 {
-    m_menuWasOpen = false;
+    forgetPopupClosingPress();
     QAction *chosen = execMenu(m_menu, m_currentValue);
     if (chosen && chosen->data().isValid())
         setCurrentValue(chosen->data());
@@ -198,10 +197,8 @@ void DropdownBox::setMenuItemChecked(const QVariant &value)
 
 bool DropdownBox::eventFilter(QObject *watched, QEvent *event)
 {
-    // The press that closes the open menu comes to the menu first; when it lands on one of the
-    // buttons, Qt passes it on to that button and the following release must not reopen the menu.
     if (watched == m_menu && event->type() == QEvent::MouseButtonPress)
-        m_menuWasOpen = pressIsOnParts(static_cast<QMouseEvent *>(event)->globalPos());
+        notePopupClosingPress(event);
     if (watched == m_menu && menuLeaveDropsCurrent(m_menu, event, m_currentValue))
         return true;
     if (!isPart(watched))
@@ -229,12 +226,8 @@ bool DropdownBox::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && isEnabled()) {
-            if (m_menuWasOpen)
-                m_menuWasOpen = false;
-            else
-                triggerMenu();
-        }
+        if (releaseOpensPopup(event))
+            triggerMenu();
         break;
     default:
         break;

@@ -58,9 +58,6 @@ protected:
     void setPartTypes(const char *menuType, const char *buttonType, const char *iconType);
 
 private:
-    // Set when the press that closed the menu landed on the box's buttons; the release of that
-    // click is then swallowed instead of reopening the menu.
-    bool m_menuWasOpen = false;
     QMenu *m_menu;
     QActionGroup *m_group;
     QPushButton *m_selectedItemButton;

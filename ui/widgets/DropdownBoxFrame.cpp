@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
 #include <QVariant>
@@ -77,9 +78,21 @@ bool DropdownBoxFrame::pressIsOn(const QWidget *widget, const QPoint &globalPosi
     return widget->rect().contains(widget->mapFromGlobal(globalPosition));
 }
 
-bool DropdownBoxFrame::pressIsOnParts(const QPoint &globalPosition) const
+void DropdownBoxFrame::notePopupClosingPress(QEvent *press, bool arrowOnly)
 {
-    return pressIsOn(m_mainPart, globalPosition) || pressIsOn(m_arrowButton, globalPosition);
+    const QPoint global = static_cast<QMouseEvent *>(press)->globalPos();
+    m_closingPressOnParts = pressIsOn(m_arrowButton, global) || (!arrowOnly && pressIsOn(m_mainPart, global));
+}
+
+bool DropdownBoxFrame::releaseOpensPopup(QEvent *release)
+{
+    if (static_cast<QMouseEvent *>(release)->button() != Qt::LeftButton || !isEnabled())
+        return false;
+    if (m_closingPressOnParts) {
+        m_closingPressOnParts = false;
+        return false;
+    }
+    return true;
 }
 
 QAction *DropdownBoxFrame::execMenu(QMenu *menu, const QVariant &current)

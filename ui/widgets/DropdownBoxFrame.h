@@ -34,8 +34,16 @@ protected:
     // Sets a style state on both parts and re-polishes them.
     void setPartsState(const char *name, bool value);
     static void setPartState(QWidget *part, const char *name, bool value);
-    static bool pressIsOn(const QWidget *widget, const QPoint &globalPosition);
-    bool pressIsOnParts(const QPoint &globalPosition) const;
+
+    // The press that closes an open popup reaches the popup first; when it lands on the parts (or,
+    // with arrowOnly, on the arrow), Qt passes it on to them and the release of that click must not
+    // reopen the popup. For eventFilter() on the popup, with a mouse press.
+    void notePopupClosingPress(QEvent *press, bool arrowOnly = false);
+    // For eventFilter() on a part, with a mouse release: whether it is a left click of an enabled
+    // box that should open the popup (not the release of the press that closed it).
+    bool releaseOpensPopup(QEvent *release);
+    // The popup opened or a value was chosen: no closing press is pending.
+    void forgetPopupClosingPress() { m_closingPressOnParts = false; }
 
     // Opens menu below the main part, at least as wide as the box, with the entry holding current
     // made active; returns the chosen action or nullptr.
@@ -53,6 +61,9 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    static bool pressIsOn(const QWidget *widget, const QPoint &globalPosition);
+
     QWidget *m_mainPart = nullptr;
     QPushButton *m_arrowButton = nullptr;
+    bool m_closingPressOnParts = false;
 };

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QWheelEvent>
 
@@ -59,7 +58,7 @@ void EditableDropdownBox::reset()
 
 void EditableDropdownBox::setCurrentValue(const QVariant &value)
 {
-    m_menuWasOpen = false;
+    forgetPopupClosingPress();
     m_currentValue = value;
     const QString text = m_presets.contains(value) ? m_presets.value(value) : value.toString();
     m_editor->setText(text);
@@ -84,7 +83,7 @@ void EditableDropdownBox::selectFirstValue()
 
 void EditableDropdownBox::triggerMenu()
 {
-    m_menuWasOpen = false;
+    forgetPopupClosingPress();
     QAction *chosen = execMenu(m_menu, m_currentValue);
     if (chosen && chosen != m_customAction && chosen->data().isValid())
         setCurrentValue(chosen->data());
@@ -119,10 +118,9 @@ void EditableDropdownBox::selectPreviousValue()
 
 bool EditableDropdownBox::eventFilter(QObject *watched, QEvent *event)
 {
-    // The press that closes the open menu comes to the menu first; when it lands on the arrow button,
-    // Qt passes it on to the button and the following release must not reopen the menu.
+    // Only the arrow opens the menu: a press on the editor is left to the editor.
     if (watched == m_menu && event->type() == QEvent::MouseButtonPress)
-        m_menuWasOpen = pressIsOn(arrowButton(), static_cast<QMouseEvent *>(event)->globalPos());
+        notePopupClosingPress(event, true);
     if (watched == m_menu && menuLeaveDropsCurrent(m_menu, event, m_currentValue))
         return true;
     if (!isPart(watched))
@@ -154,13 +152,8 @@ bool EditableDropdownBox::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (watched == arrowButton() && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
-            isEnabled()) {
-            if (m_menuWasOpen)
-                m_menuWasOpen = false;
-            else
-                triggerMenu();
-        }
+        if (watched == arrowButton() && releaseOpensPopup(event))
+            triggerMenu();
         break;
     default:
         break;

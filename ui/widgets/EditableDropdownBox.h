@@ -49,8 +49,6 @@ protected:
     const QMap<QVariant, QString> &presets() const { return m_presets; }
 
 private:
-    // Set when the press that closed the menu landed on the arrow button (see eventFilter).
-    bool m_menuWasOpen = false;
     QMenu *m_menu;
     QAction *m_customAction;
     QActionGroup *m_group;

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -187,7 +186,7 @@ void SearchableDropdownBox::hideSelector()
 
 void SearchableDropdownBox::selectorWasHidden()
 {
-    m_popupWasOpen = false;
+    forgetPopupClosingPress();
 }
 
 void SearchableDropdownBox::setError(const QString &message)
@@ -212,10 +211,8 @@ void SearchableDropdownBox::clearError()
 
 bool SearchableDropdownBox::eventFilter(QObject *watched, QEvent *event)
 {
-    // A press outside the open popup closes it and is then passed on to the widget under the mouse;
-    // when that is one of the buttons, the release of the click must not reopen the popup.
     if (watched == m_selector && event->type() == QEvent::MouseButtonPress) {
-        m_popupWasOpen = pressIsOnParts(static_cast<QMouseEvent *>(event)->globalPos());
+        notePopupClosingPress(event);
         return false;
     }
     if (!isPart(watched))
@@ -235,12 +232,8 @@ bool SearchableDropdownBox::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && isEnabled()) {
-            if (m_popupWasOpen)
-                m_popupWasOpen = false;
-            else
-                showSelector();
-        }
+        if (releaseOpensPopup(event))
+            showSelector();
         break;
     default:
         break;

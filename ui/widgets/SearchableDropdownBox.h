@@ -65,8 +65,6 @@ private:
     QPersistentModelIndex m_initialIndex;
     QPersistentModelIndex m_currentIndex;
     QPushButton *m_selectedItemButton;
-    // Set when the press that closed the popup landed on one of the buttons (see eventFilter).
-    bool m_popupWasOpen = false;
     SearchableDropdownBoxSelector *m_selector;
     QString m_errorMessage;
     QString m_savedToolTip;
