@@ -3,6 +3,7 @@
 
 #include "app/Constants.h"
 #include "app/CrashHandler.h"
+#include "app/LoggerThread.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -27,6 +28,8 @@ int main(int argc, char *argv[])
 
     const QString how = QCoreApplication::arguments().value(1);
     App::startCrashHandler();
+    // The log is written on its own thread: let the start-up lines out before the crash.
+    App::LoggerThread::instance().flush();
     if (how == QLatin1String("segv")) {
         volatile int *nowhere = nullptr;
         *nowhere = 1;
