@@ -48,7 +48,9 @@ private slots:
         const QVariantMap full{{"from", point(12.5, -30.0)}, {"to", point(80.0, 50.0)}, {"stops", gradientTestStops}};
         QTest::newRow("panel value") << full << full;
         QVariantList canvasStops = gradientTestStops;
-        canvasStops[0] = gradientStop(0, 0, 0, 0, 255).unite(QVariantMap{{"position", 0}});
+        QVariantMap firstCanvasStop = gradientStop(0, 0, 0, 0, 255);
+        firstCanvasStop.insert("position", 0);
+        canvasStops[0] = firstCanvasStop;
         canvasStops[2] = QVariantMap{{"position", 1}, {"r", 255}, {"g", 255}, {"b", 255}, {"a", 0}};
         QTest::newRow("canvas value")
             << QVariantMap{{"from", point(12.5f, -30.0f)}, {"to", point(80.0f, 50.0f)}, {"stops", canvasStops}}

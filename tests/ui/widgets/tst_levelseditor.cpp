@@ -234,9 +234,9 @@ private slots:
         QVariantMap capital = levelsValue("Red", 0.1, 0.9, 2, 0.2, 0.8);
         capital.remove("inputWhite");
         QTest::newRow("capital channel, missing white") << capital << "all" << QList<double>{0.1, 1, 2, 0.2, 0.8};
-        QTest::newRow("text and infinity")
-            << levelsValue("blue", 0.2, 0.7, qInf(), 0.0, 1.0).unite(QVariantMap{{"outputBlack", "dark"}}) << "blue"
-            << QList<double>{0.2, 0.7, 1, 0, 1};
+        QVariantMap textAndInfinity = levelsValue("blue", 0.2, 0.7, qInf(), 0.0, 1.0);
+        textAndInfinity.insert("outputBlack", "dark");
+        QTest::newRow("text and infinity") << textAndInfinity << "blue" << QList<double>{0.2, 0.7, 1, 0, 1};
         QTest::newRow("gamma limits") << levelsValue("all", 0, 1, 0, 0, 1) << "all" << QList<double>{0, 1, 0.01, 0, 1};
     }
 
