@@ -77,15 +77,18 @@ float clarityRemap(float y, float g, float sigma, float alpha, float beta)
     const float delta = y - g;
     const float d = fabs(delta);
     const float t = d / sigma;
-    // Twenty passes of four curves: the fast power (0 where t is 0, whose sign makes it vanish).
-    float f = t > 0.0f ? native_powr(t, alpha) : 0.0f;
+    const float outside = beta * (d - sigma) + sigma;
+    if (d > sigma)
+        return g + sign(delta) * outside;
+    // Twenty passes of four curves over every pixel: the power only where the curve is used, through
+    // the polynomial log2 and exp2 (0 where t is 0, whose sign makes it vanish).
+    float f = t > 0.0f ? colorPower(t, alpha) : 0.0f;
     if (alpha < 1.0f) {
         const float s = smoothstep(0.03f, 0.06f, d);
         f = s * f + (1.0f - s) * t;
     }
     const float inside = sigma * f;
-    const float outside = beta * (d - sigma) + sigma;
-    const float value = d < sigma ? inside : d > sigma ? outside : 0.5f * (inside + outside);
+    const float value = d < sigma ? inside : 0.5f * (inside + outside);
     return g + sign(delta) * value;
 }
 
@@ -102,11 +105,14 @@ __kernel void rTransform4(read_only image2d_t lum, write_only image2d_t out, flo
                                   clarityRemap(y, reference.w, sigma.w, alpha.y, beta.w)));
 }
 
+// One reference interval's share of the base Laplacian level: the remapped pyramid's coefficient
+// (its fine Gaussian level less the coarser one upsampled) is formed only where the base's
+// smoothed luminance falls inside the interval, so the remapped Laplacian is never stored.
 // ends: 1 for the first interval, which also takes luminance below 0, 2 for the last, which also
 // takes luminance above 1.
-__kernel void InterpolateLocalLaplacian(read_only image2d_t work, read_only image2d_t baseGaussian,
-                                        write_only image2d_t baseLaplacian, float lo, float hi, float weight, int ends,
-                                        int2 size)
+__kernel void InterpolateLocalLaplacian(read_only image2d_t workCoarse, read_only image2d_t workFine,
+                                        read_only image2d_t baseGaussian, write_only image2d_t baseLaplacian,
+                                        float lo, float hi, float weight, int ends, int2 size)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= size.x || p.y >= size.y || p.x >= get_image_width(baseLaplacian) ||
@@ -121,7 +127,7 @@ __kernel void InterpolateLocalLaplacian(read_only image2d_t work, read_only imag
         t = fmin(t, 1.0f);
     if (!(t >= 0.0f && t <= 1.0f))
         return;
-    const float4 c = read_imagef(work, clarityNearest, centre);
+    const float4 c = read_imagef(workFine, clarityNearest, centre) - clarityUpsample(workCoarse, p, 2.0f);
     const float2 pair = mix(c.zw, c.xy, weight);
     const float v = mix(pair.x, pair.y, t);
     write_imagef(baseLaplacian, p, (float4)(v, v, v, 1.0f));

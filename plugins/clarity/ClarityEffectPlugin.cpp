@@ -77,8 +77,7 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
         // luminance lies outside every reference interval keep the picture's detail.
         ClarityPyramid base(api, half, lum, nullptr);
         base.build();
-        ClarityPyramid work(api, half, halfImage, nullptr);
-        cl_mem out0 = work.laplacian(0);
+        ClarityPyramid work(api, half, halfImage, nullptr, ClarityPyramid::GaussianOnly);
         const int n = base.levels();
 
         cl_kernel remap = api->createKernel(program, QStringLiteral("rTransform4"));
@@ -87,7 +86,6 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
         for (int i = 0; i < references; ++i) {
             const float lo = float(i) / float(references);
             const float hi = float(i + 1) / float(references);
-            work.setLevel0(halfImage, out0);
             api->setKernelArg(remap, 0, lum);
             api->setKernelArg(remap, 1, halfImage);
             api->setKernelArg(remap, 2, QVector4D(lo, hi, lo, hi));
@@ -95,19 +93,21 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
             api->setKernelArg(remap, 4, alphaAmount, alphaStructure);
             api->setKernelArg(remap, 5, QVector4D(1.0f, 1.0f, 1.0f, 1.0f));
             api->executeKernel(remap, half.width(), half.height());
-            work.build();
+            work.buildGaussian();
+            api->enqueueBarrier();
             // The first and last intervals also take luminance below 0 and above 1 (HDR pictures).
             const int ends = (i == 0 ? 1 : 0) | (i == references - 1 ? 2 : 0);
             for (int j = 0; j + 1 < n; ++j) {
                 const float weight = std::pow(std::log(float(j + 1)) / std::log(float(n)), 0.75f);
-                api->setKernelArg(interpolate, 0, work.laplacian(j));
-                api->setKernelArg(interpolate, 1, base.gaussian(j));
-                api->setKernelArg(interpolate, 2, base.laplacian(j));
-                api->setKernelArg(interpolate, 3, lo);
-                api->setKernelArg(interpolate, 4, hi);
-                api->setKernelArg(interpolate, 5, weight);
-                api->setKernelArg(interpolate, 6, ends);
-                api->setKernelArg(interpolate, 7, base.size(j).width(), base.size(j).height());
+                api->setKernelArg(interpolate, 0, work.gaussian(j + 1));
+                api->setKernelArg(interpolate, 1, work.gaussian(j));
+                api->setKernelArg(interpolate, 2, base.gaussian(j));
+                api->setKernelArg(interpolate, 3, base.laplacian(j));
+                api->setKernelArg(interpolate, 4, lo);
+                api->setKernelArg(interpolate, 5, hi);
+                api->setKernelArg(interpolate, 6, weight);
+                api->setKernelArg(interpolate, 7, ends);
+                api->setKernelArg(interpolate, 8, base.size(j).width(), base.size(j).height());
                 api->executeKernel(interpolate, base.size(j).width(), base.size(j).height());
             }
         }

@@ -23,7 +23,8 @@ cl_mem ClarityPyramid::createImage(PluginRenderAPI *api, QSize size, cl_channel_
                               false);
 }
 
-ClarityPyramid::ClarityPyramid(PluginRenderAPI *api, QSize size, cl_mem gaussian0, cl_mem laplacian0)
+ClarityPyramid::ClarityPyramid(PluginRenderAPI *api, QSize size, cl_mem gaussian0, cl_mem laplacian0,
+                               Chains chains)
     : m_api(api)
     , m_sizes(levelSizes(size))
 {
@@ -34,7 +35,7 @@ ClarityPyramid::ClarityPyramid(PluginRenderAPI *api, QSize size, cl_mem gaussian
             gaussian = createImage(api, m_sizes.at(level), CL_RGBA);
             m_owned.append(gaussian);
         }
-        if (!laplacian) {
+        if (!laplacian && chains == GaussianAndLaplacian) {
             laplacian = createImage(api, m_sizes.at(level), CL_RGBA);
             m_owned.append(laplacian);
         }
@@ -51,13 +52,7 @@ ClarityPyramid::~ClarityPyramid()
     }
 }
 
-void ClarityPyramid::setLevel0(cl_mem gaussian0, cl_mem laplacian0)
-{
-    m_gaussian[0] = gaussian0;
-    m_laplacian[0] = laplacian0;
-}
-
-void ClarityPyramid::build()
+void ClarityPyramid::buildGaussian()
 {
     const int n = m_sizes.size();
     cl_kernel downsample = m_api->createKernel(QStringLiteral("Clarity"), QStringLiteral("GenerateDownsample"));
@@ -69,6 +64,12 @@ void ClarityPyramid::build()
         m_api->setKernelArg(downsample, 4, 2.0f);
         m_api->executeKernel(downsample, m_sizes.at(k + 1).width(), m_sizes.at(k + 1).height());
     }
+}
+
+void ClarityPyramid::build()
+{
+    buildGaussian();
+    const int n = m_sizes.size();
     cl_kernel subtract = m_api->createKernel(QStringLiteral("Clarity"), QStringLiteral("UpsampleSubtract"));
     for (int j = 0; j + 1 < n; ++j) {
         m_api->setKernelArg(subtract, 0, m_gaussian.at(j + 1));

@@ -16,8 +16,12 @@ public:
     // Every level's size for a level-0 image of size.
     static QVector<QSize> levelSizes(QSize size);
 
-    // Level 0 images made by the pyramid when gaussian0 or laplacian0 is null.
-    ClarityPyramid(PluginRenderAPI *api, QSize size, cl_mem gaussian0, cl_mem laplacian0);
+    enum Chains { GaussianOnly, GaussianAndLaplacian };
+
+    // Level 0 images made by the pyramid when gaussian0 or laplacian0 is null. A GaussianOnly
+    // pyramid has no Laplacian images: only buildGaussian applies to it.
+    ClarityPyramid(PluginRenderAPI *api, QSize size, cl_mem gaussian0, cl_mem laplacian0,
+                   Chains chains = GaussianAndLaplacian);
     ~ClarityPyramid();
     ClarityPyramid(const ClarityPyramid &) = delete;
     ClarityPyramid &operator=(const ClarityPyramid &) = delete;
@@ -26,7 +30,9 @@ public:
     QSize size(int level) const { return m_sizes.at(level); }
     cl_mem gaussian(int level) const { return m_gaussian.at(level); }
     cl_mem laplacian(int level) const { return m_laplacian.at(level); }
-    void setLevel0(cl_mem gaussian0, cl_mem laplacian0);
+
+    // Every Gaussian level above 0 from the one below it.
+    void buildGaussian();
 
     // The Gaussian chain from level 0, then every Laplacian level, the coarsest one a copy of the
     // coarsest Gaussian level. A failed copy is reported through the render interface.
