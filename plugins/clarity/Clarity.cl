@@ -7,25 +7,33 @@
 __constant sampler_t clarityNearest = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
 __constant sampler_t clarityLinear = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_LINEAR;
 
-float4 clarityDownsampleRead(read_only image2d_t in, float2 c, int2 size)
-{
-    const float2 clamped = clamp(c, (float2)(0.5f), convert_float2(size) - 0.5f);
-    return fmax(read_imagef(in, clarityLinear, clamped), (float4)(0.0f));
-}
-
-__kernel void GenerateDownsample(read_only image2d_t in, write_only image2d_t out, int2 inSize, int2 outSize,
-                                 float scale)
+// Halving with a cross of five bilinear samples, each negative part dropped. The samples fall on
+// pixel borders, so each is the mean of a 2 x 2 block, and clamping a sample into the valid area
+// is clamping its pixel indices: twelve plain reads replace five filtered ones, which the device
+// costs several times as much.
+__kernel void GenerateDownsample(read_only image2d_t in, write_only image2d_t out, int2 inSize, int2 outSize)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= outSize.x || p.y >= outSize.y || p.x >= get_image_width(out) || p.y >= get_image_height(out))
         return;
-    const float2 c = (convert_float2(p) + 0.5f) * scale;
-    const float4 centre = clarityDownsampleRead(in, c, inSize);
-    const float4 around = clarityDownsampleRead(in, c + (float2)(1.0f, 0.0f), inSize) +
-                          clarityDownsampleRead(in, c - (float2)(1.0f, 0.0f), inSize) +
-                          clarityDownsampleRead(in, c + (float2)(0.0f, 1.0f), inSize) +
-                          clarityDownsampleRead(in, c - (float2)(0.0f, 1.0f), inSize);
-    write_imagef(out, p, (centre + around * 0.25f) * 0.5f);
+    const int x0 = max(2 * p.x - 1, 0), x1 = min(2 * p.x, inSize.x - 1), x2 = min(2 * p.x + 1, inSize.x - 1),
+              x3 = min(2 * p.x + 2, inSize.x - 1);
+    const int y0 = max(2 * p.y - 1, 0), y1 = min(2 * p.y, inSize.y - 1), y2 = min(2 * p.y + 1, inSize.y - 1),
+              y3 = min(2 * p.y + 2, inSize.y - 1);
+    const float4 a11 = read_imagef(in, (int2)(x1, y1)), a21 = read_imagef(in, (int2)(x2, y1));
+    const float4 a12 = read_imagef(in, (int2)(x1, y2)), a22 = read_imagef(in, (int2)(x2, y2));
+    const float4 inner = a11 + a21 + a12 + a22;
+    const float4 zero = (float4)(0.0f);
+    const float4 centre = fmax(inner * 0.25f, zero);
+    const float4 left = fmax((read_imagef(in, (int2)(x0, y1)) + read_imagef(in, (int2)(x0, y2)) + a11 + a12) * 0.25f,
+                             zero);
+    const float4 right = fmax((a21 + a22 + read_imagef(in, (int2)(x3, y1)) + read_imagef(in, (int2)(x3, y2))) * 0.25f,
+                              zero);
+    const float4 up = fmax((read_imagef(in, (int2)(x1, y0)) + read_imagef(in, (int2)(x2, y0)) + a11 + a21) * 0.25f,
+                           zero);
+    const float4 down = fmax((a12 + a22 + read_imagef(in, (int2)(x1, y3)) + read_imagef(in, (int2)(x2, y3))) * 0.25f,
+                             zero);
+    write_imagef(out, p, (centre + (left + right + up + down) * 0.25f) * 0.5f);
 }
 
 // The coarser level at a finer level's pixel.

@@ -63,7 +63,6 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
     api->setKernelArg(downsample, 1, halfImage);
     api->setKernelArg(downsample, 2, full.width(), full.height());
     api->setKernelArg(downsample, 3, half.width(), half.height());
-    api->setKernelArg(downsample, 4, 2.0f);
     api->executeKernel(downsample, half.width(), half.height());
 
     cl_kernel luminance = api->createKernel(program, QStringLiteral("ConvertToLuminance"));

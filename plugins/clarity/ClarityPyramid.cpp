@@ -61,7 +61,6 @@ void ClarityPyramid::buildGaussian()
         m_api->setKernelArg(downsample, 1, m_gaussian.at(k + 1));
         m_api->setKernelArg(downsample, 2, m_sizes.at(k).width(), m_sizes.at(k).height());
         m_api->setKernelArg(downsample, 3, m_sizes.at(k + 1).width(), m_sizes.at(k + 1).height());
-        m_api->setKernelArg(downsample, 4, 2.0f);
         m_api->executeKernel(downsample, m_sizes.at(k + 1).width(), m_sizes.at(k + 1).height());
     }
 }
