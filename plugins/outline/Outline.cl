@@ -14,7 +14,10 @@ float4 outlineRead(read_only image2d_t input, float2 position, int2 inputPx)
     if (!(position.x >= 0.5f && position.y >= 0.5f && position.x <= inputPx.x - 0.5f &&
           position.y <= inputPx.y - 0.5f))
         return (float4)(0.0f);
-    float4 c = read_imagef(input, outlineLinear, position);
+    // At a pixel centre the filtered read is that pixel: the plain read costs the device a fraction.
+    const float2 corner = position - 0.5f;
+    float4 c = all(corner == floor(corner)) ? read_imagef(input, convert_int2(corner))
+                                            : read_imagef(input, outlineLinear, position);
     c.w = clamp(c.w, 0.0f, 1.0f);
     return c;
 }
@@ -131,14 +134,19 @@ __kernel void RenderStroke(read_only image2d_t input, write_only image2d_t outpu
     write_imagef(output, p, (float4)(1.0f, 1.0f, 1.0f, clamp(thickness - d + 0.5f, 0.0f, 1.0f)));
 }
 
+// Writes the effect's output directly: pixels of the launch beyond the valid area stay transparent.
 __kernel void BlendOutline(read_only image2d_t input, read_only image2d_t coverage, write_only image2d_t output,
                            float4 color, int position, int2 origin, int2 inputPx, int2 outPx, float2 posScale)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= min(outPx.x, get_image_width(output)) || p.y >= min(outPx.y, get_image_height(output)))
+    if (p.x >= get_image_width(output) || p.y >= get_image_height(output))
         return;
+    if (p.x >= outPx.x || p.y >= outPx.y) {
+        write_imagef(output, p, (float4)(0.0f));
+        return;
+    }
     const float2 c = convert_float2(p) + 0.5f;
-    const float strokeAlpha = color.w * clamp(read_imagef(coverage, outlineLinear, c).w, 0.0f, 1.0f);
+    const float strokeAlpha = color.w * clamp(read_imagef(coverage, p).w, 0.0f, 1.0f);
     const float4 src = outlineRead(input, c * posScale - convert_float2(origin), inputPx);
     float4 result;
     if (position == 1) {

@@ -151,7 +151,7 @@ EffectRenderStatus OutlineEffectPlugin::render(EffectRenderParams params, Plugin
     cl_kernel blend = api->createKernel(program, QStringLiteral("BlendOutline"));
     api->setKernelArg(blend, 0, target.input);
     api->setKernelArg(blend, 1, images.current());
-    api->setKernelArg(blend, 2, images.target());
+    api->setKernelArg(blend, 2, target.output);
     api->setKernelArg(blend, 3, color);
     api->setKernelArg(blend, 4, settings.position);
     api->setKernelArg(blend, 5, originX, originY);
@@ -159,15 +159,6 @@ EffectRenderStatus OutlineEffectPlugin::render(EffectRenderParams params, Plugin
     api->setKernelArg(blend, 7, width, height);
     api->setKernelArg(blend, 8, scaleX, scaleY);
     api->executeKernel(blend, width, height);
-    swap();
-
-    // The output image may be larger than its valid area: keep everything beyond it transparent.
-    cl_kernel copy = api->createKernel(QStringLiteral("common/Copy"), QStringLiteral("CopyOffset"));
-    api->setKernelArg(copy, 0, images.current());
-    api->setKernelArg(copy, 1, target.output);
-    api->setKernelArg(copy, 2, 0, 0);
-    api->setKernelArg(copy, 3, width, height);
-    api->executeKernel(copy, width, height);
     images.releaseImages();
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }
