@@ -1,6 +1,8 @@
 // Places one layer image on the canvas and blends it over the composite so far. Blend formulas
 // work on sRGB-encoded values whatever the working space, as users expect the modes to look.
 
+//#include <:/kernels/ColorHsl.cl>
+
 __constant sampler_t compositorLinearSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
 __constant sampler_t compositorNearestSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_NEAREST;
 
@@ -50,36 +52,6 @@ float compositorWrap(float x)
     return x - floor(x);
 }
 
-// Hue, saturation and lightness, each 0..1.
-float3 compositorRgbToHsl(float3 c)
-{
-    const float maximum = fmax(c.x, fmax(c.y, c.z));
-    const float minimum = fmin(c.x, fmin(c.y, c.z));
-    const float lightness = (maximum + minimum) * 0.5f;
-    const float delta = maximum - minimum;
-    if (delta <= 0.001f)
-        return (float3)(0.0f, 0.0f, lightness);
-
-    float saturation = 0.0f;
-    if (lightness < 0.5f) {
-        if (maximum + minimum != 0.0f)
-            saturation = delta / (maximum + minimum);
-    } else if (2.0f - maximum - minimum != 0.0f) {
-        saturation = delta / (2.0f - maximum - minimum);
-    }
-
-    const float deltaR = ((maximum - c.x) / 6.0f + delta / 2.0f) / delta;
-    const float deltaG = ((maximum - c.y) / 6.0f + delta / 2.0f) / delta;
-    const float deltaB = ((maximum - c.z) / 6.0f + delta / 2.0f) / delta;
-    float hue;
-    if (c.x == maximum)
-        hue = deltaB - deltaG;
-    else if (c.y == maximum)
-        hue = 1.0f / 3.0f + deltaR - deltaB;
-    else
-        hue = 2.0f / 3.0f + deltaG - deltaR;
-    return (float3)(compositorWrap(hue), saturation, lightness);
-}
 
 float compositorHueToValue(float p, float q, float t)
 {
@@ -180,23 +152,23 @@ float3 compositorMix(int mode, float4 base, float4 blend, float opacity, float2 
     case 15:
         return (b + s) * 0.5f;
     case 16: {
-        const float3 hb = compositorRgbToHsl(b);
-        const float3 hs = compositorRgbToHsl(s);
+        const float3 hb = colorRgbToHsl(b);
+        const float3 hs = colorRgbToHsl(s);
         return compositorHslToRgb((float3)(hs.x, hb.y, hb.z));
     }
     case 17: {
-        const float3 hb = compositorRgbToHsl(b);
-        const float3 hs = compositorRgbToHsl(s);
+        const float3 hb = colorRgbToHsl(b);
+        const float3 hs = colorRgbToHsl(s);
         return compositorHslToRgb((float3)(hb.x, hs.y, hb.z));
     }
     case 18: {
-        const float3 hb = compositorRgbToHsl(b);
-        const float3 hs = compositorRgbToHsl(s);
+        const float3 hb = colorRgbToHsl(b);
+        const float3 hs = colorRgbToHsl(s);
         return compositorHslToRgb((float3)(hs.x, hs.y, hb.z));
     }
     case 19: {
-        const float3 hb = compositorRgbToHsl(b);
-        const float3 hs = compositorRgbToHsl(s);
+        const float3 hb = colorRgbToHsl(b);
+        const float3 hs = colorRgbToHsl(s);
         return compositorHslToRgb((float3)(hb.x, hb.y, hs.z));
     }
     case 20:

@@ -1,6 +1,8 @@
 // Rasterises masks into one buffer of 16-bit coverage values, row 0 at the bottom. Every drawing
 // kernel combines its own value with what the masks drawn before it left in the buffer.
 
+//#include <:/kernels/ColorHsl.cl>
+
 __constant sampler_t maskSourceSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
 __constant sampler_t maskNearestSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
 __constant sampler_t maskNearestBorderSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_NEAREST;
@@ -44,36 +46,6 @@ float maskRommEncode(float x)
     return x <= 0.001953f ? 16.0f * x : pow(x, 0.55556f);
 }
 
-// Hue, saturation and lightness, each 0..1; the same conversion the compositor blends with.
-float3 maskRgbToHsl(float3 c)
-{
-    const float maximum = fmax(c.x, fmax(c.y, c.z));
-    const float minimum = fmin(c.x, fmin(c.y, c.z));
-    const float lightness = (maximum + minimum) * 0.5f;
-    const float delta = maximum - minimum;
-    if (delta <= 0.001f)
-        return (float3)(0.0f, 0.0f, lightness);
-
-    float saturation = 0.0f;
-    if (lightness < 0.5f) {
-        if (maximum + minimum != 0.0f)
-            saturation = delta / (maximum + minimum);
-    } else if (2.0f - maximum - minimum != 0.0f) {
-        saturation = delta / (2.0f - maximum - minimum);
-    }
-
-    const float deltaR = ((maximum - c.x) / 6.0f + delta / 2.0f) / delta;
-    const float deltaG = ((maximum - c.y) / 6.0f + delta / 2.0f) / delta;
-    const float deltaB = ((maximum - c.z) / 6.0f + delta / 2.0f) / delta;
-    float hue;
-    if (c.x == maximum)
-        hue = deltaB - deltaG;
-    else if (c.y == maximum)
-        hue = 1.0f / 3.0f + deltaR - deltaB;
-    else
-        hue = 2.0f / 3.0f + deltaG - deltaR;
-    return (float3)(hue - floor(hue), saturation, lightness);
-}
 
 float maskYuvHue(float3 c)
 {
@@ -171,7 +143,7 @@ __kernel void DrawColorSelection(__global ushort *buffer, __read_only image2d_t 
         encoded = (float3)(maskRommEncode(c.x), maskRommEncode(c.y), maskRommEncode(c.z));
     else
         encoded = (float3)(maskSrgbEncode(c.x), maskSrgbEncode(c.y), maskSrgbEncode(c.z));
-    const float3 hsl = maskRgbToHsl(encoded);
+    const float3 hsl = colorRgbToHsl(encoded);
     const float saturation = hsl.y;
     const float lightness = hsl.z;
 
