@@ -4,9 +4,17 @@
 // to its nearest known edge point in y and z (output pixels), and 1 in w.
 
 __constant sampler_t outlineNearest = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
-__constant sampler_t outlineLinear = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_LINEAR;
 
 #define OUTLINE_NO_EDGE -999999.9f
+
+// Pixels past the image's own edge repeat its edge, as the clamping sampler would.
+float4 outlineReadRow(read_only image2d_t input, int2 i, float fx)
+{
+    const int2 last = (int2)(get_image_width(input) - 1, get_image_height(input) - 1);
+    const int2 at = min(i, last);
+    const float4 a = read_imagef(input, at);
+    return fx != 0.0f ? mix(a, read_imagef(input, (int2)(min(i.x + 1, last.x), at.y)), fx) : a;
+}
 
 // The layer's pixel at an input position; transparent outside its pixel centres.
 float4 outlineRead(read_only image2d_t input, float2 position, int2 inputPx)
@@ -14,10 +22,15 @@ float4 outlineRead(read_only image2d_t input, float2 position, int2 inputPx)
     if (!(position.x >= 0.5f && position.y >= 0.5f && position.x <= inputPx.x - 0.5f &&
           position.y <= inputPx.y - 0.5f))
         return (float4)(0.0f);
-    // At a pixel centre the filtered read is that pixel: the plain read costs the device a fraction.
+    // Bilinear from plain reads, a pixel's neighbour read only where it has weight: the reads fall
+    // on pixel centres and borders, and the device's filtered read costs several plain ones.
     const float2 corner = position - 0.5f;
-    float4 c = all(corner == floor(corner)) ? read_imagef(input, convert_int2(corner))
-                                            : read_imagef(input, outlineLinear, position);
+    const float2 floorCorner = floor(corner);
+    const float2 f = corner - floorCorner;
+    const int2 i = convert_int2(floorCorner);
+    float4 c = outlineReadRow(input, i, f.x);
+    if (f.y != 0.0f)
+        c = mix(c, outlineReadRow(input, (int2)(i.x, i.y + 1), f.x), f.y);
     c.w = clamp(c.w, 0.0f, 1.0f);
     return c;
 }
