@@ -1,3 +1,5 @@
+//#include <:/effects/common/Color.cl>
+
 __constant sampler_t cdkSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
 
 // Key index 0 red, 1 green, 2 blue: the key channel and the two others, in the order the spill
@@ -22,10 +24,8 @@ float4 cdkCompose(float4 c, int key, float k, float o1, float o2)
     return (float4)(o1, k, o2, c.w);
 }
 
-// The key channel's excess over the larger other channel with its mask, and the colour with the
-// key channel pulled down to the others' average.
-__kernel void GenerateMatte(read_only image2d_t in, write_only image2d_t matte, write_only image2d_t spillOut, int key,
-                            float spill)
+// The key channel's excess over the larger other channel with its mask.
+__kernel void GenerateMatte(read_only image2d_t in, write_only image2d_t matte, int key)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= get_image_width(matte) || p.y >= get_image_height(matte))
@@ -35,7 +35,14 @@ __kernel void GenerateMatte(read_only image2d_t in, write_only image2d_t matte, 
     cdkChannels(c, key, &k, &o1, &o2);
     const float diff = k - fmax(o1, o2);
     write_imagef(matte, p, (float4)(diff, diff >= 0.0f ? 1.0f : 0.0f, 0.0f, 1.0f));
+}
 
+// The colour with the key channel pulled down to the others' average: a few operations, cheaper
+// than storing the result for the pass that applies the matte.
+float4 cdkSuppressSpill(float4 c, int key, float spill)
+{
+    float k, o1, o2;
+    cdkChannels(c, key, &k, &o1, &o2);
     const float average = (o1 + o2) * 0.5f;
     float sk = k, so1 = o1;
     if (k >= average) {
@@ -46,7 +53,7 @@ __kernel void GenerateMatte(read_only image2d_t in, write_only image2d_t matte, 
     const float4 suppressed = cdkCompose(c, key, sk, so1, o2);
     float4 result = c + spill * (suppressed - c);
     result.w = c.w;
-    write_imagef(spillOut, p, result);
+    return result;
 }
 
 // One work item per row: minimum, maximum, sum and count of the masked differences.
@@ -69,9 +76,8 @@ __kernel void Reduction(read_only image2d_t matte, write_only image2d_t column, 
     write_imagef(column, (int2)(0, row), (float4)(minimum, maximum, sum, count));
 }
 
-__kernel void ApplyMatte(read_only image2d_t in, read_only image2d_t spillImage, read_only image2d_t matte,
-                         write_only image2d_t out, float low, float high, float crush, float sr, float ramp, float r,
-                         int showMatte)
+__kernel void ApplyMatte(read_only image2d_t in, read_only image2d_t matte, write_only image2d_t out, int key,
+                         float spill, float low, float high, float crush, float sr, float ramp, float r, int showMatte)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= get_image_width(out) || p.y >= get_image_height(out))
@@ -94,14 +100,17 @@ __kernel void ApplyMatte(read_only image2d_t in, read_only image2d_t spillImage,
         else if (atLeastLow)
             d = (d - low) / (high - low);
     }
-    d = pow(clamp(d, 0.0f, 1.0f), 1.0f / crush);
+    // The polynomial power leaves 0 and 1 to the ends, where it would be off by a rounding step.
+    d = clamp(d, 0.0f, 1.0f);
+    if (crush != 1.0f && d > 0.0f && d < 1.0f)
+        d = fmin(colorPower(d, 1.0f / crush), 1.0f);
     const float m = 1.0f - d;
 
     if (showMatte) {
         write_imagef(out, p, (float4)(m, m, m, 1.0f));
         return;
     }
-    float4 result = read_imagef(spillImage, cdkSampler, p);
+    float4 result = cdkSuppressSpill(c, key, spill);
     result.w *= m;
     write_imagef(out, p, result);
 }

@@ -101,14 +101,11 @@ EffectRenderStatus ColorDifferenceKeyEffectPlugin::render(EffectRenderParams par
     const size_t imageWidth = size_t(std::max(1, width));
     const size_t imageHeight = size_t(std::max(2, height));
     cl_mem matte = api->createImage2D(imageWidth, imageHeight, CL_RG, CL_FLOAT, false);
-    cl_mem spillImage = api->createImage2D(imageWidth, imageHeight, CL_RGBA, CL_HALF_FLOAT, false);
 
     cl_kernel generate = api->createKernel(QStringLiteral("ColorDifferenceKey"), QStringLiteral("GenerateMatte"));
     api->setKernelArg(generate, 0, target.input);
     api->setKernelArg(generate, 1, matte);
-    api->setKernelArg(generate, 2, spillImage);
-    api->setKernelArg(generate, 3, key);
-    api->setKernelArg(generate, 4, spill);
+    api->setKernelArg(generate, 2, key);
     api->executeKernel(generate, width, height);
 
     // Statistics of the frame's masked differences, one row per work item, read back as a column.
@@ -160,22 +157,21 @@ EffectRenderStatus ColorDifferenceKeyEffectPlugin::render(EffectRenderParams par
 
     cl_kernel apply = api->createKernel(QStringLiteral("ColorDifferenceKey"), QStringLiteral("ApplyMatte"));
     api->setKernelArg(apply, 0, target.input);
-    api->setKernelArg(apply, 1, spillImage);
-    api->setKernelArg(apply, 2, matte);
-    api->setKernelArg(apply, 3, target.output);
-    api->setKernelArg(apply, 4, low);
-    api->setKernelArg(apply, 5, high);
-    api->setKernelArg(apply, 6, crush);
-    api->setKernelArg(apply, 7, sr);
-    api->setKernelArg(apply, 8, ramp);
-    api->setKernelArg(apply, 9, r);
-    api->setKernelArg(apply, 10, showMatte ? 1 : 0);
+    api->setKernelArg(apply, 1, matte);
+    api->setKernelArg(apply, 2, target.output);
+    api->setKernelArg(apply, 3, key);
+    api->setKernelArg(apply, 4, spill);
+    api->setKernelArg(apply, 5, low);
+    api->setKernelArg(apply, 6, high);
+    api->setKernelArg(apply, 7, crush);
+    api->setKernelArg(apply, 8, sr);
+    api->setKernelArg(apply, 9, ramp);
+    api->setKernelArg(apply, 10, r);
+    api->setKernelArg(apply, 11, showMatte ? 1 : 0);
     api->executeKernel(apply, width, height);
 
     if (matte)
         api->releaseImage2D(matte);
-    if (spillImage)
-        api->releaseImage2D(spillImage);
     return EffectRenderStatus{showMatte ? EffectRenderStatus::RenderedAndStop : EffectRenderStatus::Rendered,
                               QString()};
 }
