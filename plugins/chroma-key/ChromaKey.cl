@@ -63,29 +63,27 @@ __kernel void GenerateMatte(read_only image2d_t in, write_only image2d_t out, fl
     write_imagef(out, p, (float4)(m, m, m, 1.0f));
 }
 
-__kernel void ClipMatte(read_only image2d_t in, write_only image2d_t out, float clipBackground, float clipForeground,
-                        float gamma)
+// The matte stretched between the clip points and raised to 1 / gamma; the polynomial power leaves
+// 0 and 1 to the ends, where it would be off by a rounding step.
+float keyClipMatte(float m, float clipBackground, float clipForeground, float gamma)
 {
-    const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (keyOutside(p, out))
-        return;
-    const float m = read_imagef(in, keyNearest, p).x;
     const float span = clipForeground - clipBackground;
     // Equal clip points leave no ramp between them: a hard step at the background clip.
     float v = span <= 1e-6f ? (m > clipBackground ? 1.0f : 0.0f) : clamp((m - clipBackground) / span, 0.0f, 1.0f);
-    v = pow(v, 1.0f / gamma);
-    write_imagef(out, p, (float4)(v, v, v, 1.0f));
+    if (gamma != 1.0f && v > 0.0f && v < 1.0f)
+        v = fmin(colorPower(v, 1.0f / gamma), 1.0f);
+    return v;
 }
 
-// View 0 status (black, 0.5 grey, white), 1 the matte, 2 the keyed colour with the key's share
-// subtracted from partly transparent pixels.
+// The matte clipped, then shown as it is asked: view 0 status (black, 0.5 grey, white), 1 the
+// matte, 2 the keyed colour with the key's share subtracted from partly transparent pixels.
 __kernel void ApplyMatte(read_only image2d_t colour, read_only image2d_t matte, write_only image2d_t out, int viewMode,
-                         float subtract, float4 key)
+                         float subtract, float4 key, float clipBackground, float clipForeground, float gamma)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (keyOutside(p, out))
         return;
-    const float m = read_imagef(matte, keyNearest, p).x;
+    const float m = keyClipMatte(read_imagef(matte, keyNearest, p).x, clipBackground, clipForeground, gamma);
     if (viewMode == 0) {
         const float v = m <= 0.0f ? 0.0f : m >= 1.0f ? 1.0f : 0.5f;
         write_imagef(out, p, (float4)(v, v, v, 1.0f));

@@ -173,7 +173,6 @@ EffectRenderStatus ChromaKeyEffectPlugin::render(EffectRenderParams params, Plug
     generateMatte(pass, key);
     if (settings.flag("adaptiveColor"))
         adaptKeyColor(pass, key);
-    clipMatte(pass);
     applyMatte(pass, viewMode, key);
     if (viewMode == ChromaKeySettings::Result) {
         suppressSpill(pass, key);
@@ -211,7 +210,6 @@ std::shared_ptr<QOpenGLTexture> ChromaKeyEffectPlugin::renderColorRangeSelection
     }
     cl_mem a = chromaKeyWorkImage(api, chromaKeyPreviewWidth, chromaKeyPreviewHeight);
     cl_mem b = chromaKeyWorkImage(api, chromaKeyPreviewWidth, chromaKeyPreviewHeight);
-    cl_mem c = chromaKeyWorkImage(api, chromaKeyPreviewWidth, chromaKeyPreviewHeight);
 
     cl_kernel strip = api->createKernel(chromaKeyProgram, QStringLiteral("GenerateColorRangeSelection"));
     api->setKernelArg(strip, 0, a);
@@ -229,24 +227,19 @@ std::shared_ptr<QOpenGLTexture> ChromaKeyEffectPlugin::renderColorRangeSelection
     api->setKernelArg(matte, 6, 0);
     api->executeKernel(matte, chromaKeyPreviewWidth, chromaKeyPreviewHeight);
 
-    cl_kernel clip = api->createKernel(chromaKeyProgram, QStringLiteral("ClipMatte"));
-    api->setKernelArg(clip, 0, b);
-    api->setKernelArg(clip, 1, c);
-    api->setKernelArg(clip, 2, settings.number("clipBackground"));
-    api->setKernelArg(clip, 3, settings.number("clipForeground"));
-    api->setKernelArg(clip, 4, settings.number("gamma"));
-    api->executeKernel(clip, chromaKeyPreviewWidth, chromaKeyPreviewHeight);
-
     cl_kernel apply = api->createKernel(chromaKeyProgram, QStringLiteral("ApplyMatte"));
     api->setKernelArg(apply, 0, a);
-    api->setKernelArg(apply, 1, c);
+    api->setKernelArg(apply, 1, b);
     api->setKernelArg(apply, 2, view);
     api->setKernelArg(apply, 3, int(ChromaKeySettings::Result));
     api->setKernelArg(apply, 4, settings.number("subtract") * 0.01f);
     api->setKernelArg(apply, 5, chromaKeyVector(key));
+    api->setKernelArg(apply, 6, settings.number("clipBackground"));
+    api->setKernelArg(apply, 7, settings.number("clipForeground"));
+    api->setKernelArg(apply, 8, settings.number("gamma"));
     api->executeKernel(apply, chromaKeyPreviewWidth, chromaKeyPreviewHeight);
 
-    for (cl_mem image : {a, b, c}) {
+    for (cl_mem image : {a, b}) {
         if (image)
             api->releaseImage2D(image);
     }
@@ -434,19 +427,6 @@ void ChromaKeyEffectPlugin::adaptKeyColor(const Pass &pass, const Vec3 &key)
     chain.swap();
 }
 
-void ChromaKeyEffectPlugin::clipMatte(const Pass &pass)
-{
-    PluginRenderAPI *api = pass.api;
-    cl_kernel kernel = api->createKernel(chromaKeyProgram, QStringLiteral("ClipMatte"));
-    api->setKernelArg(kernel, 0, pass.chain.current());
-    api->setKernelArg(kernel, 1, pass.chain.target());
-    api->setKernelArg(kernel, 2, pass.settings.number("clipBackground"));
-    api->setKernelArg(kernel, 3, pass.settings.number("clipForeground"));
-    api->setKernelArg(kernel, 4, pass.settings.number("gamma"));
-    api->executeKernel(kernel, pass.width, pass.height);
-    pass.chain.swap();
-}
-
 void ChromaKeyEffectPlugin::applyMatte(const Pass &pass, int viewMode, const Vec3 &key)
 {
     PluginRenderAPI *api = pass.api;
@@ -457,6 +437,9 @@ void ChromaKeyEffectPlugin::applyMatte(const Pass &pass, int viewMode, const Vec
     api->setKernelArg(kernel, 3, viewMode);
     api->setKernelArg(kernel, 4, pass.settings.number("subtract") * 0.01f);
     api->setKernelArg(kernel, 5, chromaKeyVector(key));
+    api->setKernelArg(kernel, 6, pass.settings.number("clipBackground"));
+    api->setKernelArg(kernel, 7, pass.settings.number("clipForeground"));
+    api->setKernelArg(kernel, 8, pass.settings.number("gamma"));
     api->executeKernel(kernel, pass.width, pass.height);
     pass.chain.swap();
 }

@@ -54,7 +54,6 @@ private:
                                                 cl_mem scratch, int method, int colorSpace);
     static void generateMatte(const Pass &pass, const ChromaKeyMath::Vec3 &key);
     static void adaptKeyColor(const Pass &pass, const ChromaKeyMath::Vec3 &key);
-    static void clipMatte(const Pass &pass);
     static void applyMatte(const Pass &pass, int viewMode, const ChromaKeyMath::Vec3 &key);
     static void suppressSpill(const Pass &pass, const ChromaKeyMath::Vec3 &key);
     static void recoverColor(const Pass &pass);
