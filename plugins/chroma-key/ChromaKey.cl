@@ -17,12 +17,17 @@ float2 keyCentre(int2 p)
 
 // ---- Matte ----
 
-// The colour turned so that the key hue (hueOffset = key hue - 2/3) becomes blue with its chroma
-// scaled by f; one minus the blue excess over the other channels.
-float keyRawMatte(float3 x, float hueOffset, float f, float hueRange)
+// The turn that makes the key hue (hueOffset = key hue - 2/3) blue with its chroma scaled by f.
+float2 keyTurn(float hueOffset, float f)
 {
-    const float u = f * cos(2.0f * KEY_PI * hueOffset);
-    const float v = f * sin(2.0f * KEY_PI * hueOffset);
+    return f * (float2)(cos(2.0f * KEY_PI * hueOffset), sin(2.0f * KEY_PI * hueOffset));
+}
+
+// The colour turned by keyTurn; one minus the blue excess over the other channels.
+float keyRawMatte(float3 x, float2 turn, float hueRange)
+{
+    const float u = turn.x;
+    const float v = turn.y;
     const float r = (0.299f + 0.701f * u + 0.168f * v) * x.x + (0.587f - 0.587f * u + 0.330f * v) * x.y
                     + (0.114f - 0.114f * u - 0.497f * v) * x.z;
     const float g = (0.299f - 0.299f * u - 0.328f * v) * x.x + (0.587f + 0.413f * u + 0.035f * v) * x.y
@@ -34,7 +39,7 @@ float keyRawMatte(float3 x, float hueOffset, float f, float hueRange)
 
 // The matte of an encoded pixel colour: white-balanced with the luminance kept, keyed, and
 // stretched so that the key's own value (clip) and everything below it is removed.
-float keyPixelMatte(float3 x, float4 key, float4 white, float hueRange, float clip)
+float keyPixelMatte(float3 x, float2 turn, float4 white, float hueRange, float clip)
 {
     const float3 weights = (float3)(0.33f, 0.56f, 0.11f);
     const float l0 = dot(x, weights);
@@ -42,15 +47,16 @@ float keyPixelMatte(float3 x, float4 key, float4 white, float hueRange, float cl
     const float l1 = dot(x, weights);
     if (l1 != 0.0f)
         x = x * l0 / l1;
-    const float t = keyRawMatte(x, key.x, 1.0f / key.y, hueRange);
+    const float t = keyRawMatte(x, turn, hueRange);
     // A key whose own value reaches 1 leaves no range to stretch over: a hard step.
     if (1.0f - clip <= 1e-6f)
         return t >= clip ? 1.0f : 0.0f;
     return clamp((t - clip) / (1.0f - clip), 0.0f, 1.0f);
 }
 
-// key: (H' - 2/3, S / sensitivity, L).
-__kernel void GenerateMatte(read_only image2d_t in, write_only image2d_t out, float clip, float4 key, float4 white,
+// turn: keyTurn of the key for a key with saturation, made once by the host (the device would
+// take a cosine and a sine per pixel); (0, 0) for a key without, which keys nothing.
+__kernel void GenerateMatte(read_only image2d_t in, write_only image2d_t out, float clip, float2 turn, float4 white,
                             float hueRange, int colorSpace)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
@@ -58,8 +64,8 @@ __kernel void GenerateMatte(read_only image2d_t in, write_only image2d_t out, fl
         return;
     const float4 pixel = read_imagef(in, keyNearest, p);
     float m = pixel.w > 0.0f ? 1.0f : 0.0f;
-    if (key.y > 0.0f)
-        m *= keyPixelMatte(encodeWorkingSpace(pixel, colorSpace).xyz, key, white, hueRange, clip);
+    if (turn.x != 0.0f || turn.y != 0.0f)
+        m *= keyPixelMatte(encodeWorkingSpace(pixel, colorSpace).xyz, turn, white, hueRange, clip);
     write_imagef(out, p, (float4)(m, m, m, 1.0f));
 }
 
@@ -302,14 +308,16 @@ __kernel void GenerateAdaptiveMatte(read_only image2d_t colour, read_only image2
     const float4 hsl = rgbToHsl((float4)(q, 1.0f));
     const float primary = hsl.x > 0.8333333f ? 1.0f : hsl.x < 1.0f / 6.0f ? 0.0f : hsl.x < 0.5f ? 1.0f / 3.0f : 2.0f / 3.0f;
     const float hue = hsl.x * (1.0f - shift) + primary * shift;
-    float clip = hsl.y > 0.0f ? clamp(keyRawMatte(q, hue - 2.0f / 3.0f, 1.0f / hsl.y, hueRange), 0.0f, 1.0f) : 0.0f;
+    float clip = hsl.y > 0.0f ? clamp(keyRawMatte(q, keyTurn(hue - 2.0f / 3.0f, 1.0f / hsl.y), hueRange), 0.0f, 1.0f)
+                              : 0.0f;
     clip = baseClip + (1.0f - baseClip) * clip;
 
     const float4 pixel = read_imagef(colour, keyNearest, p);
-    const float4 key = (float4)(hue - 2.0f / 3.0f, hsl.y / sensitivity, hsl.z, 0.0f);
+    const float saturation = hsl.y / sensitivity;
     float m = pixel.w > 0.0f ? 1.0f : 0.0f;
-    if (key.y > 0.0f)
-        m *= keyPixelMatte(encodeWorkingSpace(pixel, colorSpace).xyz, key, white, hueRange, clip);
+    if (saturation > 0.0f)
+        m *= keyPixelMatte(encodeWorkingSpace(pixel, colorSpace).xyz, keyTurn(hue - 2.0f / 3.0f, 1.0f / saturation),
+                           white, hueRange, clip);
     write_imagef(out, p, (float4)(m, m, m, 1.0f));
 }
 

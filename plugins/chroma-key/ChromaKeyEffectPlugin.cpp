@@ -12,6 +12,7 @@
 #include "WorkingSpaceColor.h"
 
 #include <QOpenGLTexture>
+#include <QVector2D>
 #include <QVector4D>
 
 #include <algorithm>
@@ -48,6 +49,17 @@ void chromaKeyMappingArguments(PluginRenderAPI *api, cl_kernel kernel, cl_uint f
     api->setKernelArg(kernel, first + 3, params.scaleX, params.scaleY);
     api->setKernelArg(kernel, first + 4, params.rotation / 180.0f * 3.1415927f);
     api->setKernelArg(kernel, first + 5, factor);
+}
+
+// The matte kernel's turn of the colours for a key: the key hue brought to blue, its chroma scaled
+// by one over the saturation; (0, 0) for a key without saturation, which keys nothing.
+QVector2D chromaKeyTurn(const ChromaKeyMath::KeyParameters &parameters)
+{
+    if (!(parameters.saturation > 0.0f))
+        return QVector2D(0.0f, 0.0f);
+    const float angle = 2.0f * 3.14159265f * parameters.hueOffset;
+    const float f = 1.0f / parameters.saturation;
+    return QVector2D(f * std::cos(angle), f * std::sin(angle));
 }
 
 // A half-float work image of at least two rows, so it stays two-dimensional.
@@ -221,7 +233,7 @@ std::shared_ptr<QOpenGLTexture> ChromaKeyEffectPlugin::renderColorRangeSelection
     api->setKernelArg(matte, 0, a);
     api->setKernelArg(matte, 1, b);
     api->setKernelArg(matte, 2, keyParameters.clip);
-    api->setKernelArg(matte, 3, QVector4D(keyParameters.hueOffset, keyParameters.saturation, keyParameters.lightness, 0.0f));
+    api->setKernelArg(matte, 3, chromaKeyTurn(keyParameters));
     api->setKernelArg(matte, 4, chromaKeyVector(white));
     api->setKernelArg(matte, 5, settings.number("hueRange"));
     api->setKernelArg(matte, 6, 0);
@@ -321,7 +333,7 @@ void ChromaKeyEffectPlugin::generateMatte(const Pass &pass, const Vec3 &key)
     api->setKernelArg(kernel, 0, pass.chain.current());
     api->setKernelArg(kernel, 1, pass.chain.target());
     api->setKernelArg(kernel, 2, parameters.clip);
-    api->setKernelArg(kernel, 3, QVector4D(parameters.hueOffset, parameters.saturation, parameters.lightness, 0.0f));
+    api->setKernelArg(kernel, 3, chromaKeyTurn(parameters));
     api->setKernelArg(kernel, 4, chromaKeyVector(white));
     api->setKernelArg(kernel, 5, hueRange);
     api->setKernelArg(kernel, 6, pass.colorSpace);
