@@ -101,24 +101,32 @@ float clarityRemap(float y, float g, float sigma, float alpha, float beta)
 }
 
 __kernel void rTransform4(read_only image2d_t lum, write_only image2d_t out, float4 reference, float4 sigma,
-                          float2 alpha, float4 beta)
+                          float4 alpha, float4 beta)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= get_image_width(out) || p.y >= get_image_height(out))
         return;
     const float y = read_imagef(lum, clarityNearest, convert_float2(p) + 0.5f).x;
     write_imagef(out, p, (float4)(clarityRemap(y, reference.x, sigma.x, alpha.x, beta.x),
-                                  clarityRemap(y, reference.y, sigma.y, alpha.x, beta.y),
-                                  clarityRemap(y, reference.z, sigma.z, alpha.y, beta.z),
-                                  clarityRemap(y, reference.w, sigma.w, alpha.y, beta.w)));
+                                  clarityRemap(y, reference.y, sigma.y, alpha.y, beta.y),
+                                  clarityRemap(y, reference.z, sigma.z, alpha.z, beta.z),
+                                  clarityRemap(y, reference.w, sigma.w, alpha.w, beta.w)));
 }
 
-// One reference interval's share of the base Laplacian level: the remapped pyramid's coefficient
-// (its fine Gaussian level less the coarser one upsampled) is formed only where the base's
-// smoothed luminance falls inside the interval, so the remapped Laplacian is never stored.
-// ends: 1 for the first interval, which also takes luminance below 0, 2 for the last, which also
-// takes luminance above 1.
-__kernel void InterpolateLocalLaplacian(read_only image2d_t workCoarse, read_only image2d_t workFine,
+// A remapped pyramid's coefficient at a pixel: its fine Gaussian level less the coarser one
+// upsampled; the amount and structure curves of the lower reference (upper 0) or the upper one.
+float2 clarityCoefficient(read_only image2d_t coarse, read_only image2d_t fine, int2 p, int upper)
+{
+    const float4 c = read_imagef(fine, clarityNearest, convert_float2(p) + 0.5f) - clarityUpsample(coarse, p, 2.0f);
+    return upper != 0 ? c.zw : c.xy;
+}
+
+// One reference interval's share of the base Laplacian level: the remapped pyramids' coefficients
+// are formed only where the base's smoothed luminance falls inside the interval, so no remapped
+// Laplacian is stored. ends: 1 for the first interval, which also takes luminance below 0, 2 for
+// the last, which also takes luminance above 1.
+__kernel void InterpolateLocalLaplacian(read_only image2d_t loCoarse, read_only image2d_t loFine,
+                                        read_only image2d_t hiCoarse, read_only image2d_t hiFine, int2 upper,
                                         read_only image2d_t baseGaussian, write_only image2d_t baseLaplacian,
                                         float lo, float hi, float weight, int ends, int2 size)
 {
@@ -126,8 +134,7 @@ __kernel void InterpolateLocalLaplacian(read_only image2d_t workCoarse, read_onl
     if (p.x >= size.x || p.y >= size.y || p.x >= get_image_width(baseLaplacian) ||
         p.y >= get_image_height(baseLaplacian))
         return;
-    const float2 centre = convert_float2(p) + 0.5f;
-    const float y = read_imagef(baseGaussian, clarityNearest, centre).x;
+    const float y = read_imagef(baseGaussian, clarityNearest, convert_float2(p) + 0.5f).x;
     float t = (y - lo) / (hi - lo);
     if ((ends & 1) != 0)
         t = fmax(t, 0.0f);
@@ -135,8 +142,10 @@ __kernel void InterpolateLocalLaplacian(read_only image2d_t workCoarse, read_onl
         t = fmin(t, 1.0f);
     if (!(t >= 0.0f && t <= 1.0f))
         return;
-    const float4 c = read_imagef(workFine, clarityNearest, centre) - clarityUpsample(workCoarse, p, 2.0f);
-    const float2 pair = mix(c.zw, c.xy, weight);
+    // Amount and structure of each end.
+    const float2 low = clarityCoefficient(loCoarse, loFine, p, upper.x);
+    const float2 high = clarityCoefficient(hiCoarse, hiFine, p, upper.y);
+    const float2 pair = mix((float2)(low.y, high.y), (float2)(low.x, high.x), weight);
     const float v = mix(pair.x, pair.y, t);
     write_imagef(baseLaplacian, p, (float4)(v, v, v, 1.0f));
 }

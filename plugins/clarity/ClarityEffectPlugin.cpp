@@ -8,6 +8,7 @@
 #include <QVector4D>
 
 #include <cmath>
+#include <utility>
 
 // The initialiser and cleaner rcc generates for this library's own kernel tree.
 int qInitResources_ClarityKernels();
@@ -76,39 +77,59 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
         // luminance lies outside every reference interval keep the picture's detail.
         ClarityPyramid base(api, half, lum, nullptr);
         base.build();
-        ClarityPyramid work(api, half, halfImage, nullptr, ClarityPyramid::GaussianOnly);
+        // Each remapped pyramid holds two neighbouring references, amount and structure curves of
+        // the lower in x and y, of the upper in z and w: an interval reads both of its ends from
+        // one pyramid or from the previous and the current one, so every reference is remapped and
+        // decomposed once.
+        ClarityPyramid pyramidA(api, half, halfImage, nullptr, ClarityPyramid::GaussianOnly);
+        ClarityPyramid pyramidB(api, half, nullptr, nullptr, ClarityPyramid::GaussianOnly);
+        ClarityPyramid *previous = &pyramidB;
+        ClarityPyramid *current = &pyramidA;
         const int n = base.levels();
 
         cl_kernel remap = api->createKernel(program, QStringLiteral("rTransform4"));
         cl_kernel interpolate = api->createKernel(program, QStringLiteral("InterpolateLocalLaplacian"));
         const int references = 20;
-        for (int i = 0; i < references; ++i) {
-            const float lo = float(i) / float(references);
-            const float hi = float(i + 1) / float(references);
-            api->setKernelArg(remap, 0, lum);
-            api->setKernelArg(remap, 1, halfImage);
-            api->setKernelArg(remap, 2, QVector4D(lo, hi, lo, hi));
-            api->setKernelArg(remap, 3, QVector4D(0.2f, 0.2f, 0.2f, 0.2f));
-            api->setKernelArg(remap, 4, alphaAmount, alphaStructure);
-            api->setKernelArg(remap, 5, QVector4D(1.0f, 1.0f, 1.0f, 1.0f));
-            api->executeKernel(remap, half.width(), half.height());
-            work.buildGaussian();
-            api->enqueueBarrier();
+        const auto reference = [](int index) { return float(index) / float(references); };
+        const auto interval = [&](int i, const ClarityPyramid &loPyramid, int loUpper, const ClarityPyramid &hiPyramid,
+                                  int hiUpper) {
             // The first and last intervals also take luminance below 0 and above 1 (HDR pictures).
             const int ends = (i == 0 ? 1 : 0) | (i == references - 1 ? 2 : 0);
             for (int j = 0; j + 1 < n; ++j) {
                 const float weight = std::pow(std::log(float(j + 1)) / std::log(float(n)), 0.75f);
-                api->setKernelArg(interpolate, 0, work.gaussian(j + 1));
-                api->setKernelArg(interpolate, 1, work.gaussian(j));
-                api->setKernelArg(interpolate, 2, base.gaussian(j));
-                api->setKernelArg(interpolate, 3, base.laplacian(j));
-                api->setKernelArg(interpolate, 4, lo);
-                api->setKernelArg(interpolate, 5, hi);
-                api->setKernelArg(interpolate, 6, weight);
-                api->setKernelArg(interpolate, 7, ends);
-                api->setKernelArg(interpolate, 8, base.size(j).width(), base.size(j).height());
+                api->setKernelArg(interpolate, 0, loPyramid.gaussian(j + 1));
+                api->setKernelArg(interpolate, 1, loPyramid.gaussian(j));
+                api->setKernelArg(interpolate, 2, hiPyramid.gaussian(j + 1));
+                api->setKernelArg(interpolate, 3, hiPyramid.gaussian(j));
+                api->setKernelArg(interpolate, 4, loUpper, hiUpper);
+                api->setKernelArg(interpolate, 5, base.gaussian(j));
+                api->setKernelArg(interpolate, 6, base.laplacian(j));
+                api->setKernelArg(interpolate, 7, reference(i));
+                api->setKernelArg(interpolate, 8, reference(i + 1));
+                api->setKernelArg(interpolate, 9, weight);
+                api->setKernelArg(interpolate, 10, ends);
+                api->setKernelArg(interpolate, 11, base.size(j).width(), base.size(j).height());
                 api->executeKernel(interpolate, base.size(j).width(), base.size(j).height());
             }
+        };
+        for (int k = 0; 2 * k <= references; ++k) {
+            const float lower = reference(2 * k);
+            const float upper = reference(2 * k + 1);
+            api->setKernelArg(remap, 0, lum);
+            api->setKernelArg(remap, 1, current->gaussian(0));
+            api->setKernelArg(remap, 2, QVector4D(lower, lower, upper, upper));
+            api->setKernelArg(remap, 3, QVector4D(0.2f, 0.2f, 0.2f, 0.2f));
+            api->setKernelArg(remap, 4, QVector4D(alphaAmount, alphaStructure, alphaAmount, alphaStructure));
+            api->setKernelArg(remap, 5, QVector4D(1.0f, 1.0f, 1.0f, 1.0f));
+            api->executeKernel(remap, half.width(), half.height());
+            current->buildGaussian();
+            api->enqueueBarrier();
+            if (k > 0)
+                interval(2 * k - 1, *previous, 1, *current, 0);
+            if (2 * k < references)
+                interval(2 * k, *current, 0, *current, 1);
+            api->enqueueBarrier();
+            std::swap(previous, current);
         }
         api->enqueueBarrier();
         base.reconstruct(halfImage);
