@@ -6,10 +6,17 @@
 #include "project/export/FormatPNG.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPair>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <FreeImage.h>
+#include <lcms2_plugin.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace Project {
@@ -71,6 +78,114 @@ bool exporterPublish(const QString &partial, const QString &fileName)
     return QFile::exists(fileName) && QFile::remove(fileName) && QFile::rename(partial, fileName);
 }
 
+
+// The conversion of a 16-bit render from the linear working space into an output profile made of
+// primaries and tone curves, for the perceptual intent: the matrix between the two spaces' colorants,
+// then the output's inverse curve from a table. Little CMS evaluates its general pipeline per pixel,
+// which costs more than the encoding of the file; this gives the same values without it.
+class ExporterMatrixShaper
+{
+public:
+    static std::shared_ptr<const ExporterMatrixShaper> forProfiles(int working, int target)
+    {
+        static QMutex mutex;
+        static QHash<QPair<int, int>, std::shared_ptr<const ExporterMatrixShaper>> shapers;
+        const QPair<int, int> key(working, target);
+        QMutexLocker lock(&mutex);
+        auto it = shapers.find(key);
+        if (it == shapers.end())
+            it = shapers.insert(key, build(working, target));
+        return it.value();
+    }
+
+    void apply(FIBITMAP *bitmap) const
+    {
+        const unsigned width = FreeImage_GetWidth(bitmap);
+        const unsigned height = FreeImage_GetHeight(bitmap);
+        const float last = float(exporterCurveSize - 1);
+        for (unsigned y = 0; y < height; ++y) {
+            auto *pixel = reinterpret_cast<FIRGBA16 *>(FreeImage_GetScanLine(bitmap, static_cast<int>(y)));
+            for (unsigned x = 0; x < width; ++x, ++pixel) {
+                const float r = pixel->red * (1.0f / 65535.0f);
+                const float g = pixel->green * (1.0f / 65535.0f);
+                const float b = pixel->blue * (1.0f / 65535.0f);
+                WORD *channels[3] = {&pixel->red, &pixel->green, &pixel->blue};
+                for (int c = 0; c < 3; ++c) {
+                    const float value = m_matrix[c][0] * r + m_matrix[c][1] * g + m_matrix[c][2] * b;
+                    const float position = std::min(std::max(value, 0.0f), 1.0f) * last;
+                    const int index = std::min(int(position), exporterCurveSize - 2);
+                    const float fraction = position - float(index);
+                    const float *curve = &m_curves[size_t(c) * exporterCurveSize];
+                    const float encoded = curve[index] + (curve[index + 1] - curve[index]) * fraction;
+                    *channels[c] = WORD(std::min(std::max(encoded, 0.0f), 1.0f) * 65535.0f + 0.5f);
+                }
+            }
+        }
+    }
+
+private:
+    static const int exporterCurveSize = 65536;
+
+    static bool colorants(cmsHPROFILE profile, double columns[3][3])
+    {
+        const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+        for (int i = 0; i < 3; ++i) {
+            const auto *xyz = static_cast<const cmsCIEXYZ *>(cmsReadTag(profile, tags[i]));
+            if (!xyz)
+                return false;
+            columns[0][i] = xyz->X;
+            columns[1][i] = xyz->Y;
+            columns[2][i] = xyz->Z;
+        }
+        return true;
+    }
+
+    static std::shared_ptr<const ExporterMatrixShaper> build(int working, int target)
+    {
+        cmsHPROFILE input = ColorManagement::workingProfile(working);
+        cmsHPROFILE output = ColorManagement::createEmbeddedProfile(target);
+        std::shared_ptr<ExporterMatrixShaper> shaper;
+        double in[3][3];
+        double out[3][3];
+        if (input && output && cmsIsMatrixShaper(input) && cmsIsMatrixShaper(output) && colorants(input, in)
+            && colorants(output, out)) {
+            cmsMAT3 outMatrix;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    outMatrix.v[r].n[c] = out[r][c];
+            cmsMAT3 inverse;
+            if (_cmsMAT3inverse(&outMatrix, &inverse))
+                shaper = std::make_shared<ExporterMatrixShaper>();
+            const cmsTagSignature curveTags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+            for (int c = 0; shaper && c < 3; ++c) {
+                for (int j = 0; j < 3; ++j) {
+                    double sum = 0.0;
+                    for (int k = 0; k < 3; ++k)
+                        sum += inverse.v[c].n[k] * in[k][j];
+                    shaper->m_matrix[c][j] = float(sum);
+                }
+                const auto *curve = static_cast<const cmsToneCurve *>(cmsReadTag(output, curveTags[c]));
+                cmsToneCurve *reversed = curve ? cmsReverseToneCurveEx(4096, curve) : nullptr;
+                if (!reversed) {
+                    shaper.reset();
+                    break;
+                }
+                shaper->m_curves.resize(size_t(3) * exporterCurveSize);
+                for (int i = 0; i < exporterCurveSize; ++i)
+                    shaper->m_curves[size_t(c) * exporterCurveSize + size_t(i)] =
+                        cmsEvalToneCurveFloat(reversed, float(i) / float(exporterCurveSize - 1));
+                cmsFreeToneCurve(reversed);
+            }
+        }
+        if (output)
+            cmsCloseProfile(output);
+        return shaper;
+    }
+
+    float m_matrix[3][3] = {};
+    std::vector<float> m_curves;
+};
+
 } // namespace
 
 Exporter::Exporter(QObject *parent)
@@ -127,8 +242,19 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, SourceColour colour, const
         return errors;
     }
 
-    ColorManagement::convertBitmap(bitmap, colour.workingProfile, colour.renderingIntent,
-                                   FreeImage_GetImageType(bitmap), format.embeddedColorProfile);
+    const int working = colour.workingProfile == ColorManagement::PROPHOTO ? ColorManagement::PROPHOTO : ColorManagement::SRGB;
+    const bool linearTarget = (working == ColorManagement::SRGB && format.embeddedColorProfile == ColorManagement::E_SRGB_LINEAR)
+                              || (working == ColorManagement::PROPHOTO && format.embeddedColorProfile == ColorManagement::E_PROPHOTO_LINEAR);
+    const std::shared_ptr<const ExporterMatrixShaper> shaper =
+        !linearTarget && colour.renderingIntent == ColorManagement::PERCEPTUAL && FreeImage_GetImageType(bitmap) == FIT_RGBA16
+                && FreeImage_GetBPP(bitmap) == 64
+            ? ExporterMatrixShaper::forProfiles(working, format.embeddedColorProfile)
+            : nullptr;
+    if (shaper)
+        shaper->apply(bitmap);
+    else
+        ColorManagement::convertBitmap(bitmap, colour.workingProfile, colour.renderingIntent,
+                                       FreeImage_GetImageType(bitmap), format.embeddedColorProfile);
 
     ExporterBitmapHolder converted;
     if (format.type == Format::Png)
