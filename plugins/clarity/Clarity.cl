@@ -113,38 +113,49 @@ __kernel void rTransform4(read_only image2d_t lum, write_only image2d_t out, flo
                                   clarityRemap(y, reference.w, sigma.w, alpha.w, beta.w)));
 }
 
-// A remapped pyramid's coefficient at a pixel: its fine Gaussian level less the coarser one
-// upsampled; the amount and structure curves of the lower reference (upper 0) or the upper one.
-float2 clarityCoefficient(read_only image2d_t coarse, read_only image2d_t fine, int2 p, int upper)
+// A remapped pyramid's coefficients at a pixel: its fine Gaussian level less the coarser one
+// upsampled.
+float4 clarityCoefficients(read_only image2d_t coarse, read_only image2d_t fine, int2 p)
 {
-    const float4 c = read_imagef(fine, clarityNearest, convert_float2(p) + 0.5f) - clarityUpsample(coarse, p, 2.0f);
-    return upper != 0 ? c.zw : c.xy;
+    return read_imagef(fine, clarityNearest, convert_float2(p) + 0.5f) - clarityUpsample(coarse, p, 2.0f);
 }
 
-// One reference interval's share of the base Laplacian level: the remapped pyramids' coefficients
-// are formed only where the base's smoothed luminance falls inside the interval, so no remapped
-// Laplacian is stored. ends: 1 for the first interval, which also takes luminance below 0, 2 for
-// the last, which also takes luminance above 1.
-__kernel void InterpolateLocalLaplacian(read_only image2d_t loCoarse, read_only image2d_t loFine,
-                                        read_only image2d_t hiCoarse, read_only image2d_t hiFine, int2 upper,
+// The base Laplacian level's share of the two reference intervals around the current pyramid's
+// lower reference: the one below it, from the previous pyramid's upper reference (when
+// hasBelow), and its own, up to its upper reference (when hasOwn). references: the previous
+// pyramid's upper, the current pyramid's lower and upper reference. The remapped coefficients are
+// formed only where the base's smoothed luminance falls inside an interval, so no remapped
+// Laplacian is stored; on the border between the two intervals the own one counts, as it would
+// when written after the other. ends: 1 when the own interval is the first, which also takes
+// luminance below 0, 2 when the interval below is the last, which also takes luminance above 1.
+__kernel void InterpolateLocalLaplacian(read_only image2d_t previousCoarse, read_only image2d_t previousFine,
+                                        read_only image2d_t currentCoarse, read_only image2d_t currentFine,
                                         read_only image2d_t baseGaussian, write_only image2d_t baseLaplacian,
-                                        float lo, float hi, float weight, int ends, int2 size)
+                                        float4 references, int hasBelow, int hasOwn, float weight, int ends, int2 size)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= size.x || p.y >= size.y || p.x >= get_image_width(baseLaplacian) ||
         p.y >= get_image_height(baseLaplacian))
         return;
     const float y = read_imagef(baseGaussian, clarityNearest, convert_float2(p) + 0.5f).x;
-    float t = (y - lo) / (hi - lo);
+    float t = (y - references.y) / (references.z - references.y);
     if ((ends & 1) != 0)
         t = fmax(t, 0.0f);
-    if ((ends & 2) != 0)
-        t = fmin(t, 1.0f);
-    if (!(t >= 0.0f && t <= 1.0f))
-        return;
-    // Amount and structure of each end.
-    const float2 low = clarityCoefficient(loCoarse, loFine, p, upper.x);
-    const float2 high = clarityCoefficient(hiCoarse, hiFine, p, upper.y);
+    float2 low, high;
+    if (hasOwn != 0 && t >= 0.0f && t <= 1.0f) {
+        // Amount and structure of the lower reference in x and y, of the upper in z and w.
+        const float4 c = clarityCoefficients(currentCoarse, currentFine, p);
+        low = c.xy;
+        high = c.zw;
+    } else {
+        t = (y - references.x) / (references.y - references.x);
+        if ((ends & 2) != 0)
+            t = fmin(t, 1.0f);
+        if (hasBelow == 0 || !(t >= 0.0f && t <= 1.0f))
+            return;
+        low = clarityCoefficients(previousCoarse, previousFine, p).zw;
+        high = clarityCoefficients(currentCoarse, currentFine, p).xy;
+    }
     const float2 pair = mix((float2)(low.y, high.y), (float2)(low.x, high.x), weight);
     const float v = mix(pair.x, pair.y, t);
     write_imagef(baseLaplacian, p, (float4)(v, v, v, 1.0f));

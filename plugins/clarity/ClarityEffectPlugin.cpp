@@ -80,7 +80,7 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
         // Each remapped pyramid holds two neighbouring references, amount and structure curves of
         // the lower in x and y, of the upper in z and w: an interval reads both of its ends from
         // one pyramid or from the previous and the current one, so every reference is remapped and
-        // decomposed once.
+        // decomposed once, and one pass per level serves both intervals that a pyramid completes.
         ClarityPyramid pyramidA(api, half, halfImage, nullptr, ClarityPyramid::GaussianOnly);
         ClarityPyramid pyramidB(api, half, nullptr, nullptr, ClarityPyramid::GaussianOnly);
         ClarityPyramid *previous = &pyramidB;
@@ -91,27 +91,6 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
         cl_kernel interpolate = api->createKernel(program, QStringLiteral("InterpolateLocalLaplacian"));
         const int references = 20;
         const auto reference = [](int index) { return float(index) / float(references); };
-        const auto interval = [&](int i, const ClarityPyramid &loPyramid, int loUpper, const ClarityPyramid &hiPyramid,
-                                  int hiUpper) {
-            // The first and last intervals also take luminance below 0 and above 1 (HDR pictures).
-            const int ends = (i == 0 ? 1 : 0) | (i == references - 1 ? 2 : 0);
-            for (int j = 0; j + 1 < n; ++j) {
-                const float weight = std::pow(std::log(float(j + 1)) / std::log(float(n)), 0.75f);
-                api->setKernelArg(interpolate, 0, loPyramid.gaussian(j + 1));
-                api->setKernelArg(interpolate, 1, loPyramid.gaussian(j));
-                api->setKernelArg(interpolate, 2, hiPyramid.gaussian(j + 1));
-                api->setKernelArg(interpolate, 3, hiPyramid.gaussian(j));
-                api->setKernelArg(interpolate, 4, loUpper, hiUpper);
-                api->setKernelArg(interpolate, 5, base.gaussian(j));
-                api->setKernelArg(interpolate, 6, base.laplacian(j));
-                api->setKernelArg(interpolate, 7, reference(i));
-                api->setKernelArg(interpolate, 8, reference(i + 1));
-                api->setKernelArg(interpolate, 9, weight);
-                api->setKernelArg(interpolate, 10, ends);
-                api->setKernelArg(interpolate, 11, base.size(j).width(), base.size(j).height());
-                api->executeKernel(interpolate, base.size(j).width(), base.size(j).height());
-            }
-        };
         for (int k = 0; 2 * k <= references; ++k) {
             const float lower = reference(2 * k);
             const float upper = reference(2 * k + 1);
@@ -124,10 +103,26 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
             api->executeKernel(remap, half.width(), half.height());
             current->buildGaussian();
             api->enqueueBarrier();
-            if (k > 0)
-                interval(2 * k - 1, *previous, 1, *current, 0);
-            if (2 * k < references)
-                interval(2 * k, *current, 0, *current, 1);
+            const int hasBelow = k > 0 ? 1 : 0;
+            const int hasOwn = 2 * k < references ? 1 : 0;
+            // The first and last intervals also take luminance below 0 and above 1 (HDR pictures).
+            const int ends = (k == 0 ? 1 : 0) | (2 * k - 1 == references - 1 ? 2 : 0);
+            for (int j = 0; j + 1 < n; ++j) {
+                const float weight = std::pow(std::log(float(j + 1)) / std::log(float(n)), 0.75f);
+                api->setKernelArg(interpolate, 0, previous->gaussian(j + 1));
+                api->setKernelArg(interpolate, 1, previous->gaussian(j));
+                api->setKernelArg(interpolate, 2, current->gaussian(j + 1));
+                api->setKernelArg(interpolate, 3, current->gaussian(j));
+                api->setKernelArg(interpolate, 4, base.gaussian(j));
+                api->setKernelArg(interpolate, 5, base.laplacian(j));
+                api->setKernelArg(interpolate, 6, QVector4D(reference(2 * k - 1), lower, upper, 0.0f));
+                api->setKernelArg(interpolate, 7, hasBelow);
+                api->setKernelArg(interpolate, 8, hasOwn);
+                api->setKernelArg(interpolate, 9, weight);
+                api->setKernelArg(interpolate, 10, ends);
+                api->setKernelArg(interpolate, 11, base.size(j).width(), base.size(j).height());
+                api->executeKernel(interpolate, base.size(j).width(), base.size(j).height());
+            }
             api->enqueueBarrier();
             std::swap(previous, current);
         }
