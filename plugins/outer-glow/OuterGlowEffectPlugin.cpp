@@ -104,7 +104,7 @@ EffectRenderStatus OuterGlowEffectPlugin::render(EffectRenderParams params, Plug
     cl_kernel glow = api->createKernel(QStringLiteral("OuterGlow"), QStringLiteral("OuterGlow"));
     api->setKernelArg(glow, 0, images.current());
     api->setKernelArg(glow, 1, target.input);
-    api->setKernelArg(glow, 2, images.target());
+    api->setKernelArg(glow, 2, target.output);
     api->setKernelArg(glow, 3, color);
     api->setKernelArg(glow, 4, float(settings.spread * 0.01));
     // The glow is read at the pixel plus this shift; rows run upward, the stored offset downward.
@@ -112,16 +112,8 @@ EffectRenderStatus OuterGlowEffectPlugin::render(EffectRenderParams params, Plug
     api->setKernelArg(glow, 6, originX, originY);
     api->setKernelArg(glow, 7, inputW, inputH);
     api->setKernelArg(glow, 8, scaleX, scaleY);
+    api->setKernelArg(glow, 9, width, height);
     api->executeKernel(glow, width, height);
-    images.swap();
-
-    // The output image may be larger than its valid area: keep everything beyond it transparent.
-    cl_kernel copy = api->createKernel(QStringLiteral("common/Copy"), QStringLiteral("CopyOffset"));
-    api->setKernelArg(copy, 0, images.current());
-    api->setKernelArg(copy, 1, target.output);
-    api->setKernelArg(copy, 2, 0, 0);
-    api->setKernelArg(copy, 3, width, height);
-    api->executeKernel(copy, width, height);
     images.releaseImages();
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }
