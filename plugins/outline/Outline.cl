@@ -3,7 +3,6 @@
 // Edge-vector images hold a seed flag in x (1 seed, -1 no edge, 0 grown), the vector from the pixel
 // to its nearest known edge point in y and z (output pixels), and 1 in w.
 
-__constant sampler_t outlineNearest = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
 
 #define OUTLINE_NO_EDGE -999999.9f
 
@@ -112,7 +111,7 @@ __kernel void GrowDistanceField(read_only image2d_t input, write_only image2d_t 
         const int2 pixel = alongY ? (int2)(line, position) : (int2)(position, line);
         float2 best = (float2)(OUTLINE_NO_EDGE);
         if (real) {
-            best = read_imagef(input, outlineNearest, convert_float2(clamp(pixel, (int2)(0), maxPixel)) + 0.5f).yz;
+            best = read_imagef(input, clamp(pixel, (int2)(0), maxPixel)).yz;
             if (outlineLength2(own) < outlineLength2(best))
                 best = own;
             if (hasPrevious) {
@@ -142,7 +141,7 @@ __kernel void RenderStroke(read_only image2d_t input, write_only image2d_t outpu
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= min(outPx.x, get_image_width(output)) || p.y >= min(outPx.y, get_image_height(output)))
         return;
-    const float2 v = read_imagef(input, outlineNearest, convert_float2(p) + 0.5f).yz;
+    const float2 v = read_imagef(input, p).yz;
     const float d = length(v / outputScale);
     write_imagef(output, p, (float4)(1.0f, 1.0f, 1.0f, clamp(thickness - d + 0.5f, 0.0f, 1.0f)));
 }
