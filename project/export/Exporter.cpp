@@ -98,18 +98,27 @@ public:
         return it.value();
     }
 
-    void apply(FIBITMAP *bitmap) const
+    // Writes the converted pixels into a new 24-bit or 32-bit bitmap, each 16-bit value cut to its
+    // high byte as the format's depth conversion does; the source is left as it is.
+    FIBITMAP *convertTo8Bits(FIBITMAP *bitmap, bool withAlpha) const
     {
         const unsigned width = FreeImage_GetWidth(bitmap);
         const unsigned height = FreeImage_GetHeight(bitmap);
+        FIBITMAP *target = FreeImage_Allocate(int(width), int(height), withAlpha ? 32 : 24, FI_RGBA_RED_MASK,
+                                              FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+        if (!target)
+            return nullptr;
+        FreeImage_CloneMetadata(target, bitmap);
+        const unsigned step = withAlpha ? 4 : 3;
         const float last = float(exporterCurveSize - 1);
+        const int channelOffsets[3] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE};
         for (unsigned y = 0; y < height; ++y) {
-            auto *pixel = reinterpret_cast<FIRGBA16 *>(FreeImage_GetScanLine(bitmap, static_cast<int>(y)));
-            for (unsigned x = 0; x < width; ++x, ++pixel) {
+            const auto *pixel = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(bitmap, static_cast<int>(y)));
+            BYTE *out = FreeImage_GetScanLine(target, static_cast<int>(y));
+            for (unsigned x = 0; x < width; ++x, ++pixel, out += step) {
                 const float r = pixel->red * (1.0f / 65535.0f);
                 const float g = pixel->green * (1.0f / 65535.0f);
                 const float b = pixel->blue * (1.0f / 65535.0f);
-                WORD *channels[3] = {&pixel->red, &pixel->green, &pixel->blue};
                 for (int c = 0; c < 3; ++c) {
                     const float value = m_matrix[c][0] * r + m_matrix[c][1] * g + m_matrix[c][2] * b;
                     const float position = std::min(std::max(value, 0.0f), 1.0f) * last;
@@ -117,10 +126,13 @@ public:
                     const float fraction = position - float(index);
                     const float *curve = &m_curves[size_t(c) * exporterCurveSize];
                     const float encoded = curve[index] + (curve[index + 1] - curve[index]) * fraction;
-                    *channels[c] = WORD(std::min(std::max(encoded, 0.0f), 1.0f) * 65535.0f + 0.5f);
+                    out[channelOffsets[c]] = BYTE(WORD(std::min(std::max(encoded, 0.0f), 1.0f) * 65535.0f + 0.5f) >> 8);
                 }
+                if (withAlpha)
+                    out[FI_RGBA_ALPHA] = BYTE(pixel->alpha >> 8);
             }
         }
+        return target;
     }
 
 private:
@@ -250,19 +262,18 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, SourceColour colour, const
                 && FreeImage_GetBPP(bitmap) == 64
             ? ExporterMatrixShaper::forProfiles(working, format.embeddedColorProfile)
             : nullptr;
-    if (shaper)
-        shaper->apply(bitmap);
-    else
-        ColorManagement::convertBitmap(bitmap, colour.workingProfile, colour.renderingIntent,
-                                       FreeImage_GetImageType(bitmap), format.embeddedColorProfile);
+    const bool known = format.type == Format::Png || format.type == Format::Jpeg || format.type == Format::Tiff;
+    const bool withAlpha = format.type == Format::Tiff || (format.type == Format::Png && format.includeTransparency);
 
     ExporterBitmapHolder converted;
-    if (format.type == Format::Png)
-        converted.bitmap = format.includeTransparency ? FreeImage_ConvertTo32Bits(bitmap) : FreeImage_ConvertTo24Bits(bitmap);
-    else if (format.type == Format::Jpeg)
-        converted.bitmap = FreeImage_ConvertTo24Bits(bitmap);
-    else if (format.type == Format::Tiff)
-        converted.bitmap = FreeImage_ConvertTo32Bits(bitmap);
+    if (shaper && known) {
+        converted.bitmap = shaper->convertTo8Bits(bitmap, withAlpha);
+    } else {
+        ColorManagement::convertBitmap(bitmap, colour.workingProfile, colour.renderingIntent,
+                                       FreeImage_GetImageType(bitmap), format.embeddedColorProfile);
+        if (known)
+            converted.bitmap = withAlpha ? FreeImage_ConvertTo32Bits(bitmap) : FreeImage_ConvertTo24Bits(bitmap);
+    }
     if (!converted.bitmap) {
         errors.append(exporterPrepareFailed(fileName));
         return errors;

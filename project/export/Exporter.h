@@ -46,7 +46,7 @@ public:
     static FormatSettings formatSettings(const Format *format);
 
     // Starts the write and returns the task's error texts (empty when the file was written
-    // completely). The bitmap stays the caller's; it is converted in place and must live, like
+    // completely). The bitmap stays the caller's; it may be converted in place and must live, like
     // the render result that owns it, until the future has finished. The creator and copyright
     // settings are read here, on the calling thread.
     QFuture<QList<QString>> exportImage(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
