@@ -37,41 +37,32 @@ int main(int argc, char *argv[])
     Project::Layer::setEffectCreator([](const QString &effectId) { return EffectFactory::instance().create(effectId); });
 
     // A plain start has nothing to show yet and ends normally; a request that cannot be met ends with 1.
-    QString outcome = QStringLiteral("No main window in this build: nothing to show.");
-    int status = 0;
+    QString unmetRequest;
     QObject::connect(&application, &App::Application::nonExistingFileRequest, [&](const QString &path) {
-        outcome = QStringLiteral("Unable to open the file ") + path + QStringLiteral(" as it does not exist.");
-        status = 1;
+        unmetRequest = QStringLiteral("Unable to open the file ") + path + QStringLiteral(" as it does not exist.");
     });
     QObject::connect(&application, &App::Application::badOpenRequest, [&](const QString &path) {
-        outcome = QStringLiteral("Unable to open the file ") + path;
-        status = 1;
+        unmetRequest = QStringLiteral("Unable to open the file ") + path;
     });
     QObject::connect(&application, &App::Application::projectOpenRequest, [&](const QString &path) {
-        outcome = QStringLiteral("No main window in this build: cannot open the project ") + path;
-        status = 1;
+        unmetRequest = QStringLiteral("No main window in this build: cannot open the project ") + path;
     });
     QObject::connect(&application, &App::Application::imageOpenRequest, [&](const QString &path) {
-        outcome = QStringLiteral("No main window in this build: cannot open the image ") + path;
-        status = 1;
+        unmetRequest = QStringLiteral("No main window in this build: cannot open the image ") + path;
     });
     QObject::connect(&application, &App::Application::newProjectRequest, [&] {
-        outcome = QStringLiteral("No main window in this build: cannot create a project.");
-        status = 1;
+        unmetRequest = QStringLiteral("No main window in this build: cannot create a project.");
     });
     QObject::connect(&application, &App::Application::benchmarkRequest, [&] {
-        outcome = QStringLiteral("No main window in this build: cannot run the benchmark.");
-        status = 1;
+        unmetRequest = QStringLiteral("No main window in this build: cannot run the benchmark.");
     });
     application.processStartupOptions();
-    if (application.startupTestRequested()) {
-        outcome = QStringLiteral("No main window in this build: cannot run the start-up test.");
-        status = 1;
-    }
+    if (application.startupTestRequested())
+        unmetRequest = QStringLiteral("No main window in this build: cannot run the start-up test.");
 
     LOG_INFO("core_bootstrap") << QStringLiteral("Program started, version: %1 (%2)")
                                       .arg(App::applicationVersion, App::buildRevision);
-    mainReport(outcome);
+    mainReport(unmetRequest.isEmpty() ? QStringLiteral("No main window in this build: nothing to show.") : unmetRequest);
     App::LoggerThread::instance().flush();
-    return status;
+    return unmetRequest.isEmpty() ? 0 : 1;
 }
