@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/widgets/BlendModePicker.h"
 #include "ui/widgets/DropdownBox.h"
 #include "ui/widgets/DropdownBoxInlineHelp.h"
@@ -17,32 +18,6 @@
 class TestDropdownBox : public QObject
 {
     Q_OBJECT
-
-    // Runs `action` on the next popup that opens, from inside the popup's own event loop. A popup
-    // the action leaves open is closed a second later, so that a failing test cannot hang.
-    static void whenPopupOpens(std::function<void(QWidget *)> action)
-    {
-        auto *timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, action] {
-            if (QWidget *popup = QApplication::activePopupWidget()) {
-                timer->stop();
-                timer->deleteLater();
-                QTimer::singleShot(1000, popup, [popup] { popup->close(); });
-                action(popup);
-            }
-        });
-        timer->start();
-    }
-
-    static void showFocused(QWidget *window, QWidget *focus)
-    {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        focus->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(focus->hasFocus());
-    }
 
     static QString thrownMessage(const std::function<void()> &call)
     {
@@ -113,7 +88,7 @@ private slots:
     void keysAndWheelStepInValueOrder()
     {
         BlendModePicker box;
-        showFocused(&box, box.selectedItemButton());
+        TestSupport::showFocused(&box, box.selectedItemButton());
         QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Normal"));
         QSignalSpy texts(&box, &DropdownBox::textChanged);
         QTest::keyClick(box.selectedItemButton(), Qt::Key_Down);
@@ -154,7 +129,7 @@ private slots:
     void emptyBoxIgnoresKeysAndWheel()
     {
         DropdownBox box;
-        showFocused(&box, box.selectedItemButton());
+        TestSupport::showFocused(&box, box.selectedItemButton());
         QSignalSpy values(&box, &DropdownBox::valueChanged);
         for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Return, Qt::Key_Enter})
             QTest::keyClick(box.selectedItemButton(), Qt::Key(key));
@@ -169,11 +144,11 @@ private slots:
     {
         BlendModePicker box;
         box.setCurrentValue(1);
-        showFocused(&box, box.selectedItemButton());
+        TestSupport::showFocused(&box, box.selectedItemButton());
         QSignalSpy values(&box, &DropdownBox::valueChanged);
         QString activeWhenOpened;
         int minimumWidth = 0;
-        whenPopupOpens([&](QWidget *popup) {
+        TestSupport::whenPopupOpens([&](QWidget *popup) {
             auto *menu = qobject_cast<QMenu *>(popup);
             QVERIFY(menu == box.menu());
             activeWhenOpened = menu->activeAction() ? menu->activeAction()->text() : QString();
@@ -194,7 +169,7 @@ private slots:
         QCOMPARE(checked, 1);
 
         // Escape closes the menu without a choice.
-        whenPopupOpens([&](QWidget *popup) {
+        TestSupport::whenPopupOpens([&](QWidget *popup) {
             activeWhenOpened = box.menu()->activeAction() ? box.menu()->activeAction()->text() : QString();
             QTest::keyClick(popup, Qt::Key_Escape);
         });
@@ -211,12 +186,12 @@ private slots:
         box.addOption(1, QStringLiteral("One"));
         box.setCurrentValue(0);
         box.resize(200, box.sizeHint().height());
-        showFocused(&box, box.selectedItemButton());
+        TestSupport::showFocused(&box, box.selectedItemButton());
         QPushButton *button = box.selectedItemButton();
         int openings = 0;
         // Like the window system: the press goes to the open menu, which closes; the press is passed on
         // to the button under the mouse, and the release follows there.
-        whenPopupOpens([&](QWidget *popup) {
+        TestSupport::whenPopupOpens([&](QWidget *popup) {
             ++openings;
             const QPoint onButton = button->rect().center();
             QTest::mousePress(popup, Qt::LeftButton, Qt::NoModifier, popup->mapFromGlobal(button->mapToGlobal(onButton)));
@@ -233,7 +208,7 @@ private slots:
 
         // The next click opens it again, and so does a click after the menu was closed with Escape.
         for (int expected : {2, 3}) {
-            whenPopupOpens([&](QWidget *popup) {
+            TestSupport::whenPopupOpens([&](QWidget *popup) {
                 ++openings;
                 QTest::keyClick(popup, Qt::Key_Escape);
             });
@@ -285,8 +260,8 @@ private slots:
         QCOMPARE(actions.size(), 5);
         QVERIFY(!actions.at(1)->isEnabled());
         QVERIFY(!actions.at(1)->data().isValid());
-        showFocused(&box, box.selectedItemButton());
-        whenPopupOpens([](QWidget *popup) {
+        TestSupport::showFocused(&box, box.selectedItemButton());
+        TestSupport::whenPopupOpens([](QWidget *popup) {
             // From "Name" the keyboard passes over its disabled help line and the separator.
             QTest::keyClick(popup, Qt::Key_Down);
             QTest::keyClick(popup, Qt::Key_Return);

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/widgets/EditableDropdownBox.h"
 #include "ui/widgets/FontSizeDropdownBox.h"
 #include "ui/widgets/FontSizeValidator.h"
@@ -18,32 +19,6 @@
 class TestDropdownEditable : public QObject
 {
     Q_OBJECT
-
-    // Runs `action` on the next popup that opens, from inside the popup's own event loop. A popup
-    // the action leaves open is closed a second later, so that a failing test cannot hang.
-    static void whenPopupOpens(std::function<void(QWidget *)> action)
-    {
-        auto *timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, action] {
-            if (QWidget *popup = QApplication::activePopupWidget()) {
-                timer->stop();
-                timer->deleteLater();
-                QTimer::singleShot(1000, popup, [popup] { popup->close(); });
-                action(popup);
-            }
-        });
-        timer->start();
-    }
-
-    static void showFocused(QWidget *window, QWidget *focus)
-    {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        focus->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(focus->hasFocus());
-    }
 
 private slots:
     void init()
@@ -141,7 +116,7 @@ private slots:
         FontSizeDropdownBox box;
         box.setDpi(dpi);
         box.setCurrentValue(24);
-        showFocused(&box, box.editor());
+        TestSupport::showFocused(&box, box.editor());
         QSignalSpy values(&box, &EditableDropdownBox::valueChanged);
         QSignalSpy texts(&box, &EditableDropdownBox::textChanged);
         box.editor()->selectAll();
@@ -181,7 +156,7 @@ private slots:
         FontSizeDropdownBox box;
         if (start.isValid())
             box.setCurrentValue(start);
-        showFocused(&box, box.editor());
+        TestSupport::showFocused(&box, box.editor());
         QTest::keyClick(box.editor(), Qt::Key(key));
         QCOMPARE(box.currentValue(), expected);
         QCOMPARE(box.editor()->text(), expected.toString());
@@ -205,7 +180,7 @@ private slots:
         box.selectFirstValue(); // skips the Custom entry
         QCOMPARE(box.currentValue(), QVariant(16));
         // Focus leaving an untouched editor commits the same size again.
-        showFocused(&box, box.editor());
+        TestSupport::showFocused(&box, box.editor());
         values.clear();
         box.editor()->clearFocus();
         QCOMPARE(values.count(), 1);
@@ -231,14 +206,14 @@ private slots:
     {
         FontSizeDropdownBox box;
         box.setCurrentValue(50);
-        showFocused(&box, box.arrowButton());
+        TestSupport::showFocused(&box, box.arrowButton());
         const QList<QAction *> actions = box.menu()->actions();
         QCOMPARE(actions.size(), 2 + 17);
         QCOMPARE(actions.at(0)->text(), QStringLiteral("Custom"));
         QVERIFY(actions.at(1)->isSeparator());
         QSignalSpy values(&box, &EditableDropdownBox::valueChanged);
         // 50 is no preset, so no entry is active and Down reaches the first one, Custom.
-        whenPopupOpens([](QWidget *popup) {
+        TestSupport::whenPopupOpens([](QWidget *popup) {
             QTest::keyClick(popup, Qt::Key_Down);
             QCOMPARE(static_cast<QMenu *>(popup)->activeAction()->text(), QStringLiteral("Custom"));
             QTest::keyClick(popup, Qt::Key_Return);
@@ -249,7 +224,7 @@ private slots:
 
         // The current value is the active entry when the menu opens: from 72 the next entry is 88.
         box.setCurrentValue(72);
-        whenPopupOpens([](QWidget *popup) {
+        TestSupport::whenPopupOpens([](QWidget *popup) {
             QVERIFY(static_cast<QMenu *>(popup)->activeAction());
             QCOMPARE(static_cast<QMenu *>(popup)->activeAction()->text(), QStringLiteral("72"));
             QTest::keyClick(popup, Qt::Key_Down);
@@ -263,12 +238,12 @@ private slots:
     {
         FontSizeDropdownBox box;
         box.setCurrentValue(24);
-        showFocused(&box, box.editor());
+        TestSupport::showFocused(&box, box.editor());
         QPushButton *arrow = box.arrowButton();
         int openings = 0;
         // As the window system does it: the press reaches the open menu, which closes, and is then
         // passed on to the arrow button, where the release follows.
-        whenPopupOpens([&](QWidget *popup) {
+        TestSupport::whenPopupOpens([&](QWidget *popup) {
             ++openings;
             const QPoint onArrow = arrow->rect().center();
             QTest::mousePress(popup, Qt::LeftButton, Qt::NoModifier, popup->mapFromGlobal(arrow->mapToGlobal(onArrow)));
@@ -282,7 +257,7 @@ private slots:
         QCOMPARE(openings, 1);
         QVERIFY(QApplication::activePopupWidget() == nullptr);
         for (int expected : {2, 3}) {
-            whenPopupOpens([&](QWidget *popup) {
+            TestSupport::whenPopupOpens([&](QWidget *popup) {
                 ++openings;
                 QTest::keyClick(popup, Qt::Key_Escape);
             });

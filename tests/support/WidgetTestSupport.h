@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest/QTest>
+
+#include <functional>
+
+// Helpers for tests of widgets that open popups or need keyboard focus. Header-only: only tests
+// that link the widgets library have QtWidgets.
+namespace TestSupport {
+
+// Runs `action` on the next popup that opens, from inside the popup's own event loop. A popup
+// the action leaves open is closed a second later, so that a failing test cannot hang.
+inline void whenPopupOpens(std::function<void(QWidget *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            QTimer::singleShot(1000, popup, [popup] { popup->close(); });
+            action(popup);
+        }
+    });
+    timer->start();
+}
+
+// Shows `window`, waits until it is active and gives `focus` the keyboard focus.
+inline void showFocused(QWidget *window, QWidget *focus)
+{
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    focus->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(focus->hasFocus());
+}
+
+} // namespace TestSupport
