@@ -5,6 +5,7 @@
 #include "EffectPluginInterface.h"
 #include "bench/BenchSupport.h"
 #include "render/opencl/CLContext.h"
+#include "tests/plugins/ChromaKeyReference.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -124,50 +125,16 @@ struct KeyBenchChroma {
     double gamma = 1.5;
 };
 
-// HSL with the conventions of the program's colour library.
-std::array<double, 3> keyBenchHsl(const std::array<double, 3> &c)
-{
-    const double maximum = std::max({c[0], c[1], c[2]});
-    const double minimum = std::min({c[0], c[1], c[2]});
-    const double l = (maximum + minimum) / 2.0;
-    const double delta = maximum - minimum;
-    if (delta <= 0.001)
-        return {0.0, 0.0, l};
-    const double s = l < 0.5 ? delta / (maximum + minimum) : delta / (2.0 - maximum - minimum);
-    double h = 0.0;
-    if (c[0] == maximum)
-        h = (c[1] - c[2]) / delta / 6.0;
-    else if (c[1] == maximum)
-        h = (2.0 + (c[2] - c[0]) / delta) / 6.0;
-    else
-        h = (4.0 + (c[0] - c[1]) / delta) / 6.0;
-    return {h - std::floor(h), s, l};
-}
-
-// The colour turned so that the key hue becomes blue with its chroma scaled by 1 / saturation (u
-// and v hold the rotation), then one minus the blue excess over the other channels.
-template <typename T>
-T keyBenchRawMatte(const T *x, T u, T v, T hueRange)
-{
-    const T r = (T(0.299) + T(0.701) * u + T(0.168) * v) * x[0] + (T(0.587) - T(0.587) * u + T(0.330) * v) * x[1]
-                + (T(0.114) - T(0.114) * u - T(0.497) * v) * x[2];
-    const T g = (T(0.299) - T(0.299) * u - T(0.328) * v) * x[0] + (T(0.587) + T(0.413) * u + T(0.035) * v) * x[1]
-                + (T(0.114) - T(0.114) * u + T(0.292) * v) * x[2];
-    const T b = (T(0.299) - T(0.3) * u + T(1.25) * v) * x[0] + (T(0.587) - T(0.588) * u - T(1.05) * v) * x[1]
-                + (T(0.114) + T(0.886) * u - T(0.203) * v) * x[2];
-    return T(1) - (b - (std::max(r, g) * (T(1) - hueRange) + std::min(r, g) * hueRange));
-}
-
 // The chroma key's matte of every pixel, clipped and raised to 1 / gamma, multiplied into alpha.
 // What depends on the key colour alone is worked out once; the white point is white.
 void keyBenchChromaCpu(const KeyBenchChroma &k, const std::vector<float> &input, std::vector<float> &output)
 {
-    const std::array<double, 3> hsl = keyBenchHsl(k.key);
+    const std::array<double, 3> hsl = ChromaKeyReference::hsl(k.key);
     const double primary = hsl[0] > 5.0 / 6.0 ? 1.0 : hsl[0] < 1.0 / 6.0 ? 0.0 : hsl[0] < 0.5 ? 1.0 / 3.0 : 2.0 / 3.0;
     const double offset = (1.0 - k.shift) * hsl[0] + k.shift * primary - 2.0 / 3.0;
     const double keyU = std::cos(2.0 * M_PI * offset) / hsl[1];
     const double keyV = std::sin(2.0 * M_PI * offset) / hsl[1];
-    const double clip = keyBenchRawMatte(k.key.data(), keyU, keyV, k.hueRange);
+    const double clip = ChromaKeyReference::rawMatte(k.key.data(), keyU, keyV, k.hueRange);
     const float u = float(keyU * k.sensitivity);
     const float v = float(keyV * k.sensitivity);
     const float hueRange = float(k.hueRange);
@@ -180,7 +147,7 @@ void keyBenchChromaCpu(const KeyBenchChroma &k, const std::vector<float> &input,
         const float *p = input.data() + i;
         float m = p[3] > 0.0f ? 1.0f : 0.0f;
         const float x[3] = {keyBenchEncode(p[0]), keyBenchEncode(p[1]), keyBenchEncode(p[2])};
-        const float t = keyBenchRawMatte(x, u, v, hueRange);
+        const float t = ChromaKeyReference::rawMatte(x, u, v, hueRange);
         m *= std::min(1.0f, std::max(0.0f, (t - float(clip)) * stretch));
         m = std::min(1.0f, std::max(0.0f, (m - clipBackground) / span));
         m = std::pow(m, exponent);

@@ -3,6 +3,7 @@
 #include "render/RenderContext.h"
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/EffectPluginInstance.h"
+#include "tests/plugins/ChromaKeyReference.h"
 #include "tests/plugins/PluginTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -80,38 +81,12 @@ Rgb chromaTestEncodeRgb(const float *p)
     return {chromaTestEncode(p[0]), chromaTestEncode(p[1]), chromaTestEncode(p[2])};
 }
 
-// HSL with the conventions of the program's colour library.
-Rgb chromaTestHsl(const Rgb &c)
-{
-    const double maximum = std::max({c[0], c[1], c[2]});
-    const double minimum = std::min({c[0], c[1], c[2]});
-    const double l = (maximum + minimum) / 2.0;
-    const double delta = maximum - minimum;
-    if (delta <= 0.001)
-        return {0.0, 0.0, l};
-    const double s = l < 0.5 ? delta / (maximum + minimum) : delta / (2.0 - maximum - minimum);
-    double h = 0.0;
-    if (c[0] == maximum)
-        h = (c[1] - c[2]) / delta / 6.0;
-    else if (c[1] == maximum)
-        h = (2.0 + (c[2] - c[0]) / delta) / 6.0;
-    else
-        h = (4.0 + (c[0] - c[1]) / delta) / 6.0;
-    return {h - std::floor(h), s, l};
-}
-
 // One minus the blue excess after turning the colour so that hue offset a becomes blue.
 double chromaTestRawMatte(const Rgb &x, double a, double f, double hueRange)
 {
     const double u = f * std::cos(2.0 * M_PI * a);
     const double v = f * std::sin(2.0 * M_PI * a);
-    const double r = (0.299 + 0.701 * u + 0.168 * v) * x[0] + (0.587 - 0.587 * u + 0.330 * v) * x[1]
-                     + (0.114 - 0.114 * u - 0.497 * v) * x[2];
-    const double g = (0.299 - 0.299 * u - 0.328 * v) * x[0] + (0.587 + 0.413 * u + 0.035 * v) * x[1]
-                     + (0.114 - 0.114 * u + 0.292 * v) * x[2];
-    const double b = (0.299 - 0.3 * u + 1.25 * v) * x[0] + (0.587 - 0.588 * u - 1.05 * v) * x[1]
-                     + (0.114 + 0.886 * u - 0.203 * v) * x[2];
-    return 1.0 - (b - (std::max(r, g) * (1.0 - hueRange) + std::min(r, g) * hueRange));
+    return ChromaKeyReference::rawMatte(x.data(), u, v, hueRange);
 }
 
 struct ChromaTestKey {
@@ -134,7 +109,7 @@ double chromaTestMatte(const float *pixel, const ChromaTestKey &k)
     const double lk = lw[0] * k.key[0] + lw[1] * k.key[1] + lw[2] * k.key[2];
     for (double &c : b)
         c *= lk / lb;
-    const Rgb hsl = chromaTestHsl(b);
+    const Rgb hsl = ChromaKeyReference::hsl(b);
     const double primary = hsl[0] > 5.0 / 6.0 ? 1.0 : hsl[0] < 1.0 / 6.0 ? 0.0 : hsl[0] < 0.5 ? 1.0 / 3.0 : 2.0 / 3.0;
     const double hue = (1.0 - k.shift) * hsl[0] + k.shift * primary;
     const double clip = chromaTestRawMatte(b, hue - 2.0 / 3.0, 1.0 / hsl[1], k.hueRange);
