@@ -28,12 +28,20 @@ inline void whenPopupOpens(std::function<void(QWidget *)> action)
     timer->start();
 }
 
-// Shows `window`, waits until it is active and gives `focus` the keyboard focus.
-inline void showFocused(QWidget *window, QWidget *focus)
+// Shows `window` and waits until it is the active window.
+inline void showActive(QWidget *window)
 {
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+// Shows `window`, waits until it is active and gives `focus` the keyboard focus.
+inline void showFocused(QWidget *window, QWidget *focus)
+{
+    showActive(window);
+    if (QTest::currentTestFailed())
+        return;
     focus->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(focus->hasFocus());
 }

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/widgets/RotationDial.h"
 #include "ui/widgets/RotationDialSpinBox.h"
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
@@ -28,13 +29,6 @@ class TestDial : public QObject
         QMouseEvent move(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton, Qt::LeftButton,
                          Qt::NoModifier);
         QApplication::sendEvent(widget, &move);
-    }
-
-    static void showActive(QWidget *window)
-    {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
     }
 
     // Pixels whose grey levels differ by more than a third of the range.
@@ -79,7 +73,7 @@ private slots:
         RotationDial dial;
         dial.setRange(0, 359);
         dial.resize(200, 200);
-        showActive(&dial);
+        TestSupport::showActive(&dial);
         QSignalSpy pressed(&dial, &QDial::sliderPressed);
         QSignalSpy released(&dial, &QDial::sliderReleased);
         QSignalSpy values(&dial, &QDial::valueChanged);
@@ -117,7 +111,7 @@ private slots:
         RotationDial dial;
         dial.setRange(0, 359);
         dial.setFixedSize(26, 26); // the knob image's own size; it is never enlarged
-        showActive(&dial);
+        TestSupport::showActive(&dial);
         dial.setValue(0);
         const QImage upright = dial.grab().toImage().convertToFormat(QImage::Format_RGB32);
         dial.setValue(90);
@@ -144,7 +138,7 @@ private slots:
         QCOMPARE(finals.count(), 0);
 
         box.resize(300, 80);
-        showActive(&box);
+        TestSupport::showActive(&box);
         RotationDial *dial = box.dial();
         QTest::mousePress(dial, Qt::LeftButton, Qt::NoModifier, pointAt(dial, 90, 10));
         QVERIFY(box.spinBox()->spinBox()->hasFocus());

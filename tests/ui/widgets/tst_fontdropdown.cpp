@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/FontDropdownBox.h"
 #include "ui/widgets/SearchableDropdownBox.h"
@@ -35,13 +36,6 @@ class TestFontDropdown : public QObject
             return QString::fromUtf8(error.what());
         }
         return QString();
-    }
-
-    static void showActive(QWidget *window)
-    {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
     }
 
     static QStringList visibleTexts(SearchableDropdownBox &box)
@@ -93,7 +87,7 @@ private slots:
         QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Alpha"));
         QCOMPARE(box.selectedItemButton()->property("qaid").toString(), QStringLiteral("selected-item"));
 
-        showActive(&box);
+        TestSupport::showActive(&box);
         box.selectedItemButton()->setFocus();
         QTRY_VERIFY(box.selectedItemButton()->hasFocus());
         QTest::keyClick(box.selectedItemButton(), Qt::Key_Down);
@@ -151,7 +145,7 @@ private slots:
         box.setPlaceholderText(QStringLiteral("Search fonts"));
         box.setCurrentValue(QStringLiteral("bodoni"));
         box.setGeometry(10, 10, 200, 30);
-        showActive(&window);
+        TestSupport::showActive(&window);
 
         QTest::mouseClick(box.selectedItemButton(), Qt::LeftButton);
         QTRY_VERIFY(box.selector()->isVisible());
@@ -207,7 +201,7 @@ private slots:
         box->setGeometry(10, 10, 200, 30);
         box->addOption(1, QStringLiteral("One"));
         box->addOption(2, QStringLiteral("Two"));
-        showActive(&window);
+        TestSupport::showActive(&window);
         QPushButton *button = box->selectedItemButton();
         const QPoint onButton = button->rect().center();
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, onButton);
@@ -255,7 +249,7 @@ private slots:
         box->setGeometry(10, boxY, 200, 30);
         for (int i = 0; i < 200; ++i)
             box->addOption(i, QStringLiteral("Item %1").arg(i));
-        showActive(&window);
+        TestSupport::showActive(&window);
         box->showSelector();
         QWidget *popup = box->selector();
         QTRY_VERIFY(popup->isVisible());
@@ -321,7 +315,7 @@ private slots:
             box->addOption(family, family);
         }
         box->setCurrentFont(QStringLiteral("DejaVu Serif"));
-        showActive(&window);
+        TestSupport::showActive(&window);
         box->showSelector();
         QTRY_VERIFY(box->selector()->isVisible());
         QCOMPARE(box->selector()->height(), 500);

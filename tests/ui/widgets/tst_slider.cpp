@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/widgets/DoubleSlider.h"
 #include "ui/widgets/DoubleSliderSpinBox.h"
 #include "ui/widgets/DoubleSpinBox.h"
@@ -43,13 +44,6 @@ class TestSlider : public QObject
         QApplication::sendEvent(widget, &move);
     }
 
-    static void showActive(QWidget *window)
-    {
-        window->show();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-    }
-
     static bool wheelIsPassedOn(QWidget *widget)
     {
         QWheelEvent event(QPointF(5, 5), QPointF(widget->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, 120),
@@ -67,7 +61,7 @@ private slots:
         DoubleSlider doubleSlider;
         doubleSlider.setRange(0, 100);
         doubleSlider.setValue(40);
-        showActive(&slider);
+        TestSupport::showActive(&slider);
         slider.setFocus();
         QVERIFY(wheelIsPassedOn(&slider));
         QVERIFY(wheelIsPassedOn(&doubleSlider));
@@ -123,7 +117,7 @@ private slots:
         box.setMinimum(0);
         box.setMaximum(1);
         box.setValue(0.5);
-        showActive(&box);
+        TestSupport::showActive(&box);
         QSignalSpy changing(&box, &DoubleSliderSpinBox::valueChanging);
         QSignalSpy finals(&box, &DoubleSliderSpinBox::valueChanged);
         QSignalSpy finished(&box, &DoubleSliderSpinBox::editingFinished);
@@ -154,7 +148,7 @@ private slots:
         box.setMaximum(1);
         box.setValue(0.5);
         box.resize(400, box.sizeHint().height());
-        showActive(&box);
+        TestSupport::showActive(&box);
         Slider *slider = box.slider();
         QSignalSpy started(&box, &DoubleSliderSpinBox::editingStarted);
         QSignalSpy changing(&box, &DoubleSliderSpinBox::valueChanging);
@@ -201,7 +195,7 @@ private slots:
         box.setMaximum(10);
         box.setSingleStep(0.5);
         box.setValue(9);
-        showActive(&box);
+        TestSupport::showActive(&box);
         box.spinBox()->spinBox()->setFocus();
         QTRY_VERIFY(box.spinBox()->spinBox()->hasFocus());
         QSignalSpy changing(&box, &DoubleSliderSpinBox::valueChanging);
@@ -234,7 +228,7 @@ private slots:
         QCOMPARE(box.value(), 255);
 
         box.resize(400, box.sizeHint().height());
-        showActive(&box);
+        TestSupport::showActive(&box);
         changing.clear();
         QLineEdit *edit = box.spinBox()->spinBox()->lineEdit();
         QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
