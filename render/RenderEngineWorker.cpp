@@ -332,7 +332,7 @@ void RenderEngineWorker::renderNextRequest()
     }
 
     QList<QUuid> releasedTextures;
-    if (!renderCurrentRequest(result, &releasedTextures))
+    if (!renderCurrentRequest(result, changes, &releasedTextures))
         return;
 
     emit renderFinished(result);
@@ -342,7 +342,8 @@ void RenderEngineWorker::renderNextRequest()
         m_renderContext->memoryManager()->release(releasedTextures);
 }
 
-bool RenderEngineWorker::renderCurrentRequest(const RenderResultPtr &result, QList<QUuid> *releasedTextures)
+bool RenderEngineWorker::renderCurrentRequest(const RenderResultPtr &result, const QList<RenderTreeChange> &changes,
+                                              QList<QUuid> *releasedTextures)
 {
     const RenderTree &tree = m_currentRequest.tree;
     const bool screen = m_currentRequest.kind == RenderRequest::Screen;
@@ -350,8 +351,7 @@ bool RenderEngineWorker::renderCurrentRequest(const RenderResultPtr &result, QLi
     int lowestStep = INT_MAX;
     bool effectCacheAllowed = true;
     if (screen)
-        findRestartPoints(tree.diff(m_previousRequest.tree), *releasedTextures, lowestLayer, lowestStep,
-                          m_currentRequest, effectCacheAllowed);
+        findRestartPoints(changes, *releasedTextures, lowestLayer, lowestStep, m_currentRequest, effectCacheAllowed);
 
     // Export and print trees may differ from what the screen shows (a batch job switches layer
     // items), so they neither use nor store cached images; the screen's caches stay as they are.

@@ -80,8 +80,10 @@ private:
     void releaseGpuMemory();
     void shutdown();
 
-    // Renders currentRequest; returns false when the render ended without a result to emit.
-    bool renderCurrentRequest(const RenderResultPtr &result, QList<QUuid> *releasedTextures);
+    // Renders currentRequest; changes are its tree's differences from the previous screen render's.
+    // Returns false when the render ended without a result to emit.
+    bool renderCurrentRequest(const RenderResultPtr &result, const QList<RenderTreeChange> &changes,
+                              QList<QUuid> *releasedTextures);
     bool renderLayers(const RenderResultPtr &result, int lowestLayer, int lowestStep, QList<QUuid> *releasedTextures,
                       bool *failed);
     // One layer through the layer renderer, its effects and masks, composited. False when the
