@@ -225,6 +225,11 @@ QString Exporter::partialFileName(const QString &fileName)
     return fileName + QStringLiteral(".part");
 }
 
+QString Exporter::metadataFailure(const QString &fileName)
+{
+    return QStringLiteral("Failed to write metadata to \"%1\".").arg(fileName);
+}
+
 QFuture<QList<QString>> Exporter::exportImage(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
                                               const Format *format, const MetadataWriter &metadata)
 {
@@ -316,7 +321,7 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, SourceColour colour, const
         return errors;
     }
     if (!metadataWritten)
-        errors.append(QStringLiteral("Failed to write metadata to \"%1\".").arg(fileName));
+        errors.append(metadataFailure(fileName));
     return errors;
 }
 

@@ -57,6 +57,8 @@ public:
 
     // The temporary name a file is written under until it is complete.
     static QString partialFileName(const QString &fileName);
+    // The error of an export whose file was written without its metadata: the file still counts.
+    static QString metadataFailure(const QString &fileName);
 };
 
 } // namespace Export

@@ -353,7 +353,7 @@ void Batcher::exportFinished(const QUuid &requestId)
         return;
     }
     // Only a written file counts as exported; a file without its metadata is still a file.
-    const QString metadataFailure = QStringLiteral("Failed to write metadata to \"%1\".").arg(job.filePath);
+    const QString metadataFailure = Exporter::metadataFailure(job.filePath);
     const bool written = QFileInfo::exists(job.filePath)
                          && std::all_of(errors.begin(), errors.end(),
                                         [&metadataFailure](const QString &error) { return error == metadataFailure; });
