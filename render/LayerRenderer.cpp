@@ -335,7 +335,7 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
 }
 
 void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectMask,
-                                 std::shared_ptr<RenderResult> result, RenderRequest request, bool *stop)
+                                 const std::shared_ptr<RenderResult> &result, const RenderRequest &request, bool *stop)
 {
     const std::shared_ptr<RenderContext> context = m_context.lock();
     if (!context || !m_currentImage || index < 0 || index >= m_layer.effects.size())

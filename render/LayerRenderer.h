@@ -42,8 +42,8 @@ public:
                      float renderScale, QSize canvasSize);
     // Runs the effect at that list position through its plug-in. Messages go to the result; stop
     // is set when the layer's remaining effects must not run.
-    void renderEffect(int index, CLImage *backdrop, CLBuffer *effectMask, std::shared_ptr<RenderResult> result,
-                      RenderRequest request, bool *stop);
+    void renderEffect(int index, CLImage *backdrop, CLBuffer *effectMask, const std::shared_ptr<RenderResult> &result,
+                      const RenderRequest &request, bool *stop);
     void applyMask(CLBuffer *mask, QSize maskSize);
 
     QSize paddedSize(int k) const;
