@@ -252,10 +252,8 @@ void RenderEngineWorker::addContextMessages(const RenderResultPtr &result)
         result->addMessage(RenderMessage(RenderMessage::Warning, text));
 }
 
-void RenderEngineWorker::answerUnrendered(const RenderRequest &request, const QString &text)
+RenderResultPtr RenderEngineWorker::newResult(const RenderRequest &request)
 {
-    if (request.kind == RenderRequest::Screen)
-        return;
     auto result = std::make_shared<RenderResult>();
     result->setKind(request.kind);
     result->setRequestId(request.id);
@@ -263,6 +261,14 @@ void RenderEngineWorker::answerUnrendered(const RenderRequest &request, const QS
     result->setRenderingIntent(request.tree.renderingIntent);
     result->setWidth(request.settings.rect.width());
     result->setHeight(request.settings.rect.height());
+    return result;
+}
+
+void RenderEngineWorker::answerUnrendered(const RenderRequest &request, const QString &text)
+{
+    if (request.kind == RenderRequest::Screen)
+        return;
+    const RenderResultPtr result = newResult(request);
     result->addMessage(RenderMessage(RenderMessage::Error, text));
     emit renderFinished(result);
 }
@@ -296,13 +302,7 @@ void RenderEngineWorker::renderNextRequest()
     }
 
     const RenderTree &tree = m_currentRequest.tree;
-    auto result = std::make_shared<RenderResult>();
-    result->setKind(m_currentRequest.kind);
-    result->setRenderingIntent(tree.renderingIntent);
-    result->setWorkingProfile(tree.workingProfile);
-    result->setRequestId(m_currentRequest.id);
-    result->setWidth(m_currentRequest.settings.rect.width());
-    result->setHeight(m_currentRequest.settings.rect.height());
+    const RenderResultPtr result = newResult(m_currentRequest);
 
     CLContext *cl = m_renderContext->clContext();
     if (cl->hasError()) {

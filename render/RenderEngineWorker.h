@@ -96,6 +96,8 @@ private:
     CLImage *fitToOutputSize(CLImage *image, const RenderRequest &request);
     void computeHistogram(CLImage *image, const RenderResultPtr &result);
     // An export or print request is always answered, so nothing waiting for it hangs.
+    // A result for the request, its kind, id, colour settings and size filled in.
+    static RenderResultPtr newResult(const RenderRequest &request);
     void answerUnrendered(const RenderRequest &request, const QString &text);
     void takeFailedPrograms(const RenderResultPtr &result);
     void addContextMessages(const RenderResultPtr &result);
