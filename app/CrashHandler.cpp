@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 
 #include <csignal>
 #include <cstring>
@@ -190,12 +189,10 @@ void startCrashHandler()
         LOG_CRITICAL_ALWAYS("core_crash-handler") << QStringLiteral("Could not create crash dump directory!");
 
     const QString reports = crashReportsLocation();
-    QTemporaryFile probe(reports + QStringLiteral("/.write-probe-XXXXXX"));
-    if (!QDir().mkpath(reports) || !probe.open()) {
+    if (!QDir().mkpath(reports) || !isWritableFolder(reports)) {
         LOG_CRITICAL_ALWAYS("core_crash-handler") << QStringLiteral("Failed to initialise crash handler database");
         return;
     }
-    probe.close();
 
     const QByteArray prefix = QFile::encodeName(reports + QStringLiteral("/crash-") +
                                                 QString::number(QCoreApplication::applicationPid()) +

@@ -6,6 +6,7 @@
 #include "app/ImageCacheWorker.h"
 #include "app/Log.h"
 #include "app/Settings.h"
+#include "app/Utilities.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 namespace App {
 
@@ -23,13 +23,6 @@ namespace {
 
 const QString imageCacheMaxSizeMessage =
     QStringLiteral("Max supported cache size is 500MB. Application cannot exceed this.");
-
-bool imageCacheIsWritable(const QString &folder)
-{
-    // Permission bits do not tell the whole story (read-only mounts, root): try it.
-    QTemporaryFile probe(folder + QStringLiteral("/.write-probe-XXXXXX"));
-    return probe.open();
-}
 
 bool imageCacheIsDigest(const QString &key)
 {
@@ -304,7 +297,7 @@ bool ImageCache::setCacheDir(const QDir &folder)
         refuse(QStringLiteral("Could not create cache directory (") + path + QLatin1Char(')'));
         return false;
     }
-    if (!imageCacheIsWritable(path)) {
+    if (!isWritableFolder(path)) {
         refuse(QStringLiteral("Cannot write to cache directory (") + path + QLatin1Char(')'));
         return false;
     }

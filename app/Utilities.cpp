@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QUrl>
 
 namespace App {
@@ -81,6 +82,12 @@ bool isOlderVersion(const QString &a, const QString &b, bool majorOnly)
 {
     return majorOnly ? compareVersions(utilitiesMajorVersionOnly(a), utilitiesMajorVersionOnly(b)) == -1
                      : compareVersions(a, b) == -1;
+}
+
+bool isWritableFolder(const QString &folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/.write-probe-XXXXXX"));
+    return probe.open();
 }
 
 quint16 freeTcpPort()

@@ -11,6 +11,10 @@ QString cacheLocation();
 QString crashDumpLocation();
 QString crashReportsLocation();
 
+// Whether a file can be made in the folder. Permission bits do not tell the whole story
+// (read-only mounts, root), so it tries with a temporary file of its own.
+bool isWritableFolder(const QString &folder);
+
 // 1 when a is newer than b, 0 when equal, -1 when older.
 int compareVersions(const QString &a, const QString &b);
 // majorOnly compares the major numbers alone (x.y.z becomes x.0.0 on both sides).

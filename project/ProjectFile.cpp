@@ -34,7 +34,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalBlocker>
-#include <QTemporaryFile>
 #include <QtMath>
 
 #include <cerrno>
@@ -523,9 +522,7 @@ QDir ProjectFile::filesFolder(Project &project)
     QDir folder(folderPath);
     if (!folder.exists())
         QDir(info.absolutePath()).mkdir(info.baseName() + QStringLiteral(".files"));
-    // A file of our own making: a probe with a fixed name could be one of the user's files.
-    QTemporaryFile probe(folder.absoluteFilePath(QStringLiteral(".write-probe-XXXXXX")));
-    if (!probe.open())
+    if (!App::isWritableFolder(folder.absolutePath()))
         emit project.projectDirNotWritable(folder.absolutePath());
     return folder;
 }
