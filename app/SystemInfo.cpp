@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -132,6 +133,22 @@ bool systemInfoRendersOn(cl_device_id device)
     survey.platformsFound = true;
     survey.devices.append(CLContext::queryDeviceFacts(device));
     return CLContext::chooseDevice(survey).device == 0;
+}
+
+// The devices the lists describe, each with its key "<platform index>,<device index>".
+std::vector<std::pair<QString, cl_device_id>> systemInfoListedDevices()
+{
+    std::vector<std::pair<QString, cl_device_id>> listed;
+    const std::vector<cl_platform_id> platforms = systemInfoPlatforms();
+    const cl_device_type type = systemInfoListedType(platforms);
+    for (size_t p = 0; p < platforms.size(); ++p) {
+        const std::vector<cl_device_id> devices = systemInfoDevices(platforms[p], type);
+        for (size_t d = 0; d < devices.size(); ++d) {
+            if (type == CL_DEVICE_TYPE_GPU || systemInfoRendersOn(devices[d]))
+                listed.emplace_back(QStringLiteral("%1,%2").arg(p).arg(d), devices[d]);
+        }
+    }
+    return listed;
 }
 
 QString systemInfoTrueFalse(bool value)
@@ -397,35 +414,17 @@ quint64 openCLGlobalMemorySize()
 QMap<QString, QString> openCLDeviceList()
 {
     QMap<QString, QString> list;
-    const std::vector<cl_platform_id> platforms = systemInfoPlatforms();
-    const cl_device_type type = systemInfoListedType(platforms);
-    for (size_t p = 0; p < platforms.size(); ++p) {
-        const std::vector<cl_device_id> devices = systemInfoDevices(platforms[p], type);
-        for (size_t d = 0; d < devices.size(); ++d) {
-            if (type == CL_DEVICE_TYPE_GPU || systemInfoRendersOn(devices[d]))
-                list.insert(QStringLiteral("%1,%2").arg(p).arg(d), systemInfoDeviceString(devices[d], CL_DEVICE_NAME));
-        }
-    }
+    for (const auto &listed : systemInfoListedDevices())
+        list.insert(listed.first, systemInfoDeviceString(listed.second, CL_DEVICE_NAME));
     return list;
 }
 
 QString defaultOpenCLDevice()
 {
-    const QMap<QString, QString> list = openCLDeviceList();
-    const std::vector<cl_platform_id> platforms = systemInfoPlatforms();
-    const cl_device_type type = systemInfoListedType(platforms);
     QList<DeviceCandidate> candidates;
-    for (auto it = list.constBegin(); it != list.constEnd(); ++it) {
-        const QStringList indices = it.key().split(QLatin1Char(','));
-        const size_t platform = indices.first().toUInt();
-        if (platform >= platforms.size())
-            continue;
-        const std::vector<cl_device_id> devices = systemInfoDevices(platforms[platform], type);
-        const size_t index = indices.last().toUInt();
-        if (index >= devices.size())
-            continue;
-        candidates.append({it.key(), systemInfoDeviceValue<cl_uint>(devices[index], CL_DEVICE_MAX_COMPUTE_UNITS),
-                           systemInfoDeviceString(devices[index], CL_DEVICE_VENDOR)});
+    for (const auto &listed : systemInfoListedDevices()) {
+        candidates.append({listed.first, systemInfoDeviceValue<cl_uint>(listed.second, CL_DEVICE_MAX_COMPUTE_UNITS),
+                           systemInfoDeviceString(listed.second, CL_DEVICE_VENDOR)});
     }
     return preferredDevice(candidates);
 }
