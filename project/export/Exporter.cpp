@@ -16,6 +16,7 @@
 #include <lcms2_plugin.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -71,11 +72,10 @@ bool exporterWriteAll(const QString &path, const QByteArray &bytes)
 }
 
 // Moves the complete file to its name; an older file of that name is replaced.
+// One rename replaces an existing file atomically, so a failure never leaves the user without the old file.
 bool exporterPublish(const QString &partial, const QString &fileName)
 {
-    if (QFile::rename(partial, fileName))
-        return true;
-    return QFile::exists(fileName) && QFile::remove(fileName) && QFile::rename(partial, fileName);
+    return std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(fileName).constData()) == 0;
 }
 
 
