@@ -228,6 +228,7 @@ private slots:
     void unwritableDestination_data();
     void unwritableDestination();
     void fullDisk();
+    void replacesAnExistingFileOnlyWhenComplete();
     void creatorAndCopyright();
 
 private:
@@ -350,6 +351,28 @@ void ExporterTest::unwritableDestination()
     QCOMPARE(runExport(bitmap.get(), ColorManagement::SRGB, path, png.get()),
              QList<QString>{QStringLiteral("Could not export \"%1\", file error.").arg(path)});
     QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("blocker")});
+}
+
+void ExporterTest::replacesAnExistingFileOnlyWhenComplete()
+{
+    BitmapPtr bitmap(makeBitmap(false));
+    std::unique_ptr<Format> png = makeFormat(QStringLiteral("png24"), ColorManagement::E_SRGB);
+
+    const QString path = m_folder + QStringLiteral("/earlier.png");
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier export");
+    earlier.close();
+    QCOMPARE(runExport(bitmap.get(), ColorManagement::SRGB, path, png.get()), QList<QString>());
+    QVERIFY(!QImage(path).isNull());
+
+    // A target the finished file cannot replace stays as it was, and no partial file is left.
+    const QString occupied = m_folder + QStringLiteral("/occupied.png");
+    QVERIFY(QDir().mkpath(occupied + QStringLiteral("/content")));
+    QCOMPARE(runExport(bitmap.get(), ColorManagement::SRGB, occupied, png.get()),
+             QList<QString>{QStringLiteral("Could not export \"%1\", file error.").arg(occupied)});
+    QVERIFY(QFileInfo(occupied + QStringLiteral("/content")).isDir());
+    QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("earlier.png")});
 }
 
 void ExporterTest::fullDisk()
