@@ -350,7 +350,8 @@ bool ProjectFile::open(Project &project, const QString &path, QVariantMap &viewe
         const QSignalBlocker blocker(&project);
         const double fixedZoom = viewerJson.value(QStringLiteral("zoomLevelFixed")).toDouble(1.0);
         project.setZoomLevelFixed(fixedZoom > 0.0 ? float(qMin(fixedZoom, 32.0)) : 1.0f, false);
-        project.m_zoomToFit = viewerJson.value(QStringLiteral("zoomToFit")).toBool(false);
+        // Files written before the view kept its zoom fitted the canvas.
+        project.m_zoomToFit = viewerJson.value(QStringLiteral("zoomToFit")).toBool(true);
         const QJsonObject pan = viewerJson.value(QStringLiteral("panOffset")).toObject();
         const double panX = std::floor(pan.value(QStringLiteral("x")).toDouble());
         const double panY = std::floor(pan.value(QStringLiteral("y")).toDouble());

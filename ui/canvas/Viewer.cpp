@@ -1,0 +1,335 @@
+#include "ui/canvas/Viewer.h"
+
+#include "app/Log.h"
+#include "app/Settings.h"
+#include "ui/canvas/CanvasShaders.h"
+#include "ui/shell/ActionController.h"
+
+#include <QAction>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QMatrix4x4>
+#include <QMetaEnum>
+#include <QOpenGLBuffer>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
+#include <QOpenGLVertexArrayObject>
+#include <QSignalBlocker>
+#include <QtMath>
+
+namespace {
+
+QColor viewerOverlayColor(const QString &key)
+{
+    const QColor color = App::Settings::instance().value(key).value<QColor>();
+    return color.isValid() ? color : QColor(0, 0, 0);
+}
+
+} // namespace
+
+Viewer::Viewer(QWidget *parent)
+    : QOpenGLWidget(parent)
+{
+    LOG_INFO("ui_viewer") << QStringLiteral("Viewer()");
+}
+
+Viewer::~Viewer()
+{
+    LOG_INFO("ui_viewer") << QStringLiteral("~Viewer()");
+    releaseGl();
+}
+
+void Viewer::releaseGl()
+{
+    if (!m_program)
+        return;
+    makeCurrent();
+    if (m_vertexBuffer) {
+        m_vertexBuffer->destroy();
+        delete m_vertexBuffer;
+        m_vertexBuffer = nullptr;
+    }
+    if (m_vertexArray) {
+        m_vertexArray->destroy();
+        delete m_vertexArray;
+        m_vertexArray = nullptr;
+    }
+    m_displayLut.destroy();
+    delete m_program;
+    m_program = nullptr;
+    doneCurrent();
+}
+
+QSize Viewer::fitArea() const
+{
+    return QSize(width() - 24, height() - 24);
+}
+
+QSize Viewer::fitAreaInDevicePixels() const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize area = fitArea();
+    return QSize(qRound(area.width() * ratio), qRound(area.height() * ratio));
+}
+
+void Viewer::markProjectModified()
+{
+    if (m_project)
+        m_project->setModified(true);
+}
+
+void Viewer::setViewMode(Viewer::ViewMode newViewMode)
+{
+    m_previousViewMode = m_viewMode;
+    m_viewMode = newViewMode;
+    markProjectModified();
+    update();
+}
+
+void Viewer::setHighlightWarningsEnabled(bool state)
+{
+    m_highlightWarnings = state;
+    markProjectModified();
+    update();
+}
+
+void Viewer::setShadowWarningsEnabled(bool state)
+{
+    m_shadowWarnings = state;
+    markProjectModified();
+    update();
+}
+
+void Viewer::setCrosshairGridEnabled(bool state)
+{
+    m_gridCrosshair = state;
+    markProjectModified();
+}
+
+void Viewer::setRuleOfThirdsGridEnabled(bool state)
+{
+    m_gridRuleOfThirds = state;
+    markProjectModified();
+}
+
+void Viewer::newRenderAvailable(RenderResultPtr renderResult)
+{
+    // A result with messages failed in some way: the last good picture stays.
+    if (!renderResult || renderResult->hasMessages())
+        return;
+    m_renderResult = std::move(renderResult);
+    update();
+}
+
+void Viewer::screenChanged(QPoint screenCenter)
+{
+    if (screenCenter == m_screenCenter)
+        return;
+    m_screenCenter = screenCenter;
+    update();
+}
+
+void Viewer::canvasChanged()
+{
+    update();
+}
+
+void Viewer::reset()
+{
+    m_viewMode = AllChannels;
+    m_highlightWarnings = false;
+    m_shadowWarnings = false;
+    m_gridCrosshair = false;
+    m_gridRuleOfThirds = false;
+    m_project.clear();
+    if (context() && context()->isValid() && m_renderResult) {
+        makeCurrent();
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        doneCurrent();
+    }
+    m_renderResult.reset();
+    update();
+}
+
+void Viewer::setProject(Project::ProjectPtr newProject)
+{
+    m_project = newProject;
+    if (newProject) {
+        connect(newProject, &Project::Project::canvasSizeChanged, this, &Viewer::canvasChanged);
+        connect(newProject, &Project::Project::zoomLevelFixedChanged, this, &Viewer::canvasChanged);
+        connect(newProject, &Project::Project::zoomToFitChanged, this, &Viewer::canvasChanged);
+        connect(newProject, &Project::Project::panChanged, this, &Viewer::canvasChanged);
+    }
+    update();
+}
+
+QVariantMap Viewer::viewState() const
+{
+    QVariantMap state;
+    const QMetaEnum modes = QMetaEnum::fromType<ViewMode>();
+    const char *modeKey = modes.valueToKey(m_viewMode);
+    state.insert(QStringLiteral("mode"), modeKey ? QString::fromLatin1(modeKey) : QString());
+    state.insert(QStringLiteral("highlightWarnings"), m_highlightWarnings);
+    state.insert(QStringLiteral("shadowWarnings"), m_shadowWarnings);
+    state.insert(QStringLiteral("gridCrosshair"), m_gridCrosshair);
+    state.insert(QStringLiteral("gridRuleOfThirds"), m_gridRuleOfThirds);
+    if (m_project) {
+        state.insert(QStringLiteral("zoomLevelFixed"), m_project->zoomLevelFixed());
+        state.insert(QStringLiteral("zoomToFit"), m_project->zoomToFit());
+        const QVector2D pan = m_project->panOffset();
+        state.insert(QStringLiteral("panOffset"),
+                     QVariantMap{{QStringLiteral("x"), pan.x()}, {QStringLiteral("y"), pan.y()}});
+    }
+    return state;
+}
+
+void Viewer::setViewState(const QVariantMap &state)
+{
+    const QMetaEnum modes = QMetaEnum::fromType<ViewMode>();
+    bool known = false;
+    const int mode = modes.keyToValue(state.value(QStringLiteral("mode")).toString().toLatin1().constData(), &known);
+    m_viewMode = known ? mode : -1;
+    m_highlightWarnings = state.value(QStringLiteral("highlightWarnings")).toBool();
+    m_shadowWarnings = state.value(QStringLiteral("shadowWarnings")).toBool();
+    m_gridCrosshair = state.value(QStringLiteral("gridCrosshair")).toBool();
+    m_gridRuleOfThirds = state.value(QStringLiteral("gridRuleOfThirds")).toBool();
+    checkViewActions();
+    update();
+}
+
+void Viewer::checkViewActions()
+{
+    const std::shared_ptr<ActionController> actions = ActionController::shared();
+    const auto check = [&actions](int id, bool checked) {
+        QAction *action = actions->boundAction(id, ActionController::Project);
+        if (!action)
+            return;
+        const QSignalBlocker blocker(action);
+        action->setChecked(checked);
+    };
+    check(ActionController::HighlightWarnings, m_highlightWarnings);
+    check(ActionController::ShadowWarnings, m_shadowWarnings);
+    check(ActionController::GridCrosshair, m_gridCrosshair);
+    check(ActionController::GridThirds, m_gridRuleOfThirds);
+    if (m_viewMode >= AllChannels && m_viewMode <= LuminanceChannel)
+        check(ActionController::ChannelAll + m_viewMode, true);
+}
+
+void Viewer::initializeGL()
+{
+    LOG_INFO("ui_viewer") << QStringLiteral("Viewer::initializeGL()");
+    initializeOpenGLFunctions();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    m_program = new QOpenGLShaderProgram;
+    QString log;
+    if (!CanvasShaders::build(*m_program, QStringLiteral("canvas"), &log))
+        LOG_CRITICAL_ALWAYS("ui_viewer") << QStringLiteral("The canvas shader program failed:") << log;
+    m_program->bind();
+}
+
+void Viewer::resizeGL(int w, int h)
+{
+    glViewport(0, 0, w, h);
+}
+
+void Viewer::rebuildCanvasQuad()
+{
+    if (m_vertexBuffer) {
+        m_vertexBuffer->destroy();
+        delete m_vertexBuffer;
+    }
+    if (m_vertexArray) {
+        m_vertexArray->destroy();
+        delete m_vertexArray;
+    }
+    const float w = float(m_project->width()) * 0.5f;
+    const float h = float(m_project->height()) * 0.5f;
+    const GLfloat vertices[24] = {-w, -h, 0.0f, 0.0f, w, -h, 1.0f, 0.0f, -w, h, 0.0f, 1.0f,
+                                  -w, h,  0.0f, 1.0f, w, -h, 1.0f, 0.0f, w,  h, 1.0f, 1.0f};
+    m_vertexArray = new QOpenGLVertexArrayObject;
+    m_vertexArray->create();
+    m_vertexArray->bind();
+    m_vertexBuffer = new QOpenGLBuffer(QOpenGLBuffer::VertexBuffer);
+    m_vertexBuffer->create();
+    m_vertexBuffer->bind();
+    m_vertexBuffer->allocate(vertices, int(sizeof(vertices)));
+    m_program->enableAttributeArray("inputVertexPos");
+    m_program->setAttributeBuffer("inputVertexPos", GL_FLOAT, 0, 2, 4 * int(sizeof(GLfloat)));
+    m_program->enableAttributeArray("inputTexturePos");
+    m_program->setAttributeBuffer("inputTexturePos", GL_FLOAT, 2 * int(sizeof(GLfloat)), 2, 4 * int(sizeof(GLfloat)));
+    m_vertexBuffer->release();
+    m_vertexArray->release();
+}
+
+void Viewer::paintGL()
+{
+    if (!m_project || !m_program)
+        return;
+    // The GPU's timer queries mean nothing on every device we run on; the wall time of the paint up
+    // to glFinish is what the statistics show.
+    QElapsedTimer timer;
+    timer.start();
+
+    m_program->bind();
+    rebuildCanvasQuad();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    const qreal ratio = devicePixelRatioF();
+    const float zoom = m_project->updateFitZoom(fitAreaInDevicePixels());
+    const QVector2D pan = m_project->panOffset();
+    QMatrix4x4 transform;
+    transform.translate(pan.x(), pan.y(), 0.0f);
+    transform.scale(float(zoom / ratio));
+    QMatrix4x4 projection;
+    projection.ortho(-width() / 2.0f, width() / 2.0f, -height() / 2.0f, height() / 2.0f, -1.0f, 1.0f);
+    m_program->setUniformValue("transformMatrix", transform);
+    m_program->setUniformValue("projectionMatrix", projection);
+    m_program->setUniformValue("viewMode", m_viewMode);
+    m_program->setUniformValue("highlightWarningsShown", m_highlightWarnings);
+    m_program->setUniformValue("shadowWarningsShown", m_shadowWarnings);
+    m_program->setUniformValue("highlightWarningOverlayColor",
+                               viewerOverlayColor(QStringLiteral("hud/highlightOverlayColor")));
+    m_program->setUniformValue("shadowWarningOverlayColor", viewerOverlayColor(QStringLiteral("hud/shadowOverlayColor")));
+
+    GLint activeUnit = GL_TEXTURE0;
+    const GLuint textureId = m_renderResult ? m_renderResult->textureId() : 0;
+    const bool bound = textureId != 0 && glIsTexture(textureId);
+    if (bound) {
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, textureId);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, zoom / ratio > 1.0 ? GL_NEAREST : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        m_program->setUniformValue("renderedImage", 0);
+        m_displayLut.update(m_renderResult->workingProfile(), m_renderResult->renderingIntent(), m_screenCenter);
+    }
+    QOpenGLTexture *lut = m_displayLut.texture();
+    m_program->setUniformValue("hasDisplayLUT", lut ? 1 : 0);
+    if (lut) {
+        m_program->setUniformValue("displayLUT", 1);
+        lut->bind(1, QOpenGLTexture::ResetTextureUnit);
+    }
+
+    m_vertexArray->bind();
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    m_vertexArray->release();
+
+    if (bound) {
+        // The preview window draws the same texture and sets no parameters of its own.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glActiveTexture(GLenum(activeUnit));
+    }
+    if (lut)
+        lut->release(1, QOpenGLTexture::ResetTextureUnit);
+
+    glFinish();
+    emit renderedCanvas(uint64_t(timer.nsecsElapsed()));
+}
