@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/Settings.h"
 #include "ui/canvas/CanvasShaders.h"
+#include "ui/canvas/hud/View.h"
 #include "ui/shell/ActionController.h"
 
 #include <QAction>
@@ -31,11 +32,15 @@ Viewer::Viewer(QWidget *parent)
     : QOpenGLWidget(parent)
 {
     LOG_INFO("ui_viewer") << QStringLiteral("Viewer()");
+    m_overlay = new Hud::View(this);
+    connect(m_overlay, &Hud::View::imageDropped, this, &Viewer::imageDropped);
+    connect(m_overlay, &Hud::View::urlsDropped, this, &Viewer::urlsDropped);
 }
 
 Viewer::~Viewer()
 {
     LOG_INFO("ui_viewer") << QStringLiteral("~Viewer()");
+    disconnect(m_overlay, nullptr, this, nullptr);
     releaseGl();
 }
 
@@ -104,12 +109,14 @@ void Viewer::setCrosshairGridEnabled(bool state)
 {
     m_gridCrosshair = state;
     markProjectModified();
+    m_overlay->toggleGrid(Hud::Grid::Crosshair, state);
 }
 
 void Viewer::setRuleOfThirdsGridEnabled(bool state)
 {
     m_gridRuleOfThirds = state;
     markProjectModified();
+    m_overlay->toggleGrid(Hud::Grid::RuleOfThirds, state);
 }
 
 void Viewer::newRenderAvailable(RenderResultPtr renderResult)
@@ -149,6 +156,7 @@ void Viewer::reset()
         doneCurrent();
     }
     m_renderResult.reset();
+    m_overlay->reset();
     update();
 }
 
@@ -161,7 +169,19 @@ void Viewer::setProject(Project::ProjectPtr newProject)
         connect(newProject, &Project::Project::zoomToFitChanged, this, &Viewer::canvasChanged);
         connect(newProject, &Project::Project::panChanged, this, &Viewer::canvasChanged);
     }
+    m_overlay->setProject(newProject);
+    if (newProject) {
+        connect(newProject, &Project::Project::canvasSizeChanged, this, &Viewer::zoomOverlayToProject);
+        connect(newProject, &Project::Project::zoomLevelFixedChanged, m_overlay, &Hud::View::setZoom);
+        connect(newProject, &Project::Project::zoomToFitChanged, this, &Viewer::zoomOverlayToProject);
+    }
     update();
+}
+
+void Viewer::zoomOverlayToProject()
+{
+    if (m_project)
+        m_overlay->setZoom(m_project->zoomLevel());
 }
 
 QVariantMap Viewer::viewState() const
@@ -193,7 +213,19 @@ void Viewer::setViewState(const QVariantMap &state)
     m_highlightWarnings = state.value(QStringLiteral("highlightWarnings")).toBool();
     m_shadowWarnings = state.value(QStringLiteral("shadowWarnings")).toBool();
     m_gridCrosshair = state.value(QStringLiteral("gridCrosshair")).toBool();
+    m_overlay->toggleGrid(Hud::Grid::Crosshair, m_gridCrosshair);
     m_gridRuleOfThirds = state.value(QStringLiteral("gridRuleOfThirds")).toBool();
+    m_overlay->toggleGrid(Hud::Grid::RuleOfThirds, m_gridRuleOfThirds);
+    if (m_project) {
+        // A fitted view and a file without a fixed zoom both take the fit zoom at once, so the
+        // overlay lines up with the canvas before the next resize.
+        float zoom = state.value(QStringLiteral("zoomLevelFixed")).toFloat();
+        if (!(zoom > 0.0f) || m_project->zoomToFit())
+            zoom = m_project->updateFitZoom(fitAreaInDevicePixels());
+        m_overlay->setZoom(zoom);
+    }
+    const QVariantMap pan = state.value(QStringLiteral("panOffset")).toMap();
+    m_overlay->setPan(QVector2D(float(pan.value(QStringLiteral("x")).toInt()), float(pan.value(QStringLiteral("y")).toInt())));
     checkViewActions();
     update();
 }
@@ -232,6 +264,7 @@ void Viewer::initializeGL()
 void Viewer::resizeGL(int w, int h)
 {
     glViewport(0, 0, w, h);
+    m_overlay->fitTo(rect(), fitAreaInDevicePixels());
 }
 
 void Viewer::rebuildCanvasQuad()

@@ -15,6 +15,10 @@
 
 #include <cstdint>
 
+namespace Hud {
+class View;
+}
+
 class QOpenGLBuffer;
 class QOpenGLShaderProgram;
 class QOpenGLVertexArrayObject;
@@ -43,6 +47,7 @@ public:
     bool ruleOfThirdsGridEnabled() const { return m_gridRuleOfThirds; }
     int previousViewMode() const { return m_previousViewMode; }
     int viewMode() const { return m_viewMode; }
+    Hud::View *overlay() const { return m_overlay; }
     // The area the canvas is fitted into: the widget less a 12-pixel margin on every side.
     QSize fitArea() const;
 
@@ -78,8 +83,10 @@ private:
     void releaseGl();
     void markProjectModified();
     void checkViewActions();
+    void zoomOverlayToProject();
 
     QPointer<Project::Project> m_project;
+    Hud::View *m_overlay = nullptr;
     int m_viewMode = AllChannels;
     int m_previousViewMode = AllChannels;
     bool m_highlightWarnings = false;

@@ -1,0 +1,388 @@
+#include "tests/support/TestSupport.h"
+#include "tests/ui/canvas/ViewerTestSupport.h"
+
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/Project.h"
+#include "project/SolidLayer.h"
+#include "ui/canvas/Viewer.h"
+#include "ui/canvas/hud/Grid.h"
+#include "ui/canvas/hud/Label.h"
+#include "ui/canvas/hud/LayerEditor.h"
+#include "ui/canvas/hud/Scene.h"
+#include "ui/canvas/hud/View.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QUndoStack>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A viewer of 600 x 400 logical pixels: the fit area is 576 x 376.
+const QSize overlayTestViewer(600, 400);
+
+QString writeTestImage(const QString &name, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(90, 120, 200));
+    const QString path = TestSupport::testRoot() + QLatin1Char('/') + name;
+    image.save(path);
+    return path;
+}
+
+} // namespace
+
+class TestOverlay : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Viewer> m_viewer;
+    std::unique_ptr<Project::Project> m_project;
+
+    Hud::View *view() const { return m_viewer->overlay(); }
+    Hud::Scene *scene() const { return m_viewer->overlay()->scene(); }
+
+    void showProject(const QSize &canvas)
+    {
+        m_project = std::make_unique<Project::Project>(canvas);
+        m_viewer = std::make_unique<Viewer>();
+        m_viewer->resize(overlayTestViewer);
+        m_viewer->setProject(m_project.get());
+        m_viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
+        view()->reloadProject();
+    }
+
+    Project::ImageLayer *addImageLayer(int w, int h)
+    {
+        const auto assets = m_project->assetManager().lock();
+        auto *layer = new Project::ImageLayer(
+            assets->assetForFile(writeTestImage(QStringLiteral("layer-%1x%2.png").arg(w).arg(h), w, h)), m_project.get());
+        m_project->addLayer(layer, 0);
+        return layer;
+    }
+
+    // The scene position of a canvas point, and the canvas point under a view position.
+    QPointF sceneOf(const QPointF &canvasPoint) const { return scene()->canvasPointToScene(canvasPoint, false); }
+
+    // A pointer event on the overlay, with the real cursor moved there too: the scene picks items
+    // under the cursor's own position.
+    void mouse(QEvent::Type type, const QPoint &position, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *viewport = view()->viewport();
+        const QPoint global = viewport->mapToGlobal(position);
+        QCursor::setPos(global);
+        QMouseEvent event(type, QPointF(position), QPointF(global), button, buttons, modifiers);
+        QApplication::sendEvent(viewport, &event);
+    }
+
+    void drag(const QPoint &from, const QPoint &to, Qt::MouseButton button, int steps = 4)
+    {
+        mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+        mouse(QEvent::MouseButtonPress, from, button, button);
+        for (int i = 1; i <= steps; ++i)
+            mouse(QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, button);
+        mouse(QEvent::MouseButtonRelease, to, button, Qt::NoButton);
+    }
+
+    void click(const QPoint &position, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        mouse(QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton, modifiers);
+        mouse(QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton, modifiers);
+    }
+
+    void wheel(const QPoint &position, int delta, Qt::KeyboardModifiers modifiers)
+    {
+        const QPointF global = view()->viewport()->mapToGlobal(position);
+        QWheelEvent event(QPointF(position), global, QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view()->viewport(), &event);
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_viewer.reset();
+        m_project.reset();
+    }
+
+    void overlayCoversTheViewer()
+    {
+        showProject(QSize(1200, 1800));
+        QCOMPARE(view()->geometry(), QRect(QPoint(0, 0), overlayTestViewer));
+        QCOMPARE(scene()->sceneRect(), QRectF(0, 0, 600, 400));
+        // 376 / 1800 is the smaller ratio of the fit area to the canvas.
+        QCOMPARE(scene()->zoom(), double(376.0f / 1800.0f));
+    }
+
+    void mapsCanvasSceneAndNormalisedPoints()
+    {
+        Hud::Scene scene;
+        Project::Project project(QSize(1200, 1800));
+        scene.setProject(&project);
+        scene.setSceneRect(0, 0, 1000, 800);
+        QCOMPARE(scene.canvasPointToScene(QPointF(0, 0), false), QPointF(500, 400));
+        QCOMPARE(scene.sceneToCanvas(QPointF(500, 400), true), QPointF(0.5, 0.5));
+        scene.setPan(QVector2D(10, 20));
+        QCOMPARE(scene.canvasPointToScene(QPointF(0, 0), false), QPointF(510, 380));
+        QCOMPARE(scene.canvasPointToScene(QPointF(0, 0), true), QPointF(510 - 600, 380 - 900));
+        scene.setZoom(2.0);
+        scene.setDevicePixelRatioF(2.0);
+        QCOMPARE(scene.canvasRectInScene().size(), QSizeF(1200, 1800));
+        scene.setZoom(0.333);
+        scene.setDevicePixelRatioF(1.5);
+        project.setCanvasSize(QSize(1000, 1000), false);
+        QCOMPARE(scene.canvasSizeInScene().width(), 222);
+        scene.reset();
+    }
+
+    void layerBoxesFollowTheLayers()
+    {
+        showProject(QSize(400, 300));
+        Project::ImageLayer *image = addImageLayer(200, 100);
+        auto *solid = new Project::SolidLayer(m_project.get());
+        m_project->addLayer(solid, 0);
+        QVERIFY(scene()->editorForLayer(image->id()));
+        QVERIFY(!scene()->editorForLayer(solid->id()));
+        Hud::LayerEditor *box = scene()->editorForLayer(image->id());
+        const double s = scene()->zoom();
+        QCOMPARE(box->rect().size(), QSizeF(200 * s, 100 * s));
+        QCOMPARE(box->mapToScene(box->rect().center()), sceneOf(QPointF(0, 0)));
+
+        // A flipped layer's box reads mirrored normalised coordinates.
+        image->setFlips(Project::Layer::FlipMode_Horizontal);
+        QCOMPARE(scene()->sceneToNormalised(box->mapToScene(box->rect().topLeft()), image), QVector2D(1, 0));
+        QCOMPARE(scene()->normalisedToScene(QVector2D(0, 0), image), box->mapToScene(box->rect().topRight()));
+
+        m_project->removeLayer(image);
+        QVERIFY(!scene()->editorForLayer(image->id()));
+    }
+
+    void dragMovesTheLayerByScreenDistanceOverZoom_data()
+    {
+        QTest::addColumn<int>("origin");
+        QTest::newRow("middle centre") << int(Project::Layer::MiddleCenter);
+        QTest::newRow("top centre") << int(Project::Layer::TopCenter);
+        QTest::newRow("bottom centre") << int(Project::Layer::BottomCenter);
+    }
+
+    // Dragging a box N screen pixels moves the layer's centre by N / zoom canvas pixels, as one
+    // undo entry, whatever its origin point; undo restores the exact document.
+    void dragMovesTheLayerByScreenDistanceOverZoom()
+    {
+        QFETCH(int, origin);
+        showProject(QSize(400, 300));
+        Project::ImageLayer *layer = addImageLayer(200, 100);
+        layer->setOriginPoint(Project::Layer::OriginPoint(origin));
+        m_project->setZoomLevelFixed(0.5f, false);
+        m_project->selectLayer(layer, true);
+        m_project->undoStack()->clear();
+        const QJsonObject before = m_project->toJson();
+        const float x0 = layer->positionX(400);
+        const float y0 = layer->positionY(300);
+
+        const QPoint start = sceneOf(QPointF(x0, -y0)).toPoint();
+        drag(start, start + QPoint(40, 20), Qt::LeftButton);
+
+        QVERIFY(std::abs(layer->positionX(400) - x0 - 80.0f) <= 0.5f);
+        QVERIFY2(std::abs(-layer->positionY(300) + y0 - 40.0f) <= 0.5f,
+                 qPrintable(QString::number(-layer->positionY(300) + y0)));
+        QCOMPARE(m_project->undoStack()->count(), 1);
+        m_project->undoStack()->undo();
+        QCOMPARE(m_project->toJson(), before);
+    }
+
+    // Ctrl and the wheel in select mode zoom about the cursor: the canvas point under it stays.
+    void wheelZoomKeepsThePointUnderTheCursor()
+    {
+        showProject(QSize(1200, 1800));
+        const QPoint cursor(420, 130);
+        wheel(cursor, 120, Qt::NoModifier);
+        QVERIFY(m_project->zoomToFit());
+        for (int step = 0; step < 3; ++step) {
+            const QPointF canvasPoint = scene()->sceneToCanvas(cursor, false);
+            wheel(cursor, 120, Qt::ControlModifier);
+            const QPointF after = sceneOf(canvasPoint);
+            QVERIFY2(QLineF(after, cursor).length() < 1.0,
+                     qPrintable(QStringLiteral("step %1: point moved to %2,%3").arg(step).arg(after.x()).arg(after.y())));
+        }
+        QVERIFY(!m_project->zoomToFit());
+        // Three steps up the zoom table from the fit zoom of 376 / 1800: 25%, 33.3%, 50%.
+        QCOMPARE(m_project->zoomLevelFixed(), 0.5f);
+        wheel(cursor, -120, Qt::ControlModifier);
+        QCOMPARE(m_project->zoomLevelFixed(), 0.333f);
+    }
+
+    // In pan mode a click zooms to the first table step above twice the fit zoom (four times with
+    // Shift) about the click, a second click fits again, and a drag pans 1:1 without zooming.
+    void panToolClicksAndDrags()
+    {
+        showProject(QSize(1200, 1800));
+        m_project->setViewerMode(0);
+        const float fit = m_project->zoomLevel();
+        QCOMPARE(fit, 376.0f / 1800.0f);
+        click(QPoint(300, 200));
+        QCOMPARE(m_project->zoomLevelFixed(), 0.5f);
+        QVERIFY(!m_project->zoomToFit());
+        click(QPoint(300, 200));
+        QVERIFY(m_project->zoomToFit());
+        click(QPoint(400, 100), Qt::ShiftModifier);
+        QCOMPARE(m_project->zoomLevelFixed(), 1.0f);
+        const QVector2D expected(float(-(1.0 / fit - 1.0) * 100.0), float((1.0 / fit - 1.0) * -100.0));
+        QVERIFY(QVector2D(m_project->panOffset() - expected).length() < 0.01f);
+
+        const QVector2D pan = m_project->panOffset();
+        drag(QPoint(100, 100), QPoint(130, 90), Qt::LeftButton, 1);
+        QCOMPARE(m_project->panOffset(), pan + QVector2D(30, 10));
+        QCOMPARE(m_project->zoomLevelFixed(), 1.0f);
+        QCOMPARE(scene()->pan(), m_project->panOffset());
+    }
+
+    void middleButtonPansInSelectMode()
+    {
+        showProject(QSize(1200, 1800));
+        m_project->setZoomLevelFixed(1.0f, false);
+        mouse(QEvent::MouseButtonPress, QPoint(100, 100), Qt::MiddleButton, Qt::MiddleButton);
+        QCOMPARE(m_project->viewerMode(), 0);
+        mouse(QEvent::MouseMove, QPoint(80, 140), Qt::NoButton, Qt::MiddleButton);
+        mouse(QEvent::MouseButtonRelease, QPoint(80, 140), Qt::MiddleButton, Qt::NoButton);
+        QCOMPARE(m_project->viewerMode(), 1);
+        QCOMPARE(m_project->panOffset(), QVector2D(-20, -40));
+        QVERIFY(scene()->isInteractive());
+    }
+
+    void dropsFilesAndImageData()
+    {
+        showProject(QSize(400, 300));
+        QVERIFY(m_project->save(TestSupport::testRoot() + QStringLiteral("/drops.brelvo"), QVariantMap()));
+        QSignalSpy urls(view(), &Hud::View::urlsDropped);
+        QSignalSpy images(m_viewer.get(), &Viewer::imageDropped);
+        // A drop needs a drag session of the window system to be delivered as an event, so the
+        // view's handler is called as the session would call it.
+        struct DropHandler : Hud::View
+        {
+            using Hud::View::dropEvent;
+        };
+        const auto drop = [this](QMimeData *data) {
+            QDropEvent event(QPointF(200, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            (view()->*(&DropHandler::dropEvent))(&event);
+            delete data;
+        };
+
+        auto *files = new QMimeData;
+        files->setUrls({QUrl::fromLocalFile(QStringLiteral("/a/one.png")), QUrl::fromLocalFile(QStringLiteral("/b/two.jpg")),
+                        QUrl::fromLocalFile(QStringLiteral("/c/three.tif"))});
+        drop(files);
+        QCOMPARE(urls.count(), 1);
+        QCOMPARE(urls.at(0).at(0).value<QList<QUrl>>().size(), 3);
+        QCOMPARE(urls.at(0).at(0).value<QList<QUrl>>().at(0).toLocalFile(), QStringLiteral("/a/one.png"));
+
+        // Two images dropped at once land in two files; neither overwrites the other.
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QImage blue(8, 8, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        for (const QImage &image : {red, blue}) {
+            auto *data = new QMimeData;
+            data->setImageData(image);
+            drop(data);
+        }
+        QCOMPARE(images.count(), 2);
+        const QString first = images.at(0).at(0).toString();
+        const QString second = images.at(1).at(0).toString();
+        QVERIFY(first != second);
+        QVERIFY(QFileInfo(first).fileName().startsWith(QStringLiteral("Pasted image ")));
+        QCOMPARE(QFileInfo(first).absolutePath(), TestSupport::testRoot() + QStringLiteral("/drops.files"));
+        QCOMPARE(QImage(first).pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(QImage(second).pixelColor(0, 0), QColor(Qt::blue));
+
+        // Data that is not an image writes nothing and reports no file.
+        auto *junk = new QMimeData;
+        junk->setData(QStringLiteral("application/x-qt-image"), QByteArray("not an image"));
+        drop(junk);
+        QCOMPARE(images.count(), 2);
+        QCOMPARE(QDir(QFileInfo(first).absolutePath()).entryList(QDir::Files).size(), 2);
+
+        // In pan mode the canvas takes no drops.
+        m_project->setViewerMode(0);
+        auto *late = new QMimeData;
+        late->setUrls({QUrl::fromLocalFile(QStringLiteral("/d/four.png"))});
+        drop(late);
+        QCOMPARE(urls.count(), 1);
+    }
+
+    void gridsAndLabel()
+    {
+        // Crosshair over 1000 x 600 and thirds over 300 x 300, painted into images.
+        const auto paintGrid = [](Hud::Grid::GridType kind, const QSize &size) {
+            QImage image(size, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            Hud::Grid grid(kind, QRectF(QPointF(0, 0), size));
+            grid.paint(&painter, nullptr, nullptr);
+            return image;
+        };
+        const QColor guide(2, 120, 253);
+        QImage cross = paintGrid(Hud::Grid::Crosshair, QSize(1000, 600));
+        QCOMPARE(cross.pixelColor(500, 300), guide);
+        QCOMPARE(cross.pixelColor(500, 2), guide);
+        QCOMPARE(cross.pixelColor(2, 300), guide);
+        QCOMPARE(cross.pixelColor(250, 150).alpha(), 0);
+        QImage thirds = paintGrid(Hud::Grid::RuleOfThirds, QSize(300, 300));
+        QCOMPARE(thirds.pixelColor(100, 50), guide);
+        QCOMPARE(thirds.pixelColor(200, 250), guide);
+        QCOMPARE(thirds.pixelColor(50, 200), guide);
+        QCOMPARE(thirds.pixelColor(150, 150).alpha(), 0);
+
+        Hud::Label label;
+        QCOMPARE(label.boundingRect(), QRectF(0, 0, 3, 3));
+        label.setText(QStringLiteral("50.00%, 25.00%"));
+        const QSize text = QFontMetrics(QFont(QStringLiteral("Verdana"), 12))
+                               .size(Qt::TextSingleLine, QStringLiteral("50.00%, 25.00%"));
+        QCOMPARE(label.boundingRect(), QRectF(0, 0, text.width() + 4, text.height() + 4));
+
+        showProject(QSize(400, 300));
+        m_viewer->setCrosshairGridEnabled(true);
+        m_viewer->setCrosshairGridEnabled(true);
+        QCOMPARE(scene()->grids().size(), 1);
+        QCOMPARE(scene()->grids().at(0)->rect(), scene()->canvasRectInScene());
+        m_viewer->setRuleOfThirdsGridEnabled(true);
+        m_viewer->setCrosshairGridEnabled(false);
+        QCOMPARE(scene()->grids().size(), 1);
+        QCOMPARE(scene()->grids().at(0)->kind(), Hud::Grid::RuleOfThirds);
+    }
+
+    // The pan the file stored reaches the overlay rounded to whole pixels, halves up.
+    void viewStateHandsZoomAndPanToTheOverlay()
+    {
+        showProject(QSize(400, 300));
+        m_project->setZoomLevelFixed(2.0f, false);
+        m_viewer->setViewState({{QStringLiteral("zoomLevelFixed"), 2.0},
+                                {QStringLiteral("panOffset"),
+                                 QVariantMap{{QStringLiteral("x"), 10.5}, {QStringLiteral("y"), -3.5}}}});
+        QCOMPARE(scene()->zoom(), 2.0);
+        QCOMPARE(scene()->pan(), QVector2D(11, -3));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TestSupport::prepareEnvironment();
+    ViewerTestSupport::prepareOpenGL();
+    QApplication app(argc, argv);
+    TestOverlay test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_overlay.moc"

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "project/Layer.h"
+#include "project/Project.h"
+
+#include <QGraphicsObject>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QVector2D>
+
+namespace Hud {
+
+class Scene;
+
+// The transform box over one image or text layer. It follows its layer (position, size, rotation,
+// visibility, stacking) and turns the user's gestures into undo commands: select by click, drag to
+// move, arrow keys to nudge, Delete or Backspace to remove.
+class LayerEditor : public QGraphicsObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString id READ id WRITE setId)
+
+public:
+    enum { Type = UserType + 10 };
+
+    LayerEditor(const QRectF &rect, Project::Layer *layer, Project::Project *project, QGraphicsItem *parent = nullptr);
+    ~LayerEditor() override;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    int type() const override { return Type; }
+
+    QString id() const { return m_id; }
+    void setId(const QString &id);
+    Project::Layer *layer() const { return m_layer.data(); }
+    QRectF rect() const { return m_rect; }
+    void setBlocked(bool blocked) { m_blocked = blocked; }
+    bool isBlocked() const { return m_blocked; }
+    bool hoverFocus() const { return m_hoverFocus; }
+
+    static bool canRenderLayer(const Project::Layer *layer);
+    static bool hasBottomOrigin(const Project::Layer *layer);
+    // The translate that puts the layer's anchor at a canvas point (canvas pixels from the centre,
+    // y down). Every on-canvas move of a layer goes through this.
+    static QVector2D translateForCanvasPoint(const Project::Layer *layer, const QPointF &canvasPoint, int canvasWidth,
+                                             int canvasHeight);
+
+signals:
+    void editingStarted();
+    void editingFinished();
+
+public slots:
+    void setRect(const QRectF &newRect, bool isResize = false);
+    void setHoverFocus(bool isFocusedItem);
+    bool isAltDown() const { return m_altDown; }
+    void updateFromLayer(bool updateMasksAndEffects = false);
+    void layerSelectionStateChanged();
+    void layerStateChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+
+private:
+    Scene *hudScene() const;
+    QPointF anchorPointOf(const QRectF &rect) const;
+    void updateZValue();
+    void pushTranslate(const QVector2D &translate, bool closing, bool multi);
+
+    int m_tickLength = 10;
+    QString m_id = QStringLiteral("LayerEditorId");
+    QPointer<Project::Layer> m_layer;
+    QPointer<Project::Project> m_project;
+    bool m_textFits = true;
+    bool m_hoverFocus = false;
+    bool m_resizing = false;
+    bool m_blocked = false;
+    float m_contentWidth = 0.0f;
+    float m_contentHeight = 0.0f;
+    bool m_maintainRatio = true;
+    bool m_shiftDown = false;
+    bool m_altDown = false;
+    QRectF m_rect;
+};
+
+} // namespace Hud

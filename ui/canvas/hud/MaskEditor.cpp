@@ -1,0 +1,15 @@
+#include "ui/canvas/hud/MaskEditor.h"
+
+namespace Hud {
+
+MaskEditor::MaskEditor(Project::Masks::Mask *mask, Project::Layer *layer, Scene *scene, QGraphicsItem *parent)
+    : QGraphicsObject(parent)
+    , m_mask(mask)
+    , m_layer(layer)
+    , m_scene(scene)
+{
+}
+
+MaskEditor::~MaskEditor() = default;
+
+} // namespace Hud
