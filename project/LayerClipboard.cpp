@@ -7,6 +7,7 @@
 #include "project/AdjustmentLayer.h"
 #include "project/AssetException.h"
 #include "project/AssetManager.h"
+#include "project/ClipboardValueReader.h"
 #include "project/ImageLayer.h"
 #include "project/ImageLayerItem.h"
 #include "project/MultiLayer.h"
@@ -25,7 +26,6 @@
 #include <QVector>
 
 #include <cmath>
-#include <new>
 
 namespace Project {
 
@@ -147,7 +147,9 @@ bool layerClipboardSkipEffectBody(QDataStream &stream)
 {
     QVariantMap values;
     qint32 count = 0;
-    stream >> values >> count;
+    if (!ClipboardValueReader(stream).readPlainMap(values))
+        return false;
+    stream >> count;
     if (stream.status() != QDataStream::Ok)
         return false;
     if (!layerClipboardCountFits(count))
@@ -161,7 +163,7 @@ bool layerClipboardSkipEffectBody(QDataStream &stream)
     return true;
 }
 
-bool layerClipboardReadBodyUnguarded(QDataStream &stream, const QMetaObject *meta, Layer::LayerType type, LayerClipboardBody &body)
+bool layerClipboardReadBody(QDataStream &stream, const QMetaObject *meta, Layer::LayerType type, LayerClipboardBody &body)
 {
     const bool multi = type == Layer::Image || type == Layer::Text;
     qint32 count = 0;
@@ -188,7 +190,8 @@ bool layerClipboardReadBodyUnguarded(QDataStream &stream, const QMetaObject *met
             stream >> itemCount;
             if (stream.status() != QDataStream::Ok)
                 return false;
-            if (!layerClipboardCountFits(itemCount))
+            // Every item takes at least the length of its text.
+            if (!layerClipboardCountFits(itemCount) || !ClipboardValueReader::countFits(stream, quint64(itemCount), 4))
                 return layerClipboardRefuse(stream);
             for (qint32 j = 0; j < itemCount; ++j) {
                 QStringList entry;
@@ -206,11 +209,11 @@ bool layerClipboardReadBodyUnguarded(QDataStream &stream, const QMetaObject *met
             }
             continue;
         }
-        QVariant value;
-        stream >> value;
-        if (stream.status() != QDataStream::Ok)
-            return false;
+        // Enumerations travel as plain integers; every other value as its property's own type.
         const QMetaProperty property = meta->property(index);
+        QVariant value;
+        if (!ClipboardValueReader(stream).read(property.isEnumType() ? int(QMetaType::Int) : property.userType(), value))
+            return false;
         if (!layerClipboardValueFits(property, value)) {
             LOG_WARNING("project") << QStringLiteral("Clipboard layer value does not fit") << name;
             return layerClipboardRefuse(stream);
@@ -261,16 +264,6 @@ bool layerClipboardReadBodyUnguarded(QDataStream &stream, const QMetaObject *met
         body.masks.append(mask);
     }
     return true;
-}
-
-bool layerClipboardReadBody(QDataStream &stream, const QMetaObject *meta, Layer::LayerType type, LayerClipboardBody &body)
-{
-    // Counts inside stored values (lists, maps) are reserved before they are checked.
-    try {
-        return layerClipboardReadBodyUnguarded(stream, meta, type, body);
-    } catch (const std::bad_alloc &) {
-        return layerClipboardRefuse(stream);
-    }
 }
 
 void layerClipboardApplyItems(MultiLayer &layer, const LayerClipboardBody &body)

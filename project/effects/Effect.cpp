@@ -2,6 +2,7 @@
 
 #include "app/Constants.h"
 #include "app/Log.h"
+#include "project/ClipboardValueReader.h"
 #include "project/masks/Mask.h"
 
 #include <QDataStream>
@@ -10,7 +11,6 @@
 #include <QSignalBlocker>
 
 #include <cmath>
-#include <new>
 
 namespace Project {
 namespace Effects {
@@ -601,28 +601,26 @@ QDataStream &operator>>(QDataStream &stream, Effect &effect)
     };
 
     // The body is read whole before anything of it is applied, so a refused body leaves the
-    // effect as it was.
-    try {
-        stream >> values >> count;
+    // effect as it was. The values are plain data: numbers, text, and lists and maps of them.
+    if (!ClipboardValueReader(stream).readPlainMap(values))
+        return refuse(QDataStream::ReadCorruptData);
+    stream >> count;
+    if (stream.status() != QDataStream::Ok)
+        return refuse(QDataStream::ReadPastEnd);
+    if (count < 0 || count > effectMaximumStreamMasks)
+        return refuse(QDataStream::ReadCorruptData);
+    for (qint32 i = 0; i < count; ++i) {
+        QString typeName;
+        stream >> typeName;
         if (stream.status() != QDataStream::Ok)
             return refuse(QDataStream::ReadPastEnd);
-        if (count < 0 || count > effectMaximumStreamMasks)
+        if (typeName != QLatin1String("Path") && !maskKindNames.contains(typeName))
             return refuse(QDataStream::ReadCorruptData);
-        for (qint32 i = 0; i < count; ++i) {
-            QString typeName;
-            stream >> typeName;
-            if (stream.status() != QDataStream::Ok)
-                return refuse(QDataStream::ReadPastEnd);
-            if (typeName != QLatin1String("Path") && !maskKindNames.contains(typeName))
-                return refuse(QDataStream::ReadCorruptData);
-            MaskPtr mask = Masks::Mask::createByTypeName(typeName, nullptr);
-            masks.append(mask);
-            stream >> *mask;
-            if (stream.status() != QDataStream::Ok)
-                return refuse(QDataStream::ReadCorruptData);
-        }
-    } catch (const std::bad_alloc &) {
-        return refuse(QDataStream::ReadCorruptData);
+        MaskPtr mask = Masks::Mask::createByTypeName(typeName, nullptr);
+        masks.append(mask);
+        stream >> *mask;
+        if (stream.status() != QDataStream::Ok)
+            return refuse(QDataStream::ReadCorruptData);
     }
 
     effect.setValues(values);

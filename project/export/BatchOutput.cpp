@@ -1,6 +1,7 @@
 #include "project/export/BatchOutput.h"
 
 #include "app/Log.h"
+#include "project/ClipboardValueReader.h"
 #include "project/export/DestinationLocal.h"
 #include "project/export/DestinationPrint.h"
 #include "project/export/FormatJPEG.h"
@@ -11,6 +12,9 @@
 #include <QMetaProperty>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
+
+#include <memory>
 
 namespace Project {
 namespace Export {
@@ -68,6 +72,20 @@ void batchOutputRefuse(QDataStream &stream, const QString &why)
     stream.setStatus(QDataStream::ReadCorruptData);
 }
 
+// The type a stored setting or property arrives as: enumerations as plain integers, every
+// other value as its property's own type.
+int batchOutputStoredType(const QMetaProperty &property)
+{
+    return property.isEnumType() ? int(QMetaType::Int) : property.userType();
+}
+
+bool batchOutputValueFits(const QMetaProperty &property, const QVariant &value)
+{
+    if (!property.isEnumType())
+        return true;
+    return property.enumerator().valueToKey(value.toInt()) != nullptr;
+}
+
 // Reads "count, then (name, value) pairs" into a fresh settings object, accepting only the
 // given names and values their properties can take.
 bool batchOutputReadSettings(QDataStream &stream, QObject *target, const QStringList &allowed)
@@ -80,19 +98,114 @@ bool batchOutputReadSettings(QDataStream &stream, QObject *target, const QString
         batchOutputRefuse(stream, QStringLiteral("%1 settings").arg(count));
         return false;
     }
+    const QMetaObject *meta = target->metaObject();
     for (qint32 i = 0; i < count; ++i) {
         QString name;
-        QVariant value;
-        stream >> name >> value;
+        stream >> name;
         if (!batchOutputReadOk(stream))
             return false;
-        if (!allowed.contains(name)) {
+        const int index = meta->indexOfProperty(name.toLatin1().constData());
+        if (!allowed.contains(name) || index < 0) {
             batchOutputRefuse(stream, QStringLiteral("unknown setting \"%1\"").arg(name));
             return false;
         }
-        if (!target->setProperty(name.toLatin1().constData(), value)) {
+        const QMetaProperty property = meta->property(index);
+        QVariant value;
+        if (!ClipboardValueReader(stream).read(batchOutputStoredType(property), value))
+            return false;
+        if (!batchOutputValueFits(property, value) || !property.write(target, value)) {
             batchOutputRefuse(stream, QStringLiteral("bad value for \"%1\"").arg(name));
             return false;
+        }
+    }
+    return true;
+}
+
+// A record read whole before anything of it reaches the output. Owns the format and the
+// destination it read until they are handed over.
+struct BatchOutputRecord
+{
+    BatchOutputRecord() = default;
+    BatchOutputRecord(const BatchOutputRecord &) = delete;
+    BatchOutputRecord &operator=(const BatchOutputRecord &) = delete;
+    ~BatchOutputRecord()
+    {
+        delete format;
+        delete destination;
+    }
+
+    QVector<QPair<QMetaProperty, QVariant>> properties;
+    bool hasSizeMode = false;
+    int sizeMode = BatchOutput::MatchCanvas;
+    Format *format = nullptr;
+    Destination *destination = nullptr;
+};
+
+bool batchOutputReadRecord(QDataStream &stream, const QMetaObject *meta, BatchOutputRecord &record)
+{
+    qint32 count = 0;
+    stream >> count;
+    if (!batchOutputReadOk(stream))
+        return false;
+    if (count < 0 || count > meta->propertyCount() - 1) {
+        batchOutputRefuse(stream, QStringLiteral("%1 entries").arg(count));
+        return false;
+    }
+    for (qint32 i = 0; i < count; ++i) {
+        QString name;
+        stream >> name;
+        if (!batchOutputReadOk(stream))
+            return false;
+        const int index = meta->indexOfProperty(name.toLatin1().constData());
+        if (index < 1) {
+            batchOutputRefuse(stream, QStringLiteral("unknown property \"%1\"").arg(name));
+            return false;
+        }
+        if (name == QLatin1String("sizeMode")) {
+            qint32 mode = 0;
+            stream >> mode;
+            if (!batchOutputReadOk(stream))
+                return false;
+            if (!QMetaEnum::fromType<BatchOutput::SizeMode>().valueToKey(mode)) {
+                batchOutputRefuse(stream, QStringLiteral("size mode %1").arg(mode));
+                return false;
+            }
+            record.hasSizeMode = true;
+            record.sizeMode = mode;
+        } else if (name == QLatin1String("format")) {
+            qint32 type = 0;
+            stream >> type;
+            if (!batchOutputReadOk(stream))
+                return false;
+            std::unique_ptr<Format> format(Format::createForType(type));
+            if (!format) {
+                batchOutputRefuse(stream, QStringLiteral("format type %1").arg(type));
+                return false;
+            }
+            if (!batchOutputReadSettings(stream, format.get(), batchOutputFormatSettingNames(type)))
+                return false;
+            delete record.format;
+            record.format = format.release();
+        } else if (name == QLatin1String("destination")) {
+            qint32 type = 0;
+            stream >> type;
+            if (!batchOutputReadOk(stream))
+                return false;
+            std::unique_ptr<Destination> destination(batchOutputDestinationForType(type));
+            if (!destination) {
+                batchOutputRefuse(stream, QStringLiteral("destination type %1").arg(type));
+                return false;
+            }
+            if (!batchOutputReadSettings(stream, destination.get(), batchOutputDestinationSettingNames(type)))
+                return false;
+            delete record.destination;
+            record.destination = destination.release();
+        } else {
+            const QMetaProperty property = meta->property(index);
+            QVariant value;
+            if (!ClipboardValueReader(stream).read(property.userType(), value))
+                return false;
+            record.properties.append(qMakePair(property, value));
         }
     }
     return true;
@@ -317,79 +430,20 @@ QDataStream &operator<<(QDataStream &stream, const BatchOutput &output)
 
 QDataStream &operator>>(QDataStream &stream, BatchOutput &output)
 {
-    const QMetaObject *meta = output.metaObject();
-    QStringList names;
-    for (int i = 1; i < meta->propertyCount(); ++i)
-        names.append(QString::fromLatin1(meta->property(i).name()));
-
-    qint32 count = 0;
-    stream >> count;
-    if (!batchOutputReadOk(stream))
+    BatchOutputRecord record;
+    if (!batchOutputReadRecord(stream, output.metaObject(), record))
         return stream;
-    if (count < 0 || count > names.size()) {
-        batchOutputRefuse(stream, QStringLiteral("%1 entries").arg(count));
-        return stream;
+    for (const auto &entry : qAsConst(record.properties))
+        entry.first.write(&output, entry.second);
+    if (record.hasSizeMode)
+        output.setSizeMode(BatchOutput::SizeMode(record.sizeMode));
+    if (record.format) {
+        output.setFormat(record.format);
+        record.format = nullptr;
     }
-    for (qint32 i = 0; i < count; ++i) {
-        QString name;
-        stream >> name;
-        if (!batchOutputReadOk(stream))
-            return stream;
-        if (!names.contains(name)) {
-            batchOutputRefuse(stream, QStringLiteral("unknown property \"%1\"").arg(name));
-            return stream;
-        }
-        if (name == QLatin1String("sizeMode")) {
-            qint32 mode = 0;
-            stream >> mode;
-            if (!batchOutputReadOk(stream))
-                return stream;
-            // -1 is what a damaged project file leaves; anything else must be a mode.
-            if (mode != -1 && !QMetaEnum::fromType<BatchOutput::SizeMode>().valueToKey(mode)) {
-                batchOutputRefuse(stream, QStringLiteral("size mode %1").arg(mode));
-                return stream;
-            }
-            output.setSizeMode(BatchOutput::SizeMode(mode));
-        } else if (name == QLatin1String("format")) {
-            qint32 type = 0;
-            stream >> type;
-            if (!batchOutputReadOk(stream))
-                return stream;
-            Format *format = Format::createForType(type);
-            if (!format) {
-                batchOutputRefuse(stream, QStringLiteral("format type %1").arg(type));
-                return stream;
-            }
-            if (!batchOutputReadSettings(stream, format, batchOutputFormatSettingNames(type))) {
-                delete format;
-                return stream;
-            }
-            output.setFormat(format);
-        } else if (name == QLatin1String("destination")) {
-            qint32 type = 0;
-            stream >> type;
-            if (!batchOutputReadOk(stream))
-                return stream;
-            Destination *destination = batchOutputDestinationForType(type);
-            if (!destination) {
-                batchOutputRefuse(stream, QStringLiteral("destination type %1").arg(type));
-                return stream;
-            }
-            if (!batchOutputReadSettings(stream, destination, batchOutputDestinationSettingNames(type))) {
-                delete destination;
-                return stream;
-            }
-            output.setDestination(destination);
-        } else {
-            QVariant value;
-            stream >> value;
-            if (!batchOutputReadOk(stream))
-                return stream;
-            if (!output.setProperty(name.toLatin1().constData(), value)) {
-                batchOutputRefuse(stream, QStringLiteral("bad value for \"%1\"").arg(name));
-                return stream;
-            }
-        }
+    if (record.destination) {
+        output.setDestination(record.destination);
+        record.destination = nullptr;
     }
     return stream;
 }

@@ -95,9 +95,10 @@ private:
 
 // The clipboard record of an output ("application/com.tallux.brelvo.batch.output").
 QDataStream &operator<<(QDataStream &stream, const BatchOutput &output);
-// Reads into an output made with the parent-only constructor. A record with an unknown property,
-// an unknown format or destination code, or a setting the kind does not have is refused: the
-// stream's status becomes ReadCorruptData and reading stops.
+// Reads into an output made with the parent-only constructor. The record is read whole before
+// any of it is applied: one with an unknown property, a value of another type than its property's,
+// an unknown format or destination code, or a setting the kind does not have is refused, the
+// stream's status becomes ReadCorruptData and the output stays as it was.
 QDataStream &operator>>(QDataStream &stream, BatchOutput &output);
 
 } // namespace Export

@@ -1,6 +1,7 @@
 #include "project/masks/Mask.h"
 
 #include "app/Constants.h"
+#include "project/ClipboardValueReader.h"
 #include "project/masks/AlphaMask.h"
 #include "project/masks/AreaMask.h"
 #include "project/masks/ColorMask.h"
@@ -19,7 +20,6 @@
 #include <QVector>
 
 #include <cmath>
-#include <new>
 
 namespace Project {
 namespace Masks {
@@ -239,16 +239,11 @@ QPointF Mask::pointFromJson(const QJsonValue &value)
     return QPointF(jsonNumber(json.value(QStringLiteral("x"))), jsonNumber(json.value(QStringLiteral("y"))));
 }
 
-// Values of a pasted body must fit the property they are written to; non-finite numbers are
-// refused because no setter expects them and they would reach the renderer unchecked.
-static bool maskStreamValueFits(const QMetaProperty &property, QVariant &value)
+// Non-finite numbers of a pasted body are refused because no setter expects them and they would
+// reach the renderer unchecked.
+static bool maskStreamValueFits(const QMetaProperty &property, const QVariant &value)
 {
-    const int target = property.userType();
-    // User types (the vector point list) must arrive as themselves; the others may convert.
-    if (value.userType() != target && (target >= QMetaType::User || !value.convert(target)))
-        return false;
-
-    switch (target) {
+    switch (property.userType()) {
     case QMetaType::Double:
         return std::isfinite(value.toDouble());
     case QMetaType::QPointF: {
@@ -297,37 +292,35 @@ QDataStream &operator>>(QDataStream &stream, Mask &mask)
     // Everything is read and checked before the first property is written, so a refused body
     // leaves the mask as it was.
     QVector<QPair<QMetaProperty, QVariant>> entries;
-    entries.reserve(count);
-    try {
-        for (qint32 i = 0; i < count; ++i) {
-            QString name;
-            QVariant value;
-            stream >> name >> value;
-            if (stream.status() != QDataStream::Ok)
-                return stream;
-            const int index = meta->indexOfProperty(name.toLatin1().constData());
-            if (index < 0 || name == QLatin1String("objectName") || name == QLatin1String("name")) {
-                stream.setStatus(QDataStream::ReadCorruptData);
-                return stream;
-            }
-            const QMetaProperty property = meta->property(index);
-            if (name == QLatin1String("mode")) {
-                bool known = false;
-                const int mode = QMetaEnum::fromType<Mask::Mode>().keyToValue(value.toString().toLatin1().constData(), &known);
-                if (!known || value.userType() != QMetaType::QString) {
-                    stream.setStatus(QDataStream::ReadCorruptData);
-                    return stream;
-                }
-                value = QVariant::fromValue(Mask::Mode(mode));
-            } else if (!maskStreamValueFits(property, value)) {
-                stream.setStatus(QDataStream::ReadCorruptData);
-                return stream;
-            }
-            entries.append(qMakePair(property, value));
+    for (qint32 i = 0; i < count; ++i) {
+        QString name;
+        stream >> name;
+        if (stream.status() != QDataStream::Ok)
+            return stream;
+        const int index = meta->indexOfProperty(name.toLatin1().constData());
+        if (index < 0 || name == QLatin1String("objectName") || name == QLatin1String("name")) {
+            stream.setStatus(QDataStream::ReadCorruptData);
+            return stream;
         }
-    } catch (const std::bad_alloc &) {
-        stream.setStatus(QDataStream::ReadCorruptData);
-        return stream;
+        // The mode travels as its key's text, every other value as its property's own type.
+        const QMetaProperty property = meta->property(index);
+        const bool isMode = name == QLatin1String("mode");
+        QVariant value;
+        if (!ClipboardValueReader(stream).read(isMode ? int(QMetaType::QString) : property.userType(), value))
+            return stream;
+        if (isMode) {
+            bool known = false;
+            const int mode = QMetaEnum::fromType<Mask::Mode>().keyToValue(value.toString().toLatin1().constData(), &known);
+            if (!known) {
+                stream.setStatus(QDataStream::ReadCorruptData);
+                return stream;
+            }
+            value = QVariant::fromValue(Mask::Mode(mode));
+        } else if (!maskStreamValueFits(property, value)) {
+            stream.setStatus(QDataStream::ReadCorruptData);
+            return stream;
+        }
+        entries.append(qMakePair(property, value));
     }
 
     for (const auto &entry : qAsConst(entries))

@@ -2,6 +2,8 @@
 
 #include "project/masks/VectorMask.h"
 
+#include "project/ClipboardValueReader.h"
+
 #include <QDataStream>
 
 #include <cmath>
@@ -103,7 +105,8 @@ QDataStream &operator>>(QDataStream &stream, QList<ProjectVectorMaskPoint> &poin
     stream >> count;
     if (stream.status() != QDataStream::Ok)
         return stream;
-    if (count > quint32(Project::Masks::VectorMask::maximumPointCount)) {
+    // A point takes 68 bytes: its id, type and three positions.
+    if (count > quint32(Project::Masks::VectorMask::maximumPointCount) || !Project::ClipboardValueReader::countFits(stream, count, 68)) {
         stream.setStatus(QDataStream::ReadCorruptData);
         return stream;
     }
