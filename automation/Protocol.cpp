@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QIODevice>
 
+#include <algorithm>
+
 Protocol::Protocol(QObject *parent)
     : QObject(parent)
 {
@@ -66,8 +68,13 @@ void Protocol::onReadyRead()
                 refuseHeader(line);
                 return;
             }
+            // Digits and the line feed, nothing else: the number parser would stop at a NUL or
+            // skip white space and take what it read so far for the size.
+            const QByteArray digits = line.left(line.size() - 1);
+            const bool onlyDigits = !digits.isEmpty()
+                && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
             bool ok = false;
-            const qint64 size = line.trimmed().toLongLong(&ok);
+            const qint64 size = onlyDigits ? digits.toLongLong(&ok) : 0;
             if (!ok || size <= 0 || size > maximumPayloadSize) {
                 refuseHeader(line);
                 return;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -242,6 +244,69 @@ bool qtJsonWrite(const QVariant &value, QByteArray &out)
     return false;
 }
 
+// A number in JSON's grammar without a fraction whose value lies beyond the range of a double.
+bool qtJsonIsHugeWholeNumber(const QByteArray &token)
+{
+    int i = token.startsWith('-') ? 1 : 0;
+    const auto isDigit = [&token](int at) { return at < token.size() && token.at(at) >= '0' && token.at(at) <= '9'; };
+    if (!isDigit(i) || (token.at(i) == '0' && isDigit(i + 1)))
+        return false;
+    while (isDigit(i))
+        ++i;
+    if (i < token.size()) {
+        if (token.at(i) != 'e' && token.at(i) != 'E')
+            return false;
+        ++i;
+        if (i < token.size() && (token.at(i) == '+' || token.at(i) == '-'))
+            ++i;
+        if (!isDigit(i))
+            return false;
+        while (isDigit(i))
+            ++i;
+    }
+    return i == token.size() && std::isinf(std::strtod(token.constData(), nullptr));
+}
+
+// The library refuses a number beyond the range of a double outright, but one written without a
+// point arrives as the text the client sent, so such numbers are quoted before it reads them.
+QByteArray qtJsonQuoteHugeWholeNumbers(const QByteArray &json)
+{
+    QByteArray out;
+    int copied = 0;
+    bool inString = false;
+    int i = 0;
+    while (i < json.size()) {
+        const char c = json.at(i);
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            ++i;
+        } else if (c == '"') {
+            inString = true;
+            ++i;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            int end = i;
+            while (end < json.size() && std::strchr("0123456789+-eE.", json.at(end)) && json.at(end) != '\0')
+                ++end;
+            const QByteArray token = json.mid(i, end - i);
+            if (qtJsonIsHugeWholeNumber(token)) {
+                out += json.mid(copied, i - copied);
+                out += '"' + token + '"';
+                copied = end;
+            }
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    if (copied == 0)
+        return json;
+    out += json.mid(copied);
+    return out;
+}
+
 } // namespace
 
 namespace QtJson {
@@ -251,7 +316,8 @@ QVariant parse(const QByteArray &json, bool *ok)
     // The library checks the UTF-8 of every string and refuses text after the value; its
     // errors arrive as parse_error calls, so nothing is thrown here.
     QtJsonVariantBuilder builder;
-    *ok = nlohmann::json::sax_parse(json.constBegin(), json.constEnd(), &builder);
+    const QByteArray text = qtJsonQuoteHugeWholeNumbers(json);
+    *ok = nlohmann::json::sax_parse(text.constBegin(), text.constEnd(), &builder);
     return *ok ? builder.takeResult() : QVariant();
 }
 

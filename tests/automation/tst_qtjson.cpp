@@ -137,6 +137,14 @@ private Q_SLOTS:
                                             << QVariant(QStringLiteral("123456789012345678901234567890"));
         QTest::newRow("exponent without point") << QByteArray("1e5") << QVariant(QStringLiteral("1e5"));
         QTest::newRow("signed capital exponent") << QByteArray("-2E+3") << QVariant(QStringLiteral("-2E+3"));
+        QTest::newRow("exponent beyond a double") << QByteArray("1E400") << QVariant(QStringLiteral("1E400"));
+        QTest::newRow("negative exponent beyond a double in an object") << QByteArray(R"({"a":-1e+999,"b":"1e999"})")
+                                                                        << QVariant(QVariantMap{{QStringLiteral("a"), QStringLiteral("-1e+999")},
+                                                                                                {QStringLiteral("b"), QStringLiteral("1e999")}});
+        QTest::newRow("400-digit integer") << QByteArray(400, '9') << QVariant(QString(400, QLatin1Char('9')));
+        QTest::newRow("400-digit integer in a list after an escaped quote")
+            << QByteArray("[\"\\\"9\"," + QByteArray(400, '7') + "]")
+            << QVariant(QVariantList{QStringLiteral("\"9"), QString(400, QLatin1Char('7'))});
         QTest::newRow("exponent with point") << QByteArray("1.5e3") << QVariant(1500.0);
         QTest::newRow("negative exponent with point") << QByteArray("2.5E-1") << QVariant(0.25);
         QTest::newRow("negative fraction") << QByteArray("-0.125") << QVariant(-0.125);
@@ -195,6 +203,8 @@ private Q_SLOTS:
         QTest::newRow("NaN") << QByteArray("NaN");
         QTest::newRow("infinity") << QByteArray("Infinity");
         QTest::newRow("beyond the double range") << QByteArray("1.0e400");
+        QTest::newRow("beyond the double range with a leading zero") << QByteArray("01e400");
+        QTest::newRow("beyond the double range without exponent digits") << QByteArray("[1e400e]");
         QTest::newRow("invalid UTF-8") << QByteArray("{\"a\":\"\xff\xfe\"}");
         QTest::newRow("invalid UTF-8 in a key") << QByteArray("{\"\xff\":1}");
         QTest::newRow("overlong UTF-8") << QByteArray("\"\xc0\xaf\"");

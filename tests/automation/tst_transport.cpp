@@ -167,6 +167,13 @@ private Q_SLOTS:
         QTest::newRow("absurd length") << QByteArray("9000000000000\n{}");
         QTest::newRow("above the size cap") << QByteArray("67108865\n{}");
         QTest::newRow("endless header") << QByteArray(64, '7');
+        // Headers that a lenient number parser would take for a size larger than what follows,
+        // leaving the connection waiting for bytes that never come.
+        QTest::newRow("NUL after the digits") << QByteArray("12\0\n{}", 6);
+        QTest::newRow("space after the digits") << QByteArray("12 \n{}");
+        QTest::newRow("space before the digits") << QByteArray(" 12\n{}");
+        QTest::newRow("carriage return") << QByteArray("12\r\n{}");
+        QTest::newRow("sign") << QByteArray("+12\n{}");
         QTest::newRow("not JSON") << frame("{\"action\": list_actions");
         QTest::newRow("not UTF-8") << frame("{\"action\":\"list_actions\",\"x\":\"\xff\xfe\"}");
         QTest::newRow("JSON array") << frame("[\"list_actions\"]");
