@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QJsonObject>
 #include <QMutexLocker>
+#include <QPainter>
 #include <QSize>
 
 #include <cmath>
@@ -133,6 +134,18 @@ bool assetItemImageSizeAcceptable(qint64 width, qint64 height)
 {
     return width > 0 && height > 0 && width <= AssetItemImage::maximumSide && height <= AssetItemImage::maximumSide
         && width * height <= AssetItemImage::maximumPixelCount;
+}
+
+// The placeholder fitted into the middle of a picture of the given size, on its own
+// background colour.
+QImage assetItemImagePlaceholderAt(const QImage &placeholder, const QSize &size)
+{
+    QImage canvas(size, QImage::Format_ARGB32);
+    canvas.fill(placeholder.pixel(0, 0));
+    const QImage fitted = placeholder.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&canvas);
+    painter.drawImage((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2, fitted);
+    return canvas;
 }
 
 } // namespace
@@ -580,7 +593,17 @@ QImage AssetItemImage::bitmapToQImage(FIBITMAP *bitmap)
 AssetPixels AssetItemImage::placeholderPixels(const QString &resource)
 {
     assetItemImageInitResources();
-    auto image = std::make_shared<QImage>(QImage(resource).convertToFormat(QImage::Format_ARGB32));
+    const QImage placeholder = QImage(resource).convertToFormat(QImage::Format_ARGB32);
+    QSize size;
+    {
+        QMutexLocker lock(&m_mutex);
+        size = QSize(m_width, m_height);
+    }
+    // A layer's box follows its asset's size: the placeholder is drawn at the size the header
+    // announced, and takes its own size only where no header was ever read.
+    auto image = std::make_shared<QImage>(assetItemImageSizeAcceptable(size.width(), size.height())
+                                              ? assetItemImagePlaceholderAt(placeholder, size)
+                                              : placeholder);
     AssetPixelLayout layout;
     layout.width = image->width();
     layout.height = image->height();

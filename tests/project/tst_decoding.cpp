@@ -390,6 +390,11 @@ private Q_SLOTS:
             QVERIFY(damage != QLatin1String("half") || format != QLatin1String("jpg"));
         } else {
             QCOMPARE(failed.count(), 1);
+            // The placeholder takes the announced size, so the layer's box stays where it was.
+            QCOMPARE(pixels.layout().width, headerWidth);
+            QCOMPARE(pixels.layout().height, headerHeight);
+            QCOMPARE(a->width(), headerWidth);
+            QCOMPARE(a->height(), headerHeight);
         }
     }
 
