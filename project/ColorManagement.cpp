@@ -12,7 +12,9 @@
 #include <QPair>
 #include <QRgba64>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cwchar>
 
 namespace ColorManagement {
@@ -268,6 +270,15 @@ void littleCmsErrorHandler(cmsContext, cmsUInt32Number code, const char *text)
 
 }
 
+namespace {
+
+// Where an ICC header keeps its creation date and time: six big-endian 16-bit numbers.
+const size_t embeddedProfileDateOffset = 24;
+// 2026-01-01 00:00:00.
+const unsigned char embeddedProfileDate[12] = {0x07, 0xEA, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+
+} // namespace
+
 std::vector<unsigned char> embeddableProfileData(int embedded)
 {
     using namespace ColorManagement;
@@ -292,6 +303,10 @@ std::vector<unsigned char> embeddableProfileData(int embedded)
                 if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
                     bytes.clear();
             }
+            // The header's creation date would be the time the profile was made: identical
+            // renders would give different files. Every embedded profile carries one fixed date.
+            if (bytes.size() >= embeddedProfileDateOffset + sizeof(embeddedProfileDate))
+                std::copy(std::begin(embeddedProfileDate), std::end(embeddedProfileDate), bytes.begin() + embeddedProfileDateOffset);
             cmsCloseProfile(profile);
         }
         it = cache.insert(embedded, bytes);

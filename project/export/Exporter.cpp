@@ -10,15 +10,20 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPair>
+#include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <FreeImage.h>
 #include <lcms2_plugin.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Project {
 namespace Export {
@@ -61,14 +66,50 @@ QString exporterFileError(const QString &fileName)
     return QStringLiteral("Could not export \"%1\", file error.").arg(fileName);
 }
 
-bool exporterWriteAll(const QString &path, const QByteArray &bytes)
+// The error of a write the system refused, with the system's reason ("No space left on device").
+QString exporterSystemError(const QString &fileName, int error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    return written && file.error() == QFileDevice::NoError;
+    return QStringLiteral("Could not export \"%1\", file error: %2.").arg(fileName, qt_error_string(error));
+}
+
+// Writes the bytes to a new file beside fileName under a name no one can foresee, created
+// exclusively and without following links, so nothing planted in the folder is written through.
+// Returns the file's path, or an empty text with errno set.
+QString exporterWriteTemporary(const QString &fileName, const QByteArray &bytes)
+{
+    QString path;
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
+        path = QStringLiteral("%1.%2.part").arg(fileName).arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+        descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST)
+            return QString();
+    }
+    if (descriptor < 0)
+        return QString();
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : ENOSPC;
+            ::close(descriptor);
+            ::unlink(QFile::encodeName(path).constData());
+            errno = error;
+            return QString();
+        }
+        data += written;
+        left -= written;
+    }
+    if (::close(descriptor) != 0) {
+        const int error = errno;
+        ::unlink(QFile::encodeName(path).constData());
+        errno = error;
+        return QString();
+    }
+    return path;
 }
 
 // Moves the complete file to its name; an older file of that name is replaced.
@@ -78,6 +119,41 @@ bool exporterPublish(const QString &partial, const QString &fileName)
     return std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(fileName).constData()) == 0;
 }
 
+// The nearest 8-bit level of a 16-bit one: round(value / 257).
+inline BYTE exporterEightBits(unsigned value)
+{
+    return BYTE((value + 128u) / 257u);
+}
+
+// A 16-bit RGB(A) bitmap as 24 or 32 bits, each value rounded to the nearest level; null for other
+// kinds of bitmap, which the encoder library converts itself.
+FIBITMAP *exporterRoundTo8Bits(FIBITMAP *bitmap, bool withAlpha)
+{
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+    if (type != FIT_RGBA16 && type != FIT_RGB16)
+        return nullptr;
+    const unsigned width = FreeImage_GetWidth(bitmap);
+    const unsigned height = FreeImage_GetHeight(bitmap);
+    FIBITMAP *target = FreeImage_Allocate(int(width), int(height), withAlpha ? 32 : 24, FI_RGBA_RED_MASK,
+                                          FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    if (!target)
+        return nullptr;
+    FreeImage_CloneMetadata(target, bitmap);
+    const unsigned step = withAlpha ? 4 : 3;
+    const unsigned sourceStep = type == FIT_RGBA16 ? 4 : 3;
+    for (unsigned y = 0; y < height; ++y) {
+        const auto *in = reinterpret_cast<const WORD *>(FreeImage_GetScanLine(bitmap, int(y)));
+        BYTE *out = FreeImage_GetScanLine(target, int(y));
+        for (unsigned x = 0; x < width; ++x, in += sourceStep, out += step) {
+            out[FI_RGBA_RED] = exporterEightBits(in[0]);
+            out[FI_RGBA_GREEN] = exporterEightBits(in[1]);
+            out[FI_RGBA_BLUE] = exporterEightBits(in[2]);
+            if (withAlpha)
+                out[FI_RGBA_ALPHA] = sourceStep == 4 ? exporterEightBits(in[3]) : BYTE(255);
+        }
+    }
+    return target;
+}
 
 // The conversion of a 16-bit render from the linear working space into an output profile made of
 // primaries and tone curves, for the perceptual intent: the matrix between the two spaces' colorants,
@@ -98,8 +174,8 @@ public:
         return it.value();
     }
 
-    // Writes the converted pixels into a new 24-bit or 32-bit bitmap, each 16-bit value cut to its
-    // high byte as the format's depth conversion does; the source is left as it is.
+    // Writes the converted pixels into a new 24-bit or 32-bit bitmap, each value rounded to the
+    // nearest 8-bit level; the source is left as it is.
     FIBITMAP *convertTo8Bits(FIBITMAP *bitmap, bool withAlpha) const
     {
         const unsigned width = FreeImage_GetWidth(bitmap);
@@ -126,10 +202,10 @@ public:
                     const float fraction = position - float(index);
                     const float *curve = &m_curves[size_t(c) * exporterCurveSize];
                     const float encoded = curve[index] + (curve[index + 1] - curve[index]) * fraction;
-                    out[channelOffsets[c]] = BYTE(WORD(std::min(std::max(encoded, 0.0f), 1.0f) * 65535.0f + 0.5f) >> 8);
+                    out[channelOffsets[c]] = exporterEightBits(unsigned(std::min(std::max(encoded, 0.0f), 1.0f) * 65535.0f + 0.5f));
                 }
                 if (withAlpha)
-                    out[FI_RGBA_ALPHA] = BYTE(pixel->alpha >> 8);
+                    out[FI_RGBA_ALPHA] = exporterEightBits(pixel->alpha);
             }
         }
         return target;
@@ -220,11 +296,6 @@ Exporter::FormatSettings Exporter::formatSettings(const Format *format)
     return settings;
 }
 
-QString Exporter::partialFileName(const QString &fileName)
-{
-    return fileName + QStringLiteral(".part");
-}
-
 QString Exporter::metadataFailure(const QString &fileName)
 {
     return QStringLiteral("Failed to write metadata to \"%1\".").arg(fileName);
@@ -276,8 +347,11 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, SourceColour colour, const
     } else {
         ColorManagement::convertBitmap(bitmap, colour.workingProfile, colour.renderingIntent,
                                        FreeImage_GetImageType(bitmap), format.embeddedColorProfile);
-        if (known)
-            converted.bitmap = withAlpha ? FreeImage_ConvertTo32Bits(bitmap) : FreeImage_ConvertTo24Bits(bitmap);
+        if (known) {
+            converted.bitmap = exporterRoundTo8Bits(bitmap, withAlpha);
+            if (!converted.bitmap)
+                converted.bitmap = withAlpha ? FreeImage_ConvertTo32Bits(bitmap) : FreeImage_ConvertTo24Bits(bitmap);
+        }
     }
     if (!converted.bitmap) {
         errors.append(exporterPrepareFailed(fileName));
@@ -314,10 +388,12 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, SourceColour colour, const
 
     const bool metadataWritten = metadata.writeTo(&fileData, fileName);
 
-    const QString partial = partialFileName(fileName);
-    if (!exporterWriteAll(partial, fileData) || !exporterPublish(partial, fileName)) {
-        QFile::remove(partial);
-        errors.append(exporterFileError(fileName));
+    const QString partial = exporterWriteTemporary(fileName, fileData);
+    if (partial.isEmpty() || !exporterPublish(partial, fileName)) {
+        const int error = errno;
+        if (!partial.isEmpty())
+            QFile::remove(partial);
+        errors.append(exporterSystemError(fileName, error));
         return errors;
     }
     if (!metadataWritten)

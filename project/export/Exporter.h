@@ -16,7 +16,8 @@ class Format;
 
 // Writes one rendered image into one image file on Qt's global thread pool: colour conversion to
 // the format's profile, the format's bit depth, the ICC profile, then the metadata. The file
-// appears under its name only once it is complete.
+// appears under its name only once it is complete: it is written beside it under a unique
+// temporary name ("<name>.<random>.part") and renamed into place.
 class Exporter : public QObject
 {
     Q_OBJECT
@@ -55,8 +56,6 @@ public:
     static QList<QString> exportTask(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
                                      const FormatSettings &format, MetadataWriter metadata);
 
-    // The temporary name a file is written under until it is complete.
-    static QString partialFileName(const QString &fileName);
     // The error of an export whose file was written without its metadata: the file still counts.
     static QString metadataFailure(const QString &fileName);
 };

@@ -33,6 +33,21 @@ QString filenamePatternPadded(long long value, int width)
     return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
 }
 
+// Whether the file's folder, once links are resolved, lies inside the destination folder: a
+// sub-folder of the pattern may be a link that leads elsewhere. A folder that does not exist yet
+// is judged by its nearest existing ancestor.
+bool filenamePatternStaysInside(const QString &folder, const QString &path)
+{
+    const QString destination = QFileInfo(folder).canonicalFilePath();
+    if (destination.isEmpty())
+        return true;
+    QString existing = QFileInfo(path).absolutePath();
+    while (!QFileInfo::exists(existing) && existing.size() > folder.size())
+        existing = QFileInfo(existing).absolutePath();
+    const QString resolved = QFileInfo(existing).canonicalFilePath();
+    return resolved == destination || resolved.startsWith(destination.endsWith(QLatin1Char('/')) ? destination : destination + QLatin1Char('/'));
+}
+
 int filenamePatternDigits(long long value)
 {
     return QString::number(value).size();
@@ -189,7 +204,7 @@ QString FilenamePattern::targetPath(const QString &directory, const QString &bas
     name = baseName.left(slash + 1) + fileName + QLatin1Char('.') + extension;
     const QString path = QDir::cleanPath(folder + QLatin1Char('/') + name);
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    if (!path.startsWith(prefix) || path.size() == prefix.size()) {
+    if (!path.startsWith(prefix) || path.size() == prefix.size() || !filenamePatternStaysInside(folder, path)) {
         if (error)
             *error = QStringLiteral("Could not export \"%1\", the name leads outside the folder \"%2\".").arg(name, folder);
         return QString();

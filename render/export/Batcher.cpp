@@ -130,6 +130,7 @@ void Batcher::process(bool contentVariations)
             job.output = output;
             job.entries = entries;
             job.run = m_run;
+            job.index = m_queue.size();
             m_queue.append(job);
         }
     }
@@ -176,19 +177,19 @@ bool Batcher::startJob(BatchJob job)
         return false;
     }
     if (!m_project) {
-        failJob(QStringLiteral("There is no project to batch from."));
+        failJob(job, QStringLiteral("There is no project to batch from."));
         return false;
     }
     BatchOutput *output = job.output.data();
     if (!output) {
-        failJob(QStringLiteral("Could not export, the output was removed during the batch."));
+        failJob(job, QStringLiteral("Could not export, the output was removed during the batch."));
         return false;
     }
     const auto *local = qobject_cast<const DestinationLocal *>(output->destination());
     if (!local) {
         // Printing has its own path; a batch finishes such jobs as failed instead of waiting for them.
         LOG_CRITICAL_ALWAYS("export_batch") << QString::fromLatin1(batcherPrinterMessage);
-        failJob(QString::fromLatin1(batcherPrinterMessage));
+        failJob(job, QString::fromLatin1(batcherPrinterMessage));
         return false;
     }
 
@@ -257,7 +258,7 @@ bool Batcher::startJob(BatchJob job)
     if (filePath.isEmpty() || QFileInfo::exists(filePath) || m_claimedPaths.contains(filePath)) {
         releaseTemporary();
         ++m_sequence;
-        failJob(filePath.isEmpty() ? nameError
+        failJob(job, filePath.isEmpty() ? nameError
                                    : QStringLiteral("Could not export \"%1\", file already exists.")
                                          .arg(QFileInfo(filePath).fileName()));
         return false;
@@ -286,10 +287,11 @@ void Batcher::exportRenderFinished(RenderResultPtr result)
         return;
     }
     if (result->hasMessages()) {
+        const int index = it->index;
         m_inFlight.erase(it);
         result->releaseBitmap();
         for (const RenderMessage &message : result->messages())
-            m_errors.append(message.text);
+            m_errors[index].append(message.text);
         countProcessed();
         completionTest();
         startQueuedJobs();
@@ -346,7 +348,7 @@ void Batcher::exportFinished(const QUuid &requestId)
     job.result->releaseBitmap();
     if (job.run != m_run)
         return;
-    m_errors.append(errors);
+    m_errors[job.index].append(errors);
     if (m_cancelled) {
         restoreLayers();
         emit processingCancelled();
@@ -364,9 +366,17 @@ void Batcher::exportFinished(const QUuid &requestId)
     startQueuedJobs();
 }
 
-void Batcher::failJob(const QString &message)
+QStringList Batcher::errors() const
 {
-    m_errors.append(message);
+    QStringList all;
+    for (const QStringList &jobErrors : m_errors)
+        all += jobErrors;
+    return all;
+}
+
+void Batcher::failJob(const BatchJob &job, const QString &message)
+{
+    m_errors[job.index].append(message);
     countProcessed();
     completionTest();
 }

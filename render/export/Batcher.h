@@ -48,7 +48,8 @@ public:
     void cancel() { m_cancelled = true; }
     QString summary(bool contentVariations) const;
 
-    QStringList errors() const { return m_errors; }
+    // The run's errors, those of each job together, in the order of the jobs.
+    QStringList errors() const;
     // Jobs of the last run whose file was written.
     int exportedCount() const { return m_exportedCount; }
     int totalJobs() const { return m_totalJobs; }
@@ -68,6 +69,8 @@ private:
         QList<BatchItemEntry> entries;
         // Results of an earlier, cancelled run are dropped without being counted.
         int run = 0;
+        // The job's place in the run, which orders the errors: jobs end in any order.
+        int index = 0;
         RenderResultPtr result;
         QFutureWatcher<QList<QString>> *watcher = nullptr;
     };
@@ -85,7 +88,7 @@ private:
     void startQueuedJobs();
     void restoreLayers();
     // A job that ended without a file: its message, the count and the completion test.
-    void failJob(const QString &message);
+    void failJob(const BatchJob &job, const QString &message);
     void countProcessed();
     void completionTest();
     QString metadataSource(const BatchJob &job) const;
@@ -102,7 +105,7 @@ private:
     int m_run = 0;
     int m_totalJobs = 0;
     int m_exportedCount = 0;
-    QStringList m_errors;
+    QMap<int, QStringList> m_errors;
     QMap<QUuid, BatchJob> m_inFlight;
     // Targets of the run's jobs, so two jobs in flight never write the same file.
     QSet<QString> m_claimedPaths;

@@ -8,6 +8,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,12 +17,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTime>
 #include <QtTest/QTest>
 
 #include <FreeImage.h>
 #include <lcms2.h>
 #include <tiffio.h>
 
+#include <cmath>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -230,6 +234,10 @@ private slots:
     void fullDisk();
     void replacesAnExistingFileOnlyWhenComplete();
     void creatorAndCopyright();
+    void roundsSixteenBitsToTheNearestLevel_data();
+    void roundsSixteenBitsToTheNearestLevel();
+    void identicalRendersGiveIdenticalFiles();
+    void writesNothingThroughPlantedLinks();
 
 private:
     QString m_folder;
@@ -334,14 +342,16 @@ void ExporterTest::invalidInput()
 void ExporterTest::unwritableDestination_data()
 {
     QTest::addColumn<QString>("folder");
-    QTest::newRow("missing folder") << QStringLiteral("/missing/folder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << QStringLiteral("/missing/folder") << QStringLiteral("No such file or directory");
     // A file where the folder should be: refused even to a privileged user.
-    QTest::newRow("file in place of the folder") << QStringLiteral("/blocker");
+    QTest::newRow("file in place of the folder") << QStringLiteral("/blocker") << QStringLiteral("Not a directory");
 }
 
 void ExporterTest::unwritableDestination()
 {
     QFETCH(QString, folder);
+    QFETCH(QString, reason);
     QFile blocker(m_folder + QStringLiteral("/blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -349,7 +359,7 @@ void ExporterTest::unwritableDestination()
     BitmapPtr bitmap(makeBitmap(false));
     std::unique_ptr<Format> png = makeFormat(QStringLiteral("png24"), ColorManagement::E_SRGB);
     QCOMPARE(runExport(bitmap.get(), ColorManagement::SRGB, path, png.get()),
-             QList<QString>{QStringLiteral("Could not export \"%1\", file error.").arg(path)});
+             QList<QString>{QStringLiteral("Could not export \"%1\", file error: %2.").arg(path, reason)});
     QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("blocker")});
 }
 
@@ -370,7 +380,7 @@ void ExporterTest::replacesAnExistingFileOnlyWhenComplete()
     const QString occupied = m_folder + QStringLiteral("/occupied.png");
     QVERIFY(QDir().mkpath(occupied + QStringLiteral("/content")));
     QCOMPARE(runExport(bitmap.get(), ColorManagement::SRGB, occupied, png.get()),
-             QList<QString>{QStringLiteral("Could not export \"%1\", file error.").arg(occupied)});
+             QList<QString>{QStringLiteral("Could not export \"%1\", file error: Is a directory.").arg(occupied)});
     QVERIFY(QFileInfo(occupied + QStringLiteral("/content")).isDir());
     QCOMPARE(QDir(m_folder).entryList(QDir::Files), QStringList{QStringLiteral("earlier.png")});
 }
@@ -396,7 +406,7 @@ void ExporterTest::fullDisk()
     QProcess::execute(QStringLiteral("umount"), {m_mountPoint});
     const QString mountPoint = m_mountPoint;
     m_mountPoint.clear();
-    QCOMPARE(errors, QList<QString>{QStringLiteral("Could not export \"%1\", file error.").arg(path)});
+    QCOMPARE(errors, QList<QString>{QStringLiteral("Could not export \"%1\", file error: No space left on device.").arg(path)});
     QVERIFY(QDir(mountPoint).entryList(QDir::Files).isEmpty());
 }
 
@@ -421,6 +431,104 @@ void ExporterTest::creatorAndCopyright()
             QVERIFY2(!embeddedProfile(path).isEmpty(), "writing the metadata dropped the colour profile");
     }
     App::Settings::instance().clearOverrides();
+}
+
+void ExporterTest::roundsSixteenBitsToTheNearestLevel_data()
+{
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<bool>("coloursToo");
+    // Into the working space itself every channel keeps its value; into sRGB the colours are
+    // encoded, and the alpha channel still shows the depth conversion alone.
+    QTest::newRow("linear sRGB, the library's path") << int(ColorManagement::E_SRGB_LINEAR) << true;
+    QTest::newRow("sRGB, the matrix path") << int(ColorManagement::E_SRGB) << false;
+}
+
+void ExporterTest::roundsSixteenBitsToTheNearestLevel()
+{
+    QFETCH(int, profile);
+    QFETCH(bool, coloursToo);
+    // Every 16-bit level once: 256 x 256 pixels, red and alpha rising, green falling.
+    BitmapPtr bitmap(FreeImage_AllocateT(FIT_RGBA16, 256, 256, 64));
+    auto level = [](int x, int y) { return y * 256 + x; };
+    for (int y = 0; y < 256; ++y) {
+        auto *line = reinterpret_cast<FIRGBA16 *>(FreeImage_GetScanLine(bitmap.get(), y));
+        for (int x = 0; x < 256; ++x) {
+            const auto v = quint16(level(x, y));
+            line[x] = {v, quint16(65535 - v), v, v};
+        }
+    }
+    std::unique_ptr<Format> png = makeFormat(QStringLiteral("png32"), profile);
+    const QString path = m_folder + QStringLiteral("/ramp.png");
+    QCOMPARE(runExport(bitmap.get(), ColorManagement::SRGB, path, png.get()), QList<QString>());
+
+    const QImage image(path);
+    QCOMPARE(image.format(), QImage::Format_ARGB32);
+    auto eight = [](int v) { return int(std::lround(v / 257.0)); };
+    for (int row = 0; row < 256; ++row) {
+        // FreeImage keeps its rows bottom-up.
+        const int y = 255 - row;
+        for (int x = 0; x < 256; ++x) {
+            const QRgb pixel = image.pixel(x, row);
+            const int v = level(x, y);
+            const bool fits = qAlpha(pixel) == eight(v)
+                              && (!coloursToo
+                                  || (qRed(pixel) == eight(v) && qGreen(pixel) == eight(65535 - v) && qBlue(pixel) == eight(v)));
+            if (!fits)
+                QFAIL(qPrintable(QStringLiteral("level %1 became %2").arg(v).arg(QString::number(pixel, 16))));
+        }
+    }
+}
+
+void ExporterTest::identicalRendersGiveIdenticalFiles()
+{
+    BitmapPtr bitmap(makeBitmap(false));
+    const MetadataWriter metadata;
+    for (const QString &kind : {QStringLiteral("png24"), QStringLiteral("tiff")}) {
+        std::unique_ptr<Format> format = makeFormat(kind, ColorManagement::E_ADOBERGB);
+        const QString first = m_folder + QStringLiteral("/first.") + format->extension();
+        const QString second = m_folder + QStringLiteral("/second.") + format->extension();
+        QCOMPARE(runExport(bitmap.get(), ColorManagement::SRGB, first, format.get(), metadata), QList<QString>());
+        QCOMPARE(runExport(bitmap.get(), ColorManagement::SRGB, second, format.get(), metadata), QList<QString>());
+        QFile a(first);
+        QFile b(second);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QVERIFY2(a.readAll() == b.readAll(), qPrintable(kind));
+
+        // Its profile was not dated when the program made it, so another run embeds the same bytes.
+        const QByteArray icc = embeddedProfile(first);
+        cmsHPROFILE profile = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+        QVERIFY(profile);
+        struct tm created = {};
+        QVERIFY(cmsGetHeaderCreationDateTime(profile, &created));
+        cmsCloseProfile(profile);
+        QCOMPARE(QDate(created.tm_year + 1900, created.tm_mon + 1, created.tm_mday), QDate(2026, 1, 1));
+        QCOMPARE(QTime(created.tm_hour, created.tm_min, created.tm_sec), QTime(0, 0));
+    }
+}
+
+void ExporterTest::writesNothingThroughPlantedLinks()
+{
+    // Links planted where a predictable temporary file would go, pointing at a file elsewhere.
+    const QString elsewhere = TestSupport::testRoot() + QStringLiteral("/elsewhere");
+    QDir(elsewhere).removeRecursively();
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString victim = elsewhere + QStringLiteral("/victim.txt");
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("keep me");
+    file.close();
+    const QString path = m_folder + QStringLiteral("/picture.png");
+    for (const QString &suffix : {QStringLiteral(".part"), QStringLiteral(".tmp"), QStringLiteral("~")})
+        QVERIFY(QFile::link(victim, path + suffix));
+
+    BitmapPtr bitmap(makeBitmap(false));
+    std::unique_ptr<Format> png = makeFormat(QStringLiteral("png24"), ColorManagement::E_SRGB);
+    QCOMPARE(runExport(bitmap.get(), ColorManagement::SRGB, path, png.get()), QList<QString>());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("keep me"));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(QImage(path).size(), QSize(bitmapWidth, bitmapHeight));
+    QCOMPARE(QDir(elsewhere).entryList(QDir::Files), QStringList{QStringLiteral("victim.txt")});
 }
 
 BRELVO_TEST_MAIN_WITH(QCoreApplication, ExporterTest)

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QtTest/QTest>
@@ -147,6 +148,12 @@ void FilenamePatternTest::targetPath_data()
     QTest::newRow("only dots") << "..." << "" << "Could not export \"....png\", the file-name pattern gives an empty name.";
     QTest::newRow("hidden name in a sub-folder") << "sub/.x" << "/out/sub/x.png" << "";
     QTest::newRow("sub-folder without a name") << "sub/" << "" << "Could not export \"sub/.png\", the file-name pattern gives an empty name.";
+    // Sub-folders that are links: judged by where they lead, not by their text.
+    QTest::newRow("linked sub-folder leading elsewhere") << "away/005" << ""
+                                                         << "Could not export \"away/005.png\", the name leads outside the folder \"%1\".";
+    QTest::newRow("new folder under a link leading elsewhere") << "away/new/005" << ""
+                                                               << "Could not export \"away/new/005.png\", the name leads outside the folder \"%1\".";
+    QTest::newRow("linked sub-folder inside") << "inside/005" << "/out/inside/005.png" << "";
 }
 
 void FilenamePatternTest::targetPath()
@@ -156,6 +163,10 @@ void FilenamePatternTest::targetPath()
     QFETCH(QString, error);
 
     const QString folder = TestSupport::testRoot() + QStringLiteral("/out");
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+    QVERIFY(QDir().mkpath(TestSupport::testRoot() + QStringLiteral("/elsewhere")));
+    QFile::link(TestSupport::testRoot() + QStringLiteral("/elsewhere"), folder + QStringLiteral("/away"));
+    QFile::link(folder + QStringLiteral("/sub"), folder + QStringLiteral("/inside"));
     QString message;
     const QString path = FilenamePattern::targetPath(folder, baseName, QStringLiteral("png"), &message);
     QCOMPARE(path, expected.isEmpty() ? QString() : QDir::cleanPath(folder) + expected.mid(4));

@@ -227,8 +227,23 @@ void BatcherTest::failedJobsCountedRight()
     QCOMPARE(errors.filter(QStringLiteral("leads outside the folder")).size(), 2);
     QCOMPARE(QDir(m_out).entryList(QDir::Files), (QStringList{QStringLiteral("blue.png"), QStringLiteral("fixed.jpg"), QStringLiteral("red.png")}));
     QVERIFY(!QFileInfo::exists(TestSupport::testRoot() + QStringLiteral("/red.png")));
+    // In the order of the jobs, item by item through the outputs, however the jobs ended: the
+    // full disk's errors come from the exporter's threads after the others were known.
+    const QString printer = QStringLiteral("Batch exporting to a printer is not currently supported");
+    auto outside = [this](const QString &name) {
+        return QStringLiteral("Could not export \"../%1.png\", the name leads outside the folder \"%2\".").arg(name, QDir::cleanPath(m_out));
+    };
+    auto diskFull = [&full](const QString &name) {
+        return QStringLiteral("Could not export \"%1/%2.tiff\", file error: No space left on device.").arg(QDir::cleanPath(full), name);
+    };
+    QStringList inOrder{printer, outside(QStringLiteral("red"))};
+    if (!m_mountPoint.isEmpty())
+        inOrder << diskFull(QStringLiteral("red"));
+    inOrder << QStringLiteral("Could not export \"fixed.jpg\", file already exists.") << printer << outside(QStringLiteral("blue"));
+    if (!m_mountPoint.isEmpty())
+        inOrder << diskFull(QStringLiteral("blue"));
+    QCOMPARE(errors, inOrder);
     if (!m_mountPoint.isEmpty()) {
-        QCOMPARE(errors.filter(QStringLiteral(", file error.")).size(), 2);
         QCOMPARE(QDir(full).entryList(QDir::Files), QStringList());
         QProcess::execute(QStringLiteral("umount"), {m_mountPoint});
         m_mountPoint.clear();
