@@ -58,6 +58,7 @@ Application::Application(int &argc, char **argv)
     m_actionController = std::make_shared<ActionController>();
     ActionController::setShared(m_actionController);
     m_imageCache = std::make_shared<ImageCache>();
+    ImageCache::setShared(m_imageCache);
     ProjectCacheWorker::FileReaders readers;
     readers.isCompatibleFile = &Project::Project::isCompatibleFile;
     readers.readThumbnail = &Project::Project::readThumbnail;
@@ -75,6 +76,7 @@ Application::Application(int &argc, char **argv)
 Application::~Application()
 {
     m_imageCache->waitForWorker();
+    ImageCache::setShared(nullptr);
     ProjectCache::setShared(nullptr);
     // A write of the project index in progress is let finish, within a bound: a hung disk must not
     // keep the program from ending.

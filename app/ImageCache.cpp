@@ -352,4 +352,24 @@ void ImageCache::waitForWorker()
         m_worker->waitForDone();
 }
 
+namespace {
+
+std::shared_ptr<ImageCache> &sharedImageCache()
+{
+    static std::shared_ptr<ImageCache> instance;
+    return instance;
+}
+
+} // namespace
+
+std::shared_ptr<ImageCache> ImageCache::shared()
+{
+    return sharedImageCache();
+}
+
+void ImageCache::setShared(std::shared_ptr<ImageCache> cache)
+{
+    sharedImageCache() = std::move(cache);
+}
+
 } // namespace App

@@ -60,6 +60,11 @@ public:
     // Blocks until every queued file operation has finished.
     void waitForWorker();
 
+    // The application's cache, which the application object installs at start-up; null in code
+    // that runs without one (tools, tests of single widgets), where thumbnails are simply not kept.
+    static std::shared_ptr<ImageCache> shared();
+    static void setShared(std::shared_ptr<ImageCache> cache);
+
 private:
     void init();
     void refuse(const QString &message);

@@ -1,16 +1,15 @@
 #include "project/commands/OutputPropertyChange.h"
 
-#include "project/export/BatchOutput.h"
 
 namespace Project {
 namespace Commands {
 
-OutputPropertyChange::OutputPropertyChange(Export::BatchOutput *output, const QString &propertyName,
+OutputPropertyChange::OutputPropertyChange(QObject *target, const QString &propertyName,
                                            const QVariant &newValue, bool closing)
     : Command(closing)
-    , m_output(output)
+    , m_target(target)
     , m_propertyName(propertyName)
-    , m_oldValue(output->property(propertyName.toLatin1().constData()))
+    , m_oldValue(target->property(propertyName.toLatin1().constData()))
     , m_newValue(newValue)
 {
     setText(QStringLiteral("Set batch output property: %1").arg(capitalizedLowerCase(propertyName)));
@@ -18,14 +17,14 @@ OutputPropertyChange::OutputPropertyChange(Export::BatchOutput *output, const QS
 
 void OutputPropertyChange::undo()
 {
-    if (m_output)
-        m_output->setProperty(m_propertyName.toLatin1().constData(), m_oldValue);
+    if (m_target)
+        m_target->setProperty(m_propertyName.toLatin1().constData(), m_oldValue);
 }
 
 void OutputPropertyChange::redo()
 {
-    if (m_output)
-        m_output->setProperty(m_propertyName.toLatin1().constData(), m_newValue);
+    if (m_target)
+        m_target->setProperty(m_propertyName.toLatin1().constData(), m_newValue);
 }
 
 bool OutputPropertyChange::mergeWith(const QUndoCommand *other)
@@ -33,7 +32,7 @@ bool OutputPropertyChange::mergeWith(const QUndoCommand *other)
     if (!Command::mergeWith(other))
         return false;
     const auto *command = static_cast<const OutputPropertyChange *>(other);
-    if (command->m_output != m_output || command->m_propertyName != m_propertyName)
+    if (command->m_target != m_target || command->m_propertyName != m_propertyName)
         return false;
     m_newValue = command->m_newValue;
     return true;

@@ -13,12 +13,12 @@ class BatchOutput;
 
 namespace Commands {
 
-// A new value for one setting of a batch output. Open commands for the same output and setting
-// merge.
+// A new value for one setting of a batch output: a property of the output itself, of its format or
+// of its destination (the target). Open commands for the same target and setting merge.
 class OutputPropertyChange : public Command
 {
 public:
-    OutputPropertyChange(Export::BatchOutput *output, const QString &propertyName, const QVariant &newValue, bool closing);
+    OutputPropertyChange(QObject *target, const QString &propertyName, const QVariant &newValue, bool closing);
 
     void undo() override;
     void redo() override;
@@ -26,7 +26,7 @@ public:
     bool mergeWith(const QUndoCommand *other) override;
 
 private:
-    QPointer<Export::BatchOutput> m_output;
+    QPointer<QObject> m_target;
     QString m_propertyName;
     QVariant m_oldValue;
     QVariant m_newValue;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPixmap>
+
+#include <functional>
+#include <QRect>
+#include <QString>
+
+class QImage;
+class QPainter;
+
+namespace Project {
+class Layer;
+class LayerItem;
+class Project;
+}
+
+// The previews of content items drawn over the checkerboard, with their thumbnails shared through
+// the application's image cache under the key the layer contents panel uses too.
+namespace ContentVariationPreview {
+
+QString cacheKey(const Project::Project *project, const Project::Layer *layer, const Project::LayerItem *item);
+// Fills the rectangle with the checkerboard tile repeated from its top-left corner.
+void paintCheckerboard(QPainter &painter, const QRect &rect);
+// A cached thumbnail of the key fitting `size` (the largest up to twice it), made with `load` (a
+// picture fitted into 60 x 60) on a miss, and scaled down to fit when neither side matches.
+QPixmap thumbnail(const QString &key, const QSize &size, const std::function<QImage()> &load);
+
+} // namespace ContentVariationPreview

@@ -1,0 +1,75 @@
+#include "ui/export/DialogFrame.h"
+
+#include "ui/export/ExportResources.h"
+#include "ui/shell/StyleHelper.h"
+
+#include <QBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QVariant>
+
+DialogFrame::DialogFrame(QDialog *dialog, const QString &titleText, QBoxLayout *contentsLayout)
+{
+    registerExportResources();
+    dialog->setWindowTitle(QStringLiteral("Dialog"));
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    header = new QWidget(dialog);
+    header->setObjectName(QStringLiteral("header"));
+    header->setProperty("type", QStringLiteral("tldialog-header"));
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(0, 5, 0, 5);
+    headerLayout->setSpacing(0);
+    title = new QLabel(titleText, header);
+    title->setObjectName(QStringLiteral("title"));
+    headerLayout->addWidget(title);
+    headerLayout->addStretch();
+    closeButton = new QPushButton(header);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setFlat(true);
+    closeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    closeButton->setFocusPolicy(Qt::NoFocus);
+    closeButton->setIcon(QIcon(QStringLiteral(":/images/icon/close-normal.png")));
+    headerLayout->addWidget(closeButton);
+    layout->addWidget(header);
+
+    contents = new QWidget(dialog);
+    contents->setObjectName(QStringLiteral("contents"));
+    contents->setProperty("type", QStringLiteral("tldialog-contents"));
+    contents->setLayout(contentsLayout);
+    contentsLayout->setContentsMargins(10, 10, 10, 10);
+    contentsLayout->setSpacing(10);
+    layout->addWidget(contents);
+
+    footer = new QWidget(dialog);
+    footer->setObjectName(QStringLiteral("footer"));
+    footer->setProperty("type", QStringLiteral("tldialog-footer"));
+    footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(10, 10, 10, 10);
+    footerLayout->setSpacing(10);
+    footerLayout->addStretch();
+    layout->addWidget(footer);
+
+    QObject::connect(closeButton, &QPushButton::released, dialog, &QDialog::close);
+}
+
+QPushButton *DialogFrame::addFooterButton(const QString &objectName, const QString &text, bool primary)
+{
+    auto *button = new QPushButton(text, footer);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    if (primary)
+        button->setProperty("primary", true);
+    footerLayout->addWidget(button);
+    return button;
+}
+
+void DialogFrame::updateLayout()
+{
+    const int side = int(StyleHelper::shared()->size(0.75));
+    closeButton->setIconSize(QSize(side, side));
+}

@@ -1,0 +1,69 @@
+#include "ui/export/ExportFormatOptions.h"
+
+#include "project/ColorManagement.h"
+#include "project/export/Format.h"
+#include "project/export/FormatPNG.h"
+#include "ui/widgets/DropdownBox.h"
+
+#include <QCoreApplication>
+
+namespace ExportFormatOptions {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ExportFormatOptions", text);
+}
+
+} // namespace
+
+void fillTypes(DropdownBox *box)
+{
+    using Project::Export::Format;
+    box->addOption(QVariant::fromValue(Format::Jpeg), tr("JPEG"));
+    box->addOption(QVariant::fromValue(Format::Tiff), tr("TIFF"));
+    box->addOption(QVariant::fromValue(Format::Png), tr("PNG"));
+}
+
+void fillColorProfiles(DropdownBox *box)
+{
+    using namespace ColorManagement;
+    box->addOption(QVariant::fromValue(NONE), tr("None"));
+    box->addOption(QVariant::fromValue(E_SRGB), tr("sRGB"));
+    box->addOption(QVariant::fromValue(E_ADOBERGB), tr("Adobe RGB (1998)"));
+    box->addOption(QVariant::fromValue(E_PROPHOTO), tr("ROMM RGB"));
+}
+
+void fillPngCompression(DropdownBox *box)
+{
+    using Project::Export::FormatPNG;
+    box->addOption(QVariant::fromValue(FormatPNG::None), tr("None / Fastest"));
+    box->addOption(QVariant::fromValue(FormatPNG::Minimum), tr("Large / Fast"));
+    box->addOption(QVariant::fromValue(FormatPNG::Default), tr("Small / Slow"));
+    box->addOption(QVariant::fromValue(FormatPNG::Maximum), tr("Smallest / Slowest"));
+}
+
+void selectColorProfile(DropdownBox *box, int profile)
+{
+    using namespace ColorManagement;
+    const QVariant value = QVariant::fromValue(EmbeddedColorProfile(profile));
+    if (!box->hasOption(value)) {
+        if (profile == E_SRGB_LINEAR)
+            box->addOption(value, tr("sRGB (linear)"));
+        else if (profile == E_PROPHOTO_LINEAR)
+            box->addOption(value, tr("ROMM RGB (linear)"));
+        else
+            return;
+    }
+    box->setCurrentValue(value);
+}
+
+int toEnumValue(const QVariant &value)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok ? number : 0;
+}
+
+} // namespace ExportFormatOptions
