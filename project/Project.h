@@ -254,5 +254,7 @@ private:
 };
 
 using ProjectPtr = Project *;
+// Views and editors hold the project this way: it reads as null once the project is gone.
+using ProjectWeakPtr = QPointer<Project>;
 
 } // namespace Project

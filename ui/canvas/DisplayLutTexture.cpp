@@ -3,6 +3,8 @@
 #include "app/Log.h"
 #include "project/ColorLut.h"
 
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLPixelTransferOptions>
 #include <QOpenGLTexture>
 
@@ -42,6 +44,33 @@ void DisplayLutTexture::update(int workingProfile, int renderingIntent, const QP
     m_texture = texture;
     m_key = key;
     ++m_builds;
+}
+
+namespace {
+
+// QOpenGLTexture's own unit-restoring bind adds GL_TEXTURE0 to the already offset unit it read
+// back, which is an invalid enum; so the unit is restored here.
+void displayLutBindOn(int unit, GLuint textureId)
+{
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    GLint active = GL_TEXTURE0;
+    gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    gl->glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    gl->glBindTexture(GL_TEXTURE_3D, textureId);
+    gl->glActiveTexture(GLenum(active));
+}
+
+} // namespace
+
+void DisplayLutTexture::bind(int unit)
+{
+    if (m_texture)
+        displayLutBindOn(unit, m_texture->textureId());
+}
+
+void DisplayLutTexture::release(int unit)
+{
+    displayLutBindOn(unit, 0);
 }
 
 void DisplayLutTexture::destroy()

@@ -23,6 +23,9 @@ public:
     QString key() const { return m_key; }
     // How many tables were built so far.
     int buildCount() const { return m_builds; }
+    // Binds the table to (or releases it from) a texture unit, leaving the active unit as it was.
+    void bind(int unit);
+    void release(int unit);
     void destroy();
 
 private:

@@ -345,7 +345,7 @@ void Viewer::paintGL()
     m_program->setUniformValue("hasDisplayLUT", lut ? 1 : 0);
     if (lut) {
         m_program->setUniformValue("displayLUT", 1);
-        lut->bind(1, QOpenGLTexture::ResetTextureUnit);
+        m_displayLut.bind(1);
     }
 
     m_vertexArray->bind();
@@ -361,7 +361,7 @@ void Viewer::paintGL()
         glActiveTexture(GLenum(activeUnit));
     }
     if (lut)
-        lut->release(1, QOpenGLTexture::ResetTextureUnit);
+        m_displayLut.release(1);
 
     glFinish();
     emit renderedCanvas(uint64_t(timer.nsecsElapsed()));

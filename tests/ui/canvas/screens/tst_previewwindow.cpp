@@ -1,0 +1,188 @@
+#include "tests/support/TestSupport.h"
+#include "tests/ui/canvas/ViewerTestSupport.h"
+
+#include "app/Settings.h"
+#include "project/Project.h"
+#include "render/RenderResultTexturePool.h"
+#include "ui/canvas/PreviewWindow.h"
+#include "ui/canvas/PreviewWindowGLWidget.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QWindow>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ViewerTestSupport;
+
+namespace {
+
+// The preview window is meant for a second monitor: the test runs on an X server of its own with
+// two screens, started here before the application connects to it.
+pid_t previewTestServer = 0;
+
+bool startTwoScreenServer()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    previewTestServer = fork();
+    if (previewTestServer == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-screen", "1",
+               "1280x1024x24", "-nolisten", "tcp", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    ssize_t total = 0;
+    while (total < ssize_t(sizeof(number)) - 1) {
+        const ssize_t n = read(fds[0], number + total, size_t(ssize_t(sizeof(number)) - 1 - total));
+        if (n <= 0 || number[total + n - 1] == '\n') {
+            total += n > 0 ? n : 0;
+            break;
+        }
+        total += n;
+    }
+    close(fds[0]);
+    if (total <= 0)
+        return false;
+    const std::string display = ":" + std::string(number, size_t(total)).substr(0, std::string(number).find('\n'));
+    setenv("DISPLAY", display.c_str(), 1);
+    return true;
+}
+
+void stopTwoScreenServer()
+{
+    if (previewTestServer > 0) {
+        kill(previewTestServer, SIGTERM);
+        waitpid(previewTestServer, nullptr, 0);
+    }
+}
+
+} // namespace
+
+class TestPreviewWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void twoScreens()
+    {
+        QCOMPARE(QGuiApplication::screens().size(), 2);
+    }
+
+    // A 4000 x 2000 canvas in a 955 x 689 window fills 931 x 465.5 at scale 931 / 4000; a 200 x 100
+    // one is enlarged the same way. The picture goes through the sRGB display table.
+    void fitsAndEnlargesTheCanvas_data()
+    {
+        QTest::addColumn<QSize>("canvas");
+        QTest::newRow("large") << QSize(4000, 2000);
+        QTest::newRow("small") << QSize(200, 100);
+    }
+
+    void fitsAndEnlargesTheCanvas()
+    {
+        QFETCH(QSize, canvas);
+        Project::Project project(canvas);
+        PreviewWindow window;
+        window.setProject(&project);
+        QScreen *second = QGuiApplication::screens().at(1);
+        window.winId();
+        window.windowHandle()->setScreen(second);
+        window.move(second->geometry().topLeft());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.screen(), second);
+        QCOMPARE(window.size(), QSize(955, 689));
+        PreviewWindowGLWidget *widget = window.glWidget();
+        QCOMPARE(widget->fitSize(), QSize(931, 665));
+
+        RenderResultTexturePool pool(widget->context());
+        std::vector<float> texels;
+        for (int i = 0; i < canvas.width() * canvas.height(); ++i)
+            texels.insert(texels.end(), {0.5f, 0.5f, 0.5f, 1.0f});
+        window.updatePreview(makeResult(*widget, pool, canvas.width(), canvas.height(), texels));
+        const QImage image = widget->grabFramebuffer();
+        QCOMPARE(project.computeFitZoom(widget->fitSize()), 931.0f / float(canvas.width()));
+
+        // 931 wide about the centre column 477.5: columns 12..942; 465.5 high about row 344.5.
+        const int grey = srgb8(0.5);
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (std::abs(qRed(image.pixel(x, 344)) - grey) <= 1) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        }
+        QCOMPARE(first, 12);
+        QCOMPARE(last, 942);
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            if (std::abs(qRed(image.pixel(477, y)) - grey) <= 1) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        }
+        QVERIFY2(std::abs(top - 112) <= 1 && std::abs(bottom - 577) <= 1,
+                 qPrintable(QStringLiteral("rows %1..%2").arg(top).arg(bottom)));
+        QCOMPARE(qRed(image.pixel(5, 5)), 0);
+
+        // Without a project only the black clear is drawn.
+        window.setProject(nullptr);
+        QCOMPARE(qRed(widget->grabFramebuffer().pixel(477, 344)), 0);
+        widget->makeCurrent();
+        window.updatePreview(nullptr);
+    }
+
+    void fullScreenToggleAndRememberedState()
+    {
+        PreviewWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.toggleFullscreen();
+        QTRY_VERIFY(window.isFullScreen());
+        window.saveWindowState();
+        App::Settings &settings = App::Settings::instance();
+        QCOMPARE(settings.value(QStringLiteral("ui/previewWindowFullscreen")).toBool(), true);
+        QCOMPARE(settings.value(QStringLiteral("ui/previewWindowMaximised")).toBool(), false);
+        const QByteArray geometry = settings.value(QStringLiteral("ui/previewWindowGeometry")).toByteArray();
+        QVERIFY(!geometry.isEmpty());
+        window.toggleFullscreen();
+        QTRY_VERIFY(!window.isFullScreen());
+        QTRY_COMPARE(window.size(), QSize(640, 480));
+
+        PreviewWindow restored;
+        QVERIFY(restored.restoreGeometry(geometry));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TestSupport::prepareEnvironment();
+    if (!startTwoScreenServer()) {
+        qWarning("Could not start an X server with two screens");
+        return 1;
+    }
+    prepareOpenGL();
+    int status = 1;
+    {
+        QApplication app(argc, argv);
+        TestPreviewWindow test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    stopTwoScreenServer();
+    return status;
+}
+
+#include "tst_previewwindow.moc"
