@@ -30,6 +30,7 @@ public:
     void setTexture(std::shared_ptr<QOpenGLTexture> texture);
     // 0 all channels, 1 red, 2 green, 3 blue, 4 luminance.
     void setMode(int mode);
+    int mode() const { return m_mode; }
 
     int heightForWidth(int width) const override;
 

@@ -1,0 +1,285 @@
+#include "ui/panels/LayerItemDelegate.h"
+
+#include "app/ImageCache.h"
+#include "project/ImageLayerItem.h"
+#include "project/MultiLayer.h"
+#include "project/Project.h"
+#include "project/commands/LayerPropertyChange.h"
+#include "ui/panels/LayerListRoles.h"
+#include "ui/panels/PanelResources.h"
+#include "ui/shell/StyleHelper.h"
+#include "ui/widgets/TextValidator.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QUndoStack>
+
+namespace {
+
+constexpr int rowHeight = 40;
+constexpr int rowThumbnailImportance = 5;
+constexpr int rowThumbnailSourceSize = 60;
+
+QString rowIconSuffix(const QStyleOptionViewItem &option)
+{
+    return option.widget && option.widget->devicePixelRatioF() > 1.0 ? QStringLiteral("@2x") : QString();
+}
+
+QPixmap rowIconPixmap(const QString &name, const QString &suffix = QString())
+{
+    return QPixmap(QStringLiteral(":/images/icon/%1%2.png").arg(name, suffix));
+}
+
+// The natural size of an icon: its pixmap at 1x, whichever file is drawn.
+QSize rowIconSize(const QString &name)
+{
+    return rowIconPixmap(name).size();
+}
+
+QPoint centredInThumbnail(const QRect &box, const QSize &size)
+{
+    return QPoint(box.left() + int((box.width() - size.width()) * 0.5),
+                  box.top() + int((box.height() - size.height()) * 0.5));
+}
+
+QRect rowLockRect(const QRect &row)
+{
+    const QSize lock = rowIconSize(QStringLiteral("locked-normal"));
+    return QRect(row.right() - row.height() - lock.width() - 10,
+                 row.top() + int((row.height() - lock.height()) * 0.5), lock.width(), lock.height());
+}
+
+} // namespace
+
+LayerItemDelegate::LayerItemDelegate(QObject *parent)
+    : QStyledItemDelegate(parent), m_validator(new TextValidator(this))
+{
+    registerPanelResources();
+}
+
+void LayerItemDelegate::setProject(Project::Project *project)
+{
+    m_project = project;
+}
+
+Project::Project *LayerItemDelegate::project() const
+{
+    if (!m_project) {
+        // The application object publishes its current project as a property.
+        m_project = qobject_cast<Project::Project *>(
+            QCoreApplication::instance()->property("currentProject").value<QObject *>());
+    }
+    return m_project;
+}
+
+Project::Layer *LayerItemDelegate::layerForIndex(const QModelIndex &index) const
+{
+    Project::Project *current = project();
+    if (!current || !index.isValid())
+        return nullptr;
+    return current->layerById(index.data(LayerIdRole).toUuid());
+}
+
+QRect LayerItemDelegate::visibilityIconRect(const QRect &row)
+{
+    const QSize eye = rowIconSize(QStringLiteral("visible-normal"));
+    return QRect(row.left() + 10, row.top() + int((row.height() - eye.height()) * 0.5), eye.width(), eye.height());
+}
+
+QRect LayerItemDelegate::thumbnailRect(const QRect &row)
+{
+    const int h = row.height();
+    return QRect(row.width() - h + 2, row.top() + 1, h - 3, h - 3);
+}
+
+void LayerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    std::shared_ptr<StyleHelper> style = StyleHelper::shared();
+    const QRect row = option.rect;
+    const QRect eye = visibilityIconRect(row);
+    const QRect lock = rowLockRect(row);
+    const QRect thumb = thumbnailRect(row);
+    const int nameHeight = int(style->size(1));
+    const QRect name(int(style->size(1) + eye.right()), int((row.height() - nameHeight) * 0.5 + row.top()),
+                     int(row.width() - eye.width() - lock.width() - thumb.width() - style->size(3)), nameHeight);
+
+    QStyleOptionViewItem background(option);
+    initStyleOption(&background, index);
+    background.text.clear();
+    background.showDecorationSelected = false;
+    background.features = QStyleOptionViewItem::None;
+    QStyle *widgetStyle = option.widget ? option.widget->style() : QApplication::style();
+    widgetStyle->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
+
+    const bool visible = index.data(LayerVisibleRole).toBool();
+    const bool selected = option.state & QStyle::State_Selected;
+    const QString suffix = rowIconSuffix(option);
+    const QString eyeState = !visible ? QStringLiteral("disabled-light")
+                             : selected ? QStringLiteral("normal")
+                                        : QStringLiteral("active");
+    painter->drawPixmap(eye, rowIconPixmap(QStringLiteral("visible-") + eyeState, suffix));
+
+    painter->save();
+    painter->setPen(style->color(visible ? StyleHelper::ColorKey::WidgetForeground
+                                         : StyleHelper::ColorKey::WidgetForegroundDisabled));
+    QFont font(style->font(StyleHelper::FontKey::Default));
+    font.setPixelSize(qMax(1, int(style->size(0.75))));
+    font.setWeight(75);
+    painter->setFont(font);
+    const QString text = QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                       name.width());
+    painter->drawText(name, text, QTextOption());
+    painter->restore();
+
+    if (index.data(LayerLockedRole).toBool()) {
+        painter->drawPixmap(lock, rowIconPixmap(visible ? QStringLiteral("locked-normal")
+                                                     : QStringLiteral("locked-disabled"),
+                                             suffix));
+    }
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->drawTiledPixmap(thumb, QPixmap(QStringLiteral(":/preview-checkerboard-tile.png")), QPoint(0, 0));
+    const QString typeName = index.data(LayerTypeRole).toString();
+    switch (Project::Layer::layerTypeFromName(typeName)) {
+    case Project::Layer::Solid:
+        painter->fillRect(thumb, QBrush(index.data(SolidColorRole).value<QColor>()));
+        break;
+    case Project::Layer::Text: {
+        const QPixmap icon = rowIconPixmap(QStringLiteral("text-layer-normal"));
+        painter->drawPixmap(centredInThumbnail(thumb, icon.size()), icon);
+        break;
+    }
+    case Project::Layer::Adjustment: {
+        const QPixmap icon = rowIconPixmap(QStringLiteral("adjustment-layer-normal"));
+        painter->drawPixmap(centredInThumbnail(thumb, icon.size()), icon);
+        break;
+    }
+    case Project::Layer::Image:
+        if (index.data(CurrentItemOnlineRole).toBool()) {
+            const QPixmap picture = thumbnail(index, thumb.size());
+            painter->drawPixmap(centredInThumbnail(thumb, picture.size() / picture.devicePixelRatioF()), picture);
+        } else {
+            const QPixmap icon = rowIconPixmap(QStringLiteral("missing-layer-normal"));
+            painter->drawPixmap(centredInThumbnail(thumb, icon.size()), icon);
+        }
+        break;
+    }
+    painter->restore();
+}
+
+QPixmap LayerItemDelegate::thumbnail(const QModelIndex &index, const QSize &size) const
+{
+    Project::Project *current = project();
+    auto *layer = qobject_cast<Project::MultiLayer *>(layerForIndex(index));
+    auto *item = layer ? dynamic_cast<Project::ImageLayerItem *>(layer->currentItem()) : nullptr;
+    const QString key = QStringLiteral("%1_%2_item_%3")
+                            .arg(current ? current->name() : QString(),
+                                 index.data(LayerIdRole).toUuid().toString(),
+                                 index.data(CurrentItemIdRole).toUuid().toString());
+    std::shared_ptr<App::ImageCache> cache = App::ImageCache::shared();
+    if (!cache) {
+        // Without the application's cache the thumbnail is read for every paint.
+        if (!item)
+            return QPixmap();
+        return QPixmap::fromImage(item->toQImage(rowThumbnailSourceSize, rowThumbnailSourceSize, Qt::KeepAspectRatio)
+                                      .scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    QPixmap pixmap = cache->pixmap(key, size, App::ImageCache::LargestUpToDouble);
+    if (pixmap.isNull()) {
+        if (!item)
+            return QPixmap();
+        const QImage image = item->toQImage(rowThumbnailSourceSize, rowThumbnailSourceSize, Qt::KeepAspectRatio);
+        if (image.isNull())
+            return QPixmap();
+        pixmap = cache->store(image, key, rowThumbnailImportance, image.size());
+    }
+    const bool fits = (pixmap.width() == size.width() && pixmap.height() <= size.height())
+                      || (pixmap.height() == size.height() && pixmap.width() <= size.width());
+    if (!fits && !pixmap.isNull()) {
+        const QImage scaled = pixmap.toImage().scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        pixmap = cache->store(scaled, key, rowThumbnailImportance, scaled.size());
+    }
+    return pixmap;
+}
+
+QSize LayerItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return QSize(QStyledItemDelegate::sizeHint(option, index).width(), rowHeight);
+}
+
+QWidget *LayerItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                         const QModelIndex &) const
+{
+    auto *editor = new QLineEdit(parent);
+    QStyle *widgetStyle = option.widget ? option.widget->style() : QApplication::style();
+    editor->setFrame(widgetStyle->styleHint(QStyle::SH_ItemView_DrawDelegateFrame, nullptr, option.widget));
+    editor->setValidator(m_validator);
+    connect(m_validator, &TextValidator::validChanged, editor, [editor](bool isValid) {
+        editor->setProperty("valid", isValid);
+        editor->style()->unpolish(editor);
+        editor->style()->polish(editor);
+    });
+    return editor;
+}
+
+void LayerItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
+{
+    Project::Project *current = project();
+    Project::Layer *layer = layerForIndex(index);
+    if (!current || !layer)
+        return;
+    const QByteArray userProperty = editor->metaObject()->userProperty().name();
+    const QString name = editor->property(userProperty.constData()).toString();
+    current->undoStack()->push(new Project::Commands::LayerPropertyChange(layer, QStringLiteral("name"), name, true));
+}
+
+void LayerItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                             const QModelIndex &) const
+{
+    editor->setGeometry(option.rect.adjusted(30, 4, -48, -4));
+}
+
+bool LayerItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (visibilityIconRect(option.rect).contains(mouse->pos())) {
+            toggleVisibility(index, mouse->modifiers() == Qt::AltModifier);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool LayerItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
+{
+    if (!event || !view)
+        return false;
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+void LayerItemDelegate::toggleVisibility(const QModelIndex &index, bool solo)
+{
+    Project::Project *current = project();
+    Project::Layer *layer = layerForIndex(index);
+    if (!current || !layer)
+        return;
+    QUndoStack *stack = current->undoStack();
+    if (!solo) {
+        stack->push(new Project::Commands::LayerPropertyChange(layer, QStringLiteral("visible"),
+                                                               !index.data(LayerVisibleRole).toBool(), true));
+        return;
+    }
+    stack->beginMacro(tr("Change layer visibility"));
+    for (Project::Layer *each : current->layers())
+        stack->push(new Project::Commands::LayerPropertyChange(each, QStringLiteral("visible"), each == layer, true));
+    stack->endMacro();
+}

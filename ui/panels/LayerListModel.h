@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QStandardItemModel>
+
+namespace Project {
+class Project;
+}
+
+// One row per layer of the project, in the project's layer order. Rows dragged inside the list are
+// committed to the project as one reorder command once the view has removed them from their old
+// places.
+class LayerListModel : public QStandardItemModel
+{
+    Q_OBJECT
+
+public:
+    explicit LayerListModel(QObject *parent = nullptr);
+
+    void setProject(Project::Project *project);
+
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+    Qt::DropActions supportedDropActions() const override;
+
+    // Pushes the layer order of the rows as one reorder command.
+    void commitRowOrder();
+
+private:
+    QPointer<Project::Project> m_project;
+};
