@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cmath>
+
 namespace App {
 
 Application::Application(int &argc, char **argv)
@@ -154,6 +156,22 @@ void Application::openFile(const QString &filePath)
                                    << QStringLiteral("file extension not supported");
         emit badOpenRequest(filePath);
     }
+}
+
+QPixmap Application::logo() const
+{
+    const double scale = std::ceil(m_styleHelper->dpiScale());
+    QPixmap result(StyleHelper::highDpiImagePath(QStringLiteral(":/logo.png"), scale, 4.0));
+    Settings &settings = Settings::instance();
+    if (settings.contains(QStringLiteral("home/logo"), User)) {
+        const QString path = settings.value(QStringLiteral("home/logo"), User, QVariant()).toString();
+        if (QFileInfo::exists(path)) {
+            const QPixmap own(StyleHelper::highDpiImagePath(path, scale, 4.0));
+            if (!own.isNull())
+                result = own;
+        }
+    }
+    return result;
 }
 
 QObject *Application::currentProjectObject() const

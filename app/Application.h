@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QPixmap>
 #include <QString>
 
 #include <memory>
@@ -34,6 +35,8 @@ public:
     std::shared_ptr<ImageCache> imageCache() const { return m_imageCache; }
     ProjectCache *projectCache() const { return m_projectCache; }
     std::shared_ptr<StyleHelper> styleHelper() const { return m_styleHelper; }
+    // The home-screen logo at the monitor's scale: the user's own picture when one is set and loads.
+    QPixmap logo() const;
 
     Project::Project *currentProject() const { return m_currentProject; }
     QObject *currentProjectObject() const;

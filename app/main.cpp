@@ -1,68 +1,131 @@
 #include "app/Application.h"
 #include "app/Constants.h"
+#include "app/CrashHandler.h"
+#include "app/Dpi.h"
 #include "app/Log.h"
 #include "app/Settings.h"
+#include "app/Utilities.h"
+#include "automation/AutomationServer.h"
+#include "project/AssetItem.h"
 #include "project/Layer.h"
+#include "render/RenderEngine.h"
+#include "render/opencl/CLContext.h"
 #include "render/plugin-host/EffectFactory.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/widgets/MessageDialog.h"
 
-#include <QCoreApplication>
+#include <QHostAddress>
+#include <QMessageBox>
+#include <QOpenGLTexture>
 #include <QPixmapCache>
+#include <QSurfaceFormat>
+#include <QTimer>
 
-#include <cstdio>
+#include <memory>
 
 namespace {
 
-void mainReport(const QString &text)
+// Runs the work after the automation reply has gone out, in a later pass of the event loop.
+void runLater(std::function<void()> work)
 {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+    QTimer::singleShot(0, std::move(work));
+}
+
+void registerAutomationHandlers(MainWindow *window)
+{
+    registerCustomFunction(QStringLiteral("import_image"), [window](const QVariantMap &arguments) {
+        const QString path = arguments.value(QStringLiteral("path")).toString();
+        runLater([window, path] { window->openImage(path); });
+        return QVariantMap();
+    });
+    registerCustomFunction(QStringLiteral("open_project"), [window](const QVariantMap &arguments) {
+        const QString path = arguments.value(QStringLiteral("path")).toString();
+        runLater([window, path] { window->openProject(path); });
+        return QVariantMap();
+    });
+    registerCustomFunction(QStringLiteral("import_multiple_image"), [window](const QVariantMap &arguments) {
+        const QStringList images = arguments.value(QStringLiteral("images")).toStringList();
+        runLater([window, images] { window->importSelectedImageFiles(images); });
+        return QVariantMap();
+    });
+    registerCustomFunction(QStringLiteral("render_in_progress"), [window](const QVariantMap &) {
+        return QVariantMap{{QStringLiteral("inProgress"), window->renderInProgress()}};
+    });
 }
 
 } // namespace
 
-// Until the main window exists the program parses its command line and checks the file it names,
-// then says what it could not do and ends; it never shows an empty window.
 int main(int argc, char *argv[])
 {
+    // The web engine's remote debugging lets any local process drive its pages, so it is offered
+    // to developers who ask for it, never on an ordinary run.
+    if (qEnvironmentVariableIsSet("BRELVO_WEB_DEBUGGING"))
+        qputenv("QTWEBENGINE_REMOTE_DEBUGGING", QByteArray::number(App::freeTcpPort()));
+    qputenv("GPU_FORCE_64BIT_PTR", "1");
+
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setVersion(4, 0);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setSamples(4);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    qRegisterMetaType<Project::AssetId>("AssetId");
+    RenderEngine::registerMetaTypes();
+    qRegisterMetaType<unsigned int>("GLuint");
+    qRegisterMetaType<std::shared_ptr<QOpenGLTexture>>("std::shared_ptr<QOpenGLTexture>");
+
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QPixmapCache::setCacheLimit(102400);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    enablePerMonitorDpiAwareness();
 
     App::Application application(argc, argv);
 
+    const QString specification = CLContext::checkMinimumSpecification();
+    if (!specification.isEmpty()) {
+        LOG_CRITICAL_ALWAYS("core_bootstrap") << specification;
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("OpenCL Error"), specification, QMessageBox::Close);
+        box.exec();
+        return 1;
+    }
+
+    App::startCrashHandler();
     App::LoggerThread::instance().setEnabled(
         App::Settings::instance().value(QStringLiteral("logging/enabled"), false).toBool());
 
     // Effects read from project files and the clipboard are made by the plug-in registry.
     Project::Layer::setEffectCreator([](const QString &effectId) { return EffectFactory::instance().create(effectId); });
 
-    // A plain start has nothing to show yet and ends normally; a request that cannot be met ends with 1.
-    QString unmetRequest;
-    QObject::connect(&application, &App::Application::nonExistingFileRequest, [&](const QString &path) {
-        unmetRequest = QStringLiteral("Unable to open the file ") + path + QStringLiteral(" as it does not exist.");
+    MainWindow window;
+    // The server comes up before the start-up options are carried out, so that a client can also
+    // answer a box that a start-up request raises before the window shows.
+    if (qgetenv("TLTEST_ACTIVATION") == "activate") {
+        startAutomationServer(false);
+        const QHostAddress host = automationHostFromEnvironment();
+        if (!host.isNull() && !host.isLoopback()) {
+            LOG_WARNING("core_bootstrap") << QStringLiteral("The automation server listens beyond this machine on")
+                                          << host.toString();
+        }
+        registerAutomationHandlers(&window);
+    }
+    QObject::connect(&application, &App::Application::projectOpenRequest, &window, &MainWindow::closeAndOpenProject,
+                     Qt::QueuedConnection);
+    QObject::connect(&application, &App::Application::imageOpenRequest, &window, &MainWindow::openImage,
+                     Qt::QueuedConnection);
+    QObject::connect(&application, &App::Application::nonExistingFileRequest, &application, [&window](const QString &path) {
+        showErrorModal(&window, QStringLiteral("File not found"),
+                       QStringLiteral("Unable to open the file ") + path + QStringLiteral(" as it does not exist."), QString());
     });
-    QObject::connect(&application, &App::Application::badOpenRequest, [&](const QString &path) {
-        unmetRequest = QStringLiteral("Unable to open the file ") + path;
+    QObject::connect(&application, &App::Application::badOpenRequest, &application, [&window](const QString &path) {
+        showErrorModal(&window, QStringLiteral("File error"), QStringLiteral("Unable to open the file ") + path, QString());
     });
-    QObject::connect(&application, &App::Application::projectOpenRequest, [&](const QString &path) {
-        unmetRequest = QStringLiteral("No main window in this build: cannot open the project ") + path;
-    });
-    QObject::connect(&application, &App::Application::imageOpenRequest, [&](const QString &path) {
-        unmetRequest = QStringLiteral("No main window in this build: cannot open the image ") + path;
-    });
-    QObject::connect(&application, &App::Application::newProjectRequest, [&] {
-        unmetRequest = QStringLiteral("No main window in this build: cannot create a project.");
-    });
-    QObject::connect(&application, &App::Application::benchmarkRequest, [&] {
-        unmetRequest = QStringLiteral("No main window in this build: cannot run the benchmark.");
-    });
+    QObject::connect(&application, &App::Application::newProjectRequest, &application, [&window] { window.newProject(); });
     application.processStartupOptions();
-    if (application.startupTestRequested())
-        unmetRequest = QStringLiteral("No main window in this build: cannot run the start-up test.");
 
     LOG_INFO("core_bootstrap") << QStringLiteral("Program started, version: %1 (%2)")
                                       .arg(App::applicationVersion, App::buildRevision);
-    mainReport(unmetRequest.isEmpty() ? QStringLiteral("No main window in this build: nothing to show.") : unmetRequest);
-    App::LoggerThread::instance().flush();
-    return unmetRequest.isEmpty() ? 0 : 1;
+    window.show();
+
+    return application.exec();
 }

@@ -4,8 +4,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -15,16 +13,6 @@ namespace {
 
 // The program's own arguments stay out of the parser: the test's options are QTest's.
 int applicationTestArgc = 1;
-
-QString applicationTestFile(const QString &name, const QByteArray &content)
-{
-    const QString path = TestSupport::testRoot() + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write fixture");
-    file.write(content);
-    return path;
-}
 
 } // namespace
 
@@ -53,27 +41,13 @@ void ApplicationTest::commandLine_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("output");
 
-    QImage photo(8, 8, QImage::Format_RGB32);
-    photo.fill(Qt::gray);
-    const QString photoPath = TestSupport::testRoot() + QStringLiteral("/photo.JPG");
-    photo.save(photoPath, "JPEG");
-    const QString project = applicationTestFile(QStringLiteral("Poster.BRELVO"), "not opened here");
-    const QString text = applicationTestFile(QStringLiteral("notes.txt"), "text");
-    const QString missing = TestSupport::testRoot() + QStringLiteral("/missing.brelvo");
-
     QTest::newRow("-v") << QStringList{"-v"} << 0 << "Brelvo Pro 1.2.0";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "Brelvo Pro 1.2.0";
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "Open project or image file";
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << "Unknown option 'bogus'";
     QTest::newRow("-f without value") << QStringList{"-f"} << 1 << "Missing value after '-f'";
-    QTest::newRow("missing file") << QStringList{"-f", missing} << 1 << " as it does not exist.";
-    QTest::newRow("unsupported file") << QStringList{text} << 1 << "Unable to open the file " + text;
-    QTest::newRow("project, any case") << QStringList{project} << 1 << "cannot open the project " + project;
-    QTest::newRow("image, any case") << QStringList{"--file", photoPath} << 1 << "cannot open the image " + photoPath;
-    QTest::newRow("new wins over file") << QStringList{"-f", project, "--new"} << 1 << "cannot create a project";
-    QTest::newRow("no arguments") << QStringList{} << 0 << "nothing to show";
-    QTest::newRow("two bare arguments") << QStringList{project, text} << 0 << "nothing to show";
-    QTest::newRow("start-up test wins") << QStringList{"--test-startup", "--new"} << 1 << "cannot run the start-up test";
+    // The start-up test builds the window with a new project and ends by itself after a second.
+    QTest::newRow("start-up test") << QStringList{"--test-startup"} << 0 << "";
 }
 
 void ApplicationTest::commandLine()

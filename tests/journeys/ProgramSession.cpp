@@ -1,0 +1,256 @@
+#include "tests/journeys/ProgramSession.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QtTest/QTest>
+
+namespace {
+
+quint16 programSessionFreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+ProgramSession::ProgramSession(const QString &home)
+    : m_home(home)
+{
+}
+
+ProgramSession::~ProgramSession()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool ProgramSession::start(const QStringList &arguments)
+{
+    for (const QString &folder : {QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("cache"),
+                                  QStringLiteral("runtime"), QStringLiteral("shots")})
+        QDir().mkpath(m_home + QLatin1Char('/') + folder);
+    QFile::setPermissions(m_home + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    m_port = programSessionFreePort();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/runtime"));
+    environment.insert(QStringLiteral("TLTEST_ACTIVATION"), QStringLiteral("activate"));
+    environment.insert(QStringLiteral("TLTEST_PORT"), QString::number(m_port));
+    environment.insert(QStringLiteral("TLTEST_OUTPUT_DIR"), m_home + QStringLiteral("/shots"));
+    environment.remove(QStringLiteral("TLTEST_HOST"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(TestSupport::programDir() + QStringLiteral("/BrelvoPro"), arguments);
+    if (!m_process.waitForStarted(10000))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000) {
+        if (m_process.state() == QProcess::NotRunning)
+            return false;
+        if (m_client.connectToServer(QStringLiteral("127.0.0.1"), m_port, 500))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+bool ProgramSession::quit()
+{
+    request(QStringLiteral("quit"));
+    m_client.disconnectFromServer();
+    return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit;
+}
+
+QString ProgramSession::log() const
+{
+    return QString::fromLocal8Bit(const_cast<QProcess &>(m_process).readAll());
+}
+
+QJsonObject ProgramSession::request(const QString &action, QJsonObject parameters)
+{
+    return m_client.request(action, parameters, 30000);
+}
+
+QString ProgramSession::find(const QString &qaid, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        const QJsonObject reply = request(QStringLiteral("widget_by_qaid"), {{QStringLiteral("qaid"), qaid}});
+        if (reply.contains(QStringLiteral("oid")))
+            return reply.value(QStringLiteral("oid")).toString();
+        QTest::qWait(100);
+    } while (timer.elapsed() < timeoutMs);
+    return QString();
+}
+
+bool ProgramSession::click(const QString &qaid)
+{
+    const QString oid = find(qaid);
+    return !oid.isEmpty() && !request(QStringLiteral("widget_click"), {{QStringLiteral("oid"), oid}, {QStringLiteral("mouseButton"), 1}}).contains(QStringLiteral("errName"));
+}
+
+QJsonObject ProgramSession::properties(const QString &qaid)
+{
+    const QString oid = find(qaid);
+    return oid.isEmpty() ? QJsonObject() : request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), oid}});
+}
+
+QVariant ProgramSession::property(const QString &qaid, const QString &name)
+{
+    return properties(qaid).value(name).toVariant();
+}
+
+bool ProgramSession::chooseMenuEntry(const QString &buttonQaid, const QString &menuQaid, const QString &entry)
+{
+    if (!click(buttonQaid))
+        return false;
+    const QString menu = find(menuQaid);
+    if (menu.isEmpty())
+        return false;
+    // The entry can only be clicked once the menu is on screen.
+    if (!QTest::qWaitFor([&] {
+            return request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), menu}})
+                .value(QStringLiteral("visible")).toBool();
+        }, 10000))
+        return false;
+    const QJsonArray items = request(QStringLiteral("menu_items"), {{QStringLiteral("oid"), menu}})
+                                 .value(QStringLiteral("items")).toArray();
+    for (const QJsonValue &item : items) {
+        const QJsonObject pair = item.toObject();
+        if (pair.contains(entry)) {
+            return !request(QStringLiteral("action_click"),
+                            {{QStringLiteral("oid"), menu}, {QStringLiteral("actionId"), pair.value(entry).toString()}})
+                        .contains(QStringLiteral("errName"));
+        }
+    }
+    return false;
+}
+
+QString ProgramSession::findModal(int timeoutMs)
+{
+    QString oid;
+    const bool found = QTest::qWaitFor([&] {
+        const QJsonObject reply = request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("modal")}});
+        oid = reply.value(QStringLiteral("oid")).toString();
+        return !oid.isEmpty();
+    }, timeoutMs);
+    return found ? oid : QString();
+}
+
+QString ProgramSession::modalClassName(int timeoutMs)
+{
+    QString name;
+    const bool found = QTest::qWaitFor([&] {
+        const QJsonObject reply = request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("modal")}});
+        name = reply.value(QStringLiteral("classes")).toArray().first().toString();
+        return !name.isEmpty();
+    }, timeoutMs);
+    return found ? name : QString();
+}
+
+QString ProgramSession::findChildPath(const QString &oid, const std::function<bool(const QString &, const QJsonObject &)> &match)
+{
+    const std::function<QString(const QJsonObject &)> search = [&](const QJsonObject &level) {
+        for (auto entry = level.begin(); entry != level.end(); ++entry) {
+            const QJsonObject node = entry.value().toObject();
+            if (match(node.value(QStringLiteral("path")).toString(), node))
+                return node.value(QStringLiteral("oid")).toString();
+            const QString found = search(node.value(QStringLiteral("children")).toObject());
+            if (!found.isEmpty())
+                return found;
+        }
+        return QString();
+    };
+    return search(request(QStringLiteral("widget_list"), {{QStringLiteral("oid"), oid}, {QStringLiteral("with_properties"), true}}));
+}
+
+bool ProgramSession::answerFileDialog(const QString &path)
+{
+    const QString dialog = findModal(10000);
+    if (dialog.isEmpty())
+        return false;
+    const QString edit = findChildPath(dialog, [](const QString &key, const QJsonObject &) {
+        return key.endsWith(QStringLiteral("::fileNameEdit"));
+    });
+    const QString accept = findChildPath(dialog, [](const QString &key, const QJsonObject &description) {
+        const QString text = description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("text")).toString();
+        return key.contains(QStringLiteral("::buttonBox::"))
+               && (text.contains(QStringLiteral("Save")) || text.contains(QStringLiteral("Open")));
+    });
+    if (edit.isEmpty() || accept.isEmpty())
+        return false;
+    request(QStringLiteral("object_set_properties"),
+            {{QStringLiteral("oid"), edit}, {QStringLiteral("properties"), QJsonObject{{QStringLiteral("text"), path}}}});
+    return !request(QStringLiteral("widget_click"), {{QStringLiteral("oid"), accept}, {QStringLiteral("mouseButton"), 1}}).contains(QStringLiteral("errName"));
+}
+
+QStringList ProgramSession::modalTexts()
+{
+    QStringList texts;
+    const QString dialog = findModal(10000);
+    if (!dialog.isEmpty()) {
+        findChildPath(dialog, [&](const QString &, const QJsonObject &description) {
+            const QString text = description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("text")).toString();
+            if (description.value(QStringLiteral("classes")).toArray().contains(QStringLiteral("QLabel")) && !text.isEmpty())
+                texts.append(text);
+            return false;
+        });
+    }
+    return texts;
+}
+
+bool ProgramSession::answerMessageBox(const QString &buttonText)
+{
+    const QString dialog = findModal(10000);
+    if (dialog.isEmpty())
+        return false;
+    const QString button = findChildPath(dialog, [&](const QString &, const QJsonObject &description) {
+        const QString text = description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("text")).toString();
+        return QString(text).remove(QLatin1Char('&')) == buttonText;
+    });
+    return !button.isEmpty()
+           && !request(QStringLiteral("widget_click"), {{QStringLiteral("oid"), button}, {QStringLiteral("mouseButton"), 1}}).contains(QStringLiteral("errName"));
+}
+
+QJsonObject ProgramSession::callFunction(const QString &name, QJsonObject arguments)
+{
+    arguments.insert(QStringLiteral("function"), name);
+    return request(QStringLiteral("custom_function"), arguments);
+}
+
+bool ProgramSession::waitForRenderIdle(int timeoutMs)
+{
+    // A render starts a moment after the change that asks for it: idle must hold for a while.
+    int idleChecks = 0;
+    return QTest::qWaitFor([&] {
+        const bool busy = callFunction(QStringLiteral("render_in_progress")).value(QStringLiteral("inProgress")).toBool();
+        idleChecks = busy ? 0 : idleChecks + 1;
+        return idleChecks >= 5;
+    }, timeoutMs);
+}
+
+int ProgramSession::currentPage()
+{
+    const QJsonObject reply = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), QStringLiteral("MainWindow::pages")}});
+    const QString oid = reply.value(QStringLiteral("oid")).toString();
+    if (oid.isEmpty())
+        return -1;
+    return request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), oid}})
+        .value(QStringLiteral("currentIndex")).toInt(-1);
+}

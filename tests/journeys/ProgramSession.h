@@ -1,0 +1,60 @@
+#pragma once
+
+#include "tests/support/AutomationClient.h"
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+// One run of the real program with its automation server switched on, and the steps a user takes
+// in it: clicking controls found by their automation id, choosing menu entries, answering file
+// dialogs and reading what the window shows. Every run gets its own settings and data folders
+// under the given home, so runs of one test can share them (a second start sees the first's
+// projects) while tests never meet.
+class ProgramSession
+{
+public:
+    explicit ProgramSession(const QString &home);
+    ~ProgramSession();
+
+    bool start(const QStringList &arguments = {});
+    // Ends the program through its own quit command and waits for the process.
+    bool quit();
+    QProcess &process() { return m_process; }
+    QString log() const;
+
+    // The object id of the widget carrying the automation id, waiting until it exists.
+    QString find(const QString &qaid, int timeoutMs = 10000);
+    bool click(const QString &qaid);
+    QJsonObject properties(const QString &qaid);
+    QVariant property(const QString &qaid, const QString &name);
+    // Opens the menu of a menu button and chooses the entry with that text.
+    bool chooseMenuEntry(const QString &buttonQaid, const QString &menuQaid, const QString &entry);
+    // Waits for the file dialog, types the path into it and accepts it.
+    bool answerFileDialog(const QString &path);
+    // Answers the modal message box by clicking the button with that text.
+    bool answerMessageBox(const QString &buttonText);
+    QString modalClassName(int timeoutMs = 10000);
+    // The texts of the labels of the modal dialog on screen.
+    QStringList modalTexts();
+    QJsonObject callFunction(const QString &name, QJsonObject arguments = QJsonObject());
+    // Waits until no screen render, export or batch runs.
+    bool waitForRenderIdle(int timeoutMs = 30000);
+    int currentPage();
+
+    AutomationClient &client() { return m_client; }
+
+private:
+    QJsonObject request(const QString &action, QJsonObject parameters = QJsonObject());
+    QString findModal(int timeoutMs);
+    QString findChildPath(const QString &oid, const std::function<bool(const QString &, const QJsonObject &)> &match);
+
+    QString m_home;
+    quint16 m_port = 0;
+    QProcess m_process;
+    AutomationClient m_client;
+};

@@ -1,0 +1,160 @@
+// A user's way through a project: an image opened into a new project, saved, closed, reopened
+// and saved again, with what the window shows checked at each step.
+#include "project/Project.h"
+#include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+// Four flat quarters, so that a scaled copy still shows each colour at the quarter's centre.
+QImage quarteredImage()
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 80, 60, QColor(200, 40, 40));
+    painter.fillRect(80, 0, 80, 60, QColor(40, 180, 60));
+    painter.fillRect(0, 60, 80, 60, QColor(30, 60, 210));
+    painter.fillRect(80, 60, 80, 60, QColor(230, 220, 40));
+    return image;
+}
+
+void compareQuarters(const QImage &actual, const QImage &expected)
+{
+    QVERIFY2(!actual.isNull(), "the project file has no thumbnail");
+    QCOMPARE(actual.width() * expected.height(), actual.height() * expected.width());
+    for (const QPointF centre : {QPointF(0.25, 0.25), QPointF(0.75, 0.25), QPointF(0.25, 0.75), QPointF(0.75, 0.75)}) {
+        const QColor got = actual.pixelColor(int(centre.x() * actual.width()), int(centre.y() * actual.height()));
+        const QColor want = expected.pixelColor(int(centre.x() * expected.width()), int(centre.y() * expected.height()));
+        for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue}) {
+            QVERIFY2(std::abs((got.*channel)() - (want.*channel)()) <= 3,
+                     qPrintable(QStringLiteral("colour %1 where %2 was expected").arg(got.name(), want.name())));
+        }
+    }
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class ProjectJourney : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void imageOpenedSavedClosedAndReopened();
+    void unsavedChangesAreKeptUnlessTheUserLetsThemGo();
+    void damagedProjectLeavesTheHomePageAndTheFile();
+};
+
+void ProjectJourney::imageOpenedSavedClosedAndReopened()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/round-trip");
+    const QString imagePath = home + QStringLiteral("/quarters.png");
+    QDir().mkpath(home);
+    QVERIFY(quarteredImage().save(imagePath));
+    const QString firstSave = home + QStringLiteral("/quarters.brelvo");
+    const QString secondSave = home + QStringLiteral("/reopened.brelvo");
+
+    ProgramSession program(home);
+    QVERIFY2(program.start(), "the program did not start with its automation server");
+    QTRY_COMPARE(program.currentPage(), 0);
+
+    // The automation client hands the program an image: a new project the image's size opens.
+    program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), imagePath}});
+    QTRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.waitForRenderIdle());
+
+    QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
+                                    QStringLiteral("Save as")));
+    QVERIFY(program.answerFileDialog(firstSave));
+    QTRY_VERIFY(QFile::exists(firstSave));
+    compareQuarters(Project::Project::readThumbnail(firstSave), quarteredImage());
+
+    // Back to the home page: the project was saved, so nothing is asked.
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    QTRY_COMPARE(program.currentPage(), 0);
+
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), firstSave}});
+    QTRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
+                                    QStringLiteral("Save as")));
+    QVERIFY(program.answerFileDialog(secondSave));
+    QTRY_VERIFY(QFile::exists(secondSave));
+    // The reopened project renders the same picture the first one did.
+    compareQuarters(Project::Project::readThumbnail(secondSave), quarteredImage());
+
+    QVERIFY(program.quit());
+    QCOMPARE(program.process().exitCode(), 0);
+}
+
+void ProjectJourney::unsavedChangesAreKeptUnlessTheUserLetsThemGo()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/unsaved");
+    const QString imagePath = home + QStringLiteral("/quarters.png");
+    QDir().mkpath(home);
+    QVERIFY(quarteredImage().save(imagePath));
+
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), imagePath}});
+    QTRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+
+    // Cancel keeps the project.
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    QVERIFY(program.answerMessageBox(QStringLiteral("Cancel")));
+    QTest::qWait(300);
+    QCOMPARE(program.currentPage(), 1);
+
+    // Yes on a project never saved asks for a file; cancelling that keeps the project too.
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    QVERIFY(program.answerMessageBox(QStringLiteral("Yes")));
+    QTRY_COMPARE(program.modalClassName(), QStringLiteral("QFileDialog"));
+    QVERIFY(program.answerMessageBox(QStringLiteral("Cancel")));
+    QTest::qWait(300);
+    QCOMPARE(program.currentPage(), 1);
+
+    // No lets the edits go.
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    QVERIFY(program.answerMessageBox(QStringLiteral("No")));
+    QTRY_COMPARE(program.currentPage(), 0);
+    QVERIFY(program.quit());
+}
+
+void ProjectJourney::damagedProjectLeavesTheHomePageAndTheFile()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/damaged");
+    QDir().mkpath(home);
+    const QString damaged = home + QStringLiteral("/damaged.brelvo");
+    {
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("PK\x03\x04 this is not a whole project file");
+    }
+    const QByteArray before = fileDigest(damaged);
+
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), damaged}});
+    QTRY_COMPARE(program.modalClassName(), QStringLiteral("MessageDialog"));
+    QVERIFY(program.modalTexts().contains(QStringLiteral("Project not loaded")));
+    QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
+    QTRY_COMPARE(program.currentPage(), 0);
+    QCOMPARE(fileDigest(damaged), before);
+    QVERIFY(program.quit());
+}
+
+BRELVO_TEST_MAIN_WITH(QApplication, ProjectJourney)
+#include "tst_projectjourney.moc"

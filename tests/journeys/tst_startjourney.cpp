@@ -1,0 +1,82 @@
+// Starting the program: what a user sees for each way of starting it from the command line.
+#include "project/Project.h"
+#include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+
+class StartJourney : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void startupTestEndsByItself();
+};
+
+void StartJourney::commandLine_data()
+{
+    const QString folder = TestSupport::testRoot();
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    photo.save(folder + QStringLiteral("/photo.JPG"), "JPEG");
+    {
+        Project::Project poster(QSize(300, 200));
+        poster.save(folder + QStringLiteral("/Poster.BRELVO"), QVariantMap());
+    }
+    QFile notes(folder + QStringLiteral("/notes.txt"));
+    notes.open(QIODevice::WriteOnly);
+    notes.write("text");
+    notes.close();
+
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("errorTitle");
+
+    QTest::newRow("plain start") << QStringList{} << 0 << "Brelvo Pro" << "";
+    QTest::newRow("new project") << QStringList{"--new"} << 1 << "Untitled project" << "";
+    QTest::newRow("project, any case") << QStringList{folder + "/Poster.BRELVO"} << 1 << "Poster" << "";
+    QTest::newRow("image") << QStringList{"--file", folder + "/photo.JPG"} << 1 << "Untitled project" << "";
+    QTest::newRow("missing file") << QStringList{"-f", folder + "/missing.brelvo"} << 0 << "Brelvo Pro" << "File not found";
+    QTest::newRow("unsupported file") << QStringList{folder + "/notes.txt"} << 0 << "Brelvo Pro" << "File error";
+}
+
+void StartJourney::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, page);
+    QFETCH(QString, title);
+    QFETCH(QString, errorTitle);
+
+    ProgramSession program(TestSupport::testRoot() + QStringLiteral("/") + QTest::currentDataTag());
+    QVERIFY2(program.start(arguments), "the program did not start with its automation server");
+    if (!errorTitle.isEmpty()) {
+        QTRY_VERIFY(program.modalTexts().contains(errorTitle));
+        QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
+    }
+    QTRY_COMPARE(program.currentPage(), page);
+    const QJsonObject window = program.client().request(QStringLiteral("widget_by_path"),
+                                                        {{QStringLiteral("path"), QStringLiteral("MainWindow")}});
+    const QJsonObject properties = program.client().request(
+        QStringLiteral("object_properties"), {{QStringLiteral("oid"), window.value(QStringLiteral("oid"))}});
+    const QString shownTitle = properties.value(QStringLiteral("windowTitle")).toString();
+    QVERIFY2(shownTitle.startsWith(title), qPrintable(shownTitle));
+    QVERIFY(program.quit());
+    QCOMPARE(program.process().exitCode(), 0);
+}
+
+void StartJourney::startupTestEndsByItself()
+{
+    QProcess process;
+    process.start(TestSupport::programDir() + QStringLiteral("/BrelvoPro"), {QStringLiteral("--test-startup")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+}
+
+BRELVO_TEST_MAIN_WITH(QApplication, StartJourney)
+#include "tst_startjourney.moc"

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "project/AssetItem.h"
+#include "project/ProjectTemplate.h"
+#include "render/RenderResult.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QPair>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <memory>
+
+class ActionController;
+class MainWindowForm;
+class MessageBar;
+class ProgressBox;
+class QMenu;
+class RenderEngine;
+
+namespace App {
+class Application;
+}
+
+namespace Project {
+class Layer;
+class Project;
+namespace Export {
+class Batcher;
+class Exporter;
+}
+}
+
+// The program's one top-level window: a home page and an edit page. It owns the render engine,
+// hands the application's current project to the canvas, the panels and the engine, and carries
+// out the project's life on screen (new, open, open an image, save, close) and the adding of
+// layers. GUI thread only.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // True when the project was closed; false when the user kept it or an export or batch runs.
+    bool closeProject(bool askToSave);
+    // True when the project was written; false when the save dialog was cancelled or writing failed.
+    bool saveProject(bool saveAs);
+    void setProject(Project::Project *project);
+    void applyViewState(Project::Project *project, const QVariantMap &viewState);
+    void restoreWindowState();
+    void saveWindowState();
+    void reportImportFailure(const QString &error, const QString &filename);
+
+    MessageBar *messageBar() const { return m_messageBar; }
+    RenderEngine *renderEngine() const { return m_renderEngine; }
+
+public slots:
+    void newProject(const Project::ProjectTemplatePtr &projectTemplate);
+    void newProject();
+    bool openProject(const QString &fileName);
+    void closeAndOpenProject(const QString &filename);
+    bool openImage(const QString &fileName);
+    void showOpenProjectDialog();
+    int showCloseProjectDialog();
+
+    void importSelectedImageFiles(const QStringList &fileList);
+    void addImageLayer();
+    void addSolidLayer();
+    void addTextLayer(const QString &text);
+    void addTextLayer();
+    void addAdjustmentLayer();
+    void dropImage(const QString &filename);
+    void dropUrls(const QList<QUrl> &urls);
+    void showOpenImageDialog(const QString &directory);
+    void showOpenImageDialog();
+    void showImportingDialog(const QString &filename, qlonglong filesize, const QString &type);
+    void hideImportingDialog();
+    void assetImportMultiple(int count);
+    void assetImportStarted(Project::AssetId assetId, const QString &filename, qlonglong filesize, const QString &type);
+    void assetImportCompleted(Project::AssetId assetId);
+    void assetImportAlreadyLoaded(Project::AssetId assetId);
+    void assetImportFailed(Project::AssetId assetId);
+    void showRelinkDialog(const QList<Project::AssetItemPtr> &assets);
+    void showMissingFontsDialog(const QList<QPair<QString, QString>> &layersAndFonts);
+
+    bool renderInProgress();
+    void showCanvasSizeWarning(int requiredWidth, int requiredHeight);
+
+    void updateLayerControls();
+    void panModeToggled(bool isToggled);
+
+    void updateLayout();
+    void showHomeScreen();
+    void showEditScreen();
+    void updateLogo();
+    void handleApplicationStateChange(Qt::ApplicationState state);
+
+    void showEditTab();
+    void showBatchTab();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void createMenus();
+    void createProjectMenu();
+    void createZoomMenu();
+    void setZoomMenuEnabled(bool enabled);
+    void activatePanel(bool deleteEnabled, bool copyEnabled);
+    void refreshDpi();
+    void makeThumbnail();
+    void showScreenRenderResult(const RenderResultPtr &result);
+    void updateOutputActions();
+    void showZoomToFit(bool shouldZoomToFit);
+    void updateZoomDisplay(float zoomLevel);
+    void closeImportingDialog();
+    void openImportingDialog(const QString &title, const QString &message, int maximum);
+    void addLayer(Project::Layer *layer, int index);
+    QStringList focusChainNames(bool editPage) const;
+    Project::Project *currentProject() const;
+
+    MainWindowForm *m_form;
+    QList<QWidget *> m_focusChain;
+    App::Application *m_application;
+    RenderEngine *m_renderEngine = nullptr;
+    // Stands in as the engine's project until the first one is set; deleted with the window.
+    Project::Project *m_initialProject = nullptr;
+    Project::Export::Batcher *m_batcher = nullptr;
+    Project::Export::Exporter *m_exporter = nullptr;
+    std::shared_ptr<ActionController> m_actionController;
+    MessageBar *m_messageBar = nullptr;
+
+    QPointer<ProgressBox> m_importingDialog;
+    int m_importExpected = 0;
+    int m_importStarted = 0;
+    int m_importFinished = 0;
+
+    bool m_screenRenderInProgress = false;
+    bool m_exportInProgress = false;
+    bool m_batchInProgress = false;
+    bool m_opening = false;
+    bool m_thumbnailPending = false;
+    QElapsedTimer m_renderTimer;
+
+    QMenu *m_projectMenu = nullptr;
+    QMenu *m_zoomMenu = nullptr;
+    QList<Project::ProjectTemplatePtr> m_canvasTemplates;
+    int m_lastScreenNumber = -1;
+
+    // Connections the window made to senders that outlive projects; only these are removed when
+    // the next project is set, so the engine's own connections stay.
+    QList<QMetaObject::Connection> m_projectConnections;
+};

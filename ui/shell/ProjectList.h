@@ -1,0 +1,86 @@
+#pragma once
+
+#include "project/ProjectTemplate.h"
+#include "ui/shell/ProjectListProxyModel.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class CheckBox;
+class MenuButton;
+class ProjectItem;
+class QLabel;
+class QListView;
+class QMenu;
+class QPushButton;
+class QStandardItemModel;
+class SearchInput;
+
+namespace App {
+class ProjectCache;
+}
+
+// The home page's project browser: the known projects as cards, searched, sorted, hidden and
+// revealed, with NEW (and its templates) and OPEN. It opens nothing itself; the main window
+// answers its signals.
+class ProjectList : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ProjectList(QWidget *parent = nullptr);
+    ~ProjectList() override;
+
+    void setTemplates(const QList<Project::ProjectTemplatePtr> &templates);
+    QListView *listView() const { return m_listView; }
+    QMenu *templatesMenu() const { return m_templatesMenu; }
+
+signals:
+    void newProject();
+    void newProjectFromTemplate(Project::ProjectTemplatePtr projTemplate);
+    void openProjectDialog();
+    void openProject(const QString &filename);
+
+public slots:
+    void refreshProjects();
+    void setSearch(const QString &text);
+    void setShowHiddenProjects(bool show);
+    void setSortOrder(ProjectListProxyModel::SortOption option);
+    void populateModel();
+    void showItemMenu(const QModelIndex &index, const QPoint &pos);
+    void itemClicked(const QModelIndex &index);
+    void openProjectAtIndex(const QModelIndex &index);
+    void deleteProjectAtIndex(const QModelIndex &index);
+    void toggleProjectAtIndex(const QModelIndex &index);
+    void revealProjectAtIndex(const QModelIndex &index);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildForm();
+    void rebuildTemplatesMenu();
+    void updateGridSize();
+    void makeFirstRowCurrent();
+
+    QPointer<App::ProjectCache> m_projectCache;
+    QList<Project::ProjectTemplatePtr> m_templates;
+    QList<QWidget *> m_focusChain;
+
+    MenuButton *m_newProjectButton = nullptr;
+    QPushButton *m_openProjectButton = nullptr;
+    SearchInput *m_searchInput = nullptr;
+    MenuButton *m_sortButton = nullptr;
+    CheckBox *m_showHiddenCheckbox = nullptr;
+    QWidget *m_container = nullptr;
+    QListView *m_listView = nullptr;
+    QLabel *m_emptyLabel = nullptr;
+    QMenu *m_templatesMenu = nullptr;
+    QMenu *m_sortMenu = nullptr;
+    QStandardItemModel *m_model = nullptr;
+    ProjectListProxyModel *m_proxy = nullptr;
+    ProjectItem *m_delegate = nullptr;
+};
