@@ -84,6 +84,7 @@ void Batcher::process(bool contentVariations)
         throw BatchException(3, QStringLiteral("Before batch processing, please define some outputs."));
 
     m_cancelled = false;
+    m_cancelReported = false;
     // A cancelled run whose jobs have not ended yet still holds the layers' original state.
     restoreLayers();
     m_savedModified = m_project->modified();
@@ -172,8 +173,7 @@ void Batcher::startQueuedJobs()
 bool Batcher::startJob(BatchJob job)
 {
     if (m_cancelled) {
-        restoreLayers();
-        emit processingCancelled();
+        reportCancelled();
         return false;
     }
     if (!m_project) {
@@ -300,8 +300,7 @@ void Batcher::exportRenderFinished(RenderResultPtr result)
     if (m_cancelled) {
         m_inFlight.erase(it);
         result->releaseBitmap();
-        restoreLayers();
-        emit processingCancelled();
+        reportCancelled();
         return;
     }
 
@@ -349,19 +348,19 @@ void Batcher::exportFinished(const QUuid &requestId)
     if (job.run != m_run)
         return;
     m_errors[job.index].append(errors);
-    if (m_cancelled) {
-        restoreLayers();
-        emit processingCancelled();
-        return;
-    }
-    // Only a written file counts as exported; a file without its metadata is still a file.
+    // Only a written file counts as exported; a file without its metadata is still a file. A job
+    // in flight when the run was stopped still finishes its file, which counts too.
     const QString metadataFailure = Exporter::metadataFailure(job.filePath);
     const bool written = QFileInfo::exists(job.filePath)
                          && std::all_of(errors.begin(), errors.end(),
                                         [&metadataFailure](const QString &error) { return error == metadataFailure; });
-    countProcessed();
     if (written)
         ++m_exportedCount;
+    if (m_cancelled) {
+        reportCancelled();
+        return;
+    }
+    countProcessed();
     completionTest();
     startQueuedJobs();
 }
@@ -379,6 +378,16 @@ void Batcher::failJob(const BatchJob &job, const QString &message)
     m_errors[job.index].append(message);
     countProcessed();
     completionTest();
+}
+
+void Batcher::reportCancelled()
+{
+    // A stopped run ends once no job is in flight any more, so its counts are final when it says so.
+    if (m_cancelReported || !m_inFlight.isEmpty())
+        return;
+    m_cancelReported = true;
+    restoreLayers();
+    emit processingCancelled();
 }
 
 void Batcher::countProcessed()

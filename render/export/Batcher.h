@@ -43,8 +43,8 @@ public:
     // Validates and starts a run over the content variations or the custom export list. Throws
     // BatchException when the run cannot start; nothing is queued then.
     void process(bool contentVariations);
-    // Stops starting jobs; jobs in flight are dropped as they end. Files already being written are
-    // completed, never left partial.
+    // Stops starting jobs; jobs in flight finish, and the files they write are completed, never left
+    // partial, and counted. processingCancelled comes once the last of them has ended.
     void cancel() { m_cancelled = true; }
     QString summary(bool contentVariations) const;
 
@@ -90,6 +90,7 @@ private:
     // A job that ended without a file: its message, the count and the completion test.
     void failJob(const BatchJob &job, const QString &message);
     void countProcessed();
+    void reportCancelled();
     void completionTest();
     QString metadataSource(const BatchJob &job) const;
 
@@ -102,6 +103,7 @@ private:
     int m_jobCount = 0;
     int m_maxJobsInFlight = 1;
     bool m_cancelled = false;
+    bool m_cancelReported = false;
     int m_run = 0;
     int m_totalJobs = 0;
     int m_exportedCount = 0;
