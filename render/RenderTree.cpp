@@ -57,9 +57,9 @@ int renderTreeLayerMaskMode(Project::Layer::MaskDisplayMode mode)
 }
 
 // Records the active masks of an owner when record is set. The combine mode of the mask at the
-// last position of the whole list is forced to union, whether or not that mask is recorded. Returns
-// false, keeping what was recorded before, at a mask being dragged in the colour selector when
-// stopAtDisplayFlag is set: the owner is then shown without its effect.
+// last position of the whole list is forced to union, whether or not that mask is recorded. A mask
+// whose colour is being picked (display flag) is left out; with stopAtDisplayFlag it instead makes
+// this return false, keeping what was recorded before: the owner is then shown without its effect.
 bool renderTreeRecordMasks(const QList<MaskPtr> &masks, float width, float height, bool record,
                            bool stopAtDisplayFlag, QList<MaskRenderInfo> *recorded)
 {
@@ -68,7 +68,7 @@ bool renderTreeRecordMasks(const QList<MaskPtr> &masks, float width, float heigh
         const MaskPtr mask = masks.at(i);
         if (stopAtDisplayFlag && mask->displayFlag())
             return false;
-        if (!record || !mask->active())
+        if (!record || !mask->active() || mask->displayFlag())
             continue;
         MaskRenderInfo info = mask->renderInfo(width, height);
         info.id = mask->id();

@@ -154,6 +154,14 @@ void Mask::fromJson(const QJsonObject &json)
     emit renderChanged();
 }
 
+void Mask::setDisplayFlag(bool displayFlag)
+{
+    if (displayFlag == m_displayFlag)
+        return;
+    m_displayFlag = displayFlag;
+    emit renderChanged();
+}
+
 QString Mask::readablePropertyName(const QString &property) const
 {
     return m_readableNames.value(property, property);

@@ -59,7 +59,9 @@ public:
     bool expanded() const { return m_expanded; }
     void setExpanded(bool expanded);
     bool displayFlag() const { return m_displayFlag; }
-    void setDisplayFlag(bool displayFlag) { m_displayFlag = displayFlag; }
+    // Set while a colour is picked for the mask: renders leave the mask out (an effect's masks
+    // leave the effect out), so the pick sees the picture beneath. Never saved.
+    void setDisplayFlag(bool displayFlag);
 
     QString readablePropertyName(const QString &property) const;
 

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -282,6 +283,17 @@ void TestRenderTree::masksRecordedWithUnionLast()
     masks = RenderTree(&project).layers().first().masks;
     QCOMPARE(masks.size(), 2);
     QCOMPARE(masks.at(1).mode, qint32(Project::Masks::Mask::Intersect));
+
+    // A mask whose colour is being picked is left out while it stays active, and the pick's flag
+    // asks for a new render.
+    QSignalSpy renders(first, &Project::Masks::Mask::renderChanged);
+    first->setDisplayFlag(true);
+    QCOMPARE(renders.count(), 1);
+    QVERIFY(first->active());
+    masks = RenderTree(&project).layers().first().masks;
+    QCOMPARE(masks.size(), 1);
+    QVERIFY(masks.at(0).id != first->id());
+    first->setDisplayFlag(false);
 
     layer->setMaskDisplayMode(Project::Layer::DisableAll);
     const RenderTreeLayer disabled = RenderTree(&project).layers().first();

@@ -31,11 +31,17 @@ void MenuButton::showCaret()
     setLayoutDirection(Qt::RightToLeft);
 }
 
+void MenuButton::setMenuAlignment(int alignment)
+{
+    m_menuAlignment = alignment;
+}
+
 void MenuButton::showMenu()
 {
     if (!m_menu || m_menu->isVisible())
         return;
     m_menu->adjustSize();
     m_menu->setFocus(Qt::OtherFocusReason);
-    m_menu->exec(mapToGlobal(QPoint(0, height())));
+    const int x = m_menuAlignment == 1 ? width() - m_menu->sizeHint().width() : 0;
+    m_menu->exec(mapToGlobal(QPoint(x, height())));
 }

@@ -18,10 +18,13 @@ public:
     void setMenu(QMenu *menu);
     // Shows a down caret to the right of the text.
     void showCaret();
+    // 0: the menu's left edge under the button's left edge; 1: right edges aligned.
+    void setMenuAlignment(int alignment);
 
 public slots:
     void showMenu();
 
 private:
     QPointer<QMenu> m_menu;
+    int m_menuAlignment = 0;
 };

@@ -6,7 +6,22 @@
 #include "render/RenderResult.h"
 #include "tests/support/TestSupport.h"
 
+#include "ui/widgets/DoubleSlider.h"
+#include "ui/widgets/DoubleSliderSpinBox.h"
+#include "ui/widgets/DoubleSpinBox.h"
+#include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
+
 #include <FreeImage.h>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QtTest/QtTest>
 #include <QDir>
 #include <QSignalSpy>
 #include <QUuid>
@@ -23,6 +38,40 @@ int encodeSrgb(float linear)
     const float v = qBound(0.0f, linear, 1.0f);
     const float encoded = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
     return int(std::lround(encoded * 255.0f));
+}
+
+QJsonValue withoutSelection(const QJsonValue &value)
+{
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue &entry : value.toArray())
+            array.append(withoutSelection(entry));
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        object.remove(QStringLiteral("selected"));
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = withoutSelection(it.value());
+        return object;
+    }
+    return value;
+}
+
+QPoint sliderHandleCentre(QSlider *slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.state |= QStyle::State_Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.subControls = QStyle::SC_SliderHandle | QStyle::SC_SliderGroove;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
 }
 
 } // namespace
@@ -83,6 +132,83 @@ QString writeImageFile(const QString &name, const QSize &size, const QColor &col
     const QString path = TestSupport::testRoot() + QLatin1Char('/') + name;
     image.save(path);
     return path;
+}
+
+QJsonObject documentJson(const Project::Project &project)
+{
+    return withoutSelection(project.toJson()).toObject();
+}
+
+void dragSlider(DoubleSliderSpinBox *box, int dx)
+{
+    QSlider *slider = box->slider();
+    const QPoint from = sliderHandleCentre(slider);
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, from);
+    const int step = dx > 0 ? 1 : -1;
+    for (int x = from.x() + step; x != from.x() + dx + step; x += step) {
+        const QPoint local(x, from.y());
+        QMouseEvent move(QEvent::MouseMove, local, slider->mapToGlobal(local), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(slider, &move);
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(from.x() + dx, from.y()));
+}
+
+void typeNumber(DoubleSpinBox *field, const QString &text)
+{
+    QLineEdit *edit = field->spinBox()->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+QMenu *openContextMenu(QWidget *widget, const QPoint &pos)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &event);
+    QMenu *opened = nullptr;
+    (void)QTest::qWaitFor([&opened] {
+        opened = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return opened != nullptr;
+    }, 2000);
+    return opened;
+}
+
+bool clickMenuEntry(QMenu *menu, const QString &text)
+{
+    if (!menu)
+        return false;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text) {
+            if (!action->isEnabled())
+                return false;
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+            return true;
+        }
+    }
+    return false;
+}
+
+void dropOn(QWidget *widget, const QString &mimeType, const QByteArray &data, const QPoint &pos, Qt::DropAction action)
+{
+    QMimeData mime;
+    mime.setData(mimeType, data);
+    // Without a drag in progress the proposed action follows the modifiers: Shift proposes a move.
+    const Qt::KeyboardModifiers modifiers = action == Qt::MoveAction ? Qt::ShiftModifier : Qt::NoModifier;
+    QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(widget, &enter);
+    QDropEvent drop(pos, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(widget, &drop);
+}
+
+QWidget *byQaid(QWidget *parent, const QString &qaid)
+{
+    const QList<QWidget *> children = parent->findChildren<QWidget *>();
+    for (QWidget *child : children)
+        if (child->property("qaid").toString() == qaid)
+            return child;
+    return nullptr;
 }
 
 } // namespace PanelTest

@@ -2,9 +2,17 @@
 
 #include "app/Application.h"
 
+#include <QByteArray>
 #include <QColor>
+#include <QJsonObject>
+#include <QPoint>
 #include <QImage>
 #include <QSize>
+
+class DoubleSliderSpinBox;
+class DoubleSpinBox;
+class QMenu;
+class QWidget;
 
 namespace Project {
 class Project;
@@ -32,5 +40,23 @@ bool near(const QColor &actual, const QColor &expected, int tolerance);
 
 // Writes an image file of one colour into the test root and returns its path.
 QString writeImageFile(const QString &name, const QSize &size, const QColor &color);
+
+// The document as saved, without the view state that no undo command restores (selected flags).
+QJsonObject documentJson(const Project::Project &project);
+
+// Drags the slider's handle from its current position by dx pixels, pressing, moving step by step
+// and releasing as a user's mouse does.
+void dragSlider(DoubleSliderSpinBox *box, int dx);
+// Clicks into the number field, selects its text, types text and presses Return.
+void typeNumber(DoubleSpinBox *field, const QString &text);
+// Asks widget for its context menu at pos as a right-click does; returns the menu that opened.
+QMenu *openContextMenu(QWidget *widget, const QPoint &pos);
+// Clicks the entry of an open menu whose text is text; false when it has none or it is disabled.
+bool clickMenuEntry(QMenu *menu, const QString &text);
+// Delivers a drag entering widget and its drop at pos with data under mimeType, proposing action,
+// as a drag from outside this process does.
+void dropOn(QWidget *widget, const QString &mimeType, const QByteArray &data, const QPoint &pos, Qt::DropAction action);
+// The first child of parent whose "qaid" property is qaid.
+QWidget *byQaid(QWidget *parent, const QString &qaid);
 
 } // namespace PanelTest

@@ -1,0 +1,55 @@
+#include "ui/panels/DragMoveMacro.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QUndoStack>
+
+namespace {
+
+struct OpenMoveMacro
+{
+    const QObject *source = nullptr;
+    QPointer<QUndoStack> stack;
+    QMetaObject::Connection sourceDestroyed;
+};
+
+OpenMoveMacro &openMoveMacro()
+{
+    static OpenMoveMacro macro;
+    return macro;
+}
+
+} // namespace
+
+bool DragMoveMacro::open(QObject *source, QUndoStack *stack, const QString &text)
+{
+    if (!source || !stack)
+        return false;
+    // A macro of an earlier drag that was never closed ends before a new one starts.
+    if (OpenMoveMacro &previous = openMoveMacro(); previous.source)
+        close(previous.source);
+    OpenMoveMacro &macro = openMoveMacro();
+    stack->beginMacro(text);
+    macro.source = source;
+    macro.stack = stack;
+    macro.sourceDestroyed = QObject::connect(source, &QObject::destroyed, [source] { close(source); });
+    return true;
+}
+
+QUndoStack *DragMoveMacro::stackFor(const QObject *source)
+{
+    const OpenMoveMacro &macro = openMoveMacro();
+    return source && macro.source == source ? macro.stack.data() : nullptr;
+}
+
+void DragMoveMacro::close(const QObject *source)
+{
+    OpenMoveMacro &macro = openMoveMacro();
+    if (!source || macro.source != source)
+        return;
+    QObject::disconnect(macro.sourceDestroyed);
+    if (macro.stack)
+        macro.stack->endMacro();
+    macro = OpenMoveMacro();
+}

@@ -1,0 +1,454 @@
+#include "ui/panels/MaskItem.h"
+
+#include "app/Log.h"
+#include "project/Maskable.h"
+#include "project/Project.h"
+#include "project/commands/MaskMultiPropertyChange.h"
+#include "project/commands/MaskPropertyChange.h"
+#include "project/commands/MaskPropertyReset.h"
+#include "project/masks/Mask.h"
+#include "ui/panels/PanelResources.h"
+#include "ui/shell/StyleHelper.h"
+#include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/TextValidator.h"
+#include "ui/widgets/ToggleButton.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+namespace {
+
+QIcon maskModeIcon(const QString &name)
+{
+    QIcon icon;
+    const QString base = QStringLiteral(":/images/icon/mask-%1-").arg(name);
+    icon.addFile(base + QStringLiteral("normal.png"), QSize(), QIcon::Normal, QIcon::Off);
+    icon.addFile(base + QStringLiteral("active.png"), QSize(), QIcon::Normal, QIcon::On);
+    icon.addFile(base + QStringLiteral("disabled.png"), QSize(), QIcon::Disabled, QIcon::On);
+    return icon;
+}
+
+QPushButton *maskModeButton(QWidget *parent, const QString &objectName, const QString &iconName,
+                            const QString &toolTip, const QString &qaid)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setFixedSize(14, 14);
+    button->setStyleSheet(QStringLiteral("border: 0;\nmargin: 0;"));
+    button->setCheckable(true);
+    button->setFlat(true);
+    button->setIconSize(QSize(12, 12));
+    button->setIcon(maskModeIcon(iconName));
+    button->setToolTip(toolTip);
+    button->setProperty("type", QStringLiteral("tlinvisiblebutton"));
+    button->setProperty("qaid", qaid);
+    return button;
+}
+
+} // namespace
+
+MaskItem::MaskItem(Project::Project *project, Project::Maskable *owner, Project::Masks::Mask *mask, QWidget *parent)
+    : WidgetListItem(parent)
+    , m_project(project)
+    , m_owner(owner)
+    , m_ownerObject(dynamic_cast<QObject *>(owner))
+    , m_mask(mask)
+{
+    registerPanelResources();
+    buildWidgetTree();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    updateControls();
+
+    m_maskName->installEventFilter(this);
+    installEventFilter(this);
+
+    m_validator = new TextValidator(this);
+    connect(m_validator, &TextValidator::validChanged, this, &MaskItem::restyleNameEditor);
+    m_maskName->setValidator(m_validator);
+
+    if (m_mask)
+        connect(m_mask, &Project::Masks::Mask::stateChanged, this, &MaskItem::updateControls);
+    connect(m_activeToggle, &QCheckBox::toggled, this, &MaskItem::toggleActive);
+    connect(m_contentsToggle, &QPushButton::toggled, this, &MaskItem::togglePropertyControls);
+    connect(m_union, &QPushButton::released, this,
+            [this] { changedProperty(QStringLiteral("mode"), QVariant::fromValue(Project::Masks::Mask::Union)); });
+    connect(m_subtract, &QPushButton::released, this,
+            [this] { changedProperty(QStringLiteral("mode"), QVariant::fromValue(Project::Masks::Mask::Subtract)); });
+    connect(m_intersect, &QPushButton::released, this,
+            [this] { changedProperty(QStringLiteral("mode"), QVariant::fromValue(Project::Masks::Mask::Intersect)); });
+
+    updateLayout();
+    connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &MaskItem::updateLayout);
+
+    m_focusList = {this, m_activeToggle, m_contentsToggle};
+
+    const bool expanded = m_mask && m_mask->expanded();
+    m_contentsToggle->setChecked(expanded);
+    m_maskProperties->setVisible(expanded);
+
+    generatePropertyControls();
+}
+
+MaskItem::~MaskItem()
+{
+    // A colour pick that is still running must not leave its owner shown without the mask.
+    setColorPicking(false);
+}
+
+void MaskItem::buildWidgetTree()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("MaskItem"));
+    resize(358, 47);
+    setWindowTitle(QStringLiteral("Form"));
+    setProperty("qaid", QStringLiteral("mask-item"));
+
+    auto *verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(5);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("header"));
+    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_header->setMinimumSize(0, 32);
+    m_header->setMaximumSize(16777215, 32);
+    m_headerLayout = new QHBoxLayout(m_header);
+    m_headerLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    m_headerLayout->setSpacing(0);
+
+    m_activeToggle = new QCheckBox(m_header);
+    m_activeToggle->setObjectName(QStringLiteral("activeToggle"));
+    m_activeToggle->setChecked(true);
+    m_activeToggle->setToolTip(tr("Toggle mask on/off"));
+    m_activeToggle->setProperty("type", QStringLiteral("tlvisibility-dark"));
+    m_activeToggle->setProperty("qaid", QStringLiteral("mask-item__active"));
+    m_headerLayout->addWidget(m_activeToggle);
+    m_headerLayout->addItem(new QSpacerItem(5, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+
+    m_contentsToggle = new ToggleButton(m_header);
+    m_contentsToggle->setObjectName(QStringLiteral("contentsToggle"));
+    m_contentsToggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_contentsToggle->setCheckable(true);
+    m_contentsToggle->setChecked(true);
+    m_contentsToggle->setToolTip(QString());
+    m_contentsToggle->setProperty("qaid", QStringLiteral("mask-item__expand"));
+    m_headerLayout->addWidget(m_contentsToggle);
+
+    m_maskName = new QLineEdit(m_header);
+    m_maskName->setObjectName(QStringLiteral("maskName"));
+    m_maskName->setEnabled(false);
+    m_maskName->setFixedHeight(28);
+    m_maskName->setContextMenuPolicy(Qt::NoContextMenu);
+    m_maskName->setMaxLength(50);
+    m_maskName->setPlaceholderText(tr("Mask name"));
+    m_maskName->setProperty("qaid", QStringLiteral("mask-item__name"));
+    m_headerLayout->addWidget(m_maskName);
+    m_headerLayout->addItem(new QSpacerItem(5, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+
+    m_modes = new QWidget(m_header);
+    m_modes->setObjectName(QStringLiteral("modes"));
+    m_modes->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_modesLayout = new QHBoxLayout(m_modes);
+    m_modesLayout->setObjectName(QStringLiteral("horizontalLayout_3"));
+    m_modesLayout->setContentsMargins(0, 0, 0, 0);
+    m_union = maskModeButton(m_modes, QStringLiteral("btn_union"), QStringLiteral("union"),
+                             tr("Union with previous masks"), QStringLiteral("mask-item__union"));
+    m_subtract = maskModeButton(m_modes, QStringLiteral("btn_subtract"), QStringLiteral("subtract"),
+                                tr("Subtract from previous masks"), QStringLiteral("mask-item__subtract"));
+    m_intersect = maskModeButton(m_modes, QStringLiteral("btn_intersect"), QStringLiteral("intersect"),
+                                 tr("Intersect with previous masks"), QStringLiteral("mask-item__intersect"));
+    m_modesLayout->addWidget(m_union);
+    m_modesLayout->addWidget(m_subtract);
+    m_modesLayout->addWidget(m_intersect);
+    m_headerLayout->addWidget(m_modes);
+
+    m_modeGroup = new QButtonGroup(this);
+    m_modeGroup->setObjectName(QStringLiteral("mode"));
+    m_modeGroup->setExclusive(true);
+    m_modeGroup->addButton(m_union);
+    m_modeGroup->addButton(m_subtract);
+    m_modeGroup->addButton(m_intersect);
+
+    verticalLayout->addWidget(m_header);
+
+    m_maskProperties = new QWidget(this);
+    m_maskProperties->setObjectName(QStringLiteral("maskProperties"));
+    m_maskProperties->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_propertiesOuterLayout = new QVBoxLayout(m_maskProperties);
+    m_propertiesOuterLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    m_propertiesOuterLayout->setSpacing(0);
+    m_propertiesLayout = new QGridLayout();
+    m_propertiesLayout->setObjectName(QStringLiteral("maskPropertiesLayout"));
+    m_propertiesLayout->setSpacing(5);
+    m_propertiesLayout->setContentsMargins(0, 0, 0, 0);
+    m_propertiesOuterLayout->addLayout(m_propertiesLayout);
+    verticalLayout->addWidget(m_maskProperties);
+}
+
+QUuid MaskItem::uuid() const
+{
+    return m_mask ? m_mask->id() : WidgetListItem::uuid();
+}
+
+Project::Masks::Mask *MaskItem::mask() const
+{
+    return m_mask;
+}
+
+Project::Maskable *MaskItem::owner() const
+{
+    return m_ownerObject ? m_owner : nullptr;
+}
+
+void MaskItem::updateControls()
+{
+    if (!m_mask)
+        return;
+    const bool rowBlocked = blockSignals(true);
+    const bool toggleBlocked = m_activeToggle->blockSignals(true);
+    const bool groupBlocked = m_modeGroup->blockSignals(true);
+
+    const bool active = m_mask->active();
+    m_maskName->setText(m_mask->name());
+    m_maskName->setReadOnly(!active);
+    m_activeToggle->setChecked(active);
+    const bool modesEnabled = active && m_modeButtonsEnabled;
+    m_union->setEnabled(modesEnabled);
+    m_subtract->setEnabled(modesEnabled);
+    m_intersect->setEnabled(modesEnabled);
+    switch (m_mask->mode()) {
+    case Project::Masks::Mask::Subtract: m_subtract->setChecked(true); break;
+    case Project::Masks::Mask::Intersect: m_intersect->setChecked(true); break;
+    default: m_union->setChecked(true); break;
+    }
+    m_maskProperties->setEnabled(active);
+
+    m_modeGroup->blockSignals(groupBlocked);
+    m_activeToggle->blockSignals(toggleBlocked);
+    blockSignals(rowBlocked);
+}
+
+bool MaskItem::startEditingName()
+{
+    if (m_maskName->isEnabled())
+        return true;
+    m_maskName->setEnabled(true);
+    m_maskName->setFocus(Qt::OtherFocusReason);
+    m_maskName->selectAll();
+    return false;
+}
+
+void MaskItem::stopEditingName(bool acceptChanges)
+{
+    if (!m_mask)
+        return;
+    const QString text = m_maskName->text();
+    if (acceptChanges && !text.isEmpty() && text != m_mask->name() && m_project)
+        m_project->undoStack()->push(
+            new Project::Commands::MaskPropertyChange(m_mask, QStringLiteral("name"), text, true));
+    else
+        m_maskName->setText(m_mask->name());
+    m_maskName->setEnabled(false);
+}
+
+void MaskItem::restyleNameEditor(bool isValid)
+{
+    m_maskName->setProperty("valid", isValid);
+    m_maskName->style()->unpolish(m_maskName);
+    m_maskName->style()->polish(m_maskName);
+}
+
+void MaskItem::toggleActive(bool newState)
+{
+    if (m_mask && m_project && newState != m_mask->active())
+        m_project->undoStack()->push(
+            new Project::Commands::MaskPropertyChange(m_mask, QStringLiteral("active"), newState, true));
+    const bool blocked = m_activeToggle->blockSignals(true);
+    m_activeToggle->setChecked(newState);
+    m_activeToggle->blockSignals(blocked);
+}
+
+void MaskItem::togglePropertyControls(bool visible)
+{
+    if (m_mask && visible != m_mask->expanded())
+        m_mask->setExpanded(visible);
+    const bool blocked = m_contentsToggle->blockSignals(true);
+    m_contentsToggle->setChecked(visible);
+    m_contentsToggle->blockSignals(blocked);
+    m_maskProperties->setVisible(visible);
+}
+
+void MaskItem::setModeButtonsEnabled(bool enabled)
+{
+    m_modeButtonsEnabled = enabled;
+    m_intersect->setEnabled(enabled);
+    m_subtract->setEnabled(enabled);
+    m_union->setEnabled(enabled);
+}
+
+void MaskItem::generatePropertyControls()
+{
+    if (!m_mask)
+        return;
+    switch (Project::Masks::Mask::Type(m_mask->type())) {
+    case Project::Masks::Mask::Type::Color: generateColorMaskControls(); break;
+    case Project::Masks::Mask::Type::Edge: generateEdgeMaskControls(); break;
+    case Project::Masks::Mask::Type::Gradient: generateGradientMaskControls(); break;
+    case Project::Masks::Mask::Type::Luminance: generateLuminanceMaskControls(); break;
+    case Project::Masks::Mask::Type::Vector: generateVectorMaskControls(); break;
+    case Project::Masks::Mask::Type::Area: generateAreaMaskControls(); break;
+    case Project::Masks::Mask::Type::Alpha: generateAlphaMaskControls(); break;
+    }
+}
+
+void MaskItem::changingProperty(const QString &propertyName, const QVariant &newValue)
+{
+    pushPropertyChange(propertyName, newValue, false);
+}
+
+void MaskItem::changedProperty(const QString &propertyName, const QVariant &newValue)
+{
+    pushPropertyChange(propertyName, newValue, true);
+}
+
+void MaskItem::pushPropertyChange(const QString &propertyName, const QVariant &newValue, bool closing)
+{
+    if (!m_mask || !m_project)
+        return;
+    m_project->undoStack()->push(new Project::Commands::MaskPropertyChange(m_mask, propertyName, newValue, closing));
+}
+
+void MaskItem::pushMultiPropertyChange(const QVariantMap &values, bool closing)
+{
+    if (!m_mask || !m_project)
+        return;
+    m_project->undoStack()->push(
+        new Project::Commands::MaskMultiPropertyChange(m_mask, values, QStringLiteral("Set %1 properties"), closing));
+}
+
+QLabel *MaskItem::propertyLabel(const QString &text, const QString &property, const QString &toolTip)
+{
+    auto *label = new QLabel(text);
+    label->setProperty("type", QStringLiteral("tlpropertylabel"));
+    label->setProperty("mask-property", property);
+    label->installEventFilter(this);
+    if (!toolTip.isEmpty())
+        label->setToolTip(toolTip);
+    return label;
+}
+
+void MaskItem::setColorPicking(bool picking)
+{
+    if (picking == m_pickingColor)
+        return;
+    m_pickingColor = picking;
+    // The renderer leaves a mask with the display flag out while a colour is picked, so the pick
+    // sees the unmasked picture; the mask's saved state and the undo stack are left alone.
+    if (m_mask)
+        m_mask->setDisplayFlag(picking);
+}
+
+void MaskItem::updateLayout()
+{
+    const std::shared_ptr<StyleHelper> styleHelper = StyleHelper::shared();
+    auto unit = [&styleHelper](double units) { return int(styleHelper->size(units)); };
+    m_headerLayout->setContentsMargins(unit(0.6875), 0, unit(0.6875), 0);
+    m_modesLayout->setSpacing(unit(0.375));
+    m_propertiesOuterLayout->setContentsMargins(unit(0.8), 0, unit(0.8), unit(0.8));
+    m_propertiesLayout->setContentsMargins(0, 0, 0, 0);
+    const QSize iconSize(unit(0.75), unit(0.75));
+    m_intersect->setIconSize(iconSize);
+    m_subtract->setIconSize(iconSize);
+    m_union->setIconSize(iconSize);
+}
+
+bool MaskItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_mask)
+        return WidgetListItem::eventFilter(watched, event);
+
+    if (watched == m_maskName) {
+        if (!m_mask->active())
+            return WidgetListItem::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::MouseButtonDblClick:
+            startEditingName();
+            return true;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                stopEditingName(true);
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                stopEditingName(false);
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusOut:
+            if (m_maskName->isEnabled())
+                stopEditingName(true);
+            break;
+        default:
+            break;
+        }
+        return WidgetListItem::eventFilter(watched, event);
+    }
+
+    if (watched == this) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && hasFocus() && !m_maskName->isEnabled()) {
+                startEditingName();
+                return true;
+            }
+        }
+        return WidgetListItem::eventFilter(watched, event);
+    }
+
+    if (event->type() == QEvent::MouseButtonDblClick && m_project) {
+        const QString property = watched->property("mask-property").toString();
+        if (!property.isEmpty())
+            m_project->undoStack()->push(new Project::Commands::MaskPropertyReset(m_mask, property, false));
+    }
+    return WidgetListItem::eventFilter(watched, event);
+}
+
+bool MaskItem::focusNextPrevChild(bool next)
+{
+    QWidget *current = focusWidget();
+    if (!current && hasFocus())
+        current = this;
+    int index = m_focusList.indexOf(current);
+    if (index < 0 && current && current->parentWidget()) {
+        index = m_focusList.indexOf(current->parentWidget());
+        if (index < 0 && current->parentWidget()->parentWidget())
+            index = m_focusList.indexOf(current->parentWidget()->parentWidget());
+    }
+    if (index < 0)
+        return false;
+    const int step = next ? 1 : -1;
+    for (int i = index + step; i >= 0 && i < m_focusList.size(); i += step) {
+        QWidget *candidate = m_focusList.at(i);
+        if (candidate->isVisible() && candidate->isEnabled()) {
+            candidate->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
