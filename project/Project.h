@@ -251,6 +251,8 @@ private:
     int m_itemCount = 0;
     // Print settings and outputs handed over without a parent; freed with the project.
     QList<QPointer<QObject>> m_adopted;
+    // Where images pasted before the first save wait; empty when none is waiting.
+    QString m_scratchFilesFolder;
 };
 
 using ProjectPtr = Project *;

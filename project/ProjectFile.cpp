@@ -34,6 +34,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QUuid>
 #include <QtMath>
 
 #include <cerrno>
@@ -210,6 +212,8 @@ bool ProjectFile::save(Project &project, const QString &path, const QVariantMap 
         emit project.projectNotWritable(reported);
         return false;
     };
+
+    moveScratchFiles(project);
 
     QuaZip zip(temp);
     if (!zip.open(QuaZip::mdCreate)) {
@@ -516,16 +520,61 @@ QImage ProjectFile::readThumbnail(const QString &path)
     return image;
 }
 
+QString ProjectFile::filesFolderBeside(const QString &projectPath)
+{
+    const QFileInfo info(projectPath);
+    return info.absolutePath() + QDir::separator() + info.baseName() + QStringLiteral(".files");
+}
+
 QDir ProjectFile::filesFolder(Project &project)
 {
-    const QFileInfo info(project.m_filePath);
-    const QString folderPath = info.absolutePath() + QDir::separator() + info.baseName() + QStringLiteral(".files");
+    QString folderPath;
+    if (project.m_filePath.isEmpty() || !QFileInfo::exists(project.m_filePath)) {
+        // A project not yet saved has only a proposed file name, in a folder that is not its own.
+        if (project.m_scratchFilesFolder.isEmpty())
+            project.m_scratchFilesFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                + QStringLiteral("/unsaved/") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".files");
+        folderPath = project.m_scratchFilesFolder;
+    } else {
+        folderPath = filesFolderBeside(project.m_filePath);
+    }
     QDir folder(folderPath);
     if (!folder.exists())
-        QDir(info.absolutePath()).mkdir(info.baseName() + QStringLiteral(".files"));
+        QDir().mkpath(folderPath);
     if (!App::isWritableFolder(folder.absolutePath()))
         emit project.projectDirNotWritable(folder.absolutePath());
     return folder;
+}
+
+void ProjectFile::moveScratchFiles(Project &project)
+{
+    const QString scratch = project.m_scratchFilesFolder;
+    if (scratch.isEmpty() || !QFileInfo::exists(scratch))
+        return;
+    const QString target = filesFolderBeside(project.m_filePath);
+    QDir().mkpath(target);
+    const std::shared_ptr<AssetManager> assets = project.m_assetManager;
+    const QFileInfoList files = QDir(scratch).entryInfoList(QDir::Files);
+    for (const QFileInfo &file : files) {
+        QString destination = QDir(target).absoluteFilePath(file.fileName());
+        for (int n = 2; QFileInfo::exists(destination); ++n)
+            destination = QDir(target).absoluteFilePath(file.completeBaseName() + QStringLiteral(" (%1).").arg(n) + file.suffix());
+        // Another file system cannot take a rename; a copy that fails leaves the file where it was.
+        const bool moved = QFile::rename(file.absoluteFilePath(), destination)
+            || (QFile::copy(file.absoluteFilePath(), destination) && QFile::remove(file.absoluteFilePath()));
+        if (!moved) {
+            LOG_WARNING("project") << QStringLiteral("Could not move the pasted image") << file.absoluteFilePath()
+                                   << QStringLiteral("to") << destination;
+            continue;
+        }
+        for (const AssetItemPtr &asset : assets->assets())
+            if (QFileInfo(asset->fileName()).absoluteFilePath() == file.absoluteFilePath())
+                assets->relinkAsset(asset->id(), destination, false, false);
+    }
+    if (QDir(scratch).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty()) {
+        QDir(scratch).removeRecursively();
+        project.m_scratchFilesFolder.clear();
+    }
 }
 
 QString ProjectFile::pastedImagePath(const QDir &folder, const QDateTime &time)

@@ -29,10 +29,16 @@ public:
     static bool isCompatibleFile(const QString &path);
     static QImage readThumbnail(const QString &path);
 
-    // The folder beside the project file that receives pasted images, created on demand.
+    // The folder beside the project file that receives pasted images, created on demand. A project
+    // never saved gets a folder of its own under the data location instead; the first save moves
+    // its files beside the new project file and points their assets there.
     static QDir filesFolder(Project &project);
     // A path in folder for an image pasted at the given time that names no existing file.
     static QString pastedImagePath(const QDir &folder, const QDateTime &time);
+
+private:
+    static QString filesFolderBeside(const QString &projectPath);
+    static void moveScratchFiles(Project &project);
 };
 
 } // namespace Project

@@ -39,7 +39,7 @@ void DisplayLutTexture::update(int workingProfile, int renderingIntent, const QP
     QOpenGLPixelTransferOptions options;
     options.setAlignment(2);
     texture->setData(QOpenGLTexture::RGBA, QOpenGLTexture::UInt16, lut.data.data(), &options);
-    texture->setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
+    texture->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
     texture->setWrapMode(QOpenGLTexture::ClampToEdge);
     m_texture = texture;
     m_key = key;

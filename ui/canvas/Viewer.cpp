@@ -26,6 +26,28 @@ QColor viewerOverlayColor(const QString &key)
     return color.isValid() ? color : QColor(0, 0, 0);
 }
 
+// The channel view applied to a colour (r, g, b, a) as a matrix; any other mode shows all channels.
+QMatrix4x4 viewerChannelMatrix(int viewMode)
+{
+    const auto grey = [](float r, float g, float b, float a) {
+        return QMatrix4x4(r, g, b, a, r, g, b, a, r, g, b, a, 0, 0, 0, 1);
+    };
+    switch (viewMode) {
+    case Viewer::RedChannel:
+        return grey(1, 0, 0, 0);
+    case Viewer::GreenChannel:
+        return grey(0, 1, 0, 0);
+    case Viewer::BlueChannel:
+        return grey(0, 0, 1, 0);
+    case Viewer::AlphaChannel:
+        return grey(0, 0, 0, 1);
+    case Viewer::LuminanceChannel:
+        return grey(0.2126f, 0.7152f, 0.0722f, 0);
+    default:
+        return QMatrix4x4();
+    }
+}
+
 } // namespace
 
 Viewer::Viewer(QWidget *parent)
@@ -320,9 +342,9 @@ void Viewer::paintGL()
     projection.ortho(-width() / 2.0f, width() / 2.0f, -height() / 2.0f, height() / 2.0f, -1.0f, 1.0f);
     m_program->setUniformValue("transformMatrix", transform);
     m_program->setUniformValue("projectionMatrix", projection);
-    m_program->setUniformValue("viewMode", m_viewMode);
-    m_program->setUniformValue("highlightWarningsShown", m_highlightWarnings);
-    m_program->setUniformValue("shadowWarningsShown", m_shadowWarnings);
+    m_program->setUniformValue("channelMatrix", viewerChannelMatrix(m_viewMode));
+    m_program->setUniformValue("highlightWarningsShown", m_highlightWarnings ? 1.0f : 0.0f);
+    m_program->setUniformValue("shadowWarningsShown", m_shadowWarnings ? 1.0f : 0.0f);
     m_program->setUniformValue("highlightWarningOverlayColor",
                                viewerOverlayColor(QStringLiteral("hud/highlightOverlayColor")));
     m_program->setUniformValue("shadowWarningOverlayColor", viewerOverlayColor(QStringLiteral("hud/shadowOverlayColor")));

@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QUndoStack>
 #include <QWheelEvent>
 #include <QtTest>
@@ -320,6 +321,44 @@ private slots:
         late->setUrls({QUrl::fromLocalFile(QStringLiteral("/d/four.png"))});
         drop(late);
         QCOMPARE(urls.count(), 1);
+    }
+
+    // A project never saved keeps dropped images in a folder of its own under the data location, not
+    // in the working folder; its first save moves them beside the file and its layers follow.
+    void imagesDroppedBeforeTheFirstSaveMoveBesideTheFile()
+    {
+        showProject(QSize(400, 300));
+        QSignalSpy images(m_viewer.get(), &Viewer::imageDropped);
+        struct DropHandler : Hud::View
+        {
+            using Hud::View::dropEvent;
+        };
+        QImage green(6, 6, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        auto *data = new QMimeData;
+        data->setImageData(green);
+        QDropEvent event(QPointF(200, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        (view()->*(&DropHandler::dropEvent))(&event);
+        delete data;
+        QCOMPARE(images.count(), 1);
+        const QString pasted = images.at(0).at(0).toString();
+        QVERIFY2(pasted.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)), qPrintable(pasted));
+        QVERIFY(!pasted.startsWith(QDir::currentPath() + QLatin1Char('/')));
+
+        const auto assets = m_project->assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(pasted), m_project.get());
+        m_project->addLayer(layer, 0);
+        const QString path = TestSupport::testRoot() + QStringLiteral("/first save.brelvo");
+        QVERIFY(m_project->save(path, QVariantMap()));
+        const QString moved = TestSupport::testRoot() + QStringLiteral("/first save.files/") + QFileInfo(pasted).fileName();
+        QVERIFY(QFileInfo::exists(moved));
+        QVERIFY(!QFileInfo::exists(pasted));
+        QCOMPARE(assets->assets().constFirst()->fileName(), moved);
+
+        Project::Project reopened;
+        QVariantMap viewer;
+        QVERIFY(reopened.open(path, viewer));
+        QCOMPARE(reopened.assetManager().lock()->assets().constFirst()->fileName(), moved);
     }
 
     void gridsAndLabel()

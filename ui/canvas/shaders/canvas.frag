@@ -3,9 +3,11 @@
 in vec2 texturePos;
 
 uniform sampler2D renderedImage;
-uniform int viewMode;
-uniform bool highlightWarningsShown;
-uniform bool shadowWarningsShown;
+// The channel view as one matrix over (r, g, b, a): identity for all channels, rows picking one
+// channel, alpha or the luminance otherwise; it costs the same for every view and never branches.
+uniform mat4 channelMatrix;
+uniform float highlightWarningsShown;
+uniform float shadowWarningsShown;
 uniform vec4 highlightWarningOverlayColor;
 uniform vec4 shadowWarningOverlayColor;
 
@@ -20,29 +22,20 @@ void main()
     vec4 c = texture(renderedImage, texturePos);
     vec4 fg = c;
 
-    if ((highlightWarningsShown || shadowWarningsShown) && c.a > 0.0) {
-        float luminance = dot(c.rgb, lumaWeights);
-        if (highlightWarningsShown && luminance > 1.0 - 3.0 / 256.0)
-            fg = mix(fg, vec4(highlightWarningOverlayColor.rgb, 1.0), highlightWarningOverlayColor.a);
-        if (shadowWarningsShown && luminance < 1.0 / 256.0)
-            fg = mix(fg, vec4(shadowWarningOverlayColor.rgb, 1.0), shadowWarningOverlayColor.a);
-    }
+    // Both tests read the luminance of the sampled colour; a transparent pixel is never marked.
+    float luminance = dot(c.rgb, lumaWeights);
+    float opaque = float(c.a > 0.0);
+    float highlight = highlightWarningsShown * opaque * float(luminance > 1.0 - 3.0 / 256.0);
+    float shadow = shadowWarningsShown * opaque * float(luminance < 1.0 / 256.0);
+    fg = mix(fg, vec4(highlightWarningOverlayColor.rgb, 1.0), highlightWarningOverlayColor.a * highlight);
+    fg = mix(fg, vec4(shadowWarningOverlayColor.rgb, 1.0), shadowWarningOverlayColor.a * shadow);
 
     // Fixed to the widget, so it stays put while the canvas pans and zooms.
-    vec2 p = gl_FragCoord.xy + vec2(1.0);
-    float parity = mod(floor(p.x / 10.0) + floor(p.y / 10.0), 2.0);
-    vec4 checkerboard = parity < 0.5 ? vec4(0.05, 0.05, 0.05, 1.0) : vec4(0.1, 0.1, 0.1, 1.0);
+    vec2 p = floor((gl_FragCoord.xy + vec2(1.0)) / 10.0);
+    float odd = mod(p.x + p.y, 2.0);
+    vec4 checkerboard = vec4(vec3(0.05 + 0.05 * odd), 1.0);
 
-    if (viewMode == 1)
-        fg = vec4(fg.rrr, fg.a);
-    else if (viewMode == 2)
-        fg = vec4(fg.ggg, fg.a);
-    else if (viewMode == 3)
-        fg = vec4(fg.bbb, fg.a);
-    else if (viewMode == 4)
-        fg = vec4(fg.aaa, fg.a);
-    else if (viewMode == 5)
-        fg = vec4(vec3(dot(fg.rgb, lumaWeights)), fg.a);
+    fg = channelMatrix * fg;
 
     if (hasDisplayLUT == 1)
         fg.rgb = applyDisplayLut(fg.rgb);
