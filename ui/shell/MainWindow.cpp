@@ -19,11 +19,35 @@
 #include "project/Project.h"
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
+#include "project/commands/CanvasSizeChange.h"
 #include "project/commands/LayerAdd.h"
+#include "project/export/BatchException.h"
+#include "project/export/BatchOutput.h"
+#include "project/export/MetadataWriter.h"
+#include "project/export/PrintSystem.h"
+#include "app/SystemInfo.h"
+#include "app/Utilities.h"
 #include "project/export/Exporter.h"
 #include "render/RenderEngine.h"
 #include "render/export/Batcher.h"
+#include "ui/canvas/PreviewWindow.h"
+#include "ui/canvas/Viewer.h"
+#include "ui/canvas/hud/LayerEditor.h"
+#include "ui/canvas/hud/Scene.h"
+#include "ui/canvas/hud/View.h"
+#include "ui/export/BatchCompletedDialog.h"
+#include "ui/export/BatchControls.h"
+#include "ui/export/BatchInterruptDialog.h"
+#include "ui/export/CustomExportItemCreateDialog.h"
+#include "ui/export/ExportSettingsDialog.h"
+#include "ui/export/MetadataControls.h"
+#include "ui/export/OutputControls.h"
+#include "ui/export/PrintSettingsDialog.h"
+#include "ui/panels/LayerList.h"
+#include "ui/panels/LayerTool.h"
+#include "ui/panels/TransformControls.h"
 #include "ui/shell/ActionController.h"
+#include "ui/shell/DialogManager.h"
 #include "ui/shell/MainWindowForm.h"
 #include "ui/shell/MessageBar.h"
 #include "ui/shell/ProjectList.h"
@@ -42,7 +66,12 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFutureWatcher>
+#include <QMimeData>
+#include <QWidgetAction>
 #include <QDesktopWidget>
 #include <QDir>
 #include <QFileDialog>
@@ -51,6 +80,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -69,6 +99,9 @@ bool mainWindowCloseConfirmed = false;
 constexpr int mainWindowLargeImportBytes = 4000000;
 constexpr int mainWindowPleaseWaitMs = 2500;
 constexpr int mainWindowThumbnailSize = 400;
+
+const QString mainWindowRequirementsUrl = QStringLiteral("https://www.tallux.com/brelvo/requirements");
+const QString mainWindowSupportUrl = QStringLiteral("https://www.tallux.com/brelvo/support");
 
 // Roles of a clicked button as MessageDialog records them.
 constexpr int mainWindowRoleNone = -1;
@@ -122,7 +155,12 @@ MainWindow::MainWindow(QWidget *parent)
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this,
             [this] { setStyleSheet(m_application->styleHelper()->styleSheet()); });
 
-    m_messageBar = new MessageBar(m_form->viewerContainer, this);
+    connect(m_form->viewer, &Viewer::renderedCanvas, this, [this](uint64_t timeToRender) {
+        m_form->displayTimeText->setText(QStringLiteral("D:") + QString::number(float(timeToRender) * 0.000001f, 'g', 6)
+                                         + QStringLiteral("ms"));
+    });
+
+    m_messageBar = new MessageBar(m_form->viewer, this);
 
     createMenus();
     setWindowTitle(App::applicationName);
@@ -145,6 +183,14 @@ MainWindow::MainWindow(QWidget *parent)
     m_form->addToExportListButton->setAction(
         m_actionController->boundAction(ActionController::AddToExportList, ActionController::Project));
 
+    connect(m_form->viewer, &QOpenGLWidget::resized, this, [this] {
+        if (!currentProject())
+            return;
+        m_messageBar->repositionInViewport();
+        m_renderEngine->requestRenderForScreen();
+    });
+    connect(m_form->viewer, &Viewer::imageDropped, this, &MainWindow::dropImage);
+    connect(m_form->viewer, &Viewer::urlsDropped, this, &MainWindow::dropUrls);
     connect(m_form->panModeButton, &QAbstractButton::toggled, this, &MainWindow::panModeToggled);
     connect(m_form->tabToggleButton, &QAbstractButton::toggled, this, [this](bool checked) {
         if (checked)
@@ -157,6 +203,12 @@ MainWindow::MainWindow(QWidget *parent)
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &MainWindow::updateLayout);
 
     m_form->layerSearch->setPlaceholderText(tr("Search layers"));
+    connect(m_form->layerSearch, &SearchInput::textEdited, m_form->layerListView, &LayerList::setSearch);
+    connect(m_form->layerSearch, &SearchInput::textChanged, m_form->layerListView, &LayerList::setSearch);
+    connect(m_form->layerListView, &LayerList::error, this, [this](const QString &message) { showError(this, message); });
+    connect(m_form->layerListView, &LayerList::imageDropped, this, &MainWindow::dropImage);
+    connect(m_form->layerListView, &LayerList::urlsDropped, this, &MainWindow::dropUrls);
+    connect(m_form->layerListView, &LayerList::pasteRequested, this, &MainWindow::handlePaste);
     connect(m_form->imageButton, &QAbstractButton::released, this, &MainWindow::addImageLayer);
     connect(m_form->solidButton, &QAbstractButton::released, this, &MainWindow::addSolidLayer);
     connect(m_form->textButton, &QAbstractButton::released, this, [this] { addTextLayer(QStringLiteral("Text")); });
@@ -178,8 +230,17 @@ MainWindow::MainWindow(QWidget *parent)
         m_renderEngine->requestRenderForScreen();
     });
 
+    m_form->transformControlsWidget->hide();
     m_form->exportProgress->hide();
     m_form->toolsScrollArea->installEventFilter(this);
+
+    // Panel activation: the active panel receives the edit commands and the others let go.
+    connect(m_form->layerListView, &LayerList::listActivated, this, [this] {
+        activatePanel(true, true);
+        m_form->transformControlsWidget->deactivate();
+    });
+    connect(m_form->transformControlsWidget, &TransformControls::activated, this, [this] { activatePanel(false, false); });
+    connect(m_form->outputWidget, &OutputControls::activated, this, [this] { activatePanel(true, true); });
 
     m_initialProject = new Project::Project();
     m_renderEngine = new RenderEngine(m_initialProject);
@@ -199,6 +260,20 @@ MainWindow::MainWindow(QWidget *parent)
     const QString cacheError = m_application->imageCache()->errorString();
     if (!cacheError.isEmpty())
         showErrorModalSimple(this, QStringLiteral("Image cache"), QStringLiteral("Image caching encountered an error: ") + cacheError);
+    QTimer::singleShot(250, this, &MainWindow::showMemoryRequirementsWarning);
+}
+
+void MainWindow::activatePanel(bool deleteEnabled, bool copyEnabled)
+{
+    m_actionController->setActionEnabled(ActionController::Delete, deleteEnabled, ActionController::Project);
+    m_actionController->setActionEnabled(ActionController::Copy, copyEnabled, ActionController::Project);
+    m_actionController->setActionEnabled(ActionController::Cut, copyEnabled, ActionController::Project);
+    m_actionController->setActionEnabled(ActionController::Duplicate, copyEnabled, ActionController::Project);
+}
+
+void MainWindow::deactivateToolPanels()
+{
+    m_form->transformControlsWidget->deactivate();
 }
 
 MainWindow::~MainWindow()
@@ -209,6 +284,7 @@ MainWindow::~MainWindow()
     delete m_exporter;
     delete m_renderEngine;
     delete m_initialProject;
+    delete m_previewWindow;
     delete m_form;
 }
 
@@ -222,6 +298,7 @@ Project::Project *MainWindow::currentProject() const
 void MainWindow::createMenus()
 {
     createProjectMenu();
+    createViewMenu();
     createZoomMenu();
 
     const auto windowAction = [this](const QString &text, int id, int group, auto handler) {
@@ -234,6 +311,16 @@ void MainWindow::createMenus()
     };
     auto *addToExportList = new QAction(this);
     m_actionController->bindAction(ActionController::AddToExportList, addToExportList, ActionController::Project);
+    connect(addToExportList, &QAction::triggered, this, &MainWindow::addBatchItem);
+    windowAction(tr("Cut"), ActionController::Cut, ActionController::Project, [this] { handleCut(); });
+    windowAction(tr("Copy"), ActionController::Copy, ActionController::Project, [this] { handleCopy(); });
+    windowAction(tr("Paste"), ActionController::Paste, ActionController::Project, [this] { handlePaste(); });
+    windowAction(tr("Lock"), ActionController::Lock, ActionController::Project,
+                 [this] { m_form->layerListView->lockSelectedItems(); });
+    windowAction(tr("Unlock"), ActionController::Unlock, ActionController::Project,
+                 [this] { m_form->layerListView->unlockSelectedItems(); });
+    windowAction(tr("Duplicate"), ActionController::Duplicate, ActionController::Project, [this] { handleDuplicate(); });
+    windowAction(tr("Delete"), ActionController::Delete, ActionController::Project, [this] { handleDelete(); });
     windowAction(tr("Zoom in"), ActionController::ZoomIn, ActionController::Project, [this] {
         if (currentProject())
             currentProject()->zoomIn();
@@ -245,6 +332,66 @@ void MainWindow::createMenus()
     QAction *timing = windowAction(tr("Show render timing"), ActionController::ShowRenderTiming, ActionController::Global,
                                    [this] { m_form->profilingInfo->setVisible(m_form->profilingInfo->isHidden()); });
     timing->setCheckable(true);
+    windowAction(tr("Show image cache"), ActionController::ShowImageCache, ActionController::Global, [] {
+        App::showInFileBrowser(App::Settings::instance().value(QStringLiteral("cache/dir")).toString());
+    });
+
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        m_actionController->setActionEnabled(ActionController::Paste, canPaste(), ActionController::Project);
+    });
+}
+
+void MainWindow::createViewMenu()
+{
+    m_viewMenu = new QMenu(this);
+    m_viewMenu->setProperty("qaid", QStringLiteral("edit-page__view-options-menu"));
+    m_form->viewButton->setMenu(m_viewMenu);
+    m_form->viewButton->showCaret();
+
+    const auto heading = [this](const QString &text) {
+        auto *action = new QWidgetAction(m_viewMenu);
+        action->setDefaultWidget(new QLabel(text));
+        m_viewMenu->addAction(action);
+    };
+    const auto entry = [this](const QString &text, int id, bool onWindow, auto handler) {
+        QAction *action = m_viewMenu->addAction(text);
+        action->setCheckable(true);
+        m_actionController->bindAction(id, action, ActionController::Project);
+        if (onWindow) {
+            action->setShortcutVisibleInContextMenu(true);
+            addAction(action);
+        }
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    Viewer *viewer = m_form->viewer;
+    heading(tr("OVERLAYS"));
+    entry(tr("Highlight warnings"), ActionController::HighlightWarnings, false,
+          [viewer](bool checked) { viewer->setHighlightWarningsEnabled(checked); });
+    entry(tr("Shadow warnings"), ActionController::ShadowWarnings, false,
+          [viewer](bool checked) { viewer->setShadowWarningsEnabled(checked); });
+    entry(tr("Grid (rule of thirds)"), ActionController::GridThirds, true,
+          [viewer](bool checked) { viewer->setRuleOfThirdsGridEnabled(checked); });
+    entry(tr("Grid (crosshair)"), ActionController::GridCrosshair, true,
+          [viewer](bool checked) { viewer->setCrosshairGridEnabled(checked); });
+    m_viewMenu->addSeparator();
+    heading(tr("CHANNELS"));
+    auto *channels = new QActionGroup(m_viewMenu);
+    channels->setExclusive(true);
+    const QStringList channelNames{tr("All"), tr("Red"), tr("Green"), tr("Blue"), tr("Alpha"), tr("Luminance")};
+    for (int mode = 0; mode < channelNames.size(); ++mode) {
+        QAction *channel = entry(channelNames.at(mode), ActionController::ChannelAll + mode, false,
+                                 [viewer, mode] { viewer->setViewMode(Viewer::ViewMode(mode)); });
+        channel->setChecked(mode == 0);
+        channels->addAction(channel);
+    }
+    m_viewMenu->addSeparator();
+    entry(tr("Second monitor"), ActionController::SecondaryMonitor, true, [this](bool checked) {
+        if (checked)
+            showPreviewWindow();
+        else
+            hidePreviewWindow();
+    });
 }
 
 void MainWindow::createProjectMenu()
@@ -283,6 +430,10 @@ void MainWindow::createProjectMenu()
     menuAction(tr("Import to project"), ActionController::Import, ActionController::Project, [this] {
         showOpenImageDialog(App::Settings::instance().value(QStringLiteral("project/importDir"), mainWindowPicturesFolder()).toString());
     });
+    menuAction(tr("Export"), ActionController::Export, ActionController::Project, [this] { exportCanvas(); });
+    menuAction(tr("Export settings"), ActionController::ExportSettings, ActionController::Project,
+               [this] { showExportSettings(); });
+    menuAction(tr("Print…"), ActionController::Print, ActionController::Project, [this] { startPrint(); });
     m_projectMenu->addSeparator();
     menuAction(tr("Quit"), ActionController::Quit, ActionController::Global, [this] {
         if (closeProject(true))
@@ -372,6 +523,7 @@ void MainWindow::showEditScreen()
     m_form->home->setEnabled(false);
     m_form->edit->setEnabled(true);
     m_form->pages->setCurrentIndex(1);
+    setEditFilterInstalled(true);
     m_messageBar->show();
 
     for (int group : {ActionController::Project, ActionController::Layer, ActionController::Mask,
@@ -379,7 +531,7 @@ void MainWindow::showEditScreen()
         m_actionController->setGroupEnabled(group, true);
     m_actionController->setActionEnabled(ActionController::Cut, false, ActionController::Project);
     m_actionController->setActionEnabled(ActionController::Copy, false, ActionController::Project);
-    m_actionController->setActionEnabled(ActionController::Paste, false, ActionController::Project);
+    m_actionController->setActionEnabled(ActionController::Paste, canPaste(), ActionController::Project);
     m_actionController->setActionEnabled(ActionController::Duplicate, false, ActionController::Project);
     m_actionController->setActionEnabled(ActionController::Delete, false, ActionController::Project);
     m_actionController->setActionEnabled(ActionController::Export, hasLayers, ActionController::Project);
@@ -461,11 +613,23 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             const int screen = QApplication::desktop()->screenNumber(this);
             if (screen != m_lastScreenNumber) {
                 m_lastScreenNumber = screen;
+                const QList<QScreen *> screens = QGuiApplication::screens();
+                const QPoint centre = screen >= 0 && screen < screens.size() ? screens.at(screen)->geometry().center() : QPoint();
+                m_form->viewer->screenChanged(centre);
+                if (m_previewWindow)
+                    m_previewWindow->screenChanged(centre);
                 QTimer::singleShot(50, this, &MainWindow::refreshDpi);
             }
         } else if (event->type() == QEvent::Hide) {
             m_lastScreenNumber = -1;
         }
+    }
+
+    const bool click = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+                       || event->type() == QEvent::MouseButtonDblClick;
+    if (m_batchInProgress && click && watched != m_form->exportStopButton) {
+        showBatchInterruptDialog();
+        return true;
     }
 
     if (m_form->pages->currentIndex() == 1 && !m_form->tabToggleButton->isChecked()
@@ -476,6 +640,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         if (currentProject())
             currentProject()->setViewerMode(press ? 0 : 1);
         return true;
+    }
+
+    if (watched == m_form->toolsScrollArea && event->type() == QEvent::MouseButtonPress) {
+        deactivateToolPanels();
+        m_form->outputWidget->deactivate();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -521,26 +690,44 @@ void MainWindow::handleApplicationStateChange(Qt::ApplicationState state)
     }
 }
 
-void MainWindow::showEditTab()
+void MainWindow::setEditFilterInstalled(bool installed)
 {
-    m_form->tabWidget->setCurrentIndex(0);
-    updateOutputActions();
-}
-
-void MainWindow::showBatchTab()
-{
-    m_form->tabWidget->setCurrentIndex(1);
-    updateOutputActions();
-}
-
-void MainWindow::updateLayerControls()
-{
+    for (QObject *object : {static_cast<QObject *>(m_form->layerListView), static_cast<QObject *>(m_form->viewer->overlay())}) {
+        if (installed)
+            object->installEventFilter(this);
+        else
+            object->removeEventFilter(this);
+    }
 }
 
 void MainWindow::panModeToggled(bool isToggled)
 {
     if (currentProject())
         currentProject()->setViewerMode(isToggled ? 0 : 1);
+}
+
+void MainWindow::zoomTo(float zoomFactor)
+{
+    if (currentProject())
+        currentProject()->setZoomLevelFixed(zoomFactor, true);
+}
+
+void MainWindow::zoomIn()
+{
+    if (currentProject())
+        currentProject()->zoomIn();
+}
+
+void MainWindow::zoomOut()
+{
+    if (currentProject())
+        currentProject()->zoomOut();
+}
+
+void MainWindow::zoomToFit(bool zoomToFit)
+{
+    if (currentProject())
+        currentProject()->setZoomToFit(zoomToFit);
 }
 
 // Project lifecycle --------------------------------------------------------------------------------
@@ -561,11 +748,12 @@ void MainWindow::newProject(const Project::ProjectTemplatePtr &projectTemplate)
         project = width != 0 && height != 0 ? new Project::Project(QSize(width, height)) : new Project::Project();
     }
     m_thumbnailPending = false;
+    m_form->viewer->reset();
     m_form->layerSearch->clear();
     m_application->setCurrentProject(project);
     setProject(project);
     m_renderEngine->requestRenderForScreen();
-    applyViewState(project, QVariantMap());
+    applyViewState(project, m_form->viewer->viewState());
 }
 
 void MainWindow::newProject()
@@ -580,6 +768,7 @@ bool MainWindow::openProject(const QString &fileName)
     m_thumbnailPending = false;
     m_opening = true;
     LOG_INFO("ui_main-window") << QStringLiteral("openProject()") << fileName;
+    m_form->viewer->overlay()->preventUpdates();
 
     auto *project = new Project::Project();
     m_application->setCurrentProject(project);
@@ -593,6 +782,7 @@ bool MainWindow::openProject(const QString &fileName)
         if (App::ProjectCache *cache = App::ProjectCache::shared())
             cache->scanForNewProjects();
     } else {
+        m_form->viewer->overlay()->acceptUpdates();
         showHomeScreen();
     }
     m_opening = false;
@@ -659,6 +849,8 @@ bool MainWindow::closeProject(bool askToSave)
     m_renderEngine->freeGpuMemory(true);
     m_application->resetCurrentProject();
     setWindowTitle(App::applicationName);
+    hidePreviewWindow();
+    m_form->viewer->reset();
     updateLayerControls();
     for (int id : {ActionController::Undo, ActionController::Redo}) {
         if (QAction *action = m_actionController->boundAction(id, ActionController::Global))
@@ -698,7 +890,7 @@ bool MainWindow::saveProject(bool saveAs)
     if (path.isEmpty())
         return false;
     makeThumbnail();
-    if (!project->save(path, QVariantMap()))
+    if (!project->save(path, m_form->viewer->viewState()))
         return false;
     setWindowTitle(project->name());
     return true;
@@ -840,6 +1032,8 @@ void MainWindow::setProject(Project::Project *project)
     connect(project, &Project::Project::assetsNotFound, this, &MainWindow::showRelinkDialog);
     connect(project, &Project::Project::fontsNotFound, this, &MainWindow::showMissingFontsDialog);
 
+    m_form->viewer->setProject(project);
+
     for (const QMetaObject::Connection &connection : qAsConst(m_projectConnections))
         disconnect(connection);
     m_projectConnections.clear();
@@ -852,8 +1046,23 @@ void MainWindow::setProject(Project::Project *project)
                                     &ActivityIndicator::startAnimation);
     m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen, m_form->activityIndicator,
                                     &ActivityIndicator::stopAnimation);
+    m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForPrint, project,
+                                    [this](RenderResultPtr result) { handlePrintRenderResult(result); });
+    m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForExport, project,
+                                    [this, project](RenderResultPtr result) { handleExportRenderResult(result, project); });
+    m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen, m_form->viewer,
+                                    &Viewer::newRenderAvailable);
     m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen,
                                     [this](RenderResultPtr result) { showScreenRenderResult(result); });
+
+    m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen, m_form->layerTool,
+                                    &LayerTool::newRenderAvailable);
+    m_projectConnections << connect(m_form->layerTool, &LayerTool::requestRender, m_renderEngine,
+                                    &RenderEngine::requestRenderForScreen);
+    m_projectConnections << connect(m_form->layerTool, &LayerTool::toolChanged, project, [this, project] {
+        project->setLayerToolHistogram(m_form->layerTool->mode() == LayerTool::Histogram);
+        m_renderEngine->requestRenderForScreen();
+    });
 
     connect(project, &Project::Project::zoomLevelFixedChanged, m_renderEngine, &RenderEngine::requestRenderForScreen);
     connect(project, &Project::Project::zoomToFitChanged, m_renderEngine, [this](bool shouldZoomToFit) {
@@ -869,6 +1078,8 @@ void MainWindow::setProject(Project::Project *project)
     m_form->redoButton->setEnabled(stack->canRedo());
     connect(m_form->undoButton, &QAbstractButton::released, stack, &QUndoStack::undo);
     connect(m_form->redoButton, &QAbstractButton::released, stack, &QUndoStack::redo);
+    connect(m_form->undoButton, &LongPushButton::longReleased, project, [this] { showUndoMenu(); });
+    connect(m_form->redoButton, &LongPushButton::longReleased, project, [this] { showRedoMenu(); });
 
     QAction *undo = stack->createUndoAction(this, tr("Undo"));
     QAction *redo = stack->createRedoAction(this, tr("Redo"));
@@ -892,19 +1103,41 @@ void MainWindow::setProject(Project::Project *project)
     });
     connect(project, &Project::Project::zoomLevelFixedChanged, this, &MainWindow::updateZoomDisplay);
     connect(project, &Project::Project::zoomToFitChanged, this, &MainWindow::showZoomToFit);
+
+    m_form->layerListView->setProject(project);
+    connect(m_form->layerListView, &LayerList::imageNotImported, project, [this](const QString &error) {
+        showErrorModal(this, QStringLiteral("Import image failed"), error, QString());
+    });
     connect(project, &Project::Project::layerSelectionChanged, this, &MainWindow::updateLayerControls);
 
-    delete m_batcher;
-    delete m_exporter;
+    m_form->transformControlsWidget->setProject(project);
+    m_form->outputWidget->setProject(project);
+    m_form->metadataWidget->setProject(project);
+    m_form->batchWidget->setProject(project);
+
+    // The previous project's batcher may still be winding down a cancelled run: it goes later.
+    if (m_batcher)
+        m_batcher->deleteLater();
+    if (m_exporter)
+        m_exporter->deleteLater();
     m_exporter = new Project::Export::Exporter();
     m_batcher = new Project::Export::Batcher(project, m_renderEngine, m_exporter);
+    connect(m_batcher, &Project::Export::Batcher::processingStarted, this, &MainWindow::batchStarted);
+    connect(m_batcher, &Project::Export::Batcher::jobProcessed, this, &MainWindow::batchJobDone);
+    connect(m_batcher, &Project::Export::Batcher::processingCancelled, this, &MainWindow::batchCancelled);
+    connect(m_batcher, &Project::Export::Batcher::processingCompleted, this, &MainWindow::batchCompleted);
+    m_projectConnections << connect(m_form->exportStartButton, &QAbstractButton::released, this, &MainWindow::startBatch);
+    Project::Export::Batcher *batcher = m_batcher;
+    m_projectConnections << connect(m_form->exportStopButton, &QAbstractButton::released, batcher,
+                                    [batcher] { batcher->cancel(); });
     connect(project, &Project::Project::importFailed, this, &MainWindow::reportImportFailure);
 }
 
 void MainWindow::applyViewState(Project::Project *project, const QVariantMap &viewState)
 {
-    Q_UNUSED(viewState)
     updateLayerControls();
+    m_form->layerTool->setMode(project->layerToolHistogram() ? LayerTool::Histogram : LayerTool::None);
+    m_form->viewer->setViewState(viewState);
     if (project->zoomToFit()) {
         const QSignalBlocker blocker(m_actionController->boundAction(ActionController::ZoomFit, ActionController::Project));
         m_actionController->boundAction(ActionController::ZoomFit, ActionController::Project)->setChecked(true);
@@ -912,8 +1145,24 @@ void MainWindow::applyViewState(Project::Project *project, const QVariantMap &vi
     } else {
         updateZoomDisplay(project->zoomLevel());
     }
+    const auto check = [this](int id, bool checked) {
+        if (QAction *action = m_actionController->boundAction(id, ActionController::Project)) {
+            const QSignalBlocker blocker(action);
+            action->setChecked(checked);
+        }
+    };
+    Viewer *viewer = m_form->viewer;
+    check(ActionController::HighlightWarnings, viewer->highlightWarningsEnabled());
+    check(ActionController::ShadowWarnings, viewer->shadowWarningsEnabled());
+    check(ActionController::GridCrosshair, viewer->crosshairGridEnabled());
+    check(ActionController::GridThirds, viewer->ruleOfThirdsGridEnabled());
+    for (int mode = 0; mode <= Viewer::LuminanceChannel; ++mode)
+        check(ActionController::ChannelAll + mode, viewer->viewMode() == mode);
+
+    viewer->overlay()->acceptUpdates();
     showEditScreen();
     m_form->tabToggleButton->setChecked(false);
+    viewer->overlay()->reloadProject();
 }
 
 void MainWindow::updateOutputActions()
@@ -959,15 +1208,210 @@ bool MainWindow::renderInProgress()
 void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
 {
     m_screenRenderInProgress = false;
-    if (m_thumbnailPending && result && !result->hasMessages()) {
-        m_thumbnailPending = false;
+    if (!result)
+        return;
+    const auto figure = [](float value, const char *unit) {
+        return QString::number(double(value), 'g', 6) + QLatin1String(unit);
+    };
+    m_form->renderMemoryUsedText->setText(figure(float(quint64(result->gpuMemoryUsage())) * (1.0f / 1048576.0f), "MB"));
+    m_form->renderTimeText->setText(QStringLiteral("R:") + figure(float(result->timing().nanoseconds) * 1e-6f, "ms"));
+    m_form->megapixelText->setText(figure(float(result->width() * result->height()) * 1e-6f, "MP"));
+
+    bool error = false;
+    bool outOfMemory = false;
+    QStringList failedPrograms;
+    for (const RenderMessage &message : result->messages()) {
+        if (message.level == 1) {
+            m_messageBar->showMessage(message.text);
+        } else if (message.level == 2) {
+            failedPrograms.append(message.text);
+        } else if (message.level == 0) {
+            outOfMemory = outOfMemory || message.text.contains(QStringLiteral("CL_OUT_OF_RESOURCES"))
+                          || message.text.contains(QStringLiteral("CL_MEM_OBJECT_ALLOCATION_FAILURE"));
+            LOG_CRITICAL("render") << message.text;
+            error = true;
+        }
+    }
+    if (outOfMemory) {
+        showErrorModal(this, QStringLiteral("Insufficient graphics memory"),
+                       QStringLiteral("Brelvo has run out of available graphics memory. Consider reducing the size of your "
+                                      "canvas and using lower resolution images. See the <a href=\"%1\">hardware "
+                                      "requirements</a> for details.").arg(mainWindowRequirementsUrl),
+                       QString());
+    } else if (error) {
+        showErrorModal(this, QStringLiteral("GPU Error"),
+                       QStringLiteral("GPU errors occurred, see log for details. Consider saving your current project to "
+                                      "prevent data loss."),
+                       QString(), 5000);
+    }
+    if (!failedPrograms.isEmpty()) {
+        showErrorModal(this, QStringLiteral("Program load failure"),
+                       QStringLiteral("Some programs failed to load, see log for details. Please <a href=\"%1\">report "
+                                      "this bug</a> to the developers.").arg(mainWindowSupportUrl),
+                       QString(), 5000);
+    }
+    if (!result->hasMessages() && m_thumbnailPending) {
         saveProject(false);
+        m_thumbnailPending = false;
     }
 }
 
 void MainWindow::showCanvasSizeWarning(int requiredWidth, int requiredHeight)
 {
-    LOG_INFO("ui_main-window") << QStringLiteral("Canvas size mismatch") << requiredWidth << requiredHeight;
+    auto *dialog = new MessageDialog(this);
+    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setTitle(tr("Canvas size mismatch"));
+    dialog->setMessage(tr("Do you want to resize the canvas to %1 x %2?").arg(requiredWidth).arg(requiredHeight));
+    dialog->setButtons(QDialogButtonBox::Yes | QDialogButtonBox::No);
+    dialog->setPrimaryButton(QDialogButtonBox::Yes);
+    const int answer = dialog->exec();
+    delete dialog;
+    Project::Project *project = currentProject();
+    if (answer == QDialogButtonBox::Yes && project)
+        project->undoStack()->push(new Project::Commands::CanvasSizeChange(project, requiredWidth, requiredHeight, false));
+}
+
+int MainWindow::showMemoryRequirementsWarning()
+{
+    const quint64 memory = App::SystemInfo::openCLGlobalMemorySize();
+    const int mebibytes = int(memory / 1048576);
+    if (memory >= 4294967296ull)
+        return mebibytes;
+    const QString amount = mebibytes <= 0 ? QStringLiteral("insuffcient") : QStringLiteral("only %1MB of").arg(mebibytes);
+    const QString message =
+        QStringLiteral("The graphics card in this computer has %1 video RAM available.\nYou may experience performance or "
+                       "crashing issues.\nBrelvo Pro requires the following:").arg(amount)
+        + QStringLiteral("\n\n - 2048MB (2GB) for projects with a canvas or images under 24 megapixels.\n - 4096MB (4GB) for "
+                         "projects with a canvas or images over 24 megapixels.")
+        + QStringLiteral("\n\nFor more information, check our requirements: ") + mainWindowRequirementsUrl + QStringLiteral(".");
+    showErrorModal(this, QStringLiteral("Warning: You have less video memory than Brelvo supports"), message,
+                   QStringLiteral("mimimum_specs_not_met"));
+    return mebibytes;
+}
+
+void MainWindow::setOutputActionsEnabled(bool enabled)
+{
+    m_actionController->setActionEnabled(ActionController::Print, enabled, ActionController::Project);
+    m_actionController->setActionEnabled(ActionController::Export, enabled, ActionController::Project);
+}
+
+void MainWindow::exportCanvas()
+{
+    exportCanvasWithPath(QString());
+}
+
+void MainWindow::exportCanvasWithPath(const QString &filePath)
+{
+    Project::Project *project = currentProject();
+    if (!m_renderEngine || !project)
+        return;
+    if (!project->exportFormat()) {
+        auto *dialog = new ExportSettingsDialog(project, this);
+        dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->exec();
+        delete dialog;
+        if (!project->exportFormat())
+            return;
+    }
+    QString fileName = filePath;
+    if (fileName.isEmpty()) {
+        QString start = project->filePath();
+        start.remove(App::documentExtension);
+        fileName = QFileDialog::getSaveFileName(this, tr("Export Location"), start,
+                                                QStringLiteral("(*.%1)").arg(project->exportFormat()->extension()));
+    }
+    if (fileName.isEmpty())
+        return;
+    App::Settings::instance().setValue(QStringLiteral("project/exportDir"), QFileInfo(fileName).absolutePath(), App::Override);
+    m_exportPath = fileName;
+    setOutputActionsEnabled(false);
+    m_exportInProgress = true;
+    m_form->activityIndicator->startAnimation();
+    m_pendingExportId = QUuid::createUuid();
+    m_renderEngine->requestRenderForExport(m_pendingExportId, project);
+}
+
+void MainWindow::handleExportRenderResult(const RenderResultPtr &result, Project::Project *project)
+{
+    m_screenRenderInProgress = false;
+    if (!result || result->requestId() != m_pendingExportId)
+        return;
+    if (!result->hasMessages()) {
+        m_exportResult = result;
+        auto *watcher = new QFutureWatcher<QList<QString>>(this);
+        connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher] {
+            // A file that could not be written is reported, never passed over as done.
+            for (const QString &error : watcher->result())
+                m_messageBar->showMessage(error);
+            watcher->deleteLater();
+            finishSingleExport();
+        });
+        watcher->setFuture(m_exporter->exportImage(result->bitmap(), {result->workingProfile(), result->renderingIntent()},
+                                                   m_exportPath, project->exportFormat(), Project::Export::MetadataWriter()));
+        return;
+    }
+    for (const RenderMessage &message : result->messages())
+        m_messageBar->showMessage(message.text);
+    setOutputActionsEnabled(true);
+    m_exportInProgress = false;
+    m_form->activityIndicator->stopAnimation();
+}
+
+void MainWindow::finishSingleExport()
+{
+    if (m_exportResult)
+        m_exportResult->releaseBitmap();
+    m_exportResult.reset();
+    setOutputActionsEnabled(true);
+    m_exportInProgress = false;
+    m_form->activityIndicator->stopAnimation();
+}
+
+void MainWindow::startPrint()
+{
+    if (!Project::Export::printersAvailable()) {
+        showErrorModal(this, QStringLiteral("Print"),
+                       QStringLiteral("There are no compatible printers detected on your computer. Please check your printer "
+                                      "is connected and switched on."),
+                       QString());
+        return;
+    }
+    setOutputActionsEnabled(false);
+    m_exportInProgress = true;
+    m_form->activityIndicator->startAnimation();
+    m_pendingPrintId = QUuid::createUuid();
+    m_renderEngine->requestRenderForPrint(m_pendingPrintId);
+}
+
+void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
+{
+    m_screenRenderInProgress = false;
+    if (!result || result->requestId() != m_pendingPrintId)
+        return;
+    Project::Project *project = currentProject();
+    if (!result->hasMessages() && project && result->bitmap()) {
+        FIBITMAP *bitmap = result->bitmap();
+        ColorManagement::convertBitmap(bitmap, project->workspaceProfile(), project->renderingIntent(),
+                                       FreeImage_GetImageType(bitmap), ColorManagement::E_SRGB);
+        FreeImage_FlipVertical(bitmap);
+        const QImage image = Project::AssetItemImage::bitmapToQImage(bitmap);
+        setOutputActionsEnabled(true);
+        m_exportInProgress = false;
+        m_form->activityIndicator->stopAnimation();
+        auto *dialog = new PrintSettingsDialog(QPixmap::fromImage(image), project, this);
+        dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        dialog->setWindowModality(Qt::WindowModal);
+        result->releaseBitmap();
+        DialogManager::instance()->queueDialog(QStringLiteral("print-settings"), dialog);
+        return;
+    }
+    for (const RenderMessage &message : result->messages())
+        m_messageBar->showMessage(message.text);
+    setOutputActionsEnabled(true);
+    m_exportInProgress = false;
+    m_form->activityIndicator->stopAnimation();
 }
 
 // Adding layers and importing images ---------------------------------------------------------------
@@ -1182,4 +1626,415 @@ void MainWindow::showMissingFontsDialog(const QList<QPair<QString, QString>> &la
     for (const auto &layerAndFont : layersAndFonts)
         fonts.append(QStringLiteral("%1 (%2)").arg(layerAndFont.second, layerAndFont.first));
     m_messageBar->showMessage(tr("Fonts not found: %1").arg(fonts.join(QStringLiteral(", "))));
+}
+
+// Panels by layer and the edit commands ------------------------------------------------------------
+
+void MainWindow::updateLayerControls()
+{
+    Project::Project *project = currentProject();
+    TransformControls *transform = m_form->transformControlsWidget;
+    const bool oneLayer = project && project->hasSelectedLayers() && project->selectedLayers().size() <= 1;
+    if (!project) {
+        transform->setProject(nullptr);
+        m_form->outputWidget->setProject(nullptr);
+        m_form->metadataWidget->setProject(nullptr);
+        m_form->batchWidget->setProject(nullptr);
+    }
+    if (!oneLayer) {
+        transform->updateSelectedLayer(nullptr);
+        transform->hide();
+        activatePanel(false, false);
+        return;
+    }
+    setUpdatesEnabled(false);
+    activatePanel(true, true);
+    // Every kind of layer has a transform.
+    transform->updateSelectedLayer(project->firstSelectedLayer());
+    transform->show();
+    deactivateToolPanels();
+    QTimer::singleShot(10, this, [this] { setUpdatesEnabled(true); });
+}
+
+void MainWindow::handleCopy()
+{
+    if (m_form->outputWidget->isActive())
+        m_form->outputWidget->copyItems();
+    else
+        m_form->layerListView->copySelectedItems();
+}
+
+void MainWindow::handleCut()
+{
+    if (m_form->outputWidget->isActive())
+        m_form->outputWidget->cutItems();
+    else
+        m_form->layerListView->cutSelectedItems();
+}
+
+void MainWindow::handleDelete()
+{
+    if (m_form->outputWidget->isActive())
+        m_form->outputWidget->deleteItems();
+    else
+        m_form->layerListView->deleteSelectedItems();
+}
+
+void MainWindow::handleDuplicate()
+{
+    if (m_form->outputWidget->isActive())
+        m_form->outputWidget->duplicateItems();
+    else
+        m_form->layerListView->duplicateSelectedItems();
+}
+
+bool MainWindow::canPaste()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return false;
+    return data->hasImage() || data->hasUrls() || data->hasText()
+           || data->hasFormat(QStringLiteral("application/com.tallux.brelvo.layer"))
+           || data->hasFormat(QStringLiteral("application/com.tallux.brelvo.mask"))
+           || data->hasFormat(QStringLiteral("application/com.tallux.brelvo.effect"))
+           || data->hasFormat(QStringLiteral("application/com.tallux.brelvo.batch.output"));
+}
+
+void MainWindow::handlePaste()
+{
+    Project::Project *project = currentProject();
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!project || !data)
+        return;
+    if (data->hasUrls()) {
+        for (const QUrl &url : data->urls())
+            project->addImageLayer(url.toLocalFile(), false);
+    } else if (data->hasImage()) {
+        const QVariant imageData = data->imageData();
+        const QImage image = imageData.canConvert<QImage>() ? imageData.value<QImage>() : QImage();
+        if (image.isNull()) {
+            showError(this, tr("Failed to paste image data."));
+            return;
+        }
+        const QDir folder = project->filesFolder();
+        const QString base = QStringLiteral("Pasted image ")
+                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd 'at' hh-mm"));
+        // A second paste within the same minute gets a name of its own: the earlier layer keeps its file.
+        QString path = folder.absoluteFilePath(base + QStringLiteral(".png"));
+        for (int n = 2; QFileInfo::exists(path); ++n)
+            path = folder.absoluteFilePath(base + QStringLiteral(" (%1).png").arg(n));
+        if (!image.save(path, "PNG")) {
+            showErrorModal(this, QStringLiteral("Import image failed"), tr("Unable to save the pasted image."), QString());
+            return;
+        }
+        dropImage(path);
+    } else if (data->hasText()) {
+        addTextLayer(data->text());
+    } else if (data->hasFormat(QStringLiteral("application/com.tallux.brelvo.layer"))) {
+        m_form->layerListView->pasteItems();
+    } else if (data->hasFormat(QStringLiteral("application/com.tallux.brelvo.batch.output"))) {
+        showBatchTab();
+        const QSignalBlocker blocker(m_form->tabToggleButton);
+        m_form->tabToggleButton->setChecked(true);
+        m_form->outputWidget->pasteItems();
+    }
+}
+
+void MainWindow::showHistoryMenu(bool undo)
+{
+    Project::Project *project = currentProject();
+    if (!project)
+        return;
+    QUndoStack *stack = project->undoStack();
+    QMenu menu(this);
+    if (undo) {
+        for (int index = stack->index() - 1; index >= 0; --index) {
+            connect(menu.addAction(stack->command(index)->actionText().replace(QLatin1Char('&'), QStringLiteral("&&"))),
+                    &QAction::triggered, stack, [stack, index] { stack->setIndex(index); });
+        }
+    } else {
+        for (int index = stack->index(); index < stack->count(); ++index) {
+            connect(menu.addAction(stack->command(index)->actionText().replace(QLatin1Char('&'), QStringLiteral("&&"))),
+                    &QAction::triggered, stack, [stack, index] { stack->setIndex(index + 1); });
+        }
+    }
+    QWidget *button = undo ? static_cast<QWidget *>(m_form->undoButton) : static_cast<QWidget *>(m_form->redoButton);
+    menu.exec(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void MainWindow::showUndoMenu()
+{
+    showHistoryMenu(true);
+}
+
+void MainWindow::showRedoMenu()
+{
+    showHistoryMenu(false);
+}
+
+void MainWindow::addBatchItem()
+{
+    Project::Project *project = currentProject();
+    if (!project)
+        return;
+    auto *dialog = new CustomExportItemCreateDialog(project, this);
+    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    DialogManager::instance()->queueDialog(QStringLiteral("custom-export-item"), dialog);
+}
+
+void MainWindow::showExportSettings()
+{
+    Project::Project *project = currentProject();
+    if (!project)
+        return;
+    auto *dialog = new ExportSettingsDialog(project, this);
+    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    DialogManager::instance()->queueDialog(QStringLiteral("export-settings"), dialog);
+}
+
+// Secondary monitor --------------------------------------------------------------------------------
+
+void MainWindow::showPreviewWindow()
+{
+    LOG_INFO("ui_main-window") << QStringLiteral("showPreviewWindow()");
+    if (!m_previewWindow) {
+        m_previewWindow = new PreviewWindow();
+        m_previewWindow->setProject(currentProject());
+        connect(m_previewWindow, &QDialog::finished, this, [this] {
+            if (QAction *action = m_actionController->boundAction(ActionController::SecondaryMonitor, ActionController::Project)) {
+                const QSignalBlocker blocker(action);
+                action->setChecked(false);
+            }
+        });
+        connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen, m_previewWindow, &PreviewWindow::updatePreview);
+    }
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    App::Settings &settings = App::Settings::instance();
+    const QVariant geometry = settings.value(QStringLiteral("ui/previewWindowGeometry"));
+    if (screens.size() == 1) {
+        m_previewWindow->show();
+    } else if (!geometry.isValid() || geometry.isNull()) {
+        QScreen *chosen = nullptr;
+        for (QScreen *screen : screens) {
+            if (screen == QGuiApplication::primaryScreen())
+                continue;
+            if (!chosen || (screen->geometry().width() >= chosen->geometry().width()
+                            && screen->devicePixelRatio() > chosen->devicePixelRatio()))
+                chosen = screen;
+        }
+        if (chosen)
+            m_previewWindow->move(chosen->geometry().topLeft());
+        m_previewWindow->showFullScreen();
+    } else {
+        m_previewWindow->restoreGeometry(geometry.toByteArray());
+        if (settings.value(QStringLiteral("ui/previewWindowFullscreen")).toBool())
+            m_previewWindow->showFullScreen();
+        else if (settings.value(QStringLiteral("ui/previewWindowMaximised")).toBool())
+            m_previewWindow->showMaximized();
+        else
+            m_previewWindow->show();
+    }
+    if (m_renderEngine->latestResult())
+        m_previewWindow->updatePreview(m_renderEngine->latestResult());
+    else
+        m_renderEngine->requestRenderForScreen();
+}
+
+void MainWindow::hidePreviewWindow()
+{
+    if (!m_previewWindow)
+        return;
+    LOG_INFO("ui_main-window") << QStringLiteral("hidePreviewWindow()");
+    disconnect(m_renderEngine, &RenderEngine::finishedRenderingForScreen, m_previewWindow, &PreviewWindow::updatePreview);
+    m_previewWindow->saveWindowState();
+    m_previewWindow->close();
+    delete m_previewWindow;
+    m_previewWindow = nullptr;
+}
+
+// Batch run and export tab -------------------------------------------------------------------------
+
+void MainWindow::updateBatchCount()
+{
+    if (m_batcher)
+        m_form->exportCountLabel->setText(m_batcher->summary(m_form->batchWidget->contentExportMode() == BatchControls::ContentVariations));
+}
+
+void MainWindow::updateBatchOutputs()
+{
+    Project::Project *project = currentProject();
+    if (!project)
+        return;
+    for (Project::Export::BatchOutput *output : project->batchOutputs())
+        output->setBatchMode(project->layerCount() >= project->itemCount());
+}
+
+void MainWindow::showBatchTab()
+{
+    LOG_INFO("ui_main-window") << QStringLiteral("showBatchTab()");
+    Project::Project *project = currentProject();
+    m_form->viewer->overlay()->setViewerAndBatchMode(0, true);
+    setEditFilterInstalled(false);
+    if (project)
+        m_savedViewerMode = project->viewerMode();
+    m_form->tabWidget->setCurrentIndex(1);
+    deactivateToolPanels();
+    updateBatchOutputs();
+    m_form->metadataWidget->updateFromProject();
+    m_form->batchWidget->updateContentVariations();
+    updateBatchCount();
+    if (project) {
+        m_batchCountConnections << connect(project, &Project::Project::layersChanged, this, &MainWindow::updateBatchCount);
+        m_batchCountConnections << connect(project, &Project::Project::batchOutputsChanged, this, &MainWindow::updateBatchCount);
+    }
+    m_batchCountConnections << connect(m_form->batchWidget, &BatchControls::contentExportModeChanged, this,
+                                       &MainWindow::updateBatchCount);
+    for (int id : {ActionController::AddToExportList, ActionController::HighlightWarnings, ActionController::ShadowWarnings,
+                   ActionController::GridCrosshair, ActionController::GridThirds, ActionController::SecondaryMonitor})
+        m_actionController->setActionEnabled(id, false, ActionController::Project);
+    m_form->selectModeButton->setEnabled(false);
+    m_form->panModeButton->setEnabled(false);
+    m_form->viewButton->setEnabled(false);
+    if (project)
+        project->setViewerMode(0);
+    m_form->viewer->setViewMode(Viewer::AllChannels);
+    m_form->viewer->overlay()->setInteractive(false);
+    m_form->viewer->setHighlightWarningsEnabled(false);
+    m_form->viewer->setShadowWarningsEnabled(false);
+}
+
+void MainWindow::showEditTab()
+{
+    LOG_INFO("ui_main-window") << QStringLiteral("showEditTab()");
+    Project::Project *project = currentProject();
+    m_form->viewer->overlay()->setViewerAndBatchMode(m_savedViewerMode, false);
+    setEditFilterInstalled(true);
+    for (const QMetaObject::Connection &connection : qAsConst(m_batchCountConnections))
+        disconnect(connection);
+    m_batchCountConnections.clear();
+    m_form->tabWidget->setCurrentIndex(0);
+    m_form->outputWidget->deactivate();
+    m_actionController->setActionEnabled(ActionController::AddToExportList, project && project->hasLayers(),
+                                         ActionController::Project);
+    for (int id : {ActionController::HighlightWarnings, ActionController::ShadowWarnings, ActionController::GridCrosshair,
+                   ActionController::GridThirds, ActionController::SecondaryMonitor})
+        m_actionController->setActionEnabled(id, true, ActionController::Project);
+    m_form->selectModeButton->setEnabled(true);
+    m_form->panModeButton->setEnabled(true);
+    if (project)
+        project->setViewerMode(m_savedViewerMode);
+    m_form->viewer->setViewMode(Viewer::ViewMode(m_form->viewer->previousViewMode()));
+    m_form->viewButton->setEnabled(true);
+    m_form->viewer->overlay()->setInteractive(true);
+    const auto checked = [this](int id) {
+        QAction *action = m_actionController->boundAction(id, ActionController::Project);
+        return action && action->isChecked();
+    };
+    m_form->viewer->setHighlightWarningsEnabled(checked(ActionController::HighlightWarnings));
+    m_form->viewer->setShadowWarningsEnabled(checked(ActionController::ShadowWarnings));
+}
+
+void MainWindow::startBatch()
+{
+    if (!m_batcher)
+        return;
+    try {
+        m_batcher->process(m_form->batchWidget->contentExportMode() == BatchControls::ContentVariations);
+    } catch (const Project::Export::BatchException &exception) {
+        showErrorModal(this, QStringLiteral("Batch processing failed"), QString::fromUtf8(exception.what()), QString());
+    }
+}
+
+void MainWindow::setBatchLockedActionsEnabled(bool enabled)
+{
+    for (int id : {ActionController::New, ActionController::Open, ActionController::Quit, ActionController::ApplicationSettings})
+        m_actionController->setActionEnabled(id, enabled, ActionController::Global);
+    for (int id : {ActionController::Close, ActionController::Import, ActionController::Export, ActionController::ExportSettings,
+                   ActionController::Print})
+        m_actionController->setActionEnabled(id, enabled, ActionController::Project);
+    m_actionController->setActionEnabled(ActionController::Paste, enabled && canPaste(), ActionController::Project);
+}
+
+void MainWindow::batchStarted(int jobCount)
+{
+    m_batchInProgress = true;
+    m_batchTimer.restart();
+    if (jobCount > 0) {
+        m_form->exportProgressLabel->setText(tr("Exporting image 1 of %1").arg(jobCount));
+        m_form->exportProgressBar->setRange(0, jobCount);
+        m_form->exportProgressBar->setValue(0);
+    } else {
+        m_form->exportProgressLabel->setText(tr("Exporting image 1..."));
+        m_form->exportProgressBar->setRange(0, 0);
+    }
+    m_form->exportScrollArea->setEnabled(false);
+    setBatchLockedActionsEnabled(false);
+    m_actionController->setActionEnabled(ActionController::AddToExportList, false, ActionController::Project);
+    for (QWidget *widget : {static_cast<QWidget *>(m_form->homeScreenButton), static_cast<QWidget *>(m_form->projectButton),
+                            static_cast<QWidget *>(m_form->tabToggleButton)})
+        widget->installEventFilter(this);
+    m_form->exportControls->hide();
+    m_form->exportProgress->show();
+}
+
+void MainWindow::batchJobDone(int jobNo, int jobCount)
+{
+    if (jobCount > 0) {
+        m_form->exportProgressLabel->setText(tr("Exporting image %1 of %2").arg(jobNo).arg(jobCount));
+        m_form->exportProgressBar->setValue(jobNo);
+    } else {
+        m_form->exportProgressLabel->setText(tr("Exporting image %1...").arg(jobNo));
+    }
+}
+
+void MainWindow::endBatch()
+{
+    m_batchInProgress = false;
+    m_form->exportProgress->hide();
+    updateBatchCount();
+    m_form->exportControls->show();
+    m_form->exportScrollArea->setEnabled(true);
+    m_form->activityIndicator->stopAnimation();
+    setBatchLockedActionsEnabled(true);
+    for (QWidget *widget : {static_cast<QWidget *>(m_form->homeScreenButton), static_cast<QWidget *>(m_form->projectButton),
+                            static_cast<QWidget *>(m_form->tabToggleButton)})
+        widget->removeEventFilter(this);
+}
+
+void MainWindow::batchCancelled()
+{
+    endBatch();
+}
+
+void MainWindow::batchCompleted()
+{
+    const quint64 elapsed = quint64(m_batchTimer.elapsed());
+    if (m_batchInterruptDialog && m_batchInterruptDialog->isVisible()) {
+        m_batchInterruptDialog->close();
+        m_batchInterruptDialog->deleteLater();
+        m_batchInterruptDialog = nullptr;
+    }
+    endBatch();
+    auto *dialog = new BatchCompletedDialog(m_batcher, currentProject(), elapsed, this);
+    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    DialogManager::instance()->queueDialog(QStringLiteral("batch-completed"), dialog);
+}
+
+int MainWindow::showBatchInterruptDialog()
+{
+    if (m_batchInterruptDialog) {
+        m_batchInterruptDialog->close();
+        m_batchInterruptDialog->deleteLater();
+        m_batchInterruptDialog = nullptr;
+    }
+    auto *dialog = new BatchInterruptDialog(this);
+    m_batchInterruptDialog = dialog;
+    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    Project::Export::Batcher *batcher = m_batcher;
+    connect(dialog, &QDialog::accepted, batcher, [batcher] { batcher->cancel(); });
+    return dialog->exec();
 }

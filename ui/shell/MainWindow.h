@@ -5,6 +5,7 @@
 #include "render/RenderResult.h"
 
 #include <QElapsedTimer>
+#include <QUuid>
 #include <QList>
 #include <QMainWindow>
 #include <QMetaObject>
@@ -17,6 +18,8 @@
 #include <memory>
 
 class ActionController;
+class BatchInterruptDialog;
+class PreviewWindow;
 class MainWindowForm;
 class MessageBar;
 class ProgressBox;
@@ -90,11 +93,31 @@ public slots:
     void showRelinkDialog(const QList<Project::AssetItemPtr> &assets);
     void showMissingFontsDialog(const QList<QPair<QString, QString>> &layersAndFonts);
 
+    void showUndoMenu();
+    void showRedoMenu();
+    bool canPaste();
+    void handleDelete();
+    void handleCut();
+    void handleCopy();
+    void handlePaste();
+    void handleDuplicate();
+    void addBatchItem();
+
+    void exportCanvasWithPath(const QString &filePath);
+    void exportCanvas();
     bool renderInProgress();
     void showCanvasSizeWarning(int requiredWidth, int requiredHeight);
+    int showMemoryRequirementsWarning();
 
     void updateLayerControls();
     void panModeToggled(bool isToggled);
+    void zoomTo(float zoomFactor);
+    void zoomIn();
+    void zoomOut();
+    void zoomToFit(bool zoomToFit);
+    void showExportSettings();
+    void showPreviewWindow();
+    void hidePreviewWindow();
 
     void updateLayout();
     void showHomeScreen();
@@ -104,6 +127,14 @@ public slots:
 
     void showEditTab();
     void showBatchTab();
+    void updateBatchOutputs();
+    void updateBatchCount();
+    void batchStarted(int jobCount);
+    void batchJobDone(int jobNo, int jobCount);
+    int showBatchInterruptDialog();
+    void batchCancelled();
+    void batchCompleted();
+    void startBatch();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -113,7 +144,18 @@ protected:
 private:
     void createMenus();
     void createProjectMenu();
+    void createViewMenu();
     void createZoomMenu();
+    void startPrint();
+    void showHistoryMenu(bool undo);
+    void handleExportRenderResult(const RenderResultPtr &result, Project::Project *project);
+    void finishSingleExport();
+    void handlePrintRenderResult(const RenderResultPtr &result);
+    void setOutputActionsEnabled(bool enabled);
+    void endBatch();
+    void setBatchLockedActionsEnabled(bool enabled);
+    void setEditFilterInstalled(bool installed);
+    void deactivateToolPanels();
     void setZoomMenuEnabled(bool enabled);
     void activatePanel(bool deleteEnabled, bool copyEnabled);
     void refreshDpi();
@@ -151,7 +193,18 @@ private:
     bool m_thumbnailPending = false;
     QElapsedTimer m_renderTimer;
 
+    QUuid m_pendingExportId;
+    QUuid m_pendingPrintId;
+    QString m_exportPath;
+    RenderResultPtr m_exportResult;
+    QElapsedTimer m_batchTimer;
+    int m_savedViewerMode = 1;
+    QList<QMetaObject::Connection> m_batchCountConnections;
+    PreviewWindow *m_previewWindow = nullptr;
+    QPointer<BatchInterruptDialog> m_batchInterruptDialog;
+
     QMenu *m_projectMenu = nullptr;
+    QMenu *m_viewMenu = nullptr;
     QMenu *m_zoomMenu = nullptr;
     QList<Project::ProjectTemplatePtr> m_canvasTemplates;
     int m_lastScreenNumber = -1;

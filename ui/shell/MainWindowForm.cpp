@@ -1,5 +1,12 @@
 #include "ui/shell/MainWindowForm.h"
 
+#include "ui/canvas/Viewer.h"
+#include "ui/export/BatchControls.h"
+#include "ui/export/MetadataControls.h"
+#include "ui/export/OutputControls.h"
+#include "ui/panels/LayerList.h"
+#include "ui/panels/LayerTool.h"
+#include "ui/panels/TransformControls.h"
 #include "ui/shell/ProjectList.h"
 #include "ui/widgets/ActionButton.h"
 #include "ui/widgets/ActivityIndicator.h"
@@ -279,6 +286,8 @@ void MainWindowForm::setupUi(QMainWindow *window)
     viewerContainer->setSizePolicy(viewerPolicy);
     viewerContainer->setMinimumSize(600, 0);
     viewerLayout = formLayout<QVBoxLayout>(viewerContainer, "verticalLayout_8", 0, 0, 0, 0, 0);
+    viewer = formWidget<Viewer>(viewerContainer, "viewer");
+    viewerLayout->addWidget(viewer);
     canvasSplitter->addWidget(viewerContainer);
 
     tabContainer = formWidget<QWidget>(canvasSplitter, "tabContainer");
@@ -300,6 +309,8 @@ void MainWindowForm::setupUi(QMainWindow *window)
     layerWidget->setSizePolicy(columnPolicy);
     layerWidget->setMinimumSize(220, 0);
     layerLayout = formLayout<QVBoxLayout>(layerWidget, "verticalLayout_3", 5, 0, 0, 0, 10);
+    layerTool = formWidget<LayerTool>(layerWidget, "layerTool");
+    layerLayout->addWidget(layerTool);
     layerButtons = formWidget<QWidget>(layerWidget, "layerButtons");
     auto *buttonsLayout = formLayout<QHBoxLayout>(layerButtons, "horizontalLayout_2", 5, 10, 5, 10, 0);
     const auto layerButton = [&](const char *name, const char *iconFile) {
@@ -319,6 +330,12 @@ void MainWindowForm::setupUi(QMainWindow *window)
     layerSearch = formWidget<SearchInput>(layerSearchContainer, "layerSearch");
     searchLayout->addWidget(layerSearch);
     layerLayout->addWidget(layerSearchContainer);
+    layerListView = formWidget<LayerList>(layerWidget, "layerListView");
+    layerListView->setFrameShape(QFrame::NoFrame);
+    layerListView->setFrameShadow(QFrame::Plain);
+    layerListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layerListView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    layerLayout->addWidget(layerListView);
     canvasButton = formWidget<QPushButton>(layerWidget, "canvasButton");
     canvasButton->setAutoDefault(true);
     layerLayout->addWidget(canvasButton);
@@ -333,6 +350,8 @@ void MainWindowForm::setupUi(QMainWindow *window)
     toolsScrollArea->setGeometry(QRect(0, 0, 330, 820));
     toolsScrollArea->setMinimumSize(260, 0);
     toolsLayout = formLayout<QVBoxLayout>(toolsScrollArea, "verticalLayout_4", 0, 0, 0, 0, 0);
+    transformControlsWidget = formWidget<TransformControls>(toolsScrollArea, "transformControlsWidget");
+    toolsLayout->addWidget(transformControlsWidget);
     toolsLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     toolsScroller->setWidget(toolsScrollArea);
     toolLayout->addWidget(toolsScroller);
@@ -346,6 +365,12 @@ void MainWindowForm::setupUi(QMainWindow *window)
     exportScrollArea = formWidget<QWidget>(nullptr, "exportScrollArea");
     exportScrollArea->setGeometry(QRect(0, 0, 845, 687));
     exportLayout = formLayout<QVBoxLayout>(exportScrollArea, "verticalLayout_11", 0, 0, 0, 0, 0);
+    outputWidget = formWidget<OutputControls>(exportScrollArea, "outputWidget");
+    exportLayout->addWidget(outputWidget);
+    metadataWidget = formWidget<MetadataControls>(exportScrollArea, "metadataWidget");
+    exportLayout->addWidget(metadataWidget);
+    batchWidget = formWidget<BatchControls>(exportScrollArea, "batchWidget");
+    exportLayout->addWidget(batchWidget);
     exportLayout->addItem(new QSpacerItem(20, 780, QSizePolicy::Minimum, QSizePolicy::Expanding));
     exportScroller->setWidget(exportScrollArea);
     exportTabLayout->addWidget(exportScroller);
@@ -433,6 +458,7 @@ void MainWindowForm::retranslateUi(QMainWindow *window)
     set(solidButton, nullptr, "Add solid layer", "edit-page__add-solid-layer", nullptr);
     set(adjustmentButton, nullptr, "Add adjustment layer", "edit-page__add-adjustment-layer", nullptr);
     set(layerSearch, nullptr, nullptr, "edit-page__layer-search", nullptr);
+    set(layerListView, nullptr, nullptr, "edit-page__layer-list", nullptr);
     set(canvasButton, "Canvas settings", nullptr, "edit-page__canvas-settings__open", nullptr);
     set(exportCountLabel, "Nothing selected for batch export.", nullptr, nullptr, nullptr);
     set(exportStartButton, "Export", nullptr, nullptr, nullptr);

@@ -1,6 +1,13 @@
 #pragma once
 
 class ActionButton;
+class BatchControls;
+class LayerList;
+class LayerTool;
+class MetadataControls;
+class OutputControls;
+class TransformControls;
+class Viewer;
 class ActivityIndicator;
 class LongPushButton;
 class MenuButton;
@@ -69,12 +76,14 @@ public:
     QSplitter *canvasSplitter = nullptr;
     QWidget *viewerContainer = nullptr;
     QVBoxLayout *viewerLayout = nullptr;
+    Viewer *viewer = nullptr;
     QWidget *tabContainer = nullptr;
     QStackedWidget *tabWidget = nullptr;
     QWidget *editTab = nullptr;
     QSplitter *controlsSplitter = nullptr;
     QWidget *layerWidget = nullptr;
     QVBoxLayout *layerLayout = nullptr;
+    LayerTool *layerTool = nullptr;
     QWidget *layerButtons = nullptr;
     QPushButton *imageButton = nullptr;
     QPushButton *textButton = nullptr;
@@ -82,16 +91,21 @@ public:
     QPushButton *adjustmentButton = nullptr;
     QWidget *layerSearchContainer = nullptr;
     SearchInput *layerSearch = nullptr;
+    LayerList *layerListView = nullptr;
     QPushButton *canvasButton = nullptr;
     QWidget *toolWidget = nullptr;
     QScrollArea *toolsScroller = nullptr;
     QWidget *toolsScrollArea = nullptr;
     QVBoxLayout *toolsLayout = nullptr;
+    TransformControls *transformControlsWidget = nullptr;
 
     QWidget *exportTab = nullptr;
     QScrollArea *exportScroller = nullptr;
     QWidget *exportScrollArea = nullptr;
     QVBoxLayout *exportLayout = nullptr;
+    OutputControls *outputWidget = nullptr;
+    MetadataControls *metadataWidget = nullptr;
+    BatchControls *batchWidget = nullptr;
     QWidget *exportControls = nullptr;
     QLabel *exportCountLabel = nullptr;
     QPushButton *exportStartButton = nullptr;
