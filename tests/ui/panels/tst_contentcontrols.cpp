@@ -1,0 +1,388 @@
+#include "project/AssetItemImage.h"
+#include "project/AssetManager.h"
+#include "project/ColorManagement.h"
+#include "project/ImageLayer.h"
+#include "project/ImageLayerItem.h"
+#include "project/Project.h"
+#include "project/SolidLayer.h"
+#include "project/TextLayer.h"
+#include "project/TextLayerItem.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/panels/PanelTestSupport.h"
+#include "ui/panels/ContentControls.h"
+#include "ui/panels/ContentImageItem.h"
+#include "ui/panels/ContentImageList.h"
+#include "ui/panels/ContentTextItem.h"
+#include "ui/panels/ContentTextList.h"
+#include "ui/shell/ActionController.h"
+#include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/ExpandingTextEdit.h"
+#include "ui/widgets/MessageDialog.h"
+
+#include <FreeImage.h>
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QUndoStack>
+#include <lcms2.h>
+
+#include <memory>
+
+class TestContentControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void panelFollowsTheLayerKind();
+    void typingIsOneUndoEntryAndRendersInk();
+    void textRowsSelectRemoveAndFollowUndo();
+    void addingFilesSkipsTheDamagedOne();
+    void imageRowsSelectAndDescribeTheirFile();
+    void colorManagementToggleChangesTheRender();
+
+private:
+    QString m_fontFamily;
+    std::unique_ptr<Project::Project> m_project;
+    std::unique_ptr<ContentControls> m_panel;
+};
+
+namespace {
+
+int litPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qGray(image.pixel(x, y)) > 128 ? 1 : 0;
+    return count;
+}
+
+// A TIFF of one colour carrying the Adobe RGB (1998) profile.
+QString writeAdobeRgbTiff(const QString &name, const QColor &color)
+{
+    FIBITMAP *bitmap = FreeImage_Allocate(16, 16, 24);
+    for (unsigned y = 0; y < 16; ++y) {
+        BYTE *row = FreeImage_GetScanLine(bitmap, int(y));
+        for (unsigned x = 0; x < 16; ++x) {
+            row[x * 3 + FI_RGBA_RED] = BYTE(color.red());
+            row[x * 3 + FI_RGBA_GREEN] = BYTE(color.green());
+            row[x * 3 + FI_RGBA_BLUE] = BYTE(color.blue());
+        }
+    }
+    cmsHPROFILE adobe = ColorManagement::createAdobeRgbProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(adobe, nullptr, &size);
+    QByteArray bytes(int(size), '\0');
+    cmsSaveProfileToMem(adobe, bytes.data(), &size);
+    cmsCloseProfile(adobe);
+    FreeImage_CreateICCProfile(bitmap, bytes.data(), long(bytes.size()));
+    const QString path = TestSupport::testRoot() + QLatin1Char('/') + name;
+    FreeImage_Save(FIF_TIFF, bitmap, path.toLocal8Bit().constData(), TIFF_DEFAULT);
+    FreeImage_Unload(bitmap);
+    return path;
+}
+
+QColor adobeToSrgb(const QColor &color)
+{
+    cmsHPROFILE adobe = ColorManagement::createAdobeRgbProfile();
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(adobe, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const quint8 in[3] = {quint8(color.red()), quint8(color.green()), quint8(color.blue())};
+    quint8 out[3] = {0, 0, 0};
+    cmsDoTransform(transform, in, out, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(adobe);
+    return QColor(out[0], out[1], out[2]);
+}
+
+// Runs action on the next modal dialog of type T, from inside its own event loop.
+template <typename T> void whenModalOpens(std::function<void(T *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(dialog);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+void TestContentControls::initTestCase()
+{
+    PanelTest::prepareRendering();
+    const int font = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    QVERIFY2(font >= 0, "DejaVuSans.ttf (fonts-dejavu-core) is needed");
+    m_fontFamily = QFontDatabase::applicationFontFamilies(font).value(0);
+}
+
+void TestContentControls::init()
+{
+    m_project = std::make_unique<Project::Project>(QSize(160, 80));
+    m_project->setBackground(Qt::black);
+    m_panel = std::make_unique<ContentControls>();
+    m_panel->setProject(m_project.get());
+    m_panel->resize(320, 240);
+    TestSupport::showActive(m_panel.get());
+}
+
+void TestContentControls::cleanup()
+{
+    m_panel.reset();
+    m_project.reset();
+}
+
+void TestContentControls::panelFollowsTheLayerKind()
+{
+    auto *text = new Project::TextLayer(QStringLiteral("One"), m_project.get());
+    m_project->addLayer(text, 0);
+    m_panel->updateSelectedLayer(text);
+    QVERIFY(m_panel->textList() && !m_panel->imageList());
+    QVERIFY(m_panel->addButton()->isVisible());
+    QCOMPARE(m_panel->itemCount(), 1);
+    ContentTextList *list = m_panel->textList();
+    m_panel->updateSelectedLayer(text);
+    QCOMPARE(m_panel->textList(), list);
+
+    // The add button adds an item "Text" on press; Delete follows the row count while active.
+    QSignalSpy activated(m_panel.get(), &ContentControls::activated);
+    QTest::mousePress(m_panel->addButton(), Qt::LeftButton);
+    QTest::mouseRelease(m_panel->addButton(), Qt::LeftButton);
+    QCOMPARE(text->itemCount(), 2);
+    QCOMPARE(static_cast<Project::TextLayerItem *>(text->item(1))->text(), QStringLiteral("Text"));
+    QTRY_COMPARE(m_panel->itemCount(), 2);
+    QVERIFY(activated.count() >= 1);
+    QVERIFY(m_panel->isActive());
+    auto deleteAction = std::make_unique<QAction>(QStringLiteral("Delete"));
+    ActionController::shared()->bindAction(ActionController::Delete, deleteAction.get(), ActionController::Project, true);
+    m_panel->updateActions();
+    QVERIFY(deleteAction->isEnabled());
+    m_panel->deleteItems();
+    QTRY_COMPARE(m_panel->itemCount(), 1);
+    QTRY_VERIFY(!deleteAction->isEnabled());
+    ActionController::shared()->unbindAction(ActionController::Delete, ActionController::Project);
+
+    // Other kinds empty the panel.
+    auto *solid = new Project::SolidLayer(m_project.get());
+    m_project->addLayer(solid, 0);
+    m_panel->updateSelectedLayer(solid);
+    QVERIFY(!m_panel->textList() && !m_panel->addButton()->isVisible());
+    QVERIFY(!m_panel->findChild<QWidget *>(QStringLiteral("contents"))->isVisible());
+    m_panel->deleteItems();
+
+    // The heading works like the toggle.
+    m_panel->updateSelectedLayer(text);
+    QWidget *contents = m_panel->findChild<QWidget *>(QStringLiteral("contents"));
+    QVERIFY(contents->isVisible());
+    QTest::mouseClick(m_panel->findChild<QLabel *>(QStringLiteral("label")), Qt::LeftButton);
+    QVERIFY(!contents->isVisible());
+}
+
+void TestContentControls::typingIsOneUndoEntryAndRendersInk()
+{
+    auto *text = new Project::TextLayer(QStringLiteral("I"), QFont(m_fontFamily, 40), m_project.get());
+    m_project->addLayer(text, 0);
+    m_project->undoStack()->clear();
+    m_panel->updateSelectedLayer(text);
+    const int inkBefore = litPixels(PanelTest::renderProject(m_project.get()));
+    QVERIFY(inkBefore > 0);
+
+    auto *row = static_cast<ContentTextItem *>(m_panel->textList()->widgetAt(0));
+    QVERIFY(row->isEditorShown());
+    ExpandingTextEdit *editor = row->editor();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(editor->viewport()->width() - 2, 5));
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, QStringLiteral("WMW"));
+    QCOMPARE(static_cast<Project::TextLayerItem *>(text->item(0))->text(), QStringLiteral("IWMW"));
+    QCOMPARE(m_project->undoStack()->count(), 1);
+    const int inkAfter = litPixels(PanelTest::renderProject(m_project.get()));
+    QVERIFY2(inkAfter > inkBefore * 3, qPrintable(QStringLiteral("%1 -> %2").arg(inkBefore).arg(inkAfter)));
+
+    // Undo restores the text; the label follows always, the editor once it has no focus.
+    m_project->undoStack()->undo();
+    QCOMPARE(static_cast<Project::TextLayerItem *>(text->item(0))->text(), QStringLiteral("I"));
+    QCOMPARE(row->label()->text(), QStringLiteral("I"));
+    editor->clearFocus();
+    m_project->undoStack()->redo();
+    QCOMPARE(editor->toPlainText(), QStringLiteral("IWMW"));
+    QCOMPARE(litPixels(PanelTest::renderProject(m_project.get())), inkAfter);
+
+    // An empty text is pushed too and marks the row invalid.
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(static_cast<Project::TextLayerItem *>(text->item(0))->text(), QString());
+    QCOMPARE(row->property("valid").toBool(), false);
+}
+
+void TestContentControls::textRowsSelectRemoveAndFollowUndo()
+{
+    auto *text = new Project::TextLayer(QStringLiteral("First"), m_project.get());
+    text->appendItem(new Project::TextLayerItem(QStringLiteral("Second\nline"), text));
+    text->setCurrentIndex(0);
+    m_project->addLayer(text, 0);
+    m_project->undoStack()->clear();
+    m_panel->updateSelectedLayer(text);
+    QCOMPARE(m_project->undoStack()->count(), 0);
+    ContentTextList *list = m_panel->textList();
+    auto *first = static_cast<ContentTextItem *>(list->widgetAt(0));
+    auto *second = static_cast<ContentTextItem *>(list->widgetAt(1));
+    QCOMPARE(second->label()->text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("Second"));
+
+    // Selecting the other row makes its item current with one command and moves the editor.
+    QTRY_VERIFY(second->label()->isVisible());
+    QTest::mouseClick(second->label(), Qt::LeftButton);
+    QTRY_COMPARE(text->currentIndex(), 1);
+    QCOMPARE(m_project->undoStack()->count(), 1);
+    QVERIFY(second->isEditorShown() && !first->isEditorShown());
+
+    // Deactivating hides the editor; activating shows it again.
+    m_panel->deactivate();
+    QVERIFY(!second->isEditorShown());
+    m_panel->activate();
+    QVERIFY(second->isEditorShown());
+
+    // Remove from the row's menu; then the last item cannot go.
+    TestSupport::whenPopupOpens([](QWidget *popup) {
+        auto *menu = qobject_cast<QMenu *>(popup);
+        menu->setActiveAction(menu->actions().first());
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mousePress(first->menuToggle(), Qt::LeftButton);
+    QTRY_COMPARE(text->itemCount(), 1);
+    QTest::mouseRelease(first->menuToggle(), Qt::LeftButton);
+    QTRY_COMPARE(list->count(), 1);
+    auto *last = static_cast<ContentTextItem *>(list->widgetAt(0));
+    last->deleteItem();
+    QCOMPARE(text->itemCount(), 1);
+
+    // Undo brings the removed item back as the last row.
+    m_project->undoStack()->undo();
+    QTRY_COMPARE(list->count(), 2);
+    QCOMPARE(static_cast<ContentTextItem *>(list->widgetAt(1))->item()->text(), QStringLiteral("First"));
+}
+
+void TestContentControls::addingFilesSkipsTheDamagedOne()
+{
+    const QString first = PanelTest::writeImageFile(QStringLiteral("first.png"), QSize(8, 6), Qt::red);
+    const QString third = PanelTest::writeImageFile(QStringLiteral("third.png"), QSize(9, 7), Qt::blue);
+    const QString damaged = TestSupport::testRoot() + QStringLiteral("/damaged.png");
+    {
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromHex("89504e470d0a1a0a0000000d49484452") + QByteArray(40, '\x7f'));
+    }
+    auto *image = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(first), m_project.get());
+    m_project->addLayer(image, 0);
+    m_project->undoStack()->clear();
+    m_panel->updateSelectedLayer(image);
+    const int itemsBefore = image->itemCount();
+
+    // The user picks the three files in the dialog the add button opens.
+    whenModalOpens<QFileDialog>([&](QFileDialog *dialog) {
+        QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+        QVERIFY(dialog->nameFilters().first().startsWith(QStringLiteral("Supported types (*.")));
+        auto *names = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(names);
+        names->setText(QStringLiteral("\"first.png\" \"damaged.png\" \"third.png\""));
+        QTest::keyClick(names, Qt::Key_Return);
+    });
+    int errorBoxes = 0;
+    QString errorText;
+    whenModalOpens<MessageDialog>([&](MessageDialog *box) {
+        ++errorBoxes;
+        errorText = box->findChildren<QLabel *>().isEmpty() ? QString() : box->windowTitle();
+        box->accept();
+    });
+    QTest::mousePress(m_panel->addButton(), Qt::LeftButton);
+    QTest::mouseRelease(m_panel->addButton(), Qt::LeftButton);
+    QTRY_COMPARE(errorBoxes, 1);
+    QCOMPARE(image->itemCount(), itemsBefore + 2);
+    QCOMPARE(m_project->undoStack()->count(), 2);
+    QCOMPARE(static_cast<Project::ImageLayerItem *>(image->item(itemsBefore + 1))->width(), 9);
+    QTRY_COMPARE(m_panel->itemCount(), itemsBefore + 2);
+}
+
+void TestContentControls::imageRowsSelectAndDescribeTheirFile()
+{
+    const QString a = PanelTest::writeImageFile(QStringLiteral("a.jpg"), QSize(4000, 3000), Qt::gray);
+    const QString b = PanelTest::writeImageFile(QStringLiteral("b.png"), QSize(1, 1), Qt::gray);
+    std::shared_ptr<Project::AssetManager> assets = m_project->assetManager().lock();
+    auto *image = new Project::ImageLayer(assets->assetForFile(a), m_project.get());
+    image->addItem(assets->assetForFile(b));
+    image->setCurrentIndex(0);
+    m_project->addLayer(image, 0);
+    m_project->undoStack()->clear();
+    m_panel->updateSelectedLayer(image);
+    ContentImageList *list = m_panel->imageList();
+    QCOMPARE(list->count(), 2);
+    auto *rowA = static_cast<ContentImageItem *>(list->widgetAt(0));
+    auto *rowB = static_cast<ContentImageItem *>(list->widgetAt(1));
+    QVERIFY(rowA->fileNameLabel()->toolTip().endsWith(QStringLiteral("4000 x 3000\n12.00 MP")));
+    QVERIFY(rowB->fileNameLabel()->toolTip().endsWith(QStringLiteral("1 x 1\n0.00 MP")));
+    QVERIFY(rowA->isSelected());
+
+    QSignalSpy activated(list, &ContentImageList::activated);
+    QTRY_VERIFY(rowB->fileNameLabel()->isVisible());
+    QTest::mouseClick(rowB->fileNameLabel(), Qt::LeftButton);
+    QTRY_COMPARE(image->currentIndex(), 1);
+    QCOMPARE(m_project->undoStack()->count(), 1);
+    QVERIFY(activated.count() >= 1);
+    // The row of the current item again: no command, still activated.
+    activated.clear();
+    QTest::mouseClick(rowB->fileNameLabel(), Qt::LeftButton);
+    QCOMPARE(m_project->undoStack()->count(), 1);
+
+    // A PNG has no embedded profile: its colour entry stays off.
+    QVERIFY(rowA->colorAction());
+    QVERIFY(!rowA->colorAction()->isEnabled());
+    QCOMPARE(rowA->colorAction()->text(), QStringLiteral("Enable color management"));
+}
+
+void TestContentControls::colorManagementToggleChangesTheRender()
+{
+    const QColor stored(200, 60, 30);
+    const QString path = writeAdobeRgbTiff(QStringLiteral("adobe.tif"), stored);
+    auto *image = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(path), m_project.get());
+    image->setFillMode(Project::ImageLayer::Fill);
+    m_project->addLayer(image, 0);
+    m_panel->updateSelectedLayer(image);
+    const QColor managed = PanelTest::renderProject(m_project.get()).pixelColor(80, 40);
+    QVERIFY2(PanelTest::near(managed, adobeToSrgb(stored), 3),
+             qPrintable(QStringLiteral("%1 %2 %3").arg(managed.red()).arg(managed.green()).arg(managed.blue())));
+
+    auto *row = static_cast<ContentImageItem *>(m_panel->imageList()->widgetAt(0));
+    QCOMPARE(row->colorAction()->text(), QStringLiteral("Disable color management"));
+    TestSupport::whenPopupOpens([row](QWidget *popup) {
+        qobject_cast<QMenu *>(popup)->setActiveAction(row->colorAction());
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    QTest::mousePress(row->menuToggle(), Qt::LeftButton);
+    QTest::mouseRelease(row->menuToggle(), Qt::LeftButton);
+    QTRY_COMPARE(row->colorAction()->text(), QStringLiteral("Enable color management"));
+    const QColor unmanaged = PanelTest::renderProject(m_project.get()).pixelColor(80, 40);
+    QVERIFY2(PanelTest::near(unmanaged, stored, 3),
+             qPrintable(QStringLiteral("%1 %2 %3").arg(unmanaged.red()).arg(unmanaged.green()).arg(unmanaged.blue())));
+    QCOMPARE(m_project->undoStack()->count(), 0);
+}
+
+BRELVO_TEST_MAIN_WITH(PanelTestApplication, TestContentControls)
+#include "tst_contentcontrols.moc"

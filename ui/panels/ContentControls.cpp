@@ -1,0 +1,283 @@
+#include "ui/panels/ContentControls.h"
+
+#include "app/Log.h"
+#include "project/AssetException.h"
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/ImageLayerItem.h"
+#include "project/Project.h"
+#include "project/TextLayer.h"
+#include "project/TextLayerItem.h"
+#include "project/commands/LayerItemAdd.h"
+#include "ui/panels/ContentImageList.h"
+#include "ui/panels/ContentTextList.h"
+#include "ui/panels/PanelResources.h"
+#include "ui/shell/ActionController.h"
+#include "ui/shell/StyleHelper.h"
+#include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/MessageDialog.h"
+#include "ui/widgets/ToggleButton.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOption>
+#include <QUndoStack>
+
+namespace {
+const char *const contentControlsLog = "ui_content-controls";
+}
+
+ContentControls::ContentControls(QWidget *parent) : QWidget(parent)
+{
+    LOG_INFO(contentControlsLog) << "ContentControls()";
+    registerPanelResources();
+    buildForm();
+    m_title->installEventFilter(this);
+    m_addButton->hide();
+    connect(m_toggle, &QPushButton::toggled, this, &ContentControls::toggleContents);
+    connect(m_addButton, &QPushButton::pressed, this, &ContentControls::addItemToLayer);
+    connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this,
+            &ContentControls::updateLayout);
+    updateLayout();
+}
+
+ContentControls::~ContentControls()
+{
+    LOG_INFO(contentControlsLog) << "~ContentControls()";
+}
+
+void ContentControls::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("ContentControls"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(400, 24);
+    setProperty("type", QStringLiteral("tltoolwidget"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
+    header->setProperty("type", QStringLiteral("tltoolwidget-header"));
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setObjectName(QStringLiteral("horizontalLayout_10"));
+    headerLayout->setSpacing(5);
+    headerLayout->setContentsMargins(5, 0, 5, 0);
+    m_toggle = new ToggleButton(header);
+    m_toggle->setObjectName(QStringLiteral("toggle"));
+    m_toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_toggle->setCheckable(true);
+    m_toggle->setChecked(true);
+    headerLayout->addWidget(m_toggle);
+    m_title = new QLabel(tr("Content"), header);
+    m_title->setObjectName(QStringLiteral("label"));
+    m_title->setProperty("type", QStringLiteral("tlheadinglabel"));
+    headerLayout->addWidget(m_title);
+    headerLayout->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_addButton = new QPushButton(header);
+    m_addButton->setObjectName(QStringLiteral("addButton"));
+    m_addButton->setToolTip(tr("Add content item"));
+    m_addButton->setProperty("type", QStringLiteral("tltoolwidget-add"));
+    QIcon add(QStringLiteral(":/images/icon/add-normal.png"));
+    add.addFile(QStringLiteral(":/images/icon/add-disabled.png"), QSize(), QIcon::Disabled);
+    m_addButton->setIcon(add);
+    headerLayout->addWidget(m_addButton);
+    layout->addWidget(header);
+
+    m_contents = new QWidget(this);
+    m_contents->setObjectName(QStringLiteral("contents"));
+    m_contents->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_contentsLayout = new QVBoxLayout(m_contents);
+    m_contentsLayout->setObjectName(QStringLiteral("layout"));
+    m_contentsLayout->setSpacing(0);
+    m_contentsLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_contents);
+}
+
+void ContentControls::setProject(Project::Project *newProject)
+{
+    LOG_INFO(contentControlsLog) << "ContentControls::setProject()";
+    m_project = newProject;
+}
+
+void ContentControls::updateSelectedLayer(Project::Layer *newLayer)
+{
+    if (newLayer == m_layer.data())
+        return;
+    LOG_INFO(contentControlsLog) << "ContentControls::updateSelectedLayer()"
+                          << (newLayer ? newLayer->name() : QStringLiteral("(none)"));
+    if (!newLayer || (newLayer->type() != Project::Layer::Image && newLayer->type() != Project::Layer::Text)) {
+        m_layer = nullptr;
+        m_addButton->hide();
+        clearContents();
+        m_contents->hide();
+        return;
+    }
+    m_layer = newLayer;
+    m_addButton->show();
+    if (newLayer->type() == Project::Layer::Image)
+        showImageLayer(newLayer);
+    else
+        showTextLayer(newLayer);
+    if (m_toggle->isChecked())
+        m_contents->show();
+}
+
+void ContentControls::showImageLayer(Project::Layer *layer)
+{
+    LOG_INFO(contentControlsLog) << "ContentControls::showImageLayer()" << (layer ? layer->name() : QString());
+    clearContents();
+    m_imageList = new ContentImageList(m_project, m_contents);
+    m_contentsLayout->addWidget(m_imageList);
+    connect(m_imageList, &ContentImageList::activated, this, &ContentControls::activate);
+    connect(m_imageList, &WidgetList::itemsChanged, this, &ContentControls::updateActions);
+    m_imageList->setLayer(layer);
+}
+
+void ContentControls::showTextLayer(Project::Layer *layer)
+{
+    LOG_INFO(contentControlsLog) << "ContentControls::showTextLayer()" << (layer ? layer->name() : QString());
+    clearContents();
+    m_textList = new ContentTextList(m_project, m_contents);
+    m_contentsLayout->addWidget(m_textList);
+    connect(m_textList, &ContentTextList::activated, this, &ContentControls::activate);
+    connect(m_textList, &WidgetList::itemsChanged, this, &ContentControls::updateActions);
+    m_textList->setLayer(layer);
+}
+
+void ContentControls::clearContents()
+{
+    while (QLayoutItem *item = m_contentsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_contentsLayout->setContentsMargins(0, 0, 0, 0);
+    m_imageList = nullptr;
+    m_textList = nullptr;
+}
+
+int ContentControls::itemCount() const
+{
+    if (m_imageList)
+        return m_imageList->count();
+    if (m_textList)
+        return m_textList->count();
+    return 0;
+}
+
+void ContentControls::addItemToLayer()
+{
+    if (!m_layer || !m_project)
+        return;
+    if (m_layer->type() == Project::Layer::Image) {
+        LOG_INFO(contentControlsLog) << "ContentControls::addItemToLayer() [image]";
+        QFileDialog dialog(this);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        QStringList patterns;
+        for (const QString &extension : Project::AssetManager::supportedExtensions())
+            patterns << QLatin1Char('*') + extension;
+        dialog.setNameFilter(tr("Supported types (%1)").arg(patterns.join(QLatin1Char(' '))));
+        const QFileInfo current(static_cast<Project::ImageLayer *>(m_layer.data())->fileName());
+        dialog.setDirectory(current.absoluteDir().exists() && !current.filePath().isEmpty()
+                                ? current.absolutePath()
+                                : QFileInfo(m_project->filePath()).absolutePath());
+        // The dialog runs its own loop, in which the layer or the project may go.
+        QPointer<ContentControls> self(this);
+        if (dialog.exec() != QDialog::Accepted || !self)
+            return;
+        addImageFiles(dialog.selectedFiles());
+    } else if (m_layer->type() == Project::Layer::Text) {
+        LOG_INFO(contentControlsLog) << "ContentControls::addItemToLayer() [text]";
+        auto *layer = static_cast<Project::TextLayer *>(m_layer.data());
+        m_project->undoStack()->push(
+            new Project::Commands::LayerItemAdd(layer, new Project::TextLayerItem(QStringLiteral("Text"), layer)));
+    }
+}
+
+void ContentControls::addImageFiles(const QStringList &paths)
+{
+    auto *layer = qobject_cast<Project::ImageLayer *>(m_layer.data());
+    if (!layer || !m_project)
+        return;
+    std::shared_ptr<Project::AssetManager> assets = m_project->assetManager().lock();
+    if (!assets)
+        return;
+    for (const QString &path : paths) {
+        try {
+            Project::AssetItemPtr asset = assets->assetForFile(path);
+            m_project->undoStack()->push(
+                new Project::Commands::LayerItemAdd(layer, new Project::ImageLayerItem(asset, layer)));
+        } catch (const Project::AssetException &exception) {
+            showErrorModal(this, tr("Image could not be imported"),
+                           tr("'%1' failed to import. %2").arg(path, exception.message()), QString());
+        }
+    }
+}
+
+void ContentControls::deleteItems()
+{
+    if (m_imageList)
+        m_imageList->deleteSelectedItems();
+    else if (m_textList)
+        m_textList->deleteSelectedItems();
+}
+
+void ContentControls::activate()
+{
+    m_active = true;
+    if (m_textList)
+        m_textList->activateEditor();
+    emit activated();
+}
+
+void ContentControls::deactivate()
+{
+    m_active = false;
+    if (m_imageList)
+        m_imageList->clearFocus();
+    else if (m_textList)
+        m_textList->deactivateEditor();
+}
+
+void ContentControls::updateActions()
+{
+    if (!m_active)
+        return;
+    std::shared_ptr<ActionController> actions = ActionController::shared();
+    actions->setActionEnabled(ActionController::Delete, false, ActionController::Project);
+    if (itemCount() > 1)
+        actions->setActionEnabled(ActionController::Delete, true, ActionController::Project);
+}
+
+void ContentControls::toggleContents(bool newState)
+{
+    m_contents->setVisible(newState);
+}
+
+void ContentControls::updateLayout()
+{
+    const int side = int(StyleHelper::shared()->size(0.75));
+    m_addButton->setIconSize(QSize(side, side));
+}
+
+bool ContentControls::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_title && event->type() == QEvent::MouseButtonRelease)
+        m_toggle->click();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContentControls::paintEvent(QPaintEvent *)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}

@@ -1,0 +1,273 @@
+#include "ui/panels/ContentImageItem.h"
+
+#include "app/ImageCache.h"
+#include "app/Log.h"
+#include "app/Utilities.h"
+#include "project/AssetException.h"
+#include "project/AssetItemImage.h"
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/ImageLayerItem.h"
+#include "project/Project.h"
+#include "project/commands/LayerItemRemove.h"
+#include "ui/panels/PanelResources.h"
+#include "ui/shell/ActionController.h"
+#include "ui/widgets/MessageDialog.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QUndoStack>
+
+namespace {
+
+const char *const contentImageItemLog = "ui_content-controls";
+constexpr int previewSide = 26;
+constexpr int itemThumbnailSourceSize = 60;
+
+// One flag for every image row: the press that closes an open menu must not open it again.
+bool imageMenuOpening = false;
+
+Project::AssetItemImage *imageAsset(Project::ImageLayerItem *item)
+{
+    return item ? dynamic_cast<Project::AssetItemImage *>(item->asset().get()) : nullptr;
+}
+
+} // namespace
+
+ContentImageItem::ContentImageItem(Project::ImageLayerItem *item, Project::ImageLayer *layer, Project::Project *project,
+                                   QWidget *parent)
+    : WidgetListItem(parent), m_project(project), m_layer(layer), m_item(item)
+{
+    registerPanelResources();
+    m_imageCache = App::ImageCache::shared();
+    m_fileName = item ? item->fileName() : QString();
+    buildForm();
+    installEventFilter(this);
+    updatePreviewAndLabel();
+    if (layer)
+        connect(layer, &Project::ImageLayer::fileChanged, this, &ContentImageItem::updatePreviewAndLabel);
+    buildMenu();
+}
+
+void ContentImageItem::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("ContentImageItem"));
+    setWindowTitle(QStringLiteral("Form"));
+    resize(250, 28);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setMinimumSize(0, 28);
+    setMaximumSize(16777215, 28);
+    auto *layout = new QHBoxLayout(this);
+    layout->setObjectName(QStringLiteral("horizontalLayout"));
+    layout->setSpacing(10);
+    layout->setContentsMargins(0, 0, 5, 0);
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->setFixedSize(previewSide, previewSide);
+    m_preview->setStyleSheet(QStringLiteral("margin-left:1px"));
+    m_preview->setScaledContents(true);
+    layout->addWidget(m_preview);
+    m_fileNameLabel = new QLabel(tr("Image filename"), this);
+    m_fileNameLabel->setObjectName(QStringLiteral("filename"));
+    m_fileNameLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    layout->addWidget(m_fileNameLabel);
+    layout->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
+    m_menuToggle = new QPushButton(this);
+    m_menuToggle->setObjectName(QStringLiteral("menuToggle"));
+    m_menuToggle->setFixedSize(16, 26);
+    m_menuToggle->setProperty("type", QStringLiteral("tlinvisiblebutton"));
+    m_menuToggle->setFlat(true);
+    m_menuToggle->setCheckable(true);
+    m_menuToggle->setChecked(true);
+    QIcon caret(QStringLiteral(":/images/icon/caret-down-normal.png"));
+    caret.addFile(QStringLiteral(":/images/icon/caret-down-disabled.png"), QSize(), QIcon::Disabled);
+    m_menuToggle->setIcon(caret);
+    m_menuToggle->setIconSize(QSize(8, 8));
+    layout->addWidget(m_menuToggle);
+}
+
+void ContentImageItem::buildMenu()
+{
+    m_menu = new QMenu(this);
+    const bool hasFile = !m_fileName.isEmpty();
+    if (hasFile) {
+        m_relinkAction = m_menu->addAction(tr("Relink"), this, &ContentImageItem::relinkItem);
+    }
+    m_removeAction = m_menu->addAction(tr("Remove"), this, &ContentImageItem::deleteItem);
+    m_removeAction->setShortcuts(ActionController::shared()->shortcuts(ActionController::Delete));
+    m_removeAction->setShortcutContext(Qt::WidgetShortcut);
+    m_removeAction->setShortcutVisibleInContextMenu(true);
+    if (hasFile) {
+        m_revealAction = m_menu->addAction(tr("Show in Windows Explorer"), this, &ContentImageItem::revealItem);
+        Project::AssetItemImage *asset = imageAsset(m_item);
+        const bool switchable = asset && !asset->isRaw() && asset->iccProfile();
+        const bool managed = switchable && asset->isColorManaged();
+        m_colorAction = m_menu->addAction(managed ? tr("Disable color management") : tr("Enable color management"),
+                                          this, &ContentImageItem::toggleColorManagement);
+        m_colorAction->setEnabled(switchable);
+    }
+    connect(m_menuToggle, &QPushButton::pressed, this, [this] {
+        m_menu->adjustSize();
+        openMenu(m_menuToggle->geometry().bottomLeft() + QPoint(-60, 1));
+    });
+}
+
+QUuid ContentImageItem::uuid() const
+{
+    return m_item ? m_item->id() : WidgetListItem::uuid();
+}
+
+bool ContentImageItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this && event->type() == QEvent::FocusIn)
+        emit focused();
+    return WidgetListItem::eventFilter(watched, event);
+}
+
+bool ContentImageItem::isOnline() const
+{
+    return m_item && m_item->asset() && m_item->asset()->isOnline();
+}
+
+void ContentImageItem::showContextMenu(const QPoint &pos)
+{
+    openMenu(pos);
+}
+
+void ContentImageItem::openMenu(const QPoint &pos)
+{
+    if (imageMenuOpening) {
+        imageMenuOpening = false;
+        return;
+    }
+    imageMenuOpening = true;
+    m_removeAction->setEnabled(m_layer && m_layer->itemCount() > 1);
+    if (m_relinkAction)
+        m_relinkAction->setVisible(!isOnline());
+    if (m_revealAction)
+        m_revealAction->setEnabled(isOnline());
+    m_menu->exec(mapToGlobal(pos));
+}
+
+void ContentImageItem::deleteItem()
+{
+    if (!m_layer || !m_project || m_layer->itemCount() < 2)
+        return;
+    LOG_INFO(contentImageItemLog) << "ContentImageItem::deleteItem()";
+    m_project->undoStack()->push(new Project::Commands::LayerItemRemove(m_layer, m_item));
+}
+
+void ContentImageItem::relinkItem()
+{
+    if (!m_project || !m_item)
+        return;
+    LOG_INFO(contentImageItemLog) << "ContentImageItem::relinkItem()";
+    const QString fileName = m_item->fileName();
+    const QFileInfo info(fileName);
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setWindowTitle(tr("Select a file to relink \"%1\"").arg(fileName));
+    dialog.setNameFilter(tr("Matching files (*%1)").arg(info.completeSuffix()));
+    dialog.setDirectory(info.absolutePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().first();
+    std::shared_ptr<Project::AssetManager> assets = m_project->assetManager().lock();
+    if (!assets || !m_item->asset())
+        return;
+    try {
+        assets->relinkAsset(m_item->asset()->id(), path, true, true);
+    } catch (const Project::AssetException &exception) {
+        showErrorModal(this, tr("Image could not be imported"),
+                       tr("'%1' failed to import. %2").arg(path, exception.message()), QString());
+    }
+}
+
+void ContentImageItem::revealItem()
+{
+    if (!m_item)
+        return;
+    LOG_INFO(contentImageItemLog) << "ContentImageItem::revealItem()";
+    App::showInFileBrowser(QFileInfo(m_item->fileName()).absoluteFilePath());
+}
+
+void ContentImageItem::toggleColorManagement()
+{
+    Project::AssetItemImage *asset = imageAsset(m_item);
+    if (!asset)
+        return;
+    const bool wasManaged = asset->isColorManaged();
+    asset->setColorManaged(!wasManaged);
+    m_colorAction->setText(wasManaged ? tr("Enable color management") : tr("Disable color management"));
+}
+
+void ContentImageItem::updatePreviewAndLabel()
+{
+    const bool online = isOnline();
+    setProperty("valid", online);
+    style()->unpolish(this);
+    style()->polish(this);
+
+    const int w = m_preview->width();
+    const int h = m_preview->height();
+    QPixmap canvas(w, h);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawTiledPixmap(QRect(0, 0, w, h), QPixmap(QStringLiteral(":/preview-checkerboard-tile.png")), QPoint(0, 0));
+    if (online) {
+        const QString key = QStringLiteral("%1_%2_item_%3")
+                                .arg(m_project ? m_project->name() : QString(),
+                                     m_layer ? m_layer->id().toString() : QString(), m_item->id().toString());
+        QPixmap picture = m_imageCache ? m_imageCache->pixmap(key, QSize(w, h), App::ImageCache::LargestUpToDouble)
+                                       : QPixmap();
+        if (picture.isNull()) {
+            const QImage image = m_item->toQImage(itemThumbnailSourceSize, itemThumbnailSourceSize, Qt::KeepAspectRatio);
+            picture = m_imageCache ? m_imageCache->store(image, key, 5, image.size()) : QPixmap::fromImage(image);
+        }
+        if (!picture.isNull() && picture.width() != w && picture.height() != h) {
+            const QImage scaled = picture.toImage().scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            picture = m_imageCache ? m_imageCache->store(scaled, key, 1, scaled.size()) : QPixmap::fromImage(scaled);
+        }
+        painter.drawPixmap(int((w - picture.width()) * 0.5), int((h - picture.height()) * 0.5), picture);
+    } else {
+        painter.drawPixmap(5, 5, QPixmap(QStringLiteral(":/images/icon/missing-layer-normal.png")));
+    }
+    painter.end();
+    m_preview->setPixmap(canvas);
+
+    elideFileName();
+    const int width = m_item ? m_item->width() : 0;
+    const int height = m_item ? m_item->height() : 0;
+    const float megapixels = float(width) * float(height) / 1000000.0f;
+    m_fileNameLabel->setToolTip(QStringLiteral("%1\n%2 x %3\n%4 MP")
+                                    .arg(m_fileName)
+                                    .arg(width)
+                                    .arg(height)
+                                    .arg(double(megapixels), 0, 'f', 2));
+}
+
+void ContentImageItem::elideFileName()
+{
+    if (m_fileName.isEmpty()) {
+        m_fileNameLabel->setText(tr("(Untitled image)"));
+        return;
+    }
+    m_fileNameLabel->setText(
+        m_fileNameLabel->fontMetrics().elidedText(m_fileName, Qt::ElideLeft, m_fileNameLabel->width()));
+}
+
+void ContentImageItem::resizeEvent(QResizeEvent *event)
+{
+    WidgetListItem::resizeEvent(event);
+    elideFileName();
+}
