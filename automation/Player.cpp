@@ -365,7 +365,7 @@ QtJson::JsonObject Player::widget_close(QtJson::JsonObject command)
 
 QtJson::JsonObject Player::action_checked(QtJson::JsonObject command)
 {
-    return onWidget<QMenu>(command, [&](WidgetLocatorContext<QMenu> &context) {
+    return onWidget<QMenu>(command, [&](WidgetLocatorContext<QMenu> &) {
         auto *action = qobject_cast<QAction *>(m_register->object(command.value(QStringLiteral("actionId")).toString()));
         return playerReply(QStringLiteral("checked"), action && action->isCheckable() && action->isChecked());
     });

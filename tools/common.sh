@@ -18,9 +18,10 @@ install_packages() {
     fi
 }
 
+# Any arguments go to the configure step, e.g. -DBRELVO_WARNINGS_AS_ERRORS=ON.
 build_all() {
     export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
     cmake --build "$BUILD" -j "$JOBS"
 }
 

@@ -206,7 +206,7 @@ void CommandsTest::removalUndoRestoresOrder_data()
 void CommandsTest::removalUndoRestoresOrder()
 {
     QFETCH(QList<int>, indexes);
-    for (const QString &name : {"A", "B", "C", "D", "E"})
+    for (const char *name : {"A", "B", "C", "D", "E"})
         addNamed(name);
     const QStringList before = layerNames(*m_project);
     QList<QPair<int, LayerPtr>> records;

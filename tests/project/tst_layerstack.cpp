@@ -89,7 +89,7 @@ void LayerStackTest::insertIndexesAreClamped()
 
 void LayerStackTest::invalidSelectionIndexesAreIgnored()
 {
-    for (const QString &name : {"a", "b", "c"})
+    for (const char *name : {"a", "b", "c"})
         m_project->addLayer(solid(name), m_project->layerCount());
     m_project->selectLayers({-1, 2, 3, 1000, 0});
     QCOMPARE(m_project->selectedLayerCount(), 2);

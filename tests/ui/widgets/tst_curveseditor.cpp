@@ -101,7 +101,7 @@ private slots:
     {
         const QVariantMap value = m_editor->values();
         QCOMPARE(value.value(QStringLiteral("channelView")).toString(), QStringLiteral("all"));
-        for (const QString &channel : {"all", "red", "green", "blue", "alpha"}) {
+        for (const char *channel : {"all", "red", "green", "blue", "alpha"}) {
             QCOMPARE(pointsOf(value, channel), (CurvePoints{{0, 0}, {255, 255}}));
             const QVariantMap first = value.value(QStringLiteral("points")).toMap().value(channel).toList().first().toMap();
             QCOMPARE(first.value(QStringLiteral("tone")).type(), QVariant::Int);
