@@ -25,6 +25,16 @@ build_all() {
     cmake --build "$BUILD" -j "$JOBS"
 }
 
+# Processes this shell started for the tests; each is stopped by its id when the shell exits.
+STARTED_PIDS=()
+stop_started() {
+    local pid
+    for pid in "${STARTED_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+}
+trap stop_started EXIT
+
 # Starts one Xvfb for this shell when no display is set; it stops when the shell exits.
 ensure_display() {
     if [ -n "${DISPLAY:-}" ]; then
@@ -33,8 +43,7 @@ ensure_display() {
     local display_file
     display_file="$(mktemp)"
     Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$display_file" >/dev/null 2>&1 &
-    XVFB_PID=$!
-    trap 'kill "$XVFB_PID" 2>/dev/null || true' EXIT
+    STARTED_PIDS+=($!)
     for _ in $(seq 100); do
         [ -s "$display_file" ] && break
         sleep 0.1
@@ -52,4 +61,24 @@ runtime_environment() {
     if [ "$(id -u)" -eq 0 ]; then
         export QTWEBENGINE_DISABLE_SANDBOX=1
     fi
+}
+
+# The print tests need a real printer: the print service with its PDF queue, whose jobs land as PDF
+# files in the printing user's "PDF" folder. Starts the service when it is not running (it stops
+# when the shell exits) and adds the queue when it is missing or left stopped.
+ensure_print_queue() {
+    if ! lpstat -r 2>/dev/null | grep -q "is running"; then
+        /usr/sbin/cupsd -f >/dev/null 2>&1 &
+        STARTED_PIDS+=($!)
+        for _ in $(seq 100); do
+            lpstat -r 2>/dev/null | grep -q "is running" && break
+            sleep 0.1
+        done
+    fi
+    if ! lpstat -p PDF >/dev/null 2>&1; then
+        lpadmin -p PDF -v cups-pdf:/ -E -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd
+        lpoptions -d PDF >/dev/null
+    fi
+    cupsenable PDF
+    cupsaccept PDF
 }

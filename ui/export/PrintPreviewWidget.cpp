@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QIcon>
 #include <QMenu>
 #include <QPushButton>
@@ -14,6 +16,11 @@ PrintPreviewWidget::PrintPreviewWidget(QPrinter *printer, QWidget *parent)
 {
     registerExportResources();
     setStyleSheet(QStringLiteral("QGraphicsView { background-color: rgb(60, 60, 60); }"));
+    // The base class paints its scene's own grey over the view's background: it takes the same.
+    if (auto *view = findChild<QGraphicsView *>()) {
+        if (view->scene())
+            view->scene()->setBackgroundBrush(QColor(60, 60, 60));
+    }
     setZoomMode(QPrintPreviewWidget::FitInView);
     setViewMode(QPrintPreviewWidget::SinglePageView);
 

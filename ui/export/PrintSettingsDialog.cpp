@@ -942,13 +942,20 @@ bool PrintSettingsDialog::paintToPrinter(QPrinter *printer, bool isPreview)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setBrush(QBrush(Qt::transparent));
         painter.setPen(Qt::NoPen);
-        if (!(isPreview && m_scaledCanvas.size() == rect.size())) {
-            const float factor = isPreview ? float(m_scale * 1.5) : 1.0f;
-            const QSize target(int(rect.width() / factor), int(rect.height() / factor));
-            m_scaledCanvas = isPreview ? m_canvas.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                                       : m_canvas.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const bool enlarged = rect.width() >= m_canvas.width() && rect.height() >= m_canvas.height();
+        if (!isPreview && enlarged) {
+            // An enlargement adds no detail: the canvas goes to the printer as it is and the device
+            // stretches it, instead of a copy many times its size.
+            painter.drawPixmap(rect, m_canvas);
+        } else {
+            if (!(isPreview && m_scaledCanvas.size() == rect.size())) {
+                const float factor = isPreview ? float(m_scale * 1.5) : 1.0f;
+                const QSize target(int(rect.width() / factor), int(rect.height() / factor));
+                m_scaledCanvas = isPreview ? m_canvas.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                           : m_canvas.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            }
+            painter.drawPixmap(rect, m_scaledCanvas);
         }
-        painter.drawPixmap(rect, m_scaledCanvas);
         if (isPreview && m_showMargins) {
             const int resolution = printer->resolution();
             const QRect full = kept.fullRectPixels(resolution);

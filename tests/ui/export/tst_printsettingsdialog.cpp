@@ -1,0 +1,379 @@
+// The print dialog on the print service's PDF queue: what the user sets is what lands on paper,
+// read back from the PDF file with the PDF tools.
+#include "project/export/DestinationPrint.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/export/ExportUiTestSupport.h"
+#include "ui/export/PrintPreviewWidget.h"
+#include "ui/export/PrintSettingsDialog.h"
+#include "ui/widgets/CheckBox.h"
+#include "ui/widgets/DoubleSpinBox.h"
+#include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
+#include "ui/widgets/ScrollBlockedQSpinBox.h"
+#include "ui/widgets/SpinBox.h"
+// The project class last: once declared, it hides its namespace's name in the headers after it.
+#include "project/Project.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const QString queue = QStringLiteral("PDF");
+const QColor testColour(20, 160, 90);
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+// Where the PDF queue puts the jobs of this user: the "PDF" folder of the user's home.
+QString outputFolder()
+{
+    const passwd *user = getpwuid(getuid());
+    return QString::fromLocal8Bit(user ? user->pw_dir : "/root") + QStringLiteral("/PDF");
+}
+
+QPixmap solidCanvas(int width, int height)
+{
+    QPixmap canvas(width, height);
+    canvas.fill(testColour);
+    return canvas;
+}
+
+// Bounding box of the pixels within a few levels of the colour.
+QRect colouredArea(const QImage &image, const QColor &colour, int tolerance = 6)
+{
+    QRect area;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAbs(qRed(line[x]) - colour.red()) <= tolerance && qAbs(qGreen(line[x]) - colour.green()) <= tolerance
+                && qAbs(qBlue(line[x]) - colour.blue()) <= tolerance)
+                area |= QRect(x, y, 1, 1);
+        }
+    }
+    return area;
+}
+
+void typeInto(DoubleSpinBox *box, const QString &text)
+{
+    box->spinBox()->setFocus(Qt::OtherFocusReason);
+    box->spinBox()->selectAll();
+    QTest::keyClicks(box->spinBox(), text);
+    QTest::keyClick(box->spinBox(), Qt::Key_Tab);
+}
+
+} // namespace
+
+class TestPrintSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+    QDateTime m_started;
+    QStringList m_seen;
+
+    // Waits for the next PDF that lands in the queue's folder.
+    QString waitForPdf()
+    {
+        QString found;
+        const bool landed = QTest::qWaitFor(
+            [&]() {
+                const QFileInfoList files = QDir(outputFolder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+                for (const QFileInfo &file : files) {
+                    // Written whole once the queue has no job left.
+                    if (file.lastModified() >= m_started.addSecs(-1) && !m_seen.contains(file.filePath())
+                        && run(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue}).trimmed().isEmpty()) {
+                        found = file.filePath();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            60000);
+        if (landed)
+            m_seen.append(found);
+        return found;
+    }
+
+    static int pageCount(const QString &pdf)
+    {
+        return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
+    }
+
+    static QSizeF pagePoints(const QString &pdf)
+    {
+        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"))
+                                                  .match(run(QStringLiteral("pdfinfo"), {pdf}));
+        return QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
+    }
+
+    static QImage rasterise(const QString &pdf, int dpi)
+    {
+        const QString base = TestSupport::testRoot() + QStringLiteral("/page");
+        QFile::remove(base + QStringLiteral(".png"));
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                                                       QStringLiteral("-singlefile"), pdf, base});
+        return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (QPrinterInfo::printerInfo(queue).isNull())
+            QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
+                  "'source tools/common.sh; ensure_print_queue' first.");
+        m_started = QDateTime::currentDateTime();
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QString &pdf : qAsConst(m_seen))
+            QFile::remove(pdf);
+    }
+
+    void centredA4PrintLandsWhereThePlacementSays()
+    {
+        Project::Project project(QSize(1200, 1800));
+        project.setModified(false);
+        PrintSettingsDialog dialog(solidCanvas(1200, 1800), &project);
+        dialog.resize(1100, 670);
+        TestSupport::showActive(&dialog);
+        TestSupport::chooseFromDropdown(dialog.printerInput(), queue);
+        TestSupport::chooseFromDropdown(dialog.pageSizeInput(), QStringLiteral("A4"));
+        QVERIFY(dialog.portraitButton()->isChecked());
+        QCOMPARE(dialog.pageSummaryLabel()->text(), QStringLiteral("Paper size A4 (210mm x 297mm)"));
+        // 300 dpi on a 1200 dpi printer is 400 %; 10 mm custom margins; centred.
+        QTest::mouseClick(dialog.scaleToFitInput(), Qt::LeftButton);
+        QVERIFY(dialog.scalePercentInput()->isEnabled());
+        const double factor = dialog.printer()->resolution() / 300.0;
+        typeInto(dialog.scalePercentInput(), QString::number(factor * 100));
+        QCOMPARE(dialog.scale(), factor);
+        TestSupport::chooseFromDropdown(dialog.marginModeInput(), QStringLiteral("Custom"));
+        QVERIFY(dialog.customMarginsWidget()->isVisible());
+        for (Qt::Edge edge : {Qt::TopEdge, Qt::BottomEdge, Qt::LeftEdge, Qt::RightEdge})
+            typeInto(dialog.marginInput(edge), QStringLiteral("10"));
+        QCOMPARE(dialog.margins(), QMarginsF(10, 10, 10, 10));
+
+        // The placement, worked out independently: 101.6 x 152.4 mm centred inside 190 x 277 mm.
+        const double imageWidthMm = 1200 / 300.0 * 25.4;
+        const double imageHeightMm = 1800 / 300.0 * 25.4;
+        const double left = (190 - imageWidthMm) / 2 + 10;
+        const double top = (277 - imageHeightMm) / 2 + 10;
+        const QRect placed = dialog.placementRect();
+        const double dpi = dialog.printer()->resolution();
+        QVERIFY(qAbs(placed.x() / dpi * 25.4 - left) < 0.1);
+        QVERIFY(qAbs(placed.y() / dpi * 25.4 - top) < 0.1);
+        QCOMPARE(placed.size(), QSize(4800, 7200));
+        QVERIFY(dialog.warningLabel()->isHidden());
+
+        // The preview shows the same placement: the image's place relative to the page.
+        QTest::mouseClick(dialog.showMarginsInput(), Qt::LeftButton);
+        QTest::qWait(200);
+        const QImage preview = dialog.preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect page = colouredArea(preview, Qt::white, 0);
+        const QRect image = colouredArea(preview, testColour);
+        QVERIFY(page.isValid() && image.isValid());
+        const QRectF previewRelative((image.x() - page.x()) / double(page.width()), (image.y() - page.y()) / double(page.height()),
+                                     image.width() / double(page.width()), image.height() / double(page.height()));
+        QVERIFY2(qAbs(page.width() / double(page.height()) - 210.0 / 297.0) < 0.02,
+                 qPrintable(QStringLiteral("preview page %1x%2").arg(page.width()).arg(page.height())));
+
+        QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+        const QString pdf = waitForPdf();
+        QVERIFY2(!pdf.isEmpty(), "no PDF landed");
+        QCOMPARE(pageCount(pdf), 1);
+        const QSizeF points = pagePoints(pdf);
+        QVERIFY2(qAbs(points.width() - 595.28) < 1 && qAbs(points.height() - 841.89) < 1, qPrintable(QString::number(points.width())));
+        const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        QVERIFY2(QRegularExpression(QStringLiteral("\\n\\s+1\\s+0\\s+image\\s+1200\\s+1800\\s.*\\s300\\s+300\\s")).match(images).hasMatch(),
+                 qPrintable(images));
+
+        // Rasterised at 254 dpi one pixel is 0.1 mm: the image within 1 mm, its colour within 2 levels.
+        const QImage raster = rasterise(pdf, 254);
+        const QRect landed = colouredArea(raster, testColour);
+        QVERIFY2(qAbs(landed.x() * 0.1 - left) <= 1 && qAbs(landed.y() * 0.1 - top) <= 1,
+                 qPrintable(QStringLiteral("%1 %2").arg(landed.x()).arg(landed.y())));
+        QVERIFY(qAbs(landed.width() * 0.1 - imageWidthMm) <= 1 && qAbs(landed.height() * 0.1 - imageHeightMm) <= 1);
+        const QColor middle = raster.pixelColor(landed.center());
+        QVERIFY2(qAbs(middle.red() - testColour.red()) <= 2 && qAbs(middle.green() - testColour.green()) <= 2
+                     && qAbs(middle.blue() - testColour.blue()) <= 2,
+                 qPrintable(middle.name()));
+        // The preview put the image where the paper has it.
+        const QRectF paperRelative(left / 210, top / 297, imageWidthMm / 210, imageHeightMm / 297);
+        QVERIFY2(qAbs(previewRelative.x() - paperRelative.x()) < 0.02 && qAbs(previewRelative.y() - paperRelative.y()) < 0.02
+                     && qAbs(previewRelative.width() - paperRelative.width()) < 0.02,
+                 qPrintable(QStringLiteral("%1 %2").arg(previewRelative.x()).arg(paperRelative.x())));
+
+        // The project keeps the settings for its next print.
+        QVERIFY(project.modified());
+        Project::Export::DestinationPrint *kept = project.printSettings();
+        QCOMPARE(kept->printer(), queue);
+        QCOMPARE(kept->pageSize(), QStringLiteral("A4"));
+        QCOMPARE(kept->scaleAuto(), false);
+        QCOMPARE(kept->scalePercent(), factor);
+        QCOMPARE(kept->marginMode(), int(Project::Export::DestinationPrint::Custom));
+        QCOMPARE(kept->margins(), QMarginsF(10, 10, 10, 10));
+
+        // A new dialog starts from them.
+        PrintSettingsDialog again(solidCanvas(1200, 1800), &project);
+        QCOMPARE(again.pageKey(), QStringLiteral("A4"));
+        QVERIFY(!again.scaleToFitInput()->isChecked());
+        QCOMPARE(again.placementRect(), placed);
+    }
+
+    void copiesOrientationAndClipping_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<bool>("clipped");
+        QTest::newRow("two copies, fitted") << 2 << false << QString() << false;
+        QTest::newRow("landscape, fitted") << 1 << true << QString() << false;
+        QTest::newRow("portrait, too large") << 1 << false << QStringLiteral("1000") << true;
+    }
+
+    void copiesOrientationAndClipping()
+    {
+        QFETCH(int, copies);
+        QFETCH(bool, landscape);
+        QFETCH(QString, scale);
+        QFETCH(bool, clipped);
+        Project::Project project(QSize(1800, 1200));
+        PrintSettingsDialog dialog(solidCanvas(1800, 1200), &project);
+        TestSupport::showActive(&dialog);
+        TestSupport::chooseFromDropdown(dialog.printerInput(), queue);
+        TestSupport::chooseFromDropdown(dialog.pageSizeInput(), QStringLiteral("A4"));
+        // A canvas wider than high preselects landscape; the user picks the orientation wanted.
+        QVERIFY(dialog.landscapeButton()->isChecked());
+        if (!landscape)
+            QTest::mouseClick(dialog.portraitButton(), Qt::LeftButton);
+        SpinBox *copiesInput = dialog.copiesInput();
+        copiesInput->spinBox()->setFocus(Qt::OtherFocusReason);
+        copiesInput->spinBox()->selectAll();
+        QTest::keyClicks(copiesInput->spinBox(), QString::number(copies));
+        QCOMPARE(dialog.printButton()->text(), copies == 1 ? QStringLiteral("Print 1 page") : QStringLiteral("Print %1 pages").arg(copies));
+        if (!scale.isEmpty()) {
+            QTest::mouseClick(dialog.scaleToFitInput(), Qt::LeftButton);
+            typeInto(dialog.scalePercentInput(), scale);
+        }
+        QCOMPARE(!dialog.warningLabel()->isHidden(), clipped);
+        if (clipped)
+            QCOMPARE(dialog.warningLabel()->text(), QStringLiteral("Image overlaps printer margins; some clipping may occur."));
+
+        QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
+        const QString pdf = waitForPdf();
+        QVERIFY(!pdf.isEmpty());
+        QCOMPARE(pageCount(pdf), copies);
+        // The sheet is A4 in the tray's direction; a landscape page prints turned on it.
+        const QSizeF points = pagePoints(pdf);
+        QVERIFY(qAbs(points.width() - 595.28) < 1 && qAbs(points.height() - 841.89) < 1);
+        if (!clipped) {
+            const QRect landed = colouredArea(rasterise(pdf, 20), testColour);
+            QCOMPARE(landed.height() > landed.width(), landscape);
+        }
+    }
+
+    void stoppedQueueReportsFailureAndKeepsTheDialog()
+    {
+        QCOMPARE(QProcess::execute(QStringLiteral("cupsdisable"), {queue}), 0);
+        auto enableAgain = qScopeGuard([]() { QProcess::execute(QStringLiteral("cupsenable"), {queue}); });
+        Project::Project project(QSize(300, 300));
+        PrintSettingsDialog dialog(solidCanvas(300, 300), &project);
+        TestSupport::showActive(&dialog);
+        TestSupport::chooseFromDropdown(dialog.printerInput(), queue);
+        QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.warningLabel()->text(), QStringLiteral("Printing failed"));
+        // Closing still keeps the settings.
+        QTest::mouseClick(dialog.closeButton2(), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(project.printSettings()->printer(), queue);
+    }
+
+    void queueWithoutPaperCannotPrint()
+    {
+        const QString raw = QStringLiteral("BrelvoNoPaper");
+        QCOMPARE(QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-p"), raw, QStringLiteral("-v"),
+                                                               QStringLiteral("file:/dev/null"), QStringLiteral("-E")}),
+                 0);
+        auto removeQueue = qScopeGuard([raw]() { QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), raw}); });
+        Project::Project project(QSize(300, 300));
+        PrintSettingsDialog dialog(solidCanvas(300, 300), &project);
+        TestSupport::showActive(&dialog);
+        TestSupport::chooseFromDropdown(dialog.printerInput(), raw);
+        QVERIFY(!dialog.printButton()->isEnabled());
+        QVERIFY(!dialog.warningLabel()->isHidden());
+        QCOMPARE(dialog.pageSizeInput()->count(), 0);
+        // Back on a printer with paper, printing is possible again.
+        TestSupport::chooseFromDropdown(dialog.printerInput(), queue);
+        QVERIFY(dialog.printButton()->isEnabled());
+    }
+
+    void labelResetsAndZoomMenu()
+    {
+        Project::Project project(QSize(300, 300));
+        PrintSettingsDialog dialog(solidCanvas(300, 300), &project);
+        TestSupport::showActive(&dialog);
+        TestSupport::chooseFromDropdown(dialog.printerInput(), queue);
+        TestSupport::chooseFromDropdown(dialog.marginModeInput(), QStringLiteral("None"));
+        QCOMPARE(dialog.margins(), QMarginsF());
+        QTest::mouseDClick(dialog.propertyLabel(QStringLiteral("label_margins")), Qt::LeftButton);
+        QCOMPARE(dialog.marginModeInput()->currentValue().toInt(), 0);
+        QVERIFY(dialog.margins().left() > 0);
+        QTest::mouseClick(dialog.positionAutoInput(), Qt::LeftButton);
+        QVERIFY(dialog.positionXInput()->isEnabled());
+        QTest::mouseDClick(dialog.propertyLabel(QStringLiteral("label_position")), Qt::LeftButton);
+        QVERIFY(dialog.positionAutoInput()->isChecked());
+        QVERIFY(!dialog.positionXInput()->isEnabled());
+
+        PrintPreviewWidget *preview = dialog.preview();
+        QCOMPARE(preview->zoomButton()->text(), QStringLiteral("Fit"));
+        QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::FitInView);
+        for (const QString &entry : {QStringLiteral("33.3%"), QStringLiteral("Zoom to fit")}) {
+            bool chosen = false;
+            TestSupport::whenPopupOpens([&](QWidget *popup) {
+                auto *menu = qobject_cast<QMenu *>(popup);
+                for (QAction *action : menu->actions()) {
+                    if (action->text() == entry) {
+                        menu->setActiveAction(action);
+                        QTest::keyClick(menu, Qt::Key_Return);
+                        chosen = true;
+                    }
+                }
+            });
+            QTest::mouseClick(preview->zoomButton(), Qt::LeftButton);
+            QTRY_VERIFY(chosen);
+            if (entry.startsWith(QLatin1Char('3'))) {
+                QCOMPARE(preview->zoomButton()->text(), QStringLiteral("33.33%"));
+                QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::CustomZoom);
+                QVERIFY(qAbs(preview->zoomFactor() - 0.3333) < 1e-6);
+            } else {
+                QCOMPARE(preview->zoomButton()->text(), QStringLiteral("Fit"));
+                QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::FitInView);
+            }
+        }
+    }
+};
+
+BRELVO_TEST_MAIN_WITH(QApplication, TestPrintSettingsDialog)
+#include "tst_printsettingsdialog.moc"
