@@ -78,19 +78,19 @@ bool renderTreeRecordMasks(const QList<MaskPtr> &masks, float width, float heigh
     return true;
 }
 
-QString renderTreeNumber(float value)
+// Each field ends in a separator, so neighbouring values cannot run into each other: x 1, y 23 and
+// x 12, y 3 give different texts.
+void renderTreeAppendNumber(QString *text, float value)
 {
-    return QString::number(double(value), 'g', 6);
+    *text += QString::number(double(value), 'g', 6) + QLatin1Char(',');
 }
 
+// An unset colour counts as opaque black.
 void renderTreeAppendColor(QString *text, const QColor &color)
 {
-    if (!color.isValid()) {
-        text->append(QStringLiteral("000255"));
-        return;
-    }
-    *text += QString::number(color.red()) + QString::number(color.green()) + QString::number(color.blue()) +
-             QString::number(color.alpha());
+    const QColor value = color.isValid() ? color : QColor(0, 0, 0, 255);
+    for (int channel : {value.red(), value.green(), value.blue(), value.alpha()})
+        *text += QString::number(channel) + QLatin1Char(',');
 }
 
 std::shared_ptr<Project::AssetItemImage> renderTreeImageAsset(const Project::Layer *layer)
@@ -226,9 +226,10 @@ RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer) const
 
 QString RenderTree::changeHash(const RenderTreeLayer &layer)
 {
-    QString text = renderTreeNumber(layer.scaleX) + renderTreeNumber(layer.scaleY) + renderTreeNumber(layer.x) +
-                   renderTreeNumber(layer.y) + renderTreeNumber(layer.anchorX) + renderTreeNumber(layer.anchorY) +
-                   renderTreeNumber(layer.originX) + renderTreeNumber(layer.originY) + renderTreeNumber(layer.rotation);
+    QString text;
+    for (float value : {layer.scaleX, layer.scaleY, layer.x, layer.y, layer.anchorX, layer.anchorY, layer.originX,
+                        layer.originY, layer.rotation})
+        renderTreeAppendNumber(&text, value);
     if (layer.flips & Project::Layer::FlipMode_Horizontal)
         text += QLatin1Char('H');
     if (layer.flips & Project::Layer::FlipMode_Vertical)

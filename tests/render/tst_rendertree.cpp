@@ -6,7 +6,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QColor>
-#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -16,6 +15,7 @@
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <iterator>
 
 // A layer of any kind with what the snapshot reads of the kinds: the colour of solid and text
 // layers and the text layer's rendered image.
@@ -120,7 +120,9 @@ private slots:
     void layersBottomFirstWithGeometry();
     void originPlacement_data();
     void originPlacement();
-    void changeHashOfTheWrittenExample();
+    void changeHashDetectsGeometryAndColour_data();
+    void changeHashDetectsGeometryAndColour();
+    void changeHashFollowsTheLayer();
     void masksRecordedWithUnionLast();
     void effectRecords();
     void textImageOnlyForVisibleText();
@@ -234,31 +236,86 @@ void TestRenderTree::originPlacement()
     QCOMPARE(record.originY, float(factors.y()));
 }
 
-void TestRenderTree::changeHashOfTheWrittenExample()
+namespace {
+
+// A change to a layer record and whether the layer's change hash must see it.
+struct ChangeHashCase
+{
+    const char *name;
+    void (*before)(RenderTreeLayer &);
+    void (*after)(RenderTreeLayer &);
+    bool detected;
+};
+
+const ChangeHashCase changeHashCases[] = {
+    {"x 1, y 23 moved to x 12, y 3", [](RenderTreeLayer &l) { l.x = 1; l.y = 23; },
+     [](RenderTreeLayer &l) { l.x = 12; l.y = 3; }, true},
+    {"scale 2, 0.5 swapped", [](RenderTreeLayer &l) { l.scaleX = 2; l.scaleY = 0.5f; },
+     [](RenderTreeLayer &l) { l.scaleX = 0.5f; l.scaleY = 2; }, true},
+    {"anchor moved", [](RenderTreeLayer &) {}, [](RenderTreeLayer &l) { l.anchorX = 0.5f; }, true},
+    {"origin moved to the bottom right", [](RenderTreeLayer &l) { l.originX = -1; l.originY = 1; },
+     [](RenderTreeLayer &l) { l.originX = 1; l.originY = -1; }, true},
+    {"rotated by a tenth of a degree", [](RenderTreeLayer &l) { l.rotation = 12.5f; },
+     [](RenderTreeLayer &l) { l.rotation = 12.6f; }, true},
+    {"horizontal flip becomes vertical", [](RenderTreeLayer &l) { l.flips = 1; },
+     [](RenderTreeLayer &l) { l.flips = 2; }, true},
+    {"text colour 1,23,4 to 12,3,4", [](RenderTreeLayer &l) { l.textColor = QColor(1, 23, 4); },
+     [](RenderTreeLayer &l) { l.textColor = QColor(12, 3, 4); }, true},
+    {"solid colour 1,23,4 to 12,3,4", [](RenderTreeLayer &l) { l.solidColor = QColor(1, 23, 4); },
+     [](RenderTreeLayer &l) { l.solidColor = QColor(12, 3, 4); }, true},
+    {"solid colour made half transparent", [](RenderTreeLayer &l) { l.solidColor = QColor(10, 20, 30); },
+     [](RenderTreeLayer &l) { l.solidColor = QColor(10, 20, 30, 128); }, true},
+    {"text colour moved into the solid colour", [](RenderTreeLayer &l) { l.textColor = QColor(10, 20, 30); },
+     [](RenderTreeLayer &l) { l.solidColor = QColor(10, 20, 30); }, true},
+    {"move below the sixth significant digit", [](RenderTreeLayer &l) { l.x = 120.0f; },
+     [](RenderTreeLayer &l) { l.x = 120.0001f; }, false},
+    {"opacity", [](RenderTreeLayer &) {}, [](RenderTreeLayer &l) { l.opacity = 0.5f; }, false},
+    {"blend mode", [](RenderTreeLayer &) {}, [](RenderTreeLayer &l) { l.blendMode = 3; }, false},
+    {"hidden", [](RenderTreeLayer &) {}, [](RenderTreeLayer &l) { l.hidden = true; }, false},
+    {"unset colour and opaque black", [](RenderTreeLayer &) {},
+     [](RenderTreeLayer &l) { l.textColor = QColor(0, 0, 0); }, false},
+};
+
+} // namespace
+
+void TestRenderTree::changeHashDetectsGeometryAndColour_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < int(std::size(changeHashCases)); ++row)
+        QTest::newRow(changeHashCases[row].name) << row;
+}
+
+void TestRenderTree::changeHashDetectsGeometryAndColour()
+{
+    QFETCH(int, row);
+    const ChangeHashCase &change = changeHashCases[row];
+    RenderTreeLayer before;
+    change.before(before);
+    RenderTreeLayer after = before;
+    change.after(after);
+    const QString hash = RenderTree::changeHash(before);
+    QCOMPARE(hash.size(), 32);
+    QCOMPARE(RenderTree::changeHash(after) != hash, change.detected);
+}
+
+void TestRenderTree::changeHashFollowsTheLayer()
 {
     Project::Project project;
     project.setCanvasSize(QSize(1000, 400), false);
     auto *layer = new RenderTreeTestLayer(Project::Layer::Adjustment, QStringLiteral("L"));
-    layer->setScale(QVector2D(2.0f, 0.5f));
-    layer->setOriginPoint(Project::Layer::TopLeft);
     layer->setTranslate(QVector2D(0.12f, 0.1f));
     layer->setAnchor(QPointF(50.0, 50.0));
-    layer->setRotation(12.5f);
-    layer->setFlips(Project::Layer::FlipMode_Horizontal);
     project.addLayer(layer, 0);
-
     const RenderTreeLayer record = RenderTree(&project).layers().first();
+    // The anchor in percent of the layer becomes a fraction, its y negated.
     QCOMPARE(record.anchorX, 0.5f);
     QCOMPARE(record.anchorY, -0.5f);
-    const QByteArray expected =
-        QCryptographicHash::hash(QByteArrayLiteral("20.5120-400.5-0.5-1112.5H000255000255"), QCryptographicHash::Md5)
-            .toHex();
-    QCOMPARE(record.changeHash, QString::fromLatin1(expected));
+    const QString hash = record.changeHash;
 
-    // Below the sixth significant digit a move does not count; the opacity never does.
-    layer->setTranslate(QVector2D(0.1200001f, 0.1f));
     layer->setOpacity(0.5f);
-    QCOMPARE(RenderTree(&project).layers().first().changeHash, record.changeHash);
+    QCOMPARE(RenderTree(&project).layers().first().changeHash, hash);
+    layer->setRotation(12.5f);
+    QVERIFY(RenderTree(&project).layers().first().changeHash != hash);
 }
 
 void TestRenderTree::masksRecordedWithUnionLast()
