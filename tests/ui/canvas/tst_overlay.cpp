@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/ui/canvas/OverlayTestSupport.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
 #include "project/AssetManager.h"
@@ -31,15 +32,6 @@ namespace {
 // A viewer of 600 x 400 logical pixels: the fit area is 576 x 376.
 const QSize overlayTestViewer(600, 400);
 
-QString writeTestImage(const QString &name, int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(QColor(90, 120, 200));
-    const QString path = TestSupport::testRoot() + QLatin1Char('/') + name;
-    image.save(path);
-    return path;
-}
-
 } // namespace
 
 class TestOverlay : public QObject
@@ -47,75 +39,36 @@ class TestOverlay : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<Viewer> m_viewer;
-    std::unique_ptr<Project::Project> m_project;
+    OverlayFixture m_fixture;
+    std::unique_ptr<Viewer> &m_viewer = m_fixture.viewer;
+    std::unique_ptr<Project::Project> &m_project = m_fixture.project;
 
-    Hud::View *view() const { return m_viewer->overlay(); }
-    Hud::Scene *scene() const { return m_viewer->overlay()->scene(); }
-
-    void showProject(const QSize &canvas)
+    Hud::View *view() const { return m_fixture.view(); }
+    Hud::Scene *scene() const { return m_fixture.scene(); }
+    void showProject(const QSize &canvas) { m_fixture.show(canvas); }
+    Project::ImageLayer *addImageLayer(int w, int h) { return m_fixture.addImageLayer(w, h); }
+    QPointF sceneOf(const QPointF &canvasPoint) const { return m_fixture.sceneOf(canvasPoint); }
+    void mouse(QEvent::Type type, const QPoint &position, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
-        m_project = std::make_unique<Project::Project>(canvas);
-        m_viewer = std::make_unique<Viewer>();
-        m_viewer->resize(overlayTestViewer);
-        m_viewer->setProject(m_project.get());
-        m_viewer->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
-        view()->reloadProject();
+        m_fixture.mouse(type, position, button, buttons);
     }
-
-    Project::ImageLayer *addImageLayer(int w, int h)
-    {
-        const auto assets = m_project->assetManager().lock();
-        auto *layer = new Project::ImageLayer(
-            assets->assetForFile(writeTestImage(QStringLiteral("layer-%1x%2.png").arg(w).arg(h), w, h)), m_project.get());
-        m_project->addLayer(layer, 0);
-        return layer;
-    }
-
-    // The scene position of a canvas point, and the canvas point under a view position.
-    QPointF sceneOf(const QPointF &canvasPoint) const { return scene()->canvasPointToScene(canvasPoint, false); }
-
-    // A pointer event on the overlay, with the real cursor moved there too: the scene picks items
-    // under the cursor's own position.
-    void mouse(QEvent::Type type, const QPoint &position, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget *viewport = view()->viewport();
-        const QPoint global = viewport->mapToGlobal(position);
-        QCursor::setPos(global);
-        QMouseEvent event(type, QPointF(position), QPointF(global), button, buttons, modifiers);
-        QApplication::sendEvent(viewport, &event);
-    }
-
     void drag(const QPoint &from, const QPoint &to, Qt::MouseButton button, int steps = 4)
     {
-        mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
-        mouse(QEvent::MouseButtonPress, from, button, button);
-        for (int i = 1; i <= steps; ++i)
-            mouse(QEvent::MouseMove, from + (to - from) * i / steps, Qt::NoButton, button);
-        mouse(QEvent::MouseButtonRelease, to, button, Qt::NoButton);
+        m_fixture.drag(from, to, button, steps);
     }
-
     void click(const QPoint &position, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        mouse(QEvent::MouseButtonPress, position, Qt::LeftButton, Qt::LeftButton, modifiers);
-        mouse(QEvent::MouseButtonRelease, position, Qt::LeftButton, Qt::NoButton, modifiers);
+        m_fixture.click(position, modifiers);
     }
-
     void wheel(const QPoint &position, int delta, Qt::KeyboardModifiers modifiers)
     {
-        const QPointF global = view()->viewport()->mapToGlobal(position);
-        QWheelEvent event(QPointF(position), global, QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(view()->viewport(), &event);
+        m_fixture.wheel(position, delta, modifiers);
     }
 
 private slots:
     void cleanup()
     {
-        m_viewer.reset();
-        m_project.reset();
+        m_fixture.reset();
     }
 
     void overlayCoversTheViewer()

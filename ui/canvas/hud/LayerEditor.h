@@ -7,11 +7,19 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QList>
 #include <QVector2D>
+
+class QGraphicsLineItem;
+class QGraphicsProxyWidget;
 
 namespace Hud {
 
+class LayerEditorAnchor;
+class LayerEditorHandle;
+class LayerEditorRotationHandle;
 class Scene;
+class TextEdit;
 
 // The transform box over one image or text layer. It follows its layer (position, size, rotation,
 // visibility, stacking) and turns the user's gestures into undo commands: select by click, drag to
@@ -38,6 +46,28 @@ public:
     void setBlocked(bool blocked) { m_blocked = blocked; }
     bool isBlocked() const { return m_blocked; }
     bool hoverFocus() const { return m_hoverFocus; }
+    // One of the resize handles, the anchor or the rotation handle is under the mouse.
+    bool isHandleUnderMouse() const;
+
+    // What the handles read and report.
+    bool maintainRatio() const { return m_maintainRatio; }
+    bool isResizing() const { return m_resizing; }
+    void setCornersOnlyAllowed(bool allowed) { m_cornersOnlyAllowed = allowed; }
+    QPointF layerAnchor() const;
+    void anchorDragged(const QPointF &anchorPos);
+    void anchorReleased();
+    void handleDoubleClick(QGraphicsSceneMouseEvent *event);
+    QList<LayerEditorHandle *> handles() const { return m_handles; }
+    TextEdit *textEdit() const { return m_textEdit; }
+    bool textFits() const { return m_textFits; }
+    // In free mode the box follows the text's size about the layer's anchor point.
+    void fitToTextSize(const QSize &newSize);
+    LayerEditorRotationHandle *rotationHandle() const { return m_rotationHandle; }
+    LayerEditorAnchor *anchorHandle() const { return m_anchor; }
+
+    void layoutHandles();
+    void showHandles(bool cornersOnly);
+    void hideHandles();
 
     static bool canRenderLayer(const Project::Layer *layer);
     static bool hasBottomOrigin(const Project::Layer *layer);
@@ -51,8 +81,15 @@ signals:
     void editingFinished();
 
 public slots:
+    void rotationHandleMoved(QPointF handleScenePos);
+    void setMaintainRatio(bool newState);
     void setRect(const QRectF &newRect, bool isResize = false);
     void setHoverFocus(bool isFocusedItem);
+    void setResizing(bool isResizing);
+    bool isEditorOpen() const { return m_textEdit != nullptr; }
+    void showEditor();
+    void acceptEditor();
+    void hideEditor();
     bool isAltDown() const { return m_altDown; }
     void updateFromLayer(bool updateMasksAndEffects = false);
     void layerSelectionStateChanged();
@@ -61,6 +98,7 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
@@ -83,8 +121,18 @@ private:
     float m_contentHeight = 0.0f;
     bool m_maintainRatio = true;
     bool m_shiftDown = false;
+    bool m_cornersOnlyAllowed = true;
     bool m_altDown = false;
+    QVector2D m_scaleAtResizeStart;
+    QVector2D m_translateAtResizeStart;
     QRectF m_rect;
+    QPointF m_rotationHandlePos;
+    QList<LayerEditorHandle *> m_handles;
+    LayerEditorRotationHandle *m_rotationHandle = nullptr;
+    LayerEditorAnchor *m_anchor = nullptr;
+    QGraphicsLineItem *m_rotationLine = nullptr;
+    TextEdit *m_textEdit = nullptr;
+    QGraphicsProxyWidget *m_textEditProxy = nullptr;
 };
 
 } // namespace Hud

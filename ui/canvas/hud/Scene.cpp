@@ -124,6 +124,8 @@ void Scene::setZoom(double zoom)
     if (zoom == m_zoom)
         return;
     LOG_INFO("ui_hud") << QStringLiteral("Scene::setZoom()") << zoom;
+    if (m_editingItem)
+        m_editingItem->acceptEditor();
     m_zoom = zoom;
 }
 
@@ -424,6 +426,7 @@ void Scene::layerRemoved(LayerPtr layer)
         m_hoveredEditor = nullptr;
     if (m_editingItem == box)
         m_editingItem = nullptr;
+    box->hideEditor();
     box->hide();
     m_layerEditors.remove(layer->id());
     box->deleteLater();
@@ -478,6 +481,8 @@ void Scene::layerSelectionChanged()
 {
     if (!isReady() || !m_project)
         return;
+    if (m_editingItem)
+        m_editingItem->acceptEditor();
     removeMaskEditor();
     removeEffectEditor();
     if (m_project->selectedLayerCount() == 1 && LayerEditor::canRenderLayer(m_project->firstSelectedLayer())) {
@@ -638,7 +643,8 @@ QGraphicsItem *Scene::itemUnderCursor(bool preferSelectedBox)
                 continue;
             auto *box = static_cast<LayerEditor *>(item);
             Project::Layer *layer = box->layer();
-            if (layer && !layer->locked() && layer->selected() && preferSelectedBox && box->isUnderMouse()) {
+            if (layer && !layer->locked() && layer->selected()
+                && ((preferSelectedBox && box->isUnderMouse()) || box->isHandleUnderMouse())) {
                 found = box;
                 break;
             }
@@ -688,6 +694,8 @@ void Scene::mousePressEvent(QGraphicsSceneMouseEvent *event)
         QGraphicsItem *item = itemUnderCursor(true);
         if (!item || !(item->flags() & QGraphicsItem::ItemIsSelectable)) {
             setMode(Selection);
+            if (m_editingItem)
+                m_editingItem->acceptEditor();
             hideLabel();
             clearSelection();
             itemSelectionChanged();

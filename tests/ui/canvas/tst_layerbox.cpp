@@ -1,0 +1,301 @@
+#include "tests/support/TestSupport.h"
+#include "tests/ui/canvas/OverlayTestSupport.h"
+#include "tests/ui/canvas/ViewerTestSupport.h"
+
+#include "project/TextLayer.h"
+#include "render/RenderEngine.h"
+#include "render/RenderResult.h"
+#include "ui/canvas/hud/LayerEditor.h"
+#include "ui/canvas/hud/LayerEditorAnchor.h"
+#include "ui/canvas/hud/LayerEditorHandle.h"
+#include "ui/canvas/hud/LayerEditorRotationHandle.h"
+#include "ui/canvas/hud/TextEdit.h"
+
+#include <FreeImage.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QUndoStack>
+#include <QtMath>
+#include <QtTest>
+
+#include <cmath>
+
+class TestLayerBox : public QObject
+{
+    Q_OBJECT
+
+private:
+    OverlayFixture m_fixture;
+
+    Hud::LayerEditor *box(Project::Layer *layer) const { return m_fixture.scene()->editorForLayer(layer->id()); }
+    // A point inside the box away from the anchor in its middle and the rotation line above it.
+    QPoint centreOf(Project::Layer *layer) const
+    {
+        Hud::LayerEditor *editor = box(layer);
+        const QRectF r = editor->rect();
+        return editor->mapToScene(r.topLeft() + QPointF(r.width() * 0.75, r.height() * 0.75)).toPoint();
+    }
+    QPointF canvasCentre(Project::Layer *layer) const
+    {
+        return QPointF(layer->positionX(float(m_fixture.project->width())),
+                       -layer->positionY(float(m_fixture.project->height())));
+    }
+    QUndoStack *undo() const { return m_fixture.project->undoStack(); }
+
+    // The opaque area of an export render of the project, in canvas pixels.
+    QRect renderedBounds()
+    {
+        RenderEngine engine(m_fixture.project.get());
+        QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+        engine.requestRenderForExport(QUuid::createUuid(), m_fixture.project.get());
+        if (exports.isEmpty() && !exports.wait(60000))
+            return QRect();
+        const RenderResultPtr result = exports.takeFirst().at(0).value<RenderResultPtr>();
+        FIBITMAP *bitmap = result->bitmap();
+        QRect bounds;
+        const int height = int(FreeImage_GetHeight(bitmap));
+        for (int y = 0; y < height; ++y) {
+            const auto *row = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(bitmap, y));
+            for (int x = 0; x < int(FreeImage_GetWidth(bitmap)); ++x)
+                if (row[x].alpha > 32768)
+                    bounds |= QRect(x, height - 1 - y, 1, 1);
+        }
+        result->releaseBitmap();
+        return bounds;
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_fixture.reset();
+    }
+
+    void arrowKeysNudgeByCanvasPixels_data()
+    {
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QPointF>("move");
+        QTest::newRow("left") << int(Project::Layer::MiddleCenter) << int(Qt::Key_Left) << false << QPointF(-1, 0);
+        QTest::newRow("shift right") << int(Project::Layer::TopLeft) << int(Qt::Key_Right) << true << QPointF(10, 0);
+        QTest::newRow("up, right origin") << int(Project::Layer::MiddleRight) << int(Qt::Key_Up) << false << QPointF(0, -1);
+        QTest::newRow("down, bottom origin") << int(Project::Layer::BottomCenter) << int(Qt::Key_Down) << false << QPointF(0, 1);
+        QTest::newRow("shift up, bottom origin") << int(Project::Layer::BottomRight) << int(Qt::Key_Up) << true << QPointF(0, -10);
+    }
+
+    // Whatever the zoom and the origin point, an arrow moves the layer one canvas pixel (ten with
+    // Shift) the way the arrow points, y down.
+    void arrowKeysNudgeByCanvasPixels()
+    {
+        QFETCH(int, origin);
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(QPointF, move);
+        m_fixture.show(QSize(400, 300));
+        Project::ImageLayer *layer = m_fixture.addImageLayer(100, 50);
+        layer->setOriginPoint(Project::Layer::OriginPoint(origin));
+        m_fixture.project->setZoomLevelFixed(2.0f, false);
+        m_fixture.click(centreOf(layer));
+        QVERIFY(layer->selected());
+        const QPointF before = canvasCentre(layer);
+        m_fixture.key(key, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        const QPointF moved = canvasCentre(layer) - before;
+        QVERIFY2(QLineF(moved, move).length() < 1e-3, qPrintable(QStringLiteral("moved %1,%2").arg(moved.x()).arg(moved.y())));
+    }
+
+    // Several selected layers nudged three times with Shift and closed by a click: one undo entry,
+    // both layers 30 pixels to the right. Two drags of one property on two layers stay two entries.
+    void severalLayersAndSeparateEntries()
+    {
+        m_fixture.show(QSize(400, 300));
+        Project::ImageLayer *a = m_fixture.addImageLayer(60, 40);
+        Project::ImageLayer *b = m_fixture.addImageLayer(60, 40);
+        a->setTranslate(QVector2D(-0.4f, 0.0f));
+        b->setTranslate(QVector2D(0.4f, 0.0f));
+        m_fixture.project->setZoomLevelFixed(1.0f, false);
+        undo()->clear();
+        m_fixture.drag(centreOf(a), centreOf(a) + QPoint(0, 20));
+        m_fixture.drag(centreOf(b), centreOf(b) + QPoint(0, 20));
+        QCOMPARE(undo()->count(), 2);
+        undo()->undo();
+        QCOMPARE(b->translate(), QVector2D(0.4f, 0.0f));
+        QVERIFY(a->translate() != QVector2D(-0.4f, 0.0f));
+
+        undo()->clear();
+        m_fixture.project->selectLayers({0, 1});
+        QCOMPARE(m_fixture.project->selectedLayerCount(), 2);
+        box(a)->setSelected(true);
+        box(b)->setSelected(true);
+        const QPointF beforeA = canvasCentre(a);
+        const QPointF beforeB = canvasCentre(b);
+        for (int i = 0; i < 3; ++i)
+            m_fixture.key(Qt::Key_Right, Qt::ShiftModifier);
+        m_fixture.click(QPoint(5, 5));
+        QCOMPARE(undo()->count(), 1);
+        QVERIFY(QLineF(canvasCentre(a) - beforeA, QPointF(30, 0)).length() < 1e-3);
+        QVERIFY(QLineF(canvasCentre(b) - beforeB, QPointF(30, 0)).length() < 1e-3);
+    }
+
+    // A corner dragged with the ratio lock slides along the diagonal: the ratio of the scales stays.
+    void cornerResizeKeepsTheRatio()
+    {
+        m_fixture.show(QSize(400, 300));
+        Project::ImageLayer *layer = m_fixture.addImageLayer(100, 50);
+        m_fixture.project->setZoomLevelFixed(1.0f, false);
+        m_fixture.click(centreOf(layer));
+        undo()->clear();
+        Hud::LayerEditor *editor = box(layer);
+        Hud::LayerEditorHandle *corner = editor->handles().at(Hud::LayerEditorHandle::BottomRight);
+        QTRY_VERIFY(corner->isVisible());
+        const QPoint from = editor->mapToScene(corner->pos()).toPoint();
+        m_fixture.drag(from, from + QPoint(40, 5));
+        const QVector2D scale = layer->scale();
+        QVERIFY2(scale.x() > 1.1f, qPrintable(QString::number(scale.x())));
+        QVERIFY(std::abs(scale.x() / scale.y() - 1.0f) < 0.02f);
+        QCOMPARE(undo()->count(), 1);
+        QCOMPARE(undo()->text(0), QStringLiteral("Set %1 scale").arg(layer->name()));
+        undo()->undo();
+        QCOMPARE(layer->scale(), QVector2D(1, 1));
+
+        // Dragged across the opposite corner, the box stays 5 x 5 and the scale finite.
+        QTRY_VERIFY(corner->isVisible());
+        const QPoint start = editor->mapToScene(corner->pos()).toPoint();
+        m_fixture.drag(start, start - QPoint(300, 150));
+        QVERIFY(std::isfinite(layer->scale().x()) && layer->scale().x() > 0.0f);
+        QVERIFY(std::isfinite(layer->scale().y()) && layer->scale().y() > 0.0f);
+        QCOMPARE(editor->rect().size(), QSizeF(5, 5));
+    }
+
+    // Rotation with Shift held, swept through a full circle, stores only multiples of 15; straight up is 360.
+    void shiftRotationSnapsTo15Degrees()
+    {
+        m_fixture.show(QSize(400, 300));
+        Project::ImageLayer *layer = m_fixture.addImageLayer(100, 50);
+        m_fixture.project->setZoomLevelFixed(1.0f, false);
+        m_fixture.click(centreOf(layer));
+        Hud::LayerEditor *editor = box(layer);
+        QTRY_VERIFY(editor->rotationHandle()->isVisible());
+        const QPointF anchor = editor->mapToScene(editor->anchorHandle()->pos());
+        const QPointF handle = editor->mapToScene(editor->rotationHandle()->pos());
+        const double radius = QLineF(anchor, handle).length();
+        QTest::keyPress(m_fixture.view()->viewport(), Qt::Key_Shift, Qt::ShiftModifier);
+        m_fixture.mouse(QEvent::MouseButtonPress, handle.toPoint(), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+        QSet<int> seen;
+        for (int degrees = 1; degrees <= 360; ++degrees) {
+            const double a = qDegreesToRadians(double(degrees));
+            const QPointF p = anchor + QPointF(std::sin(a) * radius, -std::cos(a) * radius);
+            m_fixture.mouse(QEvent::MouseMove, p.toPoint(), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+            const double stored = layer->rotation();
+            QVERIFY2(std::fmod(stored, 15.0) == 0.0, qPrintable(QString::number(stored)));
+            seen.insert(int(stored));
+        }
+        m_fixture.mouse(QEvent::MouseButtonRelease, handle.toPoint(), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+        QTest::keyRelease(m_fixture.view()->viewport(), Qt::Key_Shift);
+        // 0 is the starting rotation, kept until the first multiple of 15 is reached.
+        QVERIFY(seen.contains(360));
+        QVERIFY(seen.size() >= 20);
+        QCOMPARE(undo()->count(), 1);
+    }
+
+    // Moving the anchor keeps the picture where it was: the rendered opaque area does not change.
+    void anchorDragKeepsTheRenderedPicture()
+    {
+        m_fixture.show(QSize(200, 120));
+        Project::ImageLayer *layer = m_fixture.addImageLayer(40, 20, QColor(250, 250, 250));
+        layer->setRotation(30.0f);
+        layer->setTranslate(QVector2D(0.1f, -0.2f));
+        m_fixture.project->setZoomLevelFixed(2.0f, false);
+        m_fixture.click(centreOf(layer));
+        const QRect before = renderedBounds();
+        QVERIFY(before.isValid());
+        undo()->clear();
+        Hud::LayerEditor *editor = box(layer);
+        QTRY_VERIFY(editor->anchorHandle()->isVisible());
+        const QPoint from = editor->mapToScene(editor->anchorHandle()->pos()).toPoint();
+        const QPoint to = editor->mapToScene(editor->rect().topLeft() + QPointF(8, 6)).toPoint();
+        m_fixture.drag(from, to);
+        QVERIFY2(layer->anchor().x() < -50.0, qPrintable(QString::number(layer->anchor().x())));
+        QCOMPARE(undo()->count(), 1);
+        const QRect after = renderedBounds();
+        QVERIFY2(std::abs(after.left() - before.left()) <= 1 && std::abs(after.top() - before.top()) <= 1
+                     && std::abs(after.right() - before.right()) <= 1 && std::abs(after.bottom() - before.bottom()) <= 1,
+                 qPrintable(QStringLiteral("(%1,%2 %3x%4) became (%5,%6 %7x%8)")
+                                .arg(before.x()).arg(before.y()).arg(before.width()).arg(before.height())
+                                .arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height())));
+    }
+
+    // Double-click edits in place: markup characters and line breaks arrive as typed, the keypad's
+    // Enter commits one entry; Escape leaves none; the caret's flash time comes back.
+    void textEditedInPlace()
+    {
+        m_fixture.show(QSize(400, 300));
+        auto *text = new Project::TextLayer(QStringLiteral("Hi"), QFont(QStringLiteral("DejaVu Sans"), 20),
+                                            m_fixture.project.get());
+        m_fixture.project->addLayer(text, 0);
+        m_fixture.project->setZoomLevelFixed(1.0f, false);
+        const int flashTime = QApplication::cursorFlashTime();
+        m_fixture.click(centreOf(text));
+        undo()->clear();
+        m_fixture.doubleClick(centreOf(text));
+        Hud::LayerEditor *editor = box(text);
+        QVERIFY(editor->isEditorOpen());
+        QCOMPARE(QApplication::cursorFlashTime(), 0);
+        QTextEdit *inner = editor->textEdit()->innerEdit();
+        QTest::keyClicks(inner, QStringLiteral(" <b>&amp;"));
+        QTest::keyClick(inner, Qt::Key_Return);
+        QTest::keyClicks(inner, QStringLiteral("x > y"));
+        QTest::keyClick(inner, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(!editor->isEditorOpen());
+        QCOMPARE(text->currentText(), QStringLiteral("Hi <b>&amp;\nx > y"));
+        QCOMPARE(undo()->count(), 1);
+        QCOMPARE(undo()->text(0), QStringLiteral("Set %1 text").arg(text->name()));
+        QTRY_COMPARE(QApplication::cursorFlashTime(), flashTime);
+        QVERIFY(!text->isEditing());
+
+        m_fixture.doubleClick(centreOf(text));
+        QVERIFY(editor->isEditorOpen());
+        QTest::keyClicks(editor->textEdit()->innerEdit(), QStringLiteral("gone"));
+        QTest::keyClick(editor->textEdit()->innerEdit(), Qt::Key_Escape);
+        QVERIFY(!editor->isEditorOpen());
+        QCOMPARE(undo()->count(), 1);
+        QCOMPARE(text->currentText(), QStringLiteral("Hi <b>&amp;\nx > y"));
+    }
+
+    // Delete removes the focused layer; a layer removed while its box is dragged ends the drag
+    // without a command.
+    void deletingLayers()
+    {
+        m_fixture.show(QSize(400, 300));
+        Project::ImageLayer *layer = m_fixture.addImageLayer(100, 50);
+        m_fixture.project->setZoomLevelFixed(1.0f, false);
+        const QPoint centre = centreOf(layer);
+        m_fixture.click(centre);
+        undo()->clear();
+        m_fixture.mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+        m_fixture.project->removeLayer(layer);
+        m_fixture.mouse(QEvent::MouseMove, centre + QPoint(20, 0), Qt::NoButton, Qt::LeftButton);
+        m_fixture.mouse(QEvent::MouseButtonRelease, centre + QPoint(20, 0), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(undo()->count(), 0);
+        delete layer;
+
+        Project::ImageLayer *second = m_fixture.addImageLayer(100, 50);
+        m_fixture.click(centreOf(second));
+        m_fixture.key(Qt::Key_Backspace);
+        QCOMPARE(m_fixture.project->layerCount(), 0);
+        undo()->undo();
+        QCOMPARE(m_fixture.project->layerCount(), 1);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    TestSupport::prepareEnvironment();
+    ViewerTestSupport::prepareOpenGL();
+    QApplication app(argc, argv);
+    TestLayerBox test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_layerbox.moc"

@@ -1,0 +1,69 @@
+#include "ui/dialogs/CursorUtilities.h"
+
+#include "app/Log.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+
+static void cursorUtilitiesInitResources()
+{
+    Q_INIT_RESOURCE(cursors);
+}
+
+namespace CursorUtilities {
+
+namespace {
+
+const char *cursorUtilitiesImageName(CursorType kind)
+{
+    switch (kind) {
+    case MaskAddPoint:
+        return "mask-add-point";
+    case MaskBendPath:
+        return "mask-bend-path";
+    case MaskBreakPath:
+        return "mask-break-path";
+    case MaskCompletePath:
+        return "mask-complete-path";
+    case MaskMovePoint:
+        return "mask-move-point";
+    case MaskSelectPoint:
+        return "mask-select-point";
+    case TransformRotate:
+        return "transform-rotate";
+    }
+    return "";
+}
+
+} // namespace
+
+QCursor cursor(CursorType kind)
+{
+    cursorUtilitiesInitResources();
+    const QString name = QStringLiteral(":/images/cursors/%1").arg(QLatin1String(cursorUtilitiesImageName(kind)));
+    const bool doubled = qGuiApp && qGuiApp->devicePixelRatio() > 1.0;
+    QPixmap picture(name + (doubled ? QStringLiteral("@2x.png") : QStringLiteral(".png")));
+    if (doubled)
+        picture.setDevicePixelRatio(2.0);
+    const QSizeF size = picture.size() / picture.devicePixelRatio();
+    if (kind == TransformRotate)
+        return QCursor(picture, int(size.width() / 2), int(size.height() / 2));
+    return QCursor(picture, 1, 1);
+}
+
+void setOverrideCursor(CursorType kind)
+{
+    LOG_INFO("ui_cursor-utils") << QStringLiteral("CursorUtilities::setOverrideCursor()") << int(kind);
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::changeOverrideCursor(cursor(kind));
+    else
+        QGuiApplication::setOverrideCursor(cursor(kind));
+}
+
+void resetOverrideCursor()
+{
+    LOG_INFO("ui_cursor-utils") << QStringLiteral("CursorUtilities::resetOverrideCursor()");
+    QGuiApplication::restoreOverrideCursor();
+}
+
+} // namespace CursorUtilities
