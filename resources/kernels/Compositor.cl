@@ -1,7 +1,7 @@
 // Places one layer image on the canvas and blends it over the composite so far. Blend formulas
 // work on sRGB-encoded values whatever the working space, as users expect the modes to look.
 
-//#include <:/kernels/ColorHsl.cl>
+//#include <:/kernels/Color.cl>
 
 __constant sampler_t compositorLinearSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
 __constant sampler_t compositorNearestSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_NEAREST;
@@ -33,155 +33,10 @@ float3 compositorSrgbDecode(float3 x, __global const float *curves)
     return (float3)(compositorCurve(decode, v.x), compositorCurve(decode, v.y), compositorCurve(decode, v.z));
 }
 
-float3 compositorProPhotoToSrgb(float3 c)
-{
-    return (float3)(2.0342f * c.x - 0.7274f * c.y - 0.3068f * c.z,
-                    -0.2289f * c.x + 1.2318f * c.y - 0.0028f * c.z,
-                    -0.0086f * c.x - 0.1533f * c.y + 1.1614f * c.z);
-}
-
-float3 compositorSrgbToProPhoto(float3 c)
-{
-    return (float3)(0.5294f * c.x + 0.3301f * c.y + 0.1406f * c.z,
-                    0.0984f * c.x + 0.8735f * c.y + 0.0281f * c.z,
-                    0.0169f * c.x + 0.1177f * c.y + 0.8658f * c.z);
-}
-
-float compositorWrap(float x)
-{
-    return x - floor(x);
-}
-
-
-float compositorHueToValue(float p, float q, float t)
-{
-    t = compositorWrap(t);
-    if (6.0f * t < 1.0f)
-        return p + (q - p) * 6.0f * t;
-    if (2.0f * t < 1.0f)
-        return q;
-    if (3.0f * t < 2.0f)
-        return p + (q - p) * (2.0f / 3.0f - t) * 6.0f;
-    return p;
-}
-
-float3 compositorHslToRgb(float3 hsl)
-{
-    const float hue = hsl.x;
-    const float saturation = hsl.y;
-    const float lightness = hsl.z;
-    if (saturation == 0.0f)
-        return (float3)(lightness);
-    const float q = lightness < 0.5f ? lightness * (1.0f + saturation)
-                                     : lightness + saturation - lightness * saturation;
-    const float p = 2.0f * lightness - q;
-    return (float3)(compositorHueToValue(p, q, hue + 1.0f / 3.0f), compositorHueToValue(p, q, hue),
-                    compositorHueToValue(p, q, hue - 1.0f / 3.0f));
-}
-
-// A white blend pixel would divide by zero, and 0 x inf would spread NaN into the result even
-// where the blend pixel is transparent.
-float compositorColorDodge(float base, float blend)
-{
-    if (blend >= 1.0f)
-        return base <= 0.0f ? 0.0f : 1.0f;
-    return fmin(1.0f, base / (1.0f - blend));
-}
-
-// Without the lower bound a nearly black blend pixel gives a large negative value that drags the
-// mix below black wherever the layer is not fully opaque.
-float compositorColorBurn(float base, float blend)
-{
-    if (blend <= 0.0f)
-        return 0.0f;
-    return clamp(1.0f - (1.0f - base) / blend, 0.0f, 1.0f);
-}
-
-float compositorSoftLight(float base, float blend)
-{
-    if (blend < 0.5f)
-        return 2.0f * base * blend + base * base * (1.0f - 2.0f * blend);
-    return sqrt(base) * (2.0f * blend - 1.0f) + 2.0f * base * (1.0f - blend);
-}
-
-float compositorDivide(float base, float blend)
-{
-    if (blend > 0.0f)
-        return fmin(1.0f, base / blend);
-    return base <= 0.0f ? 0.0f : 1.0f;
-}
-
-float3 compositorMix(int mode, float4 base, float4 blend, float opacity, float2 position)
-{
-    const float3 b = base.xyz;
-    const float3 s = blend.xyz;
-    switch (mode) {
-    case 0:
-        return s;
-    case 1: {
-        const float noise = compositorWrap(sin(dot(position, (float2)(12.9898f, 78.233f))) * 43758.5453f);
-        return noise <= blend.w * opacity ? s : b;
-    }
-    case 2:
-        return fmax(b - s, 0.0f);
-    case 3:
-        return fmin(s, b);
-    case 4:
-        return b * s;
-    case 5:
-        return (float3)(compositorColorBurn(b.x, s.x), compositorColorBurn(b.y, s.y), compositorColorBurn(b.z, s.z));
-    case 6:
-        return b + s;
-    case 7:
-        return fmax(s, b);
-    case 8:
-        return 1.0f - (1.0f - b) * (1.0f - s);
-    case 9:
-        return (float3)(compositorColorDodge(b.x, s.x), compositorColorDodge(b.y, s.y),
-                        compositorColorDodge(b.z, s.z));
-    case 10:
-        return select(1.0f - 2.0f * (1.0f - s) * (1.0f - b), 2.0f * s * b, b < 0.5f);
-    case 11:
-        return (float3)(compositorSoftLight(b.x, s.x), compositorSoftLight(b.y, s.y), compositorSoftLight(b.z, s.z));
-    case 12:
-        return select(1.0f - 2.0f * (1.0f - s) * (1.0f - b), 2.0f * s * b, s < 0.5f);
-    case 13:
-        return fabs(s - b);
-    case 14:
-        return b + s - 2.0f * b * s;
-    case 15:
-        return (b + s) * 0.5f;
-    case 16: {
-        const float3 hb = colorRgbToHsl(b);
-        const float3 hs = colorRgbToHsl(s);
-        return compositorHslToRgb((float3)(hs.x, hb.y, hb.z));
-    }
-    case 17: {
-        const float3 hb = colorRgbToHsl(b);
-        const float3 hs = colorRgbToHsl(s);
-        return compositorHslToRgb((float3)(hb.x, hs.y, hb.z));
-    }
-    case 18: {
-        const float3 hb = colorRgbToHsl(b);
-        const float3 hs = colorRgbToHsl(s);
-        return compositorHslToRgb((float3)(hs.x, hs.y, hb.z));
-    }
-    case 19: {
-        const float3 hb = colorRgbToHsl(b);
-        const float3 hs = colorRgbToHsl(s);
-        return compositorHslToRgb((float3)(hb.x, hb.y, hs.z));
-    }
-    case 20:
-        return (float3)(compositorDivide(b.x, s.x), compositorDivide(b.y, s.y), compositorDivide(b.z, s.z));
-    default:
-        return (float3)(1.0f, 0.0f, 0.0f);
-    }
-}
-
 float4 compositorEncode(float4 c, int profile, __global const float *curves)
 {
     if (profile == 1)
-        c.xyz = compositorProPhotoToSrgb(c.xyz);
+        c = proPhotoToSrgb(c);
     c.xyz = compositorSrgbEncode(c.xyz, curves);
     return clamp(c, 0.0f, 1.0f);
 }
@@ -191,7 +46,7 @@ float4 compositorEncode(float4 c, int profile, __global const float *curves)
 float3 compositorClip(float3 c, int profile)
 {
     if (profile == 1)
-        return compositorSrgbToProPhoto(clamp(compositorProPhotoToSrgb(c), 0.0f, 1.0f));
+        return srgbToProPhoto(clamp(proPhotoToSrgb((float4)(c, 0.0f)), 0.0f, 1.0f)).xyz;
     return clamp(c, 0.0f, 1.0f);
 }
 
@@ -210,24 +65,10 @@ float4 compositorBlend(int mode, float4 base, float4 blend, float opacity, float
 
     base = compositorEncode(base, profile, curves);
     blend = compositorEncode(blend, profile, curves);
-
-    const float3 mixed = compositorMix(mode, base, blend, opacity, position);
-
-    const float a = blend.w * opacity;
-    const float blendOnly = a - a * base.w;
-    const float baseOnly = base.w - a * base.w;
-    const float both = a * base.w;
-    const float alpha = blendOnly + baseOnly + both;
-    float3 rgb = blendOnly * blend.xyz + baseOnly * base.xyz;
-    if (both > 0.0f)
-        rgb += both * mixed;
-    if (alpha != 0.0f)
-        rgb /= alpha;
-
-    float4 result = (float4)(compositorSrgbDecode(rgb, curves), alpha);
-    result = clamp(result, 0.0f, 1.0f);
+    const float4 mixed = blendEncoded(mode, base, blend, opacity, position);
+    float4 result = clamp((float4)(compositorSrgbDecode(mixed.xyz, curves), mixed.w), 0.0f, 1.0f);
     if (profile == 1)
-        result.xyz = compositorSrgbToProPhoto(result.xyz);
+        result = srgbToProPhoto(result);
     return result;
 }
 

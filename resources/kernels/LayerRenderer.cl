@@ -3,6 +3,8 @@
 // blend of an effect's output with its input by the effect's mask. Images are RGBA, linear in the
 // working space, row 0 at the bottom.
 
+//#include <:/kernels/Color.cl>
+
 __constant sampler_t layerNearestSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_NEAREST;
 __constant sampler_t layerLinearSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
 __constant sampler_t layerTableSampler = CLK_NORMALIZED_COORDS_TRUE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
@@ -55,27 +57,6 @@ __constant float layerSrgbDecode8[256] = {
     0.871367119f, 0.879622397f, 0.887923118f, 0.896269353f, 0.904661174f, 0.913098652f, 0.921581856f, 0.930110858f,
     0.938685728f, 0.947306537f, 0.955973353f, 0.964686248f, 0.97344529f, 0.98225055f, 0.991102097f, 1.0f,
 };
-
-static float3 layerSrgbDecode(float3 value)
-{
-    const float3 low = value / 12.92f;
-    const float3 high = pow(fmax((value + 0.055f) / 1.055f, 0.0f), 2.4f);
-    return select(high, low, isless(value, (float3)(0.04045f)) | isequal(value, (float3)(0.04045f)));
-}
-
-static float3 layerProPhotoToSrgb(float3 c)
-{
-    return (float3)(2.0342f * c.x - 0.7274f * c.y - 0.3068f * c.z,
-                    -0.2289f * c.x + 1.2318f * c.y - 0.0028f * c.z,
-                    -0.0086f * c.x - 0.1533f * c.y + 1.1614f * c.z);
-}
-
-static float3 layerSrgbToProPhoto(float3 c)
-{
-    return (float3)(0.5294f * c.x + 0.3301f * c.y + 0.1406f * c.z,
-                    0.0984f * c.x + 0.8735f * c.y + 0.0281f * c.z,
-                    0.0169f * c.x + 0.1177f * c.y + 0.8658f * c.z);
-}
 
 static float layerComponent(__global const uchar *row, int index, int format)
 {
@@ -184,17 +165,17 @@ __kernel void RenderImage(__write_only image2d_t output, int2 size, __global con
         const int3 index = clamp(convert_int3_rte(colour.xyz * 255.0f), 0, 255);
         colour.xyz = (float3)(layerSrgbDecode8[index.x], layerSrgbDecode8[index.y], layerSrgbDecode8[index.z]);
         if (workingProfile != 0)
-            colour.xyz = layerSrgbToProPhoto(colour.xyz);
+            colour = srgbToProPhoto(colour);
     } else if (workingProfile == 0) {
         if (encoding == 2)
-            colour.xyz = layerSrgbDecode(colour.xyz);
+            colour = srgbDecode4(colour);
         else if (encoding == 1)
-            colour.xyz = layerProPhotoToSrgb(colour.xyz);
+            colour = proPhotoToSrgb(colour);
     } else {
         if (encoding == 2)
-            colour.xyz = layerSrgbToProPhoto(layerSrgbDecode(colour.xyz));
+            colour = srgbToProPhoto(srgbDecode4(colour));
         else if (encoding == 0)
-            colour.xyz = layerSrgbToProPhoto(colour.xyz);
+            colour = srgbToProPhoto(colour);
     }
     const int2 target = upright == 0 ? (int2)(position.x, size.y - 1 - position.y) : position;
     write_imagef(output, target, colour);

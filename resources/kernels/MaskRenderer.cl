@@ -1,7 +1,7 @@
 // Rasterises masks into one buffer of 16-bit coverage values, row 0 at the bottom. Every drawing
 // kernel combines its own value with what the masks drawn before it left in the buffer.
 
-//#include <:/kernels/ColorHsl.cl>
+//#include <:/kernels/Color.cl>
 
 __constant sampler_t maskSourceSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
 __constant sampler_t maskNearestSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
@@ -34,16 +34,6 @@ void maskCombine(__global ushort *buffer, int index, float m, int mode)
     else
         result = a + m - a * m;
     buffer[index] = (ushort)(clamp(result, 0.0f, 1.0f) * 65535.0f);
-}
-
-float maskSrgbEncode(float x)
-{
-    return x <= 0.0031308f ? 12.92f * x : 1.055f * pow(x, 0.41666f) - 0.055f;
-}
-
-float maskRommEncode(float x)
-{
-    return x <= 0.001953f ? 16.0f * x : pow(x, 0.55556f);
 }
 
 
@@ -138,12 +128,7 @@ __kernel void DrawColorSelection(__global ushort *buffer, __read_only image2d_t 
         return;
 
     const float4 c = maskSourceSample(source, pixel, convert_float2(delta), ratio);
-    float3 encoded;
-    if (profile == 1)
-        encoded = (float3)(maskRommEncode(c.x), maskRommEncode(c.y), maskRommEncode(c.z));
-    else
-        encoded = (float3)(maskSrgbEncode(c.x), maskSrgbEncode(c.y), maskSrgbEncode(c.z));
-    const float3 hsl = colorRgbToHsl(encoded);
+    const float4 hsl = rgbToHsl(encodeWorkingSpace(c, profile == 1 ? 1 : 0));
     const float saturation = hsl.y;
     const float lightness = hsl.z;
 

@@ -1,9 +1,14 @@
+#include "render/Compositor.h"
 #include "render/RenderContext.h"
+#include "render/RenderSettings.h"
+#include "render/RenderTreeLayer.h"
 #include "render/opencl/CLContext.h"
+#include "render/opencl/CLImage.h"
 #include "render/plugin-host/PluginHostRenderAPI.h"
 #include "tests/plugins/PluginTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
+#include <FreeImage.h>
 #include <QGuiApplication>
 #include <QVector4D>
 #include <QtTest/QTest>
@@ -13,7 +18,8 @@
 #include <vector>
 
 // The shared blend function of the colour library on the real OpenCL device: the expected colours
-// come from the blend formulas worked out here; no mode may put a NaN or an infinity on the canvas.
+// come from the blend formulas worked out here; no mode may put a NaN or an infinity on the canvas;
+// the host's compositor, which includes the same library, blends as the effects do.
 class TestColorLibrary : public QObject
 {
     Q_OBJECT
@@ -23,11 +29,16 @@ private slots:
     void blendGivesTheFormulasResult_data();
     void blendGivesTheFormulasResult();
     void everyModeStaysFinite();
+    void hostAndPlugInBlendAgree_data();
+    void hostAndPlugInBlendAgree();
     void cleanupTestCase();
 
 private:
     std::vector<QVector4D> blend(const std::vector<QVector4D> &base, const std::vector<QVector4D> &blend,
-                                 const std::vector<int> &modes, const std::vector<float> &opacities);
+                                 const std::vector<int> &modes, const std::vector<float> &opacities,
+                                 int workingSpace = 0);
+    std::unique_ptr<CLImage> floatImage(QSize size);
+    std::vector<QVector4D> readPixels(CLImage &source);
 
     std::unique_ptr<PluginTestEnvironment> m_environment;
 };
@@ -53,7 +64,8 @@ void TestColorLibrary::cleanupTestCase()
 }
 
 std::vector<QVector4D> TestColorLibrary::blend(const std::vector<QVector4D> &base, const std::vector<QVector4D> &blend,
-                                               const std::vector<int> &modes, const std::vector<float> &opacities)
+                                               const std::vector<int> &modes, const std::vector<float> &opacities,
+                                               int workingSpace)
 {
     PluginHostRenderAPI api(m_environment->context());
     cl_kernel kernel = api.createKernel(QStringLiteral("BlendProbe"), QStringLiteral("Blend"));
@@ -69,7 +81,7 @@ std::vector<QVector4D> TestColorLibrary::blend(const std::vector<QVector4D> &bas
     api.setKernelArg(kernel, 2, modeBuffer);
     api.setKernelArg(kernel, 3, opacityBuffer);
     api.setKernelArg(kernel, 4, resultBuffer);
-    api.setKernelArg(kernel, 5, 0);
+    api.setKernelArg(kernel, 5, workingSpace);
     const size_t global[1] = {count};
     api.executeKernel(kernel, 1, global, nullptr, nullptr);
     std::vector<QVector4D> result(count);
@@ -102,6 +114,9 @@ void TestColorLibrary::blendGivesTheFormulasResult_data()
     QTest::newRow("dodge, half") << QVector4D(0.2f, 0.3f, 0.6f, 1) << QVector4D(0.5f, 0.5f, 0.5f, 1) << 9 << 1.0f
                                  << QVector4D(0.4f, 0.6f, 1.0f, 1);
     QTest::newRow("burn, black blend") << grey << QVector4D(0, 0, 0, 1) << 5 << 1.0f << QVector4D(0, 0, 0, 1);
+    // Half covered by a nearly black burn, grey darkens to half its value, not below black.
+    QTest::newRow("burn, nearly black blend half covering") << grey << QVector4D(0.02f, 0.02f, 0.02f, 0.5f) << 5 << 1.0f
+                                                            << QVector4D(0.25f, 0.25f, 0.25f, 1);
     QTest::newRow("divide, black blend") << grey << QVector4D(0, 0, 0, 1) << 20 << 1.0f << white;
     QTest::newRow("normal, half opacity") << QVector4D(0, 0, 0, 1) << white << 0 << 0.5f
                                           << QVector4D(0.5f, 0.5f, 0.5f, 1);
@@ -159,6 +174,125 @@ void TestColorLibrary::everyModeStaysFinite()
     for (size_t i = 0; i < result.size(); ++i) {
         for (int k = 0; k < 4; ++k)
             QVERIFY2(std::isfinite(result[i][k]), qPrintable(QStringLiteral("mode %1, case %2").arg(modes[i]).arg(i)));
+    }
+}
+
+std::unique_ptr<CLImage> TestColorLibrary::floatImage(QSize size)
+{
+    RenderContext *context = m_environment->context();
+    auto image = std::make_unique<CLImage>(context->clContext(), context->programManager(), size, CLChannelOrder_RGBA,
+                                           CLChannelType_Float, CLHostAccess_ReadWrite, CLKernelAccess_ReadWrite);
+    if (!image->allocate())
+        return nullptr;
+    return image;
+}
+
+// The compositor's half-float pixels through the image's own read-back, 16 bits a channel.
+std::vector<QVector4D> TestColorLibrary::readPixels(CLImage &source)
+{
+    FIBITMAP *bitmap = source.readBack();
+    if (!bitmap)
+        return {};
+    std::vector<QVector4D> pixels;
+    const auto *row = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(bitmap, 0));
+    for (int x = 0; x < source.size().width(); ++x)
+        pixels.emplace_back(row[x].red / 65535.0f, row[x].green / 65535.0f, row[x].blue / 65535.0f,
+                            row[x].alpha / 65535.0f);
+    FreeImage_Unload(bitmap);
+    return pixels;
+}
+
+void TestColorLibrary::hostAndPlugInBlendAgree_data()
+{
+    QTest::addColumn<int>("workingSpace");
+    QTest::addColumn<float>("opacity");
+    for (int workingSpace : {0, 1}) {
+        for (float opacity : {1.0f, 0.4f})
+            QTest::addRow("%s, opacity %.1f", workingSpace ? "ProPhoto" : "sRGB", double(opacity))
+                << workingSpace << opacity;
+    }
+}
+
+// The same pixel pairs blended by the compositor, through a real composite over a backdrop, and by
+// the effects' library function: every mode but dissolve (whose noise follows the pixel's place)
+// gives the same colours. Among the pairs a nearly black colour burn layer covers its base partly,
+// where a burn without its lower bound would drag the result below black.
+void TestColorLibrary::hostAndPlugInBlendAgree()
+{
+    QFETCH(int, workingSpace);
+    QFETCH(float, opacity);
+    const auto linear = [](float r, float g, float b, float a) {
+        return QVector4D(colorLibraryLinear(r), colorLibraryLinear(g), colorLibraryLinear(b), a);
+    };
+    const QVector4D bases[] = {linear(0.5f, 0.5f, 0.5f, 1), linear(0.2f, 0.5f, 0.8f, 1),
+                               linear(0.9f, 0.3f, 0.1f, 0.7f), linear(0.6f, 0.6f, 0.6f, 0.5f)};
+    const QVector4D layers[] = {linear(0.02f, 0.02f, 0.02f, 0.5f), linear(0.7f, 0.2f, 0.4f, 1),
+                                linear(0.1f, 0.8f, 0.3f, 0.6f), linear(1, 1, 1, 1)};
+    std::vector<float> basePixels, layerPixels;
+    for (const QVector4D &base : bases) {
+        for (const QVector4D &layer : layers) {
+            for (int k = 0; k < 4; ++k) {
+                basePixels.push_back(base[k]);
+                layerPixels.push_back(layer[k]);
+            }
+        }
+    }
+    const QSize size(int(basePixels.size() / 4), 1);
+    std::unique_ptr<CLImage> baseImage = floatImage(size);
+    std::unique_ptr<CLImage> layerImage = floatImage(size);
+    QVERIFY(baseImage && layerImage);
+    const size_t origin[3] = {0, 0, 0};
+    const size_t region[3] = {size_t(size.width()), 1, 1};
+    cl_command_queue queue = m_environment->context()->clContext()->commandQueue();
+    QCOMPARE(clEnqueueWriteImage(queue, baseImage->image(), CL_TRUE, origin, region, 0, 0, basePixels.data(), 0,
+                                 nullptr, nullptr),
+             CL_SUCCESS);
+    QCOMPARE(clEnqueueWriteImage(queue, layerImage->image(), CL_TRUE, origin, region, 0, 0, layerPixels.data(), 0,
+                                 nullptr, nullptr),
+             CL_SUCCESS);
+
+    Compositor compositor(m_environment->sharedContext());
+    RenderTreeLayer layer;
+    layer.width = float(size.width());
+    layer.height = float(size.height());
+    RenderSettings settings;
+    settings.rect = QRect(QPoint(0, 0), size);
+    for (int mode = 0; mode <= 20; ++mode) {
+        if (mode == 1)
+            continue;
+        // The backdrop is the bases drawn normally over nothing; the effects blend over what it holds.
+        compositor.begin(size, QColor(0, 0, 0, 0), settings);
+        QSizeF ratio(1.0, 1.0);
+        layer.blendMode = 0;
+        layer.opacity = 1.0f;
+        compositor.composite(layer, baseImage.get(), &ratio, workingSpace, nullptr);
+        const std::vector<QVector4D> backdrop = readPixels(*compositor.finish());
+        layer.blendMode = mode;
+        layer.opacity = opacity;
+        compositor.composite(layer, layerImage.get(), &ratio, workingSpace, nullptr);
+        const std::vector<QVector4D> host = readPixels(*compositor.finish());
+        QCOMPARE(host.size(), size_t(size.width()));
+        QCOMPARE(backdrop.size(), host.size());
+
+        std::vector<QVector4D> layerColors;
+        for (size_t i = 0; i < host.size(); ++i)
+            layerColors.emplace_back(layerPixels[4 * i], layerPixels[4 * i + 1], layerPixels[4 * i + 2],
+                                     layerPixels[4 * i + 3]);
+        const std::vector<QVector4D> plugIn =
+            blend(backdrop, layerColors, std::vector<int>(host.size(), mode),
+                  std::vector<float>(host.size(), opacity), workingSpace);
+        QCOMPARE(plugIn.size(), host.size());
+        for (size_t i = 0; i < host.size(); ++i) {
+            for (int k = 0; k < 4; ++k) {
+                QVERIFY2(std::abs(host[i][k] - plugIn[i][k]) < 2e-3f,
+                         qPrintable(QStringLiteral("mode %1, pixel %2, channel %3: host %4, plug-in %5")
+                                        .arg(mode)
+                                        .arg(i)
+                                        .arg(k)
+                                        .arg(host[i][k])
+                                        .arg(plugIn[i][k])));
+            }
+        }
     }
 }
 

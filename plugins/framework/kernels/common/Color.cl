@@ -1,5 +1,7 @@
-// Colour functions shared by the effect programs and the host's own kernels. Working-space codes:
-// 0 linear sRGB primaries, 1 linear ProPhoto (ROMM) primaries. Blend-mode numbers are the layer
+// The colour library of every OpenCL program: the host's render kernels include it as
+// ":/kernels/Color.cl", the effect programs as ":/effects/common/Color.cl", so blending, the transfer
+// curves, the primaries' matrices and the colour models are the same on both sides. Working-space
+// codes: 0 linear sRGB primaries, 1 linear ProPhoto (ROMM) primaries. Blend-mode numbers are the layer
 // blend modes of the whole program.
 //
 // The transfer curves raise positive values to a power through a log2 and an exp2 of their own:
@@ -280,11 +282,13 @@ float colorDodgeChannel(float base, float blend)
     return fmin(1.0f, base / (1.0f - blend));
 }
 
+// Without the lower bound a nearly black blend pixel gives a large negative value that drags the
+// mix below black wherever the layer is not fully opaque.
 float colorBurnChannel(float base, float blend)
 {
     if (blend <= 0.0f)
         return 0.0f;
-    return fmin(1.0f - (1.0f - base) / blend, 1.0f);
+    return clamp(1.0f - (1.0f - base) / blend, 0.0f, 1.0f);
 }
 
 float softLightChannel(float base, float blend)
@@ -348,6 +352,25 @@ float3 blendMix(int mode, float4 base, float4 blend, float opacity, float2 posit
     }
 }
 
+// The blend of two straight-alpha colours already display-encoded and limited to 0..1: the layer
+// alone where it covers nothing, the base alone where the layer is transparent, the mode's mix where
+// both are; the result is straight alpha again, still encoded.
+float4 blendEncoded(int mode, float4 base, float4 blend, float opacity, float2 position)
+{
+    const float a = blend.w * opacity;
+    const float blendOnly = a - a * base.w;
+    const float baseOnly = base.w - a * base.w;
+    const float both = a * base.w;
+    const float alpha = blendOnly + baseOnly + both;
+    float3 color = blendOnly * blend.xyz + baseOnly * base.xyz;
+    // Only where the two overlap: a mix that is not finite must not leak into uncovered pixels.
+    if (both > 0.0f)
+        color += both * blendMix(mode, base, blend, opacity, position);
+    if (alpha != 0.0f)
+        color /= alpha;
+    return (float4)(color, alpha);
+}
+
 // The layer blend: base and blend are straight-alpha colours in the working space; the mix is
 // computed on display-encoded values, as the user sees them.
 float4 blendColors(int mode, float4 base, float4 blend, float opacity, float2 position, int workingSpace)
@@ -358,20 +381,7 @@ float4 blendColors(int mode, float4 base, float4 blend, float opacity, float2 po
     }
     base = clamp(srgbEncode4(base), 0.0f, 1.0f);
     blend = clamp(srgbEncode4(blend), 0.0f, 1.0f);
-
-    const float a = blend.w * opacity;
-    const float blendOnly = a - a * base.w;
-    const float baseOnly = base.w - a * base.w;
-    const float both = a * base.w;
-    const float alpha = blendOnly + baseOnly + both;
-    float3 color = blendOnly * blend.xyz + baseOnly * base.xyz;
-    // Only where the two overlap: a mix that is not finite must not leak into uncovered pixels.
-    if (both > 0.0f)
-        color += both * (base.w == 0.0f ? blend.xyz : blendMix(mode, base, blend, opacity, position));
-    if (alpha != 0.0f)
-        color /= alpha;
-
-    float4 result = clamp(srgbDecode4((float4)(color, alpha)), 0.0f, 1.0f);
+    float4 result = clamp(srgbDecode4(blendEncoded(mode, base, blend, opacity, position)), 0.0f, 1.0f);
     if (workingSpace == 1)
         result = srgbToProPhoto(result);
     return result;
