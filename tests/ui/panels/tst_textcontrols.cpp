@@ -1,0 +1,250 @@
+#include "project/Project.h"
+#include "project/TextLayer.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/panels/PanelTestSupport.h"
+#include "ui/panels/TextControls.h"
+#include "ui/widgets/DoubleSpinBox.h"
+#include "ui/widgets/DropdownBox.h"
+#include "ui/widgets/FontDropdownBox.h"
+#include "ui/widgets/FontSizeDropdownBox.h"
+#include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
+#include "ui/widgets/ScrollBlockedQSpinBox.h"
+#include "ui/widgets/SearchableDropdownBoxSelector.h"
+#include "ui/widgets/SpinBox.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QUndoStack>
+#include <QVector2D>
+
+#include <memory>
+
+class TestTextControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void familyChoiceIsOneClosingCommand();
+    void sizeEditsMergeAndPixelsBecomePoints_data();
+    void sizeEditsMergeAndPixelsBecomePoints();
+    void stylesAndCapitalisationToggle();
+    void spacingMergesAndAlignmentCloses();
+    void fixedBoxStartsAtTheTextSize();
+    void resetIsOneMacro();
+    void lockedOrHiddenLayerDisablesPanel();
+
+private:
+    template <typename T> T *child(const char *name) const { return m_panel->findChild<T *>(QString::fromLatin1(name)); }
+    void typeSize(const QString &text);
+
+    QString m_serif;
+    std::unique_ptr<Project::Project> m_project;
+    std::unique_ptr<TextControls> m_panel;
+    Project::TextLayer *m_layer = nullptr;
+};
+
+void TestTextControls::initTestCase()
+{
+    const int font = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    QVERIFY2(font >= 0, "DejaVuSans.ttf (fonts-dejavu-core) is needed");
+    const QStringList families = QFontDatabase().families();
+    QVERIFY2(families.contains(QStringLiteral("Liberation Serif")), "fonts-liberation is needed");
+    m_serif = QStringLiteral("Liberation Serif");
+}
+
+void TestTextControls::init()
+{
+    m_project = std::make_unique<Project::Project>(QSize(1200, 1800));
+    m_project->setDpi(300);
+    m_layer = new Project::TextLayer(QStringLiteral("Hello"), QFont(QStringLiteral("DejaVu Sans"), 32), m_project.get());
+    m_project->addLayer(m_layer, 0);
+    m_project->undoStack()->clear();
+    m_panel = std::make_unique<TextControls>();
+    m_panel->setProject(m_project.get());
+    m_panel->resize(434, 260);
+    TestSupport::showActive(m_panel.get());
+    m_panel->updateSelectedLayer(m_layer);
+}
+
+void TestTextControls::cleanup()
+{
+    m_panel.reset();
+    m_project.reset();
+}
+
+void TestTextControls::typeSize(const QString &text)
+{
+    QLineEdit *editor = child<FontSizeDropdownBox>("fontSize")->editor();
+    QTest::mouseClick(editor, Qt::LeftButton);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
+void TestTextControls::familyChoiceIsOneClosingCommand()
+{
+    auto *family = child<FontDropdownBox>("fontFamily");
+    QCOMPARE(family->currentText(), m_layer->fontFamily());
+    QSignalSpy activated(m_panel.get(), &TextControls::activated);
+    QTest::mouseClick(family->selectedItemButton(), Qt::LeftButton);
+    QTRY_VERIFY(family->selector()->isVisible());
+    QLineEdit *search = family->selector()->searchField();
+    search->setFocus();
+    QTest::keyClicks(search, m_serif);
+    QTest::keyClick(search, Qt::Key_Down);
+    QTest::keyClick(family->selector()->listView(), Qt::Key_Return);
+    QTRY_COMPARE(m_layer->fontFamily(), m_serif);
+    QCOMPARE(m_project->undoStack()->count(), 1);
+    QCOMPARE(activated.count(), 1);
+    QVERIFY(m_layer->fontVariant().isEmpty());
+    auto *variant = child<DropdownBox>("fontVariant");
+    QCOMPARE(variant->currentValue().toString(), QFontDatabase().styles(m_serif).first());
+
+    // A variant is one closing command too; a size after it starts a new entry.
+    variant->setCurrentValue(QFontDatabase().styles(m_serif).last());
+    QCOMPARE(m_layer->fontVariant(), QFontDatabase().styles(m_serif).last());
+    QCOMPARE(m_project->undoStack()->count(), 2);
+
+    // Families the program cannot use are not offered.
+    for (const QString &excluded : Project::TextLayer::unusableFontFamilies())
+        QVERIFY(!family->findItem(excluded, Qt::UserRole).isValid());
+}
+
+void TestTextControls::sizeEditsMergeAndPixelsBecomePoints_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("points");
+    QTest::newRow("points") << "48" << 48.0;
+    // Pixels at the canvas's 300 dpi: 100 x 72 / 300.
+    QTest::newRow("pixels at 300 dpi") << "100px" << 24.0;
+}
+
+void TestTextControls::sizeEditsMergeAndPixelsBecomePoints()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, points);
+    typeSize(QStringLiteral("40"));
+    QCOMPARE(m_layer->fontSize(), 40.0);
+    typeSize(typed);
+    QCOMPARE(m_layer->fontSize(), points);
+    QCOMPARE(m_project->undoStack()->count(), 1);
+    m_project->undoStack()->undo();
+    QCOMPARE(m_layer->fontSize(), 32.0);
+    QCOMPARE(child<FontSizeDropdownBox>("fontSize")->editor()->text(), QStringLiteral("32"));
+}
+
+void TestTextControls::stylesAndCapitalisationToggle()
+{
+    m_layer->setFontStyles(Project::TextLayer::FontStyles(8));
+    auto *underline = child<QPushButton>("fontUnderline");
+    QTest::mouseClick(underline, Qt::LeftButton);
+    QCOMPARE(int(m_layer->fontStyles()), 12);
+    QVERIFY(underline->isChecked());
+    QTest::mouseClick(underline, Qt::LeftButton);
+    QCOMPARE(int(m_layer->fontStyles()), 8);
+    QVERIFY(!underline->isChecked());
+
+    auto *upper = child<QPushButton>("fontUppercase");
+    QTest::mouseClick(upper, Qt::LeftButton);
+    QCOMPARE(int(m_layer->capitalization()), 1);
+    QTest::mouseClick(child<QPushButton>("fontSmallCaps"), Qt::LeftButton);
+    QCOMPARE(int(m_layer->capitalization()), 3);
+    QTest::mouseClick(child<QPushButton>("fontSmallCaps"), Qt::LeftButton);
+    QCOMPARE(int(m_layer->capitalization()), 0);
+    for (const char *name : {"fontUppercase", "fontLowercase", "fontSmallCaps", "fontCapitalize"})
+        QVERIFY(!child<QPushButton>(name)->isChecked());
+    QCOMPARE(m_project->undoStack()->count(), 5);
+}
+
+void TestTextControls::spacingMergesAndAlignmentCloses()
+{
+    auto *lineSpacing = child<SpinBox>("fontLineSpacing");
+    QLineEdit *edit = lineSpacing->spinBox()->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    for (int step = 0; step < 5; ++step)
+        QTest::keyClick(edit, Qt::Key_Up);
+    QCOMPARE(m_layer->lineSpacing(), 150.0);
+    QCOMPARE(m_project->undoStack()->count(), 1);
+    m_project->undoStack()->undo();
+    QCOMPARE(m_layer->lineSpacing(), 100.0);
+
+    m_project->undoStack()->clear();
+    QTest::mouseClick(child<QPushButton>("alignCenter"), Qt::LeftButton);
+    QCOMPARE(int(m_layer->alignment()), 4);
+    // The checked button again: a command that changes nothing visible.
+    QTest::mouseClick(child<QPushButton>("alignCenter"), Qt::LeftButton);
+    QCOMPARE(m_project->undoStack()->count(), 2);
+    QTest::mouseClick(child<QPushButton>("alignRight"), Qt::LeftButton);
+    QCOMPARE(int(m_layer->alignment()), 2);
+    QVERIFY(child<QPushButton>("alignRight")->isChecked() && !child<QPushButton>("alignCenter")->isChecked());
+}
+
+void TestTextControls::fixedBoxStartsAtTheTextSize()
+{
+    auto *width = child<DoubleSpinBox>("textBoxWidth");
+    QVERIFY(!width->isVisibleTo(m_panel.get()));
+    const QSize size = m_layer->size();
+    QTest::mouseClick(child<QPushButton>("fontFixed"), Qt::LeftButton);
+    QVERIFY(m_layer->sizeRestricted());
+    QCOMPARE(m_project->undoStack()->count(), 1);
+    QCOMPARE(m_project->undoStack()->text(0), QStringLiteral("Set %1 property: Size Rescricted").arg(m_layer->name()));
+    QCOMPARE(m_layer->scale(), QVector2D(float(size.width()) / 1200.0f, float(size.height()) / 1800.0f));
+    QVERIFY(width->isVisibleTo(m_panel.get()));
+    QVERIFY(child<QPushButton>("fontFixed")->isChecked() && !child<QPushButton>("fontAuto")->isChecked());
+
+    // Typing a width keeps the height.
+    const float height = m_layer->scale().y();
+    QLineEdit *edit = width->spinBox()->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("25"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(m_layer->scale(), QVector2D(0.25f, height));
+}
+
+void TestTextControls::resetIsOneMacro()
+{
+    auto *reset = child<QPushButton>("resetButton");
+    auto *defaults = new Project::TextLayer(QStringLiteral("Plain"), Project::TextLayer::defaultFont(), m_project.get());
+    m_project->addLayer(defaults, 0);
+    m_panel->updateSelectedLayer(defaults);
+    QVERIFY(!reset->isEnabled());
+
+    m_panel->updateSelectedLayer(m_layer);
+    m_layer->setSizeRestricted(true);
+    m_layer->setScale(QVector2D(0.5f, 0.2f));
+    m_layer->setLineSpacing(150);
+    QVERIFY(reset->isEnabled());
+    const int before = m_project->undoStack()->count();
+    QTest::mouseClick(reset, Qt::LeftButton);
+    QCOMPARE(m_project->undoStack()->count(), before + 1);
+    QCOMPARE(m_project->undoStack()->text(before), QStringLiteral("Reset font adjustments"));
+    QCOMPARE(m_layer->fontFamily(), Project::TextLayer::defaultFont().family());
+    QVERIFY(!m_layer->sizeRestricted());
+    QCOMPARE(m_layer->lineSpacing(), 100.0);
+    QCOMPARE(m_layer->scale(), QVector2D(0.5f, 0.2f));
+    QVERIFY(!reset->isEnabled());
+}
+
+void TestTextControls::lockedOrHiddenLayerDisablesPanel()
+{
+    m_layer->setLocked(true);
+    QVERIFY(!m_panel->isEnabled());
+    m_layer->setLocked(false);
+    QVERIFY(m_panel->isEnabled());
+    m_layer->setVisible(false);
+    QVERIFY(!m_panel->isEnabled());
+}
+
+BRELVO_TEST_MAIN_WITH(PanelTestApplication, TestTextControls)
+#include "tst_textcontrols.moc"

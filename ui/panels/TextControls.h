@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QVector2D>
+#include <QWidget>
+
+class ColorPickerWell;
+class DoubleSpinBox;
+class DropdownBox;
+class FontDropdownBox;
+class FontSizeDropdownBox;
+class QButtonGroup;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class SpinBox;
+class ToggleButton;
+
+namespace Project {
+class Project;
+class TextLayer;
+}
+
+// The side panel that edits the typography and the text box of the selected text layer. Every edit
+// is an undo command on the project's stack; the panel follows the layer's state.
+class TextControls : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TextControls(QWidget *parent = nullptr);
+    ~TextControls() override;
+
+    bool isActive() const { return m_active; }
+    bool hasDefaultProperties() const;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    void activated();
+
+public slots:
+    void setProject(Project::Project *newProject);
+    void activate();
+    void deactivate();
+    void updateSelectedLayer(Project::TextLayer *newLayer);
+    void updateLayerProperties();
+    void resetProperties();
+
+protected slots:
+    void updateFontFamilies();
+    void updateFontVariants(const QString &family);
+    void fontFamilyChanged(const QString &newFamily);
+    void fontVariantChanged(const QString &newVariant);
+    void fontSizeChanged(double newSize);
+    void fontStyleChanged(int fontStyleToggle);
+    void fontCapitalisationChanged(int capitalisationMode);
+    void fontLetterSpacingChanged(int newPercentage);
+    void fontLineSpacingChanged(int newPercentage);
+    void fontColorChanged(const QColor &newColor);
+    void horizontalAlignmentChanged(int newAlignment);
+    void verticalAlignmentChanged(int newAlignment);
+    void textBoxSizeModeChanged(bool newSizeRestricted);
+    void textBoxSizeChanged(const QVector2D &newSize);
+    void toggleContents(bool newState);
+    void updateLayout();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void buildForm();
+    void connectControls();
+    bool hasLayer() const;
+    void pushProperty(const char *property, const QVariant &value, bool closing);
+    QPushButton *makeFormatButton(QWidget *parent, const char *name, const QString &iconBase, const QString &toolTip);
+
+    QPointer<Project::TextLayer> m_layer;
+    QPointer<Project::Project> m_project;
+    bool m_active = false;
+    QList<QWidget *> m_focusChain;
+
+    ToggleButton *m_toggle = nullptr;
+    QLabel *m_title = nullptr;
+    QPushButton *m_resetButton = nullptr;
+    QWidget *m_contents = nullptr;
+    QVBoxLayout *m_contentsLayout = nullptr;
+    QWidget *m_contentsInner = nullptr;
+    QVBoxLayout *m_innerLayout = nullptr;
+    QHBoxLayout *m_familyRow = nullptr;
+    QHBoxLayout *m_sizeRow = nullptr;
+    QHBoxLayout *m_formatRow = nullptr;
+    FontDropdownBox *m_fontFamily = nullptr;
+    DropdownBox *m_fontVariant = nullptr;
+    ColorPickerWell *m_fontColor = nullptr;
+    FontSizeDropdownBox *m_fontSize = nullptr;
+    SpinBox *m_letterSpacing = nullptr;
+    SpinBox *m_lineSpacing = nullptr;
+    QPushButton *m_alignLeft = nullptr;
+    QPushButton *m_alignCenter = nullptr;
+    QPushButton *m_alignRight = nullptr;
+    QPushButton *m_strikethrough = nullptr;
+    QPushButton *m_underline = nullptr;
+    QPushButton *m_uppercase = nullptr;
+    QPushButton *m_lowercase = nullptr;
+    QPushButton *m_smallCaps = nullptr;
+    QPushButton *m_capitalize = nullptr;
+    QGridLayout *m_sizingLayout = nullptr;
+    QLabel *m_sizeLabel = nullptr;
+    QPushButton *m_fontAuto = nullptr;
+    QPushButton *m_fontFixed = nullptr;
+    DoubleSpinBox *m_boxWidth = nullptr;
+    DoubleSpinBox *m_boxHeight = nullptr;
+    QPushButton *m_alignBottom = nullptr;
+    QPushButton *m_alignMiddle = nullptr;
+    QPushButton *m_alignTop = nullptr;
+    QButtonGroup *m_hAlignButtons = nullptr;
+    QButtonGroup *m_capitalisationButtons = nullptr;
+    QButtonGroup *m_vAlignButtons = nullptr;
+};
