@@ -1,0 +1,307 @@
+// The batch panel with its content-variation rows and selector and the custom export list, driven
+// by mouse and keyboard; the document's export settings read back after each step.
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/SolidLayer.h"
+#include "project/TextLayer.h"
+#include "project/TextLayerItem.h"
+#include "project/commands/LayerPropertyChange.h"
+#include "project/export/BatchItem.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/export/ExportUiTestSupport.h"
+#include "ui/export/BatchControls.h"
+#include "ui/export/ContentVariationItem.h"
+#include "ui/export/ContentVariationSelector.h"
+#include "ui/export/ContentVariationsList.h"
+#include "ui/export/CustomExportItem.h"
+#include "ui/export/CustomExportItemCreateDialog.h"
+#include "ui/export/CustomExportList.h"
+#include "ui/widgets/ToggleButton.h"
+// The project class last: once declared, it hides its namespace's name in the headers after it.
+#include "project/Project.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QUndoStack>
+#include <QtTest>
+
+using Project::MultiLayer;
+
+class TestBatchPanel : public QObject
+{
+    Q_OBJECT
+
+    QString m_assets;
+    QString m_font;
+
+    Project::ImageLayer *imageLayer(Project::Project &project, const QStringList &files, const QString &name)
+    {
+        auto assets = project.assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(m_assets + QLatin1Char('/') + files.first()));
+        for (int i = 1; i < files.size(); ++i)
+            layer->addItem(assets->assetForFile(m_assets + QLatin1Char('/') + files.at(i)));
+        layer->setName(name);
+        return layer;
+    }
+
+    Project::TextLayer *textLayer(Project::Project &project, const QStringList &texts, const QString &name)
+    {
+        auto *layer = new Project::TextLayer(texts.first(), QFont(m_font, 12), &project);
+        for (int i = 1; i < texts.size(); ++i)
+            layer->appendItem(new Project::TextLayerItem(texts.at(i), layer));
+        layer->setName(name);
+        return layer;
+    }
+
+    static ContentVariationItem *row(BatchControls &panel, int index)
+    {
+        ContentVariationsList *list = panel.variationsList();
+        return qobject_cast<ContentVariationItem *>(list->itemWidget(list->item(index)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const int font = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+        QVERIFY(font >= 0);
+        m_font = QFontDatabase::applicationFontFamilies(font).value(0);
+        m_assets = TestSupport::testRoot() + QStringLiteral("/assets");
+        QVERIFY(QDir().mkpath(m_assets));
+        // Left half red, right half blue, so the preview's crop shows.
+        for (const QSize &size : {QSize(600, 300), QSize(300, 600)}) {
+            QImage picture(size, QImage::Format_RGB32);
+            QPainter painter(&picture);
+            painter.fillRect(0, 0, size.width() / 2, size.height(), Qt::red);
+            painter.fillRect(size.width() / 2, 0, size.width() - size.width() / 2, size.height(), Qt::blue);
+            painter.end();
+            QVERIFY(picture.save(m_assets + QStringLiteral("/%1x%2.png").arg(size.width()).arg(size.height())));
+        }
+    }
+
+    void modesAndEmptyStates()
+    {
+        Project::Project project(QSize(100, 100));
+        BatchControls panel;
+        panel.resize(420, 500);
+        panel.setProject(&project);
+        TestSupport::showActive(&panel);
+        panel.updateContentVariations();
+        QVERIFY(panel.noLayersState()->isVisible());
+        QVERIFY(!panel.variationOptions()->isVisible());
+        // Layers without several items: still the empty state.
+        project.addLayer(new Project::SolidLayer, 0);
+        project.addLayer(imageLayer(project, {QStringLiteral("600x300.png")}, QStringLiteral("Single")), 0);
+        QVERIFY(panel.noLayersState()->isVisible());
+
+        QSignalSpy changed(&panel, &BatchControls::contentExportModeChanged);
+        QTest::mouseClick(panel.contentVariationsButton(), Qt::LeftButton);
+        QCOMPARE(changed.count(), 0);
+        QTest::mouseClick(panel.customExportListButton(), Qt::LeftButton);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(panel.contentExportMode(), BatchControls::CustomList);
+        QCOMPARE(panel.pages()->currentIndex(), 1);
+        QTest::mouseClick(panel.customExportListButton(), Qt::LeftButton);
+        QCOMPARE(changed.count(), 1);
+        QTest::mouseClick(panel.contentVariationsButton(), Qt::LeftButton);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(panel.contentExportMode(), BatchControls::ContentVariations);
+
+        QTest::mouseClick(panel.toggle(), Qt::LeftButton);
+        QVERIFY(!panel.pages()->isVisible());
+        QTest::mouseClick(panel.toggle(), Qt::LeftButton);
+        QVERIFY(panel.pages()->isVisible());
+    }
+
+    void rowsFollowTheLayersAndSwitchAllOrSingle()
+    {
+        Project::Project project(QSize(100, 100));
+        auto *photos = imageLayer(project, {QStringLiteral("600x300.png"), QStringLiteral("300x600.png"), QStringLiteral("600x300.png")},
+                                  QStringLiteral("Photos"));
+        auto *captions = textLayer(project, {QStringLiteral("One"), QStringLiteral("Two")}, QStringLiteral("Captions"));
+        project.addLayer(photos, 0);
+        project.addLayer(captions, 1);
+        BatchControls panel;
+        panel.resize(420, 500);
+        panel.setProject(&project);
+        TestSupport::showActive(&panel);
+        panel.updateContentVariations();
+        QVERIFY(panel.variationOptions()->isVisible());
+        QCOMPARE(panel.variationsList()->count(), 2);
+        QTRY_COMPARE(panel.variationsList()->height(), 72);
+        QVERIFY(!panel.variationsList()->verticalScrollBar()->isVisible());
+        QCOMPARE(row(panel, 0)->nameLabel()->text(), QStringLiteral("Photos"));
+        QCOMPARE(row(panel, 0)->countLabel()->text(), QStringLiteral("3 variations"));
+        QCOMPARE(row(panel, 1)->nameLabel()->text(), QStringLiteral("Captions"));
+
+        // "Single" on the photos: one command, and every row rebuilt showing the preview.
+        QPointer<ContentVariationItem> before = row(panel, 0);
+        QTest::mouseClick(row(panel, 0)->singleButton(), Qt::LeftButton);
+        QCOMPARE(photos->exportMode(), MultiLayer::Single);
+        QCOMPARE(project.undoStack()->count(), 1);
+        QTRY_VERIFY(!before);
+        ContentVariationItem *single = row(panel, 0);
+        QVERIFY(single->singleButton()->isChecked());
+        QVERIFY(single->singleOptions()->isVisible());
+        QVERIFY(!single->countLabel()->isVisible());
+        // The 600 x 300 item is a 60 x 30 thumbnail showing its middle 40 pixels.
+        const QImage preview = single->previewLabel()->pixmap(Qt::ReturnByValue).toImage();
+        QCOMPARE(preview.size(), QSize(40, 30));
+        QCOMPARE(QColor(preview.pixel(0, 15)), QColor(Qt::red));
+        QCOMPARE(QColor(preview.pixel(39, 15)), QColor(Qt::blue));
+        // The text row has no preview.
+        QTest::mouseClick(row(panel, 1)->singleButton(), Qt::LeftButton);
+        QVERIFY(!row(panel, 1)->previewLabel()->isVisible());
+        project.undoStack()->undo();
+        QCOMPARE(captions->exportMode(), MultiLayer::All);
+
+        // The 300 x 600 item: scaled to 15 x 30 and centred at x = 12 over the checkerboard.
+        project.undoStack()->push(new Project::Commands::LayerPropertyChange(photos, QStringLiteral("exportIndex"), 1, true));
+        const QImage tall = row(panel, 0)->previewLabel()->pixmap(Qt::ReturnByValue).toImage();
+        QCOMPARE(QColor(tall.pixel(11, 15)).red() < 60, true);
+        QCOMPARE(QColor(tall.pixel(13, 15)), QColor(Qt::red));
+        QCOMPARE(QColor(tall.pixel(25, 15)), QColor(Qt::blue));
+        QCOMPARE(QColor(tall.pixel(27, 15)).blue() < 60, true);
+    }
+
+    void selectorChoosesByListAndSearch()
+    {
+        Project::Project project(QSize(100, 100));
+        auto *fruit = textLayer(project, {QStringLiteral("apple"), QStringLiteral("Banana"), QStringLiteral("cherry")},
+                                QStringLiteral("Fruit"));
+        project.addLayer(fruit, 0);
+        fruit->setExportIndex(2);
+        {
+            ContentVariationSelector selector(fruit, &project);
+            TestSupport::showActive(&selector);
+            QCOMPARE(selector.view()->selectionModel()->selectedIndexes().value(0).row(), 2);
+            QCOMPARE(project.undoStack()->count(), 0);
+            // Search "AN": only Banana is left and chosen, by its place in the layer.
+            selector.searchField()->setFocus();
+            QTest::keyClicks(selector.searchField(), QStringLiteral("AN"));
+            QCOMPARE(selector.view()->model()->rowCount(), 1);
+            QCOMPARE(fruit->exportIndex(), 1);
+            // A double-click on an item chooses it and closes the dialog.
+            QTest::keyClick(selector.searchField(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(selector.searchField(), Qt::Key_Backspace);
+            QCOMPARE(selector.view()->model()->rowCount(), 3);
+            QTRY_VERIFY(selector.view()->visualRect(selector.view()->model()->index(2, 0)).isValid());
+            const QRect cherry = selector.view()->visualRect(selector.view()->model()->index(2, 0));
+            QTest::mouseClick(selector.view()->viewport(), Qt::LeftButton, Qt::NoModifier, cherry.center());
+            QTest::mouseDClick(selector.view()->viewport(), Qt::LeftButton, Qt::NoModifier, cherry.center());
+            QCOMPARE(fruit->exportIndex(), 2);
+            QVERIFY(!selector.isVisible());
+        }
+
+        auto *photos = imageLayer(project, {QStringLiteral("600x300.png"), QStringLiteral("300x600.png")}, QStringLiteral("Photos"));
+        project.addLayer(photos, 0);
+        ContentVariationSelector selector(photos, &project);
+        TestSupport::showActive(&selector);
+        const int commands = project.undoStack()->count();
+        // Image rows carry no text: any search hides them all and chooses nothing.
+        QTest::keyClicks(selector.searchField(), QStringLiteral("x"));
+        QCOMPARE(selector.view()->model()->rowCount(), 0);
+        QCOMPARE(project.undoStack()->count(), commands);
+        QTest::keyClick(selector.searchField(), Qt::Key_Backspace);
+        QCOMPARE(selector.view()->model()->rowCount(), 2);
+        QCOMPARE(photos->exportIndex(), 0);
+        QTest::mouseClick(selector.okButton(), Qt::LeftButton);
+        QVERIFY(!selector.isVisible());
+    }
+
+    void customListRecordsRenamesAndRemoves()
+    {
+        Project::Project project(QSize(100, 100));
+        auto *back = imageLayer(project, {QStringLiteral("600x300.png"), QStringLiteral("300x600.png")}, QStringLiteral("Back"));
+        auto *front = imageLayer(project, {QStringLiteral("300x600.png")}, QStringLiteral("Front"));
+        auto *fill = new Project::SolidLayer;
+        fill->setName(QStringLiteral("Fill"));
+        auto *hidden = new Project::SolidLayer;
+        hidden->setName(QStringLiteral("Hidden"));
+        hidden->setVisible(false);
+        project.addLayer(fill, 0);
+        project.addLayer(back, 0);
+        project.addLayer(front, 0);
+        project.addLayer(hidden, 0);
+        back->setCurrentIndex(1);
+
+        BatchControls panel;
+        panel.resize(420, 500);
+        panel.setProject(&project);
+        TestSupport::showActive(&panel);
+        QTest::mouseClick(panel.customExportListButton(), Qt::LeftButton);
+
+        CustomExportItemCreateDialog dialog(&project);
+        TestSupport::showActive(&dialog);
+        dialog.nameField()->setFocus();
+        QCOMPARE(dialog.nameField()->selectedText(), QStringLiteral("Untitled item"));
+        QTest::keyClicks(dialog.nameField(), QStringLiteral("Look/one"));
+        QTest::keyClick(dialog.nameField(), Qt::Key_Return);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(project.batchItems().size(), 1);
+        Project::Export::BatchItem *item = project.batchItems().first();
+        QCOMPARE(item->name(), QStringLiteral("Lookone"));
+        QCOMPARE(item->entries().size(), 3);
+        QVERIFY(!panel.noCustomItemsHint()->isVisible());
+
+        CustomExportList *list = panel.customList();
+        QCOMPARE(list->count(), 1);
+        auto *entry = qobject_cast<CustomExportItem *>(list->widgetAt(0));
+        QCOMPARE(entry->contentsLabel()->text(), QStringLiteral("Fill\nBack (item 2)\nFront (item 1)"));
+        QVERIFY(entry->contentsWidget()->isHidden());
+        QTRY_VERIFY(entry->isVisible());
+        QTest::mouseClick(entry->toggleButton(), Qt::LeftButton);
+        QVERIFY(entry->contentsWidget()->isVisible());
+
+        // Rename in place: a double-click enables the field with its text selected.
+        QLineEdit *name = entry->nameField();
+        QVERIFY(!name->isEnabled());
+        QTest::mouseDClick(name, Qt::LeftButton);
+        QVERIFY(name->isEnabled());
+        QCOMPARE(name->selectedText(), QStringLiteral("Lookone"));
+        QTest::keyClicks(name, QStringLiteral("Summer"));
+        QTest::keyClick(name, Qt::Key_Escape);
+        QCOMPARE(name->text(), QStringLiteral("Lookone"));
+        QCOMPARE(project.undoStack()->count(), 1);
+        QTest::mouseDClick(name, Qt::LeftButton);
+        QTest::keyClicks(name, QStringLiteral("Summer"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(item->name(), QStringLiteral("Summer"));
+        QVERIFY(!name->isEnabled());
+        QCOMPARE(project.undoStack()->count(), 2);
+        QTest::mouseDClick(name, Qt::LeftButton);
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QCOMPARE(name->property("valid").toBool(), false);
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(name->text(), QStringLiteral("Summer"));
+
+        // Delete and undo: the item comes back at the end of the list.
+        auto *second = new Project::Export::BatchItem(QList<Project::Layer *>{fill}, QStringLiteral("Second"), &project);
+        project.addBatchItem(second);
+        entry = qobject_cast<CustomExportItem *>(list->widgetAt(0));
+        QTest::mouseClick(entry->deleteButton(), Qt::LeftButton);
+        QCOMPARE(project.batchItems(), (QList<Project::Export::BatchItem *>{second}));
+        project.undoStack()->undo();
+        QCOMPARE(project.batchItems(), (QList<Project::Export::BatchItem *>{second, item}));
+        QCOMPARE(qobject_cast<CustomExportItem *>(list->widgetAt(1))->nameField()->text(), QStringLiteral("Summer"));
+
+        project.removeBatchItem(item);
+        project.removeBatchItem(second);
+        QVERIFY(panel.noCustomItemsHint()->isVisible());
+        panel.setProject(nullptr);
+        QCOMPARE(list->count(), 0);
+    }
+};
+
+BRELVO_TEST_MAIN_WITH(QApplication, TestBatchPanel)
+#include "tst_batchpanel.moc"
