@@ -8,6 +8,9 @@ MaskEditor::MaskEditor(Project::Masks::Mask *mask, Project::Layer *layer, Scene 
     , m_layer(layer)
     , m_scene(scene)
 {
+    // Hidden while its mask is switched off.
+    if (mask)
+        connect(mask, &Project::Masks::Mask::activeToggled, this, [this](bool isActive) { setVisible(isActive); });
 }
 
 MaskEditor::~MaskEditor() = default;

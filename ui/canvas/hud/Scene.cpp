@@ -9,6 +9,7 @@
 #include "ui/canvas/hud/Label.h"
 #include "ui/canvas/hud/LayerEditor.h"
 #include "ui/canvas/hud/MaskEditor.h"
+#include "ui/canvas/hud/MaskEditorGradient.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -572,10 +573,20 @@ void Scene::updateMaskEditor()
     }
 }
 
-void Scene::createMaskEditor(Project::Masks::Mask *, Project::Layer *)
+void Scene::createMaskEditor(Project::Masks::Mask *mask, Project::Layer *layer)
 {
-    // Gradient, area and vector masks get their editors here as those editors are built; the
-    // other kinds have none, and the scene stays in MaskSelected mode with the boxes hidden.
+    // Colour, edge, luminance and alpha masks have no editor: the scene stays in MaskSelected mode
+    // with the boxes hidden.
+    switch (Project::Masks::Mask::Type(mask->type())) {
+    case Project::Masks::Mask::Type::Gradient:
+        m_maskEditor = new MaskEditorGradient(mask, layer, this);
+        break;
+    default:
+        return;
+    }
+    addItem(m_maskEditor);
+    if (!m_interactive)
+        m_maskEditor->hide();
 }
 
 void Scene::updateEffectEditor()
