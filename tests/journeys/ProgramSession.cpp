@@ -245,6 +245,41 @@ bool ProgramSession::waitForRenderIdle(int timeoutMs)
     }, timeoutMs);
 }
 
+QImage ProgramSession::grab(const QString &path)
+{
+    const QString window = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), QStringLiteral("MainWindow")}})
+                               .value(QStringLiteral("oid")).toString();
+    request(QStringLiteral("widget_activate_focus"), {{QStringLiteral("oid"), window}});
+    QTest::qWait(200);
+    // The widget's place in the window: the sum of the positions along its path.
+    QRect area;
+    QString prefix = QStringLiteral("MainWindow");
+    const QStringList segments = path.split(QStringLiteral("::")).mid(1);
+    for (const QString &segment : segments) {
+        prefix += QStringLiteral("::") + segment;
+        const QString oid = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), prefix}})
+                                .value(QStringLiteral("oid")).toString();
+        const QJsonObject properties = request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), oid}});
+        area.translate(properties.value(QStringLiteral("x")).toInt(), properties.value(QStringLiteral("y")).toInt());
+        area.setSize(QSize(properties.value(QStringLiteral("width")).toInt(), properties.value(QStringLiteral("height")).toInt()));
+    }
+    const QString shot = m_home + QStringLiteral("/shots/image.png");
+    QFile::remove(shot);
+    request(QStringLiteral("desktop_screenshot"));
+    const QImage image(shot);
+    return image.isNull() ? image : image.copy(area);
+}
+
+bool ProgramSession::openProjectCard(int row)
+{
+    const QString list = find(QStringLiteral("list-view"));
+    return !list.isEmpty()
+           && !request(QStringLiteral("model_item_action"),
+                       {{QStringLiteral("oid"), list}, {QStringLiteral("row"), row}, {QStringLiteral("column"), 0},
+                        {QStringLiteral("itemaction"), QStringLiteral("doubleclick")}, {QStringLiteral("mousebutton"), 1}})
+                   .contains(QStringLiteral("errName"));
+}
+
 int ProgramSession::currentPage()
 {
     const QJsonObject reply = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), QStringLiteral("MainWindow::pages")}});

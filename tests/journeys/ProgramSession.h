@@ -2,6 +2,7 @@
 
 #include "tests/support/AutomationClient.h"
 
+#include <QImage>
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
@@ -45,6 +46,10 @@ public:
     // Waits until no screen render, export or batch runs.
     bool waitForRenderIdle(int timeoutMs = 30000);
     int currentPage();
+    // The pixels of the widget at the object path, as the screen shows them.
+    QImage grab(const QString &path);
+    // Opens the card in the home page's project list at the row.
+    bool openProjectCard(int row);
 
     AutomationClient &client() { return m_client; }
 

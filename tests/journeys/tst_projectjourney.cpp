@@ -53,6 +53,7 @@ class ProjectJourney : public QObject
 
 private slots:
     void imageOpenedSavedClosedAndReopened();
+    void templateProjectReopenedFromTheHomePage();
     void unsavedChangesAreKeptUnlessTheUserLetsThemGo();
     void damagedProjectLeavesTheHomePageAndTheFile();
 };
@@ -97,6 +98,58 @@ void ProjectJourney::imageOpenedSavedClosedAndReopened()
 
     QVERIFY(program.quit());
     QCOMPARE(program.process().exitCode(), 0);
+}
+
+void ProjectJourney::templateProjectReopenedFromTheHomePage()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/template");
+    const QString imagePath = home + QStringLiteral("/quarters.png");
+    QDir().mkpath(home);
+    QVERIFY(quarteredImage().save(imagePath));
+    const QString saved = home + QStringLiteral("/postcard.brelvo");
+    const QString canvas = QStringLiteral("MainWindow::pages::edit::canvasSplitter::viewerContainer::viewer");
+
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    QTRY_COMPARE(program.currentPage(), 0);
+    QVERIFY(program.chooseMenuEntry(QStringLiteral("home-page__project-list__new-project"),
+                                    QStringLiteral("home-page__project-list__templates-menu"), QStringLiteral("5 x 7 inch")));
+    QTRY_COMPARE(program.currentPage(), 1);
+
+    // An image file joins the template's canvas as a layer; the canvas keeps the template's size.
+    program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), imagePath}});
+    QTRY_VERIFY(program.modalTexts().contains(QStringLiteral("Canvas size mismatch")));
+    QVERIFY(program.answerMessageBox(QStringLiteral("No")));
+    QVERIFY(program.waitForRenderIdle());
+    QTest::qWait(500);
+    const QImage before = program.grab(canvas);
+    QVERIFY(!before.isNull());
+    // The image is on the canvas: its red quarter shows somewhere.
+    bool redShown = false;
+    for (int y = 0; y < before.height() && !redShown; y += 2) {
+        for (int x = 0; x < before.width() && !redShown; x += 2) {
+            const QColor colour = before.pixelColor(x, y);
+            redShown = std::abs(colour.red() - 200) <= 6 && std::abs(colour.green() - 40) <= 6 && std::abs(colour.blue() - 40) <= 6;
+        }
+    }
+    if (!redShown)
+        before.save(home + QStringLiteral("/canvas.png"));
+    QVERIFY2(redShown, "the canvas does not show the image (the grab is canvas.png in the test folder)");
+
+    QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
+                                    QStringLiteral("Save")));
+    QVERIFY(program.answerFileDialog(saved));
+    QTRY_VERIFY(QFile::exists(saved));
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    QTRY_COMPARE(program.currentPage(), 0);
+
+    // The saved project is a card on the home page; opening it shows the same canvas.
+    QVERIFY(program.openProjectCard(0));
+    QTRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.waitForRenderIdle());
+    QTest::qWait(500);
+    BRELVO_COMPARE_IMAGES(program.grab(canvas), before, 2);
+    QVERIFY(program.quit());
 }
 
 void ProjectJourney::unsavedChangesAreKeptUnlessTheUserLetsThemGo()

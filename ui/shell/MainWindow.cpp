@@ -45,6 +45,7 @@
 #include "ui/export/PrintSettingsDialog.h"
 #include "ui/panels/LayerList.h"
 #include "ui/panels/LayerTool.h"
+#include "ui/panels/MaskControls.h"
 #include "ui/panels/TransformControls.h"
 #include "ui/shell/ActionController.h"
 #include "ui/shell/DialogManager.h"
@@ -231,15 +232,24 @@ MainWindow::MainWindow(QWidget *parent)
     });
 
     m_form->transformControlsWidget->hide();
+    m_form->masksWidget->hide();
     m_form->exportProgress->hide();
     m_form->toolsScrollArea->installEventFilter(this);
 
     // Panel activation: the active panel receives the edit commands and the others let go.
     connect(m_form->layerListView, &LayerList::listActivated, this, [this] {
         activatePanel(true, true);
+        m_form->masksWidget->deactivate();
         m_form->transformControlsWidget->deactivate();
     });
-    connect(m_form->transformControlsWidget, &TransformControls::activated, this, [this] { activatePanel(false, false); });
+    connect(m_form->masksWidget, &MaskControls::activated, this, [this] {
+        activatePanel(true, true);
+        m_form->transformControlsWidget->deactivate();
+    });
+    connect(m_form->transformControlsWidget, &TransformControls::activated, this, [this] {
+        activatePanel(false, false);
+        m_form->masksWidget->deactivate();
+    });
     connect(m_form->outputWidget, &OutputControls::activated, this, [this] { activatePanel(true, true); });
 
     m_initialProject = new Project::Project();
@@ -273,6 +283,7 @@ void MainWindow::activatePanel(bool deleteEnabled, bool copyEnabled)
 
 void MainWindow::deactivateToolPanels()
 {
+    m_form->masksWidget->deactivate();
     m_form->transformControlsWidget->deactivate();
 }
 
@@ -332,6 +343,10 @@ void MainWindow::createMenus()
     QAction *timing = windowAction(tr("Show render timing"), ActionController::ShowRenderTiming, ActionController::Global,
                                    [this] { m_form->profilingInfo->setVisible(m_form->profilingInfo->isHidden()); });
     timing->setCheckable(true);
+    windowAction(tr("Add mask"), ActionController::AddMask, ActionController::Project, [this] {
+        if (m_form->masksWidget->isVisible())
+            m_form->masksWidget->showAddMenu();
+    });
     windowAction(tr("Show image cache"), ActionController::ShowImageCache, ActionController::Global, [] {
         App::showInFileBrowser(App::Settings::instance().value(QStringLiteral("cache/dir")).toString());
     });
@@ -1110,6 +1125,7 @@ void MainWindow::setProject(Project::Project *project)
     });
     connect(project, &Project::Project::layerSelectionChanged, this, &MainWindow::updateLayerControls);
 
+    m_form->masksWidget->setProject(project);
     m_form->transformControlsWidget->setProject(project);
     m_form->outputWidget->setProject(project);
     m_form->metadataWidget->setProject(project);
@@ -1636,6 +1652,7 @@ void MainWindow::updateLayerControls()
     TransformControls *transform = m_form->transformControlsWidget;
     const bool oneLayer = project && project->hasSelectedLayers() && project->selectedLayers().size() <= 1;
     if (!project) {
+        m_form->masksWidget->setProject(nullptr);
         transform->setProject(nullptr);
         m_form->outputWidget->setProject(nullptr);
         m_form->metadataWidget->setProject(nullptr);
@@ -1644,12 +1661,16 @@ void MainWindow::updateLayerControls()
     if (!oneLayer) {
         transform->updateSelectedLayer(nullptr);
         transform->hide();
+        m_form->masksWidget->updateSelectedLayer(nullptr);
+        m_form->masksWidget->hide();
         activatePanel(false, false);
         return;
     }
     setUpdatesEnabled(false);
     activatePanel(true, true);
-    // Every kind of layer has a transform.
+    // Every kind of layer has masks and a transform.
+    m_form->masksWidget->updateSelectedLayer(project->firstSelectedLayer());
+    m_form->masksWidget->show();
     transform->updateSelectedLayer(project->firstSelectedLayer());
     transform->show();
     deactivateToolPanels();
@@ -1658,7 +1679,9 @@ void MainWindow::updateLayerControls()
 
 void MainWindow::handleCopy()
 {
-    if (m_form->outputWidget->isActive())
+    if (m_form->masksWidget->isActive())
+        m_form->masksWidget->copyItems();
+    else if (m_form->outputWidget->isActive())
         m_form->outputWidget->copyItems();
     else
         m_form->layerListView->copySelectedItems();
@@ -1666,7 +1689,9 @@ void MainWindow::handleCopy()
 
 void MainWindow::handleCut()
 {
-    if (m_form->outputWidget->isActive())
+    if (m_form->masksWidget->isActive())
+        m_form->masksWidget->cutItems();
+    else if (m_form->outputWidget->isActive())
         m_form->outputWidget->cutItems();
     else
         m_form->layerListView->cutSelectedItems();
@@ -1674,7 +1699,9 @@ void MainWindow::handleCut()
 
 void MainWindow::handleDelete()
 {
-    if (m_form->outputWidget->isActive())
+    if (m_form->masksWidget->isActive())
+        m_form->masksWidget->deleteItems();
+    else if (m_form->outputWidget->isActive())
         m_form->outputWidget->deleteItems();
     else
         m_form->layerListView->deleteSelectedItems();
@@ -1682,7 +1709,9 @@ void MainWindow::handleDelete()
 
 void MainWindow::handleDuplicate()
 {
-    if (m_form->outputWidget->isActive())
+    if (m_form->masksWidget->isActive())
+        m_form->masksWidget->duplicateItems();
+    else if (m_form->outputWidget->isActive())
         m_form->outputWidget->duplicateItems();
     else
         m_form->layerListView->duplicateSelectedItems();
@@ -1732,6 +1761,8 @@ void MainWindow::handlePaste()
         addTextLayer(data->text());
     } else if (data->hasFormat(QStringLiteral("application/com.tallux.brelvo.layer"))) {
         m_form->layerListView->pasteItems();
+    } else if (data->hasFormat(QStringLiteral("application/com.tallux.brelvo.mask"))) {
+        m_form->masksWidget->pasteItems();
     } else if (data->hasFormat(QStringLiteral("application/com.tallux.brelvo.batch.output"))) {
         showBatchTab();
         const QSignalBlocker blocker(m_form->tabToggleButton);

@@ -6,6 +6,7 @@
 #include "ui/export/OutputControls.h"
 #include "ui/panels/LayerList.h"
 #include "ui/panels/LayerTool.h"
+#include "ui/panels/MaskControls.h"
 #include "ui/panels/TransformControls.h"
 #include "ui/shell/ProjectList.h"
 #include "ui/widgets/ActionButton.h"
@@ -352,6 +353,8 @@ void MainWindowForm::setupUi(QMainWindow *window)
     toolsLayout = formLayout<QVBoxLayout>(toolsScrollArea, "verticalLayout_4", 0, 0, 0, 0, 0);
     transformControlsWidget = formWidget<TransformControls>(toolsScrollArea, "transformControlsWidget");
     toolsLayout->addWidget(transformControlsWidget);
+    masksWidget = formWidget<MaskControls>(toolsScrollArea, "masksWidget");
+    toolsLayout->addWidget(masksWidget);
     toolsLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     toolsScroller->setWidget(toolsScrollArea);
     toolLayout->addWidget(toolsScroller);

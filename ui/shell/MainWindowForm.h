@@ -3,6 +3,7 @@
 class ActionButton;
 class BatchControls;
 class LayerList;
+class MaskControls;
 class LayerTool;
 class MetadataControls;
 class OutputControls;
@@ -98,6 +99,7 @@ public:
     QWidget *toolsScrollArea = nullptr;
     QVBoxLayout *toolsLayout = nullptr;
     TransformControls *transformControlsWidget = nullptr;
+    MaskControls *masksWidget = nullptr;
 
     QWidget *exportTab = nullptr;
     QScrollArea *exportScroller = nullptr;
