@@ -102,7 +102,16 @@ QString ProgramSession::find(const QString &qaid, int timeoutMs)
 bool ProgramSession::click(const QString &qaid)
 {
     const QString oid = find(qaid);
-    return !oid.isEmpty() && !request(QStringLiteral("widget_click"), {{QStringLiteral("oid"), oid}, {QStringLiteral("mouseButton"), 1}}).contains(QStringLiteral("errName"));
+    if (oid.isEmpty()) {
+        qWarning() << "no widget" << qaid << m_client.lastError();
+        return false;
+    }
+    const QJsonObject reply = request(QStringLiteral("widget_click"), {{QStringLiteral("oid"), oid}, {QStringLiteral("mouseButton"), 1}});
+    if (reply.contains(QStringLiteral("errName")) || !m_client.lastError().isEmpty()) {
+        qWarning() << "click on" << qaid << "failed:" << reply << m_client.lastError();
+        return false;
+    }
+    return true;
 }
 
 QJsonObject ProgramSession::properties(const QString &qaid)

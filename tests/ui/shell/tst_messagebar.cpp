@@ -1,0 +1,106 @@
+#include "tests/support/TestSupport.h"
+#include "ui/shell/MessageBar.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+class MessageBarTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void noticesWaitTheirTurnAndRepeatsAreDropped();
+    void dismissAllEmptiesTheQueue();
+    void wideNoticesScrollAndShortOnesDoNot();
+    void followsTheViewport();
+
+private:
+    struct Fixture
+    {
+        QWidget window;
+        QWidget *viewport = new QWidget(&window);
+        MessageBar *bar = nullptr;
+        Fixture()
+        {
+            window.resize(600, 400);
+            viewport->setGeometry(50, 40, 500, 300);
+            bar = new MessageBar(viewport, &window);
+            window.show();
+        }
+        QPushButton *button(const char *name) { return bar->findChild<QPushButton *>(QLatin1String(name)); }
+    };
+};
+
+void MessageBarTest::noticesWaitTheirTurnAndRepeatsAreDropped()
+{
+    Fixture fixture;
+    MessageBar *bar = fixture.bar;
+    QVERIFY(!bar->isVisible());
+    bar->showMessage(QStringLiteral("A"));
+    bar->showMessage(QStringLiteral("A"));
+    bar->showMessage(QStringLiteral("B"));
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->currentMessage(), QStringLiteral("A"));
+    QCOMPARE(bar->waitingMessages(), (QStringList{"A", "B"}));
+    // A repeat of the last waiting notice is dropped; an earlier one joins again.
+    bar->showMessage(QStringLiteral("B"));
+    QCOMPARE(bar->waitingMessages(), (QStringList{"A", "B"}));
+    QVERIFY(fixture.button("dismissAllButton")->isVisible());
+
+    QTest::mouseClick(fixture.button("dismissButton"), Qt::LeftButton);
+    QCOMPARE(bar->currentMessage(), QStringLiteral("A"));
+    QVERIFY(!fixture.button("dismissAllButton")->isVisible());
+    QTest::mouseClick(fixture.button("dismissButton"), Qt::LeftButton);
+    QCOMPARE(bar->currentMessage(), QStringLiteral("B"));
+    QTest::mouseClick(fixture.button("dismissButton"), Qt::LeftButton);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(bar->currentMessage(), QString());
+}
+
+void MessageBarTest::dismissAllEmptiesTheQueue()
+{
+    Fixture fixture;
+    for (const char *text : {"one", "two", "three"})
+        fixture.bar->showMessage(QLatin1String(text));
+    QTest::mouseClick(fixture.button("dismissAllButton"), Qt::LeftButton);
+    QVERIFY(!fixture.bar->isVisible());
+    QVERIFY(fixture.bar->waitingMessages().isEmpty());
+    fixture.bar->showMessage(QStringLiteral("later"));
+    QVERIFY(fixture.bar->isVisible());
+    QCOMPARE(fixture.bar->currentMessage(), QStringLiteral("later"));
+}
+
+void MessageBarTest::wideNoticesScrollAndShortOnesDoNot()
+{
+    Fixture fixture;
+    fixture.bar->showMessage(QStringLiteral("short"));
+    QVERIFY(!fixture.button("scrollLeftButton")->isVisible());
+    QVERIFY(!fixture.button("scrollRightButton")->isVisible());
+    QTest::mouseClick(fixture.button("dismissButton"), Qt::LeftButton);
+
+    fixture.bar->showMessage(QStringLiteral("a notice far too long for the strip ").repeated(8));
+    QPushButton *left = fixture.button("scrollLeftButton");
+    QPushButton *right = fixture.button("scrollRightButton");
+    QVERIFY(left->isVisible() && right->isVisible());
+    QVERIFY(!left->isEnabled());
+    // Holding the right arrow keeps scrolling until the end, where it gives up its turn.
+    QTest::mousePress(right, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!right->isEnabled(), 20000);
+    QTest::mouseRelease(right, Qt::LeftButton);
+    QVERIFY(left->isEnabled());
+}
+
+void MessageBarTest::followsTheViewport()
+{
+    Fixture fixture;
+    QCOMPARE(fixture.bar->geometry().topLeft(), QPoint(50, 40));
+    QCOMPARE(fixture.bar->width(), 500);
+    fixture.viewport->setGeometry(20, 10, 400, 300);
+    fixture.bar->repositionInViewport();
+    QCOMPARE(fixture.bar->geometry().topLeft(), QPoint(20, 10));
+    QCOMPARE(fixture.bar->width(), 400);
+}
+
+BRELVO_TEST_MAIN_WITH(QApplication, MessageBarTest)
+#include "tst_messagebar.moc"
