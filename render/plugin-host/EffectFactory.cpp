@@ -1,4 +1,6 @@
 #include "render/plugin-host/EffectFactory.h"
+#include "render/plugin-host/PluginTextureCache.h"
+#include "plugins/framework/include/PluginUITextures.h"
 
 #include "app/Constants.h"
 #include "app/Log.h"
@@ -206,6 +208,8 @@ EffectPluginInstance *EffectFactory::loadPlugin(const QString &effectId)
             return nullptr;
         }
         m_holders.insert(effectId, holder);
+        // Textures for the effects panel's controls are kept on the GUI side from the first render on.
+        PluginTextureCache::instance()->watch(holder->uiTextures());
         return holder;
     }
     LOG_CRITICAL_ALWAYS("effects") << QStringLiteral("EffectFactory::loadPlugin() Unrecognised effect type") << effectId;

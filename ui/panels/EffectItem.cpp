@@ -1,0 +1,603 @@
+#include "ui/panels/EffectItem.h"
+
+#include "app/Log.h"
+#include "project/Project.h"
+#include "project/commands/EffectPropertyChange.h"
+#include "project/commands/EffectPropertyReset.h"
+#include "project/commands/EffectReset.h"
+#include "project/commands/EffectToggle.h"
+#include "project/commands/MaskAdd.h"
+#include "project/effects/Effect.h"
+#include "project/masks/Mask.h"
+#include "plugins/framework/include/EffectParams.h"
+#include "render/plugin-host/EffectFactory.h"
+#include "render/plugin-host/EffectPluginInstance.h"
+#include "render/plugin-host/PluginHostUIAPI.h"
+#include "ui/panels/DragMoveMacro.h"
+#include "ui/panels/MaskList.h"
+#include "ui/panels/PanelResources.h"
+#include "ui/shell/StyleHelper.h"
+#include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/ToggleButton.h"
+#include "ui/widgets/VisibilityButton.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const effectItemLog = "ui_effect-list";
+
+QIcon effectItemIcon(const QString &name, bool withActive)
+{
+    QIcon icon;
+    const QString base = QStringLiteral(":/images/icon/%1-").arg(name);
+    icon.addFile(base + QStringLiteral("normal.png"), QSize(), QIcon::Normal, QIcon::Off);
+    if (withActive)
+        icon.addFile(base + QStringLiteral("active.png"), QSize(), QIcon::Normal, QIcon::On);
+    icon.addFile(base + QStringLiteral("disabled.png"), QSize(), QIcon::Disabled, QIcon::Off);
+    return icon;
+}
+
+QPushButton *effectItemToolButton(QWidget *parent, const QString &objectName, const QString &toolTip)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    button->setFixedSize(14, 14);
+    button->setAutoDefault(true);
+    button->setFlat(true);
+    button->setToolTip(toolTip);
+    button->setProperty("type", QStringLiteral("tlinvisiblebutton"));
+    return button;
+}
+
+QString effectMaskDisplayText(int mode)
+{
+    switch (mode) {
+    case Project::Effects::Effect::Apply: return EffectItem::tr("Apply");
+    case Project::Effects::Effect::Show: return EffectItem::tr("Show");
+    case Project::Effects::Effect::Overlay: return EffectItem::tr("Overlay");
+    case Project::Effects::Effect::DisableAll: return EffectItem::tr("Disable all");
+    default: return QString();
+    }
+}
+
+constexpr int effectItemModifierFlags = Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier;
+
+} // namespace
+
+EffectItem::EffectItem(Project::Project *project, Project::Effects::Effect *effect, QWidget *parent)
+    : WidgetListItem(parent)
+    , m_project(project)
+    , m_effect(effect)
+{
+    registerPanelResources();
+    buildForm();
+    installEventFilter(this);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    m_effectName->setText(effect->displayName());
+    m_effectName->setElideMode(Qt::ElideRight);
+    m_effectName->setSingleLine(true);
+    m_effectName->installEventFilter(this);
+
+    m_auto->setVisible(effect->isAuto());
+    m_presets->setVisible(effect->hasPresets());
+    connect(m_presets, &QPushButton::pressed, this, &EffectItem::showPresetsMenu);
+    connect(m_reset, &QPushButton::released, this, &EffectItem::resetValues);
+
+    m_activeToggle->setChecked(effect->isActive());
+    connect(m_activeToggle, &QCheckBox::toggled, this, &EffectItem::toggleEffectActive);
+    connect(effect, &Project::Effects::Effect::activeToggled, this, &EffectItem::toggleEffectActive);
+    connect(m_contentsToggle, &QPushButton::toggled, this, &EffectItem::toggleEffectProperties);
+
+    setAcceptDrops(true);
+    m_maskDropIndicator->hide();
+
+    m_masksList->setDragEnabled(true);
+    m_masksList->setProject(project);
+    m_masksList->setMaskObject(effect);
+    connect(m_masksList, &WidgetList::itemsChanged, this, &EffectItem::resizeMasksList);
+    resizeMasksList();
+
+    m_maskDisplay->setText(effectMaskDisplayText(int(effect->maskDisplayMode())));
+    connect(m_maskDisplay, &QPushButton::released, this, &EffectItem::showMaskDisplayMenu);
+    connect(m_mask, &QPushButton::released, this, &EffectItem::showAddMaskMenu);
+
+    connect(effect, &Project::Effects::Effect::maskAdded, this, [this](MaskPtr mask, int index) {
+        m_masksList->addMask(mask, index);
+        resizeMasksList();
+    });
+    connect(effect, &Project::Effects::Effect::maskRemoved, this, [this](MaskPtr mask) {
+        m_masksList->removeMask(mask);
+        resizeMasksList();
+    });
+    connect(effect, &Project::Effects::Effect::masksReordered, this, &EffectItem::updateMasks);
+    connect(effect, &Project::Effects::Effect::stateChanged, this, &EffectItem::updateDisplayMode);
+    connect(m_masksList, &MaskList::masksSelected, this, &EffectItem::masksSelected);
+
+    updateLayout();
+    connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &EffectItem::updateLayout);
+
+    m_focusList = {this, m_activeToggle, m_contentsToggle, m_auto, m_presets, m_reset, m_mask, m_maskDisplay, m_masksList};
+    generatePropertyControls();
+
+    connect(effect, &Project::Effects::Effect::valueChanged, this, &EffectItem::toggleResetButton);
+    connect(effect, &Project::Effects::Effect::valueChanged, this, &EffectItem::syncStateToPlugin);
+    syncStateToPlugin();
+
+    toggleEffectActive(effect->isActive());
+    toggleEffectProperties(effect->isExpanded());
+}
+
+EffectItem::~EffectItem()
+{
+    clearModifierFlags();
+}
+
+void EffectItem::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("EffectItem"));
+    resize(316, 64);
+
+    auto *verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 1, 0, 1);
+
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("header"));
+    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_header->setMinimumSize(0, 32);
+    m_header->setMaximumSize(16777215, 32);
+    m_headerLayout = new QHBoxLayout(m_header);
+    m_headerLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    m_headerLayout->setSpacing(5);
+    m_headerLayout->setContentsMargins(10, 0, 10, 0);
+
+    m_activeToggle = new VisibilityButton(m_header);
+    m_activeToggle->setObjectName(QStringLiteral("activeToggle"));
+    m_activeToggle->setChecked(true);
+    m_activeToggle->setToolTip(tr("Toggle effect on/off"));
+    m_headerLayout->addWidget(m_activeToggle);
+
+    m_contentsToggle = new ToggleButton(m_header);
+    m_contentsToggle->setObjectName(QStringLiteral("contentsToggle"));
+    m_contentsToggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_contentsToggle->setCheckable(true);
+    m_contentsToggle->setChecked(true);
+    m_contentsToggle->setAutoDefault(true);
+    m_contentsToggle->setToolTip(QString());
+    m_headerLayout->addWidget(m_contentsToggle);
+
+    m_effectName = new ElidedLabel(m_header);
+    m_effectName->setObjectName(QStringLiteral("effectName"));
+    m_effectName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_effectName->setText(QStringLiteral("Name"));
+    m_headerLayout->addWidget(m_effectName);
+
+    m_effectTools = new QWidget(m_header);
+    m_effectTools->setObjectName(QStringLiteral("effectTools"));
+    m_effectTools->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_toolsLayout = new QHBoxLayout(m_effectTools);
+    m_toolsLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
+    m_toolsLayout->setSpacing(5);
+    m_toolsLayout->setContentsMargins(0, 0, 0, 0);
+
+    m_auto = effectItemToolButton(m_effectTools, QStringLiteral("btn_auto"), tr("Use automatic mode"));
+    m_auto->setFixedSize(33, 14);
+    m_auto->setIcon(effectItemIcon(QStringLiteral("auto"), true));
+    m_auto->setIconSize(QSize(31, 12));
+    m_auto->setCheckable(true);
+    m_presets = effectItemToolButton(m_effectTools, QStringLiteral("btn_presets"), tr("Show presets menu"));
+    m_presets->setIcon(effectItemIcon(QStringLiteral("presets"), true));
+    m_reset = effectItemToolButton(m_effectTools, QStringLiteral("btn_reset"), tr("Reset effect properties"));
+    m_reset->setIcon(effectItemIcon(QStringLiteral("reset-small"), true));
+    m_mask = effectItemToolButton(m_effectTools, QStringLiteral("btn_mask"), tr("Add effect mask"));
+    m_mask->setIcon(effectItemIcon(QStringLiteral("mask"), false));
+    m_maskDisplay = new QPushButton(m_effectTools);
+    m_maskDisplay->setObjectName(QStringLiteral("btn_maskDisplay"));
+    m_maskDisplay->setLayoutDirection(Qt::RightToLeft);
+    QIcon caret;
+    caret.addFile(QStringLiteral(":/images/icon/caret-down-normal.png"), QSize(), QIcon::Normal);
+    caret.addFile(QStringLiteral(":/images/icon/caret-down-disabled.png"), QSize(), QIcon::Disabled);
+    m_maskDisplay->setIcon(caret);
+    m_maskDisplay->setIconSize(QSize(8, 8));
+    m_maskDisplay->setAutoDefault(true);
+    m_maskDisplay->setFlat(true);
+    m_maskDisplay->setToolTip(tr("Mask display mode"));
+    for (QPushButton *button : {m_auto, m_presets, m_reset, m_mask, m_maskDisplay})
+        m_toolsLayout->addWidget(button);
+    m_headerLayout->addWidget(m_effectTools);
+    verticalLayout->addWidget(m_header);
+
+    m_masksContainer = new QWidget(this);
+    m_masksContainer->setObjectName(QStringLiteral("masksContainer"));
+    auto *masksLayout = new QVBoxLayout(m_masksContainer);
+    masksLayout->setObjectName(QStringLiteral("verticalLayout_3"));
+    masksLayout->setSpacing(0);
+    masksLayout->setContentsMargins(8, 0, 10, 0);
+    m_maskDropIndicator = new QWidget(m_masksContainer);
+    m_maskDropIndicator->setObjectName(QStringLiteral("maskDropIndicator"));
+    m_maskDropIndicator->setMinimumSize(0, 2);
+    m_maskDropIndicator->setMaximumSize(16777215, 2);
+    m_maskDropIndicator->setProperty("type", QStringLiteral("tllist-dropindicator"));
+    masksLayout->addWidget(m_maskDropIndicator);
+    m_masksList = new MaskList(m_masksContainer);
+    m_masksList->setObjectName(QStringLiteral("masksList"));
+    m_masksList->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    masksLayout->addWidget(m_masksList);
+    verticalLayout->addWidget(m_masksContainer);
+
+    m_effectProperties = new QWidget(this);
+    m_effectProperties->setObjectName(QStringLiteral("effectProperties"));
+    m_effectProperties->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_propertiesOuterLayout = new QVBoxLayout(m_effectProperties);
+    m_propertiesOuterLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    m_propertiesOuterLayout->setSpacing(0);
+    m_propertiesOuterLayout->setContentsMargins(8, 0, 10, 8);
+    m_propertiesLayout = new QGridLayout();
+    m_propertiesLayout->setObjectName(QStringLiteral("effectPropertiesLayout"));
+    m_propertiesLayout->setSpacing(5);
+    m_propertiesLayout->setContentsMargins(0, 0, 0, 0);
+    m_propertiesOuterLayout->addLayout(m_propertiesLayout);
+    verticalLayout->addWidget(m_effectProperties);
+}
+
+QUuid EffectItem::uuid() const
+{
+    return m_effect ? m_effect->id() : WidgetListItem::uuid();
+}
+
+bool EffectItem::hasSelectedMasks() const
+{
+    return !m_masksList->selectedWidgets().isEmpty();
+}
+
+void EffectItem::pasteMask()
+{
+    m_masksList->pasteItems();
+}
+
+void EffectItem::setSelected(bool state)
+{
+    WidgetListItem::setSelected(state);
+    if (!state)
+        m_masksList->clearSelection(true, nullptr);
+}
+
+void EffectItem::showMenuUnder(QMenu *menu, QPushButton *button)
+{
+    menu->adjustSize();
+    menu->exec(button->mapToGlobal(QPoint(button->width() - menu->width(), button->height())));
+}
+
+void EffectItem::showAddMaskMenu()
+{
+    if (!m_effect)
+        return;
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<QPair<QString, int>> types = {
+        {tr("Gradient"), 2}, {tr("Vector"), 4}, {tr("Area"), 5}, {tr("Image Color Selection"), 0}, {tr("Image Luminance"), 3},
+    };
+    for (const auto &type : types) {
+        const int number = type.second;
+        connect(menu->addAction(type.first), &QAction::triggered, this, [this, number] { addMask(number); });
+    }
+    showMenuUnder(menu, m_mask);
+    menu->deleteLater();
+}
+
+void EffectItem::updateDisplayMode()
+{
+    if (m_effect)
+        m_maskDisplay->setText(effectMaskDisplayText(int(m_effect->maskDisplayMode())));
+}
+
+void EffectItem::showMaskDisplayMenu()
+{
+    if (!m_effect)
+        return;
+    auto *menu = new QMenu(this);
+    const QList<QPair<QString, int>> modes = {{tr("Apply"), 0}, {tr("Show"), 1}, {tr("Overlay"), 2}, {tr("Disable all"), 3}};
+    for (const auto &mode : modes) {
+        const int value = mode.second;
+        connect(menu->addAction(mode.first), &QAction::triggered, this,
+                [this, value] { pushValue(QStringLiteral("maskDisplayMode"), value, true); });
+    }
+    showMenuUnder(menu, m_maskDisplay);
+    menu->deleteLater();
+}
+
+void EffectItem::addMask(int type)
+{
+    if (!m_effect || !m_project)
+        return;
+    Project::Masks::Mask *mask = Project::Masks::Mask::create(type, m_effect);
+    if (!mask)
+        return;
+    mask->setSelected(true);
+    m_project->undoStack()->push(new Project::Commands::MaskAdd(m_effect, mask, m_masksList->currentIndex(0)));
+}
+
+void EffectItem::updateMasks()
+{
+    const int before = m_masksList->count();
+    m_masksList->setMaskObject(m_effect);
+    if (m_masksList->count() != before)
+        resizeMasksList();
+}
+
+void EffectItem::resizeMasksList()
+{
+    const bool hasMasks = m_masksList->count() > 0;
+    m_masksList->setVisible(hasMasks);
+    m_maskDisplay->setVisible(hasMasks);
+    resize(width(), sizeHint().height());
+    emit sizeChanged();
+}
+
+void EffectItem::toggleEffectActive(bool newState)
+{
+    if (m_effect && m_project && newState != m_effect->isActive())
+        m_project->undoStack()->push(new Project::Commands::EffectToggle(m_effect, true));
+    const bool blocked = m_activeToggle->blockSignals(true);
+    m_activeToggle->setChecked(newState);
+    m_activeToggle->blockSignals(blocked);
+    m_effectProperties->setEnabled(newState);
+    m_effectName->setEnabled(newState);
+}
+
+void EffectItem::toggleEffectProperties(bool newState)
+{
+    if (m_effect && newState != m_effect->isExpanded())
+        m_effect->setExpanded(newState);
+    const bool blocked = m_contentsToggle->blockSignals(true);
+    m_contentsToggle->setChecked(newState);
+    m_contentsToggle->blockSignals(blocked);
+    m_effectProperties->setVisible(newState);
+    m_masksList->setVisible(newState && m_masksList->count() > 0);
+    emit sizeChanged();
+}
+
+void EffectItem::showPresetsMenu()
+{
+    if (!m_effect)
+        return;
+    // A press on the button while this row's menu is open only closes it.
+    if (m_presetsMenu && m_presetsMenu->isVisible()) {
+        m_presetsMenu->close();
+        return;
+    }
+    auto *menu = new QMenu(this);
+    const QVariantList presets = m_effect->presets();
+    for (int i = 0; i < presets.size(); ++i) {
+        const QVariantMap preset = presets.at(i).toMap();
+        if (preset.contains(QStringLiteral("name")) && preset.contains(QStringLiteral("values"))) {
+            QAction *action = menu->addAction(preset.value(QStringLiteral("name")).toString());
+            action->setData(preset.value(QStringLiteral("values")));
+            connect(action, &QAction::triggered, this, &EffectItem::applyPreset);
+        } else {
+            LOG_WARNING("ui_effect_list") << "Preset" << i << "of effect" << m_effect->type() << "is not valid.";
+        }
+    }
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return;
+    }
+    m_presetsMenu = menu;
+    showMenuUnder(menu, m_presets);
+    menu->deleteLater();
+}
+
+void EffectItem::applyPreset()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action || !m_effect || !m_project)
+        return;
+    QUndoStack *stack = m_project->undoStack();
+    stack->beginMacro(tr("Apply effect preset: %1").arg(m_effect->displayName()));
+    const QVariantMap values = action->data().toMap();
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        stack->push(new Project::Commands::EffectPropertyChange(m_effect, it.key(), it.value(), true));
+    stack->endMacro();
+}
+
+void EffectItem::toggleResetButton()
+{
+    if (m_effect)
+        m_reset->setEnabled(m_effect->hasChangedValues());
+}
+
+void EffectItem::resetValues()
+{
+    if (m_effect && m_project)
+        m_project->undoStack()->push(new Project::Commands::EffectReset(m_effect, true));
+}
+
+void EffectItem::changingValue(const QString &propertyName, const QVariant &newValue)
+{
+    pushValue(propertyName, newValue, false);
+}
+
+void EffectItem::changedValue(const QString &propertyName, const QVariant &newValue)
+{
+    pushValue(propertyName, newValue, true);
+}
+
+void EffectItem::pushValue(const QString &propertyName, const QVariant &newValue, bool closing)
+{
+    if (!m_effect || !m_project)
+        return;
+    // Editors often report a final value twice (a spin box on the keystroke and on Return, a curve
+    // point on adding and on release): a final value that changes nothing and closes no live edit
+    // would only add an empty undo step.
+    const bool closesLiveEdit = m_liveProperty == propertyName;
+    if (closing && !closesLiveEdit && m_effect->hasProperty(propertyName) && m_effect->value(propertyName) == newValue)
+        return;
+    m_liveProperty = closing ? QString() : propertyName;
+    m_project->undoStack()->push(new Project::Commands::EffectPropertyChange(m_effect, propertyName, newValue, closing));
+}
+
+void EffectItem::syncStateToPlugin()
+{
+    if (m_syncing || !m_effect)
+        return;
+    m_syncing = true;
+    PluginHostUIAPI host(m_effect);
+    EffectParams params;
+    params.effectId = m_effect->id();
+    params.values = m_effect->values();
+    params.watchProperty = m_effect->activeWatchProperty();
+    params.renderFlags = 0;
+    if (EffectPluginInstance *plugin = EffectFactory::instance().loadPlugin(m_effect->type()))
+        plugin->updateUI(params, &host);
+    m_syncing = false;
+}
+
+void EffectItem::updateLayout()
+{
+    const std::shared_ptr<StyleHelper> styleHelper = StyleHelper::shared();
+    auto unit = [&styleHelper](double units) { return int(styleHelper->size(units)); };
+    m_headerLayout->setContentsMargins(unit(0.6875), 0, unit(0.6875), 0);
+    m_masksList->setContentsMargins(0, unit(0.3125), 0, unit(0.3125));
+    m_toolsLayout->setSpacing(unit(0.375));
+    m_propertiesOuterLayout->setContentsMargins(unit(0.8), 0, unit(0.8), unit(0.625));
+    m_propertiesLayout->setContentsMargins(0, 0, 0, 0);
+    const QSize icon(unit(0.75), unit(0.75));
+    for (QPushButton *button : {m_auto, m_mask, m_maskDisplay, m_presets, m_reset})
+        button->setIconSize(icon);
+}
+
+void EffectItem::clearModifierFlags()
+{
+    if (m_heldModifierFlags && m_effect)
+        m_effect->setRenderFlag(m_heldModifierFlags, false);
+    m_heldModifierFlags = 0;
+}
+
+bool EffectItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_effect)
+        return WidgetListItem::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const QString property = watched->property("effect-property").toString();
+        if (!property.isEmpty() && m_project)
+            m_project->undoStack()->push(new Project::Commands::EffectPropertyReset(m_effect, property, false));
+    } else if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+               m_effect->uiKeyboardModifiers() != 0) {
+        const int mask = m_effect->uiKeyboardModifiers();
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        int flag = 0;
+        if ((mask & Qt::AltModifier) && (key == Qt::Key_Alt || key == Qt::Key_AltGr))
+            flag = Qt::AltModifier;
+        else if ((mask & Qt::ShiftModifier) && key == Qt::Key_Shift)
+            flag = Qt::ShiftModifier;
+        else if ((mask & Qt::ControlModifier) && key == Qt::Key_Control)
+            flag = Qt::ControlModifier;
+        if (flag) {
+            const bool pressed = event->type() == QEvent::KeyPress;
+            m_effect->setRenderFlag(flag, pressed);
+            m_heldModifierFlags = pressed ? (m_heldModifierFlags | flag) : (m_heldModifierFlags & ~flag);
+        }
+    }
+    return WidgetListItem::eventFilter(watched, event);
+}
+
+void EffectItem::focusOutEvent(QFocusEvent *event)
+{
+    // A modifier released while the row had no focus would leave its render flag set.
+    clearModifierFlags();
+    WidgetListItem::focusOutEvent(event);
+}
+
+void EffectItem::hideEvent(QHideEvent *event)
+{
+    clearModifierFlags();
+    WidgetListItem::hideEvent(event);
+}
+
+void EffectItem::mousePressEvent(QMouseEvent *event)
+{
+    WidgetListItem::mousePressEvent(event);
+    m_masksList->clearSelection(true, nullptr);
+}
+
+void EffectItem::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_masksList->count() > 0)
+        return;
+    if (event->mimeData() && event->mimeData()->hasFormat(MaskList::maskMimeType())) {
+        event->acceptProposedAction();
+        m_maskDropIndicator->show();
+    }
+}
+
+void EffectItem::dragLeaveEvent(QDragLeaveEvent *)
+{
+    m_maskDropIndicator->hide();
+}
+
+void EffectItem::dropEvent(QDropEvent *event)
+{
+    m_maskDropIndicator->hide();
+    if (m_masksList->count() > 0 || !event->mimeData() || !event->mimeData()->hasFormat(MaskList::maskMimeType()))
+        return;
+    if (!m_effect || !m_project)
+        return;
+    event->acceptProposedAction();
+    const Qt::DropAction action = event->proposedAction();
+    if (action != Qt::CopyAction && action != Qt::MoveAction)
+        return;
+    Project::Masks::Mask *mask = MaskList::maskFromDragPayload(event->mimeData()->data(MaskList::maskMimeType()));
+    if (!mask)
+        return;
+    mask->setSelected(true);
+    QUndoStack *stack = m_project->undoStack();
+    const QString name = mask->name();
+    const QString owner = m_effect->displayName();
+    const bool shared = action == Qt::MoveAction &&
+                        DragMoveMacro::open(event->source(), stack, tr("Move %1 to %2").arg(name, owner));
+    if (!shared)
+        stack->beginMacro(tr("Copy %1 to %2").arg(name, owner));
+    stack->push(new Project::Commands::MaskAdd(m_effect, mask, 0));
+    if (!shared)
+        stack->endMacro();
+}
+
+bool EffectItem::focusNextPrevChild(bool next)
+{
+    QWidget *current = focusWidget();
+    if (!current && hasFocus())
+        current = this;
+    int index = m_focusList.indexOf(current);
+    if (index < 0 && current && current->parentWidget()) {
+        index = m_focusList.indexOf(current->parentWidget());
+        if (index < 0 && current->parentWidget()->parentWidget())
+            index = m_focusList.indexOf(current->parentWidget()->parentWidget());
+    }
+    if (index < 0)
+        return false;
+    const int step = next ? 1 : -1;
+    for (int i = index + step; i >= 0 && i < m_focusList.size(); i += step) {
+        QWidget *candidate = m_focusList.at(i);
+        if (candidate->isVisible() && candidate->isEnabled()) {
+            candidate->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
