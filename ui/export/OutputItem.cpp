@@ -100,6 +100,11 @@ OutputItem::OutputItem(Project::Project *project, BatchOutput *output, QWidget *
 
     updateFields();
     updateLayout();
+    // A row rebuilt for a collapsed output starts collapsed.
+    if (m_output) {
+        m_toggleButton->setChecked(m_output->expanded());
+        m_outputContent->setVisible(m_output->expanded());
+    }
 
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &OutputItem::updateLayout);
     if (m_output)

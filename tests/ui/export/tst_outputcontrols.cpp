@@ -30,6 +30,8 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <functional>
+
 using namespace Project::Export;
 
 namespace {
@@ -274,7 +276,17 @@ private slots:
         QTest::addColumn<int>("added");
         BatchOutput valid(10, 10);
         const QByteArray good = record(valid);
+        const auto body = [](const std::function<void(QDataStream &)> &write) {
+            QByteArray bytes;
+            QDataStream stream(&bytes, QIODevice::WriteOnly);
+            write(stream);
+            return bytes;
+        };
         QTest::newRow("text") << QByteArray("hello world") << 0;
+        QTest::newRow("name of a foreign type")
+            << body([](QDataStream &stream) { stream << qint32(1) << QStringLiteral("name") << QVariant(QStringList{QStringLiteral("x")}); })
+            << 0;
+        QTest::newRow("huge count") << body([](QDataStream &stream) { stream << qint32(0x7fffffff); }) << 0;
         QTest::newRow("empty") << QByteArray() << 0;
         QTest::newRow("truncated") << good.left(good.size() / 2) << 0;
         QTest::newRow("good then garbage") << good + QByteArray("\xff\xff\xff\xff", 4) << 1;
