@@ -3,6 +3,7 @@
 // C++ loop over float pixels and beside the memory-bandwidth time of the bytes the passes move.
 
 #include "app/Settings.h"
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "render/CLMemoryManager.h"
 #include "render/Compositor.h"
 #include "render/RenderContext.h"
@@ -37,12 +38,12 @@ double benchMilliseconds(const QElapsedTimer &timer)
 
 float benchEncode(float x)
 {
-    return x <= 0.0031308f ? 12.92f * x : 1.055f * std::pow(x, 0.41666f) - 0.055f;
+    return SrgbTransfer::encode(x);
 }
 
 float benchDecode(float x)
 {
-    return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
+    return SrgbTransfer::decode(x);
 }
 
 float benchMix(int mode, float b, float s)

@@ -4,6 +4,7 @@
 // result is compared with the loop's, so a figure never stands for work the plug-in did not do.
 #include "EffectPluginInterface.h"
 #include "bench/BenchSupport.h"
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "render/opencl/CLContext.h"
 #include "tests/plugins/ChromaKeyReference.h"
 
@@ -32,12 +33,12 @@ const int keyBenchScreen[3] = {40, 200, 60};
 
 double keyBenchDecode(double x)
 {
-    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    return SrgbTransfer::decode(x);
 }
 
 float keyBenchEncode(float x)
 {
-    return x <= 0.0031308f ? 12.92f * x : 1.055f * std::pow(x, 0.41666f) - 0.055f;
+    return SrgbTransfer::encode(x);
 }
 
 // A textured ellipse (skin, dark blue, neutral greys, a bright patch in bands) over a slightly

@@ -5,13 +5,14 @@
 
 // The asset notifications (through the text layer) must come before the project class's name
 // shadows the namespace's.
-#include "project/TextLayer.h"
 #include "app/Settings.h"
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "project/AdjustmentLayer.h"
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
 #include "project/SolidLayer.h"
+#include "project/TextLayer.h"
 #include "project/masks/GradientMask.h"
 #include "render/RenderEngine.h"
 
@@ -75,12 +76,12 @@ double benchRender(RenderEngine &engine, Signal signal, const std::function<void
 float benchEncode(float v)
 {
     v = std::min(std::max(v, 0.0f), 1.0f);
-    return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+    return SrgbTransfer::encode(v);
 }
 
 float benchDecode(float v)
 {
-    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    return SrgbTransfer::decode(v);
 }
 
 // What the device does per pixel and layer, written plainly: sample the layer, blend Normal on

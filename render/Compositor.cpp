@@ -1,5 +1,6 @@
 #include "render/Compositor.h"
 
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "render/CLMemoryManager.h"
 #include "render/RenderContext.h"
 #include "render/RenderSettings.h"
@@ -46,11 +47,8 @@ const std::vector<float> &compositorTransferCurves()
         for (int i = 0; i <= 1024; ++i) {
             const double u = double(i) / 1024.0;
             const double linear = u * u;
-            table[size_t(i)] =
-                float(linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055);
-            const double encoded = double(i) / 1024.0;
-            table[size_t(1025 + i)] =
-                float(encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4));
+            table[size_t(i)] = float(SrgbTransfer::encode(linear));
+            table[size_t(1025 + i)] = float(SrgbTransfer::decode(double(i) / 1024.0));
         }
         return table;
     }();

@@ -1,6 +1,7 @@
 #include "render/RenderEngineWorker.h"
 
 #include "app/Log.h"
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "project/AssetItemImage.h"
 #include "render/CLMemoryManager.h"
 #include "render/Compositor.h"
@@ -62,8 +63,7 @@ const std::vector<float> &renderEngineWorkerEncodingCurve(bool proPhoto)
         [] {
             std::vector<float> curve(16384);
             for (size_t i = 0; i < curve.size(); ++i) {
-                const double x = double(i) / 16383.0;
-                curve[i] = float(x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055);
+                curve[i] = float(SrgbTransfer::encode(double(i) / 16383.0));
             }
             return curve;
         }(),

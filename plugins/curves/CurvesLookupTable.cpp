@@ -2,7 +2,7 @@
 
 #include "CurveSpline.h"
 #include "PropertyValue.h"
-#include "WorkingSpaceColor.h"
+#include "SrgbTransfer.h"
 
 #include <QVariantList>
 
@@ -20,8 +20,8 @@ QVector<QPointF> CurvesLookupTable::channelPoints(const QVariantMap &curves, con
         const double shift = PropertyValue::number(point.value(QStringLiteral("shift")), none, 0.0, 255.0);
         if (std::isnan(tone) || std::isnan(shift))
             continue;
-        points.append(QPointF(WorkingSpaceColor::srgbToLinear(float(tone / 255.0)),
-                              WorkingSpaceColor::srgbToLinear(float(shift / 255.0))));
+        points.append(QPointF(SrgbTransfer::decode(float(tone / 255.0)),
+                              SrgbTransfer::decode(float(shift / 255.0))));
     }
     // A stored value without this channel would otherwise blacken it: it stays as it is.
     if (points.isEmpty())

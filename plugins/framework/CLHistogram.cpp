@@ -1,6 +1,7 @@
 #include "CLHistogram.h"
 
 #include "PluginRenderAPI.h"
+#include "SrgbTransfer.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -26,7 +27,7 @@ const std::vector<float> &clHistogramCurve(int wideGamut)
             std::vector<float> curve(4097);
             for (size_t i = 0; i < curve.size(); ++i) {
                 const double x = double(i) * double(i) / (4096.0 * 4096.0);
-                curve[i] = float(x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 0.41666) - 0.055);
+                curve[i] = float(SrgbTransfer::encode(x));
             }
             return curve;
         }(),

@@ -2,6 +2,7 @@
 
 #include "EffectRenderParams.h"
 #include "PropertyValue.h"
+#include "SrgbTransfer.h"
 
 #include <QString>
 
@@ -10,16 +11,11 @@
 
 namespace WorkingSpaceColor {
 
-float srgbToLinear(float x)
-{
-    return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
-}
-
 QColor workingSpaceColor(const EffectRenderParams &params, const QColor &color)
 {
-    float r = srgbToLinear(float(color.redF()));
-    float g = srgbToLinear(float(color.greenF()));
-    float b = srgbToLinear(float(color.blueF()));
+    float r = SrgbTransfer::decode(float(color.redF()));
+    float g = SrgbTransfer::decode(float(color.greenF()));
+    float b = SrgbTransfer::decode(float(color.blueF()));
     if (params.workingProfile != 0) {
         const float pr = 0.5294f * r + 0.3301f * g + 0.1406f * b;
         const float pg = 0.0984f * r + 0.8735f * g + 0.0281f * b;

@@ -8,9 +8,6 @@ struct EffectRenderParams;
 // Colour property values (display-referred sRGB) turned into the working space the kernels see.
 namespace WorkingSpaceColor {
 
-// The sRGB transfer curve, display value to linear light.
-float srgbToLinear(float x);
-
 // Linear light in the project's working space (EffectRenderParams::workingProfile: 0 linear sRGB,
 // 1 linear ProPhoto); alpha is kept. ProPhoto components are limited to at most 1.
 QColor workingSpaceColor(const EffectRenderParams &params, const QColor &color);

@@ -1,7 +1,7 @@
 #include "LevelsSettings.h"
 
 #include "PropertyValue.h"
-#include "WorkingSpaceColor.h"
+#include "SrgbTransfer.h"
 
 #include <QString>
 #include <QVariant>
@@ -11,7 +11,7 @@ LevelsSettings::Values LevelsSettings::values(const QVariantMap &levels)
     const char *groups[4] = {"all", "red", "green", "blue"};
     const auto level = [&levels](const char *key, const char *group, double fallback) {
         const QVariant value = levels.value(QString::fromLatin1(key)).toMap().value(QString::fromLatin1(group));
-        return WorkingSpaceColor::srgbToLinear(float(PropertyValue::number(value, fallback, 0.0, 1.0)));
+        return SrgbTransfer::decode(float(PropertyValue::number(value, fallback, 0.0, 1.0)));
     };
     Values values{};
     for (int g = 0; g < 4; ++g) {

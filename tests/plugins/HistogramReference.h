@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugins/framework/include/SrgbTransfer.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -13,7 +15,7 @@ namespace HistogramReference {
 // The program's encoding curve, with its rounded exponent.
 inline double encodeSrgb(double x)
 {
-    return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 0.41666) - 0.055;
+    return SrgbTransfer::encode(x);
 }
 
 inline int bin(double value)

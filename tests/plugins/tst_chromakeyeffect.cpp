@@ -1,5 +1,6 @@
 #include "PluginUIAPI.h"
 #include "PluginUITextures.h"
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "render/RenderContext.h"
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/EffectPluginInstance.h"
@@ -68,12 +69,12 @@ using Rgb = std::array<double, 3>;
 
 double chromaTestEncode(double x)
 {
-    return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 0.41666) - 0.055;
+    return SrgbTransfer::encode(x);
 }
 
 double chromaTestDecode(double x)
 {
-    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    return SrgbTransfer::decode(x);
 }
 
 Rgb chromaTestEncodeRgb(const float *p)

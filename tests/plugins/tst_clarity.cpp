@@ -1,3 +1,4 @@
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "render/plugin-host/EffectPluginInstance.h"
 #include "tests/plugins/PluginTestEnvironment.h"
 #include "tests/support/TestSupport.h"
@@ -63,7 +64,7 @@ float clarityTestTexture(int x, int y, float base, float depth, double period = 
 
 double clarityTestEncode(double v)
 {
-    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+    return SrgbTransfer::encode(v);
 }
 
 // Mean and standard deviation of the display-encoded luminance.

@@ -1,3 +1,4 @@
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "render/Compositor.h"
 #include "render/RenderContext.h"
 #include "render/RenderSettings.h"
@@ -47,7 +48,7 @@ namespace {
 
 float colorLibraryLinear(float display)
 {
-    return display <= 0.04045f ? display / 12.92f : std::pow((display + 0.055f) / 1.055f, 2.4f);
+    return SrgbTransfer::decode(display);
 }
 
 } // namespace

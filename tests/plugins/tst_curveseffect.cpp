@@ -1,4 +1,5 @@
 #include "PluginUITextures.h"
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "render/RenderContext.h"
 #include "render/opencl/CLContext.h"
 #include "render/plugin-host/EffectFactory.h"
@@ -51,7 +52,7 @@ namespace {
 
 double curvesTestLinear(double display)
 {
-    return display <= 0.04045 ? display / 12.92 : std::pow((display + 0.055) / 1.055, 2.4);
+    return SrgbTransfer::decode(display);
 }
 
 QVariantList curvesTestList(const QVector<QPoint> &points)

@@ -1,4 +1,5 @@
 #include "PluginUITextures.h"
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "render/plugin-host/EffectPluginInstance.h"
 #include "tests/plugins/HistogramReference.h"
 #include "tests/plugins/PluginTestEnvironment.h"
@@ -40,7 +41,7 @@ namespace {
 
 double levelsTestLinear(double display)
 {
-    return display <= 0.04045 ? display / 12.92 : std::pow((display + 0.055) / 1.055, 2.4);
+    return SrgbTransfer::decode(display);
 }
 
 double levelsTestLevel(double inBlack, double inWhite, double gamma, double v)

@@ -1,4 +1,5 @@
 #include "EffectPadding.h"
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "render/plugin-host/EffectPluginInstance.h"
 #include "tests/plugins/PluginTestEnvironment.h"
 #include "tests/support/TestSupport.h"
@@ -76,7 +77,7 @@ QVariantMap outerGlowTestValues(double size, double spread, double x, double y)
 
 double outerGlowTestLinear(double display)
 {
-    return display <= 0.04045 ? display / 12.92 : std::pow((display + 0.055) / 1.055, 2.4);
+    return SrgbTransfer::decode(display);
 }
 
 // One box pass of the given radius (a whole number) along x or y, edge pixels repeated.

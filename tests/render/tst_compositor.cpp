@@ -1,3 +1,4 @@
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -41,12 +42,12 @@ Rgba compositorTestQuantise(const Rgba &c)
 
 double compositorTestEncode(double x)
 {
-    return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 0.41666) - 0.055;
+    return SrgbTransfer::encode(x);
 }
 
 double compositorTestDecode(double x)
 {
-    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    return SrgbTransfer::decode(x);
 }
 
 Rgba compositorTestMatrix(const Rgba &c, const double m[9])

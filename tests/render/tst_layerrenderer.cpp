@@ -1,3 +1,4 @@
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -51,7 +52,7 @@ QVector<LayerRendererTestPixel> layerRendererTestRead(CLImage *image)
 
 float layerRendererTestDecode(float v)
 {
-    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    return SrgbTransfer::decode(v);
 }
 
 // Half-float storage and the 16-bit read-back each lose about one part in 2000.

@@ -1,3 +1,4 @@
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -94,7 +95,7 @@ double maskTestColorSelection(const Pixel &c, const MaskRenderInfo::ColorBlock &
     auto encode = [profile](double x) {
         if (profile == 1)
             return x <= 0.001953 ? 16.0 * x : std::pow(x, 0.55556);
-        return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 0.41666) - 0.055;
+        return SrgbTransfer::encode(x);
     };
     double h, s, l;
     maskTestHsl(encode(c.r), encode(c.g), encode(c.b), &h, &s, &l);

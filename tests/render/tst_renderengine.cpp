@@ -1,3 +1,4 @@
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -58,13 +59,13 @@ QVector<RenderEngineTestPixel> renderEngineTestPixels(FIBITMAP *bitmap, bool fre
 
 float renderEngineTestDecode(float v)
 {
-    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    return SrgbTransfer::decode(v);
 }
 
 float renderEngineTestEncode(float v)
 {
     v = qBound(0.0f, v, 1.0f);
-    return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+    return SrgbTransfer::encode(v);
 }
 
 // The CPU model of one layer for the reference: straight RGBA in the working space, row 0 at the

@@ -1,3 +1,4 @@
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "project/Layer.h"
 #include "project/Project.h"
 #include "project/effects/Effect.h"
@@ -170,7 +171,7 @@ void TestRenderTree::layersBottomFirstWithGeometry()
     // Colours arrive in the working profile, linear sRGB here.
     const auto linear = [](int value) {
         const double c = value / 255.0;
-        return qRound(255.0 * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4)));
+        return qRound(255.0 * (SrgbTransfer::decode(c)));
     };
     QVERIFY(qAbs(solid.solidColor.red() - linear(200)) <= 1);
     QVERIFY(qAbs(solid.solidColor.green() - linear(100)) <= 1);

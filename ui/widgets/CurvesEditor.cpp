@@ -1,6 +1,7 @@
 #include "ui/widgets/CurvesEditor.h"
 
 #include "plugins/framework/CurveSpline.h"
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "ui/widgets/ColorExplorer.h"
 #include "ui/widgets/CurvesEditorBackground.h"
 #include "ui/widgets/CurvesEditorGraphPoint.h"
@@ -26,16 +27,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-static float curvesEditorSrgbToLinear(float x)
-{
-    return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f);
-}
-
-static float curvesEditorLinearToSrgb(float v)
-{
-    return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 0.41666f) - 0.055f;
-}
 
 static QPen curvesEditorPen(const QColor &color)
 {
@@ -635,15 +626,15 @@ void CurvesEditor::updateCurve()
     QVector<QPointF> pairs;
     pairs.reserve(points.size());
     for (const CurvesEditorGraphPoint *point : points)
-        pairs.append(QPointF(curvesEditorSrgbToLinear(point->tone() / 255.0f), curvesEditorSrgbToLinear(point->shift() / 255.0f)));
+        pairs.append(QPointF(SrgbTransfer::decode(point->tone() / 255.0f), SrgbTransfer::decode(point->shift() / 255.0f)));
     const int count = 2048;
     std::vector<float> table(count, 0.0f);
     CurveSpline::sampleCurve(table.data(), count, 1, pairs);
     const double gw = g.width();
     const double gh = g.height();
     for (int i = 0; i < count; ++i) {
-        const float u = curvesEditorLinearToSrgb(i / 2047.0f);
-        const float s = curvesEditorLinearToSrgb(table[static_cast<size_t>(i)]);
+        const float u = SrgbTransfer::encode(i / 2047.0f);
+        const float s = SrgbTransfer::encode(table[static_cast<size_t>(i)]);
         const double y = gh - gh * s + 7;
         if (!std::isfinite(y))
             continue;

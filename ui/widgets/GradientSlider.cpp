@@ -1,5 +1,6 @@
 #include "ui/widgets/GradientSlider.h"
 
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/GradientSliderBoard.h"
@@ -24,10 +25,9 @@ float gradientSliderClamp(float v)
 // sRGB to linear light, then to XYZ relative to D50 (Bradford-adapted sRGB), alpha alongside.
 GradientSliderVector gradientSliderToXyz(const QColor &color)
 {
-    auto decode = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    const double r = decode(color.redF());
-    const double g = decode(color.greenF());
-    const double b = decode(color.blueF());
+    const double r = SrgbTransfer::decode(color.redF());
+    const double g = SrgbTransfer::decode(color.greenF());
+    const double b = SrgbTransfer::decode(color.blueF());
     return {gradientSliderClamp(float(0.4360747 * r + 0.3850649 * g + 0.1430804 * b)),
             gradientSliderClamp(float(0.2225045 * r + 0.7168786 * g + 0.0606169 * b)),
             gradientSliderClamp(float(0.0139322 * r + 0.0971045 * g + 0.7141733 * b)),
@@ -38,7 +38,7 @@ QColor gradientSliderFromXyz(const GradientSliderVector &c)
 {
     auto encode = [](double v) {
         v = std::min(1.0, std::max(0.0, v));
-        v = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 0.41666) - 0.055;
+        v = SrgbTransfer::encode(v);
         return std::min(1.0, std::max(0.0, v));
     };
     const double x = c[0];

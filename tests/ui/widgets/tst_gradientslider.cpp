@@ -3,6 +3,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/GradientSlider.h"
 #include "ui/widgets/GradientSliderHandle.h"
@@ -21,12 +22,12 @@ namespace {
 // light (the XYZ matrix is linear, so mixing there is mixing here), encoded with exponent 0.41666.
 double gradientTestDecode(double v)
 {
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    return SrgbTransfer::decode(v);
 }
 
 int gradientTestEncode(double v)
 {
-    v = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 0.41666) - 0.055;
+    v = SrgbTransfer::encode(v);
     return int(std::lround(std::min(1.0, std::max(0.0, v)) * 255.0));
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "plugins/framework/include/PluginUITextures.h"
+#include "plugins/framework/include/SrgbTransfer.h"
 #include "ui/widgets/OpenGLView.h"
 
 #include <QApplication>
@@ -52,7 +53,7 @@ class TestTextureView : public QObject
 
     static int encoded(double linear)
     {
-        const double v = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 0.41666) - 0.055;
+        const double v = SrgbTransfer::encode(linear);
         return int(std::lround(v * 255.0));
     }
 
