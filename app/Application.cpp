@@ -13,6 +13,7 @@
 #include "ui/shell/ActionController.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperProxyStyle.h"
+#include "ui/widgets/ApplicationLogo.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -160,18 +161,7 @@ void Application::openFile(const QString &filePath)
 
 QPixmap Application::logo() const
 {
-    const double scale = std::ceil(m_styleHelper->dpiScale());
-    QPixmap result(StyleHelper::highDpiImagePath(QStringLiteral(":/logo.png"), scale, 4.0));
-    Settings &settings = Settings::instance();
-    if (settings.contains(QStringLiteral("home/logo"), User)) {
-        const QString path = settings.value(QStringLiteral("home/logo"), User, QVariant()).toString();
-        if (QFileInfo::exists(path)) {
-            const QPixmap own(StyleHelper::highDpiImagePath(path, scale, 4.0));
-            if (!own.isNull())
-                result = own;
-        }
-    }
-    return result;
+    return applicationLogo(std::ceil(m_styleHelper->dpiScale()));
 }
 
 QObject *Application::currentProjectObject() const

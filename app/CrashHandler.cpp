@@ -79,7 +79,7 @@ void crashHandlerOnSignal(int signal)
     const char *limit = path + sizeof(path) - 1;
     char *end = crashHandlerAppendText(path, limit, crashHandlerPathPrefix);
     end = crashHandlerAppendNumber(end, limit, static_cast<unsigned long long>(std::time(nullptr)));
-    end = crashHandlerAppendText(end, limit, ".txt");
+    end = crashHandlerAppendText(end, limit, ".dmp");
     *end = '\0';
 
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <atomic>
@@ -42,6 +43,14 @@ double clProgramSeconds(std::chrono::steady_clock::time_point from, std::chrono:
 } // namespace
 
 const char *const CLProgram::buildOptions = "-cl-std=CL1.2";
+
+bool CLProgram::isCacheFileName(const QString &fileName)
+{
+    // "<hash of the program name>-<SHA-1 of what the binary depends on>", and the temporary file
+    // of a save that did not finish.
+    static const QRegularExpression pattern(QStringLiteral("^\\d+-[0-9a-f]{40}(\\.[A-Za-z0-9]{6})?$"));
+    return pattern.match(fileName).hasMatch();
+}
 
 bool CLProgram::measuresBuildTimes()
 {

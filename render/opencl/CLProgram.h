@@ -38,6 +38,10 @@ public:
 
     static const char *const buildOptions;
 
+    // Whether a file of the binary cache folder is one of the files a program writes there (a
+    // cache file or a save in progress), so a clean-up never touches anything else.
+    static bool isCacheFileName(const QString &fileName);
+
 private:
     bool readSources(const QString &name);
     bool loadCachedBinary(const QString &path);

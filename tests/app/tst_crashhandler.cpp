@@ -115,7 +115,7 @@ private Q_SLOTS:
 
         const QStringList files = QDir(reports).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
-        QVERIFY2(files.first().startsWith(QStringLiteral("crash-")) && files.first().endsWith(QStringLiteral(".txt")),
+        QVERIFY2(files.first().startsWith(QStringLiteral("crash-")) && files.first().endsWith(QStringLiteral(".dmp")),
                  qPrintable(files.first()));
         QFile report(reports + QLatin1Char('/') + files.first());
         QVERIFY(report.open(QIODevice::ReadOnly));

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/widgets/DropdownBox.h"
+#include "ui/widgets/MessageDialog.h"
+#include "ui/widgets/ScrollBlockedQSpinBox.h"
+#include "ui/widgets/SpinBox.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+// User input on the program's dialogs: picking a dropdown entry with the mouse, typing a number
+// into a spin box, and answering a message box that runs modally.
+namespace DialogTest {
+
+inline void chooseOption(DropdownBox *box, const QString &text)
+{
+    bool found = false;
+    TestSupport::whenPopupOpens([&](QWidget *popup) {
+        auto *menu = qobject_cast<QMenu *>(popup);
+        for (QAction *action : menu->actions()) {
+            if (action->text() == text) {
+                found = true;
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+    });
+    QTest::mouseClick(box->selectedItemButton(), Qt::LeftButton);
+    QTRY_VERIFY2(found, qPrintable(QStringLiteral("no dropdown entry \"%1\"").arg(text)));
+}
+
+inline void typeNumber(SpinBox *box, int value)
+{
+    QLineEdit *edit = box->spinBox()->findChild<QLineEdit *>();
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(4, edit->height() / 2));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::number(value));
+    // Leaving the field commits it; Return would press the dialog's default button.
+    QTest::keyClick(edit, Qt::Key_Tab);
+}
+
+// Runs `action` on the next message box that shows, from a timer, as a user acts on it while it
+// runs modally. `seen` receives its message.
+inline void whenMessageShows(const std::function<void(MessageDialog *)> &action, QString *seen = nullptr)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, action, seen]() {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<MessageDialog *>(widget);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            poll->stop();
+            poll->deleteLater();
+            if (seen)
+                *seen = dialog->findChild<QLabel *>(QStringLiteral("message"))->text();
+            action(dialog);
+            return;
+        }
+    });
+    poll->start();
+}
+
+inline void clickButton(QWidget *dialog, const QString &text)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text().remove(QLatin1Char('&')) == text && button->isVisible()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no button \"%1\"").arg(text)));
+}
+
+} // namespace DialogTest

@@ -1,0 +1,272 @@
+#include "project/ImageLayer.h"
+#include "project/AssetManager.h"
+#include "project/Project.h"
+#include "render/RenderEngine.h"
+#include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/dialogs/DialogTestSupport.h"
+#include "ui/dialogs/CanvasSettingsDialog.h"
+#include "ui/dialogs/CanvasSizeFit.h"
+#include "ui/widgets/ColorPickerWell.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QUndoStack>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+class TestCanvasSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Project::Project> makeProject()
+    {
+        auto project = std::make_unique<Project::Project>(QSize(800, 600));
+        project->setZoomToFit(false);
+        return project;
+    }
+
+    Project::ImageLayer *addImageLayer(Project::Project *project, const QString &name, QSize size)
+    {
+        const QString path = TestSupport::testRoot() + QLatin1Char('/') + name + QStringLiteral(".png");
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(QColor(200, 100, 50));
+        if (!image.save(path))
+            return nullptr;
+        auto *layer = new Project::ImageLayer(project->assetManager().lock()->assetForFile(path));
+        layer->setName(name);
+        project->addLayer(layer, 0);
+        return layer;
+    }
+
+    template <typename T> T *child(QWidget *dialog, const char *name)
+    {
+        T *widget = dialog->findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qWarning("no child %s", name);
+        return widget;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RenderEngine::registerMetaTypes();
+        CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
+    }
+
+    void editsApplyAsOneUndoEntry_data()
+    {
+        QTest::addColumn<QString>("templateText");
+        QTest::addColumn<int>("dpi");              // 0: left alone
+        QTest::addColumn<QString>("orientation"); // empty: left alone
+        QTest::addColumn<int>("templateId");
+        QTest::addColumn<QSize>("size");
+
+        QTest::newRow("A4 at its own dpi") << "A4" << 0 << "" << 4000 << QSize(2480, 3508);
+        QTest::newRow("A4 rescaled to 150 dpi") << "A4" << 150 << "" << 4000 << QSize(1240, 1754);
+        QTest::newRow("4 x 6 turned landscape") << "4 x 6 inch" << 0 << "landscape" << 2003 << QSize(1800, 1200);
+        QTest::newRow("4 x 6 landscape keeps it at 150 dpi") << "4 x 6 inch" << 150 << "landscape" << 2003 << QSize(900, 600);
+        // Releasing the orientation the canvas already has changes nothing.
+        QTest::newRow("4 x 6 portrait stays") << "4 x 6 inch" << 0 << "portrait" << 2003 << QSize(1200, 1800);
+        QTest::newRow("Full HD") << "Full HD 1080P (1920x1080)" << 0 << "" << 6000 << QSize(1920, 1080);
+    }
+
+    void editsApplyAsOneUndoEntry()
+    {
+        QFETCH(QString, templateText);
+        QFETCH(int, dpi);
+        QFETCH(QString, orientation);
+        QFETCH(int, templateId);
+        QFETCH(QSize, size);
+
+        auto project = makeProject();
+        const QByteArray before = QJsonDocument(project->toJson()).toJson();
+        auto *dialog = new CanvasSettingsDialog(project.get());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAvailableGpuMemory(quint64(1) << 32);
+        TestSupport::showActive(dialog);
+
+        DialogTest::chooseOption(child<DropdownBox>(dialog, "templateId"), templateText);
+        QWidget *printOptions = child<QWidget>(dialog, "printOptions");
+        QCOMPARE(printOptions->isVisible(), templateId < 5000);
+        QVERIFY(!child<QWidget>(dialog, "sizeManualControls")->isEnabled());
+        if (!orientation.isEmpty())
+            QTest::mouseClick(child<QPushButton>(dialog, qPrintable(orientation + QStringLiteral("Button"))), Qt::LeftButton);
+        if (dpi)
+            DialogTest::typeNumber(child<SpinBox>(dialog, "dpiInput"), dpi);
+        QTest::mouseClick(child<QPushButton>(dialog, "applyButton"), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->isVisible());
+
+        QCOMPARE(project->undoStack()->count(), 1);
+        QCOMPARE(QSize(project->width(), project->height()), size);
+        QCOMPARE(project->templateId(), templateId);
+        QCOMPARE(project->dpi(), dpi ? dpi : (templateId < 5000 ? 300 : 75));
+        project->undoStack()->undo();
+        QCOMPARE(QJsonDocument(project->toJson()).toJson(), before);
+        project->undoStack()->redo();
+        QCOMPARE(QSize(project->width(), project->height()), size);
+    }
+
+    void lockedSizeEditSwitchesToCustom()
+    {
+        auto project = makeProject();
+        addImageLayer(project.get(), QStringLiteral("first"), QSize(300, 200));
+        addImageLayer(project.get(), QStringLiteral("second"), QSize(40, 30));
+        CanvasSettingsDialog dialog(project.get());
+        TestSupport::showActive(&dialog);
+
+        auto *templates = child<DropdownBox>(&dialog, "templateId");
+        QStringList texts;
+        int separators = 0;
+        for (QAction *action : templates->menu()->actions()) {
+            if (action->isSeparator())
+                ++separators;
+            else
+                texts << action->text();
+        }
+        QCOMPARE(texts.size(), 1 + 2 + 20);
+        QCOMPARE(separators, 2);
+        QCOMPARE(texts.mid(0, 3), QStringList({"Custom", "Match second", "Match first"}));
+
+        DialogTest::chooseOption(templates, QStringLiteral("Match first"));
+        auto *width = child<SpinBox>(&dialog, "sizeWidth");
+        auto *height = child<SpinBox>(&dialog, "sizeHeight");
+        QCOMPARE(QSize(width->value(), height->value()), QSize(300, 200));
+        QVERIFY(width->isEnabled());
+
+        DialogTest::typeNumber(width, 450);
+        QCOMPARE(height->value(), 300);
+        QCOMPARE(templates->currentValue(), QVariant(1000));
+
+        // With the lock off the entry stays and only the ratio is taken anew.
+        DialogTest::chooseOption(templates, QStringLiteral("Match second"));
+        QTest::mouseClick(child<QToolButton>(&dialog, "sizeLock"), Qt::LeftButton);
+        DialogTest::typeNumber(width, 80);
+        QCOMPARE(height->value(), 30);
+        QCOMPARE(templates->currentValue().toUuid(), project->layers().at(0)->id());
+    }
+
+    void layerSizeAppliesAsCustomAndRenders()
+    {
+        auto project = makeProject();
+        addImageLayer(project.get(), QStringLiteral("photo"), QSize(300, 200));
+        CanvasSettingsDialog dialog(project.get());
+        TestSupport::showActive(&dialog);
+        DialogTest::chooseOption(child<DropdownBox>(&dialog, "templateId"), QStringLiteral("Match photo"));
+        QTest::mouseClick(child<QPushButton>(&dialog, "applyButton"), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(project->templateId(), 1000);
+        QCOMPARE(QSize(project->width(), project->height()), QSize(300, 200));
+
+        RenderEngine engine(project.get());
+        QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+        const QUuid id = QUuid::createUuid();
+        engine.requestRenderForExport(id, project.get());
+        QVERIFY(exports.wait(60000));
+        const RenderResultPtr result = exports.takeFirst().at(0).value<RenderResultPtr>();
+        QCOMPARE(QSize(result->width(), result->height()), QSize(300, 200));
+        result->releaseBitmap();
+    }
+
+    void gpuMemoryQuestion_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("yes applies the proposal") << "Yes";
+        QTest::newRow("cancel keeps the dialog open") << "Cancel";
+    }
+
+    void gpuMemoryQuestion()
+    {
+        QFETCH(QString, answer);
+        auto project = makeProject();
+        CanvasSettingsDialog dialog(project.get());
+        TestSupport::showActive(&dialog);
+        QTest::mouseClick(child<QToolButton>(&dialog, "sizeLock"), Qt::LeftButton);
+        auto *width = child<SpinBox>(&dialog, "sizeWidth");
+        auto *height = child<SpinBox>(&dialog, "sizeHeight");
+        DialogTest::typeNumber(width, 4000);
+        DialogTest::typeNumber(height, 3000);
+
+        QString message;
+        DialogTest::whenMessageShows([answer](MessageDialog *question) { DialogTest::clickButton(question, answer); },
+                                     &message);
+        QTest::mouseClick(child<QPushButton>(&dialog, "applyButton"), Qt::LeftButton);
+        QVERIFY2(message.contains(QStringLiteral("(2886x2164)")), qPrintable(message));
+        if (answer == QLatin1String("Yes")) {
+            QTRY_VERIFY(!dialog.isVisible());
+            QCOMPARE(QSize(project->width(), project->height()), QSize(2886, 2164));
+            QCOMPARE(project->undoStack()->count(), 1);
+        } else {
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(QSize(width->value(), height->value()), QSize(4000, 3000));
+            QCOMPARE(project->undoStack()->count(), 0);
+        }
+    }
+
+    void unknownMemoryAsksNothing()
+    {
+        auto project = makeProject();
+        CanvasSettingsDialog dialog(project.get());
+        dialog.setAvailableGpuMemory(0);
+        TestSupport::showActive(&dialog);
+        DialogTest::chooseOption(child<DropdownBox>(&dialog, "templateId"), QStringLiteral("Ultra HD 2160P (3840x2160)"));
+        QTest::mouseClick(child<QPushButton>(&dialog, "applyButton"), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(QSize(project->width(), project->height()), QSize(3840, 2160));
+    }
+
+    void proposals_data()
+    {
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<quint64>("memory");
+        QTest::addColumn<QSize>("proposed");
+        QTest::newRow("landscape") << QSize(4000, 3000) << quint64(100000000) << QSize(2886, 2164);
+        QTest::newRow("portrait") << QSize(3000, 4000) << quint64(100000000) << QSize(2165, 2886);
+        QTest::newRow("square") << QSize(9000, 9000) << quint64(100000000) << QSize(2500, 2500);
+        QTest::newRow("one gibibyte") << QSize(9999, 9999) << quint64(1073741824) << QSize(8192, 8192);
+        QTest::newRow("a sliver never has a zero side") << QSize(9000, 1) << quint64(1000) << QSize(750, 1);
+        QTest::newRow("tiny memory") << QSize(100, 100) << quint64(3) << QSize(1, 1);
+    }
+
+    void proposals()
+    {
+        QFETCH(QSize, asked);
+        QFETCH(quint64, memory);
+        QFETCH(QSize, proposed);
+        int width = 0;
+        int height = 0;
+        proposeCanvasSizeForGpuMemory(asked.width(), asked.height(), memory, &width, &height);
+        QCOMPARE(QSize(width, height), proposed);
+    }
+
+    void exactFitAsksNothing()
+    {
+        const CanvasSizeFit fit = fitCanvasSizeToGpuMemory(nullptr, 2500, 2500, 100000000);
+        QCOMPARE(fit.outcome, CanvasSizeFit::Fits);
+        QCOMPARE(QSize(fit.width, fit.height), QSize(2500, 2500));
+    }
+
+    void tabWrapsAndSkipsHiddenRow()
+    {
+        auto project = makeProject();
+        CanvasSettingsDialog dialog(project.get());
+        TestSupport::showActive(&dialog);
+        QVERIFY(!child<QWidget>(&dialog, "printOptions")->isVisible());
+        auto *height = child<SpinBox>(&dialog, "sizeHeight");
+        height->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(child<ColorPickerWell>(&dialog, "colorPicker")->hasFocus());
+
+        child<DropdownBox>(&dialog, "renderingIntent")->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(child<DropdownBox>(&dialog, "templateId")->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(child<DropdownBox>(&dialog, "renderingIntent")->hasFocus());
+    }
+};
+
+BRELVO_TEST_MAIN_WITH(QApplication, TestCanvasSettingsDialog)
+#include "tst_canvassettingsdialog.moc"

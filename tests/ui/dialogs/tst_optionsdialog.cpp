@@ -1,0 +1,309 @@
+#include "app/ImageCache.h"
+#include "app/Settings.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/dialogs/DialogTestSupport.h"
+#include "ui/dialogs/OptionsDialog.h"
+#include "ui/shell/ActionController.h"
+#include "ui/widgets/CheckBox.h"
+#include "ui/widgets/DirectorySelector.h"
+#include "ui/widgets/DoubleClickLabel.h"
+#include "ui/widgets/IntSliderSpinBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+class TestOptionsDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    App::Settings &settings() { return App::Settings::instance(); }
+
+    template <typename T> T *child(QWidget *dialog, const char *name)
+    {
+        T *widget = dialog->findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qWarning("no child %s", name);
+        return widget;
+    }
+
+    // A dialog of its own for each test, shown and active.
+    std::unique_ptr<OptionsDialog> openDialog(quint64 gpuMemory = 0)
+    {
+        auto dialog = std::make_unique<OptionsDialog>(nullptr);
+        dialog->setAvailableGpuMemory(gpuMemory);
+        TestSupport::showActive(dialog.get());
+        return dialog;
+    }
+
+    void makeFile(const QString &path)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+
+private slots:
+    void init() { settings().clearUserSettings(); }
+
+    void saveStoresSettingsTheImageCacheUses()
+    {
+        const QString folder = TestSupport::testRoot() + QStringLiteral("/scratch/thumbnails");
+        QVERIFY(QDir().mkpath(folder));
+        auto dialog = openDialog();
+        DialogTest::typeNumber(child<IntSliderSpinBox>(dialog.get(), "inputCacheSizeLimit")->spinBox(), 123);
+        auto *folderEdit = child<DirectorySelector>(dialog.get(), "inputThumbnailCache")->findChild<QLineEdit *>();
+        QTest::mouseClick(folderEdit, Qt::LeftButton);
+        QTest::keyClick(folderEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(folderEdit, folder);
+        QTest::keyClicks(child<QLineEdit>(dialog.get(), "inputCreator"), QStringLiteral("Ann Example"));
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "applyButton"), Qt::LeftButton);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+
+        // The user's store, as the program opens it.
+        QSettings stored(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tallux"), QStringLiteral("BrelvoPro"));
+        QCOMPARE(stored.value(QStringLiteral("cache/maxSize")).toLongLong(), 123000000LL);
+        QCOMPARE(stored.value(QStringLiteral("cache/dir")).toString(), folder);
+        QCOMPARE(stored.value(QStringLiteral("metadata/creator")).toString(), QStringLiteral("Ann Example"));
+        // Every key is written, changed or not.
+        QCOMPARE(stored.value(QStringLiteral("canvas/defaultWidth")).toInt(), 1200);
+        QVERIFY(stored.contains(QStringLiteral("hud/gridGuideColor")));
+
+        App::ImageCache cache;
+        QCOMPARE(cache.maxSize(), 123000000LL);
+        QCOMPARE(QDir(cache.cacheDir()).absolutePath(), QDir(folder).absolutePath());
+    }
+
+    void storedValuesShowAsTheControlsAllow_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QVariant>("saved");
+        QTest::newRow("zero width") << "canvas/defaultWidth" << QVariant(0) << "defaultCanvasWidth" << 1200 << QVariant(1200);
+        QTest::newRow("zero height") << "canvas/defaultHeight" << QVariant(0) << "defaultCanvasHeight" << 1800 << QVariant(1800);
+        QTest::newRow("odd cache size") << "cache/maxSize" << QVariant(123456789) << "inputCacheSizeLimit" << 123
+                                        << QVariant(123000000);
+        QTest::newRow("tiny cache") << "cache/maxSize" << QVariant(10) << "inputCacheSizeLimit" << 10 << QVariant(10000000);
+        QTest::newRow("huge cache") << "cache/maxSize" << QVariant(900000000) << "inputCacheSizeLimit" << 500
+                                    << QVariant(500000000);
+    }
+
+    void storedValuesShowAsTheControlsAllow()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, control);
+        QFETCH(int, shown);
+        QFETCH(QVariant, saved);
+        settings().setValue(key, stored, App::User);
+        auto dialog = openDialog();
+        QWidget *widget = dialog->findChild<QWidget *>(control);
+        const int value = qobject_cast<SpinBox *>(widget) ? qobject_cast<SpinBox *>(widget)->value()
+                                                          : qobject_cast<IntSliderSpinBox *>(widget)->value();
+        QCOMPARE(value, shown);
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "applyButton"), Qt::LeftButton);
+        QCOMPARE(settings().value(key, App::User, QVariant()).toLongLong(), saved.toLongLong());
+    }
+
+    void resetAllEmptiesTheUserLayer()
+    {
+        settings().setValue(QStringLiteral("metadata/creator"), QStringLiteral("Someone"), App::User);
+        settings().setValue(QStringLiteral("some/dialog/dontShowAgain"), true, App::User);
+        auto dialog = openDialog();
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "tabEdit"), Qt::LeftButton);
+        auto *creator = child<QLineEdit>(dialog.get(), "inputCreator");
+        QCOMPARE(creator->text(), QStringLiteral("Someone"));
+
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "resetAll"), Qt::LeftButton);
+        QCOMPARE(creator->text(), QString());
+        QCOMPARE(child<QStackedWidget>(dialog.get(), "pages")->currentIndex(), 0);
+        QVERIFY(!settings().contains(QStringLiteral("metadata/creator"), App::User));
+        QVERIFY(!settings().contains(QStringLiteral("some/dialog/dontShowAgain"), App::User));
+
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "cancelButton"), Qt::LeftButton);
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(!settings().contains(QStringLiteral("metadata/creator"), App::User));
+    }
+
+    void doubleClickedLabelsResetTheirControls()
+    {
+        settings().setValue(QStringLiteral("canvas/defaultSizeUsePrevious"), true, App::User);
+        settings().setValue(QStringLiteral("canvas/defaultWidth"), 640, App::User);
+        settings().setValue(QStringLiteral("metadata/copyright"), QStringLiteral("(c) me"), App::User);
+        auto dialog = openDialog();
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "tabEdit"), Qt::LeftButton);
+        auto *width = child<SpinBox>(dialog.get(), "defaultCanvasWidth");
+        QVERIFY(!width->isEnabled());
+
+        QTest::mouseDClick(child<DoubleClickLabel>(dialog.get(), "labelDimensions"), Qt::LeftButton);
+        QCOMPARE(width->value(), 1200);
+        QVERIFY(!width->isEnabled());
+        QTest::mouseDClick(child<DoubleClickLabel>(dialog.get(), "labelPreviousSize"), Qt::LeftButton);
+        QVERIFY(!child<CheckBox>(dialog.get(), "defaultCanvasSizeUsePrevious")->isChecked());
+        QVERIFY(width->isEnabled());
+
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "tabGeneral"), Qt::LeftButton);
+        QTest::mouseDClick(child<DoubleClickLabel>(dialog.get(), "labelCopyright"), Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(dialog.get(), "inputCopyright")->text(), QString());
+        // Nothing is stored before Save.
+        QCOMPARE(settings().value(QStringLiteral("metadata/copyright"), App::User, QVariant()).toString(),
+                 QStringLiteral("(c) me"));
+    }
+
+    void clearingTheResourceCacheRemovesOnlyItsFiles()
+    {
+        const QString folder = TestSupport::testRoot() + QStringLiteral("/scratch/programs");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/nested")));
+        const QString cacheFile = folder + QStringLiteral("/1234567-0123456789abcdef0123456789abcdef01234567");
+        const QString unfinishedSave = cacheFile + QStringLiteral(".aB3dE9");
+        const QString foreign = folder + QStringLiteral("/notes.txt");
+        const QString nested = folder + QStringLiteral("/nested/1-0123456789abcdef0123456789abcdef01234567");
+        for (const QString &path : {cacheFile, unfinishedSave, foreign, nested})
+            makeFile(path);
+        settings().setValue(QStringLiteral("render/programCacheDir"), folder, App::User);
+
+        auto dialog = openDialog();
+        QString message;
+        DialogTest::whenMessageShows([](MessageDialog *info) { DialogTest::clickButton(info, QStringLiteral("OK")); },
+                                     &message);
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "inputClearGPUCache"), Qt::LeftButton);
+        QCOMPARE(message, QStringLiteral("The resource cache has been cleared."));
+        QVERIFY(!QFile::exists(cacheFile));
+        QVERIFY(!QFile::exists(unfinishedSave));
+        QVERIFY(QFile::exists(foreign));
+        QVERIFY(QFile::exists(nested));
+        QVERIFY(dialog->isVisible());
+    }
+
+    void aRelativeResourceCacheFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("empty") << "";
+        QTest::newRow("relative") << "programs";
+    }
+
+    void aRelativeResourceCacheFolderIsRefused()
+    {
+        QFETCH(QString, setting);
+        const QString workingFolder = TestSupport::testRoot() + QStringLiteral("/scratch/working");
+        QVERIFY(QDir().mkpath(workingFolder + QStringLiteral("/programs")));
+        const QString victims[] = {workingFolder + QStringLiteral("/1-0123456789abcdef0123456789abcdef01234567"),
+                                   workingFolder + QStringLiteral("/programs/1-0123456789abcdef0123456789abcdef01234567")};
+        for (const QString &path : victims)
+            makeFile(path);
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(workingFolder);
+        settings().setValue(QStringLiteral("render/programCacheDir"), setting, App::User);
+
+        auto dialog = openDialog();
+        QString message;
+        DialogTest::whenMessageShows([](MessageDialog *info) { DialogTest::clickButton(info, QStringLiteral("OK")); },
+                                     &message);
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "inputClearGPUCache"), Qt::LeftButton);
+        QDir::setCurrent(previous);
+        QVERIFY2(message.contains(QStringLiteral("nothing was removed")), qPrintable(message));
+        for (const QString &path : victims)
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+
+    void clearingTheThumbnailCacheEmptiesIt()
+    {
+        auto cache = std::make_shared<App::ImageCache>();
+        App::ImageCache::setShared(cache);
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        cache->store(image, QStringLiteral("some picture"), 1, QSize(8, 8));
+        cache->waitForWorker();
+        QVERIFY(!cache->pixmap(QStringLiteral("some picture"), QSize(8, 8), App::ImageCache::Exact).isNull());
+
+        auto dialog = openDialog();
+        QString message;
+        DialogTest::whenMessageShows([](MessageDialog *info) { DialogTest::clickButton(info, QStringLiteral("OK")); },
+                                     &message);
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "inputClearThumbnailCache"), Qt::LeftButton);
+        QCOMPARE(message, QStringLiteral("The thumbnail cache has been cleared."));
+        cache->waitForWorker();
+        QVERIFY(cache->pixmap(QStringLiteral("some picture"), QSize(8, 8), App::ImageCache::Exact).isNull());
+        App::ImageCache::setShared(nullptr);
+    }
+
+    void defaultCanvasSizeQuestion_data()
+    {
+        QTest::addColumn<quint64>("memory");
+        QTest::addColumn<QString>("answer"); // empty: no question
+        QTest::addColumn<QSize>("stored");
+        QTest::newRow("yes takes the proposal") << quint64(1073741824) << "Yes" << QSize(8192, 8192);
+        QTest::newRow("cancel still saves") << quint64(1073741824) << "Cancel" << QSize(9999, 9999);
+        QTest::newRow("unknown memory asks nothing") << quint64(0) << "" << QSize(9999, 9999);
+    }
+
+    void defaultCanvasSizeQuestion()
+    {
+        QFETCH(quint64, memory);
+        QFETCH(QString, answer);
+        QFETCH(QSize, stored);
+        auto dialog = openDialog(memory);
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "tabEdit"), Qt::LeftButton);
+        DialogTest::typeNumber(child<SpinBox>(dialog.get(), "defaultCanvasWidth"), 9999);
+        DialogTest::typeNumber(child<SpinBox>(dialog.get(), "defaultCanvasHeight"), 9999);
+        QString message;
+        if (!answer.isEmpty())
+            DialogTest::whenMessageShows([answer](MessageDialog *question) { DialogTest::clickButton(question, answer); },
+                                         &message);
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "applyButton"), Qt::LeftButton);
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(message.contains(QStringLiteral("(8192x8192)")), !answer.isEmpty());
+        QCOMPARE(QSize(settings().value(QStringLiteral("canvas/defaultWidth"), App::User, QVariant()).toInt(),
+                       settings().value(QStringLiteral("canvas/defaultHeight"), App::User, QVariant()).toInt()),
+                 stored);
+    }
+
+    void shortcutsListTheVisibleActions()
+    {
+        auto dialog = openDialog();
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "tabShortcuts"), Qt::LeftButton);
+        auto *table = child<QTableView>(dialog.get(), "shortcutsTable");
+        QVERIFY(table->isVisible());
+        const QMap<int, ActionController::ActionInfo> visible = ActionController::shared()->definitions(false);
+        QAbstractItemModel *model = table->model();
+        QCOMPARE(model->rowCount(), visible.size());
+        int row = 0;
+        for (const ActionController::ActionInfo &info : visible) {
+            QCOMPARE(model->index(row, 0).data().toString(), info.name);
+            QCOMPARE(model->index(row, 1).data().toString().isEmpty(), info.shortcuts.isEmpty());
+            ++row;
+        }
+    }
+
+    void tabStaysInTheDialog()
+    {
+        auto dialog = openDialog();
+        auto *logoRemove = child<QPushButton>(dialog.get(), "inputLogoRemove");
+        QVERIFY(!logoRemove->isEnabled());
+        QTRY_VERIFY(child<QPushButton>(dialog.get(), "inputLogoChange")->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(child<IntSliderSpinBox>(dialog.get(), "inputCacheSizeLimit")->isAncestorOf(QApplication::focusWidget()));
+        // From inside the composite control Tab goes on to the folder.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(child<DirectorySelector>(dialog.get(), "inputThumbnailCache")->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == dialog->findChild<DirectorySelector *>());
+
+        child<QPushButton>(dialog.get(), "closeButton")->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(child<QPushButton>(dialog.get(), "tabEdit")->hasFocus());
+        child<QPushButton>(dialog.get(), "tabGeneral")->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(child<QPushButton>(dialog.get(), "tabShortcuts")->hasFocus());
+    }
+};
+
+BRELVO_TEST_MAIN_WITH(QApplication, TestOptionsDialog)
+#include "tst_optionsdialog.moc"

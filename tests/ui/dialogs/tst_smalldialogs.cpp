@@ -1,0 +1,115 @@
+#include "app/LoggerThread.h"
+#include "app/Settings.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/HistoryWindow.h"
+#include "ui/dialogs/LogDialog.h"
+#include "ui/widgets/CheckBox.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QUndoStack>
+#include <QUndoView>
+#include <QtTest/QtTest>
+
+// The log, about and history windows.
+class TestSmallDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void logDialogWidthFollowsTheScreen_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide screen") << 1920 << 1200;
+        QTest::newRow("narrow screen") << 800 << 800;
+        QTest::newRow("in between") << 1200 << 1080;
+    }
+
+    void logDialogWidthFollowsTheScreen()
+    {
+        QFETCH(int, available);
+        QFETCH(int, width);
+        QCOMPARE(LogDialog::widthForAvailableWidth(available), width);
+    }
+
+    void logDialogSwitchesLogging()
+    {
+        App::LoggerThread &logger = App::LoggerThread::instance();
+        App::Settings &settings = App::Settings::instance();
+        settings.unset(QStringLiteral("logging/enabled"), App::User);
+        logger.setEnabled(true);
+        qInfo("a line the dialog shows");
+        logger.flush();
+
+        LogDialog dialog;
+        TestSupport::showActive(&dialog);
+        auto *enable = dialog.findChild<CheckBox *>(QStringLiteral("input_enableLogging"));
+        QVERIFY(enable->isChecked());
+        QVERIFY(!settings.contains(QStringLiteral("logging/enabled"), App::User));
+        QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("label_showOnDebug"))->isVisible());
+        QVERIFY(dialog.findChild<QPlainTextEdit *>(QStringLiteral("input_logMessages"))
+                    ->toPlainText()
+                    .contains(QStringLiteral("a line the dialog shows")));
+
+        QTest::mouseClick(enable, Qt::LeftButton);
+        QVERIFY(!logger.enabled());
+        QCOMPARE(settings.value(QStringLiteral("logging/enabled"), App::User, QVariant()), QVariant(false));
+        QTest::mouseClick(enable, Qt::LeftButton);
+        QVERIFY(logger.enabled());
+        QCOMPARE(settings.value(QStringLiteral("logging/enabled"), App::User, QVariant()), QVariant(true));
+    }
+
+    void aboutDialogShowsVersionAndLicenceAndClosesOnClick()
+    {
+        AboutDialog dialog;
+        TestSupport::showActive(&dialog);
+        QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("label_version"))->text(), QStringLiteral("1.2.0"));
+        auto *legal = dialog.findChild<QPlainTextEdit *>(QStringLiteral("text_legal"));
+        QVERIFY(legal->toPlainText().contains(QStringLiteral("License Agreement")));
+        QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("label_logo"))->pixmap(Qt::ReturnByValue).isNull());
+        QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("closeButton"))->pos(), QPoint(829, 0));
+
+        QTest::mouseClick(legal->viewport(), Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QTest::mouseClick(dialog.findChild<QLabel *>(QStringLiteral("label_version")), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void historyFollowsTheStack()
+    {
+        QUndoStack stack;
+        int value = 0;
+        struct Add : QUndoCommand
+        {
+            Add(int *target, int amount) : target(target), amount(amount) { setText(QStringLiteral("Add %1").arg(amount)); }
+            void redo() override { *target += amount; }
+            void undo() override { *target -= amount; }
+            int *target;
+            int amount;
+        };
+        HistoryWindow window;
+        window.setStack(&stack);
+        QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(window.windowTitle(), QStringLiteral("History"));
+        TestSupport::showActive(&window);
+        for (int amount : {1, 2, 4})
+            stack.push(new Add(&value, amount));
+        auto *view = window.findChild<QUndoView *>(QStringLiteral("undoView"));
+        QCOMPARE(view->model()->rowCount(), 4);
+        QCOMPARE(view->currentIndex().row(), 3);
+        stack.undo();
+        QCOMPARE(view->currentIndex().row(), 2);
+
+        // Choosing the empty entry undoes everything.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(view->model()->index(0, 0)).center());
+        QCOMPARE(stack.index(), 0);
+        QCOMPARE(value, 0);
+    }
+};
+
+BRELVO_TEST_MAIN_WITH(QApplication, TestSmallDialogs)
+#include "tst_smalldialogs.moc"

@@ -1,0 +1,61 @@
+#include "ui/dialogs/CanvasSizeFit.h"
+
+#include "ui/widgets/MessageDialog.h"
+
+#include <QDialogButtonBox>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr quint64 canvasBytesPerPixel = 16;
+
+} // namespace
+
+void proposeCanvasSizeForGpuMemory(int width, int height, quint64 availableMemory, int *newWidth, int *newHeight)
+{
+    const float ratio = float(width) / float(height);
+    const float memory = float(availableMemory);
+    const int proposedWidth = int(std::sqrt(memory * ratio / float(canvasBytesPerPixel)));
+    const int proposedHeight = int(float(proposedWidth) / ratio);
+    *newWidth = std::max(1, proposedWidth);
+    *newHeight = std::max(1, proposedHeight);
+}
+
+CanvasSizeFit fitCanvasSizeToGpuMemory(QWidget *parent, int width, int height, quint64 availableMemory)
+{
+    CanvasSizeFit result;
+    result.width = width;
+    result.height = height;
+    const quint64 required = quint64(std::max(width, 0)) * quint64(std::max(height, 0)) * canvasBytesPerPixel;
+    if (availableMemory == 0 || width <= 0 || height <= 0 || required <= availableMemory)
+        return result;
+
+    int newWidth = 0;
+    int newHeight = 0;
+    proposeCanvasSizeForGpuMemory(width, height, availableMemory, &newWidth, &newHeight);
+
+    auto *question = new MessageDialog(parent);
+    question->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    question->setWindowModality(Qt::WindowModal);
+    question->setTitle(QObject::tr("Invalid canvas size"));
+    question->setMessage(QObject::tr("Requested canvas size is too large in comparison with available GPU memory. "
+                                     "Do you want to scale down while keeping the aspect ratio (%1x%2)?")
+                             .arg(newWidth)
+                             .arg(newHeight));
+    question->setButtons(QDialogButtonBox::Yes | QDialogButtonBox::Cancel);
+    question->setPrimaryButton(QDialogButtonBox::Yes);
+    question->exec();
+    const bool accepted = question->buttonRole() == QDialogButtonBox::YesRole;
+    delete question;
+
+    if (accepted) {
+        result.outcome = CanvasSizeFit::Accepted;
+        result.width = newWidth;
+        result.height = newHeight;
+    } else {
+        result.outcome = CanvasSizeFit::Declined;
+    }
+    return result;
+}
