@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QUndoStack>
 
 #include <memory>
@@ -53,6 +54,7 @@ private slots:
     void foreignDataIsRefused_data();
     void foreignDataIsRefused();
     void droppedImageIsSavedUnderAUniqueName();
+    void rowsDraggedFromElsewhereAreRefused();
     void maskDropCopiesIntoTheRowsLayer();
 
 private:
@@ -522,6 +524,27 @@ void TestLayerList::droppedImageIsSavedUnderAUniqueName()
     files.setUrls({QUrl::fromLocalFile(a)});
     drop(&files);
     QCOMPARE(urls.count(), 1);
+}
+
+void TestLayerList::rowsDraggedFromElsewhereAreRefused()
+{
+    // Item rows of another list, naming one of this project's layers twice: the list moves only its own rows.
+    QStandardItemModel foreign;
+    for (int i = 0; i < 2; ++i) {
+        auto *item = new QStandardItem(QStringLiteral("Red"));
+        item->setData(m_project->layers().at(0)->id(), LayerIdRole);
+        foreign.appendRow(item);
+    }
+    std::unique_ptr<QMimeData> data(foreign.mimeData({foreign.index(0, 0), foreign.index(1, 0)}));
+    const QPoint at(rowRect(2).center().x(), rowRect(2).bottom() - 2);
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_list->viewport(), &enter);
+    QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_list->viewport(), &drop);
+    QTest::qWait(100);
+    QCOMPARE(rowNames(), QStringList({"Red", "Green", "Blue"}));
+    QCOMPARE(names(), QStringList({"Red", "Green", "Blue"}));
+    QCOMPARE(m_project->undoStack()->count(), 0);
 }
 
 void TestLayerList::maskDropCopiesIntoTheRowsLayer()
