@@ -6,6 +6,8 @@
 #include "project/effects/EffectPropertyInfo.h"
 #include "project/masks/Mask.h"
 #include "ui/canvas/hud/EffectEditor.h"
+#include "ui/canvas/hud/EffectEditorPoint.h"
+#include "ui/canvas/hud/EffectEditorQuad.h"
 #include "ui/canvas/hud/Label.h"
 #include "ui/canvas/hud/LayerEditor.h"
 #include "ui/canvas/hud/MaskEditor.h"
@@ -636,10 +638,25 @@ void Scene::updateEffectEditor()
     removeEffectEditor();
     if (hudEffect) {
         const EffectPropertyInfo property = hudEffect->hudProperty();
-        LOG_WARNING("ui_hud") << QStringLiteral("Unknown editor type") << Project::Effects::uiTypeName(property.uiType)
-                              << QStringLiteral("on definition for") << hudEffect->type();
+        switch (EffectPropertyType(property.uiType)) {
+        case EffectPropertyType::NumberPair:
+            m_effectEditor = new EffectEditorPoint(hudEffect, layer, this);
+            break;
+        case EffectPropertyType::QuadEditor:
+            m_effectEditor = new EffectEditorQuad(hudEffect, layer, this);
+            break;
+        default:
+            LOG_WARNING("ui_hud") << QStringLiteral("Unknown editor type") << Project::Effects::uiTypeName(property.uiType)
+                                  << QStringLiteral("on definition for") << hudEffect->type();
+            break;
+        }
     }
     hideLayerEditors();
+    if (m_effectEditor) {
+        addItem(m_effectEditor);
+        if (!m_interactive)
+            m_effectEditor->hide();
+    }
     setMode(EffectSelected);
 }
 
