@@ -171,6 +171,8 @@ void BatchControls::switchMode(Mode mode)
 
 void BatchControls::setProject(Project::Project *project)
 {
+    if (m_project)
+        disconnect(m_project, nullptr, this, nullptr);
     m_project = project;
     m_exportVariationsList->project = project;
     m_exportCustomList->setProject(project);

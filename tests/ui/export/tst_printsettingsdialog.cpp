@@ -329,6 +329,31 @@ private slots:
         QVERIFY(dialog.printButton()->isEnabled());
     }
 
+    void paperInInchesShowsInches()
+    {
+        Project::Project project(QSize(300, 300));
+        PrintSettingsDialog dialog(solidCanvas(300, 300), &project);
+        TestSupport::showActive(&dialog);
+        TestSupport::chooseFromDropdown(dialog.printerInput(), queue);
+        TestSupport::chooseFromDropdown(dialog.pageSizeInput(), QStringLiteral("A4"));
+        TestSupport::chooseFromDropdown(dialog.marginModeInput(), QStringLiteral("Custom"));
+        typeInto(dialog.marginInput(Qt::BottomEdge), QStringLiteral("20"));
+        // 297 mm high with a 20 mm bottom margin: the top margin stops at 277 mm.
+        QCOMPARE(dialog.marginInput(Qt::TopEdge)->spinBox()->maximum(), 277.0);
+        QTest::mouseClick(dialog.landscapeButton(), Qt::LeftButton);
+        QCOMPARE(dialog.pageSummaryLabel()->text(), QStringLiteral("Paper size A4 (297mm x 210mm)"));
+        QTest::mouseClick(dialog.portraitButton(), Qt::LeftButton);
+
+        TestSupport::chooseFromDropdown(dialog.pageSizeInput(), QStringLiteral("US Letter"));
+        QCOMPARE(dialog.pageSummaryLabel()->text(), QStringLiteral("Paper size US Letter (8.5in x 11in)"));
+        ScrollBlockedDoubleSpinBox *bottom = dialog.marginInput(Qt::BottomEdge)->spinBox();
+        QCOMPARE(bottom->singleStep(), 0.1);
+        // 20 mm is 0.79 in, and back within the inputs' decimals.
+        QVERIFY(qAbs(bottom->value() - 20 / 25.4) < 0.01);
+        QVERIFY(qAbs(dialog.margins().bottom() - 20) < 0.3);
+        QCOMPARE(dialog.warningLabel()->text(), QStringLiteral("Remember to check the correct paper is loaded in the printer."));
+    }
+
     void labelResetsAndZoomMenu()
     {
         Project::Project project(QSize(300, 300));
