@@ -112,8 +112,9 @@ QJsonObject AssetManager::toJson(const QList<AssetId> &ids) const
 {
     QJsonObject json;
     const QString folder = projectFolder().absolutePath();
+    const QSet<AssetId> wanted(ids.begin(), ids.end());
     for (const AssetId &id : m_order) {
-        if (ids.contains(id))
+        if (wanted.contains(id))
             json.insert(id.toString(), m_assets.value(id)->toJson(folder));
     }
     return json;

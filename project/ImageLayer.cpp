@@ -5,6 +5,7 @@
 #include "app/Log.h"
 #include "project/AssetManager.h"
 #include "project/ImageLayerItem.h"
+#include "project/JsonField.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -142,13 +143,8 @@ void ImageLayer::fromJson(const QJsonObject &json, const std::weak_ptr<AssetMana
     Layer::fromJson(json, assetManager);
     const QJsonObject properties = json.value(QStringLiteral("typeProperties")).toObject();
     setExportIndex(properties.value(QStringLiteral("exportIndex")).toInt(0));
-    bool known = false;
-    const int mode = QMetaEnum::fromType<ExportMode>().keyToValue(
-        properties.value(QStringLiteral("exportMode")).toString().toLatin1().constData(), &known);
-    setExportMode(ExportMode(known ? mode : -1));
-    const int fill = QMetaEnum::fromType<FillMode>().keyToValue(
-        properties.value(QStringLiteral("fillMode")).toString().toLatin1().constData(), &known);
-    m_fillMode = FillMode(known ? fill : -1);
+    setExportMode(JsonField::enumeration<ExportMode>(properties, QStringLiteral("exportMode"), All));
+    m_fillMode = JsonField::enumeration<FillMode>(properties, QStringLiteral("fillMode"), Manual);
 
     const QJsonArray itemArray = properties.value(QStringLiteral("items")).toArray();
     for (int i = 0; i < itemArray.size(); ++i) {

@@ -1,6 +1,12 @@
 #include "project/Layer.h"
 
 #include "app/Log.h"
+#include "project/AdjustmentLayer.h"
+#include "project/ImageLayer.h"
+#include "project/JsonField.h"
+#include "project/Project.h"
+#include "project/SolidLayer.h"
+#include "project/TextLayer.h"
 #include "project/effects/Effect.h"
 #include "project/masks/Mask.h"
 
@@ -56,14 +62,6 @@ Layer::MaskDisplayMode layerMaskDisplayModeFromText(const QString &text)
 QJsonObject layerPointToJson(double x, double y)
 {
     return QJsonObject{{QStringLiteral("x"), x}, {QStringLiteral("y"), y}};
-}
-
-template<typename Enum>
-int layerEnumFromKey(const QJsonValue &value)
-{
-    bool known = false;
-    const int result = QMetaEnum::fromType<Enum>().keyToValue(value.toString().toLatin1().constData(), &known);
-    return known ? result : -1;
 }
 
 void layerRegisterMetaTypes()
@@ -208,25 +206,26 @@ void Layer::fromJson(const QJsonObject &json, const std::weak_ptr<AssetManager> 
     m_locked = json.value(QStringLiteral("locked")).toBool(false);
     m_visible = json.value(QStringLiteral("visible")).toBool(false);
 
+    // Positions and scales far beyond any canvas are damage, not a layout.
+    const double farAway = 1.0e7;
     const QJsonObject blending = json.value(QStringLiteral("blending")).toObject();
-    m_opacity = float(blending.value(QStringLiteral("opacity")).toDouble(0.0));
-    m_blendMode = BlendMode(layerEnumFromKey<BlendMode>(blending.value(QStringLiteral("mode"))));
+    m_opacity = float(JsonField::number(blending, QStringLiteral("opacity"), 0.0, 0.0, 1.0));
+    m_blendMode = JsonField::enumeration<BlendMode>(blending, QStringLiteral("mode"), BlendMode_Normal);
 
     const QJsonObject transform = json.value(QStringLiteral("transform")).toObject();
     const QJsonObject anchor = transform.value(QStringLiteral("anchor")).toObject();
-    m_anchor = QPointF(anchor.value(QStringLiteral("x")).toDouble(0.0), anchor.value(QStringLiteral("y")).toDouble(0.0));
-    m_originPoint = OriginPoint(layerEnumFromKey<OriginPoint>(transform.value(QStringLiteral("origin"))));
+    m_anchor = QPointF(JsonField::number(anchor, QStringLiteral("x"), 0.0, -farAway, farAway),
+                       JsonField::number(anchor, QStringLiteral("y"), 0.0, -farAway, farAway));
+    m_originPoint = JsonField::enumeration<OriginPoint>(transform, QStringLiteral("origin"), MiddleCenter);
     const QJsonObject translate = transform.value(QStringLiteral("translate")).toObject();
-    m_translate = QVector2D(float(translate.value(QStringLiteral("x")).toDouble(0.0)),
-                            float(translate.value(QStringLiteral("y")).toDouble(0.0)));
+    m_translate = QVector2D(float(JsonField::number(translate, QStringLiteral("x"), 0.0, -farAway, farAway)),
+                            float(JsonField::number(translate, QStringLiteral("y"), 0.0, -farAway, farAway)));
     m_scaleLocked = transform.value(QStringLiteral("scaleLock")).toBool(false);
     const QJsonObject scale = transform.value(QStringLiteral("scale")).toObject();
-    m_scale = QVector2D(float(scale.value(QStringLiteral("x")).toDouble(0.0)), float(scale.value(QStringLiteral("y")).toDouble(0.0)));
-    m_rotation = float(transform.value(QStringLiteral("rotation")).toDouble(0.0));
-    bool flipsKnown = false;
-    const int flips = QMetaEnum::fromType<FlipModes>().keysToValue(
-        transform.value(QStringLiteral("flips")).toString().toLatin1().constData(), &flipsKnown);
-    m_flips = FlipModes(flipsKnown ? flips : -1);
+    m_scale = QVector2D(float(JsonField::number(scale, QStringLiteral("x"), 0.0, -farAway, farAway)),
+                        float(JsonField::number(scale, QStringLiteral("y"), 0.0, -farAway, farAway)));
+    m_rotation = float(JsonField::number(transform, QStringLiteral("rotation"), 0.0, -360.0, 360.0));
+    m_flips = JsonField::enumeration<FlipModes>(transform, QStringLiteral("flips"), FlipModes(FlipMode_None));
 
     m_maskDisplayMode = layerMaskDisplayModeFromText(json.value(QStringLiteral("maskDisplayMode")).toString());
 
@@ -694,6 +693,21 @@ void Layer::addPropertyLabel(const QString &propertyName, const QString &label)
 QString Layer::layerTypeName(LayerType type)
 {
     return QString::fromLatin1(QMetaEnum::fromType<LayerType>().valueToKey(type));
+}
+
+Layer *Layer::create(LayerType type, Project *project)
+{
+    switch (type) {
+    case Image:
+        return new ImageLayer(project);
+    case Solid:
+        return new SolidLayer(project);
+    case Text:
+        return new TextLayer(project);
+    case Adjustment:
+        return new AdjustmentLayer(project);
+    }
+    return nullptr;
 }
 
 Layer::LayerType Layer::layerTypeFromName(const QString &name)

@@ -19,6 +19,7 @@ class QJsonObject;
 
 namespace Project {
 class AssetManager;
+class Project;
 namespace Effects {
 class Effect;
 }
@@ -193,6 +194,9 @@ public:
     QString propertyLabel(const QString &propertyName) const;
     static QString layerTypeName(LayerType type);
     static LayerType layerTypeFromName(const QString &name);
+    // A new layer of the kind, child of the project, as a file or the clipboard starts one before
+    // reading into it; null for a kind the program does not have.
+    static Layer *create(LayerType type, Project *project);
 
 signals:
     void selectedChanged(bool newState);

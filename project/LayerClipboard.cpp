@@ -52,9 +52,6 @@ bool layerClipboardValueFits(const QMetaProperty &property, const QVariant &valu
             return false;
         const QMetaEnum enumerator = property.enumerator();
         const int number = value.toInt();
-        // -1 is what a project file's unknown or missing key reads as; such a layer copies as it is.
-        if (number == -1)
-            return true;
         if (!enumerator.isFlag())
             return enumerator.valueToKey(number) != nullptr;
         int known = 0;
@@ -456,7 +453,7 @@ QList<LayerPtr> LayerClipboard::read(const QByteArray &data, Project *project, b
             whole = false;
             break;
         }
-        LayerPtr layer = createLayer(type, project);
+        LayerPtr layer = Layer::create(Layer::LayerType(type), project);
         layerClipboardApply(*layer, body);
         const auto *multi = qobject_cast<MultiLayer *>(layer);
         if (multi && multi->itemCount() == 0) {
@@ -471,22 +468,6 @@ QList<LayerPtr> LayerClipboard::read(const QByteArray &data, Project *project, b
     if (complete)
         *complete = whole;
     return layers;
-}
-
-LayerPtr LayerClipboard::createLayer(int type, Project *project)
-{
-    switch (type) {
-    case Layer::Image:
-        return new ImageLayer(project);
-    case Layer::Solid:
-        return new SolidLayer(project);
-    case Layer::Text:
-        return new TextLayer(project);
-    case Layer::Adjustment:
-        return new AdjustmentLayer(project);
-    default:
-        return nullptr;
-    }
 }
 
 } // namespace Project

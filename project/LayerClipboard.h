@@ -37,8 +37,6 @@ public:
     // that cannot be read: the data may come from any program, and after a damaged record the
     // rest cannot be found again. complete tells whether every record was read.
     static QList<LayerPtr> read(const QByteArray &data, Project *project, bool *complete = nullptr);
-    // A new layer of the type, child of the project; null for a type the program does not have.
-    static LayerPtr createLayer(int type, Project *project);
 };
 
 } // namespace Project

@@ -9,18 +9,15 @@
 #include "app/ProjectCache.h"
 #include "app/Settings.h"
 #include "app/Utilities.h"
-#include "project/AdjustmentLayer.h"
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
+#include "project/JsonField.h"
 #include "project/Project.h"
 #include "project/ProjectTemplate.h"
-#include "project/SolidLayer.h"
 #include "project/export/BatchItem.h"
 #include "project/export/BatchOutput.h"
 #include "project/export/DestinationPrint.h"
-#include "project/export/FormatJPEG.h"
-#include "project/export/FormatPNG.h"
-#include "project/export/FormatTIFF.h"
+#include "project/export/Format.h"
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -30,9 +27,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMetaEnum>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QUuid>
@@ -96,7 +93,13 @@ QByteArray projectFileReadData(QuaZip &zip, QString *error)
         *error = QStringLiteral("Project file cannot be read.");
         return QByteArray();
     }
-    const QByteArray bytes = entry.readAll();
+    // The inflated size the archive announces may lie, so the read itself is bounded too.
+    const QByteArray bytes = entry.read(ProjectFile::maximumDocumentBytes + 1);
+    if (bytes.size() > ProjectFile::maximumDocumentBytes) {
+        entry.close();
+        *error = QStringLiteral("Project file cannot be read.");
+        return QByteArray();
+    }
     entry.close();
     // A damaged archive shows here as a checksum or inflate error.
     if (entry.getZipError() != UNZ_OK) {
@@ -116,6 +119,37 @@ QImage projectFileReadThumbnail(QuaZip &zip)
     const QByteArray bytes = entry.readAll();
     entry.close();
     return QImage::fromData(bytes, "PNG");
+}
+
+// The first count of the document beyond its bound, described; empty when all are within.
+QString projectFileExcessCount(const QJsonObject &json)
+{
+    const auto over = [](const QJsonValue &array, int bound) { return array.toArray().size() > bound; };
+    const QJsonArray layers = json.value(QStringLiteral("layers")).toArray();
+    if (layers.size() > ProjectFile::maximumLayers)
+        return QStringLiteral("%1 layers").arg(layers.size());
+    for (const QJsonValue &value : layers) {
+        const QJsonObject layer = value.toObject();
+        if (over(layer.value(QStringLiteral("masks")), ProjectFile::maximumMasksPerOwner))
+            return QStringLiteral("too many masks on a layer");
+        if (over(layer.value(QStringLiteral("typeProperties")).toObject().value(QStringLiteral("items")), ProjectFile::maximumItemsPerLayer))
+            return QStringLiteral("too many items in a layer");
+        const QJsonArray effects = layer.value(QStringLiteral("effects")).toArray();
+        if (effects.size() > ProjectFile::maximumEffectsPerLayer)
+            return QStringLiteral("too many effects on a layer");
+        for (const QJsonValue &effect : effects) {
+            if (over(effect.toObject().value(QStringLiteral("masks")), ProjectFile::maximumMasksPerOwner))
+                return QStringLiteral("too many masks on an effect");
+        }
+    }
+    if (json.value(QStringLiteral("assets")).toObject().size() > ProjectFile::maximumAssets)
+        return QStringLiteral("too many assets");
+    const QJsonObject batch = json.value(QStringLiteral("batch")).toObject();
+    if (over(batch.value(QStringLiteral("items")), ProjectFile::maximumBatchItems))
+        return QStringLiteral("too many export items");
+    if (over(batch.value(QStringLiteral("outputs")), ProjectFile::maximumBatchOutputs))
+        return QStringLiteral("too many outputs");
+    return QString();
 }
 
 bool projectFileCanvasValid(const QJsonValue &value)
@@ -157,11 +191,12 @@ QJsonObject ProjectFile::toJson(const Project &project, const QString &lastSaveP
     canvas.insert(QStringLiteral("renderingIntent"), int(project.m_renderingIntent));
     json.insert(QStringLiteral("canvas"), canvas);
 
+    // The file lists the layers from the bottom of the stack up.
     QJsonArray layers;
     QList<AssetId> assetIds;
-    for (LayerPtr layer : project.m_layers) {
-        layers.prepend(layer->toJson());
-        if (const auto *image = qobject_cast<const ImageLayer *>(layer))
+    for (auto it = project.m_layers.crbegin(); it != project.m_layers.crend(); ++it) {
+        layers.append((*it)->toJson());
+        if (const auto *image = qobject_cast<const ImageLayer *>(*it))
             assetIds.append(image->assetIds());
     }
     json.insert(QStringLiteral("layers"), layers);
@@ -266,6 +301,38 @@ bool ProjectFile::save(Project &project, const QString &path, const QVariantMap 
 
 bool ProjectFile::open(Project &project, const QString &path, QVariantMap &viewer)
 {
+    QJsonObject json;
+    if (!readDocument(project, path, json))
+        return false;
+
+    if (json.contains(QStringLiteral("settings")))
+        App::Settings::instance().importOverrides(json.value(QStringLiteral("settings")).toObject());
+    const QFileInfo info(path);
+    project.m_name = info.completeBaseName();
+    project.m_filePath = info.absoluteFilePath();
+    project.m_lastSavePath = json.value(QStringLiteral("lastSavePath")).toString();
+    const QJsonObject layerTool = json.value(QStringLiteral("layerTool")).toObject();
+    if (layerTool.contains(QStringLiteral("histogram")))
+        project.m_layerToolHistogram = layerTool.value(QStringLiteral("histogram")).toBool();
+
+    readCanvas(project, json.value(QStringLiteral("canvas")).toObject());
+    const QJsonObject viewerJson = json.value(QStringLiteral("viewer")).toObject();
+    viewer = viewerJson.toVariantMap();
+    readViewer(project, viewerJson);
+    project.m_assetManager->fromJson(json.value(QStringLiteral("assets")).toObject());
+    const LayerReport report = readLayers(project, json.value(QStringLiteral("layers")).toArray());
+    readExportFormat(project, json);
+    if (project.m_printSettings)
+        project.m_printSettings->fromJson(json.value(QStringLiteral("printSettings")).toObject());
+    readBatch(project, json.value(QStringLiteral("batch")).toObject());
+    announceLoaded(project, report);
+    return true;
+}
+
+// The archive's document, checked whole before any of it reaches the project: readable, of this
+// or an older version, with a canvas and within the bounds. Refusals are announced here.
+bool ProjectFile::readDocument(Project &project, const QString &path, QJsonObject &json)
+{
     if (path.isEmpty())
         return false;
     if (!QFileInfo::exists(path)) {
@@ -286,7 +353,7 @@ bool ProjectFile::open(Project &project, const QString &path, QVariantMap &viewe
         emit project.projectNotReadable(path, error);
         return false;
     }
-    const QJsonObject json = QJsonDocument::fromJson(data).object();
+    json = QJsonDocument::fromJson(data).object();
 
     if (App::ProjectCache *cache = App::ProjectCache::shared())
         cache->setOpened(App::ProjectCache::keyForPath(QFileInfo(path).absoluteFilePath()), QDateTime::currentDateTime());
@@ -303,142 +370,115 @@ bool ProjectFile::open(Project &project, const QString &path, QVariantMap &viewe
         emit project.projectNotReadable(path, QStringLiteral("Project file cannot be read."));
         return false;
     }
+    const QString excess = projectFileExcessCount(json);
+    if (!excess.isEmpty()) {
+        LOG_WARNING("project") << QStringLiteral("Refusing") << path << QStringLiteral("with") << excess;
+        emit project.projectNotReadable(path, QStringLiteral("Project file cannot be read."));
+        return false;
+    }
     if (version.isEmpty() || App::isOlderVersion(version, current, true))
         emit project.projectVersionWarning(path, version);
 
     const QImage thumbnail = projectFileReadThumbnail(zip);
     if (!thumbnail.isNull())
         project.m_thumbnail = QPixmap::fromImage(thumbnail);
-    zip.close();
+    return true;
+}
 
-    if (json.contains(QStringLiteral("settings")))
-        App::Settings::instance().importOverrides(json.value(QStringLiteral("settings")).toObject());
-
-    const QFileInfo info(path);
-    project.m_name = info.completeBaseName();
-    project.m_filePath = info.absoluteFilePath();
-    project.m_lastSavePath = json.value(QStringLiteral("lastSavePath")).toString();
-
-    const QJsonObject layerTool = json.value(QStringLiteral("layerTool")).toObject();
-    if (layerTool.contains(QStringLiteral("histogram")))
-        project.m_layerToolHistogram = layerTool.value(QStringLiteral("histogram")).toBool();
-
-    const QJsonObject canvas = json.value(QStringLiteral("canvas")).toObject();
+void ProjectFile::readCanvas(Project &project, const QJsonObject &canvas)
+{
     project.m_templateId = ProjectTemplate::idForKey(canvas.value(QStringLiteral("templateId")).toString());
     project.m_width = canvas.value(QStringLiteral("width")).toInt();
     project.m_height = canvas.value(QStringLiteral("height")).toInt();
     project.m_dpi = canvas.value(QStringLiteral("dpi")).toInt();
     const QJsonObject background = canvas.value(QStringLiteral("background")).toObject();
-    project.m_background.setRed(qBound(0, background.value(QStringLiteral("r")).toInt(), 255));
-    project.m_background.setGreen(qBound(0, background.value(QStringLiteral("g")).toInt(), 255));
-    project.m_background.setBlue(qBound(0, background.value(QStringLiteral("b")).toInt(), 255));
-    project.m_background.setAlpha(qBound(0, background.value(QStringLiteral("a")).toInt(), 255));
+    project.m_background.setRed(JsonField::integer(background, QStringLiteral("r"), 0, 0, 255));
+    project.m_background.setGreen(JsonField::integer(background, QStringLiteral("g"), 0, 0, 255));
+    project.m_background.setBlue(JsonField::integer(background, QStringLiteral("b"), 0, 0, 255));
+    project.m_background.setAlpha(JsonField::integer(background, QStringLiteral("a"), 0, 0, 255));
     const QJsonValue profile = canvas.value(QStringLiteral("workspaceProfile"));
-    if (profile.isDouble())
+    if (profile.isDouble() && QMetaEnum::fromType<ColorManagement::ColorProfile>().valueToKey(profile.toInt()))
         project.m_workspaceProfile = ColorManagement::ColorProfile(profile.toInt());
+    else if (!profile.isUndefined())
+        JsonField::warnRefused(QStringLiteral("workspaceProfile"), profile);
     const QJsonValue intent = canvas.value(QStringLiteral("renderingIntent"));
-    if (intent.isDouble())
+    if (intent.isDouble() && QMetaEnum::fromType<ColorManagement::RenderingIntent>().valueToKey(intent.toInt()))
         project.m_renderingIntent = ColorManagement::RenderingIntent(intent.toInt());
-    {
-        // The default output was sized for the constructor's canvas.
-        const QSignalBlocker blocker(&project);
-        for (Export::BatchOutput *output : qAsConst(project.m_batchOutputs))
-            output->canvasSizeChanged(project.m_width, project.m_height);
-    }
+    else if (!intent.isUndefined())
+        JsonField::warnRefused(QStringLiteral("renderingIntent"), intent);
 
-    const QJsonObject viewerJson = json.value(QStringLiteral("viewer")).toObject();
-    viewer = viewerJson.toVariantMap();
-    {
-        // Through the setters, so a damaged file cannot set a zoom or pan the view cannot show;
-        // nothing is announced before the project is loaded.
-        const QSignalBlocker blocker(&project);
-        const double fixedZoom = viewerJson.value(QStringLiteral("zoomLevelFixed")).toDouble(1.0);
-        project.setZoomLevelFixed(fixedZoom > 0.0 ? float(qMin(fixedZoom, 32.0)) : 1.0f, false);
-        // Files written before the view kept its zoom fitted the canvas.
-        project.m_zoomToFit = viewerJson.value(QStringLiteral("zoomToFit")).toBool(true);
-        const QJsonObject pan = viewerJson.value(QStringLiteral("panOffset")).toObject();
-        const double panX = std::floor(pan.value(QStringLiteral("x")).toDouble());
-        const double panY = std::floor(pan.value(QStringLiteral("y")).toDouble());
-        if (std::isfinite(panX) && std::isfinite(panY))
-            project.setPanOffset(QVector2D(float(panX), float(panY)));
-    }
+    // The default output was sized for the constructor's canvas.
+    const QSignalBlocker blocker(&project);
+    for (Export::BatchOutput *output : qAsConst(project.m_batchOutputs))
+        output->canvasSizeChanged(project.m_width, project.m_height);
+}
 
-    project.m_assetManager->fromJson(json.value(QStringLiteral("assets")).toObject());
+void ProjectFile::readViewer(Project &project, const QJsonObject &viewer)
+{
+    // Through the setters, so a damaged file cannot set a zoom or pan the view cannot show;
+    // nothing is announced before the project is loaded.
+    const QSignalBlocker blocker(&project);
+    const double fixedZoom = viewer.value(QStringLiteral("zoomLevelFixed")).toDouble(1.0);
+    project.setZoomLevelFixed(fixedZoom > 0.0 ? float(qMin(fixedZoom, 32.0)) : 1.0f, false);
+    // Files written before the view kept its zoom fitted the canvas.
+    project.m_zoomToFit = viewer.value(QStringLiteral("zoomToFit")).toBool(true);
+    const QJsonObject pan = viewer.value(QStringLiteral("panOffset")).toObject();
+    const double panX = std::floor(pan.value(QStringLiteral("x")).toDouble());
+    const double panY = std::floor(pan.value(QStringLiteral("y")).toDouble());
+    if (std::isfinite(panX) && std::isfinite(panY))
+        project.setPanOffset(QVector2D(float(panX), float(panY)));
+}
 
-    QList<QPair<QString, QString>> missingFonts;
-    QList<AssetId> assetsToLoad;
-    {
-        const QSignalBlocker blocker(&project);
-        const QJsonArray layers = json.value(QStringLiteral("layers")).toArray();
-        for (const QJsonValue &value : layers) {
-            const QJsonObject object = value.toObject();
-            const Layer::LayerType type = Layer::layerTypeFromName(object.value(QStringLiteral("type")).toString());
-            LayerPtr layer = nullptr;
-            QMetaObject::Connection fontWatch;
-            switch (type) {
-            case Layer::Image:
-                layer = new ImageLayer(&project);
-                break;
-            case Layer::Solid:
-                layer = new SolidLayer(&project);
-                break;
-            case Layer::Text: {
-                auto *text = new TextLayer(QStringLiteral("text"), QGuiApplication::font(), &project);
-                const QString layerName = object.value(QStringLiteral("name")).toString();
-                fontWatch = QObject::connect(text, &TextLayer::fontNotLoadable, text, [&missingFonts, layerName](const QString &font) {
-                    missingFonts.append(qMakePair(layerName, font));
-                });
-                layer = text;
-                break;
+ProjectFile::LayerReport ProjectFile::readLayers(Project &project, const QJsonArray &layers)
+{
+    LayerReport report;
+    const QSignalBlocker blocker(&project);
+    for (const QJsonValue &value : layers) {
+        const QJsonObject object = value.toObject();
+        LayerPtr layer = Layer::create(Layer::layerTypeFromName(object.value(QStringLiteral("type")).toString()), &project);
+        QMetaObject::Connection fontWatch;
+        if (auto *text = qobject_cast<TextLayer *>(layer)) {
+            const QString layerName = object.value(QStringLiteral("name")).toString();
+            fontWatch = QObject::connect(text, &TextLayer::fontNotLoadable, text, [&report, layerName](const QString &font) {
+                report.missingFonts.append(qMakePair(layerName, font));
+            });
+        }
+        layer->fromJson(object, project.m_assetManager);
+        // Later font warnings belong to the running program, not to this load.
+        QObject::disconnect(fontWatch);
+
+        if (const auto *multi = qobject_cast<MultiLayer *>(layer)) {
+            if (multi->itemCount() == 0) {
+                LOG_CRITICAL("project") << QStringLiteral("Loading layer") << layer->name() << QStringLiteral("failed, no valid items.");
+                delete layer;
+                continue;
             }
-            default:
-                layer = new AdjustmentLayer(&project);
-                break;
-            }
-            layer->fromJson(object, project.m_assetManager);
-            // Later font warnings belong to the running program, not to this load.
-            QObject::disconnect(fontWatch);
-
-            if (const auto *multi = qobject_cast<MultiLayer *>(layer)) {
-                if (multi->itemCount() == 0) {
-                    LOG_CRITICAL("project") << QStringLiteral("Loading layer") << layer->name()
-                                            << QStringLiteral("failed, no valid items.");
-                    delete layer;
-                    continue;
-                }
-            }
-            project.addLayer(layer, -1);
-            if (const auto *image = qobject_cast<ImageLayer *>(layer)) {
-                const QVector2D scale = image->scale();
-                if (image->visible() && !qFuzzyIsNull(image->opacity()) && !qFuzzyIsNull(scale.x())
-                    && !qFuzzyIsNull(scale.y())) {
-                    if (const AssetItem *asset = image->currentAsset()) {
-                        if (!assetsToLoad.contains(asset->id()))
-                            assetsToLoad.append(asset->id());
-                    }
+        }
+        project.addLayer(layer, -1);
+        if (const auto *image = qobject_cast<ImageLayer *>(layer)) {
+            const QVector2D scale = image->scale();
+            if (image->visible() && !qFuzzyIsNull(image->opacity()) && !qFuzzyIsNull(scale.x()) && !qFuzzyIsNull(scale.y())) {
+                if (const AssetItem *asset = image->currentAsset()) {
+                    if (!report.assetsToLoad.contains(asset->id()))
+                        report.assetsToLoad.append(asset->id());
                 }
             }
         }
     }
+    return report;
+}
 
-    if (json.contains(QStringLiteral("exportFormat"))) {
-        const QJsonObject formatJson = json.value(QStringLiteral("exportFormat")).toObject();
-        const QString formatType = formatJson.value(QStringLiteral("type")).toString();
-        Export::Format *format = nullptr;
-        if (formatType == QLatin1String("Jpeg"))
-            format = new Export::FormatJPEG();
-        else if (formatType == QLatin1String("Tiff"))
-            format = new Export::FormatTIFF();
-        else
-            format = new Export::FormatPNG();
-        format->fromJson(formatJson);
-        project.m_exportFormat = format;
-        project.m_adopted.append(format);
-    }
-    if (project.m_printSettings)
-        project.m_printSettings->fromJson(json.value(QStringLiteral("printSettings")).toObject());
+void ProjectFile::readExportFormat(Project &project, const QJsonObject &json)
+{
+    if (!json.contains(QStringLiteral("exportFormat")))
+        return;
+    Export::Format *format = Export::Format::createFromJson(json.value(QStringLiteral("exportFormat")).toObject());
+    project.m_exportFormat = format;
+    project.m_adopted.append(format);
+}
 
-    const QJsonObject batch = json.value(QStringLiteral("batch")).toObject();
+void ProjectFile::readBatch(Project &project, const QJsonObject &batch)
+{
     project.m_batchItems.clear();
     for (const QJsonValue &value : batch.value(QStringLiteral("items")).toArray()) {
         auto *item = new Export::BatchItem(&project);
@@ -462,7 +502,10 @@ bool ProjectFile::open(Project &project, const QString &path, QVariantMap &viewe
         if (layer && layer->type() == Layer::Image)
             project.m_copyMetaFrom = layer;
     }
+}
 
+void ProjectFile::announceLoaded(Project &project, const LayerReport &report)
+{
     if (App::ProjectCache *cache = App::ProjectCache::shared())
         cache->upsert(project.m_filePath, project.m_name, project.m_thumbnail);
 
@@ -470,8 +513,9 @@ bool ProjectFile::open(Project &project, const QString &path, QVariantMap &viewe
     if (!offlineBefore.isEmpty())
         emit project.assetsNotFound(offlineBefore);
     const QList<AssetItemPtr> offlineAfter = project.m_assetManager->offlineAssets();
-    if (!missingFonts.isEmpty())
-        emit project.fontsNotFound(missingFonts);
+    if (!report.missingFonts.isEmpty())
+        emit project.fontsNotFound(report.missingFonts);
+    QList<QUuid> assetsToLoad = report.assetsToLoad;
     for (const AssetItemPtr &asset : offlineAfter)
         assetsToLoad.removeAll(asset->id());
     if (!assetsToLoad.isEmpty())
@@ -483,7 +527,6 @@ bool ProjectFile::open(Project &project, const QString &path, QVariantMap &viewe
     emit project.batchOutputsChanged();
     project.m_modified = offlineBefore.size() != offlineAfter.size();
     emit project.projectLoaded();
-    return true;
 }
 
 bool ProjectFile::isCompatibleFile(const QString &path)

@@ -3,8 +3,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QUuid>
 #include <QVariantMap>
 
 namespace Project {
@@ -19,6 +23,17 @@ class ProjectFile
 public:
     // Canvas sides beyond this are refused when reading: no render or export path handles them.
     static constexpr int maximumCanvasSide = 65535;
+    // Counts far beyond real use, which only a damaged or forged file reaches: such a file is
+    // refused ("Project file cannot be read.") before any of it is built.
+    static constexpr int maximumLayers = 10000;
+    static constexpr int maximumMasksPerOwner = 10000;
+    static constexpr int maximumEffectsPerLayer = 1000;
+    static constexpr int maximumItemsPerLayer = 100000;
+    static constexpr int maximumAssets = 100000;
+    static constexpr int maximumBatchItems = 100000;
+    static constexpr int maximumBatchOutputs = 1000;
+    // The document entry's size once inflated.
+    static constexpr qint64 maximumDocumentBytes = 512 * 1024 * 1024;
 
     static bool save(Project &project, const QString &path, const QVariantMap &viewer);
     static bool open(Project &project, const QString &path, QVariantMap &viewer);
@@ -39,6 +54,22 @@ public:
 private:
     static QString filesFolderBeside(const QString &projectPath);
     static void moveScratchFiles(Project &project);
+
+    // What reading the layers leaves to announce once the whole project is loaded.
+    struct LayerReport
+    {
+        QList<QPair<QString, QString>> missingFonts;
+        QList<QUuid> assetsToLoad;
+    };
+
+    // The parts of opening a file, in the order they run.
+    static bool readDocument(Project &project, const QString &path, QJsonObject &json);
+    static void readCanvas(Project &project, const QJsonObject &canvas);
+    static void readViewer(Project &project, const QJsonObject &viewer);
+    static LayerReport readLayers(Project &project, const QJsonArray &layers);
+    static void readExportFormat(Project &project, const QJsonObject &json);
+    static void readBatch(Project &project, const QJsonObject &batch);
+    static void announceLoaded(Project &project, const LayerReport &report);
 };
 
 } // namespace Project

@@ -3,6 +3,7 @@
 #include "project/Project.h"
 
 #include "app/Log.h"
+#include "project/JsonField.h"
 #include "project/TextLayerItem.h"
 
 #include <QFontDatabase>
@@ -21,6 +22,9 @@
 namespace Project {
 
 namespace {
+
+// A text box larger than this on either side is damage, not a layout.
+const int textLayerMaximumSide = 1000000;
 
 QFont &textLayerRememberedFont()
 {
@@ -50,14 +54,6 @@ template<typename Enum>
 QString textLayerEnumKey(Enum value)
 {
     return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(int(value)));
-}
-
-template<typename Enum>
-Enum textLayerEnumFromKey(const QJsonValue &value)
-{
-    bool known = false;
-    const int result = QMetaEnum::fromType<Enum>().keyToValue(value.toString().toLatin1().constData(), &known);
-    return Enum(known ? result : -1);
 }
 
 QFont textLayerFontCopy(const QFont &font)
@@ -471,10 +467,11 @@ void TextLayer::fromJson(const QJsonObject &json, const std::weak_ptr<AssetManag
     }
 
     setExportIndex(properties.value(QStringLiteral("exportIndex")).toInt(0));
-    setExportMode(textLayerEnumFromKey<ExportMode>(properties.value(QStringLiteral("exportMode"))));
+    setExportMode(JsonField::enumeration<ExportMode>(properties, QStringLiteral("exportMode"), All));
 
     const QJsonObject size = properties.value(QStringLiteral("size")).toObject();
-    m_size = QSize(size.value(QStringLiteral("width")).toInt(0), size.value(QStringLiteral("height")).toInt(0));
+    m_size = QSize(JsonField::integer(size, QStringLiteral("width"), -1, -1, textLayerMaximumSide),
+                   JsonField::integer(size, QStringLiteral("height"), -1, -1, textLayerMaximumSide));
     // Older files hold (-1, -1) for a layer that was saved before it was ever laid out: such a box
     // is laid out anew below instead of becoming a negative scale.
     const bool boxStored = m_size.isValid();
@@ -489,7 +486,7 @@ void TextLayer::fromJson(const QJsonObject &json, const std::weak_ptr<AssetManag
     m_sizeRestricted = properties.value(QStringLiteral("sizeRestricted")).toBool(false);
     m_fontFamily = properties.value(QStringLiteral("fontFamily")).toString();
     m_fontVariant = properties.value(QStringLiteral("fontVariant")).toString();
-    const double pointSize = properties.value(QStringLiteral("fontSize")).toDouble(0.0);
+    const double pointSize = JsonField::number(properties, QStringLiteral("fontSize"), 0.0, 0.0, 100000.0);
     const QString styles = properties.value(QStringLiteral("fontStyles")).toString();
     m_fontStyles = FontStyles();
     if (!styles.isEmpty()) {
@@ -503,15 +500,15 @@ void TextLayer::fromJson(const QJsonObject &json, const std::weak_ptr<AssetManag
     m_color.setGreen(qBound(0, color.value(QStringLiteral("g")).toInt(0), 255));
     m_color.setBlue(qBound(0, color.value(QStringLiteral("b")).toInt(0), 255));
     m_color.setAlpha(qBound(0, color.value(QStringLiteral("a")).toInt(0), 255));
-    m_capitalization = textLayerEnumFromKey<Capitalization>(properties.value(QStringLiteral("capitalization")));
+    m_capitalization = JsonField::enumeration<Capitalization>(properties, QStringLiteral("capitalization"), Capitalization_MixedCase);
     // Spacings are written as numbers with fractions: reading them as integers would turn
     // 112.5 % into 0 % and collapse the glyphs.
-    m_letterSpacing = properties.value(QStringLiteral("letterSpacing")).toDouble(0.0);
-    m_letterSpacingMetric = textLayerEnumFromKey<SpacingType>(properties.value(QStringLiteral("letterSpacingMetric")));
-    m_lineSpacing = properties.value(QStringLiteral("lineSpacing")).toInt(0);
-    m_wordSpacing = properties.value(QStringLiteral("wordSpacing")).toDouble(0.0);
-    m_alignment = textLayerEnumFromKey<HorizontalAlign>(properties.value(QStringLiteral("alignment")));
-    m_verticalAlignment = textLayerEnumFromKey<VerticalAlign>(properties.value(QStringLiteral("verticalAlignment")));
+    m_letterSpacing = JsonField::number(properties, QStringLiteral("letterSpacing"), 0.0, -100000.0, 100000.0);
+    m_letterSpacingMetric = JsonField::enumeration<SpacingType>(properties, QStringLiteral("letterSpacingMetric"), SpacingType_Percentage);
+    m_lineSpacing = JsonField::integer(properties, QStringLiteral("lineSpacing"), 0, -100000, 100000);
+    m_wordSpacing = JsonField::number(properties, QStringLiteral("wordSpacing"), 0.0, -100000.0, 100000.0);
+    m_alignment = JsonField::enumeration<HorizontalAlign>(properties, QStringLiteral("alignment"), HAlign_Left);
+    m_verticalAlignment = JsonField::enumeration<VerticalAlign>(properties, QStringLiteral("verticalAlignment"), VAlign_Top);
 
     QVariantMap &settings = textLayerRememberedSettings();
     settings.insert(QStringLiteral("color"), m_color);

@@ -110,6 +110,13 @@ QJsonValue effectStoredForm(int type, const QVariant &value)
     return QJsonValue(QJsonValue::Undefined);
 }
 
+// A stored number, or 0 where a damaged file holds something else or a number beyond a double.
+double effectFiniteNumber(const QJsonValue &stored)
+{
+    const double number = stored.toDouble(0.0);
+    return std::isfinite(number) ? number : 0.0;
+}
+
 // The value a stored form reads back as; invalid for types that hold nothing. A member of the
 // wrong JSON type reads as the type's empty value.
 QVariant effectValueFromStored(int type, const QJsonValue &stored)
@@ -123,12 +130,12 @@ QVariant effectValueFromStored(int type, const QJsonValue &stored)
         return stored.toBool(false);
     case EffectPropertyType::NumberSlider:
     case EffectPropertyType::Number:
-        return stored.toDouble(0.0);
+        return effectFiniteNumber(stored);
     case EffectPropertyType::NumberPair: {
         const QJsonObject json = stored.toObject();
         QVariantMap pair;
-        pair.insert(QStringLiteral("left"), json.value(QStringLiteral("left")).toDouble(0.0));
-        pair.insert(QStringLiteral("right"), json.value(QStringLiteral("right")).toDouble(0.0));
+        pair.insert(QStringLiteral("left"), effectFiniteNumber(json.value(QStringLiteral("left"))));
+        pair.insert(QStringLiteral("right"), effectFiniteNumber(json.value(QStringLiteral("right"))));
         return pair;
     }
     case EffectPropertyType::Angle:

@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "project/ClipboardValueReader.h"
+#include "project/JsonField.h"
 #include "project/export/DestinationLocal.h"
 #include "project/export/DestinationPrint.h"
 #include "project/export/FormatJPEG.h"
@@ -14,6 +15,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <limits>
 #include <memory>
 
 namespace Project {
@@ -392,10 +394,9 @@ void BatchOutput::fromJson(const QJsonObject &object)
     installDestination(destination);
 
     m_filenamePattern = object.value(QStringLiteral("filenamePattern")).toString();
-    m_sizeMode = QMetaEnum::fromType<SizeMode>().keyToValue(
-        object.value(QStringLiteral("sizeMode")).toString().toLatin1().constData());
-    m_width = object.value(QStringLiteral("width")).toInt();
-    m_height = object.value(QStringLiteral("height")).toInt();
+    m_sizeMode = JsonField::enumeration<SizeMode>(object, QStringLiteral("sizeMode"), MatchCanvas);
+    m_width = JsonField::integer(object, QStringLiteral("width"), 0, 0, std::numeric_limits<int>::max());
+    m_height = JsonField::integer(object, QStringLiteral("height"), 0, 0, std::numeric_limits<int>::max());
     if (object.contains(QStringLiteral("expanded")))
         m_expanded = object.value(QStringLiteral("expanded")).toBool();
 }

@@ -44,7 +44,6 @@ public:
     Destination *destination() const { return m_destination; }
     QString filenamePattern() const { return m_filenamePattern; }
     bool batchMode() const { return m_batchMode; }
-    // -1 after reading a damaged file: no size rule.
     SizeMode sizeMode() const { return SizeMode(m_sizeMode); }
     int width() const { return m_width; }
     int height() const { return m_height; }

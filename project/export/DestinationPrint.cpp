@@ -1,5 +1,7 @@
 #include "project/export/DestinationPrint.h"
 
+#include "project/JsonField.h"
+
 #include <QJsonValue>
 #include <QMetaEnum>
 
@@ -110,18 +112,18 @@ void DestinationPrint::fromJson(const QJsonObject &object)
     m_pageSize = object.value(QStringLiteral("pageSize")).toString();
     m_orientation = object.value(QStringLiteral("orientation")).toInt();
     m_scaleAuto = object.value(QStringLiteral("scaleAuto")).toBool();
-    m_scalePercent = object.value(QStringLiteral("scalePercent")).toDouble();
+    m_scalePercent = JsonField::number(object, QStringLiteral("scalePercent"), 0.0, 0.0, 100000.0);
     m_positionAuto = object.value(QStringLiteral("positionAuto")).toBool();
     const QJsonObject position = object.value(QStringLiteral("position")).toObject();
-    m_position = QPointF(position.value(QStringLiteral("x")).toDouble(),
-                         position.value(QStringLiteral("y")).toDouble());
-    m_marginMode = QMetaEnum::fromType<MarginMode>().keyToValue(
-        object.value(QStringLiteral("marginMode")).toString().toLatin1().constData());
+    const double far = 1.0e7;
+    m_position = QPointF(JsonField::number(position, QStringLiteral("x"), 0.0, -far, far),
+                         JsonField::number(position, QStringLiteral("y"), 0.0, -far, far));
+    m_marginMode = JsonField::enumeration<MarginMode>(object, QStringLiteral("marginMode"), Default);
     const QJsonObject margins = object.value(QStringLiteral("margins")).toObject();
-    m_margins = QMarginsF(margins.value(QStringLiteral("left")).toDouble(),
-                          margins.value(QStringLiteral("top")).toDouble(),
-                          margins.value(QStringLiteral("right")).toDouble(),
-                          margins.value(QStringLiteral("bottom")).toDouble());
+    m_margins = QMarginsF(JsonField::number(margins, QStringLiteral("left"), 0.0, -far, far),
+                          JsonField::number(margins, QStringLiteral("top"), 0.0, -far, far),
+                          JsonField::number(margins, QStringLiteral("right"), 0.0, -far, far),
+                          JsonField::number(margins, QStringLiteral("bottom"), 0.0, -far, far));
 }
 
 } // namespace Export

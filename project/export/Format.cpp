@@ -1,5 +1,6 @@
 #include "project/export/Format.h"
 
+#include "project/JsonField.h"
 #include "project/export/FormatJPEG.h"
 #include "project/export/FormatPNG.h"
 #include "project/export/FormatTIFF.h"
@@ -75,10 +76,9 @@ QJsonObject Format::toJson() const
 
 void Format::fromJson(const QJsonObject &object)
 {
-    const QJsonValue profile = object.value(QStringLiteral("embeddedColorProfile"));
-    if (!profile.isUndefined() && !profile.isNull()) {
-        m_embeddedColorProfile = QMetaEnum::fromType<ColorManagement::EmbeddedColorProfile>().keyToValue(
-            profile.toString().toLatin1().constData());
+    if (!object.value(QStringLiteral("embeddedColorProfile")).isNull()) {
+        m_embeddedColorProfile = JsonField::enumeration<ColorManagement::EmbeddedColorProfile>(
+            object, QStringLiteral("embeddedColorProfile"), ColorManagement::EmbeddedColorProfile(m_embeddedColorProfile));
     }
 }
 

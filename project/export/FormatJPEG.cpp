@@ -1,5 +1,7 @@
 #include "project/export/FormatJPEG.h"
 
+#include "project/JsonField.h"
+
 #include <FreeImage.h>
 
 #include <QJsonValue>
@@ -53,7 +55,7 @@ QJsonObject FormatJPEG::toJson() const
 void FormatJPEG::fromJson(const QJsonObject &object)
 {
     Format::fromJson(object);
-    m_quality = object.value(QStringLiteral("quality")).toInt();
+    m_quality = JsonField::integer(object, QStringLiteral("quality"), m_quality, 1, 100);
     m_progressive = object.value(QStringLiteral("progressive")).toBool();
     // Older project files called the baseline switch "includeMetadata".
     const QJsonValue legacy = object.value(QStringLiteral("includeMetadata"));

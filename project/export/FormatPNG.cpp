@@ -1,5 +1,7 @@
 #include "project/export/FormatPNG.h"
 
+#include "project/JsonField.h"
+
 #include <FreeImage.h>
 
 #include <QJsonValue>
@@ -45,8 +47,7 @@ void FormatPNG::fromJson(const QJsonObject &object)
 {
     Format::fromJson(object);
     m_includeTransparency = object.value(QStringLiteral("includeTransparency")).toBool();
-    m_compressionFormat =
-        enumValue("CompressionFormat", object.value(QStringLiteral("compressionFormat")).toString());
+    m_compressionFormat = JsonField::enumeration<CompressionFormat>(object, QStringLiteral("compressionFormat"), Default);
 }
 
 int FormatPNG::saveFlags() const

@@ -1,5 +1,7 @@
 #include "project/export/FormatTIFF.h"
 
+#include "project/JsonField.h"
+
 #include <FreeImage.h>
 
 #include <QJsonValue>
@@ -35,8 +37,7 @@ QJsonObject FormatTIFF::toJson() const
 void FormatTIFF::fromJson(const QJsonObject &object)
 {
     Format::fromJson(object);
-    m_compressionFormat =
-        enumValue("CompressionFormat", object.value(QStringLiteral("compressionFormat")).toString());
+    m_compressionFormat = JsonField::enumeration<CompressionFormat>(object, QStringLiteral("compressionFormat"), Lzw);
 }
 
 int FormatTIFF::saveFlags() const

@@ -208,7 +208,7 @@ void LayerKindsTest::roundTrip()
     QCOMPARE(json.value(QStringLiteral("masks")).toArray().size(), 1);
 
     // Through the project file's object: everything comes back, ids included.
-    std::unique_ptr<Layer> loaded(Project::LayerClipboard::createLayer(original->type(), project));
+    std::unique_ptr<Layer> loaded(Layer::create(original->type(), project));
     loaded->fromJson(json, project->assetManager());
     QJsonObject reloaded = loaded->toJson();
     // A loaded text layer draws its image anew under a texture id of its own.
@@ -414,9 +414,10 @@ void LayerKindsTest::jsonDefaults()
     QCOMPARE(bare.visible(), false);
     QCOMPARE(bare.opacity(), 0.0f);
     QCOMPARE(bare.scale(), QVector2D(0.0f, 0.0f));
-    QCOMPARE(int(bare.blendMode()), -1);
-    QCOMPARE(int(bare.originPoint()), -1);
-    QCOMPARE(int(bare.flips()), -1);
+    // Missing enumerations take their defaults, never a value outside their set.
+    QCOMPARE(bare.blendMode(), Layer::BlendMode_Normal);
+    QCOMPARE(bare.originPoint(), Layer::MiddleCenter);
+    QCOMPARE(bare.flips(), Layer::FlipModes(Layer::FlipMode_None));
     QCOMPARE(bare.color(), QColor(0, 0, 0, 0));
     QCOMPARE(bare.maskDisplayMode(), Layer::Apply);
     QCOMPARE(bare.effectsDisplayMode(), Layer::ApplyAll);

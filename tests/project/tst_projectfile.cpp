@@ -14,6 +14,7 @@
 #include "project/effects/Effect.h"
 #include "project/export/BatchOutput.h"
 #include "project/export/FormatJPEG.h"
+#include "project/export/FormatPNG.h"
 #include "project/masks/GradientMask.h"
 #include "project/masks/LuminanceMask.h"
 #include "tests/support/TestSupport.h"
@@ -23,6 +24,7 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -33,6 +35,7 @@
 #include <QSignalSpy>
 #include <QUndoStack>
 
+#include <cmath>
 #include <memory>
 
 using Project::Layer;
@@ -167,6 +170,8 @@ private slots:
     void compatibleFile_data();
     void compatibleFile();
     void viewerValuesAreBounded();
+    void damagedDocuments_data();
+    void damagedDocuments();
     void failedRenameKeepsNewContent();
     void fullDestination();
     void readOnlyDestination();
@@ -443,6 +448,109 @@ void ProjectFileTest::viewerValuesAreBounded()
     // The pan limit at fixed zoom 32 is canvas size x 16.5.
     QCOMPARE(project.panOffset(), QVector2D(5000.0f, -5000.0f));
     QVERIFY(!project.modified());
+}
+
+void ProjectFileTest::damagedDocuments_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<bool>("refused");
+
+    // A document around one solid layer, with one part replaced by the row's damage.
+    const QByteArray canvas = R"("appVersion":"1.2.0","canvas":{"width":64,"height":48,"dpi":72})";
+    const auto withLayer = [&canvas](const QByteArray &blending, const QByteArray &transform) {
+        return "{" + canvas + R"(,"layers":[{"type":"Solid","visible":true,"blending":{)" + blending
+               + R"(},"transform":{)" + transform + R"(},"typeProperties":{"color":{"r":1,"g":2,"b":3,"a":255}}}]})";
+    };
+    const QByteArray sound = R"("opacity":0.5,"mode":"BlendMode_Normal")";
+    const QByteArray placed = R"("origin":"TopLeft","rotation":10,"scale":{"x":1,"y":1},"flips":"FlipMode_None")";
+    const auto repeated = [](const QByteArray &element, int count) {
+        QByteArray list = "[";
+        for (int i = 0; i < count; ++i)
+            list += (i ? "," : "") + element;
+        return list + "]";
+    };
+
+    QTest::newRow("negative opacity") << withLayer(R"("opacity":-1,"mode":"BlendMode_Normal")", placed) << false;
+    QTest::newRow("opacity above one") << withLayer(R"("opacity":7,"mode":"BlendMode_Normal")", placed) << false;
+    QTest::newRow("opacity beyond a double") << withLayer(R"("opacity":1e999,"mode":"BlendMode_Normal")", placed) << false;
+    QTest::newRow("opacity as text") << withLayer(R"("opacity":"half","mode":"BlendMode_Normal")", placed) << false;
+    QTest::newRow("unknown blend mode") << withLayer(R"("opacity":0.5,"mode":"BlendMode_Sparkle")", placed) << false;
+    QTest::newRow("blend mode as a number") << withLayer(R"("opacity":0.5,"mode":3)", placed) << false;
+    QTest::newRow("no blend mode, origin or flips") << withLayer(R"("opacity":0.5)", R"("rotation":10)") << false;
+    QTest::newRow("unknown flips") << withLayer(sound, R"("origin":"TopLeft","flips":"FlipMode_Sideways")") << false;
+    QTest::newRow("huge rotation") << withLayer(sound, R"("origin":"TopLeft","rotation":1e300)") << false;
+    QTest::newRow("huge scale and position")
+        << withLayer(sound, R"("scale":{"x":1e300,"y":-1e300},"anchor":{"x":1e300,"y":0},"translate":{"x":0,"y":-1e300})") << false;
+    QTest::newRow("unknown output size mode and format settings")
+        << ("{" + canvas + R"(,"batch":{"outputs":[{"name":"o","sizeMode":"Stretch","width":-5,"height":1e300,
+            "format":{"type":"Png","compressionFormat":"Extreme","embeddedColorProfile":"Display P3"},"destination":{"type":"Local"}}]},
+            "exportFormat":{"type":"Jpeg","quality":1e300}})") << false;
+    QTest::newRow("background beyond a colour") << ("{" + canvas.left(canvas.size() - 1) + R"(,"background":{"r":1e300,"g":-4,"b":"x","a":255},"workspaceProfile":99,"renderingIntent":-7}})") << false;
+
+    QTest::newRow("a million layers") << ("{" + canvas + R"(,"layers":)" + repeated("{}", 1000000) + "}") << true;
+    QTest::newRow("masks beyond the bound")
+        << ("{" + canvas + R"(,"layers":[{"type":"Solid","masks":)" + repeated("{}", 10001) + "}]}") << true;
+    QTest::newRow("effects beyond the bound")
+        << ("{" + canvas + R"(,"layers":[{"type":"Solid","effects":)" + repeated("{}", 1001) + "}]}") << true;
+    QTest::newRow("items beyond the bound")
+        << ("{" + canvas + R"(,"layers":[{"type":"Text","typeProperties":{"items":)" + repeated("{}", 100001) + "}}]}") << true;
+    QTest::newRow("outputs beyond the bound")
+        << ("{" + canvas + R"(,"batch":{"outputs":)" + repeated("{}", 1001) + "}}") << true;
+    QTest::newRow("export items beyond the bound")
+        << ("{" + canvas + R"(,"batch":{"items":)" + repeated("{}", 100001) + "}}") << true;
+    QByteArray assets = "{";
+    for (int i = 0; i <= Project::ProjectFile::maximumAssets; ++i)
+        assets += (i ? ",\"" : "\"") + QByteArray::number(i) + "\":{}";
+    QTest::newRow("assets beyond the bound") << ("{" + canvas + R"(,"assets":)" + assets + "}}") << true;
+}
+
+void ProjectFileTest::damagedDocuments()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(bool, refused);
+    const QString path = TestSupport::testRoot() + QStringLiteral("/damaged.brelvo");
+    QFile::remove(path);
+    writeArchive(path, {{QStringLiteral("data.json"), document}});
+
+    Project::Project project;
+    QSignalSpy notReadable(&project, &Project::Project::projectNotReadable);
+    QVariantMap viewer;
+    QElapsedTimer timer;
+    timer.start();
+    const bool opened = project.open(path, viewer);
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("took %1 ms").arg(timer.elapsed())));
+    if (refused) {
+        QVERIFY(!opened);
+        QCOMPARE(notReadable.count(), 1);
+        QCOMPARE(notReadable.first().at(1).toString(), QStringLiteral("Project file cannot be read."));
+        QCOMPARE(project.layerCount(), 0);
+        return;
+    }
+    // Opened or refused as a whole, never a document with values outside their range.
+    if (!opened)
+        return;
+    const auto known = [](const QMetaEnum &meta, int value) { return meta.valueToKey(value) != nullptr; };
+    for (const Layer *layer : project.layers()) {
+        QVERIFY2(layer->opacity() >= 0.0f && layer->opacity() <= 1.0f, qPrintable(QString::number(layer->opacity())));
+        QVERIFY(std::isfinite(layer->rotation()) && std::fabs(layer->rotation()) <= 360.0f);
+        for (float v : {layer->scale().x(), layer->scale().y(), layer->translate().x(), layer->translate().y(),
+                        float(layer->anchor().x()), float(layer->anchor().y())})
+            QVERIFY2(std::isfinite(v) && std::fabs(v) <= 1.0e7f, qPrintable(QString::number(double(v))));
+        QVERIFY(known(QMetaEnum::fromType<Layer::BlendMode>(), layer->blendMode()));
+        QVERIFY(known(QMetaEnum::fromType<Layer::OriginPoint>(), layer->originPoint()));
+        QCOMPARE(int(layer->flips()) & ~(Layer::FlipMode_Horizontal | Layer::FlipMode_Vertical), 0);
+    }
+    for (const Project::Export::BatchOutput *output : project.batchOutputs()) {
+        QVERIFY(known(QMetaEnum::fromType<Project::Export::BatchOutput::SizeMode>(), output->sizeMode()));
+        QVERIFY(output->width() >= 0 && output->height() >= 0);
+        QVERIFY(known(QMetaEnum::fromType<ColorManagement::EmbeddedColorProfile>(), output->format()->storedEmbeddedColorProfile()));
+        QVERIFY(known(QMetaEnum::fromType<Project::Export::FormatPNG::CompressionFormat>(),
+                      qobject_cast<Project::Export::FormatPNG *>(output->format())->compressionFormat()));
+    }
+    if (const auto *jpeg = qobject_cast<const Project::Export::FormatJPEG *>(project.exportFormat()))
+        QVERIFY(jpeg->quality() >= 1 && jpeg->quality() <= 100);
+    QVERIFY(known(QMetaEnum::fromType<ColorManagement::ColorProfile>(), project.workspaceProfile()));
+    QVERIFY(known(QMetaEnum::fromType<ColorManagement::RenderingIntent>(), project.renderingIntent()));
 }
 
 void ProjectFileTest::failedRenameKeepsNewContent()

@@ -208,16 +208,16 @@ void BatchOutputTest::jsonFallbacks()
         "sizeMode":"Stretch","expanded":false})").object());
     QCOMPARE(read.format()->type(), Format::Png);
     QCOMPARE(read.destination()->type(), Destination::Print);
-    QCOMPARE(int(read.sizeMode()), -1);
+    // An unknown mode is no mode of the set: the output matches the canvas.
+    QCOMPARE(read.sizeMode(), BatchOutput::MatchCanvas);
     QCOMPARE(read.name(), QString());
     QCOMPARE(read.filenamePattern(), QString());
     QCOMPARE(QSize(read.width(), read.height()), QSize(0, 0));
     QCOMPARE(read.expanded(), false);
 
-    // With no size rule the output ignores the canvas.
-    QSignalSpy spy(&read, &BatchOutput::stateChanged);
+    // Matching the canvas, it follows the canvas.
     read.canvasSizeChanged(100, 100);
-    QCOMPARE(spy.count(), 0);
+    QCOMPARE(QSize(read.width(), read.height()), QSize(100, 100));
 }
 
 void BatchOutputTest::formatChangesReachOutput()

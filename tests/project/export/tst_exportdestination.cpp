@@ -128,9 +128,9 @@ void ExportDestinationTest::printFromEmptyObject()
     QCOMPARE(read.scaleAuto(), false);
     QCOMPARE(read.scalePercent(), 0.0);
     QCOMPARE(read.positionAuto(), false);
-    QCOMPARE(read.marginMode(), -1);
+    QCOMPARE(read.marginMode(), int(DestinationPrint::Default));
     QCOMPARE(read.position(), QPointF());
-    QCOMPARE(read.toJson().value("marginMode").toString(), QString());
+    QCOMPARE(read.toJson().value("marginMode").toString(), QStringLiteral("Default"));
 }
 
 void ExportDestinationTest::validate()

@@ -221,22 +221,23 @@ void ExportFormatTest::jsonRead_data()
         << R"({"type":"Jpeg","includeMetadata":true,"saveForWeb":false,"quality":80})" << int(Format::Jpeg)
         << QVariantMap{{"embeddedColorProfile", 0}, {"quality", 80}, {"progressive", false}, {"saveForWeb", true}}
         << (80 | 0x40000);
+    // Missing and unknown settings take the kind's defaults, never a value outside their set.
     QTest::newRow("jpeg without quality")
         << R"({"type":"Jpeg"})" << int(Format::Jpeg)
-        << QVariantMap{{"embeddedColorProfile", 0}, {"quality", 0}, {"progressive", false}, {"saveForWeb", false}}
-        << 0;
+        << QVariantMap{{"embeddedColorProfile", 0}, {"quality", 70}, {"progressive", false}, {"saveForWeb", false}}
+        << 70;
     QTest::newRow("png without compression")
         << R"({"type":"Png"})" << int(Format::Png)
-        << QVariantMap{{"embeddedColorProfile", 0}, {"includeTransparency", false}, {"compressionFormat", -1}} << 0;
+        << QVariantMap{{"embeddedColorProfile", 0}, {"includeTransparency", false}, {"compressionFormat", 2}} << 6;
     QTest::newRow("unknown type is png")
         << R"({"type":"","compressionFormat":"Maximum","embeddedColorProfile":"E_PROPHOTO"})" << int(Format::Png)
         << QVariantMap{{"embeddedColorProfile", 5}, {"includeTransparency", false}, {"compressionFormat", 3}} << 9;
     QTest::newRow("no type is png")
         << R"({"compressionFormat":"Lzw"})" << int(Format::Png)
-        << QVariantMap{{"embeddedColorProfile", 0}, {"includeTransparency", false}, {"compressionFormat", -1}} << 0;
+        << QVariantMap{{"embeddedColorProfile", 0}, {"includeTransparency", false}, {"compressionFormat", 2}} << 6;
     QTest::newRow("tiff bad texts")
         << R"({"type":"Tiff","compressionFormat":"Zip","embeddedColorProfile":"Display P3"})" << int(Format::Tiff)
-        << QVariantMap{{"embeddedColorProfile", -1}, {"compressionFormat", -1}} << 0;
+        << QVariantMap{{"embeddedColorProfile", 0}, {"compressionFormat", 3}} << 0x4000;
     QTest::newRow("null profile keeps none")
         << R"({"type":"Tiff","compressionFormat":"None","embeddedColorProfile":null})" << int(Format::Tiff)
         << QVariantMap{{"embeddedColorProfile", 0}, {"compressionFormat", 0}} << 0x800;
