@@ -1,9 +1,11 @@
-// Opening and saving a 20-layer project beside plain unzip and zip of the same archive.
+// Opening and saving a 20-layer project beside plain unzip and zip of the same archive; then saving
+// 200 and 2,000 layers, whose times must grow with the layer count and no faster.
 #include "project/AssetNotifications.h"
 
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
+#include "project/ProjectFile.h"
 #include "project/SolidLayer.h"
 
 #include <QDir>
@@ -11,6 +13,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -46,6 +50,35 @@ bool benchRun(const QString &program, const QStringList &arguments, const QStrin
     process.setWorkingDirectory(folder);
     process.start(program, arguments);
     return process.waitForFinished(60000) && process.exitCode() == 0;
+}
+
+// Saves of a project of solid layers: the median time of building the document and of the whole
+// save, beside writing the same document's text alone.
+struct BenchLayerSave
+{
+    double document = 0.0;
+    double save = 0.0;
+    double text = 0.0;
+};
+
+BenchLayerSave benchSaveLayers(int count, const QString &folder)
+{
+    Project::Project project(QSize(1200, 1800));
+    for (int i = 0; i < count; ++i) {
+        auto *solid = new Project::SolidLayer(&project);
+        solid->setColor(QColor::fromHsv(i % 360, 100, 100));
+        project.addLayer(solid, 0);
+    }
+    const QString path = folder + QStringLiteral("/Layers%1.brelvo").arg(count);
+    BenchLayerSave result;
+    QJsonObject document;
+    result.document = benchMedian([&] {
+        document = Project::ProjectFile::toJson(project, path);
+        return true;
+    });
+    result.save = benchMedian([&] { return project.save(path, QVariantMap()); });
+    result.text = benchMedian([&] { return !QJsonDocument(document).toJson(QJsonDocument::Indented).isEmpty(); });
+    return result;
 }
 
 } // namespace
@@ -102,5 +135,16 @@ int main(int argc, char *argv[])
     std::printf("  open (inflate, parse, layers, asset headers): %8.2f ms\n", open);
     std::printf("  unzip command on the same archive:             %8.2f ms\n", unzip);
     std::printf("  zip command on the same entries:               %8.2f ms\n", zip);
+
+    // Linear saving: ten times the layers take about ten times as long, not a hundred.
+    const BenchLayerSave small = benchSaveLayers(200, folder);
+    const BenchLayerSave large = benchSaveLayers(2000, folder);
+    std::printf("saving solid layers; median of %d runs       200 layers   2000 layers   ratio\n", benchRuns);
+    std::printf("  document (ProjectFile::toJson):       %10.2f ms %10.2f ms %7.1f\n", small.document, large.document,
+                large.document / small.document);
+    std::printf("  whole save (document, deflate, sync): %10.2f ms %10.2f ms %7.1f\n", small.save, large.save,
+                large.save / small.save);
+    std::printf("  reference: the document's text alone: %10.2f ms %10.2f ms %7.1f\n", small.text, large.text,
+                large.text / small.text);
     return 0;
 }
