@@ -119,7 +119,10 @@ void Histogram::dropVertexObjects()
 
 void Histogram::paintGL()
 {
-    const bool hasData = m_texture || !m_bins.empty();
+    // A published texture whose render context has gone (the render engine released it) is not
+    // drawn: binding it would reach a destroyed OpenGL object.
+    const bool liveTexture = m_texture && m_texture->isCreated();
+    const bool hasData = liveTexture || !m_bins.empty();
     // 1.0 is drawn two pixels below the top edge.
     const float top = height() > 2 ? float(height()) / float(height() - 2) : 1.0f;
     if (hasData) {
@@ -145,13 +148,13 @@ void Histogram::paintGL()
         return;
 
     QOpenGLTexture binsTexture(QOpenGLTexture::Target2D);
-    if (!m_texture) {
+    if (!liveTexture) {
         binsTexture.setFormat(QOpenGLTexture::RGBA16F);
         binsTexture.setSize(static_cast<int>(m_bins.size()), 1);
         binsTexture.allocateStorage();
         binsTexture.setData(QOpenGLTexture::RGBA, QOpenGLTexture::Float32, static_cast<const void *>(m_bins.data()));
     }
-    QOpenGLTexture *drawn = m_texture ? m_texture.get() : &binsTexture;
+    QOpenGLTexture *drawn = liveTexture ? m_texture.get() : &binsTexture;
 
     m_program->bind();
     QMatrix4x4 projection;

@@ -1,0 +1,339 @@
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/Project.h"
+#include "project/SolidLayer.h"
+#include "project/effects/Effect.h"
+#include "project/masks/AreaMask.h"
+#include "render/plugin-host/EffectFactory.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/panels/PanelTestSupport.h"
+#include "ui/panels/EffectAddMenu.h"
+#include "ui/panels/EffectAddMenuView.h"
+#include "ui/panels/EffectControls.h"
+#include "ui/panels/EffectItem.h"
+#include "ui/panels/EffectList.h"
+#include "ui/shell/ActionController.h"
+#include "ui/widgets/CurvesEditor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDataStream>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUndoStack>
+#include <QtTest/QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+double effectPanelDecode(double v)
+{
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double effectPanelEncode(double v)
+{
+    v = qBound(0.0, v, 1.0);
+    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
+}
+
+// A natural cubic spline through three points (one interior point), flat outside them.
+double effectPanelSpline(const QVector<QPointF> &p, double x)
+{
+    if (x <= p[0].x())
+        return p[0].y();
+    if (x >= p[2].x())
+        return p[2].y();
+    const double h0 = p[1].x() - p[0].x(), h1 = p[2].x() - p[1].x();
+    const double alpha = 3.0 / h1 * (p[2].y() - p[1].y()) - 3.0 / h0 * (p[1].y() - p[0].y());
+    const double c1 = alpha / (2.0 * (h0 + h1));
+    const int i = x <= p[1].x() ? 0 : 1;
+    const double h = i == 0 ? h0 : h1;
+    const double cStart = i == 0 ? 0.0 : c1, cEnd = i == 0 ? c1 : 0.0;
+    const double b = (p[i + 1].y() - p[i].y()) / h - h * (cEnd + 2.0 * cStart) / 3.0;
+    const double d = (cEnd - cStart) / (3.0 * h);
+    const double t = x - p[i].x();
+    return qBound(0.0, p[i].y() + b * t + cStart * t * t + d * t * t * t, 1.0);
+}
+
+} // namespace
+
+class TestEffectPanel : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Project::Project> m_project;
+    std::unique_ptr<QWidget> m_window;
+    EffectControls *m_panel = nullptr;
+
+    Project::SolidLayer *addSolid(const QString &name)
+    {
+        auto *layer = new Project::SolidLayer;
+        layer->setName(name);
+        layer->setColor(QColor(200, 100, 50));
+        m_project->addLayer(layer, 0);
+        return layer;
+    }
+
+    void makeProject()
+    {
+        m_project = std::make_unique<Project::Project>(QSize(64, 48));
+        m_project->setBackground(QColor(30, 60, 90));
+    }
+
+    void showPanel(Project::Layer *layer)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(480, 1000);
+        m_panel = new EffectControls(m_window.get());
+        m_panel->setGeometry(0, 0, 480, 1000);
+        m_panel->setProject(m_project.get());
+        select(layer);
+        TestSupport::showActive(m_window.get());
+        // The shell hosts the bound edit actions in its window; so does this test.
+        for (int id : {ActionController::Copy, ActionController::Paste})
+            if (QAction *action = ActionController::shared()->boundAction(id, ActionController::Effect))
+                m_window->addAction(action);
+    }
+
+    void select(Project::Layer *layer)
+    {
+        for (Project::Layer *other : m_project->layers())
+            other->setSelected(other == layer);
+        m_panel->updateSelectedLayer(layer);
+    }
+
+    QStringList shownEffects() const
+    {
+        QStringList names;
+        QAbstractItemModel *model = m_panel->addMenu()->view()->model();
+        for (int c = 0; c < model->rowCount(); ++c) {
+            const QModelIndex category = model->index(c, 0);
+            for (int e = 0; e < model->rowCount(category); ++e)
+                names << model->index(e, 0, category).data().toString();
+        }
+        return names;
+    }
+
+    void openPicker()
+    {
+        QTest::mouseClick(qobject_cast<QPushButton *>(PanelTest::byQaid(m_panel, "effect-control__add")), Qt::LeftButton);
+        QTRY_VERIFY(m_panel->addMenu()->isVisible());
+    }
+
+    static EffectItem *row(EffectList *list, int index) { return qobject_cast<EffectItem *>(list->widgetAt(index)); }
+
+private slots:
+    void initTestCase() { PanelTest::prepareRendering(); }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_panel = nullptr;
+        m_project.reset();
+    }
+
+    // The picker lists only effects the layer supports and finds them by name, by a word inside a
+    // name, by keyword and by category; the search is literal.
+    void pickerSearch_data()
+    {
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("solid, all") << false << ""
+                                    << QStringList{"Quad Warp", "Outer Glow", "Outline", "All Controls", "Clarity", "Curves", "Levels"};
+        QTest::newRow("image, all") << true << ""
+                                    << QStringList{"Quad Warp", "Chroma Key", "Color Difference Key", "Outer Glow", "Outline",
+                                                   "All Controls", "Clarity", "Curves", "Levels"};
+        QTest::newRow("name start") << false << "cur" << QStringList{"Curves"};
+        QTest::newRow("inside a word") << false << "LOW" << QStringList{"Outer Glow"};
+        QTest::newRow("keyword") << false << "stroke" << QStringList{"Outline"};
+        QTest::newRow("category") << false << "ton" << QStringList{"Clarity", "Curves", "Levels"};
+        QTest::newRow("unsupported kind") << false << "chroma" << QStringList{};
+        QTest::newRow("image keyword") << true << "greensc" << QStringList{"Chroma Key"};
+        QTest::newRow("literal") << false << "s+" << QStringList{};
+    }
+
+    void pickerSearch()
+    {
+        QFETCH(bool, image);
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        makeProject();
+        Project::Layer *layer = nullptr;
+        if (image) {
+            const QString path = PanelTest::writeImageFile(QStringLiteral("picker.png"), QSize(64, 48), Qt::gray);
+            layer = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(path));
+            m_project->addLayer(layer, 0);
+        } else {
+            layer = addSolid(QStringLiteral("Fill"));
+        }
+        showPanel(layer);
+        openPicker();
+        QLineEdit *field = m_panel->addMenu()->searchField();
+        QVERIFY(field->hasFocus());
+        QTest::keyClicks(field, search);
+        QCOMPARE(shownEffects(), expected);
+        auto *empty = m_panel->addMenu()->findChild<QLabel *>();
+        QCOMPARE(empty->isVisible(), expected.isEmpty());
+        QCOMPARE(m_panel->addMenu()->view()->isVisible(), !expected.isEmpty());
+    }
+
+    // End to end: curves added from the picker to an image layer; a point dragged in its row makes
+    // the rendered pixel the curve applied to the source pixel.
+    void curvesFromPickerRenderTheCurve()
+    {
+        makeProject();
+        const QColor source(200, 100, 50);
+        const QString path = PanelTest::writeImageFile(QStringLiteral("photo.png"), QSize(64, 48), source);
+        auto *photo = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(path));
+        m_project->addLayer(photo, 0);
+        m_project->undoStack()->clear();
+        showPanel(photo);
+        QSignalSpy activated(m_panel, &EffectControls::activated);
+
+        openPicker();
+        QTest::keyClicks(m_panel->addMenu()->searchField(), "curv");
+        QTest::keyClick(m_panel->addMenu()->searchField(), Qt::Key_Down);
+        QTest::keyClick(m_panel->addMenu()->view(), Qt::Key_Return);
+        QTRY_VERIFY(!m_panel->addMenu()->isVisible());
+        QCOMPARE(photo->effects().size(), 1);
+        Project::Effects::Effect *curves = photo->effects().first();
+        QCOMPARE(curves->type(), QStringLiteral("com.tallux.brelvo.effects.Curves"));
+        QCOMPARE(m_project->undoStack()->count(), 1);
+        QVERIFY(m_panel->isActive());
+        QVERIFY(!activated.isEmpty());
+        EffectItem *curvesRow = row(m_panel->effectList(), 0);
+        QVERIFY(curvesRow && curvesRow->isSelected());
+
+        CurvesEditor *editor = curvesRow->findChild<CurvesEditor *>();
+        QVERIFY(editor);
+        QWidget *viewport = editor->graphicsView()->viewport();
+        auto at = [editor](int tone, int shift) {
+            return editor->graphicsView()->mapFromScene(QPointF(editor->toneToX(tone), editor->shiftToY(shift)));
+        };
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at(100, 100));
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at(100, 100));
+        const QPoint from = at(100, 100), to = at(100, 40);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint point = from + (to - from) * step / 4;
+            QMouseEvent move(QEvent::MouseMove, point, viewport->mapToGlobal(point), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
+        QCOMPARE(m_project->undoStack()->count(), 3);
+
+        QVector<QPointF> points;
+        for (const QVariant &entry : curves->value("curves").toMap().value("points").toMap().value("all").toList()) {
+            const QVariantMap point = entry.toMap();
+            points << QPointF(effectPanelDecode(point.value("tone").toInt() / 255.0), effectPanelDecode(point.value("shift").toInt() / 255.0));
+        }
+        QCOMPARE(points.size(), 3);
+        QVERIFY(points.at(1).y() < points.at(1).x());
+        const QImage image = PanelTest::renderProject(m_project.get());
+        QVERIFY(!image.isNull());
+        const QColor pixel = image.pixelColor(32, 24);
+        const int in[3] = {source.red(), source.green(), source.blue()};
+        const int out[3] = {pixel.red(), pixel.green(), pixel.blue()};
+        for (int c = 0; c < 3; ++c) {
+            const int expected = int(std::lround(effectPanelEncode(effectPanelSpline(points, effectPanelDecode(in[c] / 255.0))) * 255.0));
+            QVERIFY2(qAbs(out[c] - expected) <= 1, qPrintable(QStringLiteral("channel %1: %2, expected %3").arg(c).arg(out[c]).arg(expected)));
+        }
+    }
+
+    // An effect with a mask copied to another layer arrives with its values and mask and renders
+    // the same.
+    void copyEffectWithMasksToAnotherLayer()
+    {
+        makeProject();
+        Project::SolidLayer *first = addSolid(QStringLiteral("First"));
+        Project::SolidLayer *second = addSolid(QStringLiteral("Second"));
+        Project::Effects::Effect *levels = EffectFactory::instance().create(QStringLiteral("com.tallux.brelvo.effects.Levels"));
+        QVariantMap value = levels->value("levels").toMap();
+        value.insert("outputGamma", QVariantMap{{"all", 2.2}, {"red", 1.0}, {"green", 0.5}, {"blue", 1.0}});
+        levels->setValue("levels", value);
+        auto *area = static_cast<Project::Masks::AreaMask *>(Project::Masks::Mask::create(5, levels));
+        area->setCenter(QPointF(0.3, 0.6));
+        area->setSize(QSizeF(0.4, 0.5));
+        levels->addMask(area, 0);
+        first->addEffect(levels, 0);
+        m_project->undoStack()->clear();
+        showPanel(first);
+        second->setVisible(false);
+        const QImage source = PanelTest::renderProject(m_project.get());
+        QVERIFY(!source.isNull());
+
+        EffectList *list = m_panel->effectList();
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, row(list, 0)->geometry().topLeft() + QPoint(60, 16));
+        QVERIFY(row(list, 0)->isSelected());
+        QTest::keyClick(m_window.get(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QApplication::clipboard()->mimeData()->hasFormat(EffectList::effectMimeType()));
+
+        select(second);
+        QTest::keyClick(m_window.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(second->effects().size(), 1);
+        Project::Effects::Effect *pasted = second->effects().first();
+        QVERIFY(pasted->id() != levels->id());
+        QCOMPARE(pasted->values(), levels->values());
+        QCOMPARE(pasted->masks().size(), 1);
+        QCOMPARE(pasted->masks().first()->properties(), area->properties());
+        QCOMPARE(m_project->undoStack()->count(), 1);
+        QCOMPARE(m_project->undoStack()->text(0), QStringLiteral("Paste effect(s)"));
+
+        first->setVisible(false);
+        second->setVisible(true);
+        BRELVO_COMPARE_IMAGES(PanelTest::renderProject(m_project.get()), source, 0);
+    }
+
+    // A clipboard effect whose plug-in is missing, or a damaged or foreign body, pastes nothing.
+    void refusedClipboardBodies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("reason");
+        Project::Effects::Effect *levels = EffectFactory::instance().create(QStringLiteral("com.tallux.brelvo.effects.Levels"));
+        QByteArray whole;
+        {
+            QDataStream stream(&whole, QIODevice::WriteOnly);
+            stream << levels->type() << *levels;
+        }
+        QByteArray missing;
+        {
+            QDataStream stream(&missing, QIODevice::WriteOnly);
+            stream << QStringLiteral("com.example.effects.Missing") << *levels;
+        }
+        delete levels;
+        QTest::newRow("missing plug-in after a good one") << whole + missing << "is not available";
+        QTest::newRow("truncated") << whole.left(whole.size() - 5) << "damaged";
+        QTest::newRow("foreign bytes") << QByteArray("\x00\x00\x00\x08hello", 9) << "damaged";
+    }
+
+    void refusedClipboardBodies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
+        makeProject();
+        Project::SolidLayer *layer = addSolid(QStringLiteral("Fill"));
+        showPanel(layer);
+        const QJsonObject start = PanelTest::documentJson(*m_project);
+        auto *data = new QMimeData;
+        data->setData(EffectList::effectMimeType(), body);
+        QApplication::clipboard()->setMimeData(data);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ui_effect-list.*nothing was pasted.*" + reason));
+        if (reason == QLatin1String("is not available"))
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(".*Unrecognised effect type.*"));
+        m_panel->pasteItems();
+        QCOMPARE(m_project->undoStack()->count(), 0);
+        QCOMPARE(PanelTest::documentJson(*m_project), start);
+    }
+};
+
+BRELVO_TEST_MAIN_WITH(PanelTestApplication, TestEffectPanel)
+#include "tst_effectpanel.moc"

@@ -1,0 +1,6 @@
+#include "ui/panels/EffectAddMenuView.h"
+
+EffectAddMenuView::EffectAddMenuView(QWidget *parent)
+    : QTreeView(parent)
+{
+}
