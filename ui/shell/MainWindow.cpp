@@ -43,7 +43,10 @@
 #include "ui/export/MetadataControls.h"
 #include "ui/export/OutputControls.h"
 #include "ui/export/PrintSettingsDialog.h"
+#include "ui/panels/ContentControls.h"
 #include "ui/panels/LayerList.h"
+#include "ui/panels/TextControls.h"
+#include "project/TextLayer.h"
 #include "ui/panels/LayerTool.h"
 #include "ui/panels/MaskControls.h"
 #include "ui/panels/TransformControls.h"
@@ -231,24 +234,31 @@ MainWindow::MainWindow(QWidget *parent)
         m_renderEngine->requestRenderForScreen();
     });
 
-    m_form->transformControlsWidget->hide();
-    m_form->masksWidget->hide();
+    for (QWidget *panel : toolPanels())
+        panel->hide();
     m_form->exportProgress->hide();
     m_form->toolsScrollArea->installEventFilter(this);
 
     // Panel activation: the active panel receives the edit commands and the others let go.
     connect(m_form->layerListView, &LayerList::listActivated, this, [this] {
         activatePanel(true, true);
-        m_form->masksWidget->deactivate();
-        m_form->transformControlsWidget->deactivate();
+        deactivateToolPanels();
+    });
+    connect(m_form->contentWidget, &ContentControls::activated, this, [this] {
+        activatePanel(m_form->contentWidget->itemCount() > 1, false);
+        deactivateToolPanels(m_form->contentWidget);
     });
     connect(m_form->masksWidget, &MaskControls::activated, this, [this] {
         activatePanel(true, true);
-        m_form->transformControlsWidget->deactivate();
+        deactivateToolPanels(m_form->masksWidget);
     });
     connect(m_form->transformControlsWidget, &TransformControls::activated, this, [this] {
         activatePanel(false, false);
-        m_form->masksWidget->deactivate();
+        deactivateToolPanels(m_form->transformControlsWidget);
+    });
+    connect(m_form->textControlsWidget, &TextControls::activated, this, [this] {
+        activatePanel(false, false);
+        deactivateToolPanels(m_form->textControlsWidget);
     });
     connect(m_form->outputWidget, &OutputControls::activated, this, [this] { activatePanel(true, true); });
 
@@ -281,10 +291,21 @@ void MainWindow::activatePanel(bool deleteEnabled, bool copyEnabled)
     m_actionController->setActionEnabled(ActionController::Duplicate, copyEnabled, ActionController::Project);
 }
 
-void MainWindow::deactivateToolPanels()
+QList<QWidget *> MainWindow::toolPanels() const
 {
-    m_form->masksWidget->deactivate();
-    m_form->transformControlsWidget->deactivate();
+    return {m_form->contentWidget, m_form->masksWidget, m_form->transformControlsWidget, m_form->textControlsWidget};
+}
+
+void MainWindow::deactivateToolPanels(QWidget *except)
+{
+    if (except != m_form->contentWidget)
+        m_form->contentWidget->deactivate();
+    if (except != m_form->masksWidget)
+        m_form->masksWidget->deactivate();
+    if (except != m_form->transformControlsWidget)
+        m_form->transformControlsWidget->deactivate();
+    if (except != m_form->textControlsWidget)
+        m_form->textControlsWidget->deactivate();
 }
 
 MainWindow::~MainWindow()
@@ -649,7 +670,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
     if (m_form->pages->currentIndex() == 1 && !m_form->tabToggleButton->isChecked()
         && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space) {
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space && !textEditorOpen()) {
         const bool press = event->type() == QEvent::KeyPress;
         (press ? m_form->panModeButton : m_form->selectModeButton)->setChecked(true);
         if (currentProject())
@@ -662,6 +683,16 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         m_form->outputWidget->deactivate();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::textEditorOpen() const
+{
+    Project::Project *project = currentProject();
+    Project::Layer *layer = project ? project->firstSelectedLayer() : nullptr;
+    if (!layer || layer->type() != Project::Layer::Text)
+        return false;
+    const Hud::LayerEditor *editor = m_form->viewer->overlay()->scene()->editorForLayer(layer->id());
+    return editor && editor->isEditorOpen();
 }
 
 void MainWindow::refreshDpi()
@@ -1125,8 +1156,10 @@ void MainWindow::setProject(Project::Project *project)
     });
     connect(project, &Project::Project::layerSelectionChanged, this, &MainWindow::updateLayerControls);
 
+    m_form->contentWidget->setProject(project);
     m_form->masksWidget->setProject(project);
     m_form->transformControlsWidget->setProject(project);
+    m_form->textControlsWidget->setProject(project);
     m_form->outputWidget->setProject(project);
     m_form->metadataWidget->setProject(project);
     m_form->batchWidget->setProject(project);
@@ -1649,30 +1682,40 @@ void MainWindow::showMissingFontsDialog(const QList<QPair<QString, QString>> &la
 void MainWindow::updateLayerControls()
 {
     Project::Project *project = currentProject();
-    TransformControls *transform = m_form->transformControlsWidget;
     const bool oneLayer = project && project->hasSelectedLayers() && project->selectedLayers().size() <= 1;
     if (!project) {
+        m_form->contentWidget->setProject(nullptr);
         m_form->masksWidget->setProject(nullptr);
-        transform->setProject(nullptr);
+        m_form->transformControlsWidget->setProject(nullptr);
+        m_form->textControlsWidget->setProject(nullptr);
         m_form->outputWidget->setProject(nullptr);
         m_form->metadataWidget->setProject(nullptr);
         m_form->batchWidget->setProject(nullptr);
     }
     if (!oneLayer) {
-        transform->updateSelectedLayer(nullptr);
-        transform->hide();
+        m_form->contentWidget->updateSelectedLayer(nullptr);
         m_form->masksWidget->updateSelectedLayer(nullptr);
-        m_form->masksWidget->hide();
+        m_form->transformControlsWidget->updateSelectedLayer(nullptr);
+        m_form->textControlsWidget->updateSelectedLayer(nullptr);
+        for (QWidget *panel : toolPanels())
+            panel->hide();
         activatePanel(false, false);
         return;
     }
     setUpdatesEnabled(false);
     activatePanel(true, true);
-    // Every kind of layer has masks and a transform.
-    m_form->masksWidget->updateSelectedLayer(project->firstSelectedLayer());
+    Project::Layer *layer = project->firstSelectedLayer();
+    const int type = layer->type();
+    const bool hasContents = type == Project::Layer::Image || type == Project::Layer::Text;
+    auto *textLayer = type == Project::Layer::Text ? qobject_cast<Project::TextLayer *>(layer) : nullptr;
+    m_form->contentWidget->updateSelectedLayer(layer);
+    m_form->contentWidget->setVisible(hasContents);
+    m_form->masksWidget->updateSelectedLayer(layer);
     m_form->masksWidget->show();
-    transform->updateSelectedLayer(project->firstSelectedLayer());
-    transform->show();
+    m_form->transformControlsWidget->updateSelectedLayer(layer);
+    m_form->transformControlsWidget->show();
+    m_form->textControlsWidget->updateSelectedLayer(textLayer);
+    m_form->textControlsWidget->setVisible(textLayer != nullptr);
     deactivateToolPanels();
     QTimer::singleShot(10, this, [this] { setUpdatesEnabled(true); });
 }
@@ -1701,6 +1744,8 @@ void MainWindow::handleDelete()
 {
     if (m_form->masksWidget->isActive())
         m_form->masksWidget->deleteItems();
+    else if (m_form->contentWidget->isActive())
+        m_form->contentWidget->deleteItems();
     else if (m_form->outputWidget->isActive())
         m_form->outputWidget->deleteItems();
     else

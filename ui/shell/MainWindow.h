@@ -155,7 +155,10 @@ private:
     void endBatch();
     void setBatchLockedActionsEnabled(bool enabled);
     void setEditFilterInstalled(bool installed);
-    void deactivateToolPanels();
+    // Every tool panel but the one given lets go of its selection.
+    void deactivateToolPanels(QWidget *except = nullptr);
+    QList<QWidget *> toolPanels() const;
+    bool textEditorOpen() const;
     void setZoomMenuEnabled(bool enabled);
     void activatePanel(bool deleteEnabled, bool copyEnabled);
     void refreshDpi();

@@ -4,7 +4,9 @@
 #include "ui/export/BatchControls.h"
 #include "ui/export/MetadataControls.h"
 #include "ui/export/OutputControls.h"
+#include "ui/panels/ContentControls.h"
 #include "ui/panels/LayerList.h"
+#include "ui/panels/TextControls.h"
 #include "ui/panels/LayerTool.h"
 #include "ui/panels/MaskControls.h"
 #include "ui/panels/TransformControls.h"
@@ -355,6 +357,10 @@ void MainWindowForm::setupUi(QMainWindow *window)
     toolsLayout->addWidget(transformControlsWidget);
     masksWidget = formWidget<MaskControls>(toolsScrollArea, "masksWidget");
     toolsLayout->addWidget(masksWidget);
+    textControlsWidget = formWidget<TextControls>(toolsScrollArea, "textControlsWidget");
+    toolsLayout->addWidget(textControlsWidget);
+    contentWidget = formWidget<ContentControls>(toolsScrollArea, "contentWidget");
+    toolsLayout->addWidget(contentWidget);
     toolsLayout->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     toolsScroller->setWidget(toolsScrollArea);
     toolLayout->addWidget(toolsScroller);

@@ -2,7 +2,9 @@
 
 class ActionButton;
 class BatchControls;
+class ContentControls;
 class LayerList;
+class TextControls;
 class MaskControls;
 class LayerTool;
 class MetadataControls;
@@ -100,6 +102,8 @@ public:
     QVBoxLayout *toolsLayout = nullptr;
     TransformControls *transformControlsWidget = nullptr;
     MaskControls *masksWidget = nullptr;
+    TextControls *textControlsWidget = nullptr;
+    ContentControls *contentWidget = nullptr;
 
     QWidget *exportTab = nullptr;
     QScrollArea *exportScroller = nullptr;
