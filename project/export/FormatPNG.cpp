@@ -1,5 +1,6 @@
 #include "project/export/FormatPNG.h"
 
+#include "app/Log.h"
 #include "project/JsonField.h"
 
 #include <FreeImage.h>
@@ -26,6 +27,10 @@ void FormatPNG::setCompressionFormat(CompressionFormat compressionFormat)
 {
     if (int(compressionFormat) == m_compressionFormat)
         return;
+    if (!QMetaEnum::fromType<CompressionFormat>().valueToKey(compressionFormat)) {
+        LOG_WARNING("project_export") << QStringLiteral("Compression format") << int(compressionFormat) << QStringLiteral("refused");
+        return;
+    }
     m_compressionFormat = int(compressionFormat);
     emit stateChanged();
 }

@@ -13,7 +13,8 @@ class FormatPNG : public Format
                    stateChanged)
 
 public:
-    enum CompressionFormat { None = 0, Minimum = 1, Default = 2, Maximum = 3 };
+    // Of a fixed type, so a number from outside (a property write) is a value of it to be refused.
+    enum CompressionFormat : int { None = 0, Minimum = 1, Default = 2, Maximum = 3 };
     Q_ENUM(CompressionFormat)
 
     explicit FormatPNG(QObject *parent = nullptr);

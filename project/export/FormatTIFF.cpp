@@ -1,5 +1,6 @@
 #include "project/export/FormatTIFF.h"
 
+#include "app/Log.h"
 #include "project/JsonField.h"
 
 #include <FreeImage.h>
@@ -18,6 +19,10 @@ void FormatTIFF::setCompressionFormat(CompressionFormat compressionFormat)
 {
     if (int(compressionFormat) == m_compressionFormat)
         return;
+    if (!QMetaEnum::fromType<CompressionFormat>().valueToKey(compressionFormat)) {
+        LOG_WARNING("project_export") << QStringLiteral("Compression format") << int(compressionFormat) << QStringLiteral("refused");
+        return;
+    }
     m_compressionFormat = int(compressionFormat);
     emit stateChanged();
 }

@@ -13,7 +13,8 @@ class FormatTIFF : public Format
                    stateChanged)
 
 public:
-    enum CompressionFormat { None = 0, Deflate = 1, Adobe = 2, Lzw = 3 };
+    // Of a fixed type, so a number from outside (a property write) is a value of it to be refused.
+    enum CompressionFormat : int { None = 0, Deflate = 1, Adobe = 2, Lzw = 3 };
     Q_ENUM(CompressionFormat)
 
     explicit FormatTIFF(QObject *parent = nullptr);

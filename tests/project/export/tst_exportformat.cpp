@@ -86,7 +86,9 @@ void ExportFormatTest::saveFlags_data()
     QTest::newRow("png none") << int(Format::Png) << QVariantMap{{"compressionFormat", 0}} << 0x100;
     QTest::newRow("png minimum") << int(Format::Png) << QVariantMap{{"compressionFormat", 1}} << 1;
     QTest::newRow("png maximum") << int(Format::Png) << QVariantMap{{"compressionFormat", 3}} << 9;
-    QTest::newRow("png outside") << int(Format::Png) << QVariantMap{{"compressionFormat", 7}} << 0;
+    // A number outside the set is refused; the default compression stays.
+    QTest::newRow("png outside") << int(Format::Png) << QVariantMap{{"compressionFormat", 7}} << 6;
+    QTest::newRow("tiff outside") << int(Format::Tiff) << QVariantMap{{"compressionFormat", -2}} << 0x4000;
     QTest::newRow("tiff none") << int(Format::Tiff) << QVariantMap{{"compressionFormat", 0}} << 0x800;
     QTest::newRow("tiff deflate") << int(Format::Tiff) << QVariantMap{{"compressionFormat", 1}} << 0x200;
     QTest::newRow("tiff adobe") << int(Format::Tiff) << QVariantMap{{"compressionFormat", 2}} << 0x400;
