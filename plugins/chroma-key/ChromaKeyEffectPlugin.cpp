@@ -663,43 +663,11 @@ void ChromaKeyEffectPlugin::matchBackgroundColor(const Pass &pass)
         api->releaseImage2D(backdrop);
         return;
     }
-    const auto channel = [](const std::vector<float> &bins, size_t index) {
-        std::vector<float> values(256);
-        for (size_t bin = 0; bin < 256; ++bin)
-            values[bin] = bins[bin * 4 + index];
-        return values;
-    };
-    const auto sum = [](const std::vector<float> &values) {
-        float total = 0.0f;
-        for (float value : values)
-            total += value;
-        return total;
-    };
-    const std::vector<float> foregroundAlpha = channel(foregroundBins, 3);
-    const std::vector<float> backdropAlpha = channel(backdropBins, 3);
-    const float foregroundTotal = sum(foregroundAlpha);
-    const float backdropTotal = sum(backdropAlpha);
-    const float foregroundOpaque = foregroundAlpha.back();
-    const float backdropOpaque = backdropAlpha.back();
-    // A backdrop less covered than the foreground weakens the match in proportion.
-    if (foregroundOpaque > 0.0f && backdropTotal > 0.0f) {
-        const float coverage = (backdropOpaque / foregroundOpaque) * (foregroundTotal / backdropTotal);
-        if (coverage < 1.0f)
-            strength *= coverage;
-    }
-
-    const std::vector<float> foregroundLuma = channel(foregroundBins, 0);
-    const std::vector<float> backdropLuma = channel(backdropBins, 0);
-    const float foregroundLumaTotal = sum(foregroundLuma);
-    const float backdropLumaTotal = sum(backdropLuma);
-    const std::array<float, 3> foregroundThresholds = {
-        ChromaKeyMath::histogramPercentile(foregroundLuma, foregroundLumaTotal, 5.0f),
-        ChromaKeyMath::histogramPercentile(foregroundLuma, foregroundLumaTotal, 50.0f),
-        ChromaKeyMath::histogramPercentile(foregroundLuma, foregroundLumaTotal, 95.0f)};
-    const std::array<float, 3> backdropThresholds = {
-        ChromaKeyMath::histogramPercentile(backdropLuma, backdropLumaTotal, 5.0f),
-        ChromaKeyMath::histogramPercentile(backdropLuma, backdropLumaTotal, 50.0f),
-        ChromaKeyMath::histogramPercentile(backdropLuma, backdropLumaTotal, 95.0f)};
+    const ChromaKeyMath::ToneStatistics foregroundTones = ChromaKeyMath::toneStatistics(foregroundBins);
+    const ChromaKeyMath::ToneStatistics backdropTones = ChromaKeyMath::toneStatistics(backdropBins);
+    strength = ChromaKeyMath::coveredMatchStrength(strength, foregroundTones, backdropTones);
+    const std::array<float, 3> &foregroundThresholds = foregroundTones.thresholds;
+    const std::array<float, 3> &backdropThresholds = backdropTones.thresholds;
 
     std::array<std::array<float, 4>, 3> foregroundMeans{};
     std::array<std::array<float, 4>, 3> backdropMeans{};
@@ -719,13 +687,8 @@ void ChromaKeyEffectPlugin::matchBackgroundColor(const Pass &pass)
     api->releaseImage2D(foreground);
     api->releaseImage2D(backdrop);
 
-    // A band without pixels takes the larger of the lower bands' means.
-    for (size_t band = 1; band < 3; ++band) {
-        for (size_t c = 0; c < 4; ++c) {
-            foregroundMeans[band][c] = std::max(foregroundMeans[band - 1][c], foregroundMeans[band][c]);
-            backdropMeans[band][c] = std::max(backdropMeans[band - 1][c], backdropMeans[band][c]);
-        }
-    }
+    ChromaKeyMath::fillEmptyBandMeans(foregroundMeans);
+    ChromaKeyMath::fillEmptyBandMeans(backdropMeans);
     if (foregroundMeans[2][3] == 0.0f || backdropMeans[2][3] == 0.0f || !(strength > 0.0f))
         return;
 

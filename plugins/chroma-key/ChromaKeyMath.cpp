@@ -163,6 +163,41 @@ float histogramPercentile(const std::vector<float> &bins, float total, float per
     return 1.0f;
 }
 
+ToneStatistics toneStatistics(const std::vector<float> &bins)
+{
+    ToneStatistics statistics;
+    if (bins.size() < 256 * 4)
+        return statistics;
+    std::vector<float> luma(256);
+    float lumaTotal = 0.0f;
+    for (size_t bin = 0; bin < 256; ++bin) {
+        luma[bin] = bins[bin * 4];
+        lumaTotal += luma[bin];
+        statistics.pixels += bins[bin * 4 + 3];
+    }
+    statistics.opaque = bins[255 * 4 + 3];
+    const float percentages[3] = {5.0f, 50.0f, 95.0f};
+    for (size_t i = 0; i < 3; ++i)
+        statistics.thresholds[i] = histogramPercentile(luma, lumaTotal, percentages[i]);
+    return statistics;
+}
+
+float coveredMatchStrength(float strength, const ToneStatistics &foreground, const ToneStatistics &backdrop)
+{
+    if (!(foreground.opaque > 0.0f) || !(backdrop.pixels > 0.0f))
+        return strength;
+    const float coverage = (backdrop.opaque / foreground.opaque) * (foreground.pixels / backdrop.pixels);
+    return coverage < 1.0f ? strength * coverage : strength;
+}
+
+void fillEmptyBandMeans(std::array<std::array<float, 4>, 3> &means)
+{
+    for (size_t band = 1; band < 3; ++band) {
+        for (size_t c = 0; c < 4; ++c)
+            means[band][c] = std::max(means[band - 1][c], means[band][c]);
+    }
+}
+
 Mat3 multiply(const Mat3 &a, const Mat3 &b)
 {
     Mat3 result{};

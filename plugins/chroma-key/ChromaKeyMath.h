@@ -50,6 +50,26 @@ int pickHistogramLevel(const std::vector<float> &bins, int method);
 // never does.
 float histogramPercentile(const std::vector<float> &bins, float total, float percentage);
 
+// What the colour match reads of one image's luma and alpha histograms.
+struct ToneStatistics {
+    // The 5th, 50th and 95th percentile of the luma, in 0..1: the tone bands' centres.
+    std::array<float, 3> thresholds{1.0f, 1.0f, 1.0f};
+    // The alpha histogram's sum (every pixel counted once) and its fully opaque bin.
+    float pixels = 0.0f;
+    float opaque = 0.0f;
+};
+
+// From 256 bins of 4 channels, bin-major, luma in channel 0 and alpha in channel 3; fewer bins
+// than that read as an empty histogram.
+ToneStatistics toneStatistics(const std::vector<float> &bins);
+
+// The match strength weakened in proportion where the backdrop is less covered than the foreground.
+float coveredMatchStrength(float strength, const ToneStatistics &foreground, const ToneStatistics &backdrop);
+
+// A band without pixels (flag 0 in its fourth entry) takes the larger of the lower bands' means,
+// entry by entry.
+void fillEmptyBandMeans(std::array<std::array<float, 4>, 3> &means);
+
 Mat3 multiply(const Mat3 &a, const Mat3 &b);
 // Eigenvectors in the columns of vectors, eigenvalues in values.
 void eigenDecomposeSymmetric3(const std::array<double, 9> &matrix, std::array<double, 9> &vectors,
