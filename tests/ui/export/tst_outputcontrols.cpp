@@ -2,6 +2,7 @@
 #include "project/export/DestinationLocal.h"
 #include "project/export/FormatJPEG.h"
 #include "project/export/FormatPNG.h"
+#include "project/export/FormatTIFF.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
 #include "ui/export/OutputControls.h"
@@ -27,6 +28,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -207,6 +209,40 @@ private slots:
         QVERIFY(!row->widthInput()->isEnabled());
         QTest::mouseDClick(row->rowLabel(9), Qt::LeftButton);
         QCOMPARE(stack->count(), beforeReset + 1);
+    }
+
+    void labelDoubleClicksReset_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("pushes");
+        QTest::newRow("format on TIFF") << 0 << true;
+        QTest::newRow("folder") << 7 << true;
+        QTest::newRow("filename") << 8 << true;
+        QTest::newRow("transparency on TIFF") << 5 << false;
+    }
+
+    void labelDoubleClicksReset()
+    {
+        QFETCH(int, row);
+        QFETCH(bool, pushes);
+        auto *output = new BatchOutput(1200, 1800);
+        output->setFormat(new Project::Export::FormatTIFF);
+        output->setFilenamePattern(QStringLiteral("{sequence}-{content.name}"));
+        qobject_cast<DestinationLocal *>(output->destination())->setDirectory(QStringLiteral("/tmp/elsewhere"));
+        m_project->addBatchOutput(output);
+        m_project->undoStack()->clear();
+        QTest::mouseDClick(rowAt(*m_panel, 0)->rowLabel(row), Qt::LeftButton);
+        QCOMPARE(m_project->undoStack()->count(), pushes ? 1 : 0);
+        if (row == 0) {
+            auto *jpeg = qobject_cast<FormatJPEG *>(output->format());
+            QVERIFY(jpeg);
+            QCOMPARE(jpeg->quality(), 70);
+        } else if (row == 7) {
+            QCOMPARE(qobject_cast<DestinationLocal *>(output->destination())->directory(),
+                     QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        } else if (row == 8) {
+            QCOMPARE(output->filenamePattern(), QStringLiteral("{sequence}"));
+        }
     }
 
     void tabWalksTheVisibleControlsAndWraps()

@@ -371,6 +371,14 @@ private slots:
         QVERIFY(dialog.positionAutoInput()->isChecked());
         QVERIFY(!dialog.positionXInput()->isEnabled());
 
+        // Tab walks the enabled settings only and wraps: from Print back to the printer.
+        dialog.printButton()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(dialog.printButton(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus == dialog.printerInput() || dialog.printerInput()->isAncestorOf(focus));
+        QTest::keyClick(focus, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.printButton()));
+
         PrintPreviewWidget *preview = dialog.preview();
         QCOMPARE(preview->zoomButton()->text(), QStringLiteral("Fit"));
         QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::FitInView);
