@@ -2,7 +2,10 @@
 #include "tests/ui/canvas/OverlayTestSupport.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
+#include "project/masks/AreaMask.h"
 #include "project/masks/GradientMask.h"
+#include "ui/canvas/hud/MaskEditorArea.h"
+#include "ui/canvas/hud/MaskEditorAreaHandle.h"
 #include "ui/canvas/hud/MaskEditorGradient.h"
 #include "ui/canvas/hud/MaskEditorGradientHandle.h"
 
@@ -28,7 +31,7 @@ private:
         return mask;
     }
 
-    void select(Project::Masks::GradientMask *mask)
+    void select(Project::Masks::Mask *mask)
     {
         for (MaskPtr other : m_layer->masks())
             other->setSelected(other == mask);
@@ -41,6 +44,19 @@ private:
     }
 
     QUndoStack *undo() const { return m_fixture.project->undoStack(); }
+
+    // A default area mask: centre (0.5, 0.5) and size (0.25, 0.25) of the box, so 50 x 25 scene
+    // units about (300, 200); curvature 0, softness 0.2.
+    Project::Masks::AreaMask *addArea()
+    {
+        auto *mask = new Project::Masks::AreaMask();
+        m_layer->addMask(mask, 0);
+        select(mask);
+        return mask;
+    }
+
+    Hud::MaskEditorArea *area() const { return dynamic_cast<Hud::MaskEditorArea *>(m_fixture.scene()->maskEditor()); }
+    QPoint handleAt(int role) const { return area()->handles().at(role)->scenePos().toPoint(); }
 
     static bool near(const QPointF &a, const QPointF &b) { return QLineF(a, b).length() < 1e-4; }
 
@@ -150,6 +166,74 @@ private slots:
         mask->setActive(false);
         QVERIFY(!live || !live->isVisible());
         QVERIFY(!editor() || !editor()->isVisible());
+    }
+    void areaEditorShowsTheDefaultMask()
+    {
+        addArea();
+        QVERIFY(area());
+        QCOMPARE(area()->shapeRect(), QRectF(-25, -12.5, 50, 25));
+        QCOMPARE(area()->scenePos(), QPointF(300, 200));
+        QCOMPARE(area()->softnessRect().size(), QSizeF(60, 30));
+        QCOMPARE(area()->handles().at(Hud::MaskEditorAreaHandle::Curvature)->scenePos(), QPointF(275, 187.5));
+        QCOMPARE(area()->handles().at(Hud::MaskEditorAreaHandle::Softness)->scenePos(), QPointF(330, 185));
+    }
+
+    // The right side dragged 10 outward widens the shape by 20 about its centre; with Shift the
+    // height changes by the same 20 scene units.
+    void areaSideDrags_data()
+    {
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QSizeF>("size");
+        QTest::newRow("plain") << false << QSizeF(70.0 / 200.0, 0.25);
+        QTest::newRow("shift") << true << QSizeF(70.0 / 200.0, 45.0 / 100.0);
+    }
+
+    void areaSideDrags()
+    {
+        QFETCH(bool, shift);
+        QFETCH(QSizeF, size);
+        Project::Masks::AreaMask *mask = addArea();
+        const QPoint right = handleAt(Hud::MaskEditorAreaHandle::Right);
+        m_fixture.drag(right, right + QPoint(10, 3), Qt::LeftButton, 2, shift ? Qt::ShiftModifier : Qt::NoModifier);
+        QVERIFY2(std::abs(mask->size().width() - size.width()) < 1e-4 && std::abs(mask->size().height() - size.height()) < 1e-4,
+                 qPrintable(QStringLiteral("%1 x %2").arg(mask->size().width()).arg(mask->size().height())));
+        QCOMPARE(mask->center(), QPointF(0.5, 0.5));
+    }
+
+    void areaCurvatureSoftnessAndRotation()
+    {
+        Project::Masks::AreaMask *mask = addArea();
+        const QPoint corner = handleAt(Hud::MaskEditorAreaHandle::Curvature);
+        m_fixture.drag(corner, corner + QPoint(100, 100));
+        QCOMPARE(mask->curvature(), 1.0);
+        m_fixture.drag(handleAt(Hud::MaskEditorAreaHandle::Curvature), QPoint(0, 0));
+        QCOMPARE(mask->curvature(), 0.0);
+
+        // The ring dragged far outside caps at 10; released inside the shape it gives 0.
+        const QPoint ring(330, 215);
+        m_fixture.drag(ring, QPoint(590, 200));
+        QCOMPARE(mask->softness(), 10.0);
+        const QPoint farRing = area()->mapToScene(area()->softnessRect().center() + QPointF(area()->softnessRect().width() / 2.0, 0)).toPoint();
+        m_fixture.drag(farRing, QPoint(302, 200));
+        QCOMPARE(mask->softness(), 0.0);
+
+        // Pointing to the right of the centre turns the mask a quarter clockwise; on a flipped layer
+        // the angle is mirrored.
+        const QPoint handle = handleAt(Hud::MaskEditorAreaHandle::Rotation);
+        m_fixture.drag(handle, QPoint(380, 200));
+        QCOMPARE(mask->rotation(), 90.0);
+    }
+
+    // The whole shape dragged: one undo entry, the centre moved by the drag over the box's size.
+    void areaMoveIsOneEntry()
+    {
+        Project::Masks::AreaMask *mask = addArea();
+        mask->setSize(QSizeF(0.5, 0.6));
+        undo()->clear();
+        m_fixture.drag(QPoint(330, 215), QPoint(370, 235), Qt::LeftButton, 4);
+        QCOMPARE(undo()->count(), 1);
+        QVERIFY2(near(mask->center(), QPointF(0.7, 0.7)), qPrintable(QStringLiteral("%1, %2").arg(mask->center().x()).arg(mask->center().y())));
+        QCOMPARE(area()->scenePos(), QPointF(340, 220));
     }
 };
 

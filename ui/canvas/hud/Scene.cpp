@@ -11,6 +11,7 @@
 #include "ui/canvas/hud/Label.h"
 #include "ui/canvas/hud/LayerEditor.h"
 #include "ui/canvas/hud/MaskEditor.h"
+#include "ui/canvas/hud/MaskEditorArea.h"
 #include "ui/canvas/hud/MaskEditorGradient.h"
 
 #include <QCursor>
@@ -582,6 +583,9 @@ void Scene::createMaskEditor(Project::Masks::Mask *mask, Project::Layer *layer)
     switch (Project::Masks::Mask::Type(mask->type())) {
     case Project::Masks::Mask::Type::Gradient:
         m_maskEditor = new MaskEditorGradient(mask, layer, this);
+        break;
+    case Project::Masks::Mask::Type::Area:
+        m_maskEditor = new MaskEditorArea(mask, layer, this);
         break;
     default:
         return;
