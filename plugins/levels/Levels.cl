@@ -1,4 +1,5 @@
 //#include <:/effects/common/Color.cl>
+//#include <:/effects/LevelsKernelArguments.h>
 
 __constant sampler_t levelsSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
 
@@ -18,6 +19,7 @@ float levelsLevel(float inBlack, float inWhite, float gamma, float v)
     return t;
 }
 
+// The parameters in the order of LevelsKernelArgument.
 __kernel void Levels(read_only image2d_t input, write_only image2d_t output,
                      float allInBlack, float allInWhite, float allOutBlack, float allOutWhite, float allGamma,
                      float redInBlack, float redInWhite, float redOutBlack, float redOutWhite, float redGamma,

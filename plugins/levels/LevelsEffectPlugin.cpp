@@ -1,6 +1,7 @@
 #include "LevelsEffectPlugin.h"
 
 #include "CLHistogram.h"
+#include "LevelsKernelArguments.h"
 #include "LevelsSettings.h"
 #include "PluginRenderAPI.h"
 #include "PluginRenderSetupAPI.h"
@@ -42,14 +43,17 @@ EffectRenderStatus LevelsEffectPlugin::render(EffectRenderParams params, PluginR
 
     const LevelsSettings::Values values = LevelsSettings::values(params.effect.values.value(QStringLiteral("levels")).toMap());
     cl_kernel kernel = api->createKernel(QStringLiteral("Levels"), QStringLiteral("Levels"));
-    api->setKernelArg(kernel, 0, target.input);
-    api->setKernelArg(kernel, 1, target.output);
+    static_assert(LevelsArgument_ToneChannels + std::tuple_size<LevelsSettings::Values>::value ==
+                      LevelsArgument_AlphaChannel,
+                  "the tone channels' values fill the parameters before alpha");
+    api->setKernelArg(kernel, LevelsArgument_Input, target.input);
+    api->setKernelArg(kernel, LevelsArgument_Output, target.output);
     for (size_t i = 0; i < values.size(); ++i)
-        api->setKernelArg(kernel, cl_uint(2 + i), values[i]);
-    const float alpha[5] = {0.0f, 1.0f, 0.0f, 1.0f, 1.0f};
+        api->setKernelArg(kernel, cl_uint(LevelsArgument_ToneChannels + i), values[i]);
+    const float alpha[] = {0.0f, 1.0f, 0.0f, 1.0f, 1.0f};
     for (cl_uint i = 0; i < 5; ++i)
-        api->setKernelArg(kernel, 22 + i, alpha[i]);
-    api->setKernelArg(kernel, 27, wideGamut);
+        api->setKernelArg(kernel, LevelsArgument_AlphaChannel + i, alpha[i]);
+    api->setKernelArg(kernel, LevelsArgument_WideGamut, wideGamut);
     api->executeKernel(kernel, width, height);
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }
