@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFile>
 #include <QJsonObject>
 #include <QMenu>
 #include <QTimer>
@@ -41,6 +42,7 @@ private slots:
     void cleanup();
 
     void rowsFollowProjectAndSelectionBothWays();
+    void rowsPaintThumbnailsAndState();
     void searchMapsRowsToLayers();
     void dragReorderIsOneUndoStepAndRenderFollows();
     void eyeClickAndAltClickSolo();
@@ -173,6 +175,36 @@ void TestLayerList::rowsFollowProjectAndSelectionBothWays()
     m_list->setProject(m_project.get());
     emit m_project->projectLoaded();
     QCOMPARE(rowNames(), QStringList({"Lime", "Blue"}));
+}
+
+void TestLayerList::rowsPaintThumbnailsAndState()
+{
+    const QString path = PanelTest::writeImageFile(QStringLiteral("thumb.png"), QSize(30, 20), QColor(250, 200, 0));
+    auto *image = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(path), m_project.get());
+    image->setName(QString(60, QLatin1Char('W')));
+    m_project->addLayer(image, 0);
+    m_project->layers().at(1)->setLocked(true);
+    auto thumbnailCentre = [this](int row) {
+        const QImage grab = m_list->viewport()->grab().toImage();
+        return grab.pixelColor(LayerItemDelegate::thumbnailRect(rowRect(row)).center());
+    };
+    QTRY_VERIFY(PanelTest::near(thumbnailCentre(0), QColor(250, 200, 0), 8));
+    QVERIFY(PanelTest::near(thumbnailCentre(1), Qt::red, 8));
+    QVERIFY(PanelTest::near(thumbnailCentre(3), Qt::blue, 8));
+
+    // The long name stops before the lock and the thumbnail: the strip left of the thumbnail keeps
+    // the row's background.
+    const QImage grab = m_list->viewport()->grab().toImage();
+    const QRect thumb = LayerItemDelegate::thumbnailRect(rowRect(0));
+    const QColor background = grab.pixelColor(thumb.left() - 3, rowRect(0).bottom() - 3);
+    QCOMPARE(grab.pixelColor(thumb.left() - 3, rowRect(0).center().y()), background);
+
+    // An image whose file went missing shows the missing-file icon instead of its picture.
+    QFile::remove(path);
+    image->currentAsset()->updateOnlineState(true);
+    emit image->stateChanged();
+    QTRY_VERIFY(!m_list->model()->index(0, 0).data(CurrentItemOnlineRole).toBool());
+    QTRY_VERIFY(!PanelTest::near(thumbnailCentre(0), QColor(250, 200, 0), 40));
 }
 
 void TestLayerList::searchMapsRowsToLayers()
