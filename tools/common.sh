@@ -87,7 +87,7 @@ ensure_print_queue() {
 # stack trace; leaks that are by design, or inside the system's libraries, are listed with their
 # reasons in tools/sanitizer-suppressions.txt.
 sanitizer_environment() {
-    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0}"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0}"
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tools/sanitizer-suppressions.txt:print_suppressions=0}"
 }

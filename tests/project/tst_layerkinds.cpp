@@ -130,7 +130,8 @@ void LayerKindsTest::initTestCase()
     Layer::setEffectCreator([](const QString &id) -> EffectPtr {
         return id == layerKindsEffectId ? new Project::Effects::Effect(layerKindsEffectMetadata(), QStringLiteral("libtest.so")) : nullptr;
     });
-    QCOMPARE(Layer::createEffect(layerKindsEffectId)->type(), layerKindsEffectId);
+    const std::unique_ptr<Project::Effects::Effect> probe(Layer::createEffect(layerKindsEffectId));
+    QCOMPARE(probe->type(), layerKindsEffectId);
     m_project = std::make_unique<Project::Project>(QSize(1200, 1800));
     m_imageA = writeImage(QStringLiteral("a.png"), 300, 200);
     m_imageB = writeImage(QStringLiteral("b.png"), 120, 160);
