@@ -19,6 +19,7 @@
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/EffectPluginInstance.h"
 #include "render/plugin-host/PluginHostRenderAPI.h"
+#include "resources/kernels/LayerRendererArguments.h"
 
 #include <QColor>
 #include <QImage>
@@ -200,6 +201,76 @@ void LayerRenderer::matchScratchToCurrent()
     }
 }
 
+void LayerRenderer::setSolidArguments(CLKernel *kernel)
+{
+    kernel->setArg(SolidArgument_Colour, m_layer.solidColor.isValid() ? m_layer.solidColor : QColor(Qt::black));
+}
+
+bool LayerRenderer::setTextArguments(CLKernel *kernel, CLMemoryManager *cache)
+{
+    QImage coverage = m_layer.textImage;
+    if (coverage.format() != QImage::Format_Grayscale8 && coverage.format() != QImage::Format_Alpha8)
+        coverage = coverage.convertToFormat(QImage::Format_Grayscale8);
+    CLBuffer *buffer = cache->dataBuffer(m_layer.textureId, coverage.constBits(),
+                                         size_t(coverage.height()) * size_t(coverage.bytesPerLine()));
+    if (!buffer->buffer())
+        return false;
+    // Never read past the coverage the text layer drew, whatever the record's size says.
+    kernel->setArg(LayerArgument_Size, qMin(int(m_layer.width), coverage.width()),
+                   qMin(int(m_layer.height), coverage.height()));
+    kernel->setArg(TextArgument_Coverage, buffer->buffer());
+    kernel->setArg(TextArgument_Pitch, int(coverage.bytesPerLine()));
+    kernel->setArg(TextArgument_Colour, m_layer.textColor.isValid() ? m_layer.textColor : QColor(Qt::black));
+    return true;
+}
+
+bool LayerRenderer::setAdjustmentArguments(CLKernel *kernel, CLImage *backdrop)
+{
+    cl_mem below = backdrop ? backdrop->image(0) : nullptr;
+    if (!below)
+        return false;
+    kernel->setArg(AdjustmentArgument_Backdrop, below);
+    return true;
+}
+
+cl_mem LayerRenderer::setImageArguments(CLKernel *kernel, RenderContext *context)
+{
+    CLMemoryManager *cache = context->memoryManager();
+    Project::AssetItemImage *asset = m_layer.imageAsset.get();
+    CLBuffer *pixels = asset ? cache->upload(m_layer.textureId, asset) : nullptr;
+    const Project::AssetPixelLayout layout =
+        asset ? cache->uploadedLayout(m_layer.textureId) : Project::AssetPixelLayout();
+    CLLUT *table = asset ? cache->inputLut(m_layer.textureId, asset, m_workingProfile, m_renderingIntent) : nullptr;
+    cl_mem tableImage = table ? table->image() : nullptr;
+    cl_mem placeholder = nullptr;
+    if (!tableImage) {
+        placeholder = layerRendererPlaceholderTable(context->clContext());
+        tableImage = placeholder;
+    }
+    const bool swapRedBlue = layout.imageType == 1 && layout.colorType != 0 && layout.colorType != 1 &&
+                             layout.packed16Format == 0 && layout.bitsPerPixel != 8;
+    int encoding = 0;
+    if (asset && asset->isRaw())
+        encoding = 1;
+    else if (asset && asset->isStandardFormat())
+        encoding = 2;
+    kernel->setArg(ImageArgument_Pixels, pixels ? pixels->buffer() : cl_mem(nullptr));
+    kernel->setArg(ImageArgument_Table, tableImage);
+    kernel->setArg(ImageArgument_UseTable, table && table->image() ? 1 : 0);
+    kernel->setArg(ImageArgument_WorkingProfile, m_workingProfile != 0 ? 1 : 0);
+    kernel->setArg(ImageArgument_Encoding, encoding);
+    // Decoded files lie bottom-up like the device image; the placeholders of unreadable files top-down.
+    kernel->setArg(ImageArgument_Upright, layout.topDown ? 0 : 1);
+    kernel->setArg(ImageArgument_SourceSize, layout.width, layout.height);
+    kernel->setArg(ImageArgument_Pitch, layout.pitch);
+    kernel->setArg(ImageArgument_Channels, layout.channels);
+    kernel->setArg(ImageArgument_ComponentFormat, layout.componentFormat);
+    kernel->setArg(ImageArgument_SwapRedBlue, swapRedBlue ? 1 : 0);
+    kernel->setArg(ImageArgument_Packed16, layout.packed16Format);
+    kernel->setArg(ImageArgument_Invert, layout.colorType == 0 ? 1 : 0);
+    return placeholder;
+}
+
 bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int renderingIntent, CLImage *backdrop,
                                 float renderScale, QSize canvasSize)
 {
@@ -239,70 +310,18 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     // that did not build leaves the image cleared instead.
     if (!kernel->kernel())
         m_currentImage->fill(layerRendererTransparent);
-    kernel->setArg(0, output);
-    kernel->setArg(1, int(m_layer.width), int(m_layer.height));
+    kernel->setArg(LayerArgument_Output, output);
+    kernel->setArg(LayerArgument_Size, int(m_layer.width), int(m_layer.height));
     cl_mem placeholder = nullptr;
+    bool ready = true;
     switch (m_layer.type) {
-    case LayerRendererSolid:
-        kernel->setArg(2, m_layer.solidColor.isValid() ? m_layer.solidColor : QColor(Qt::black));
-        break;
-    case LayerRendererText: {
-        QImage coverage = m_layer.textImage;
-        if (coverage.format() != QImage::Format_Grayscale8 && coverage.format() != QImage::Format_Alpha8)
-            coverage = coverage.convertToFormat(QImage::Format_Grayscale8);
-        CLBuffer *buffer = cache->dataBuffer(m_layer.textureId, coverage.constBits(),
-                                             size_t(coverage.height()) * size_t(coverage.bytesPerLine()));
-        if (!buffer->buffer())
-            return false;
-        // Never read past the coverage the text layer drew, whatever the record's size says.
-        kernel->setArg(1, qMin(int(m_layer.width), coverage.width()), qMin(int(m_layer.height), coverage.height()));
-        kernel->setArg(2, buffer->buffer());
-        kernel->setArg(3, int(coverage.bytesPerLine()));
-        kernel->setArg(4, m_layer.textColor.isValid() ? m_layer.textColor : QColor(Qt::black));
-        break;
+    case LayerRendererSolid: setSolidArguments(kernel); break;
+    case LayerRendererText: ready = setTextArguments(kernel, cache); break;
+    case LayerRendererAdjustment: ready = setAdjustmentArguments(kernel, backdrop); break;
+    default: placeholder = setImageArguments(kernel, context.get()); break;
     }
-    case LayerRendererAdjustment: {
-        cl_mem below = backdrop ? backdrop->image(0) : nullptr;
-        if (!below)
-            return false;
-        kernel->setArg(2, below);
-        break;
-    }
-    default: {
-        Project::AssetItemImage *asset = m_layer.imageAsset.get();
-        CLBuffer *pixels = asset ? cache->upload(m_layer.textureId, asset) : nullptr;
-        const Project::AssetPixelLayout layout =
-            asset ? cache->uploadedLayout(m_layer.textureId) : Project::AssetPixelLayout();
-        CLLUT *table = asset ? cache->inputLut(m_layer.textureId, asset, workingProfile, renderingIntent) : nullptr;
-        cl_mem tableImage = table ? table->image() : nullptr;
-        if (!tableImage) {
-            placeholder = layerRendererPlaceholderTable(cl);
-            tableImage = placeholder;
-        }
-        const bool swapRedBlue = layout.imageType == 1 && layout.colorType != 0 && layout.colorType != 1 &&
-                                 layout.packed16Format == 0 && layout.bitsPerPixel != 8;
-        int encoding = 0;
-        if (asset && asset->isRaw())
-            encoding = 1;
-        else if (asset && asset->isStandardFormat())
-            encoding = 2;
-        kernel->setArg(2, pixels ? pixels->buffer() : cl_mem(nullptr));
-        kernel->setArg(3, tableImage);
-        kernel->setArg(4, table && table->image() ? 1 : 0);
-        kernel->setArg(5, workingProfile != 0 ? 1 : 0);
-        kernel->setArg(6, encoding);
-        // Decoded files lie bottom-up like the device image; the placeholders of unreadable files top-down.
-        kernel->setArg(7, layout.topDown ? 0 : 1);
-        kernel->setArg(8, layout.width, layout.height);
-        kernel->setArg(9, layout.pitch);
-        kernel->setArg(10, layout.channels);
-        kernel->setArg(11, layout.componentFormat);
-        kernel->setArg(12, swapRedBlue ? 1 : 0);
-        kernel->setArg(13, layout.packed16Format);
-        kernel->setArg(14, layout.colorType == 0 ? 1 : 0);
-        break;
-    }
-    }
+    if (!ready)
+        return false;
     kernel->run(m_currentImage->size());
     cl->enqueueBarrier();
     if (placeholder)

@@ -2,6 +2,7 @@
 
 #include "plugins/framework/include/EffectPadding.h"
 #include "render/RenderTreeLayer.h"
+#include "render/opencl/CLTypes.h"
 
 #include <QList>
 #include <QOpenGLFunctions>
@@ -14,6 +15,8 @@
 
 class CLBuffer;
 class CLImage;
+class CLKernel;
+class CLMemoryManager;
 class CLProgram;
 class EffectFactory;
 class RenderContext;
@@ -67,6 +70,13 @@ public:
     static QSize limitMaxSize(QSize layerSize, QSize paddedSize);
 
 private:
+    // The arguments of each layer kind's kernel after the output and the size. The text and
+    // adjustment kinds fail when their coverage or backdrop is missing; the image kind returns the
+    // placeholder colour table it made, for the caller to release once the kernel has run.
+    void setSolidArguments(CLKernel *kernel);
+    bool setTextArguments(CLKernel *kernel, CLMemoryManager *cache);
+    bool setAdjustmentArguments(CLKernel *kernel, CLImage *backdrop);
+    cl_mem setImageArguments(CLKernel *kernel, RenderContext *context);
     void updatePadding(QSize canvasSize);
     EffectRenderParams paddingParams(int index, QSize inputSize, QPoint layerOffset, QSize canvasSize) const;
     void swapImages();

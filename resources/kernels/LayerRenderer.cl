@@ -4,6 +4,7 @@
 // working space, row 0 at the bottom.
 
 //#include <:/kernels/Color.cl>
+//#include <:/kernels/LayerRendererArguments.h>
 
 __constant sampler_t layerNearestSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_NEAREST;
 __constant sampler_t layerLinearSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
@@ -136,6 +137,7 @@ static float3 layerTableLookup(__read_only image3d_t table, float3 rgb)
     return mix(y0, y1, f.z).xyz;
 }
 
+// The layer kernels' parameters in the order of LayerRendererArguments.h.
 __kernel void RenderSolid(__write_only image2d_t output, int2 size, float4 colour)
 {
     const int2 position = (int2)(get_global_id(0), get_global_id(1));
