@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
 #include <QtTest/QtTest>
 #include <QDir>
 #include <QSignalSpy>
@@ -200,6 +201,27 @@ void dropOn(QWidget *widget, const QString &mimeType, const QByteArray &data, co
     QApplication::sendEvent(widget, &enter);
     QDropEvent drop(pos, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, modifiers);
     QApplication::sendEvent(widget, &drop);
+}
+
+void dragWithMouse(QWidget *source, const QPoint &pressAt, QWidget *target, const QPoint &dropAt)
+{
+    const QPoint dropGlobal = target->mapToGlobal(dropAt);
+    QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, pressAt);
+    QTimer::singleShot(100, target, [target, dropGlobal] {
+        for (int step = 0; step <= 4; ++step) {
+            const QPoint global = dropGlobal + QPoint(0, (4 - step) * 10);
+            QMouseEvent move(QEvent::MouseMove, target->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            QTest::qWait(30);
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, target->mapFromGlobal(dropGlobal), dropGlobal, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    });
+    const QPoint beyond = pressAt + QPoint(0, QApplication::startDragDistance() + 20);
+    QMouseEvent start(QEvent::MouseMove, beyond, source->mapToGlobal(beyond), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(source, &start);
 }
 
 QWidget *byQaid(QWidget *parent, const QString &qaid)

@@ -56,6 +56,9 @@ bool clickMenuEntry(QMenu *menu, const QString &text);
 // Delivers a drag entering widget and its drop at pos with data under mimeType, proposing action,
 // as a drag from outside this process does.
 void dropOn(QWidget *widget, const QString &mimeType, const QByteArray &data, const QPoint &pos, Qt::DropAction action);
+// Drags from pressAt in source to dropAt in target with the left button as a user does: the drag's
+// own event loop runs inside the move that starts it, and the pointer travels and lets go there.
+void dragWithMouse(QWidget *source, const QPoint &pressAt, QWidget *target, const QPoint &dropAt);
 // The first child of parent whose "qaid" property is qaid.
 QWidget *byQaid(QWidget *parent, const QString &qaid);
 

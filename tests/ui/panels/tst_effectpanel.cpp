@@ -13,12 +13,15 @@
 #include "ui/panels/EffectControls.h"
 #include "ui/panels/EffectItem.h"
 #include "ui/panels/EffectList.h"
+#include "ui/panels/MaskList.h"
 #include "ui/shell/ActionController.h"
 #include "ui/widgets/CurvesEditor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDataStream>
 #include <QGraphicsView>
 #include <QLabel>
@@ -291,6 +294,64 @@ private slots:
         first->setVisible(false);
         second->setVisible(true);
         BRELVO_COMPARE_IMAGES(PanelTest::renderProject(m_project.get()), source, 0);
+    }
+
+    // Dragging a row to another place reorders the layer's effects in one step; a mask dragged with
+    // Move from the layer's mask list onto an effect without masks is one step that moves it.
+    void dragReorderAndMaskMove()
+    {
+        makeProject();
+        Project::SolidLayer *layer = addSolid(QStringLiteral("Fill"));
+        for (const char *id : {"com.tallux.brelvo.effects.Levels", "com.tallux.brelvo.effects.Curves"})
+            layer->addEffect(EffectFactory::instance().create(QString::fromLatin1(id)), layer->effects().size());
+        auto *area = static_cast<Project::Masks::AreaMask *>(Project::Masks::Mask::create(5, layer));
+        area->setRotation(12.0);
+        layer->addMask(area, 0);
+        m_project->undoStack()->clear();
+        showPanel(layer);
+        QUndoStack *stack = m_project->undoStack();
+        EffectList *list = m_panel->effectList();
+        const QJsonObject start = PanelTest::documentJson(*m_project);
+
+        // Levels (row 0) dropped at the bottom edge of the curves row.
+        const QRect second = row(list, 1)->geometry();
+        PanelTest::dragWithMouse(list, row(list, 0)->geometry().topLeft() + QPoint(60, 16), list,
+                                 QPoint(60, second.bottom()));
+        QCOMPARE(layer->effects().at(0)->type(), QStringLiteral("com.tallux.brelvo.effects.Curves"));
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->text(0), QStringLiteral("Reorder effects on Fill"));
+        QCOMPARE(row(list, 0)->effect()->type(), QStringLiteral("com.tallux.brelvo.effects.Curves"));
+        stack->undo();
+        QCOMPARE(PanelTest::documentJson(*m_project), start);
+
+        // The layer's masks in a mask list beside the panel, dragged onto the first effect row.
+        MaskList masks(m_window.get());
+        masks.setGeometry(0, 700, 480, 200);
+        masks.setProject(m_project.get());
+        masks.setDragEnabled(true);
+        masks.setMaskObject(layer);
+        connect(layer, &Project::Layer::maskRemoved, &masks, &MaskList::removeMask);
+        masks.show();
+        QTest::qWait(50);
+        EffectItem *target = row(list, 0);
+        PanelTest::dragWithMouse(&masks, masks.widgetAt(0)->geometry().topLeft() + QPoint(60, 16), target, QPoint(60, 16));
+        QCOMPARE(layer->masks().size(), 0);
+        Project::Effects::Effect *effect = target->effect();
+        QCOMPARE(effect->masks().size(), 1);
+        QCOMPARE(static_cast<Project::Masks::AreaMask *>(effect->masks().first())->rotation(), 12.0);
+        QCOMPARE(stack->count(), 1);
+        QVERIFY(stack->text(0).startsWith(QStringLiteral("Move Area Mask to Levels")));
+        stack->undo();
+        QCOMPARE(PanelTest::documentJson(*m_project), start);
+        // Later commands are steps of their own: the macro was closed.
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, row(list, 0)->geometry().topLeft() + QPoint(60, 16));
+        bool hidden = false;
+        TestSupport::whenPopupOpens([&hidden](QWidget *popup) { hidden = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), "Hide"); });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(60, 16), list->mapToGlobal(QPoint(60, 16)));
+        QApplication::sendEvent(list, &menuEvent);
+        QVERIFY(hidden);
+        QCOMPARE(stack->index(), 1);
+        QVERIFY(!layer->effects().at(0)->isActive());
     }
 
     // A clipboard effect whose plug-in is missing, or a damaged or foreign body, pastes nothing.
