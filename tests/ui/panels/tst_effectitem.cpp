@@ -1,7 +1,10 @@
 #include "project/Project.h"
 #include "project/SolidLayer.h"
 #include "project/effects/Effect.h"
+#include "plugins/framework/include/PluginUITextures.h"
 #include "render/plugin-host/EffectFactory.h"
+#include "render/plugin-host/EffectPluginInstance.h"
+#include "render/plugin-host/PluginTextureCache.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
@@ -28,12 +31,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QOpenGLTexture>
 #include <QPushButton>
 #include <QUndoStack>
 #include <QtTest/QtTest>
 
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <memory>
 
 namespace {
@@ -359,6 +364,47 @@ private slots:
         QVERIFY(m_effect->renderFlags() != 0);
         m_row->findChild<QCheckBox *>(QStringLiteral("activeToggle"))->setFocus();
         QTRY_COMPARE(m_effect->renderFlags(), 0);
+    }
+
+    // Textures a plug-in publishes on another thread reach a curves editor built afterwards, and
+    // later ones follow; a texture for another effect instance does not.
+    void publishedTexturesReachEditors()
+    {
+        const QString curvesId = QStringLiteral("com.tallux.brelvo.effects.Curves");
+        EffectPluginInstance *plugin = EffectFactory::instance().loadPlugin(curvesId);
+        QVERIFY(plugin);
+        QObject *textures = plugin->uiTextures();
+        m_project = std::make_unique<Project::Project>(QSize(64, 48));
+        m_layer = new Project::SolidLayer;
+        m_project->addLayer(m_layer, 0);
+        m_effect = EffectFactory::instance().create(curvesId);
+        m_layer->addEffect(m_effect, 0);
+
+        auto publish = [textures](const QUuid &id, std::shared_ptr<QOpenGLTexture> texture) {
+            std::thread renderThread([textures, id, texture] {
+                QMetaObject::invokeMethod(textures, "textureChanged", Qt::DirectConnection, Q_ARG(QUuid, id),
+                                          Q_ARG(QString, QStringLiteral("curves")), Q_ARG(std::shared_ptr<QOpenGLTexture>, texture));
+            });
+            renderThread.join();
+        };
+        auto early = std::make_shared<QOpenGLTexture>(QOpenGLTexture::Target2D);
+        auto foreign = std::make_shared<QOpenGLTexture>(QOpenGLTexture::Target2D);
+        publish(m_effect->id(), early);
+        publish(QUuid::createUuid(), foreign);
+        QTRY_VERIFY(PluginTextureCache::instance()->hasTexture(m_effect->id(), QStringLiteral("curves")));
+        const long held = early.use_count();
+        const long foreignHeld = foreign.use_count();
+
+        m_window = std::make_unique<QWidget>();
+        m_row = new EffectItem(m_project.get(), m_effect, m_window.get());
+        QCOMPARE(early.use_count(), held + 1);
+        QCOMPARE(foreign.use_count(), foreignHeld);
+
+        auto later = std::make_shared<QOpenGLTexture>(QOpenGLTexture::Target2D);
+        publish(m_effect->id(), later);
+        QTRY_COMPARE(later.use_count(), 3L);
+        QCOMPARE(early.use_count(), held - 1);
+        TestSupport::showActive(m_window.get());
     }
 
     // A point added to the curve in the row changes the rendered layer by exactly that curve.
