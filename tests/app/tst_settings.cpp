@@ -3,7 +3,6 @@
 #include "app/Utilities.h"
 #include "tests/support/TestSupport.h"
 
-#include <QColor>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -61,22 +60,18 @@ private Q_SLOTS:
             "[ settings ] \"User settings were created with a different app version. Cleared volatile settings.\"")));
     }
 
-    void defaults_data()
+    // The defaults that are not constants: folders under the locations of this run. What a default
+    // gives way to is the layers test below.
+    void defaultsFollowTheLocations_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("cache folder in the data folder")
             << "cache/dir" << QVariant(App::appDataLocation() + QStringLiteral("/image-cache"));
-        QTest::newRow("cache limit") << "cache/maxSize" << QVariant(100000000);
         QTest::newRow("program cache in the cache folder")
             << "render/programCacheDir" << QVariant(App::cacheLocation() + QStringLiteral("/Programs/"));
-        QTest::newRow("logging off") << "logging/enabled" << QVariant(false);
-        QTest::newRow("grid colour") << "hud/gridGuideColor" << QVariant(QColor(2, 120, 253));
-        QTest::newRow("canvas width") << "canvas/defaultWidth" << QVariant(1200);
-        QTest::newRow("canvas height") << "canvas/defaultHeight" << QVariant(1800);
-        QTest::newRow("logo") << "home/logo" << QVariant(QStringLiteral(":/logo.png"));
     }
-    void defaults()
+    void defaultsFollowTheLocations()
     {
         QFETCH(QString, key);
         QFETCH(QVariant, expected);

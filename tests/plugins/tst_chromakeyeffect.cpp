@@ -832,7 +832,12 @@ void TestChromaKeyEffect::colorMatchTowardsTheBackdrop()
     values.insert(QStringLiteral("colorMatchBackgroundStrength"), 0);
     const Result off = render(values, foreground, size, warm);
     for (size_t i = 0; i < foreground.size(); ++i)
-        QVERIFY(std::abs(off.pixels[i] - foreground[i]) < 1e-6f);
+        QVERIFY2(std::abs(off.pixels[i] - foreground[i]) < 1e-6f,
+                 qPrintable(QStringLiteral("pixel %1, channel %2: %3, expected %4")
+                                .arg(i / 4)
+                                .arg(i % 4)
+                                .arg(double(off.pixels[i]))
+                                .arg(double(foreground[i]))));
 }
 
 void TestChromaKeyEffect::watchModePassesThrough()

@@ -191,7 +191,11 @@ void TestClarity::localContrastFollowsTheSettings()
     // Grey stays grey and opaque stays opaque.
     for (size_t i = 0; i < result.pixels.size(); i += 4) {
         QCOMPARE(result.pixels[i + 3], 1.0f);
-        QVERIFY(std::abs(result.pixels[i] - result.pixels[i + 2]) < 1e-4f * std::max(1.0f, result.pixels[i]));
+        QVERIFY2(std::abs(result.pixels[i] - result.pixels[i + 2]) < 1e-4f * std::max(1.0f, result.pixels[i]),
+                 qPrintable(QStringLiteral("pixel %1: red %2, blue %3")
+                                .arg(i / 4)
+                                .arg(double(result.pixels[i]))
+                                .arg(double(result.pixels[i + 2]))));
     }
 }
 

@@ -341,16 +341,19 @@ void TestColorDifferenceKeyEffect::degenerateInputsStayFinite()
     QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.join(QLatin1Char('\n'))));
     QVERIFY(PluginTestEnvironment::allFinite(result.pixels));
     for (size_t i = 0; i < result.pixels.size(); ++i)
-        QVERIFY(result.pixels[i] >= -1e-6f && result.pixels[i] <= 1.0f + 1e-3f);
+        QVERIFY2(result.pixels[i] >= -1e-6f && result.pixels[i] <= 1.0f + 1e-3f,
+                 qPrintable(QStringLiteral("pixel %1, channel %2: %3").arg(i / 4).arg(i % 4).arg(double(result.pixels[i]))));
     if (fill == 2) {
         // Nothing to remove: the matte keeps everything.
         for (size_t i = 0; i < result.pixels.size(); ++i)
-            QVERIFY(std::abs(result.pixels[i] - 1.0f) < 1e-6f);
+            QVERIFY2(std::abs(result.pixels[i] - 1.0f) < 1e-6f,
+                     qPrintable(QStringLiteral("pixel %1, channel %2: %3").arg(i / 4).arg(i % 4).arg(double(result.pixels[i]))));
     }
     if (fill == 3) {
         // Every pixel is the screen: all of it goes.
         for (size_t i = 0; i < result.pixels.size(); i += 4)
-            QVERIFY(result.pixels[i] < 1e-6f);
+            QVERIFY2(result.pixels[i] < 1e-6f,
+                     qPrintable(QStringLiteral("pixel %1: %2").arg(i / 4).arg(double(result.pixels[i]))));
     }
 }
 

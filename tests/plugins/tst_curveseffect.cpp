@@ -231,7 +231,8 @@ void TestCurvesEffect::damagedValuesRenderFinite()
     for (int x = 0; x < 64; ++x) {
         const double expected = master(input[size_t(x) * 4]);
         QVERIFY2(std::abs(result.pixels[size_t(x) * 4] - expected) < 2e-3, qPrintable(QString::number(x)));
-        QVERIFY(std::abs(result.pixels[size_t(x) * 4 + 3] - input[size_t(x) * 4 + 3]) < 2e-3);
+        QVERIFY2(std::abs(result.pixels[size_t(x) * 4 + 3] - input[size_t(x) * 4 + 3]) < 2e-3,
+                 qPrintable(QStringLiteral("alpha of pixel %1").arg(x)));
     }
 }
 

@@ -162,8 +162,12 @@ private Q_SLOTS:
         for (int x = 0; x < 2; ++x) {
             float expected[4] = {before[x].red, before[x].green, before[x].blue, before[x].alpha};
             cmsDoTransform(floatDirect, expected, expected, 1);
-            QVERIFY(qAbs(f[x].red - expected[0]) < 1e-4f && qAbs(f[x].green - expected[1]) < 1e-4f
-                    && qAbs(f[x].blue - expected[2]) < 1e-4f);
+            QVERIFY2(qAbs(f[x].red - expected[0]) < 1e-4f && qAbs(f[x].green - expected[1]) < 1e-4f
+                         && qAbs(f[x].blue - expected[2]) < 1e-4f,
+                     qPrintable(QStringLiteral("pixel %1: (%2 %3 %4), expected (%5 %6 %7)")
+                                    .arg(x)
+                                    .arg(double(f[x].red)).arg(double(f[x].green)).arg(double(f[x].blue))
+                                    .arg(double(expected[0])).arg(double(expected[1])).arg(double(expected[2]))));
         }
         // The working space itself as target leaves every value alone.
         const FIRGBAF converted = f[0];

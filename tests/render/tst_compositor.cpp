@@ -681,7 +681,8 @@ void TestCompositor::transparentLayersAndUnknownMode()
     const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
     for (int i = 0; i < 16; ++i) {
         for (int c = 0; c < 4; ++c)
-            QVERIFY(std::fabs(result[4 * i + c] - red[c]) < 0.002);
+            QVERIFY2(std::fabs(result[4 * i + c] - red[c]) < 0.002,
+                     qPrintable(QStringLiteral("pixel %1, channel %2: %3").arg(i).arg(c).arg(double(result[4 * i + c]))));
     }
 }
 

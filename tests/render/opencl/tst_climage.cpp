@@ -465,8 +465,16 @@ void TestCLImage::lookupTable()
     // Red varies fastest, then green, then blue.
     for (int p = 0; p < points.size(); ++p) {
         const size_t entry = size_t((points[p].s[2] * 64 + points[p].s[1]) * 64 + points[p].s[0]) * 4;
-        for (int c = 0; c < 4; ++c)
-            QVERIFY(std::abs(values[p].s[c] - float(table.data[entry + size_t(c)]) / 65535.0f) < 1e-6f);
+        for (int c = 0; c < 4; ++c) {
+            const float expected = float(table.data[entry + size_t(c)]) / 65535.0f;
+            QVERIFY2(std::abs(values[p].s[c] - expected) < 1e-6f,
+                     qPrintable(QStringLiteral("point %1 (%2 %3 %4), channel %5: %6, expected %7")
+                                    .arg(p)
+                                    .arg(points[p].s[0]).arg(points[p].s[1]).arg(points[p].s[2])
+                                    .arg(c)
+                                    .arg(double(values[p].s[c]))
+                                    .arg(double(expected))));
+        }
     }
 
     // A table of another grid size is ignored without a message.
