@@ -44,7 +44,15 @@
 #include "ui/export/OutputControls.h"
 #include "ui/export/PrintSettingsDialog.h"
 #include "ui/panels/ContentControls.h"
+#include "ui/panels/EffectControls.h"
+#include "ui/panels/EffectItem.h"
 #include "ui/panels/LayerList.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/CanvasSettingsDialog.h"
+#include "ui/dialogs/DiagnosticsDialog.h"
+#include "ui/dialogs/HistoryWindow.h"
+#include "ui/dialogs/LogDialog.h"
+#include "ui/dialogs/OptionsDialog.h"
 #include "ui/panels/TextControls.h"
 #include "project/TextLayer.h"
 #include "ui/panels/LayerTool.h"
@@ -164,6 +172,7 @@ MainWindow::MainWindow(QWidget *parent)
                                          + QStringLiteral("ms"));
     });
 
+    m_historyWindow = new HistoryWindow(this);
     m_messageBar = new MessageBar(m_form->viewer, this);
 
     createMenus();
@@ -175,6 +184,8 @@ MainWindow::MainWindow(QWidget *parent)
             [this](const Project::ProjectTemplatePtr &projectTemplate) { newProject(projectTemplate); });
     connect(m_form->homeProjects, &ProjectList::openProjectDialog, this, &MainWindow::showOpenProjectDialog);
     connect(m_form->homeProjects, &ProjectList::openProject, this, &MainWindow::openProject);
+    connect(m_form->homeOptionsButton, &QAbstractButton::released, this, &MainWindow::showOptions);
+    connect(m_form->homeAboutButton, &QAbstractButton::released, this, &MainWindow::showAboutDialog);
     connect(m_form->homeScreenButton, &QAbstractButton::released, this, [this] { closeProject(true); });
 
     auto *closeAction = new QAction(this);
@@ -217,6 +228,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_form->solidButton, &QAbstractButton::released, this, &MainWindow::addSolidLayer);
     connect(m_form->textButton, &QAbstractButton::released, this, [this] { addTextLayer(QStringLiteral("Text")); });
     connect(m_form->adjustmentButton, &QAbstractButton::released, this, &MainWindow::addAdjustmentLayer);
+    connect(m_form->canvasButton, &QAbstractButton::released, this, &MainWindow::showCanvasSettings);
 
     auto *insertTextAction = new QAction(this);
     m_actionController->bindAction(ActionController::Insert_Text, insertTextAction, ActionController::Layer);
@@ -247,6 +259,10 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_form->contentWidget, &ContentControls::activated, this, [this] {
         activatePanel(m_form->contentWidget->itemCount() > 1, false);
         deactivateToolPanels(m_form->contentWidget);
+    });
+    connect(m_form->effectsWidget, &EffectControls::activated, this, [this] {
+        activatePanel(true, true);
+        deactivateToolPanels(m_form->effectsWidget);
     });
     connect(m_form->masksWidget, &MaskControls::activated, this, [this] {
         activatePanel(true, true);
@@ -293,7 +309,8 @@ void MainWindow::activatePanel(bool deleteEnabled, bool copyEnabled)
 
 QList<QWidget *> MainWindow::toolPanels() const
 {
-    return {m_form->contentWidget, m_form->masksWidget, m_form->transformControlsWidget, m_form->textControlsWidget};
+    return {m_form->contentWidget, m_form->masksWidget, m_form->effectsWidget, m_form->transformControlsWidget,
+            m_form->textControlsWidget};
 }
 
 void MainWindow::deactivateToolPanels(QWidget *except)
@@ -302,6 +319,8 @@ void MainWindow::deactivateToolPanels(QWidget *except)
         m_form->contentWidget->deactivate();
     if (except != m_form->masksWidget)
         m_form->masksWidget->deactivate();
+    if (except != m_form->effectsWidget)
+        m_form->effectsWidget->deactivate();
     if (except != m_form->transformControlsWidget)
         m_form->transformControlsWidget->deactivate();
     if (except != m_form->textControlsWidget)
@@ -365,9 +384,17 @@ void MainWindow::createMenus()
                                    [this] { m_form->profilingInfo->setVisible(m_form->profilingInfo->isHidden()); });
     timing->setCheckable(true);
     windowAction(tr("Add mask"), ActionController::AddMask, ActionController::Project, [this] {
-        if (m_form->masksWidget->isVisible())
+        EffectControls *effects = m_form->effectsWidget;
+        if (effects->isVisible() && effects->isActive() && effects->hasSelectedItems())
+            effects->selectedItems().first()->showAddMaskMenu();
+        else if (m_form->masksWidget->isVisible())
             m_form->masksWidget->showAddMenu();
     });
+    windowAction(tr("Show history"), ActionController::ShowHistory, ActionController::Global,
+                 [this] { m_historyWindow->setVisible(m_historyWindow->isHidden()); });
+    windowAction(tr("Show log info"), ActionController::ShowLogs, ActionController::Global, [this] { showLogDialog(); });
+    windowAction(tr("Show diagnostics"), ActionController::ShowDiagnostics, ActionController::Global,
+                 [this] { showDiagnosticsDialog(); });
     windowAction(tr("Show image cache"), ActionController::ShowImageCache, ActionController::Global, [] {
         App::showInFileBrowser(App::Settings::instance().value(QStringLiteral("cache/dir")).toString());
     });
@@ -471,6 +498,7 @@ void MainWindow::createProjectMenu()
                [this] { showExportSettings(); });
     menuAction(tr("Print…"), ActionController::Print, ActionController::Project, [this] { startPrint(); });
     m_projectMenu->addSeparator();
+    menuAction(tr("Settings"), ActionController::ApplicationSettings, ActionController::Global, [this] { showOptions(); });
     menuAction(tr("Quit"), ActionController::Quit, ActionController::Global, [this] {
         if (closeProject(true))
             QCoreApplication::quit();
@@ -1010,6 +1038,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->accept();
         mainWindowCloseConfirmed = true;
     }
+    m_historyWindow->close();
+    if (m_previewWindow)
+        m_previewWindow->close();
     saveWindowState();
     QMainWindow::closeEvent(event);
 }
@@ -1118,6 +1149,7 @@ void MainWindow::setProject(Project::Project *project)
     connect(project, &Project::Project::renderChanged, m_renderEngine, &RenderEngine::requestRenderForScreen);
 
     QUndoStack *stack = project->undoStack();
+    m_historyWindow->setStack(stack);
     connect(stack, &QUndoStack::canUndoChanged, m_form->undoButton, &QWidget::setEnabled);
     connect(stack, &QUndoStack::canRedoChanged, m_form->redoButton, &QWidget::setEnabled);
     m_form->undoButton->setEnabled(stack->canUndo());
@@ -1158,6 +1190,7 @@ void MainWindow::setProject(Project::Project *project)
 
     m_form->contentWidget->setProject(project);
     m_form->masksWidget->setProject(project);
+    m_form->effectsWidget->setProject(project);
     m_form->transformControlsWidget->setProject(project);
     m_form->textControlsWidget->setProject(project);
     m_form->outputWidget->setProject(project);
@@ -1686,6 +1719,7 @@ void MainWindow::updateLayerControls()
     if (!project) {
         m_form->contentWidget->setProject(nullptr);
         m_form->masksWidget->setProject(nullptr);
+        m_form->effectsWidget->setProject(nullptr);
         m_form->transformControlsWidget->setProject(nullptr);
         m_form->textControlsWidget->setProject(nullptr);
         m_form->outputWidget->setProject(nullptr);
@@ -1695,6 +1729,7 @@ void MainWindow::updateLayerControls()
     if (!oneLayer) {
         m_form->contentWidget->updateSelectedLayer(nullptr);
         m_form->masksWidget->updateSelectedLayer(nullptr);
+        m_form->effectsWidget->updateSelectedLayer(nullptr);
         m_form->transformControlsWidget->updateSelectedLayer(nullptr);
         m_form->textControlsWidget->updateSelectedLayer(nullptr);
         for (QWidget *panel : toolPanels())
@@ -1712,6 +1747,8 @@ void MainWindow::updateLayerControls()
     m_form->contentWidget->setVisible(hasContents);
     m_form->masksWidget->updateSelectedLayer(layer);
     m_form->masksWidget->show();
+    m_form->effectsWidget->updateSelectedLayer(layer);
+    m_form->effectsWidget->show();
     m_form->transformControlsWidget->updateSelectedLayer(layer);
     m_form->transformControlsWidget->show();
     m_form->textControlsWidget->updateSelectedLayer(textLayer);
@@ -1724,6 +1761,8 @@ void MainWindow::handleCopy()
 {
     if (m_form->masksWidget->isActive())
         m_form->masksWidget->copyItems();
+    else if (m_form->effectsWidget->isActive())
+        m_form->effectsWidget->copyItems();
     else if (m_form->outputWidget->isActive())
         m_form->outputWidget->copyItems();
     else
@@ -1734,6 +1773,8 @@ void MainWindow::handleCut()
 {
     if (m_form->masksWidget->isActive())
         m_form->masksWidget->cutItems();
+    else if (m_form->effectsWidget->isActive())
+        m_form->effectsWidget->cutItems();
     else if (m_form->outputWidget->isActive())
         m_form->outputWidget->cutItems();
     else
@@ -1746,6 +1787,8 @@ void MainWindow::handleDelete()
         m_form->masksWidget->deleteItems();
     else if (m_form->contentWidget->isActive())
         m_form->contentWidget->deleteItems();
+    else if (m_form->effectsWidget->isActive())
+        m_form->effectsWidget->deleteItems();
     else if (m_form->outputWidget->isActive())
         m_form->outputWidget->deleteItems();
     else
@@ -1756,6 +1799,8 @@ void MainWindow::handleDuplicate()
 {
     if (m_form->masksWidget->isActive())
         m_form->masksWidget->duplicateItems();
+    else if (m_form->effectsWidget->isActive())
+        m_form->effectsWidget->duplicateItems();
     else if (m_form->outputWidget->isActive())
         m_form->outputWidget->duplicateItems();
     else
@@ -1807,7 +1852,12 @@ void MainWindow::handlePaste()
     } else if (data->hasFormat(QStringLiteral("application/com.tallux.brelvo.layer"))) {
         m_form->layerListView->pasteItems();
     } else if (data->hasFormat(QStringLiteral("application/com.tallux.brelvo.mask"))) {
-        m_form->masksWidget->pasteItems();
+        if (m_form->effectsWidget->hasSelectedItems())
+            m_form->effectsWidget->pasteItems();
+        else
+            m_form->masksWidget->pasteItems();
+    } else if (data->hasFormat(QStringLiteral("application/com.tallux.brelvo.effect"))) {
+        m_form->effectsWidget->pasteItems();
     } else if (data->hasFormat(QStringLiteral("application/com.tallux.brelvo.batch.output"))) {
         showBatchTab();
         const QSignalBlocker blocker(m_form->tabToggleButton);
@@ -2113,4 +2163,58 @@ int MainWindow::showBatchInterruptDialog()
     Project::Export::Batcher *batcher = m_batcher;
     connect(dialog, &QDialog::accepted, batcher, [batcher] { batcher->cancel(); });
     return dialog->exec();
+}
+
+// Secondary dialogs --------------------------------------------------------------------------------
+
+void MainWindow::queueWindowDialog(const QString &key, QDialog *dialog)
+{
+    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    DialogManager::instance()->queueDialog(key, dialog);
+}
+
+void MainWindow::showAboutDialog()
+{
+    queueWindowDialog(QStringLiteral("about-dialog"), new AboutDialog(this));
+}
+
+void MainWindow::showCanvasSettings()
+{
+    if (!currentProject())
+        return;
+    auto *dialog = new CanvasSettingsDialog(currentProject(), this);
+    dialog->setAvailableGpuMemory(m_renderEngine->gpuMemoryBudget());
+    queueWindowDialog(QStringLiteral("canvas-settings"), dialog);
+}
+
+void MainWindow::showDiagnosticsDialog()
+{
+    queueWindowDialog(QStringLiteral("diagnostics"), new DiagnosticsDialog(this));
+}
+
+void MainWindow::showLogDialog()
+{
+    queueWindowDialog(QStringLiteral("log"), new LogDialog(this));
+}
+
+void MainWindow::showOptions()
+{
+    auto *dialog = new OptionsDialog(currentProject(), this);
+    dialog->setAvailableGpuMemory(m_renderEngine->gpuMemoryBudget());
+    connect(dialog, &QDialog::accepted, this, &MainWindow::optionsChanged);
+    queueWindowDialog(QStringLiteral("options"), dialog);
+}
+
+void MainWindow::optionsChanged()
+{
+    m_form->appLogo->setPixmap(m_application->logo());
+    const std::shared_ptr<App::ImageCache> cache = m_application->imageCache();
+    App::Settings &settings = App::Settings::instance();
+    const qint64 maxSize = settings.value(QStringLiteral("cache/maxSize")).toLongLong();
+    if (maxSize != cache->maxSize())
+        cache->setMaxSize(maxSize);
+    const QDir folder(settings.value(QStringLiteral("cache/dir")).toString());
+    if (folder != cache->cacheDir())
+        cache->setCacheDir(folder);
 }

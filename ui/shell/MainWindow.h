@@ -18,6 +18,8 @@
 #include <memory>
 
 class ActionController;
+class HistoryWindow;
+class QDialog;
 class BatchInterruptDialog;
 class PreviewWindow;
 class MainWindowForm;
@@ -116,6 +118,12 @@ public slots:
     void zoomOut();
     void zoomToFit(bool zoomToFit);
     void showExportSettings();
+    void showAboutDialog();
+    void showCanvasSettings();
+    void showDiagnosticsDialog();
+    void showLogDialog();
+    void showOptions();
+    void optionsChanged();
     void showPreviewWindow();
     void hidePreviewWindow();
 
@@ -143,6 +151,7 @@ protected:
 
 private:
     void createMenus();
+    void queueWindowDialog(const QString &key, QDialog *dialog);
     void createProjectMenu();
     void createViewMenu();
     void createZoomMenu();
@@ -183,6 +192,7 @@ private:
     Project::Export::Exporter *m_exporter = nullptr;
     std::shared_ptr<ActionController> m_actionController;
     MessageBar *m_messageBar = nullptr;
+    HistoryWindow *m_historyWindow = nullptr;
 
     QPointer<ProgressBox> m_importingDialog;
     int m_importExpected = 0;

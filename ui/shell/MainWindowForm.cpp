@@ -5,6 +5,7 @@
 #include "ui/export/MetadataControls.h"
 #include "ui/export/OutputControls.h"
 #include "ui/panels/ContentControls.h"
+#include "ui/panels/EffectControls.h"
 #include "ui/panels/LayerList.h"
 #include "ui/panels/TextControls.h"
 #include "ui/panels/LayerTool.h"
@@ -357,6 +358,9 @@ void MainWindowForm::setupUi(QMainWindow *window)
     toolsLayout->addWidget(transformControlsWidget);
     masksWidget = formWidget<MaskControls>(toolsScrollArea, "masksWidget");
     toolsLayout->addWidget(masksWidget);
+    effectsWidget = formWidget<EffectControls>(toolsScrollArea, "effectsWidget");
+    effectsWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    toolsLayout->addWidget(effectsWidget);
     textControlsWidget = formWidget<TextControls>(toolsScrollArea, "textControlsWidget");
     toolsLayout->addWidget(textControlsWidget);
     contentWidget = formWidget<ContentControls>(toolsScrollArea, "contentWidget");

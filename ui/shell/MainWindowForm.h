@@ -3,6 +3,7 @@
 class ActionButton;
 class BatchControls;
 class ContentControls;
+class EffectControls;
 class LayerList;
 class TextControls;
 class MaskControls;
@@ -102,6 +103,7 @@ public:
     QVBoxLayout *toolsLayout = nullptr;
     TransformControls *transformControlsWidget = nullptr;
     MaskControls *masksWidget = nullptr;
+    EffectControls *effectsWidget = nullptr;
     TextControls *textControlsWidget = nullptr;
     ContentControls *contentWidget = nullptr;
 
