@@ -229,7 +229,7 @@ void TestCLMemoryManager::unreadableFileGivesPlaceholder()
     QCOMPARE(buffer->size(), layout.byteCount());
 }
 
-// F18: a file the device cannot hold allocates nothing, so no uninitialised memory can be drawn,
+// A file the device cannot hold allocates nothing, so no uninitialised memory can be drawn,
 // and the user is told which file and which limit.
 void TestCLMemoryManager::imageBeyondDeviceLimits()
 {
