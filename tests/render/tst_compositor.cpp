@@ -1,4 +1,5 @@
 #include "plugins/framework/include/SrgbTransfer.h"
+#include "tests/render/RenderTestEnvironment.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,8 +17,6 @@
 
 #include <QGuiApplication>
 #include <QMetaEnum>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QtTest/QtTest>
 
@@ -256,8 +255,7 @@ private:
     RenderTreeLayer plainLayer(QSize size) const;
     void beginTransparent(QSize canvas);
 
-    QOffscreenSurface m_surface;
-    QOpenGLContext m_gl;
+    std::unique_ptr<RenderTestEnvironment> m_environment;
     std::shared_ptr<RenderContext> m_context;
     std::unique_ptr<Compositor> m_compositor;
     QUuid m_layerId = QUuid::createUuid();
@@ -265,12 +263,9 @@ private:
 
 void TestCompositor::initTestCase()
 {
-    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
-    m_surface.create();
-    QVERIFY(m_gl.create());
-    QVERIFY(m_gl.makeCurrent(&m_surface));
-    m_context = std::make_shared<RenderContext>(&m_gl);
-    QVERIFY2(!m_context->clContext()->hasError(), qPrintable(m_context->clContext()->errorText()));
+    m_environment = std::make_unique<RenderTestEnvironment>();
+    QVERIFY2(m_environment->error().isEmpty(), qPrintable(m_environment->error()));
+    m_context = m_environment->context;
     m_compositor = std::make_unique<Compositor>(m_context);
     QVERIFY(m_context->programManager()->loadProgram(QStringLiteral("kernels/Compositor"))->isValid());
 }
@@ -279,7 +274,7 @@ void TestCompositor::cleanupTestCase()
 {
     m_compositor.reset();
     m_context.reset();
-    m_gl.doneCurrent();
+    m_environment.reset();
 }
 
 void TestCompositor::init()
@@ -702,7 +697,7 @@ void TestCompositor::compositeBeforeBegin()
 void TestCompositor::glErrorsAreRead()
 {
     QVERIFY(glErrorString().isEmpty());
-    m_gl.functions()->glEnable(0xFFFF);
+    m_environment->gl.functions()->glEnable(0xFFFF);
     QCOMPARE(glErrorString(), QStringList{QStringLiteral("Invalid Enum")});
     QVERIFY(glErrorString().isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "plugins/framework/include/SrgbTransfer.h"
+#include "tests/render/RenderTestEnvironment.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,8 +16,6 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QtTest/QtTest>
 
 #include <FreeImage.h>
@@ -102,8 +101,7 @@ private:
     RenderTreeLayer solidLayer(QSize size, const QColor &color) const;
     std::shared_ptr<Project::AssetItemImage> photoAsset(QImage *picture);
 
-    QOffscreenSurface m_surface;
-    QOpenGLContext m_gl;
+    std::unique_ptr<RenderTestEnvironment> m_environment;
     std::shared_ptr<RenderContext> m_context;
     std::unique_ptr<LayerRenderer> m_renderer;
     QObject m_project;
@@ -112,12 +110,9 @@ private:
 
 void TestLayerRenderer::initTestCase()
 {
-    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
-    m_surface.create();
-    QVERIFY(m_gl.create());
-    QVERIFY(m_gl.makeCurrent(&m_surface));
-    m_context = std::make_shared<RenderContext>(&m_gl);
-    QVERIFY2(!m_context->clContext()->hasError(), qPrintable(m_context->clContext()->errorText()));
+    m_environment = std::make_unique<RenderTestEnvironment>();
+    QVERIFY2(m_environment->error().isEmpty(), qPrintable(m_environment->error()));
+    m_context = m_environment->context;
     m_renderer = std::make_unique<LayerRenderer>(m_context);
     m_assets = std::make_shared<Project::AssetManager>(&m_project);
 }
@@ -127,7 +122,7 @@ void TestLayerRenderer::cleanupTestCase()
     m_renderer.reset();
     m_assets.reset();
     m_context.reset();
-    m_gl.doneCurrent();
+    m_environment.reset();
 }
 
 void TestLayerRenderer::init()

@@ -1,4 +1,5 @@
 #include "plugins/framework/include/SrgbTransfer.h"
+#include "tests/render/RenderTestEnvironment.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,8 +22,6 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QPainter>
 #include <QtTest/QtTest>
 
@@ -243,20 +242,16 @@ private:
     static void compare(const MaskField &actual, const MaskField &expected, QSize size, double tolerance,
                         const QVector<bool> &skip = QVector<bool>());
 
-    QOffscreenSurface m_surface;
-    QOpenGLContext m_gl;
+    std::unique_ptr<RenderTestEnvironment> m_environment;
     std::shared_ptr<RenderContext> m_context;
     std::unique_ptr<MaskRenderer> m_renderer;
 };
 
 void TestMaskRenderer::initTestCase()
 {
-    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
-    m_surface.create();
-    QVERIFY(m_gl.create());
-    QVERIFY(m_gl.makeCurrent(&m_surface));
-    m_context = std::make_shared<RenderContext>(&m_gl);
-    QVERIFY2(!m_context->clContext()->hasError(), qPrintable(m_context->clContext()->errorText()));
+    m_environment = std::make_unique<RenderTestEnvironment>();
+    QVERIFY2(m_environment->error().isEmpty(), qPrintable(m_environment->error()));
+    m_context = m_environment->context;
     m_renderer = std::make_unique<MaskRenderer>(m_context);
     QVERIFY(m_context->programManager()->loadProgram(QStringLiteral("kernels/MaskRenderer"))->isValid());
 }
@@ -265,7 +260,7 @@ void TestMaskRenderer::cleanupTestCase()
 {
     m_renderer.reset();
     m_context.reset();
-    m_gl.doneCurrent();
+    m_environment.reset();
 }
 
 void TestMaskRenderer::init()

@@ -1,3 +1,4 @@
+#include "tests/render/RenderTestEnvironment.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -42,23 +43,18 @@ private slots:
     void textureRegistryKeepsUsedTextures();
 
 private:
-    QOffscreenSurface m_surface;
-    QOpenGLContext m_gl;
-    std::unique_ptr<RenderContext> m_render;
+    std::unique_ptr<RenderTestEnvironment> m_environment;
+    RenderContext *m_render = nullptr;
 };
 
 void TestRenderResult::initTestCase()
 {
     QVERIFY(renderResultTestSharesContexts);
     QVERIFY(QOpenGLContext::globalShareContext());
-    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
-    m_surface.create();
-    m_gl.setShareContext(QOpenGLContext::globalShareContext());
-    QVERIFY(m_gl.create());
-    QVERIFY(m_gl.makeCurrent(&m_surface));
-    m_render = std::make_unique<RenderContext>(&m_gl);
-    QCOMPARE(m_render->glContext(), &m_gl);
-    QVERIFY2(!m_render->clContext()->hasError(), qPrintable(m_render->clContext()->errorText()));
+    m_environment = std::make_unique<RenderTestEnvironment>(true);
+    QVERIFY2(m_environment->error().isEmpty(), qPrintable(m_environment->error()));
+    m_render = m_environment->context.get();
+    QCOMPARE(m_render->glContext(), &m_environment->gl);
     QVERIFY(m_render->memoryManager());
     QVERIFY(m_render->textureRegistry());
     // The host's own programs come with the library.
@@ -67,12 +63,13 @@ void TestRenderResult::initTestCase()
 
 void TestRenderResult::cleanupTestCase()
 {
-    m_render.reset();
+    m_render = nullptr;
+    m_environment.reset();
 }
 
 void TestRenderResult::poolReusesReleasedTextures()
 {
-    RenderResultTexturePool pool(&m_gl);
+    RenderResultTexturePool pool(&m_environment->gl);
     QCOMPARE(pool.describe(), QString());
 
     auto first = std::make_shared<RenderResult>();
@@ -87,8 +84,8 @@ void TestRenderResult::poolReusesReleasedTextures()
     QCOMPARE(pool.memoryUsage(), qint64(2 * 100 * 50 * 8));
 
     GLint format = 0;
-    m_gl.functions()->glBindTexture(GL_TEXTURE_2D, first->textureId());
-    m_gl.extraFunctions()->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    m_environment->gl.functions()->glBindTexture(GL_TEXTURE_2D, first->textureId());
+    m_environment->gl.extraFunctions()->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
     QCOMPARE(format, GLint(GL_RGBA16F));
 
     // Dropping a result hands its texture back; the next render of that size takes it.
@@ -104,7 +101,7 @@ void TestRenderResult::poolReusesReleasedTextures()
 
 void TestRenderResult::poolDropsOtherSizes()
 {
-    auto pool = std::make_unique<RenderResultTexturePool>(&m_gl);
+    auto pool = std::make_unique<RenderResultTexturePool>(&m_environment->gl);
     auto shown = std::make_shared<RenderResult>();
     shown->setTexture(pool->acquire(QSize(1200, 1800)));
     QVERIFY(shown->textureId() != 0);
@@ -125,7 +122,7 @@ void TestRenderResult::poolDropsOtherSizes()
 // reads the finished pixels as soon as release returns.
 void TestRenderResult::resultTextureIsCompleteForOtherContexts()
 {
-    RenderResultTexturePool pool(&m_gl);
+    RenderResultTexturePool pool(&m_environment->gl);
     auto result = std::make_shared<RenderResult>();
     const QSize size(33, 17);
     result->setTexture(pool.acquire(size));
@@ -156,7 +153,7 @@ void TestRenderResult::resultTextureIsCompleteForOtherContexts()
     gui.functions()->glBindTexture(GL_TEXTURE_2D, result->textureId());
     getTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, pixels.data());
     gui.doneCurrent();
-    QVERIFY(m_gl.makeCurrent(&m_surface));
+    QVERIFY(m_environment->gl.makeCurrent(&m_environment->surface));
     // The colour as a half-float image holds it; the fill may round either way.
     const float expected[4] = {CLTestHalf::toFloat(CLTestHalf::fromFloat(float(color.redF()))),
                                CLTestHalf::toFloat(CLTestHalf::fromFloat(float(color.greenF()))),
