@@ -5,6 +5,7 @@
 #include "CLImagePingPong.h"
 #include "ChromaKeySettings.h"
 #include "ColorBandStatistics.h"
+#include "GradingTransferArguments.h"
 #include "PluginRenderAPI.h"
 #include "PluginRenderSetupAPI.h"
 #include "PluginUIAPI.h"
@@ -693,24 +694,28 @@ void ChromaKeyEffectPlugin::matchBackgroundColor(const Pass &pass)
         return;
 
     cl_kernel apply = api->createKernel(chromaKeyGradingProgram, QStringLiteral("ApplyYUVTransform"));
-    api->setKernelArg(apply, 0, pass.chain.current());
-    api->setKernelArg(apply, 1, pass.chain.target());
-    api->setKernelArg(apply, 2,
+    static_assert(GradingArgument_FirstBand + 3 * GradingArgument_BandStride == GradingArgument_LumaStrengths,
+                  "three bands fill the parameters before the strengths");
+    api->setKernelArg(apply, GradingArgument_Input, pass.chain.current());
+    api->setKernelArg(apply, GradingArgument_Output, pass.chain.target());
+    api->setKernelArg(apply, GradingArgument_Thresholds,
                       QVector4D(foregroundThresholds[0], foregroundThresholds[1], foregroundThresholds[2], 0.0f));
     for (size_t band = 0; band < 3; ++band) {
         const ChromaKeyMath::Mat3 &t = transfers[band];
-        const cl_uint first = cl_uint(3 + band * 5);
+        const cl_uint first = cl_uint(GradingArgument_FirstBand + band * GradingArgument_BandStride);
         // The matrix is symmetric: its columns are its rows.
         for (size_t row = 0; row < 3; ++row)
-            api->setKernelArg(apply, first + cl_uint(row), QVector4D(t[row], t[3 + row], t[6 + row], 0.0f));
+            api->setKernelArg(apply, first + GradingArgument_BandMatrix + cl_uint(row),
+                              QVector4D(t[row], t[3 + row], t[6 + row], 0.0f));
         const std::array<float, 4> &source = foregroundMeans[band];
         const std::array<float, 4> &destination = backdropMeans[band];
-        api->setKernelArg(apply, first + 3, QVector4D(source[0], source[1], source[2], 0.0f));
-        api->setKernelArg(apply, first + 4, QVector4D(destination[0], destination[1], destination[2], 0.0f));
+        api->setKernelArg(apply, first + GradingArgument_BandSource, QVector4D(source[0], source[1], source[2], 0.0f));
+        api->setKernelArg(apply, first + GradingArgument_BandTarget,
+                          QVector4D(destination[0], destination[1], destination[2], 0.0f));
     }
-    api->setKernelArg(apply, 18, QVector4D(strength, strength, strength, 0.0f));
-    api->setKernelArg(apply, 19, QVector4D(strength, strength, strength, 0.0f));
-    api->setKernelArg(apply, 20, pass.colorSpace);
+    api->setKernelArg(apply, GradingArgument_LumaStrengths, QVector4D(strength, strength, strength, 0.0f));
+    api->setKernelArg(apply, GradingArgument_ChromaStrengths, QVector4D(strength, strength, strength, 0.0f));
+    api->setKernelArg(apply, GradingArgument_ColorSpace, pass.colorSpace);
     api->executeKernel(apply, pass.width, pass.height);
     pass.chain.swap();
 }

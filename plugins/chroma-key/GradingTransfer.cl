@@ -1,4 +1,5 @@
 //#include <:/effects/common/Color.cl>
+//#include <:/effects/GradingTransferArguments.h>
 
 __constant sampler_t gradingSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
 
@@ -128,6 +129,7 @@ float3 gradingBandMap(float3 q, float4 row0, float4 row1, float4 row2, float4 so
 }
 
 // Each band's colour map, mixed by band weight; the pixel keeps its alpha.
+// The parameters in the order of GradingTransferArgument.
 __kernel void ApplyYUVTransform(read_only image2d_t in, write_only image2d_t out, float4 thresholds,
                                 float4 t0r0, float4 t0r1, float4 t0r2, float4 source0, float4 target0,
                                 float4 t1r0, float4 t1r1, float4 t1r2, float4 source1, float4 target1,
