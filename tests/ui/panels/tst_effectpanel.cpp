@@ -354,6 +354,44 @@ private slots:
         QVERIFY(!layer->effects().at(0)->isActive());
     }
 
+    // The layer's effects display mode and an effect's mask display mode are one undo step each,
+    // and their buttons follow undo.
+    void displayModes()
+    {
+        makeProject();
+        Project::SolidLayer *layer = addSolid(QStringLiteral("Fill"));
+        Project::Effects::Effect *levels = EffectFactory::instance().create(QStringLiteral("com.tallux.brelvo.effects.Levels"));
+        levels->addMask(Project::Masks::Mask::create(5, levels), 0);
+        layer->addEffect(levels, 0);
+        m_project->undoStack()->clear();
+        showPanel(layer);
+        QUndoStack *stack = m_project->undoStack();
+        auto choose = [](QPushButton *button, const QString &entry) {
+            bool clicked = false;
+            TestSupport::whenPopupOpens([&](QWidget *popup) { clicked = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), entry); });
+            QTest::mouseClick(button, Qt::LeftButton);
+            return clicked;
+        };
+
+        auto *layerMode = qobject_cast<QPushButton *>(PanelTest::byQaid(m_panel, "effect-control__display-mode"));
+        QCOMPARE(layerMode->text(), QStringLiteral("Apply"));
+        QVERIFY(choose(layerMode, "Disable all"));
+        QCOMPARE(int(layer->effectsDisplayMode()), int(Project::Layer::Disable));
+        QCOMPARE(layerMode->text(), QStringLiteral("Disable all"));
+        stack->undo();
+        QCOMPARE(layerMode->text(), QStringLiteral("Apply"));
+
+        auto *maskMode = row(m_panel->effectList(), 0)->findChild<QPushButton *>(QStringLiteral("btn_maskDisplay"));
+        QVERIFY(maskMode->isVisible());
+        QCOMPARE(maskMode->text(), QStringLiteral("Apply"));
+        QVERIFY(choose(maskMode, "Overlay"));
+        QCOMPARE(int(levels->maskDisplayMode()), int(Project::Effects::Effect::Overlay));
+        QCOMPARE(maskMode->text(), QStringLiteral("Overlay"));
+        QCOMPARE(stack->count(), 1);
+        stack->undo();
+        QCOMPARE(maskMode->text(), QStringLiteral("Apply"));
+    }
+
     // A clipboard effect whose plug-in is missing, or a damaged or foreign body, pastes nothing.
     void refusedClipboardBodies_data()
     {
