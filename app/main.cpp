@@ -33,6 +33,11 @@ void runLater(std::function<void()> work)
 
 void registerAutomationHandlers(MainWindow *window)
 {
+    registerCustomFunction(QStringLiteral("export_canvas"), [window](const QVariantMap &arguments) {
+        const QString path = arguments.value(QStringLiteral("path")).toString();
+        runLater([window, path] { window->exportCanvasWithPath(path); });
+        return QVariantMap();
+    });
     registerCustomFunction(QStringLiteral("import_image"), [window](const QVariantMap &arguments) {
         const QString path = arguments.value(QStringLiteral("path")).toString();
         runLater([window, path] { window->openImage(path); });

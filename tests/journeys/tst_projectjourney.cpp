@@ -96,6 +96,16 @@ void ProjectJourney::imageOpenedSavedClosedAndReopened()
     // The reopened project renders the same picture the first one did.
     compareQuarters(Project::Project::readThumbnail(secondSave), quarteredImage());
 
+    // The automation client exports the canvas; a project without a format asks for one first.
+    const QString exported = home + QStringLiteral("/quarters-export.jpg");
+    program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), exported}});
+    QVERIFY(program.click(QStringLiteral("export-settings__apply")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), 20000);
+    QVERIFY(program.waitForRenderIdle());
+    const QImage exportedImage(exported);
+    QCOMPARE(exportedImage.size(), quarteredImage().size());
+    compareQuarters(exportedImage, quarteredImage());
+
     QVERIFY(program.quit());
     QCOMPARE(program.process().exitCode(), 0);
 }
