@@ -309,8 +309,12 @@ void BatcherTest::refusedRuns()
     if (setup == QLatin1String("no project")) {
         batcher.reset(new Batcher(nullptr, m_engine.get(), m_exporter.get()));
     } else {
-        if (setup == QLatin1String("no layers"))
+        if (setup == QLatin1String("no layers")) {
+            // Taken out of the list, the layers are the caller's to free.
+            const QList<Project::Layer *> layers = m_project->layers();
             m_project->clearLayers();
+            qDeleteAll(layers);
+        }
         if (setup != QLatin1String("no outputs"))
             m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
         if (setup == QLatin1String("no items")) {
