@@ -60,6 +60,7 @@
 #include "ui/panels/TransformControls.h"
 #include "ui/shell/ActionController.h"
 #include "ui/shell/DialogManager.h"
+#include "ui/shell/ImageImportMenu.h"
 #include "ui/shell/MainWindowForm.h"
 #include "ui/shell/MessageBar.h"
 #include "ui/shell/ProjectList.h"
@@ -1545,7 +1546,10 @@ void MainWindow::addAdjustmentLayer()
 void MainWindow::addImageLayer()
 {
     LOG_INFO("ui_main-window") << QStringLiteral("addImageLayer()");
-    showOpenImageDialog(App::Settings::instance().value(QStringLiteral("project/importDir"), mainWindowPicturesFolder()).toString());
+    auto *menu = new ImageImportMenu(currentProject(), this);
+    connect(menu, &ImageImportMenu::openDirectory, this, [this](const QString &path) { showOpenImageDialog(path); });
+    menu->exec(m_form->imageButton->mapToGlobal(QPoint(0, m_form->imageButton->height())));
+    menu->deleteLater();
 }
 
 void MainWindow::showOpenImageDialog()

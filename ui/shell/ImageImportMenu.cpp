@@ -1,0 +1,58 @@
+#include "ui/shell/ImageImportMenu.h"
+
+#include "app/Settings.h"
+#include "project/Project.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QWidgetAction>
+
+namespace {
+
+QString imageImportMenuLocation(QStandardPaths::StandardLocation location)
+{
+    const QStringList folders = QStandardPaths::standardLocations(location);
+    return folders.isEmpty() ? QString() : folders.first();
+}
+
+} // namespace
+
+ImageImportMenu::ImageImportMenu(Project::Project *project, QWidget *parent)
+    : QMenu(parent)
+{
+    setProperty("qaid", QStringLiteral("image-import-menu"));
+    const QString pictures = imageImportMenuLocation(QStandardPaths::PicturesLocation);
+
+    connect(addAction(tr("Image from folder")), &QAction::triggered, this, [this, pictures] {
+        emit openDirectory(App::Settings::instance().value(QStringLiteral("project/importDir"), pictures).toString());
+    });
+    addSeparator();
+    addHeading(tr("Quick folders"));
+    const QString projectFile = project ? project->filePath() : QString();
+    addFolder(tr("Project folder"), QFileInfo(projectFile).absolutePath());
+    addFolder(tr("Pictures folder"), pictures);
+    addFolder(tr("Desktop folder"), imageImportMenuLocation(QStandardPaths::DesktopLocation));
+    addFolder(tr("Documents folder"), imageImportMenuLocation(QStandardPaths::DocumentsLocation));
+    addSeparator();
+    addHeading(tr("Disks & Drives"));
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady())
+            addFolder(volume.displayName(), volume.rootPath());
+    }
+}
+
+void ImageImportMenu::addFolder(const QString &text, const QString &folder)
+{
+    connect(addAction(text), &QAction::triggered, this, [this, folder] { emit openDirectory(folder); });
+}
+
+void ImageImportMenu::addHeading(const QString &text)
+{
+    auto *heading = new QWidgetAction(this);
+    heading->setDefaultWidget(new QLabel(text.toUpper()));
+    heading->setEnabled(false);
+    addAction(heading);
+}

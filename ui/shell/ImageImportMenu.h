@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QMenu>
+
+namespace Project {
+class Project;
+}
+
+// The add-image button's menu: each entry names a folder (the last import folder, quick folders,
+// every ready drive) in which the owner then opens its image file dialog.
+class ImageImportMenu : public QMenu
+{
+    Q_OBJECT
+
+public:
+    ImageImportMenu(Project::Project *project, QWidget *parent);
+
+signals:
+    void openDirectory(const QString &path);
+
+private:
+    void addFolder(const QString &text, const QString &folder);
+    void addHeading(const QString &text);
+};
