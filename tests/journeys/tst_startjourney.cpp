@@ -42,6 +42,7 @@ void StartJourney::commandLine_data()
     QTest::newRow("project, any case") << QStringList{folder + "/Poster.BRELVO"} << 1 << "Poster" << "";
     QTest::newRow("image") << QStringList{"--file", folder + "/photo.JPG"} << 1 << "Untitled project" << "";
     QTest::newRow("missing file") << QStringList{"-f", folder + "/missing.brelvo"} << 0 << "Brelvo Pro" << "File not found";
+    QTest::newRow("benchmark without its test images") << QStringList{"--benchmark"} << 0 << "Brelvo Pro" << "Missing test images.";
     QTest::newRow("unsupported file") << QStringList{folder + "/notes.txt"} << 0 << "Brelvo Pro" << "File error";
 }
 

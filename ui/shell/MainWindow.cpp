@@ -28,6 +28,7 @@
 #include "app/SystemInfo.h"
 #include "app/Utilities.h"
 #include "project/export/Exporter.h"
+#include "render/Benchmark.h"
 #include "render/RenderEngine.h"
 #include "render/export/Batcher.h"
 #include "ui/canvas/PreviewWindow.h"
@@ -83,6 +84,8 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFutureWatcher>
+#include <QThread>
+#include <QtConcurrent>
 #include <QMimeData>
 #include <QWidgetAction>
 #include <QDesktopWidget>
@@ -103,6 +106,7 @@
 #include <QUndoStack>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -237,6 +241,7 @@ MainWindow::MainWindow(QWidget *parent)
     addAction(insertTextAction);
 
     Project::AssetNotifications *notifications = Project::AssetNotifications::instance();
+    connect(m_application, &App::Application::benchmarkRequest, this, &MainWindow::runBenchmark);
     connect(notifications, &Project::AssetNotifications::batchLoadQueued, this, &MainWindow::assetImportMultiple);
     connect(notifications, &Project::AssetNotifications::loadStarted, this, &MainWindow::assetImportStarted);
     connect(notifications, &Project::AssetNotifications::loadSuccess, this, &MainWindow::assetImportCompleted);
@@ -396,6 +401,7 @@ void MainWindow::createMenus()
     windowAction(tr("Show log info"), ActionController::ShowLogs, ActionController::Global, [this] { showLogDialog(); });
     windowAction(tr("Show diagnostics"), ActionController::ShowDiagnostics, ActionController::Global,
                  [this] { showDiagnosticsDialog(); });
+    windowAction(tr("Run benchmark"), ActionController::RunBenchmark, ActionController::Global, [this] { runBenchmark(); });
     windowAction(tr("Show image cache"), ActionController::ShowImageCache, ActionController::Global, [] {
         App::showInFileBrowser(App::Settings::instance().value(QStringLiteral("cache/dir")).toString());
     });
@@ -2221,4 +2227,91 @@ void MainWindow::optionsChanged()
     const QDir folder(settings.value(QStringLiteral("cache/dir")).toString());
     if (folder != cache->cacheDir())
         cache->setCacheDir(folder);
+}
+
+// Benchmark ----------------------------------------------------------------------------------------
+
+void MainWindow::runBenchmark()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Test Images/");
+    const QStringList cases{QStringLiteral("8MP"),  QStringLiteral("12MP"), QStringLiteral("16MP"),
+                            QStringLiteral("24MP"), QStringLiteral("36MP"), QStringLiteral("48MP")};
+    QStringList files;
+    bool complete = true;
+    for (const QString &name : cases) {
+        files.append(folder + name + QStringLiteral(".jpg"));
+        complete = complete && QFileInfo::exists(files.last());
+    }
+    if (complete) {
+        runBenchmarkCase(3, cases);
+        return;
+    }
+    showErrorModal(this, QStringLiteral("Missing test images."),
+                   QStringLiteral("Please ensure that the following files exist:\n") + files.join(QLatin1Char('\n')), QString());
+}
+
+void MainWindow::startBenchmarkProject()
+{
+    newProject();
+    currentProject()->setZoomLevelFixed(1.0f, true);
+}
+
+void MainWindow::runBenchmarkCase(int repeatEach, const QStringList &testCases)
+{
+    QStringList runs;
+    for (int repeat = 0; repeat < repeatEach; ++repeat)
+        runs.append(testCases);
+    startBenchmarkProject();
+    runSingleBenchmark(runs, 0, {});
+}
+
+void MainWindow::runSingleBenchmark(const QStringList &testCase, int index, const QList<BenchmarkTestResult> &resultList)
+{
+    auto *benchmark = new Benchmark(resultList);
+    connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen, benchmark, &Benchmark::renderFinished);
+    benchmark->start(currentProject(), testCase.at(index));
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, benchmark, index, testCase] {
+        watcher->deleteLater();
+        finishBenchmarkCase(benchmark, index, testCase);
+    });
+    watcher->setFuture(QtConcurrent::run([benchmark] { benchmark->waitForFinished(); }));
+}
+
+void MainWindow::finishBenchmarkCase(Benchmark *benchmark, int index, const QStringList &testCase)
+{
+    const QList<BenchmarkTestResult> results = benchmark->results();
+    closeProject(false);
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, benchmark, index, testCase, results] {
+        watcher->deleteLater();
+        continueBenchmark(benchmark, index, testCase, results);
+    });
+    watcher->setFuture(QtConcurrent::run([] { QThread::sleep(1); }));
+}
+
+void MainWindow::continueBenchmark(Benchmark *benchmark, int index, const QStringList &testCase,
+                                   const QList<BenchmarkTestResult> &results)
+{
+    disconnect(m_renderEngine, &RenderEngine::finishedRenderingForScreen, benchmark, &Benchmark::renderFinished);
+    delete benchmark;
+    if (index + 1 < testCase.size()) {
+        startBenchmarkProject();
+        runSingleBenchmark(testCase, index + 1, results);
+        return;
+    }
+    const QString text = Benchmark::resultsText(results);
+    if (m_application->benchmarkRequested()) {
+        // A benchmark asked for on the command line leaves its figures on standard output.
+        std::fputs(qPrintable(text), stdout);
+        std::fflush(stdout);
+        QTimer::singleShot(500, [] { QCoreApplication::exit(0); });
+        return;
+    }
+    auto *dialog = new MessageDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setTitle(tr("Benchmark results"));
+    dialog->setMessage(text);
+    dialog->setButtons(QDialogButtonBox::Ok);
+    dialog->show();
 }

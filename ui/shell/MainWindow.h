@@ -2,6 +2,7 @@
 
 #include "project/AssetItem.h"
 #include "project/ProjectTemplate.h"
+#include "render/BenchmarkResult.h"
 #include "render/RenderResult.h"
 
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <memory>
 
 class ActionController;
+class Benchmark;
 class HistoryWindow;
 class QDialog;
 class BatchInterruptDialog;
@@ -133,6 +135,10 @@ public slots:
     void updateLogo();
     void handleApplicationStateChange(Qt::ApplicationState state);
 
+    void runBenchmark();
+    void runBenchmarkCase(int repeatEach, const QStringList &testCases);
+    void runSingleBenchmark(const QStringList &testCase, int index, const QList<BenchmarkTestResult> &resultList);
+
     void showEditTab();
     void showBatchTab();
     void updateBatchOutputs();
@@ -151,6 +157,10 @@ protected:
 
 private:
     void createMenus();
+    void finishBenchmarkCase(Benchmark *benchmark, int index, const QStringList &testCase);
+    void continueBenchmark(Benchmark *benchmark, int index, const QStringList &testCase,
+                           const QList<BenchmarkTestResult> &results);
+    void startBenchmarkProject();
     void queueWindowDialog(const QString &key, QDialog *dialog);
     void createProjectMenu();
     void createViewMenu();
