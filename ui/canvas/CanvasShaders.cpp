@@ -31,12 +31,16 @@ QByteArray canvasShadersSource(const QString &path)
 
 } // namespace
 
-bool CanvasShaders::build(QOpenGLShaderProgram &program, const QString &name, QString *log)
+bool CanvasShaders::build(QOpenGLShaderProgram &program, const QString &name, QString *log,
+                          const QByteArray &fragmentDefines)
 {
     Q_INIT_RESOURCE(canvas);
     const QString base = QStringLiteral(":/shaders/") + name;
+    QByteArray fragment = canvasShadersSource(base + QStringLiteral(".frag"));
+    if (!fragmentDefines.isEmpty())
+        fragment.insert(fragment.indexOf('\n') + 1, fragmentDefines);
     const bool ok = program.addShaderFromSourceCode(QOpenGLShader::Vertex, canvasShadersSource(base + QStringLiteral(".vert")))
-        && program.addShaderFromSourceCode(QOpenGLShader::Fragment, canvasShadersSource(base + QStringLiteral(".frag")))
+        && program.addShaderFromSourceCode(QOpenGLShader::Fragment, fragment)
         && program.link();
     if (log)
         *log = program.log();

@@ -82,7 +82,10 @@ void Viewer::releaseGl()
         m_vertexArray = nullptr;
     }
     m_displayLut.destroy();
-    delete m_program;
+    for (QOpenGLShaderProgram *&program : m_programs) {
+        delete program;
+        program = nullptr;
+    }
     m_program = nullptr;
     doneCurrent();
 }
@@ -276,11 +279,30 @@ void Viewer::initializeGL()
     initializeOpenGLFunctions();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    m_program = new QOpenGLShaderProgram;
-    QString log;
-    if (!CanvasShaders::build(*m_program, QStringLiteral("canvas"), &log))
-        LOG_CRITICAL_ALWAYS("ui_viewer") << QStringLiteral("The canvas shader program failed:") << log;
+    m_program = canvasProgram(false);
     m_program->bind();
+}
+
+QOpenGLShaderProgram *Viewer::canvasProgram(bool displayLut)
+{
+    const bool warnings = m_highlightWarnings || m_shadowWarnings;
+    const bool channelMatrix = m_viewMode != AllChannels;
+    const size_t variant = (displayLut ? 1u : 0u) | (warnings ? 2u : 0u) | (channelMatrix ? 4u : 0u);
+    QOpenGLShaderProgram *&program = m_programs[variant];
+    if (!program) {
+        QByteArray defines;
+        if (displayLut)
+            defines += "#define DISPLAY_LUT\n";
+        if (warnings)
+            defines += "#define WARNINGS\n";
+        if (channelMatrix)
+            defines += "#define CHANNEL_MATRIX\n";
+        program = new QOpenGLShaderProgram;
+        QString log;
+        if (!CanvasShaders::build(*program, QStringLiteral("canvas"), &log, defines))
+            LOG_CRITICAL_ALWAYS("ui_viewer") << QStringLiteral("The canvas shader program failed:") << defines << log;
+    }
+    return program;
 }
 
 void Viewer::resizeGL(int w, int h)
@@ -327,6 +349,13 @@ void Viewer::paintGL()
     QElapsedTimer timer;
     timer.start();
 
+    GLint activeUnit = GL_TEXTURE0;
+    const GLuint textureId = m_renderResult ? m_renderResult->textureId() : 0;
+    const bool bound = textureId != 0 && glIsTexture(textureId);
+    if (bound)
+        m_displayLut.update(m_renderResult->workingProfile(), m_renderResult->renderingIntent(), m_screenCenter);
+    QOpenGLTexture *lut = m_displayLut.texture();
+    m_program = canvasProgram(lut != nullptr);
     m_program->bind();
     rebuildCanvasQuad();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -342,16 +371,17 @@ void Viewer::paintGL()
     projection.ortho(-width() / 2.0f, width() / 2.0f, -height() / 2.0f, height() / 2.0f, -1.0f, 1.0f);
     m_program->setUniformValue("transformMatrix", transform);
     m_program->setUniformValue("projectionMatrix", projection);
-    m_program->setUniformValue("channelMatrix", viewerChannelMatrix(m_viewMode));
-    m_program->setUniformValue("highlightWarningsShown", m_highlightWarnings ? 1.0f : 0.0f);
-    m_program->setUniformValue("shadowWarningsShown", m_shadowWarnings ? 1.0f : 0.0f);
-    m_program->setUniformValue("highlightWarningOverlayColor",
-                               viewerOverlayColor(QStringLiteral("hud/highlightOverlayColor")));
-    m_program->setUniformValue("shadowWarningOverlayColor", viewerOverlayColor(QStringLiteral("hud/shadowOverlayColor")));
+    if (m_viewMode != AllChannels)
+        m_program->setUniformValue("channelMatrix", viewerChannelMatrix(m_viewMode));
+    if (m_highlightWarnings || m_shadowWarnings) {
+        m_program->setUniformValue("highlightWarningsShown", m_highlightWarnings ? 1.0f : 0.0f);
+        m_program->setUniformValue("shadowWarningsShown", m_shadowWarnings ? 1.0f : 0.0f);
+        m_program->setUniformValue("highlightWarningOverlayColor",
+                                   viewerOverlayColor(QStringLiteral("hud/highlightOverlayColor")));
+        m_program->setUniformValue("shadowWarningOverlayColor",
+                                   viewerOverlayColor(QStringLiteral("hud/shadowOverlayColor")));
+    }
 
-    GLint activeUnit = GL_TEXTURE0;
-    const GLuint textureId = m_renderResult ? m_renderResult->textureId() : 0;
-    const bool bound = textureId != 0 && glIsTexture(textureId);
     if (bound) {
         glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
         glActiveTexture(GL_TEXTURE0);
@@ -361,10 +391,7 @@ void Viewer::paintGL()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
         m_program->setUniformValue("renderedImage", 0);
-        m_displayLut.update(m_renderResult->workingProfile(), m_renderResult->renderingIntent(), m_screenCenter);
     }
-    QOpenGLTexture *lut = m_displayLut.texture();
-    m_program->setUniformValue("hasDisplayLUT", lut ? 1 : 0);
     if (lut) {
         m_program->setUniformValue("displayLUT", 1);
         m_displayLut.bind(1);

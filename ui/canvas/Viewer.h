@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "project/Project.h"
 #include "render/RenderResult.h"
 #include "ui/canvas/DisplayLutTexture.h"
@@ -83,6 +85,7 @@ private:
     void releaseGl();
     void markProjectModified();
     void checkViewActions();
+    QOpenGLShaderProgram *canvasProgram(bool displayLut);
     void zoomOverlayToProject();
 
     QPointer<Project::Project> m_project;
@@ -93,7 +96,10 @@ private:
     bool m_shadowWarnings = false;
     bool m_gridCrosshair = false;
     bool m_gridRuleOfThirds = false;
+    // The program of the current paint, and every variant of the canvas program built so far,
+    // indexed by the stages it applies (see canvasProgram).
     QOpenGLShaderProgram *m_program = nullptr;
+    std::array<QOpenGLShaderProgram *, 8> m_programs{};
     QOpenGLVertexArrayObject *m_vertexArray = nullptr;
     QOpenGLBuffer *m_vertexBuffer = nullptr;
     RenderResultPtr m_renderResult;
