@@ -3,6 +3,8 @@
 
 #include "ui/shell/MainWindow.h"
 
+#include "ui/panels/PanelResources.h"
+
 #include "app/Application.h"
 #include "app/Constants.h"
 #include "app/Dpi.h"
@@ -150,6 +152,7 @@ MainWindow::MainWindow(QWidget *parent)
     , m_application(qobject_cast<App::Application *>(QCoreApplication::instance()))
 {
     Q_INIT_RESOURCE(mainwindow);
+    registerPanelResources(); // the layer buttons share the layer rows' icons
     connect(m_application, &QGuiApplication::applicationStateChanged, this, &MainWindow::handleApplicationStateChange);
     m_actionController = m_application->actionController();
     const std::shared_ptr<StyleHelper> styleHelper = m_application->styleHelper();
