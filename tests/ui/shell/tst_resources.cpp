@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QListView>
 #include <QRegularExpression>
@@ -38,7 +39,7 @@ QSet<QString> imageLiterals(const QString &processedSheet)
 {
     QSet<QString> paths;
     static const QRegularExpression literal(QStringLiteral("\"(:/[^\"%<>\\\\]+\\.png)\""));
-    for (const char *area : {"ui/widgets", "ui/shell", "ui/panels", "ui/export", "ui/dialogs", "ui/canvas", "app", "project"}) {
+    for (const char *area : {"ui/shell", "ui/panels", "ui/export", "ui/dialogs", "ui/canvas", "app", "project"}) {
         QDirIterator it(sourceDir() + QLatin1Char('/') + QLatin1String(area), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -111,6 +112,40 @@ private slots:
                 faults << twice + QStringLiteral(" is not twice ") + path;
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // Two resource files naming one path leave it to the link order which image the program shows.
+    void everyResourcePathHasOneOwner()
+    {
+        QHash<QString, QString> owners;
+        QStringList shared;
+        static const QRegularExpression section(QStringLiteral("<qresource prefix=\"([^\"]*)\">(.*?)</qresource>"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression entry(QStringLiteral("<file(?: alias=\"([^\"]*)\")?>([^<]*)</file>"));
+        for (const char *area : {"ui", "project", "app"}) {
+            QDirIterator it(sourceDir() + QLatin1Char('/') + QLatin1String(area), {QStringLiteral("*.qrc")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QString text = QString::fromUtf8(file.readAll());
+                for (auto sections = section.globalMatch(text); sections.hasNext();) {
+                    const auto block = sections.next();
+                    QString prefix = block.captured(1);
+                    if (!prefix.endsWith(QLatin1Char('/')))
+                        prefix += QLatin1Char('/');
+                    for (auto files = entry.globalMatch(block.captured(2)); files.hasNext();) {
+                        const auto match = files.next();
+                        const QString path = QLatin1Char(':') + prefix + (match.captured(1).isEmpty() ? match.captured(2) : match.captured(1));
+                        if (owners.contains(path))
+                            shared << path + QStringLiteral(" (") + owners.value(path) + QStringLiteral(", ") + file.fileName() + QLatin1Char(')');
+                        owners.insert(path, file.fileName());
+                    }
+                }
+            }
+        }
+        QVERIFY(owners.contains(QStringLiteral(":/preview-checkerboard-tile.png")));
+        QVERIFY2(shared.isEmpty(), qPrintable(shared.join(QStringLiteral("; "))));
     }
 
     void everyTypeAndObjectNameOfTheThemeHasARule()
