@@ -1,0 +1,133 @@
+#include "ui/shell/MissingFontsDialog.h"
+
+#include "ui/shell/StyleHelper.h"
+#include "ui/shell/StyleHelperNotifications.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+void MissingFontItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem background(option);
+    initStyleOption(&background, index);
+    background.text.clear();
+    background.features = QStyleOptionViewItem::None;
+    background.showDecorationSelected = false;
+    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
+
+    const int side = int(StyleHelper::shared()->size(1));
+    const bool highDpi = option.widget && option.widget->devicePixelRatioF() > 1.0;
+    const QPixmap icon(QStringLiteral(":/images/icon/missing-layer-normal%1.png").arg(highDpi ? QStringLiteral("@2x") : QString()));
+    const int top = int(option.rect.top() + (option.rect.height() - side) * 0.5);
+    painter->drawPixmap(QRect(0, top, side, side), icon);
+
+    painter->drawText(option.rect.adjusted(side, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(Qt::DisplayRole).toString());
+}
+
+MissingFontsDialog::MissingFontsDialog(const QList<QPair<QString, QString>> &layersAndFonts, QWidget *parent)
+    : QDialog(parent)
+    , m_model(new QStandardItemModel(this))
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("MissingFontsDialog"));
+    setWindowTitle(QStringLiteral("Dialog"));
+    resize(420, 322);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
+    header->setProperty("type", QStringLiteral("tldialog-header"));
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
+    headerLayout->setSpacing(0);
+    headerLayout->setContentsMargins(0, 5, 0, 5);
+    auto *title = new QLabel(QStringLiteral("Missing fonts"), header);
+    title->setObjectName(QStringLiteral("title"));
+    headerLayout->addWidget(title);
+    headerLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_closeButton = new QPushButton(header);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->setFlat(true);
+    m_closeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_closeButton->setIcon(QIcon(QStringLiteral(":/images/icon/close-normal.png")));
+    headerLayout->addWidget(m_closeButton);
+    layout->addWidget(header);
+
+    auto *contents = new QWidget(this);
+    contents->setObjectName(QStringLiteral("contents"));
+    contents->setProperty("type", QStringLiteral("tldialog-contents"));
+    m_contentsLayout = new QVBoxLayout(contents);
+    m_contentsLayout->setObjectName(QStringLiteral("verticalLayout_2"));
+    m_contentsLayout->setSpacing(10);
+    m_contentsLayout->setContentsMargins(10, 10, 10, 10);
+    auto *label = new QLabel(contents);
+    label->setObjectName(QStringLiteral("label"));
+    label->setWordWrap(true);
+    label->setText(QStringLiteral(
+        "<html><head/><body><p>The following fonts referenced in the project could not be found on this computer.</p>"
+        "<p>Text on these layers will be rendered in a default font. If you make changes to these layers, font "
+        "properties may be overwritten when you save.</p></body></html>"));
+    m_contentsLayout->addWidget(label);
+    m_list = new QListView(contents);
+    m_list->setObjectName(QStringLiteral("missingFontList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setFrameShadow(QFrame::Plain);
+    m_list->setLineWidth(0);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_contentsLayout->addWidget(m_list);
+    layout->addWidget(contents);
+
+    auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("footer"));
+    footer->setProperty("type", QStringLiteral("tldialog-footer"));
+    footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *footerLayout = new QHBoxLayout(footer);
+    footerLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    footerLayout->setSpacing(10);
+    footerLayout->setContentsMargins(10, 10, 10, 10);
+    footerLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto *ok = new QPushButton(QStringLiteral("OK"), footer);
+    ok->setObjectName(QStringLiteral("inputOk"));
+    ok->setProperty("primary", true);
+    footerLayout->addWidget(ok);
+    layout->addWidget(footer);
+
+    m_list->setItemDelegate(new MissingFontItemDelegate(m_list));
+    connect(m_closeButton, &QAbstractButton::pressed, this, &QDialog::accept);
+    connect(ok, &QAbstractButton::pressed, this, &QDialog::accept);
+
+    for (const auto &layerAndFont : layersAndFonts)
+        m_model->appendRow(new QStandardItem(QStringLiteral("%1 (used on %2)").arg(layerAndFont.second, layerAndFont.first)));
+    m_list->setModel(m_model);
+
+    updateLayout();
+    connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &MissingFontsDialog::updateLayout);
+}
+
+void MissingFontsDialog::updateLayout()
+{
+    const std::shared_ptr<StyleHelper> style = StyleHelper::shared();
+    const int margin = int(style->size(0.625));
+    m_contentsLayout->setContentsMargins(margin, margin, margin, margin);
+    m_contentsLayout->setSpacing(margin);
+    resize(int(style->size(26.25)), int(style->size(20)));
+    const int icon = int(style->size(0.75));
+    m_closeButton->setIconSize(QSize(icon, icon));
+}

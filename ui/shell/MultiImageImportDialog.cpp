@@ -1,0 +1,201 @@
+#include "ui/shell/MultiImageImportDialog.h"
+
+#include "project/AssetException.h"
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/Project.h"
+#include "project/commands/CanvasSettingsChange.h"
+#include "project/commands/LayerAdd.h"
+#include "project/commands/LayerAddMultiple.h"
+#include "ui/shell/StyleHelper.h"
+#include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/MessageDialog.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *band(QWidget *parent, const char *name, const char *type, QSizePolicy::Policy vertical)
+{
+    auto *widget = new QWidget(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setProperty("type", QLatin1String(type));
+    widget->setSizePolicy(QSizePolicy::Preferred, vertical);
+    return widget;
+}
+
+} // namespace
+
+MultiImageImportDialog::MultiImageImportDialog(const QStringList &files, Project::Project *project, QWidget *parent)
+    : QDialog(parent)
+    , m_files(files)
+    , m_project(project)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("MultiImageImportDialog"));
+    setWindowTitle(QStringLiteral("Dialog"));
+    resize(420, 120);
+    const QString count = QString::number(files.size());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    QWidget *header = band(this, "header", "tldialog-header", QSizePolicy::Fixed);
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setSpacing(0);
+    headerLayout->setContentsMargins(0, 5, 0, 5);
+    auto *title = new QLabel(QStringLiteral("Multiple image import"), header);
+    title->setObjectName(QStringLiteral("title"));
+    headerLayout->addWidget(title);
+    headerLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    layout->addWidget(header);
+
+    QWidget *contents = band(this, "contents", "tldialog-contents", QSizePolicy::Preferred);
+    contents->setMinimumSize(0, 0);
+    m_contentsLayout = new QVBoxLayout(contents);
+    m_contentsLayout->setSpacing(10);
+    m_contentsLayout->setContentsMargins(10, 10, 10, 10);
+    auto *label = new QLabel(QStringLiteral("You selected %1 images to import. Would you like to create %1 layers, or a "
+                                            "single layer with all the images?").arg(count), contents);
+    label->setObjectName(QStringLiteral("label"));
+    label->setWordWrap(true);
+    m_contentsLayout->addWidget(label);
+    layout->addWidget(contents);
+
+    QWidget *footer = band(this, "footer", "tldialog-footer", QSizePolicy::Fixed);
+    auto *footerLayout = new QHBoxLayout(footer);
+    footerLayout->setSpacing(10);
+    footerLayout->setContentsMargins(10, 10, 10, 10);
+    m_resizeToFit = new QCheckBox(QStringLiteral("Resize canvas to fit largest"), footer);
+    m_resizeToFit->setObjectName(QStringLiteral("input_resizeToFit"));
+    m_resizeToFit->setProperty("qaid", QStringLiteral("multi-import-import__resize"));
+    m_resizeToFit->setChecked(false);
+    footerLayout->addWidget(m_resizeToFit);
+    footerLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto *multipleButton = new QPushButton(QStringLiteral("%1 layers").arg(count), footer);
+    multipleButton->setObjectName(QStringLiteral("multipleLayerButton"));
+    multipleButton->setProperty("qaid", QStringLiteral("multi-import-import__multiple"));
+    footerLayout->addWidget(multipleButton);
+    auto *singleButton = new QPushButton(QStringLiteral("Single layer"), footer);
+    singleButton->setObjectName(QStringLiteral("singleLayerButton"));
+    singleButton->setProperty("qaid", QStringLiteral("multi-import-import__single"));
+    singleButton->setProperty("primary", true);
+    footerLayout->addWidget(singleButton);
+    layout->addWidget(footer);
+
+    connect(multipleButton, &QAbstractButton::pressed, this, &MultiImageImportDialog::insertMultipleLayers);
+    connect(singleButton, &QAbstractButton::pressed, this, &MultiImageImportDialog::insertSingleLayer);
+    updateLayout();
+    connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this,
+            &MultiImageImportDialog::updateLayout);
+}
+
+QSize MultiImageImportDialog::largestSize(const QList<QSize> &sizes)
+{
+    QSize largest(-1, -1);
+    for (const QSize &size : sizes) {
+        if (size.width() > largest.width() && size.height() > largest.height())
+            largest = size;
+    }
+    return largest;
+}
+
+void MultiImageImportDialog::updateLayout()
+{
+    const std::shared_ptr<StyleHelper> style = StyleHelper::shared();
+    const int margin = int(style->size(0.625));
+    m_contentsLayout->setContentsMargins(margin, margin, margin, margin);
+    m_contentsLayout->setSpacing(margin);
+    resize(int(style->size(26.25)), int(style->size(7.5)));
+}
+
+void MultiImageImportDialog::insertMultipleLayers()
+{
+    hide();
+    Project::Project *project = m_project;
+    const std::shared_ptr<Project::AssetManager> assets = project ? project->assetManager().lock() : nullptr;
+    if (!assets)
+        return;
+    const int insertionIndex = project->firstSelectedIndex(0);
+    QList<QPair<int, Project::LayerPtr>> layers;
+    QList<QSize> sizes;
+    for (const QString &file : m_files) {
+        try {
+            const Project::AssetItemPtr asset = assets->assetForFile(file);
+            layers.append({insertionIndex + layers.size(), new Project::ImageLayer(asset, project)});
+            sizes.append(QSize(asset->width(), asset->height()));
+        } catch (const Project::AssetException &exception) {
+            reportFailure(file, QString::fromUtf8(exception.what()));
+            QCoreApplication::processEvents();
+        }
+    }
+    // With no readable file there is nothing to undo, so no empty step goes onto the history.
+    if (layers.isEmpty())
+        return;
+    project->setAddingLayers(true);
+    QUndoStack *undoStack = project->undoStack();
+    undoStack->beginMacro(QStringLiteral("Import %1 images as layers").arg(m_files.size()));
+    undoStack->push(new Project::Commands::LayerAddMultiple(project, layers));
+    if (m_resizeToFit->isChecked())
+        resizeCanvasTo(largestSize(sizes));
+    undoStack->endMacro();
+    project->setAddingLayers(false);
+}
+
+void MultiImageImportDialog::insertSingleLayer()
+{
+    hide();
+    Project::Project *project = m_project;
+    const std::shared_ptr<Project::AssetManager> assets = project ? project->assetManager().lock() : nullptr;
+    if (!assets)
+        return;
+    auto *layer = new Project::ImageLayer(project);
+    QList<QSize> sizes;
+    const bool wasBlocked = project->blockSignals(true);
+    for (const QString &file : m_files) {
+        try {
+            const Project::AssetItemPtr asset = assets->assetForFile(file);
+            layer->addItem(asset);
+            sizes.append(QSize(asset->width(), asset->height()));
+        } catch (const Project::AssetException &exception) {
+            reportFailure(file, QString::fromUtf8(exception.what()));
+        }
+    }
+    project->blockSignals(wasBlocked);
+    // A layer without a single readable image would only be an empty frame in the list.
+    if (sizes.isEmpty()) {
+        delete layer;
+        return;
+    }
+    QUndoStack *undoStack = project->undoStack();
+    undoStack->beginMacro(QStringLiteral("Import %1 images as new layer").arg(m_files.size()));
+    undoStack->push(new Project::Commands::LayerAdd(project, layer, project->firstSelectedIndex(0), true));
+    if (m_resizeToFit->isChecked())
+        resizeCanvasTo(largestSize(sizes));
+    undoStack->endMacro();
+}
+
+void MultiImageImportDialog::reportFailure(const QString &file, const QString &message)
+{
+    showErrorModal(parentWidget(), QStringLiteral("Image could not be imported"),
+                   QStringLiteral("'%1' failed to import. %2").arg(file, message), QString());
+}
+
+void MultiImageImportDialog::resizeCanvasTo(const QSize &size)
+{
+    if (size.width() < 1 || size.height() < 1)
+        return;
+    Project::Project *project = m_project;
+    project->undoStack()->push(new Project::Commands::CanvasSettingsChange(project, project->templateId(), size,
+                                                                          project->dpi(), project->background(),
+                                                                          project->workspaceProfile(),
+                                                                          project->renderingIntent()));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QSize>
+#include <QStringList>
+
+class QCheckBox;
+class QVBoxLayout;
+
+namespace Project {
+class Project;
+}
+
+// Asks what to make of several image files brought into a project at once: one image layer per
+// file, or one image layer holding every file as an item. Either way the import, with the optional
+// canvas resize to the largest image, is one undo step.
+class MultiImageImportDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    MultiImageImportDialog(const QStringList &files, Project::Project *project, QWidget *parent = nullptr);
+
+    // The last size that is larger than the one picked before it in both directions, or (-1, -1).
+    static QSize largestSize(const QList<QSize> &sizes);
+
+public slots:
+    void insertSingleLayer();
+    void insertMultipleLayers();
+    void updateLayout();
+
+private:
+    void reportFailure(const QString &file, const QString &message);
+    void resizeCanvasTo(const QSize &size);
+
+    QStringList m_files;
+    QPointer<Project::Project> m_project;
+    QVBoxLayout *m_contentsLayout = nullptr;
+    QCheckBox *m_resizeToFit = nullptr;
+};
