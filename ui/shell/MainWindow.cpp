@@ -66,7 +66,10 @@
 #include "ui/shell/ImageImportMenu.h"
 #include "ui/shell/MainWindowForm.h"
 #include "ui/shell/MessageBar.h"
+#include "ui/shell/MissingFontsDialog.h"
+#include "ui/shell/MultiImageImportDialog.h"
 #include "ui/shell/ProjectList.h"
+#include "ui/shell/RelinkImageDialog.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/ActionButton.h"
@@ -142,6 +145,14 @@ QString mainWindowPicturesFolder()
 {
     const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
     return folders.isEmpty() ? QString() : folders.first();
+}
+
+// Window-modal and frameless on the window, queued on the dialog queue under key.
+void queueWindowDialog(QDialog *dialog, const QString &key)
+{
+    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    DialogManager::instance()->queueDialog(key, dialog);
 }
 
 } // namespace
@@ -1589,9 +1600,10 @@ void MainWindow::importSelectedImageFiles(const QStringList &fileList)
     Project::Project *project = currentProject();
     if (!project || fileList.isEmpty())
         return;
-    // Each image becomes a layer of its own, the first file on top.
-    for (auto file = fileList.crbegin(); file != fileList.crend(); ++file)
-        project->addImageLayer(*file, false);
+    if (fileList.size() < 2)
+        project->addImageLayer(fileList.first(), false);
+    else
+        queueWindowDialog(new MultiImageImportDialog(fileList, project, this), QStringLiteral("multi-import-import"));
 }
 
 void MainWindow::dropImage(const QString &filename)
@@ -1614,7 +1626,10 @@ void MainWindow::dropUrls(const QList<QUrl> &urls)
     QStringList files;
     for (const QUrl &url : urls)
         files.append(url.toLocalFile());
-    importSelectedImageFiles(files);
+    if (files.size() < 2)
+        importSelectedImageFiles(files);
+    else
+        queueWindowDialog(new MultiImageImportDialog(files, currentProject(), this), QStringLiteral("multi-image-import"));
 }
 
 void MainWindow::openImportingDialog(const QString &title, const QString &message, int maximum)
@@ -1709,18 +1724,12 @@ void MainWindow::reportImportFailure(const QString &error, const QString &filena
 
 void MainWindow::showRelinkDialog(const QList<Project::AssetItemPtr> &assets)
 {
-    QStringList files;
-    for (const Project::AssetItemPtr &asset : assets)
-        files.append(asset->fileName());
-    m_messageBar->showMessage(tr("Images not found: %1").arg(files.join(QStringLiteral(", "))));
+    queueWindowDialog(new RelinkImageDialog(assets, currentProject(), this), QStringLiteral("relink-images"));
 }
 
 void MainWindow::showMissingFontsDialog(const QList<QPair<QString, QString>> &layersAndFonts)
 {
-    QStringList fonts;
-    for (const auto &layerAndFont : layersAndFonts)
-        fonts.append(QStringLiteral("%1 (%2)").arg(layerAndFont.second, layerAndFont.first));
-    m_messageBar->showMessage(tr("Fonts not found: %1").arg(fonts.join(QStringLiteral(", "))));
+    queueWindowDialog(new MissingFontsDialog(layersAndFonts, this), QStringLiteral("missing-fonts"));
 }
 
 // Panels by layer and the edit commands ------------------------------------------------------------

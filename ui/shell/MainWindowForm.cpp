@@ -11,6 +11,7 @@
 #include "ui/panels/LayerTool.h"
 #include "ui/panels/MaskControls.h"
 #include "ui/panels/TransformControls.h"
+#include "ui/shell/HomeSidebarWebView.h"
 #include "ui/shell/ProjectList.h"
 #include "ui/widgets/ActionButton.h"
 #include "ui/widgets/ActivityIndicator.h"
@@ -155,6 +156,8 @@ void MainWindowForm::setupUi(QMainWindow *window)
     homeWeb = formWidget<QWidget>(homeContent, "homeWeb");
     homeWeb->setMinimumSize(280, 0);
     homeWebLayout = formLayout<QHBoxLayout>(homeWeb, "horizontalLayout_9", 0, 0, 0, 0, 0);
+    homeSidebar = formWidget<HomeSidebarWebView>(homeWeb, "widget");
+    homeWebLayout->addWidget(homeSidebar);
     homeContentLayout->addWidget(homeWeb);
     homeLayout->addWidget(homeContent);
     pages->addWidget(home);

@@ -28,6 +28,7 @@ class QVBoxLayout;
 class QHBoxLayout;
 class QWidget;
 class ProjectList;
+class HomeSidebarWebView;
 class SearchInput;
 
 // The widget tree of the main window: pages, ribbon, canvas column, layer and tool columns and the
@@ -50,6 +51,7 @@ public:
     QHBoxLayout *homeContentLayout = nullptr;
     ProjectList *homeProjects = nullptr;
     QWidget *homeWeb = nullptr;
+    HomeSidebarWebView *homeSidebar = nullptr;
     QHBoxLayout *homeWebLayout = nullptr;
 
     QWidget *edit = nullptr;

@@ -125,7 +125,7 @@ void MultiImageImportDialog::insertMultipleLayers()
     if (!assets)
         return;
     const int insertionIndex = project->firstSelectedIndex(0);
-    QList<QPair<int, Project::LayerPtr>> layers;
+    QList<QPair<int, Project::Layer *>> layers;
     QList<QSize> sizes;
     for (const QString &file : m_files) {
         try {

@@ -343,8 +343,12 @@ void ProjectList::deleteProjectAtIndex(const QModelIndex &index)
         dialog->setPrimaryButton(QDialogButtonBox::Yes);
         const int answer = dialog->exec();
         delete dialog;
-        if (answer != QDialogButtonBox::Yes)
+        if (answer != QDialogButtonBox::Yes) {
+            // The box remembers a ticked "Don't ask me again" whatever the answer; only a Yes may
+            // turn the question off, or a ticked No would make every later delete silent.
+            App::Settings::instance().unset(QStringLiteral("delete-project-from-list"), App::User);
             return;
+        }
     }
     const QString path = index.data(ProjectListProxyModel::PathRole).toString();
     const QString key = index.data(ProjectListProxyModel::KeyRole).toString();

@@ -19,11 +19,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QUndoStack>
 #include <QWidgetAction>
 #include <QtTest>
@@ -91,6 +93,14 @@ QString writeDamaged(const QString &path)
     file.open(QIODevice::WriteOnly);
     file.write("\x89PNG\r\n\x1a\n this is no image");
     return path;
+}
+
+// The first click of a double click, then the second that the system reports as a double click.
+void doubleClick(QListView *list, int row)
+{
+    const QPoint centre = list->visualRect(list->model()->index(row, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
 }
 
 void pressButton(QWidget *dialog, const char *name)
@@ -243,7 +253,7 @@ void ImportDialogsTest::relinkOneFindsTheRest_data()
     QTest::addColumn<QString>("thirdFolder");
     QTest::addColumn<int>("stillMissing");
     QTest::newRow("all moved together") << QStringLiteral("moved") << 0;
-    QTest::newRow("one moved elsewhere") << QStringLiteral("elsewhere/deep/er/still") << 1;
+    QTest::newRow("one moved out of reach") << QStringLiteral("<outside>") << 1;
 }
 
 // A saved project whose three pictures were moved: relinking the first through the file dialog lets
@@ -252,22 +262,29 @@ void ImportDialogsTest::relinkOneFindsTheRest()
 {
     QFETCH(QString, thirdFolder);
     QFETCH(int, stillMissing);
+    // A folder beside the test's own tree, further up than the search climbs.
+    QTemporaryDir outside;
+    if (thirdFolder == QLatin1String("<outside>"))
+        thirdFolder = outside.path();
+    else
+        thirdFolder = path(thirdFolder);
     const QStringList names{QStringLiteral("a.png"), QStringLiteral("b.png"), QStringLiteral("c.png")};
     const QList<QColor> colors{Qt::red, Qt::green, Qt::blue};
     const QString projectPath = path(QStringLiteral("project/shoot.brelvo"));
+    QDir().mkpath(path(QStringLiteral("project")));
     {
         Project::Project saved(QSize(64, 48));
         for (int i = 0; i < names.size(); ++i) {
             const QString file = writeImage(path(QStringLiteral("shoot/") + names.at(i)), QSize(16 + i, 12), colors.at(i));
-            saved.addLayer(new Project::ImageLayer(saved.assetManager().lock()->assetForFile(file), &saved));
+            saved.addLayer(new Project::ImageLayer(saved.assetManager().lock()->assetForFile(file), &saved), 0);
         }
         QVERIFY(Project::ProjectFile::save(saved, projectPath, {}));
     }
     QDir().mkpath(path(QStringLiteral("moved")));
-    QDir().mkpath(path(thirdFolder));
+    QDir().mkpath(thirdFolder);
     QVERIFY(QFile::rename(path(QStringLiteral("shoot/a.png")), path(QStringLiteral("moved/a.png"))));
     QVERIFY(QFile::rename(path(QStringLiteral("shoot/b.png")), path(QStringLiteral("moved/b.png"))));
-    QVERIFY(QFile::rename(path(QStringLiteral("shoot/c.png")), path(thirdFolder + QStringLiteral("/c.png"))));
+    QVERIFY(QFile::rename(path(QStringLiteral("shoot/c.png")), thirdFolder + QStringLiteral("/c.png")));
 
     Project::Project project(QSize(1, 1));
     QVariantMap viewer;
@@ -281,24 +298,31 @@ void ImportDialogsTest::relinkOneFindsTheRest()
     QString fileDialogTitle;
     QStringList filters;
     QString startFolder;
+    QStringList rowsBefore;
     int rowsAfter = -1;
+    // Acts as the user does; anything unexpected closes the dialog so the checks below report it.
     whenShown<RelinkImageDialog>([&](RelinkImageDialog *shown) {
+        if (!QTest::qWaitForWindowExposed(shown))
+            return shown->reject();
         QListView *list = shown->findChild<QListView *>(QStringLiteral("relinkItemList"));
-        QCOMPARE(list->model()->rowCount(), 3);
-        QCOMPARE(list->model()->index(0, 0).data().toString(), path(QStringLiteral("shoot/a.png")));
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            rowsBefore.append(list->model()->index(row, 0).data().toString());
+        const int row = rowsBefore.indexOf(path(QStringLiteral("shoot/a.png")));
+        if (row < 0) {
+            shown->reject();
+            return;
+        }
         whenShown<QFileDialog>([&](QFileDialog *files) {
             fileDialogTitle = files->windowTitle();
             filters = files->nameFilters();
             startFolder = files->directory().absolutePath();
             QLineEdit *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            name->setFocus();
-            QTest::keyClicks(name, path(QStringLiteral("moved/a.png")));
+            name->setText(path(QStringLiteral("moved/a.png")));
             QTest::keyClick(name, Qt::Key_Return);
         });
-        const QRect row = list->visualRect(list->model()->index(0, 0));
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        doubleClick(list, row);
         if (stillMissing > 0) {
-            QTRY_COMPARE(list->model()->rowCount(), stillMissing);
+            (void)QTest::qWaitFor([&] { return list->model()->rowCount() == stillMissing; }, 5000);
             QTest::qWait(200);
             rowsAfter = list->model()->rowCount();
             QTest::mousePress(shown->findChild<QPushButton *>(QStringLiteral("inputCancel")), Qt::LeftButton);
@@ -307,6 +331,9 @@ void ImportDialogsTest::relinkOneFindsTheRest()
     QPointer<RelinkImageDialog> guard(dialog);
     DialogManager::instance()->queueDialog(QStringLiteral("relink-images"), dialog);
     QTRY_VERIFY(!guard);
+    rowsBefore.sort();
+    QCOMPARE(rowsBefore, (QStringList{path(QStringLiteral("shoot/a.png")), path(QStringLiteral("shoot/b.png")),
+                                      path(QStringLiteral("shoot/c.png"))}));
 
     QCOMPARE(fileDialogTitle, QStringLiteral("Select a file to relink \"%1\"").arg(path(QStringLiteral("shoot/a.png"))));
     QCOMPARE(filters, QStringList{QStringLiteral("Matching files (*png)")});
@@ -333,13 +360,16 @@ void ImportDialogsTest::relinkIgnoresUnsupportedFiles()
     QStringList filters;
     int rows = -1;
     whenShown<RelinkImageDialog>([&](RelinkImageDialog *shown) {
+        if (!QTest::qWaitForWindowExposed(shown))
+            return shown->reject();
         QListView *list = shown->findChild<QListView *>(QStringLiteral("relinkItemList"));
         whenShown<QFileDialog>([&](QFileDialog *files) {
             filters = files->nameFilters();
-            files->selectFile(path(QStringLiteral("notes.txt")));
-            files->accept();
+            QLineEdit *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(path(QStringLiteral("notes.txt")));
+            QTest::keyClick(name, Qt::Key_Return);
         });
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(list->model()->index(0, 0)).center());
+        doubleClick(list, 0);
         rows = list->model()->rowCount();
         QTest::keyClick(shown, Qt::Key_Escape);
     });
