@@ -147,14 +147,6 @@ QString mainWindowPicturesFolder()
     return folders.isEmpty() ? QString() : folders.first();
 }
 
-// Window-modal and frameless on the window, queued on the dialog queue under key.
-void queueWindowDialog(QDialog *dialog, const QString &key)
-{
-    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    dialog->setWindowModality(Qt::WindowModal);
-    DialogManager::instance()->queueDialog(key, dialog);
-}
-
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -1603,7 +1595,7 @@ void MainWindow::importSelectedImageFiles(const QStringList &fileList)
     if (fileList.size() < 2)
         project->addImageLayer(fileList.first(), false);
     else
-        queueWindowDialog(new MultiImageImportDialog(fileList, project, this), QStringLiteral("multi-import-import"));
+        queueWindowDialog(QStringLiteral("multi-import-import"), new MultiImageImportDialog(fileList, project, this));
 }
 
 void MainWindow::dropImage(const QString &filename)
@@ -1629,7 +1621,7 @@ void MainWindow::dropUrls(const QList<QUrl> &urls)
     if (files.size() < 2)
         importSelectedImageFiles(files);
     else
-        queueWindowDialog(new MultiImageImportDialog(files, currentProject(), this), QStringLiteral("multi-image-import"));
+        queueWindowDialog(QStringLiteral("multi-image-import"), new MultiImageImportDialog(files, currentProject(), this));
 }
 
 void MainWindow::openImportingDialog(const QString &title, const QString &message, int maximum)
@@ -1724,12 +1716,12 @@ void MainWindow::reportImportFailure(const QString &error, const QString &filena
 
 void MainWindow::showRelinkDialog(const QList<Project::AssetItemPtr> &assets)
 {
-    queueWindowDialog(new RelinkImageDialog(assets, currentProject(), this), QStringLiteral("relink-images"));
+    queueWindowDialog(QStringLiteral("relink-images"), new RelinkImageDialog(assets, currentProject(), this));
 }
 
 void MainWindow::showMissingFontsDialog(const QList<QPair<QString, QString>> &layersAndFonts)
 {
-    queueWindowDialog(new MissingFontsDialog(layersAndFonts, this), QStringLiteral("missing-fonts"));
+    queueWindowDialog(QStringLiteral("missing-fonts"), new MissingFontsDialog(layersAndFonts, this));
 }
 
 // Panels by layer and the edit commands ------------------------------------------------------------
