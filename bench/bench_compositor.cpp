@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <FreeImage.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -170,6 +172,17 @@ int main(int argc, char *argv[])
         deviceMs = std::min(deviceMs, benchMilliseconds(timer));
     }
 
+    // The export path's read-back of the composite into a 16-bit RGBA bitmap, after a discarded one.
+    CLImage *composite = compositor.finish();
+    FreeImage_Unload(composite->readBack());
+    double readBackMs = 1e30;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        timer.restart();
+        FIBITMAP *bitmap = composite->readBack();
+        readBackMs = std::min(readBackMs, benchMilliseconds(timer));
+        FreeImage_Unload(bitmap);
+    }
+
     std::vector<float> canvas(size_t(width) * size_t(height) * 4, 0.0f);
     timer.restart();
     for (int i = 0; i < layerCount; ++i)
@@ -195,6 +208,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", qPrintable(message));
 
     std::printf("device compositor, %d layers: %9.1f ms (best of 3)\n", layerCount, deviceMs);
+    std::printf("read-back to a bitmap:       %9.1f ms   -> %.1fx of the memcpy time of its bytes (%.1f ms)\n",
+                readBackMs, readBackMs / (2.0 * imageBytes / memcpyRate * 1e3), 2.0 * imageBytes / memcpyRate * 1e3);
     std::printf("C++ loop, single thread:     %9.1f ms   -> device %.1fx faster\n", cppMs, cppMs / deviceMs);
     std::printf("bandwidth time (%.0f MB moved at the memcpy rate of %.1f GB/s): %.1f ms   -> device at %.1fx of it\n",
                 movedBytes / 1e6, memcpyRate / 1e9, bandwidthMs, deviceMs / bandwidthMs);

@@ -161,37 +161,68 @@ FIBITMAP *CLImage::readBack()
         swapRedBlue = true;
     }
 
-    cl_int status = CL_SUCCESS;
-    cl_mem target = clImageCreate2D(m_context->context(), CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY, transfer, m_size,
-                                    &status);
-    if (!target) {
-        reportError(QStringLiteral("Could not allocate memory for source image: ") + CLContext::errorString(status));
+    FIBITMAP *bitmap = FreeImage_AllocateT(type, m_size.width(), m_size.height(), bitsPerPixel);
+    if (!bitmap) {
+        reportError(QStringLiteral("Could not allocate a bitmap of %1x%2").arg(m_size.width()).arg(m_size.height()));
         return nullptr;
     }
     CLKernel *copy = m_programs->loadProgram(QStringLiteral("kernels/CLImage"))->createKernel(QStringLiteral("Copy"));
     if (!copy->kernel()) {
         LOG_DEBUG("opencl") << QStringLiteral("Couldn't create kernel");
-        clReleaseMemObject(target);
+        FreeImage_Unload(bitmap);
+        return nullptr;
+    }
+
+    // The transfer image lives in the bitmap's own pixels where the driver allows it: a device that
+    // shares host memory then writes the result in place, without a second image and a copy.
+    const size_t pitch = size_t(FreeImage_GetPitch(bitmap));
+    cl_image_desc descriptor{};
+    descriptor.image_type = CL_MEM_OBJECT_IMAGE2D;
+    descriptor.image_width = size_t(m_size.width());
+    descriptor.image_height = size_t(m_size.height());
+    descriptor.image_depth = 1;
+    descriptor.image_array_size = 1;
+    descriptor.image_row_pitch = pitch;
+    cl_int status = CL_SUCCESS;
+    cl_mem target = clCreateImage(m_context->context(), CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY | CL_MEM_USE_HOST_PTR,
+                                  &transfer, &descriptor, FreeImage_GetBits(bitmap), &status);
+    const bool inPlace = target != nullptr;
+    if (!inPlace)
+        target = clImageCreate2D(m_context->context(), CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY, transfer, m_size,
+                                 &status);
+    if (!target) {
+        reportError(QStringLiteral("Could not allocate memory for source image: ") + CLContext::errorString(status));
+        FreeImage_Unload(bitmap);
         return nullptr;
     }
     copy->setArg(0, m_levels.first());
     copy->setArg(1, target);
     copy->run(m_size);
-    clFinish(m_context->commandQueue());
 
-    FIBITMAP *bitmap = FreeImage_AllocateT(type, m_size.width(), m_size.height(), bitsPerPixel);
-    if (!bitmap) {
-        reportError(QStringLiteral("Could not allocate a bitmap of %1x%2").arg(m_size.width()).arg(m_size.height()));
-        clReleaseMemObject(target);
-        return nullptr;
-    }
     const size_t origin[3] = {0, 0, 0};
     const size_t region[3] = {size_t(m_size.width()), size_t(m_size.height()), 1};
-    status = clEnqueueReadImage(m_context->commandQueue(), target, CL_TRUE, origin, region,
-                                size_t(FreeImage_GetPitch(bitmap)), 0, FreeImage_GetBits(bitmap), 0, nullptr, nullptr);
-    if (status != CL_SUCCESS)
-        reportError(QStringLiteral("Could not clEnqueueReadImage: ") + CLContext::errorString(status));
+    if (inPlace) {
+        // Mapping brings the device's result into the host pixels; unmapping a read map copies nothing.
+        size_t mappedPitch = 0;
+        void *mapped = clEnqueueMapImage(m_context->commandQueue(), target, CL_TRUE, CL_MAP_READ, origin, region,
+                                         &mappedPitch, nullptr, 0, nullptr, nullptr, &status);
+        if (mapped)
+            status = clEnqueueUnmapMemObject(m_context->commandQueue(), target, mapped, 0, nullptr, nullptr);
+        if (status == CL_SUCCESS)
+            status = clFinish(m_context->commandQueue());
+        if (status != CL_SUCCESS)
+            reportError(QStringLiteral("Could not clEnqueueMapImage: ") + CLContext::errorString(status));
+    } else {
+        status = clEnqueueReadImage(m_context->commandQueue(), target, CL_TRUE, origin, region, pitch, 0,
+                                    FreeImage_GetBits(bitmap), 0, nullptr, nullptr);
+        if (status != CL_SUCCESS)
+            reportError(QStringLiteral("Could not clEnqueueReadImage: ") + CLContext::errorString(status));
+    }
     clReleaseMemObject(target);
+    if (status != CL_SUCCESS) {
+        FreeImage_Unload(bitmap);
+        return nullptr;
+    }
 
     if (swapRedBlue) {
         for (int y = 0; y < m_size.height(); ++y) {
