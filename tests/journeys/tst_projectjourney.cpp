@@ -80,6 +80,8 @@ void ProjectJourney::imageOpenedSavedClosedAndReopened()
                                     QStringLiteral("Save as")));
     QVERIFY(program.answerFileDialog(firstSave));
     QTRY_VERIFY(QFile::exists(firstSave));
+    // A save while a render is still on its way writes the thumbnail once that render arrives.
+    QTRY_VERIFY_WITH_TIMEOUT(!Project::Project::readThumbnail(firstSave).isNull(), 20000);
     compareQuarters(Project::Project::readThumbnail(firstSave), quarteredImage());
 
     // Back to the home page: the project was saved, so nothing is asked.
@@ -93,6 +95,7 @@ void ProjectJourney::imageOpenedSavedClosedAndReopened()
                                     QStringLiteral("Save as")));
     QVERIFY(program.answerFileDialog(secondSave));
     QTRY_VERIFY(QFile::exists(secondSave));
+    QTRY_VERIFY_WITH_TIMEOUT(!Project::Project::readThumbnail(secondSave).isNull(), 20000);
     // The reopened project renders the same picture the first one did.
     compareQuarters(Project::Project::readThumbnail(secondSave), quarteredImage());
 
