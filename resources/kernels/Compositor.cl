@@ -4,7 +4,6 @@
 //#include <:/kernels/Color.cl>
 
 __constant sampler_t compositorLinearSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
-__constant sampler_t compositorNearestSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_NEAREST;
 
 // The sRGB transfer curves come from a table the host computes once: 1025 steps of the encoded
 // value over the square root of the linear value (which straightens the curve's steep start),
@@ -84,8 +83,12 @@ __kernel void Composite(__write_only image2d_t output, __read_only image2d_t bac
     const int2 lim = min((int2)(get_image_width(layer), get_image_height(layer)), limit);
     const float2 centre = convert_float2(p) + 0.5f;
     // The backdrop has the output's size: its pixel is read as it is, without filtering. Under
-    // the first layer it is the background colour alone.
-    const float4 b = plainBackdrop == 1 ? background : read_imagef(backdrop, compositorNearestSampler, p);
+    // the first layer it is the background colour alone. Reads of texels known to be inside an
+    // image go without a sampler, whose addressing costs several times the fetch on CPU devices.
+    float4 b = background;
+    if (plainBackdrop != 1)
+        b = p.x < get_image_width(backdrop) && p.y < get_image_height(backdrop) ? read_imagef(backdrop, p)
+                                                                                : (float4)(0.0f);
 
     const float2 q = (float2)(matrix.s0 * centre.x + matrix.s1 * centre.y + matrix.s3,
                               matrix.s4 * centre.x + matrix.s5 * centre.y + matrix.s7);
@@ -104,7 +107,7 @@ __kernel void Composite(__write_only image2d_t output, __read_only image2d_t bac
         // Pixel centres fall on texel centres, where filtering would return the texel itself.
         const int2 texel = convert_int2(floor(q));
         if (all(texel >= 0) && all(texel < lim))
-            sum = read_imagef(layer, compositorNearestSampler, texel);
+            sum = read_imagef(layer, texel);
     } else {
         for (int i = 0; i < n; ++i) {
             const float2 position = q + d * (float)i;
