@@ -138,6 +138,16 @@ GradientSliderHandle *GradientSlider::createHandle(const QColor &color, double p
     return handle;
 }
 
+QColor GradientSlider::newStopColor(const QColor &before, const QColor &after, double c)
+{
+    const double w = 2.0 * c - 1.0;
+    const double a = after.alphaF() - before.alphaF();
+    double k = w * a == -1.0 ? w : (w + a) / (1.0 + w * a);
+    k = (k + 1.0) / 2.0;
+    return QColor::fromRgbF(after.redF() * k + before.redF() * (1.0 - k), after.greenF() * k + before.greenF() * (1.0 - k),
+                            after.blueF() * k + before.blueF() * (1.0 - k), after.alphaF() * c + before.alphaF() * (1.0 - c));
+}
+
 void GradientSlider::addStopAt(const QPointF &scenePoint)
 {
     hideColorPicker();
@@ -159,15 +169,7 @@ void GradientSlider::addStopAt(const QPointF &scenePoint)
     // Beyond the outermost stop the new stop repeats that stop's colour.
     QColor color = Qt::white;
     if (left && right) {
-        const double c = (t - left->position()) / (right->position() - left->position());
-        const QColor l = left->color();
-        const QColor r = right->color();
-        const double w = 2.0 * c - 1.0;
-        const double a = r.alphaF() - l.alphaF();
-        double k = w * a == -1.0 ? w : (w + a) / (1.0 + w * a);
-        k = (k + 1.0) / 2.0;
-        color = QColor::fromRgbF(r.redF() * k + l.redF() * (1.0 - k), r.greenF() * k + l.greenF() * (1.0 - k),
-                                 r.blueF() * k + l.blueF() * (1.0 - k), r.alphaF() * c + l.alphaF() * (1.0 - c));
+        color = newStopColor(left->color(), right->color(), (t - left->position()) / (right->position() - left->position()));
     } else if (left) {
         color = left->color();
     } else if (right) {

@@ -36,6 +36,9 @@ public:
 
     // The gradient's colour at t (0..1) as drawn on the board.
     static QColor colorAt(const QList<Stop> &stops, double t);
+    // The colour of a stop added at weight c (0..1) between two stops: alpha by c, colour leaning
+    // towards the more opaque neighbour.
+    static QColor newStopColor(const QColor &before, const QColor &after, double c);
 
 signals:
     void handleAdding();

@@ -2,7 +2,10 @@
 
 #include "project/commands/EffectPropertyChange.h"
 #include "ui/canvas/hud/Scene.h"
+#include "ui/widgets/ColorPicker.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QUndoStack>
 #include <QVector2D>
 
@@ -40,20 +43,87 @@ void EffectEditor::pushValue(const QString &propertyName, const QVariant &value,
     m_scene->project()->undoStack()->push(new Project::Commands::EffectPropertyChange(m_effect, propertyName, value, closing));
 }
 
-QPointF EffectEditor::sceneOfPercent(const QVariant &point) const
+QPointF EffectEditor::sceneOfPercent(const QVariant &point, const QString &xKey, const QString &yKey) const
 {
     const QVariantMap map = point.toMap();
-    const QVector2D n(float(map.value(QStringLiteral("left")).toDouble() * 0.01),
-                      float(map.value(QStringLiteral("right")).toDouble() * 0.01));
+    const QVector2D n(float(map.value(xKey).toDouble() * 0.01), float(map.value(yKey).toDouble() * 0.01));
     return m_scene && m_layer ? m_scene->normalisedToScene(n, m_layer) : QPointF();
 }
 
-QVariantMap EffectEditor::percentOfScene(const QPointF &scenePos) const
+QVariantMap EffectEditor::percentOfScene(const QPointF &scenePos, const QString &xKey, const QString &yKey) const
 {
     const QVector2D n = m_scene && m_layer ? m_scene->sceneToNormalised(scenePos, m_layer) : QVector2D();
-    return QVariantMap{{QStringLiteral("left"), QVariant(n.x() * 100.0f)}, {QStringLiteral("right"), QVariant(n.y() * 100.0f)}};
+    return QVariantMap{{xKey, QVariant(n.x() * 100.0f)}, {yKey, QVariant(n.y() * 100.0f)}};
 }
 
-EffectEditor::~EffectEditor() = default;
+QVariantMap EffectEditor::stopEntry(const QVariant &position, const QColor &color)
+{
+    return QVariantMap{{QStringLiteral("position"), position},
+                       {QStringLiteral("r"), color.red()},
+                       {QStringLiteral("g"), color.green()},
+                       {QStringLiteral("b"), color.blue()},
+                       {QStringLiteral("a"), color.alpha()}};
+}
+
+QColor EffectEditor::stopColor(const QVariant &entry)
+{
+    const QVariantMap map = entry.toMap();
+    const auto component = [&map](const char *key) { return qBound(0, map.value(QLatin1String(key)).toInt(), 255); };
+    return QColor(component("r"), component("g"), component("b"), component("a"));
+}
+
+int EffectEditor::maxStopsOf(const EffectPropertyInfo &property)
+{
+    const QVariant configured = property.uiConfig.value(QStringLiteral("maxStops"));
+    return configured.isValid() ? configured.toInt() : 64;
+}
+
+QPointF EffectEditor::clampToSegment(const QPointF &lower, const QPointF &upper, const QPointF &proposed)
+{
+    const QVector2D d(upper - lower);
+    const QVector2D v(proposed - lower);
+    float t = QVector2D::dotProduct(v, d) / d.lengthSquared();
+    // "Not above 0" also takes the 0 / 0 of a zero-length segment.
+    if (t > 1.0f)
+        t = 1.0f;
+    else if (!(t > 0.0f))
+        t = 0.0f;
+    return lower + (d * t).toPointF();
+}
+
+void EffectEditor::retireStop(QGraphicsObject *stop)
+{
+    disconnect(stop, nullptr, this, nullptr);
+    stop->hide();
+    stop->setParentItem(nullptr);
+    if (QGraphicsScene *owner = stop->scene())
+        owner->removeItem(stop);
+    stop->deleteLater();
+}
+
+ColorPicker *EffectEditor::openColorPicker(const QPointF &scenePoint, const QColor &initialColor)
+{
+    if (m_picker)
+        m_picker->deleteLater();
+    m_picker = new ColorPicker(initialColor);
+    m_picker->setSelectedColor(initialColor);
+    const QList<QGraphicsView *> views = QGraphicsItem::scene() ? QGraphicsItem::scene()->views() : QList<QGraphicsView *>();
+    if (!views.isEmpty()) {
+        QGraphicsView *view = views.first();
+        m_picker->moveWithinWindow(view->viewport()->mapToGlobal(view->mapFromScene(scenePoint)));
+    }
+    m_picker->show();
+    return m_picker;
+}
+
+ColorPicker *EffectEditor::picker() const
+{
+    return m_picker.data();
+}
+
+EffectEditor::~EffectEditor()
+{
+    delete m_picker.data();
+}
 
 } // namespace Hud

@@ -4,10 +4,13 @@
 #include "project/effects/Effect.h"
 #include "project/effects/EffectPropertyInfo.h"
 
+#include <QColor>
 #include <QVariantMap>
 
 #include <QGraphicsObject>
 #include <QPointer>
+
+class ColorPicker;
 
 namespace Hud {
 
@@ -26,16 +29,33 @@ public:
     Project::Effects::Effect *effect() const { return m_effect.data(); }
     Project::Layer *layer() const { return m_layer.data(); }
     Scene *scene() const { return m_scene; }
+    // The colour picker opened last (null until a colour is first requested); destroyed with the editor.
+    ColorPicker *picker() const;
 
 protected:
     // The first property of the effect, in definition order, with this control type.
     bool findProperty(int uiType, EffectPropertyInfo *property) const;
     void pushValue(const QString &propertyName, const QVariant &value, bool closing);
-    // Stored points are {"left", "right"} in percent of the layer's box (or of the canvas).
-    QPointF sceneOfPercent(const QVariant &point) const;
-    QVariantMap percentOfScene(const QPointF &scenePos) const;
+    // Stored points are {"left", "right"} (gradients: {"x", "y"}) in percent of the layer's box (or of the canvas).
+    QPointF sceneOfPercent(const QVariant &point, const QString &xKey = QStringLiteral("left"),
+                           const QString &yKey = QStringLiteral("right")) const;
+    QVariantMap percentOfScene(const QPointF &scenePos, const QString &xKey = QStringLiteral("left"),
+                               const QString &yKey = QStringLiteral("right")) const;
+    // A gradient's colour stop as stored: {"position", "r", "g", "b", "a"}, 8-bit integer components.
+    static QVariantMap stopEntry(const QVariant &position, const QColor &color);
+    static QColor stopColor(const QVariant &entry);
+    // The largest number of a gradient's stops, both ends included: uiConfig "maxStops", else 64.
+    static int maxStopsOf(const EffectPropertyInfo &property);
+    // The point of the segment lower..upper nearest to proposed (lower on a zero-length segment).
+    static QPointF clampToSegment(const QPointF &lower, const QPointF &upper, const QPointF &proposed);
+    // Takes a stop out of the scene and the editor at once; it is destroyed after the handler it may
+    // still be delivering a signal from has returned.
+    void retireStop(QGraphicsObject *stop);
+    // A new colour picker at a scene point, replacing (and destroying) the one opened before.
+    ColorPicker *openColorPicker(const QPointF &scenePoint, const QColor &initialColor);
 
 private:
+    QPointer<ColorPicker> m_picker;
     QPointer<Project::Effects::Effect> m_effect;
     QPointer<Project::Layer> m_layer;
     Scene *m_scene = nullptr;

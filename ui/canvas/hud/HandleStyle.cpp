@@ -1,5 +1,7 @@
 #include "ui/canvas/hud/HandleStyle.h"
 
+#include <QPainterPathStroker>
+
 namespace Hud {
 
 QPen handlePen(int style)
@@ -30,6 +32,17 @@ QPen handlePen(int style)
         break;
     }
     return pen;
+}
+
+QPainterPath handleHitArea(const QPainterPath &path, double widthFactor)
+{
+    const QPen pen = handlePen(Normal);
+    QPainterPathStroker stroker;
+    stroker.setCapStyle(pen.capStyle());
+    stroker.setJoinStyle(pen.joinStyle());
+    stroker.setMiterLimit(pen.miterLimit());
+    stroker.setWidth(pen.widthF() * widthFactor);
+    return stroker.createStroke(path).united(path);
 }
 
 } // namespace Hud

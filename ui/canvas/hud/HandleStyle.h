@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QPen>
 
 namespace Hud {
@@ -9,5 +10,8 @@ enum HandleStyle { Normal = 0, Dotted = 1, Faint = 2, Highlight = 3, Locked = 4,
 
 // A cosmetic pen 2 pixels wide; a value outside the table gives a solid black one.
 QPen handlePen(int style);
+// The area that takes the mouse around a drawn path: the path stroked with the caps and joins of pen
+// Normal at widthFactor times its width, united with the path itself.
+QPainterPath handleHitArea(const QPainterPath &path, double widthFactor);
 
 } // namespace Hud

@@ -3,7 +3,7 @@
 #include "app/Log.h"
 #include "project/commands/MaskPropertyChange.h"
 #include "ui/canvas/hud/HandleStyle.h"
-#include "ui/canvas/hud/LayerEditor.h"
+#include "ui/canvas/hud/LayerFrame.h"
 #include "ui/canvas/hud/MaskEditorAreaHandle.h"
 #include "ui/canvas/hud/MaskEditorAreaSoftness.h"
 #include "ui/canvas/hud/Scene.h"
@@ -19,17 +19,6 @@
 #include <cmath>
 
 namespace Hud {
-
-namespace {
-
-// A layer scale the editor divides by is never 0, whatever was entered elsewhere.
-double maskEditorAreaDivisor(double value)
-{
-    const double epsilon = 1e-4;
-    return std::fabs(value) < epsilon ? (value < 0.0 ? -epsilon : epsilon) : value;
-}
-
-} // namespace
 
 MaskEditorArea::MaskEditorArea(Project::Masks::Mask *mask, Project::Layer *layer, Scene *scene, QGraphicsItem *parent)
     : MaskEditor(mask, layer, scene, parent)
@@ -54,14 +43,6 @@ MaskEditorArea::MaskEditorArea(Project::Masks::Mask *mask, Project::Layer *layer
 
 MaskEditorArea::~MaskEditorArea() = default;
 
-QSizeF MaskEditorArea::layerScale() const
-{
-    if (!layer())
-        return QSizeF(1.0, 1.0);
-    const QVector2D scale = layer()->scale();
-    return QSizeF(maskEditorAreaDivisor(scale.x()), maskEditorAreaDivisor(scale.y()));
-}
-
 QRectF MaskEditorArea::softnessRect() const
 {
     const double w = m_width * (1.0 + m_softness);
@@ -75,23 +56,14 @@ void MaskEditorArea::updateFromModel(bool init)
         return;
     if (!init)
         prepareGeometryChange();
-    const QSizeF scale = layerScale();
+    const QSizeF scale = LayerFrame::scale(layer());
     const QSizeF size = scene()->normalisedToSize(QVector2D(float(m_areaMask->size().width()), float(m_areaMask->size().height())), layer());
     m_width = size.isValid() ? size.width() / scale.width() : 0.0;
     m_height = size.isValid() ? size.height() / scale.height() : 0.0;
     m_curvature = m_areaMask->curvature();
     m_softness = m_areaMask->softness();
 
-    QSizeF box = scene()->canvasRectInScene().size();
-    if (LayerEditor *editor = scene()->editorForLayer(layer()->id()))
-        box = editor->rect().size();
-    const double mx = (layer()->flips() & Project::Layer::FlipMode_Horizontal) ? -1.0 : 1.0;
-    const double my = (layer()->flips() & Project::Layer::FlipMode_Vertical) ? -1.0 : 1.0;
-    QTransform transform;
-    transform.rotate(layer()->rotation(), Qt::ZAxis);
-    transform.translate(box.width() / 2.0, box.height() / 2.0);
-    transform.scale(scale.width() * mx, scale.height() * my);
-    transform.translate(-box.width() / 2.0, -box.height() / 2.0);
+    QTransform transform = LayerFrame::transform(scene(), layer());
     transform.rotate(m_areaMask->rotation(), Qt::ZAxis);
     setTransform(transform);
     const QPointF centre = scene()->normalisedToScene(QVector2D(m_areaMask->center()), layer());
@@ -214,7 +186,7 @@ void MaskEditorArea::handleMoved(int role, QPointF scenePos, Qt::KeyboardModifie
 {
     if (!m_areaMask || !layer() || !scene())
         return;
-    const QSizeF scale = layerScale();
+    const QSizeF scale = LayerFrame::scale(layer());
     switch (role) {
     case MaskEditorAreaHandle::Top:
     case MaskEditorAreaHandle::Right:
@@ -244,22 +216,7 @@ void MaskEditorArea::handleMoved(int role, QPointF scenePos, Qt::KeyboardModifie
         break;
     }
     case MaskEditorAreaHandle::Rotation: {
-        const QPointF p = this->scenePos();
-        QLineF a(p, scenePos);
-        QLineF b(p, p - QPointF(0, 40));
-        double rotation = a.angleTo(b);
-        if (LayerEditor *editor = scene()->editorForLayer(layer()->id())) {
-            b.setAngle(90);
-            a.setAngle(editor->rotation() + a.angle());
-            rotation = a.angleTo(b);
-            const bool horizontal = layer()->flips() & Project::Layer::FlipMode_Horizontal;
-            if (horizontal)
-                rotation = b.angleTo(a);
-            if (layer()->flips() & Project::Layer::FlipMode_Vertical) {
-                b.setAngle(270);
-                rotation = horizontal ? a.angleTo(b) : b.angleTo(a);
-            }
-        }
+        const double rotation = LayerFrame::rotationTowards(scene(), layer(), this->scenePos(), scenePos);
         push(QStringLiteral("rotation"), rotation, false);
         break;
     }

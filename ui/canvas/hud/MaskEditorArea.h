@@ -54,7 +54,6 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
-    QSizeF layerScale() const;
     void push(const QString &property, const QVariant &value, bool closing);
     QPainterPath roundedPath(const QRectF &rect) const;
 

@@ -6,7 +6,9 @@
 #include "project/effects/EffectPropertyInfo.h"
 #include "project/masks/Mask.h"
 #include "ui/canvas/hud/EffectEditor.h"
+#include "ui/canvas/hud/EffectEditorLinearGradient.h"
 #include "ui/canvas/hud/EffectEditorPoint.h"
+#include "ui/canvas/hud/EffectEditorRadialGradient.h"
 #include "ui/canvas/hud/EffectEditorQuad.h"
 #include "ui/canvas/hud/Label.h"
 #include "ui/canvas/hud/LayerEditor.h"
@@ -648,6 +650,12 @@ void Scene::updateEffectEditor()
             break;
         case EffectPropertyType::QuadEditor:
             m_effectEditor = new EffectEditorQuad(hudEffect, layer, this);
+            break;
+        case EffectPropertyType::GradientEditorLinear:
+            m_effectEditor = new EffectEditorLinearGradient(hudEffect, layer, this);
+            break;
+        case EffectPropertyType::GradientEditorRadial:
+            m_effectEditor = new EffectEditorRadialGradient(hudEffect, layer, this);
             break;
         default:
             LOG_WARNING("ui_hud") << QStringLiteral("Unknown editor type") << Project::Effects::uiTypeName(property.uiType)

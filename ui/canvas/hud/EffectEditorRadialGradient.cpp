@@ -1,0 +1,383 @@
+#include "ui/canvas/hud/EffectEditorRadialGradient.h"
+
+#include "app/Log.h"
+#include "ui/canvas/hud/EffectEditorRadialGradientStop.h"
+#include "ui/canvas/hud/HandleStyle.h"
+#include "ui/canvas/hud/LayerFrame.h"
+#include "ui/canvas/hud/Scene.h"
+#include "ui/widgets/ColorPicker.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QVector2D>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Hud {
+
+EffectEditorRadialGradient::EffectEditorRadialGradient(Project::Effects::Effect *effect, Project::Layer *layer,
+                                                       Scene *scene, QGraphicsItem *parent)
+    : EffectEditor(effect, layer, scene, parent)
+{
+    LOG_INFO("ui_hud") << QStringLiteral("EffectEditorRadialGradient::()") << effect;
+    if (!findProperty(int(EffectPropertyType::GradientEditorRadial), &m_property)) {
+        LOG_CRITICAL("ui_hud") << QStringLiteral(
+            "Requested an EffectEditorRadialGradient but no property with the correct type on this effect.");
+        return;
+    }
+    m_maxStops = maxStopsOf(m_property);
+    // An empty value builds nothing yet; a later non-empty one builds the handles then.
+    connect(effect, &Project::Effects::Effect::valueChanged, this, &EffectEditorRadialGradient::setValuesFromEffect);
+    const QVariantMap stored = m_property.value.toMap();
+    if (stored.isEmpty())
+        return;
+    applyGeometry(stored);
+    createHandles();
+    applyStops(stored.value(QStringLiteral("stops")).toList());
+}
+
+EffectEditorRadialGradient::~EffectEditorRadialGradient() = default;
+
+EffectEditorRadialGradientStop *EffectEditorRadialGradient::outerStop() const
+{
+    return m_handles.isEmpty() ? nullptr : static_cast<EffectEditorRadialGradientStop *>(m_handles.at(0));
+}
+
+EffectEditorRadialGradientStop *EffectEditorRadialGradient::centreStop() const
+{
+    return m_handles.isEmpty() ? nullptr : static_cast<EffectEditorRadialGradientStop *>(m_handles.at(4));
+}
+
+void EffectEditorRadialGradient::applyGeometry(const QVariantMap &stored)
+{
+    prepareGeometryChange();
+    const QSizeF size = scene() && layer()
+        ? scene()->normalisedToSize(QVector2D(float(stored.value(QStringLiteral("width")).toDouble() * 0.01),
+                                              float(stored.value(QStringLiteral("height")).toDouble() * 0.01)),
+                                    layer())
+        : QSizeF();
+    const QSizeF scale = LayerFrame::scale(layer());
+    m_radiusX = size.width() * 0.5 / scale.width();
+    m_radiusY = size.height() * 0.5 / scale.height();
+    const QTransform transform = LayerFrame::transform(scene(), layer());
+    setTransform(transform);
+    setRotation(stored.value(QStringLiteral("rotation")).toDouble());
+    const QPointF centre = sceneOfPercent(stored.value(QStringLiteral("center")), QStringLiteral("x"), QStringLiteral("y"));
+    setPos(centre - QPointF(transform.dx(), transform.dy()));
+}
+
+void EffectEditorRadialGradient::createHandles()
+{
+    setFlags(ItemIsSelectable | ItemIsMovable | ItemSendsScenePositionChanges);
+    setZValue(7000);
+    using Handle = EffectEditorRadialGradientHandle;
+    for (int role : {Handle::Top, Handle::Right, Handle::Bottom, Handle::Left, Handle::Center, Handle::Rotation}) {
+        Handle *handle = nullptr;
+        if (role == Handle::Top || role == Handle::Center) {
+            auto *stop = new EffectEditorRadialGradientStop(Handle::Role(role), role == Handle::Top ? 1.0 : 0.0,
+                                                            role == Handle::Top ? m_outerColor : m_centreColor, this);
+            connect(stop, &EffectEditorRadialGradientStop::colorPickerRequested, this,
+                    [this, stop](QPointF point, QColor initialColor) { showColorPicker(stop, point, initialColor); },
+                    Qt::DirectConnection);
+            connect(stop, &EffectEditorRadialGradientStop::colorChanged, this, &EffectEditorRadialGradient::valueChanged);
+            handle = stop;
+        } else {
+            handle = new Handle(Handle::Role(role), this);
+        }
+        if (role != Handle::Center) {
+            connect(handle, &Handle::movedTo, this, [this, handle](QPointF point) { handleMoved(handle->role(), point); });
+            connect(handle, &Handle::released, this, [this] {
+                valueChanged();
+                m_changing = false;
+            });
+        }
+        m_handles.append(handle);
+    }
+    updateHandles();
+}
+
+// Colours the end stops from the first and last entries and rebuilds the intermediate stops from
+// the others (from every entry when there are fewer than two).
+void EffectEditorRadialGradient::applyStops(const QVariantList &entries)
+{
+    const bool ends = entries.size() > 1;
+    if (ends) {
+        for (const auto &[stop, entry] : {std::make_pair(centreStop(), entries.first()), std::make_pair(outerStop(), entries.last())}) {
+            const QSignalBlocker blocker(stop);
+            stop->setColor(stopColor(entry));
+        }
+    }
+    for (EffectEditorRadialGradientStop *stop : qAsConst(m_stops))
+        retireStop(stop);
+    m_stops.clear();
+    for (int i = ends ? 1 : 0; i < (ends ? entries.size() - 1 : entries.size()); ++i)
+        addStop(entries.at(i).toMap().value(QStringLiteral("position")).toDouble(), stopColor(entries.at(i)), true);
+}
+
+void EffectEditorRadialGradient::updateHandles()
+{
+    m_rotationHandlePos = QPointF(0.0, -(1.5 * m_radiusY) - 8.0);
+    const double layerRotation = layer() ? layer()->rotation() : 0.0;
+    const Project::Layer::FlipModes flips = layer() ? layer()->flips() : Project::Layer::FlipModes();
+    double angle = layerRotation + rotation();
+    if (flips & Project::Layer::FlipMode_Horizontal)
+        angle = 180.0 - rotation() + layerRotation;
+    else if (flips & Project::Layer::FlipMode_Vertical)
+        angle = 90.0 - rotation() + layerRotation;
+    using Handle = EffectEditorRadialGradientHandle;
+    for (Handle *handle : qAsConst(m_handles)) {
+        handle->setFlag(ItemSendsGeometryChanges, false);
+        switch (handle->role()) {
+        case Handle::Top: handle->setPos(0.0, -m_radiusY); break;
+        case Handle::Right: handle->setPos(m_radiusX, 0.0); break;
+        case Handle::Bottom: handle->setPos(0.0, m_radiusY); break;
+        case Handle::Left: handle->setPos(-m_radiusX, 0.0); break;
+        case Handle::Rotation: handle->setPos(m_rotationHandlePos); break;
+        default: handle->setPos(0.0, 0.0); break;
+        }
+        handle->setRotation(angle);
+        handle->setFlag(ItemSendsGeometryChanges, true);
+    }
+    m_stopAxis = QLineF(0.0, 0.0, 0.0, -m_radiusY);
+    m_doubleClickArea = QPainterPath();
+    for (EffectEditorRadialGradientStop *stop : qAsConst(m_stops)) {
+        stop->setRotation(angle);
+        stop->setFlag(ItemSendsGeometryChanges, false);
+        stop->setPos(axisPoint(stop->position()));
+        stop->setFlag(ItemSendsGeometryChanges, true);
+    }
+}
+
+QPointF EffectEditorRadialGradient::axisPoint(double fraction) const
+{
+    QLineF line = m_stopAxis;
+    line.setLength(m_stopAxis.length() * std::min(1.0, std::max(0.0, fraction)));
+    return line.p2();
+}
+
+double EffectEditorRadialGradient::positionAt(const QPointF &point) const
+{
+    const double length = m_stopAxis.length();
+    if (!(length > 0.0))
+        return 0.0;
+    return std::min(1.0, QLineF(m_stopAxis.p1(), point).length() / length);
+}
+
+QPointF EffectEditorRadialGradient::constrainedStopPosition(const EffectEditorRadialGradientStop *stop,
+                                                            const QPointF &proposed) const
+{
+    const int index = m_stops.indexOf(const_cast<EffectEditorRadialGradientStop *>(stop));
+    const QPointF lower = axisPoint(index > 0 ? m_stops.at(index - 1)->position() + 0.001 : 0.001);
+    const QPointF upper = axisPoint(index >= 0 && index + 1 < m_stops.size() ? m_stops.at(index + 1)->position() - 0.001 : 0.999);
+    return clampToSegment(lower, upper, proposed);
+}
+
+void EffectEditorRadialGradient::handleMoved(EffectEditorRadialGradientHandle::Role role, const QPointF &handleScenePos)
+{
+    m_changing = true;
+    const QPointF local = mapFromScene(handleScenePos);
+    prepareGeometryChange();
+    switch (role) {
+    case EffectEditorRadialGradientHandle::Top:
+    case EffectEditorRadialGradientHandle::Bottom:
+        m_radiusY = std::abs(local.y());
+        break;
+    case EffectEditorRadialGradientHandle::Right:
+    case EffectEditorRadialGradientHandle::Left:
+        m_radiusX = std::abs(local.x());
+        break;
+    case EffectEditorRadialGradientHandle::Rotation: {
+        const double angle = LayerFrame::rotationTowards(scene(), layer(), scenePos(), handleScenePos);
+        setRotation(std::fmod(std::fmod(angle, 360.0) + 360.0, 360.0));
+        break;
+    }
+    default:
+        break;
+    }
+    if (effect())
+        valueChanging();
+    updateHandles();
+}
+
+void EffectEditorRadialGradient::connectStop(EffectEditorRadialGradientStop *stop)
+{
+    connect(stop, &EffectEditorRadialGradientStop::colorPickerRequested, this,
+            [this, stop](QPointF point, QColor initialColor) { showColorPicker(stop, point, initialColor); }, Qt::DirectConnection);
+    connect(stop, &EffectEditorRadialGradientStop::colorChanged, this, &EffectEditorRadialGradient::valueChanged);
+    connect(stop, &EffectEditorRadialGradientStop::movedTo, this, [this] {
+        m_changing = true;
+        valueChanging();
+    });
+    connect(stop, &EffectEditorRadialGradientStop::released, this, [this] {
+        valueChanged();
+        m_changing = false;
+    });
+    connect(stop, &EffectEditorRadialGradientStop::deleteRequested, this, [this, stop] { deleteStop(stop); },
+            Qt::DirectConnection);
+}
+
+void EffectEditorRadialGradient::addStop(double position, const QColor &color, bool silent)
+{
+    if (m_handles.isEmpty() || m_stops.size() >= m_maxStops - 2)
+        return;
+    auto *stop = new EffectEditorRadialGradientStop(EffectEditorRadialGradientHandle::Intermediate, position, color, this);
+    stop->setFlag(ItemSendsGeometryChanges, false);
+    stop->setPos(axisPoint(stop->position()));
+    stop->setFlag(ItemSendsGeometryChanges, true);
+    auto after = std::find_if(m_stops.begin(), m_stops.end(),
+                              [position](const EffectEditorRadialGradientStop *other) { return other->position() > position; });
+    m_stops.insert(after, stop);
+    connectStop(stop);
+    if (!silent && effect())
+        valueChanged();
+}
+
+void EffectEditorRadialGradient::deleteStop(EffectEditorRadialGradientStop *stop)
+{
+    if (!m_stops.removeOne(stop))
+        return;
+    retireStop(stop);
+    if (effect())
+        valueChanged();
+    update();
+}
+
+void EffectEditorRadialGradient::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    QGraphicsObject::mouseMoveEvent(event);
+    m_changing = true;
+    m_moved = true;
+}
+
+QVariant EffectEditorRadialGradient::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    // The first step of a drag moves the item before moved is set, so it pushes nothing.
+    if (change == ItemScenePositionHasChanged && m_moved) {
+        if (effect())
+            valueChanging();
+        updateHandles();
+    }
+    return EffectEditor::itemChange(change, value);
+}
+
+void EffectEditorRadialGradient::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    QGraphicsObject::mouseReleaseEvent(event);
+    if (m_moved) {
+        m_moved = false;
+        // Pushed while still changing, so that the editor does not re-read its own final value.
+        if (effect())
+            valueChanged();
+        m_changing = false;
+    }
+}
+
+void EffectEditorRadialGradient::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (!m_handles.isEmpty()) {
+        if (m_doubleClickArea.isEmpty()) {
+            QPainterPath axis;
+            axis.moveTo(m_stopAxis.p1());
+            axis.lineTo(m_stopAxis.p2());
+            m_doubleClickArea = handleHitArea(axis, 10.0);
+        }
+        if (m_doubleClickArea.contains(event->pos()))
+            addStop(positionAt(event->pos()), m_newStopColor, false);
+    }
+    QGraphicsObject::mouseDoubleClickEvent(event);
+}
+
+void EffectEditorRadialGradient::showColorPicker(EffectEditorRadialGradientStop *stop, const QPointF &point,
+                                                 const QColor &initialColor)
+{
+    connect(openColorPicker(point, initialColor), &ColorPicker::colorChangeAccepted, stop, &EffectEditorRadialGradientStop::setColor);
+}
+
+QVariantMap EffectEditorRadialGradient::value() const
+{
+    const QSizeF scale = LayerFrame::scale(layer());
+    const QVector2D normalisedSize = scene() && layer()
+        ? scene()->sizeToNormalised(QSizeF(scale.width() * m_radiusX * 2.0, scale.height() * m_radiusY * 2.0), layer())
+        : QVector2D();
+    QVariantList stops{stopEntry(0, centreStop() ? centreStop()->color() : m_centreColor)};
+    for (const EffectEditorRadialGradientStop *stop : m_stops)
+        stops.append(stopEntry(stop->position(), stop->color()));
+    stops.append(stopEntry(1, outerStop() ? outerStop()->color() : m_outerColor));
+    return QVariantMap{{QStringLiteral("center"), percentOfScene(scenePos(), QStringLiteral("x"), QStringLiteral("y"))},
+                       {QStringLiteral("width"), double(normalisedSize.x() * 100.0f)},
+                       {QStringLiteral("height"), double(normalisedSize.y() * 100.0f)},
+                       {QStringLiteral("rotation"), rotation()},
+                       {QStringLiteral("stops"), stops}};
+}
+
+void EffectEditorRadialGradient::valueChanging()
+{
+    if (!m_handles.isEmpty())
+        pushValue(m_property.name, value(), false);
+}
+
+void EffectEditorRadialGradient::valueChanged()
+{
+    if (!m_handles.isEmpty())
+        pushValue(m_property.name, value(), true);
+}
+
+void EffectEditorRadialGradient::setValuesFromEffect()
+{
+    if (m_changing || !effect())
+        return;
+    LOG_INFO("ui_hud") << QStringLiteral("EffectEditorRadialGradient::setValuesFromEffect()");
+    const QVariantMap stored = effect()->value(m_property.name).toMap();
+    if (stored.isEmpty())
+        return;
+    if (m_handles.isEmpty()) {
+        applyGeometry(stored);
+        createHandles();
+        applyStops(stored.value(QStringLiteral("stops")).toList());
+        return;
+    }
+    for (EffectEditorRadialGradientHandle *handle : qAsConst(m_handles)) {
+        handle->setFlag(ItemSendsGeometryChanges, false);
+        handle->blockSignals(true);
+    }
+    prepareGeometryChange();
+    applyGeometry(stored);
+    applyStops(stored.value(QStringLiteral("stops")).toList());
+    for (EffectEditorRadialGradientHandle *handle : qAsConst(m_handles)) {
+        handle->setFlag(ItemSendsGeometryChanges, true);
+        handle->blockSignals(false);
+    }
+    updateHandles();
+}
+
+QPainterPath EffectEditorRadialGradient::shape() const
+{
+    QPainterPath path;
+    if (m_radiusX == 0.0 || m_radiusY == 0.0)
+        return path;
+    path.addEllipse(QPointF(0.0, 0.0), m_radiusX, m_radiusY);
+    return handleHitArea(path, 10.0);
+}
+
+QRectF EffectEditorRadialGradient::boundingRect() const
+{
+    return shape().controlPointRect().adjusted(-m_radiusX, -m_radiusY, m_radiusX, m_radiusY).normalized();
+}
+
+void EffectEditorRadialGradient::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    if (m_handles.isEmpty())
+        return;
+    painter->setPen(handlePen(Normal));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawEllipse(QPointF(0.0, 0.0), m_radiusX, m_radiusY);
+    painter->drawLine(m_stopAxis);
+    // The line ends at the rotation handle's rim: its 8 screen units in local units. At a layer turned
+    // by 90 or 270 degrees m22 is 0 and the line ends at the handle's centre.
+    const double m22 = transform().m22();
+    const double rim = std::abs(m22) > 1e-9 ? 8.0 / m22 : 0.0;
+    painter->drawLine(QPointF(0.0, 0.0), m_rotationHandlePos + QPointF(0.0, rim));
+}
+
+} // namespace Hud
