@@ -43,7 +43,7 @@ void RelinkImageItemDelegate::paint(QPainter *painter, const QStyleOptionViewIte
 
 namespace {
 
-QWidget *band(QWidget *parent, const char *name, const char *type, QSizePolicy::Policy vertical)
+QWidget *relinkImageDialogBand(QWidget *parent, const char *name, const char *type, QSizePolicy::Policy vertical)
 {
     auto *widget = new QWidget(parent);
     widget->setObjectName(QLatin1String(name));
@@ -70,7 +70,7 @@ RelinkImageDialog::RelinkImageDialog(const QList<Project::AssetItemPtr> &missing
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    QWidget *header = band(this, "header", "tldialog-header", QSizePolicy::Fixed);
+    QWidget *header = relinkImageDialogBand(this, "header", "tldialog-header", QSizePolicy::Fixed);
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setSpacing(0);
     headerLayout->setContentsMargins(0, 5, 0, 5);
@@ -86,7 +86,7 @@ RelinkImageDialog::RelinkImageDialog(const QList<Project::AssetItemPtr> &missing
     headerLayout->addWidget(m_closeButton);
     layout->addWidget(header);
 
-    QWidget *contents = band(this, "contents", "tldialog-contents", QSizePolicy::Preferred);
+    QWidget *contents = relinkImageDialogBand(this, "contents", "tldialog-contents", QSizePolicy::Preferred);
     contents->setMinimumSize(0, 0);
     auto *contentsLayout = new QVBoxLayout(contents);
     contentsLayout->setSpacing(10);
@@ -110,7 +110,7 @@ RelinkImageDialog::RelinkImageDialog(const QList<Project::AssetItemPtr> &missing
     contentsLayout->addWidget(automatic);
     layout->addWidget(contents);
 
-    QWidget *footer = band(this, "footer", "tldialog-footer", QSizePolicy::Fixed);
+    QWidget *footer = relinkImageDialogBand(this, "footer", "tldialog-footer", QSizePolicy::Fixed);
     auto *footerLayout = new QHBoxLayout(footer);
     footerLayout->setSpacing(10);
     footerLayout->setContentsMargins(10, 10, 10, 10);
