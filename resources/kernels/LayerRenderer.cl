@@ -6,9 +6,18 @@
 //#include <:/kernels/Color.cl>
 //#include <:/kernels/LayerRendererArguments.h>
 
-__constant sampler_t layerNearestSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_NEAREST;
 __constant sampler_t layerLinearSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
 __constant sampler_t layerTableSampler = CLK_NORMALIZED_COORDS_TRUE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
+
+// The texel at a pixel position of an RGBA image, transparent outside it, as the nearest clamping
+// sampler gives it. Read without a sampler, whose addressing costs several times the fetch on the
+// CPU devices.
+float4 layerTexel(__read_only image2d_t image, int2 position)
+{
+    const bool inside = all(position >= (int2)(0)) && position.x < get_image_width(image) &&
+                        position.y < get_image_height(image);
+    return inside ? read_imagef(image, position) : (float4)(0.0f);
+}
 
 // True outside the layer's own pixels. The image's pixels beyond the layer are cleared here, in
 // the same pass, so the image needs no fill of its own before the layer is drawn.
@@ -198,7 +207,7 @@ __kernel void RenderAdjustment(__write_only image2d_t output, int2 size, __read_
     const int2 position = (int2)(get_global_id(0), get_global_id(1));
     if (layerOutside(position, size, output))
         return;
-    write_imagef(output, position, read_imagef(backdrop, layerNearestSampler, convert_float2(position) + 0.5f));
+    write_imagef(output, position, layerTexel(backdrop, position));
 }
 
 __kernel void MaskApply(__write_only image2d_t output, __read_only image2d_t input, __global const ushort *mask,
@@ -209,7 +218,7 @@ __kernel void MaskApply(__write_only image2d_t output, __read_only image2d_t inp
         return;
     const bool inside = position.x < size.x && position.y < size.y;
     const float m = inside ? (float)mask[(size_t)position.y * (size_t)size.x + (size_t)position.x] / 65535.0f : 0.0f;
-    const float4 colour = read_imagef(input, layerNearestSampler, position);
+    const float4 colour = layerTexel(input, position);
     float4 result;
     switch (mode) {
     case 1: result = (float4)(m, m, m, 1.0f); break;
@@ -231,7 +240,7 @@ __kernel void EffectMask(__read_only image2d_t input, __read_only image2d_t outp
     const float2 p = (convert_float2(q) + 0.5f) * ratio - convert_float2(offset);
     const float2 limit = convert_float2(inputSize) + 0.5f * ratio;
     float4 before = (p.x < limit.x && p.y < limit.y) ? read_imagef(input, layerLinearSampler, p) : (float4)(0.0f);
-    float4 after = read_imagef(output, layerNearestSampler, q);
+    float4 after = layerTexel(output, q);
     const bool inside = q.x < maskSize.x && q.y < maskSize.y;
     const float m = inside ? (float)mask[(size_t)q.y * (size_t)maskSize.x + (size_t)q.x] / 65535.0f : 0.0f;
     before.xyz *= before.w;
