@@ -15,6 +15,7 @@
 #include "ui/canvas/hud/MaskEditor.h"
 #include "ui/canvas/hud/MaskEditorArea.h"
 #include "ui/canvas/hud/MaskEditorGradient.h"
+#include "ui/canvas/hud/MaskEditorVector.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -588,6 +589,9 @@ void Scene::createMaskEditor(Project::Masks::Mask *mask, Project::Layer *layer)
         break;
     case Project::Masks::Mask::Type::Area:
         m_maskEditor = new MaskEditorArea(mask, layer, this);
+        break;
+    case Project::Masks::Mask::Type::Vector:
+        m_maskEditor = new MaskEditorVector(mask, layer, this);
         break;
     default:
         return;
