@@ -7,6 +7,9 @@
 #include "ui/canvas/hud/MaskEditorVectorControlPoint.h"
 #include "ui/canvas/hud/MaskEditorVectorEdge.h"
 #include "ui/canvas/hud/MaskEditorVectorHandle.h"
+#include "ui/dialogs/CursorUtilities.h"
+
+#include <QGraphicsEllipseItem>
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -172,6 +175,34 @@ private slots:
                  qPrintable(QStringLiteral("%1 %2").arg(points.at(1).point.x()).arg(points.at(1).point.y())));
         QVERIFY(!m_mask->closed());
         QCOMPARE(editor()->edges().size(), 2);
+    }
+
+    // A press on a segment inserts a point that follows the drag and lands where the pointer is
+    // released: one entry, with rendering on again at the end.
+    void pressOnSegmentDragsTheInsertedPoint()
+    {
+        clickAll({{220, 200}, {380, 200}});
+        const int entries = undo()->count();
+        m_fixture.drag(QPoint(300, 200), QPoint(310, 235), Qt::LeftButton, 4);
+        QCOMPARE(m_mask->points().size(), 3);
+        QVERIFY2(near(m_mask->points().at(1).point, normalised(QPointF(310, 235)), 0.01),
+                 qPrintable(QStringLiteral("%1 %2").arg(m_mask->points().at(1).point.x()).arg(m_mask->points().at(1).point.y())));
+        QCOMPARE(undo()->count(), entries + 1);
+        QVERIFY(m_mask->renderingEnabled());
+        QVERIFY(near(editor()->handles().at(1)->pos(), QPointF(310, 235), 1e-3));
+    }
+
+    // In break mode a hovered segment turns red with the break cursor and shows no insertion marker.
+    void breakModeHoverOnSegment()
+    {
+        drawClosed({{230, 170}, {370, 170}, {300, 230}});
+        m_mask->setEditMode(VectorMask::Slice);
+        m_fixture.mouse(QEvent::MouseMove, QPoint(300, 165), Qt::NoButton, Qt::NoButton);
+        m_fixture.mouse(QEvent::MouseMove, QPoint(300, 170), Qt::NoButton, Qt::NoButton);
+        Hud::MaskEditorVectorEdge *edge = editor()->edges().first();
+        QVERIFY(edge->isHovered());
+        QVERIFY(!edge->marker()->isVisible());
+        QCOMPARE(edge->cursor().pixmap().toImage(), CursorUtilities::cursor(CursorUtilities::MaskBreakPath).pixmap().toImage());
     }
 
     // In break mode a click on edge 1 of a closed four-point path opens it there: the point after the
