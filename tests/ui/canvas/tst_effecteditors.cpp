@@ -9,6 +9,8 @@
 #include "ui/canvas/hud/EffectEditorPoint.h"
 #include "ui/canvas/hud/EffectEditorQuad.h"
 #include "ui/canvas/hud/EffectEditorQuadHandle.h"
+#include "ui/canvas/hud/EffectEditorRadialGradient.h"
+#include "ui/canvas/hud/EffectEditorRadialGradientStop.h"
 
 #include <QApplication>
 #include <QFile>
@@ -92,6 +94,19 @@ private:
     Hud::EffectEditorLinearGradient *linearEditor() const
     {
         return dynamic_cast<Hud::EffectEditorLinearGradient *>(m_fixture.scene()->effectEditor());
+    }
+
+    Hud::EffectEditorRadialGradient *radialEditor() const
+    {
+        return dynamic_cast<Hud::EffectEditorRadialGradient *>(m_fixture.scene()->effectEditor());
+    }
+
+    static QList<double> stopPositions(const QVariant &value)
+    {
+        QList<double> result;
+        for (const QVariant &entry : value.toMap().value(QStringLiteral("stops")).toList())
+            result.append(entry.toMap().value(QStringLiteral("position")).toDouble());
+        return result;
     }
 
     static bool near(const QVariant &stored, const QPointF &expected)
@@ -337,6 +352,132 @@ private slots:
             QVERIFY2(qIsFinite(entry.toMap().value(QStringLiteral("position")).toDouble()), qPrintable(json(stored)));
         for (const QGraphicsItem *child : editor->childItems())
             QVERIFY(qIsFinite(child->pos().x()) && qIsFinite(child->pos().y()));
+    }
+
+    // The default spot: centre (300, 200), radii 50 and 30 scene units; the outer stop at (300, 170),
+    // the side handles at (350, 200), (300, 230) and (250, 200), the rotation handle at (300, 147).
+    void radialDrags_data()
+    {
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<QPointF>("centre");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<double>("rotation");
+        QTest::newRow("ellipse moves the centre") << QPoint(320, 210) << QPoint(350, 230) << QPointF(65, 70) << QSizeF(50, 60) << 0.0;
+        QTest::newRow("outer stop sets the height") << QPoint(300, 170) << QPoint(310, 160) << QPointF(50, 50) << QSizeF(50, 80) << 0.0;
+        QTest::newRow("bottom handle sets the height") << QPoint(300, 230) << QPoint(290, 210) << QPointF(50, 50) << QSizeF(50, 20) << 0.0;
+        QTest::newRow("right handle sets the width") << QPoint(350, 200) << QPoint(380, 190) << QPointF(50, 50) << QSizeF(80, 60) << 0.0;
+        QTest::newRow("left handle sets the width") << QPoint(250, 200) << QPoint(240, 205) << QPointF(50, 50) << QSizeF(60, 60) << 0.0;
+        QTest::newRow("rotation handle to the right") << QPoint(300, 147) << QPoint(360, 200) << QPointF(50, 50) << QSizeF(50, 60) << 90.0;
+    }
+
+    // Each drag is one undo entry holding the geometry the pointer left; undo puts the handles back.
+    void radialDrags()
+    {
+        QFETCH(QPoint, press);
+        QFETCH(QPoint, release);
+        QFETCH(QPointF, centre);
+        QFETCH(QSizeF, size);
+        QFETCH(double, rotation);
+        Project::Effects::Effect *effect = addEffect(QStringLiteral("effect-canvas-radial.json"));
+        Hud::EffectEditorRadialGradient *editor = radialEditor();
+        QVERIFY(editor);
+        QCOMPARE(editor->handles().size(), 6);
+        QVERIFY(QLineF(editor->handles().at(0)->scenePos(), QPointF(300, 170)).length() < 1e-3);
+        QVERIFY(QLineF(editor->handles().at(5)->scenePos(), QPointF(300, 147)).length() < 1e-3);
+        undo()->clear();
+        m_fixture.click(press);
+        QCOMPARE(undo()->count(), 0);
+        m_fixture.drag(press, release, Qt::LeftButton, 5);
+        QCOMPARE(undo()->count(), 1);
+        const QVariantMap value = effect->value(QStringLiteral("spot")).toMap();
+        QVERIFY2(nearXY(value.value(QStringLiteral("center")), centre), qPrintable(json(value)));
+        QVERIFY2(std::abs(value.value(QStringLiteral("width")).toDouble() - size.width()) < 0.01
+                     && std::abs(value.value(QStringLiteral("height")).toDouble() - size.height()) < 0.01
+                     && std::abs(value.value(QStringLiteral("rotation")).toDouble() - rotation) < 0.01,
+                 qPrintable(json(value)));
+        QCOMPARE(stopPositions(value).size(), 2);
+        undo()->undo();
+        QVERIFY(QLineF(editor->handles().at(0)->scenePos(), QPointF(300, 170)).length() < 1e-3);
+        QVERIFY(QLineF(editor->scenePos(), QPointF(300, 200)).length() < 1e-3);
+    }
+
+    // A double-click halfway up the axis adds a grey stop at 0.5 (at most one with maxStops 3); it
+    // slides only along the axis; a right-click deletes it but not the outer stop; undo brings it back.
+    void radialStops()
+    {
+        Project::Effects::Effect *effect = addEffect(QStringLiteral("effect-canvas-radial.json"));
+        Hud::EffectEditorRadialGradient *editor = radialEditor();
+        undo()->clear();
+        m_fixture.doubleClick(QPoint(300, 185));
+        QCOMPARE(undo()->count(), 1);
+        QCOMPARE(stopPositions(effect->value(QStringLiteral("spot"))).size(), 3);
+        QVERIFY(std::abs(stopPositions(effect->value(QStringLiteral("spot"))).at(1) - 0.5) < 1e-5);
+        const QVariantList stops = effect->value(QStringLiteral("spot")).toMap().value(QStringLiteral("stops")).toList();
+        QCOMPARE(colorOf(stops.at(1)), QColor(Qt::gray));
+        m_fixture.doubleClick(QPoint(300, 192));
+        QCOMPARE(undo()->count(), 1);
+        QCOMPARE(editor->intermediateStops().size(), 1);
+
+        m_fixture.drag(QPoint(300, 170), QPoint(300, 170), Qt::RightButton, 0);
+        QCOMPARE(undo()->count(), 1);
+        m_fixture.drag(QPoint(300, 185), QPoint(340, 140), Qt::LeftButton, 5);
+        QCOMPARE(undo()->count(), 2);
+        const QList<double> positions = stopPositions(effect->value(QStringLiteral("spot")));
+        QVERIFY2(positions.size() == 3 && std::abs(positions.at(1) - 0.999) < 1e-4, qPrintable(json(effect->value(QStringLiteral("spot")))));
+        QVERIFY(std::abs(editor->intermediateStops().first()->scenePos().x() - 300.0) < 1e-3);
+
+        m_fixture.drag(QPoint(300, 190), QPoint(300, 190), Qt::LeftButton, 0);
+        const QPoint stopAt = editor->intermediateStops().first()->scenePos().toPoint();
+        m_fixture.drag(stopAt, stopAt, Qt::RightButton, 0);
+        QCOMPARE(undo()->count(), 3);
+        QCOMPARE(editor->intermediateStops().size(), 0);
+        undo()->undo();
+        QCOMPARE(editor->intermediateStops().size(), 1);
+        QCOMPARE(stopPositions(effect->value(QStringLiteral("spot"))).size(), 3);
+    }
+
+    // A double-click on the outer or the centre stop opens the picker without adding a stop; a cancel
+    // changes nothing, an accepted colour is one entry.
+    void radialStopColourPicker()
+    {
+        Project::Effects::Effect *effect = addEffect(QStringLiteral("effect-canvas-radial.json"));
+        Hud::EffectEditorRadialGradient *editor = radialEditor();
+        undo()->clear();
+        m_fixture.doubleClick(QPoint(300, 200));
+        QVERIFY(editor->picker() && editor->picker()->isVisible());
+        editor->picker()->setSelectedColor(Qt::red);
+        editor->picker()->rejectAndClose();
+        QCOMPARE(undo()->count(), 0);
+        QCOMPARE(editor->intermediateStops().size(), 0);
+        m_fixture.doubleClick(QPoint(300, 170));
+        editor->picker()->setSelectedColor(Qt::red);
+        editor->picker()->acceptAndClose();
+        QCOMPARE(undo()->count(), 1);
+        const QVariantList stored = effect->value(QStringLiteral("spot")).toMap().value(QStringLiteral("stops")).toList();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(colorOf(stored.first()), QColor(Qt::black));
+        QCOMPARE(colorOf(stored.last()), QColor(Qt::red));
+    }
+
+    // A flat ellipse cannot be grabbed; a layer turned by 90 degrees draws without a non-finite line end.
+    void radialDegenerateGeometry()
+    {
+        Project::Effects::Effect *effect = addEffect(QStringLiteral("effect-canvas-radial.json"));
+        Hud::EffectEditorRadialGradient *editor = radialEditor();
+        QVariantMap flat = effect->value(QStringLiteral("spot")).toMap();
+        flat.insert(QStringLiteral("width"), 0);
+        effect->setValue(QStringLiteral("spot"), flat);
+        QVERIFY(editor->shape().isEmpty());
+        undo()->clear();
+        m_fixture.drag(QPoint(300, 190), QPoint(330, 220), Qt::LeftButton, 4);
+        QCOMPARE(undo()->count(), 0);
+
+        m_layer->setRotation(90.0f);
+        editor->setValuesFromEffect();
+        const QRectF bounds = editor->sceneBoundingRect();
+        QVERIFY(qIsFinite(bounds.width()) && qIsFinite(bounds.height()));
+        QVERIFY(!m_fixture.view()->grab().isNull());
     }
 
     // Switched off, the effect's editor hides; an effect gone under its editor gets no command.

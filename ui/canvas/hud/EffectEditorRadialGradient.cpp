@@ -275,6 +275,14 @@ void EffectEditorRadialGradient::mouseReleaseEvent(QGraphicsSceneMouseEvent *eve
 
 void EffectEditorRadialGradient::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 {
+    EffectEditorRadialGradientStop *centre = centreStop();
+    if (centre && centre->contains(centre->mapFromScene(event->scenePos()))) {
+        // The centre stop takes no presses, so that a drag from it moves the gradient; its
+        // double-click reaches the editor and opens the centre colour rather than adding a stop.
+        QGraphicsObject::mouseDoubleClickEvent(event);
+        showColorPicker(centre, centre->scenePos(), centre->color());
+        return;
+    }
     if (!m_handles.isEmpty()) {
         if (m_doubleClickArea.isEmpty()) {
             QPainterPath axis;

@@ -60,9 +60,6 @@ void EffectEditorRadialGradientStop::mouseDoubleClickEvent(QGraphicsSceneMouseEv
 {
     QGraphicsObject::mouseDoubleClickEvent(event);
     LOG_INFO("ui_hud") << QStringLiteral("EffectEditorRadialGradientStop colorPickerRequested") << m_position << m_color;
-    // Taken here, also by the centre stop that takes no presses, so that the editor below does
-    // not add a stop as well.
-    event->accept();
     emit colorPickerRequested(scenePos(), m_color);
 }
 
