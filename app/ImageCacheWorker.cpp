@@ -117,6 +117,10 @@ void ImageCacheWorker::moveCacheTask(const QDir &folder)
         if (!QFile::rename(m_folder.absoluteFilePath(name), folder.absoluteFilePath(name)))
             LOG_CRITICAL_ALWAYS("core_image-cache") << QStringLiteral("Cache move failed.") << name;
     }
+    // The file browsers' thumbnail and view-settings files would otherwise keep the old folder from
+    // ever being empty.
+    for (const QString &name : {QStringLiteral("Thumbs.db"), QStringLiteral(".DS_Store")})
+        QFile::remove(m_folder.absoluteFilePath(name));
 
     const QString oldIndex = indexPath();
     m_folder = folder;

@@ -391,7 +391,10 @@ private Q_SLOTS:
     {
         const QString from = freshFolder(QStringLiteral("move-from"));
         const QString to = freshFolder(QStringLiteral("move-to"));
-        writeFile(from + QStringLiteral("/notes.txt"), "the user's own file");
+        // The file browsers' litter goes with the move; anything else of the user's stays, in both folders.
+        for (const char *name : {"/notes.txt", "/Thumbs.db", "/.DS_Store", "/thumbs.db", "/.DS_Store.txt"})
+            writeFile(from + QLatin1String(name), "the user's own file");
+        writeFile(to + QStringLiteral("/Thumbs.db"), "the new folder's own");
         writeFile(to + QStringLiteral("/data.json"), "{\"entries\": []}");
         auto cache = makeCache(from);
         cache->store(solid(QSize(6, 6), Qt::red), QStringLiteral("a"), 5, QSize(6, 6));
@@ -399,8 +402,8 @@ private Q_SLOTS:
         QVERIFY(cache->setCacheDir(QDir(to)));
         cache->store(solid(QSize(7, 7), Qt::blue), QStringLiteral("b"), 5, QSize(7, 7));
         cache->waitForWorker();
-        QCOMPARE(filesIn(from), QStringList{"notes.txt"});
-        QCOMPARE(filesIn(to), (QStringList{digestA + "-6_6.png", digestB + "-7_7.png", "data.json"}));
+        QCOMPARE(filesIn(from), (QStringList{".DS_Store.txt", "notes.txt", "thumbs.db"}));
+        QCOMPARE(filesIn(to), (QStringList{digestA + "-6_6.png", digestB + "-7_7.png", "Thumbs.db", "data.json"}));
         QCOMPARE(indexEntries(to).size(), 2);
         QCOMPARE(cache->setCacheDir(QDir(to)), true);
 
