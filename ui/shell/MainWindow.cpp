@@ -51,6 +51,7 @@
 #include "ui/panels/EffectItem.h"
 #include "ui/panels/LayerList.h"
 #include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/BenchmarkResults.h"
 #include "ui/dialogs/CanvasSettingsDialog.h"
 #include "ui/dialogs/DiagnosticsDialog.h"
 #include "ui/dialogs/HistoryWindow.h"
@@ -2312,10 +2313,7 @@ void MainWindow::continueBenchmark(Benchmark *benchmark, int index, const QStrin
         QTimer::singleShot(500, [] { QCoreApplication::exit(0); });
         return;
     }
-    auto *dialog = new MessageDialog(this);
+    auto *dialog = new BenchmarkResults(text, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setTitle(tr("Benchmark results"));
-    dialog->setMessage(text);
-    dialog->setButtons(QDialogButtonBox::Ok);
     dialog->show();
 }

@@ -1,20 +1,24 @@
 #include "app/LoggerThread.h"
 #include "app/Settings.h"
+#include "render/Benchmark.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/BenchmarkResults.h"
 #include "ui/dialogs/HistoryWindow.h"
 #include "ui/dialogs/LogDialog.h"
 #include "ui/widgets/CheckBox.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QUndoStack>
 #include <QUndoView>
 #include <QtTest/QtTest>
 
-// The log, about and history windows.
+// The log, about, history and benchmark results windows.
 class TestSmallDialogs : public QObject
 {
     Q_OBJECT
@@ -108,6 +112,40 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(view->model()->index(0, 0)).center());
         QCOMPARE(stack.index(), 0);
         QCOMPARE(value, 0);
+    }
+
+    void benchmarkResultsShowTheFiguresReadOnly()
+    {
+        // Means worked out by hand: (10 + 20) / 2, (1.5 + 2.5) / 2, 1 / 3 to six significant digits.
+        const QList<BenchmarkTestResult> results{
+            {QStringLiteral("8MP"),
+             {{QStringLiteral("Add image layer"), {{10.0, 1.5}, {20.0, 2.5}}, 0},
+              {QStringLiteral("Move layer"), {{1.0 / 3.0, 1024.0}}, 0}}}};
+        const QString expected = QStringLiteral("8MP\nAdd image layer,15,2\nMove layer,0.333333,1024\n\n");
+
+        QWidget owner;
+        auto *dialog = new BenchmarkResults(Benchmark::resultsText(results), &owner);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<BenchmarkResults> alive(dialog);
+        TestSupport::showActive(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Benchmark Results"));
+        QCOMPARE(dialog->size(), QSize(400, 479));
+        QVERIFY(!dialog->isModal());
+        auto *text = dialog->findChild<QPlainTextEdit *>(QStringLiteral("results"));
+        QCOMPARE(text->toPlainText(), expected);
+
+        // The figures can be selected and copied but not changed.
+        QTest::mouseClick(text->viewport(), Qt::LeftButton);
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(text->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')), expected);
+        QTest::keyClicks(text, QStringLiteral("x"));
+        QTest::keyClick(text, Qt::Key_Backspace);
+        QCOMPARE(text->toPlainText(), expected);
+
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QCOMPARE(buttons->buttons().size(), 1);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Close), Qt::LeftButton);
+        QTRY_VERIFY(alive.isNull());
     }
 };
 
