@@ -1,6 +1,6 @@
 #include "ui/widgets/AlphaSlider.h"
 
-#include "ui/widgets/ColorExplorer.h"
+#include "ui/widgets/WidgetResources.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -16,7 +16,7 @@ AlphaSlider::AlphaSlider(QWidget *parent)
 AlphaSlider::AlphaSlider(Qt::Orientation orientation, QWidget *parent)
     : QSlider(orientation, parent)
 {
-    ColorExplorer::initResources();
+    registerWidgetResources();
     setStyleSheet(QStringLiteral("QSlider::groove:horizontal { background-color: transparent; }"));
 }
 

@@ -17,11 +17,6 @@
 #include <QWindow>
 #include <QX11Info>
 
-static void colorExplorerRegisterResources()
-{
-    Q_INIT_RESOURCE(ColorWidgets);
-}
-
 ColorExplorer::ColorExplorer(QWidget *parent)
     : QDialog(parent)
 {
@@ -85,11 +80,6 @@ int ColorExplorer::currentRenderingIntent()
             return project->renderingIntent();
     }
     return ColorManagement::PERCEPTUAL;
-}
-
-void ColorExplorer::initResources()
-{
-    colorExplorerRegisterResources();
 }
 
 void ColorExplorer::start()

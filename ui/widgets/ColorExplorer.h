@@ -25,8 +25,6 @@ public:
 
     // The rendering intent of the open project for screen conversions, perceptual without one.
     static int currentRenderingIntent();
-    // Registers the images of the colour widgets (pipette icons, markers, tiles).
-    static void initResources();
 
 signals:
     void colorChanged(QColor selectedColor);

@@ -1,6 +1,7 @@
 #include "ui/widgets/ColorExplorerButton.h"
 
 #include "ui/widgets/ColorExplorer.h"
+#include "ui/widgets/WidgetResources.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -11,7 +12,7 @@
 ColorExplorerButton::ColorExplorerButton(QWidget *parent)
     : QWidget(parent)
 {
-    ColorExplorer::initResources();
+    registerWidgetResources();
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("ColorExplorerButton"));
     resize(98, 42);

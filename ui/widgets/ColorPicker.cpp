@@ -7,6 +7,7 @@
 #include "ui/widgets/ColorExplorer.h"
 #include "ui/widgets/ColorPickerBoard.h"
 #include "ui/widgets/SpinBox.h"
+#include "ui/widgets/WidgetResources.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +29,7 @@ ColorPicker::ColorPicker(const QColor &initialColor, QWidget *parent)
     , m_selectedColor(initialColor)
     , m_previousColor(initialColor)
 {
-    ColorExplorer::initResources();
+    registerWidgetResources();
     buildForm();
     updateFields();
     setAttribute(Qt::WA_MouseTracking);

@@ -1,7 +1,7 @@
 #include "ui/widgets/ColorPickerBoard.h"
 
-#include "ui/widgets/ColorExplorer.h"
 #include "ui/widgets/ColorPickerBoardBackground.h"
+#include "ui/widgets/WidgetResources.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -12,7 +12,7 @@
 ColorPickerBoard::ColorPickerBoard(QWidget *parent)
     : QGraphicsView(parent)
 {
-    ColorExplorer::initResources();
+    registerWidgetResources();
     m_blackMarker = QPixmap(QStringLiteral(":/images/icon/point-black.png"));
     m_whiteMarker = QPixmap(QStringLiteral(":/images/icon/point-white.png"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -7,6 +7,7 @@
 #include "ui/widgets/ColorSelectorInvertOverlay.h"
 #include "ui/widgets/ColorSelectorRange.h"
 #include "ui/widgets/IntSliderSpinBox.h"
+#include "ui/widgets/WidgetResources.h"
 
 #include <QCoreApplication>
 #include <QGraphicsEllipseItem>
@@ -35,7 +36,7 @@ static double colorSelectorWrap(double value)
 ColorSelector::ColorSelector(QWidget *parent)
     : QWidget(parent)
 {
-    ColorExplorer::initResources();
+    registerWidgetResources();
     buildForm();
     layout()->setContentsMargins(0, 0, 0, 0);
     m_invertInput->setChecked(m_invert);

@@ -6,6 +6,7 @@
 #include "ui/widgets/CurvesEditorBackground.h"
 #include "ui/widgets/CurvesEditorGraphPoint.h"
 #include "ui/widgets/CurvesEditorHistogram.h"
+#include "ui/widgets/WidgetResources.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ CurvesEditor::CurvesEditor(QWidget *parent)
     , m_greenPen(curvesEditorPen(QColor(0, 219, 0)))
     , m_bluePen(curvesEditorPen(QColor(0, 0, 219)))
 {
-    ColorExplorer::initResources();
+    registerWidgetResources();
     buildForm();
     setContextMenuPolicy(Qt::PreventContextMenu);
     installEventFilter(this);

@@ -1,5 +1,7 @@
 #include "ui/widgets/DirectorySelector.h"
 
+#include "ui/widgets/WidgetResources.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -32,6 +34,7 @@ DirectorySelector::DirectorySelector(QWidget *parent)
     m_browseButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QSize iconSize(16, 16);
     QIcon icon;
+    registerWidgetResources();
     icon.addFile(QStringLiteral(":/images/icon/group-layer-normal.png"), iconSize, QIcon::Normal);
     icon.addFile(QStringLiteral(":/images/icon/group-layer-disabled.png"), iconSize, QIcon::Disabled);
     m_browseButton->setIcon(icon);

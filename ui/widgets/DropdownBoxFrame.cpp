@@ -1,6 +1,7 @@
 #include "ui/widgets/DropdownBoxFrame.h"
 
 #include "ui/shell/StyleHelper.h"
+#include "ui/widgets/WidgetResources.h"
 
 #include <QAction>
 #include <QEvent>
@@ -33,6 +34,7 @@ void DropdownBoxFrame::setParts(QWidget *mainPart, const char *arrowType)
     m_arrowButton->setProperty("type", arrowType);
     m_arrowButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QIcon icon;
+    registerWidgetResources();
     icon.addFile(QStringLiteral(":/images/icon/caret-down-normal.png"), QSize(8, 8), QIcon::Normal);
     icon.addFile(QStringLiteral(":/images/icon/caret-down-disabled.png"), QSize(8, 8), QIcon::Disabled);
     m_arrowButton->setIcon(icon);

@@ -1,5 +1,7 @@
 #include "ui/widgets/FilePicker.h"
 
+#include "ui/widgets/WidgetResources.h"
+
 #include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -40,6 +42,7 @@ FilePicker::FilePicker(const QString &filter, QWidget *parent)
     m_browseButton->setToolTip(tr("Select file"));
     const QSize iconSize(16, 16);
     QIcon icon;
+    registerWidgetResources();
     icon.addFile(QStringLiteral(":/images/icon/file-normal.png"), iconSize, QIcon::Normal);
     icon.addFile(QStringLiteral(":/images/icon/file-disabled.png"), iconSize, QIcon::Disabled);
     m_browseButton->setIcon(icon);

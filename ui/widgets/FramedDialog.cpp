@@ -2,6 +2,7 @@
 
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/WidgetResources.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -37,6 +38,7 @@ FramedDialog::FramedDialog(QWidget *parent)
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_closeButton->setFlat(true);
+    registerWidgetResources();
     m_closeButton->setIcon(QIcon(QStringLiteral(":/images/icon/close-normal.png")));
     header->addWidget(m_closeButton);
     verticalLayout->addWidget(m_header);

@@ -5,6 +5,7 @@
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/LevelsEditorBackground.h"
 #include "ui/widgets/LevelsEditorHistogram.h"
+#include "ui/widgets/WidgetResources.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -34,7 +35,7 @@ const double levelsEditorMaximumGamma = 5.0;
 LevelsEditor::LevelsEditor(QWidget *parent)
     : QWidget(parent)
 {
-    ColorExplorer::initResources();
+    registerWidgetResources();
     buildForm();
     configureInputs();
 

@@ -1,5 +1,7 @@
 #include "ui/widgets/MenuButton.h"
 
+#include "ui/widgets/WidgetResources.h"
+
 #include <QIcon>
 #include <QMenu>
 
@@ -23,6 +25,7 @@ void MenuButton::showCaret()
 {
     setIconSize(QSize(8, 8));
     QIcon caret;
+    registerWidgetResources();
     caret.addFile(QStringLiteral(":/images/icon/caret-down-normal.png"), QSize(), QIcon::Normal);
     caret.addFile(QStringLiteral(":/images/icon/caret-down-normal@2x.png"), QSize(), QIcon::Normal);
     caret.addFile(QStringLiteral(":/images/icon/caret-down-disabled.png"), QSize(), QIcon::Disabled);

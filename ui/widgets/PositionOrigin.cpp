@@ -1,6 +1,7 @@
 #include "ui/widgets/PositionOrigin.h"
 
 #include "ui/shell/StyleHelper.h"
+#include "ui/widgets/WidgetResources.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -39,6 +40,7 @@ PositionOrigin::PositionOrigin(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint);
     // A top-level popup does not inherit the application's sheet from a parent window.
     setStyleSheet(StyleHelper::shared()->styleSheet());
+    registerWidgetResources();
     for (const PositionOriginButtonInfo &info : positionOriginButtons) {
         const Project::Layer::OriginPoint origin = info.origin;
         connect(m_buttons[origin], &QPushButton::released, this, [this, origin]() { pick(origin); });

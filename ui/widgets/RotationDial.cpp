@@ -1,6 +1,7 @@
 #include "ui/widgets/RotationDial.h"
 
 #include "ui/shell/StyleHelper.h"
+#include "ui/widgets/WidgetResources.h"
 
 #include <QLineF>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@ RotationDial::RotationDial(QWidget *parent)
     : QDial(parent)
 {
     StyleHelper::registerResources();
+    registerWidgetResources();
     m_sourceImage = QPixmap(QStringLiteral(":/dial.png"));
     setProperty("type", "tldial");
     setWrapping(true);

@@ -1,5 +1,7 @@
 #include "ui/widgets/SearchInput.h"
 
+#include "ui/widgets/WidgetResources.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -21,6 +23,7 @@ SearchInput::SearchInput(QWidget *parent)
     m_prefixButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QSize iconSize(14, 14);
     QIcon icon;
+    registerWidgetResources();
     icon.addFile(QStringLiteral(":/images/icon/search-normal.png"), iconSize, QIcon::Normal);
     icon.addFile(QStringLiteral(":/images/icon/search-disabled.png"), iconSize, QIcon::Disabled);
     m_prefixButton->setIcon(icon);

@@ -1,5 +1,7 @@
 #include "ui/widgets/ToggleButton.h"
 
+#include "ui/widgets/WidgetResources.h"
+
 #include <QIcon>
 #include <QVariant>
 
@@ -10,6 +12,7 @@ ToggleButton::ToggleButton(QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QSize caretSize(8, 8);
     QIcon caret;
+    registerWidgetResources();
     caret.addFile(QStringLiteral(":/images/icon/caret-right-normal.png"), caretSize, QIcon::Normal, QIcon::Off);
     caret.addFile(QStringLiteral(":/images/icon/caret-right-disabled.png"), caretSize, QIcon::Disabled, QIcon::Off);
     caret.addFile(QStringLiteral(":/images/icon/caret-down-normal.png"), caretSize, QIcon::Normal, QIcon::On);

@@ -23,7 +23,7 @@ static void registerAllResources()
     Q_INIT_RESOURCE(dialogs);
     Q_INIT_RESOURCE(cursors);
     Q_INIT_RESOURCE(hud);
-    Q_INIT_RESOURCE(ColorWidgets);
+    Q_INIT_RESOURCE(widgets);
 }
 
 namespace {
