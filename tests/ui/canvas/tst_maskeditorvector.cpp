@@ -321,7 +321,8 @@ private slots:
         QVERIFY(near(m_mask->points().first().point, normalised(corners.at(0))));
     }
 
-    // Escape leaves Draw mode for Select; arrows nudge the selected point and the release closes the entry.
+    // Escape leaves Draw mode for Select; arrows nudge the selected point and the release closes the entry;
+    // M and S change its type; Ctrl+A selects every point.
     void keys()
     {
         clickAll({{250, 200}, {350, 200}});
@@ -337,6 +338,8 @@ private slots:
         QCOMPARE(int(m_mask->points().at(1).type), int(ProjectVectorMaskPoint::Mirrored));
         m_fixture.key(Qt::Key_S);
         QCOMPARE(int(m_mask->points().at(1).type), int(ProjectVectorMaskPoint::Straight));
+        m_fixture.key(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(m_mask->selectedPoints().size(), 2);
     }
 
     // The mask removed while its editor is live: the editor goes and nothing is pushed against it.
