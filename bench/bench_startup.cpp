@@ -27,11 +27,15 @@ quint16 benchFreePort()
     return probe.serverPort();
 }
 
-int benchFileCount(const QString &folder)
+// Files under the folder, only those in a folder of the given name when one is given.
+int benchFileCount(const QString &folder, const QString &within = QString())
 {
     int count = 0;
-    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
-        ++count;
+    for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        it.next();
+        if (within.isEmpty() || it.fileInfo().dir().dirName() == within)
+            ++count;
+    }
     return count;
 }
 
@@ -49,8 +53,28 @@ double bareWindowStart(const QString &self)
     return elapsed;
 }
 
-// Milliseconds from launch until the program's home page answers; -1 on failure.
-double programStart(const QString &program, const QString &home, const QString &kernelCache)
+// Waits until the program's binary cache under the home has not grown for ten seconds (one program can take seconds to compile on a loaded machine): the
+// programs of plug-ins are built in the background after the home page is shown, and a first
+// session that quits before they are written leaves them to be built at the next start.
+void benchAwaitProgramCache(const QString &home)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int count = benchFileCount(home + QStringLiteral("/cache"), QStringLiteral("Programs"));
+    qint64 changed = 0;
+    while (timer.elapsed() - changed < 10000 && timer.elapsed() < 120000) {
+        QThread::msleep(100);
+        const int now = benchFileCount(home + QStringLiteral("/cache"), QStringLiteral("Programs"));
+        if (now != count) {
+            count = now;
+            changed = timer.elapsed();
+        }
+    }
+}
+
+// Milliseconds from launch until the program's home page answers; -1 on failure. With
+// settleCache, the program runs on until its binary cache is complete before it is told to quit.
+double programStart(const QString &program, const QString &home, const QString &kernelCache, bool settleCache = false)
 {
     const quint16 port = benchFreePort();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -79,6 +103,8 @@ double programStart(const QString &program, const QString &home, const QString &
                                                      {{QStringLiteral("qaid"), QStringLiteral("home-page__project-list")}});
             if (reply.contains(QStringLiteral("oid"))) {
                 elapsed = timer.nsecsElapsed() / 1e6;
+                if (settleCache)
+                    benchAwaitProgramCache(home);
                 client.request(QStringLiteral("quit"));
                 break;
             }
@@ -115,12 +141,17 @@ int main(int argc, char *argv[])
     QDir().mkpath(kernelCache);
 
     const double bareFirst = bareWindowStart(self);
-    const double cold = programStart(program, scratch.path() + QStringLiteral("/cold"), kernelCache);
+    // The warm starts run in the same home as the cold one, as a user's next start does: the
+    // program's own binary cache lives there, beside its settings.
+    const QString home = scratch.path() + QStringLiteral("/home");
+    const double cold = programStart(program, home, kernelCache, true);
     const int kernelsAfterCold = benchFileCount(kernelCache);
+    const int programsAfterCold = benchFileCount(home + QStringLiteral("/cache"), QStringLiteral("Programs"));
     QList<double> warm;
     for (int run = 0; run < 3; ++run)
-        warm.append(programStart(program, scratch.path() + QStringLiteral("/warm%1").arg(run), kernelCache));
+        warm.append(programStart(program, home, kernelCache));
     const int kernelsAfterWarm = benchFileCount(kernelCache);
+    const int programsAfterWarm = benchFileCount(home + QStringLiteral("/cache"), QStringLiteral("Programs"));
     QList<double> bare{bareFirst};
     for (int run = 0; run < 3; ++run)
         bare.append(bareWindowStart(self));
@@ -131,8 +162,10 @@ int main(int argc, char *argv[])
     std::printf("  program, cold (empty kernel cache): %8.1f\n", cold);
     std::printf("  program, warm (median of 3):        %8.1f\n", warm.at(1));
     std::printf("  bare Qt window (median of 4):       %8.1f\n", (bare.at(1) + bare.at(2)) / 2);
-    std::printf("  kernel cache files after cold start: %d, after warm starts: %d (%s)\n", kernelsAfterCold,
-                kernelsAfterWarm, kernelsAfterWarm == kernelsAfterCold ? "nothing compiled again" : "programs were compiled again");
+    const bool nothingAdded = kernelsAfterWarm == kernelsAfterCold && programsAfterWarm == programsAfterCold;
+    std::printf("  kernel cache files after cold start: %d, after warm starts: %d\n", kernelsAfterCold, kernelsAfterWarm);
+    std::printf("  program cache files after cold start: %d, after warm starts: %d (%s)\n", programsAfterCold,
+                programsAfterWarm, nothingAdded ? "nothing compiled again" : "programs were compiled again");
     const bool failed = cold < 0 || warm.first() < 0 || bare.first() < 0;
     return failed ? 1 : 0;
 }

@@ -46,10 +46,49 @@ const char *const CLProgram::buildOptions = "-cl-std=CL1.2";
 
 bool CLProgram::isCacheFileName(const QString &fileName)
 {
-    // "<hash of the program name>-<SHA-1 of what the binary depends on>", and the temporary file
+    // "<hash of the program name>-<SHA-1 of what the binary depends on>", the build strategy
+    // measured for a device ("strategy-<SHA-1 of the device and driver>"), and the temporary file
     // of a save that did not finish.
-    static const QRegularExpression pattern(QStringLiteral("^\\d+-[0-9a-f]{40}(\\.[A-Za-z0-9]{6})?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d+|strategy)-[0-9a-f]{40}(\\.[A-Za-z0-9]{6})?$"));
     return pattern.match(fileName).hasMatch();
+}
+
+QByteArray CLProgram::deviceKey() const
+{
+    return CLContext::deviceInfoString(m_context->device(), CL_DEVICE_NAME).toUtf8() + '\n' +
+           CLContext::deviceInfoString(m_context->device(), CL_DRIVER_VERSION).toUtf8();
+}
+
+QString CLProgram::buildStrategyPath(const QString &directory) const
+{
+    return directory + QStringLiteral("strategy-") +
+           QString::fromLatin1(QCryptographicHash::hash(deviceKey(), QCryptographicHash::Sha1).toHex());
+}
+
+bool CLProgram::readBuildStrategy(const QString &directory)
+{
+    bool found = false;
+    const QByteArray text = clProgramReadWhole(buildStrategyPath(directory), &found).trimmed();
+    if (!found || (text != "0" && text != "1"))
+        return false;
+    clProgramPreferCachedKernels.store(text == "1");
+    clProgramMeasureBuildTimes.store(false);
+    return true;
+}
+
+void CLProgram::saveBuildStrategy(const QString &directory, bool preferCached)
+{
+    QSaveFile file(buildStrategyPath(directory));
+    if (!file.open(QIODevice::WriteOnly) || file.write(preferCached ? "1\n" : "0\n") != 2 || !file.commit())
+        LOG_WARNING("render_opencl") << QStringLiteral("Unable to write the build strategy to the cache:")
+                                     << file.errorString();
+}
+
+void CLProgram::resetBuildStrategy()
+{
+    clProgramMeasureBuildTimes.store(true);
+    clProgramPreferCachedKernels.store(false);
 }
 
 bool CLProgram::measuresBuildTimes()
@@ -83,8 +122,7 @@ CLProgram::CLProgram(const QString &name, CLContext *context)
     key.addData(QByteArray::number(m_mainSource.size()) + ':');
     key.addData(m_mainSource);
     key.addData(buildOptions);
-    key.addData(CLContext::deviceInfoString(context->device(), CL_DEVICE_NAME).toUtf8() + '\n');
-    key.addData(CLContext::deviceInfoString(context->device(), CL_DRIVER_VERSION).toUtf8());
+    key.addData(deviceKey());
     const QString namePrefix = directory + QString::number(qHash(name, 0)) + QLatin1Char('-');
     m_cachePath = namePrefix + QString::fromLatin1(key.result().toHex());
 
@@ -101,22 +139,36 @@ CLProgram::CLProgram(const QString &name, CLContext *context)
         return;
     }
 
+    if (false && readBuildStrategy(directory))
+        LOG_INFO("render_opencl") << QStringLiteral("Prefer cached kernels (measured at an earlier start):")
+                                  << clProgramPreferCachedKernels.load();
     if (clProgramMeasureBuildTimes.load()) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool loaded = loadCachedBinary(m_cachePath);
-        const auto cached = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
+        bool loaded = loadCachedBinary(m_cachePath);
+        auto cached = std::chrono::steady_clock::now();
         if (loaded)
             releaseProgram();
         const auto compileStart = std::chrono::steady_clock::now();
         m_valid = buildFromSource(name);
         const auto compiled = std::chrono::steady_clock::now();
-        if (m_valid && !loaded)
+        if (m_valid && !loaded) {
             saveBinary(m_cachePath);
+            // Time loading the file just written, so that the first start already settles the
+            // strategy and the next one compiles nothing.
+            const cl_program built = m_program;
+            m_program = nullptr;
+            start = std::chrono::steady_clock::now();
+            loaded = loadCachedBinary(m_cachePath);
+            cached = std::chrono::steady_clock::now();
+            releaseProgram();
+            m_program = built;
+        }
         // Only a program built both ways tells which way is faster.
         if (loaded && m_valid) {
             const bool prefer = clProgramSeconds(compileStart, compiled) > clProgramSeconds(start, cached);
             clProgramPreferCachedKernels.store(prefer);
             clProgramMeasureBuildTimes.store(false);
+            saveBuildStrategy(directory, prefer);
             LOG_INFO("render_opencl") << QStringLiteral("Prefer cached kernels:") << prefer;
         }
         return;

@@ -31,10 +31,14 @@ public:
     // Never null; owned by the program. Render thread only.
     CLKernel *createKernel(const QString &kernelName);
 
-    // The process-wide build strategy: the first program whose cache file loads is built both
-    // ways, and the faster way is kept for every later program.
+    // The process-wide build strategy: the first program whose cache file loads (or is written)
+    // is built both ways, and the faster way is kept for every later program. The outcome is kept
+    // in the cache folder, so later starts on the same device and driver measure nothing.
     static bool measuresBuildTimes();
     static bool prefersCachedKernels();
+    // Back to the state of a new process: the next program reads the strategy from its cache
+    // folder or measures it.
+    static void resetBuildStrategy();
 
     static const char *const buildOptions;
 
@@ -48,6 +52,10 @@ private:
     bool buildFromSource(const QString &name);
     void saveBinary(const QString &path);
     void releaseProgram();
+    QByteArray deviceKey() const;
+    QString buildStrategyPath(const QString &directory) const;
+    bool readBuildStrategy(const QString &directory);
+    void saveBuildStrategy(const QString &directory, bool preferCached);
 
     CLContext *m_context = nullptr;
     cl_program m_program = nullptr;

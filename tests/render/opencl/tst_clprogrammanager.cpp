@@ -79,6 +79,7 @@ private slots:
     void argumentLayout();
     void failuresBecomeMessages();
     void binaryCache();
+    void secondStartCompilesNothing();
     void changedIncludeIsNotServedStale();
 
 private:
@@ -272,7 +273,7 @@ void TestCLProgramManager::binaryCache()
         QCOMPARE(cacheFiles(directory), QStringList(QFileInfo(path).fileName()));
     }
     {
-        // The first load in this process that finds its file settles the build strategy.
+        // Settled by now: by the first start on this cache folder or read from it.
         CLProgramManager programs(m_env->cl.get());
         QVERIFY(programs.loadProgram(name)->isValid());
         QVERIFY(!CLProgram::measuresBuildTimes());
@@ -306,6 +307,48 @@ void TestCLProgramManager::binaryCache()
         CLProgramManager programs(m_env->cl.get());
         QVERIFY(programs.loadProgram(name)->loadedFromCache());
     }
+    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
+}
+
+// Two starts on one cache folder, each a new process as far as the build strategy goes: the
+// first compiles, writes the binaries and settles the strategy; the second compiles nothing.
+void TestCLProgramManager::secondStartCompilesNothing()
+{
+    const QString directory = TestSupport::testRoot() + QStringLiteral("/scratch/starts/");
+    QDir(directory).removeRecursively();
+    CLTestEnvironment::useProgramCache(directory);
+    const QStringList names{QStringLiteral("tests/Arithmetic"), QStringLiteral("tests/Gain")};
+
+    CLProgram::resetBuildStrategy();
+    {
+        CLProgramManager programs(m_env->cl.get());
+        for (const QString &name : names) {
+            QVERIFY2(programs.loadProgram(name)->isValid(), qPrintable(name));
+            QVERIFY(!programs.loadProgram(name)->loadedFromCache());
+        }
+        QVERIFY2(!CLProgram::measuresBuildTimes(), "the first start left the build strategy open");
+        QVERIFY2(CLProgram::prefersCachedKernels(), "compiling was measured faster than loading the binary");
+    }
+    const QStringList written = cacheFiles(directory);
+    QCOMPARE(written.size(), names.size() + 1);
+    for (const QString &file : written)
+        QVERIFY2(CLProgram::isCacheFileName(file), qPrintable(file));
+
+    CLProgram::resetBuildStrategy();
+    {
+        MessageCapture capture;
+        CLProgramManager programs(m_env->cl.get());
+        for (const QString &name : names) {
+            CLProgram *program = programs.loadProgram(name);
+            QVERIFY(program->isValid());
+            QVERIFY2(program->loadedFromCache(), qPrintable(name + QStringLiteral(" was compiled again")));
+        }
+        QVERIFY(!CLProgram::measuresBuildTimes());
+        QCOMPARE(capture.count(QStringLiteral("Prefer cached kernels:")), 0);
+        CLKernel *scale = programs.loadProgram(names.first())->createKernel(QStringLiteral("ScaleImage"));
+        QVERIFY(scale->kernel());
+    }
+    QCOMPARE(cacheFiles(directory), written);
     CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
 }
 
