@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -27,16 +28,21 @@ quint16 benchFreePort()
     return probe.serverPort();
 }
 
-// Files under the folder, only those in a folder of the given name when one is given.
-int benchFileCount(const QString &folder, const QString &within = QString())
+// Paths of the files under the folder, only those in a folder of the given name when one is given.
+QSet<QString> benchFiles(const QString &folder, const QString &within = QString())
 {
-    int count = 0;
+    QSet<QString> files;
     for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
         it.next();
         if (within.isEmpty() || it.fileInfo().dir().dirName() == within)
-            ++count;
+            files.insert(it.filePath().mid(folder.size()));
     }
-    return count;
+    return files;
+}
+
+int benchFileCount(const QString &folder, const QString &within = QString())
+{
+    return benchFiles(folder, within).size();
 }
 
 // Milliseconds from launch until the bare window has been shown and its event loop has run once.
@@ -145,12 +151,14 @@ int main(int argc, char *argv[])
     // program's own binary cache lives there, beside its settings.
     const QString home = scratch.path() + QStringLiteral("/home");
     const double cold = programStart(program, home, kernelCache, true);
-    const int kernelsAfterCold = benchFileCount(kernelCache);
+    const QSet<QString> kernelFilesAfterCold = benchFiles(kernelCache);
+    const int kernelsAfterCold = kernelFilesAfterCold.size();
     const int programsAfterCold = benchFileCount(home + QStringLiteral("/cache"), QStringLiteral("Programs"));
     QList<double> warm;
     for (int run = 0; run < 3; ++run)
         warm.append(programStart(program, home, kernelCache));
-    const int kernelsAfterWarm = benchFileCount(kernelCache);
+    const QSet<QString> kernelFilesAfterWarm = benchFiles(kernelCache);
+    const int kernelsAfterWarm = kernelFilesAfterWarm.size();
     const int programsAfterWarm = benchFileCount(home + QStringLiteral("/cache"), QStringLiteral("Programs"));
     QList<double> bare{bareFirst};
     for (int run = 0; run < 3; ++run)
@@ -164,6 +172,8 @@ int main(int argc, char *argv[])
     std::printf("  bare Qt window (median of 4):       %8.1f\n", (bare.at(1) + bare.at(2)) / 2);
     const bool nothingAdded = kernelsAfterWarm == kernelsAfterCold && programsAfterWarm == programsAfterCold;
     std::printf("  kernel cache files after cold start: %d, after warm starts: %d\n", kernelsAfterCold, kernelsAfterWarm);
+    for (const QString &added : kernelFilesAfterWarm - kernelFilesAfterCold)
+        std::printf("    added by a warm start: %s\n", qPrintable(added));
     std::printf("  program cache files after cold start: %d, after warm starts: %d (%s)\n", programsAfterCold,
                 programsAfterWarm, nothingAdded ? "nothing compiled again" : "programs were compiled again");
     const bool failed = cold < 0 || warm.first() < 0 || bare.first() < 0;
