@@ -139,7 +139,7 @@ CLProgram::CLProgram(const QString &name, CLContext *context)
         return;
     }
 
-    if (false && readBuildStrategy(directory))
+    if (clProgramMeasureBuildTimes.load() && readBuildStrategy(directory))
         LOG_INFO("render_opencl") << QStringLiteral("Prefer cached kernels (measured at an earlier start):")
                                   << clProgramPreferCachedKernels.load();
     if (clProgramMeasureBuildTimes.load()) {
