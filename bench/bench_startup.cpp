@@ -34,6 +34,9 @@ QSet<QString> benchFiles(const QString &folder, const QString &within = QString(
     QSet<QString> files;
     for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
         it.next();
+        // The kernel cache's scratch files ("tempfile_...", one a process) are no builds.
+        if (it.fileName().startsWith(QLatin1String("tempfile_")))
+            continue;
         if (within.isEmpty() || it.fileInfo().dir().dirName() == within)
             files.insert(it.filePath().mid(folder.size()));
     }
