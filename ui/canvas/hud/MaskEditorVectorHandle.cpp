@@ -52,7 +52,6 @@ void MaskEditorVectorHandle::setUp()
     setHandlesChildEvents(true);
     setZValue(5002);
     setCursor(CursorUtilities::cursor(CursorUtilities::MaskSelectPoint));
-    installEventFilter(m_editor);
 }
 
 void MaskEditorVectorHandle::initControlPoints(const QPointF &cp1, const QPointF &cp2)
