@@ -7,6 +7,14 @@
 __constant sampler_t clarityNearest = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
 __constant sampler_t clarityLinear = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_LINEAR;
 
+// The texel at a pixel position, positions past the image repeating its edge as the nearest
+// clamping sampler gives them; read without a sampler, whose addressing costs several times the
+// fetch on the CPU devices.
+float4 clarityTexel(read_only image2d_t image, int2 p)
+{
+    return read_imagef(image, clamp(p, (int2)(0), (int2)(get_image_width(image) - 1, get_image_height(image) - 1)));
+}
+
 // Halving with a cross of five bilinear samples, each negative part dropped. The samples fall on
 // pixel borders, so each is the mean of a 2 x 2 block, and clamping a sample into the valid area
 // is clamping its pixel indices: twelve plain reads replace five filtered ones, which the device
@@ -50,7 +58,7 @@ __kernel void UpsampleSubtract(read_only image2d_t coarse, read_only image2d_t f
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= outSize.x || p.y >= outSize.y || p.x >= get_image_width(out) || p.y >= get_image_height(out))
         return;
-    const float4 f = read_imagef(fine, clarityNearest, convert_float2(p) + 0.5f);
+    const float4 f = clarityTexel(fine, p);
     write_imagef(out, p, f - clarityUpsample(coarse, p, scale));
 }
 
@@ -60,7 +68,7 @@ __kernel void UpsampleAdd(read_only image2d_t coarse, read_only image2d_t laplac
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= outSize.x || p.y >= outSize.y || p.x >= get_image_width(out) || p.y >= get_image_height(out))
         return;
-    const float4 f = read_imagef(laplacian, clarityNearest, convert_float2(p) + 0.5f);
+    const float4 f = clarityTexel(laplacian, p);
     const float4 c = clarityUpsample(coarse, p, scale);
     write_imagef(out, p, (float4)(f.xyz + c.xyz, 1.0f));
 }
@@ -71,7 +79,7 @@ __kernel void ConvertToLuminance(read_only image2d_t in, write_only image2d_t ou
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= get_image_width(out) || p.y >= get_image_height(out))
         return;
-    const float4 c = encodeWorkingSpace(fmax(read_imagef(in, clarityNearest, convert_float2(p) + 0.5f), (float4)(0.0f)),
+    const float4 c = encodeWorkingSpace(fmax(clarityTexel(in, p), (float4)(0.0f)),
                                         wideGamut);
     const float y = fmax(dot(c.xyz, (float3)(0.299f, 0.587f, 0.114f)), 0.0f);
     write_imagef(out, p, (float4)(y, y, y, 1.0f));
@@ -106,7 +114,7 @@ __kernel void rTransform4(read_only image2d_t lum, write_only image2d_t out, flo
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= get_image_width(out) || p.y >= get_image_height(out))
         return;
-    const float y = read_imagef(lum, clarityNearest, convert_float2(p) + 0.5f).x;
+    const float y = clarityTexel(lum, p).x;
     write_imagef(out, p, (float4)(clarityRemap(y, reference.x, sigma.x, alpha.x, beta.x),
                                   clarityRemap(y, reference.y, sigma.y, alpha.y, beta.y),
                                   clarityRemap(y, reference.z, sigma.z, alpha.z, beta.z),
@@ -117,7 +125,7 @@ __kernel void rTransform4(read_only image2d_t lum, write_only image2d_t out, flo
 // upsampled.
 float4 clarityCoefficients(read_only image2d_t coarse, read_only image2d_t fine, int2 p)
 {
-    return read_imagef(fine, clarityNearest, convert_float2(p) + 0.5f) - clarityUpsample(coarse, p, 2.0f);
+    return clarityTexel(fine, p) - clarityUpsample(coarse, p, 2.0f);
 }
 
 // The base Laplacian level's share of the two reference intervals around the current pyramid's
@@ -137,7 +145,7 @@ __kernel void InterpolateLocalLaplacian(read_only image2d_t previousCoarse, read
     if (p.x >= size.x || p.y >= size.y || p.x >= get_image_width(baseLaplacian) ||
         p.y >= get_image_height(baseLaplacian))
         return;
-    const float y = read_imagef(baseGaussian, clarityNearest, convert_float2(p) + 0.5f).x;
+    const float y = clarityTexel(baseGaussian, p).x;
     float t = (y - references.y) / (references.z - references.y);
     if ((ends & 1) != 0)
         t = fmax(t, 0.0f);
