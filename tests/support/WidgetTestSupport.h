@@ -28,6 +28,31 @@ inline void whenPopupOpens(std::function<void(QWidget *)> action)
     timer->start();
 }
 
+// Runs `action` on the next modal dialog of type T once it is shown, from inside its own event
+// loop (a question box may be queued and shown later, so the test waits for it rather than
+// expecting it at once). A dialog the action leaves open is rejected after three seconds, so that a
+// failing test cannot hang.
+template <typename T>
+inline void whenModalOpens(std::function<void(T *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            QTimer::singleShot(3000, dialog, [dialog] { dialog->reject(); });
+            action(dialog);
+        }
+    });
+    timer->start();
+    QTimer::singleShot(5000, timer, [timer] {
+        timer->stop();
+        timer->deleteLater();
+    });
+}
+
 // Shows `window` and waits until it is the active window.
 inline void showActive(QWidget *window)
 {

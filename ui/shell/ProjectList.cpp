@@ -287,22 +287,36 @@ void ProjectList::showItemMenu(const QModelIndex &index, const QPoint &pos)
 {
     if (!index.isValid())
         return;
+    // The cache may rebuild the model while the menu is open: the entries act on the card of the
+    // same project found again, never on whatever card took its row.
+    const QString key = index.data(ProjectListProxyModel::KeyRole).toString();
     auto *menu = new QMenu(this);
     menu->setProperty("qaid", QStringLiteral("project-item-menu"));
-    connect(menu->addAction(projectListText("Open")), &QAction::triggered, this, [this, index] { openProjectAtIndex(index); });
+    connect(menu->addAction(projectListText("Open")), &QAction::triggered, this,
+            [this, key] { openProjectAtIndex(cardForKey(key)); });
     connect(menu->addAction(projectListText("Delete project")), &QAction::triggered, this,
-            [this, index] { deleteProjectAtIndex(index); });
+            [this, key] { deleteProjectAtIndex(cardForKey(key)); });
     const bool hidden = index.data(ProjectListProxyModel::HiddenRole).toBool();
     connect(menu->addAction(hidden ? projectListText("Unhide") : projectListText("Hide")), &QAction::triggered, this,
-            [this, index] { toggleProjectAtIndex(index); });
+            [this, key] { toggleProjectAtIndex(cardForKey(key)); });
     menu->adjustSize();
     connect(menu->addAction(projectListText("Show in Windows Explorer")), &QAction::triggered, this,
-            [this, index] { revealProjectAtIndex(index); });
+            [this, key] { revealProjectAtIndex(cardForKey(key)); });
     QPoint topLeft = mapToGlobal(QPoint(pos.x() - menu->width(), pos.y()));
     if (topLeft.x() < 0)
         topLeft = mapToGlobal(pos);
     menu->exec(topLeft);
     menu->deleteLater();
+}
+
+QModelIndex ProjectList::cardForKey(const QString &key) const
+{
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex source = m_model->index(row, 0);
+        if (source.data(ProjectListProxyModel::KeyRole).toString() == key)
+            return m_proxy->mapFromSource(source);
+    }
+    return QModelIndex();
 }
 
 void ProjectList::openProjectAtIndex(const QModelIndex &index)
@@ -332,6 +346,10 @@ void ProjectList::deleteProjectAtIndex(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
+    // The cache may rebuild the model while the question is open: the file deleted is the one the
+    // user was asked about, and its card is looked up again afterwards.
+    const QString path = index.data(ProjectListProxyModel::PathRole).toString();
+    const QString key = index.data(ProjectListProxyModel::KeyRole).toString();
     if (!App::Settings::instance().contains(QStringLiteral("delete-project-from-list"), App::User)) {
         auto *dialog = new MessageDialog(this);
         dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -350,13 +368,13 @@ void ProjectList::deleteProjectAtIndex(const QModelIndex &index)
             return;
         }
     }
-    const QString path = index.data(ProjectListProxyModel::PathRole).toString();
-    const QString key = index.data(ProjectListProxyModel::KeyRole).toString();
     if (!QFile::remove(path)) {
         showError(this, projectListText("Unable to delete file."));
         return;
     }
-    m_model->removeRow(m_proxy->mapToSource(index).row());
+    const QModelIndex card = cardForKey(key);
+    if (card.isValid())
+        m_model->removeRow(m_proxy->mapToSource(card).row());
     if (m_projectCache)
         m_projectCache->remove(key);
 }

@@ -65,6 +65,9 @@ private:
     void rebuildTemplatesMenu();
     void updateGridSize();
     void makeFirstRowCurrent();
+    // The card of the project with this cache key, as an index of the proxy; invalid when the
+    // project is no longer listed or is filtered out.
+    QModelIndex cardForKey(const QString &key) const;
 
     QPointer<App::ProjectCache> m_projectCache;
     QList<Project::ProjectTemplatePtr> m_templates;

@@ -1,12 +1,20 @@
 #include "app/Application.h"
 #include "app/ProjectCache.h"
+#include "app/Settings.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/shell/ProjectList.h"
+#include "ui/widgets/MessageDialog.h"
 
 #include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
@@ -36,9 +44,21 @@ class ProjectListTest : public QObject
 private slots:
     void initTestCase();
     void savedProjectsShowAsCardsAndSearchIgnoresCase();
+    void sortOrderIsRememberedAcrossARestart_data();
+    void sortOrderIsRememberedAcrossARestart();
+    void hiddenProjectsLeaveTheGridUntilShown();
+    void deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion_data();
+    void deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion();
+    void damagedProjectIndexShowsTheEmptyState();
 
 private:
     QStringList visibleNames() const;
+    QStringList shownNames(ProjectList *list) const;
+    QString addProject(const QString &name);
+    QModelIndex cardNamed(const QString &name) const;
+    static QStringList hiddenInCache();
+    QStringList cardMenuEntries(const QString &name);
+    void chooseFromCardMenu(const QString &name, const QString &entry);
 
     QString m_folder;
     ProjectList *m_list = nullptr;
@@ -89,6 +109,254 @@ void ProjectListTest::savedProjectsShowAsCardsAndSearchIgnoresCase()
     QTRY_VERIFY(visibleNames().isEmpty());
     QTest::keyClick(field, Qt::Key_Backspace);
     QTRY_COMPARE(visibleNames().size(), 30);
+}
+
+QStringList ProjectListTest::shownNames(ProjectList *list) const
+{
+    QStringList names;
+    QAbstractItemModel *model = list->listView()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names.append(model->index(row, 0).data().toString());
+    return names;
+}
+
+QString ProjectListTest::addProject(const QString &name)
+{
+    const QString path = m_folder + QLatin1Char('/') + name + QStringLiteral(".brelvo");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write("project");
+    file.close();
+    static_cast<App::Application *>(QCoreApplication::instance())->projectCache()->upsert(path, name, QPixmap());
+    return path;
+}
+
+QModelIndex ProjectListTest::cardNamed(const QString &name) const
+{
+    QAbstractItemModel *model = m_list->listView()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, 0).data().toString() == name)
+            return model->index(row, 0);
+    }
+    return QModelIndex();
+}
+
+QStringList ProjectListTest::hiddenInCache()
+{
+    QStringList names;
+    for (const App::ProjectCacheEntry &entry : static_cast<App::Application *>(QCoreApplication::instance())->projectCache()->entries()) {
+        if (entry.hidden)
+            names.append(entry.filename);
+    }
+    return names;
+}
+
+// Right-clicks the card and reads its menu's entries.
+QStringList ProjectListTest::cardMenuEntries(const QString &name)
+{
+    QStringList entries;
+    TestSupport::whenPopupOpens([&entries](QWidget *popup) {
+        for (QAction *action : popup->actions())
+            entries.append(action->text());
+        popup->close();
+    });
+    chooseFromCardMenu(name, QString());
+    return entries;
+}
+
+// Right-clicks the card, as a user does, and picks `entry` from its menu (none when empty; the
+// caller then handles the menu itself).
+void ProjectListTest::chooseFromCardMenu(const QString &name, const QString &entry)
+{
+    const QModelIndex card = cardNamed(name);
+    QVERIFY2(card.isValid(), qPrintable(name));
+    QListView *view = m_list->listView();
+    view->scrollTo(card);
+    const QPoint at = view->visualRect(card).center();
+    if (!entry.isEmpty()) {
+        TestSupport::whenPopupOpens([entry](QWidget *popup) {
+            auto *menu = qobject_cast<QMenu *>(popup);
+            for (QAction *action : popup->actions()) {
+                if (action->text() == entry)
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            }
+        });
+    }
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+}
+
+void ProjectListTest::sortOrderIsRememberedAcrossARestart_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("dateRole");
+    QTest::newRow("opened") << 0 << "Opened recently" << int(ProjectListProxyModel::OpenedRole);
+    QTest::newRow("modified") << 1 << "Modified recently" << int(ProjectListProxyModel::ModifiedRole);
+    QTest::newRow("created") << 2 << "Created recently" << int(ProjectListProxyModel::CreatedRole);
+    QTest::newRow("a-z") << 3 << "Project name A-Z" << -1;
+    QTest::newRow("z-a") << 4 << "Project name Z-A" << -1;
+}
+
+void ProjectListTest::sortOrderIsRememberedAcrossARestart()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, text);
+    QFETCH(int, dateRole);
+    App::ProjectCache *cache = static_cast<App::Application *>(QCoreApplication::instance())->projectCache();
+    if (!cardNamed(QStringLiteral("Zebra")).isValid()) {
+        QVERIFY(!addProject(QStringLiteral("Zebra")).isEmpty());
+        QVERIFY(!addProject(QStringLiteral("apple")).isEmpty());
+        cache->setOpened(App::ProjectCache::keyForPath(m_folder + QStringLiteral("/Holiday 3.brelvo")),
+                         QDateTime::currentDateTime().addDays(1));
+        QTRY_VERIFY(cardNamed(QStringLiteral("apple")).isValid());
+    }
+
+    auto *sort = m_list->findChild<QPushButton *>(QStringLiteral("sortButton"));
+    TestSupport::whenPopupOpens([entry](QWidget *popup) {
+        auto *menu = qobject_cast<QMenu *>(popup);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(entry)).center());
+    });
+    QTest::mouseClick(sort, Qt::LeftButton);
+    QTRY_COMPARE(sort->text(), QStringLiteral("SORT: ") + text);
+    QCOMPARE(App::Settings::instance().value(QStringLiteral("home/sortOrder"), -1).toInt(), entry);
+
+    // A new browser, as at the next start, comes back in the order chosen.
+    ProjectList restarted;
+    restarted.resize(1269, 721);
+    QCOMPARE(restarted.findChild<QPushButton *>(QStringLiteral("sortButton"))->text(), QStringLiteral("SORT: ") + text);
+    const QStringList names = shownNames(&restarted);
+    QStringList before = shownNames(m_list);
+    QStringList after = names;
+    before.sort();
+    after.sort();
+    QCOMPARE(after, before);
+    if (dateRole < 0) {
+        // Names compare case-sensitively: upper case sorts before lower case.
+        const int zebra = names.indexOf(QStringLiteral("Zebra"));
+        const int apple = names.indexOf(QStringLiteral("apple"));
+        QVERIFY(entry == 3 ? zebra < apple : apple < zebra);
+        QStringList expected = names;
+        std::sort(expected.begin(), expected.end());
+        if (entry == 4)
+            std::reverse(expected.begin(), expected.end());
+        QCOMPARE(names, expected);
+    } else {
+        QAbstractItemModel *model = restarted.listView()->model();
+        for (int row = 1; row < model->rowCount(); ++row) {
+            QVERIFY2(model->index(row - 1, 0).data(dateRole).toDateTime() >= model->index(row, 0).data(dateRole).toDateTime(),
+                     qPrintable(names.at(row)));
+        }
+        if (entry == 0)
+            QCOMPARE(names.first(), QStringLiteral("Holiday 3"));
+    }
+}
+
+void ProjectListTest::hiddenProjectsLeaveTheGridUntilShown()
+{
+    const QString name = QStringLiteral("Studio 4");
+    QTRY_VERIFY(cardNamed(name).isValid());
+    QCOMPARE(cardMenuEntries(name), (QStringList{QStringLiteral("Open"), QStringLiteral("Delete project"), QStringLiteral("Hide"),
+                                                 QStringLiteral("Show in Windows Explorer")}));
+    chooseFromCardMenu(name, QStringLiteral("Hide"));
+    QTRY_VERIFY(!cardNamed(name).isValid());
+    QTRY_COMPARE(hiddenInCache(), QStringList{name});
+
+    auto *showHidden = m_list->findChild<QCheckBox *>(QStringLiteral("showHiddenProjectsCheckbox"));
+    QTest::mouseClick(showHidden, Qt::LeftButton, {}, showHidden->rect().center());
+    QTRY_VERIFY(cardNamed(name).isValid());
+    QCOMPARE(cardMenuEntries(name).at(2), QStringLiteral("Unhide"));
+    chooseFromCardMenu(name, QStringLiteral("Unhide"));
+    QTest::mouseClick(showHidden, Qt::LeftButton, {}, showHidden->rect().center());
+    QTRY_VERIFY(!showHidden->isChecked());
+    QTRY_VERIFY(cardNamed(name).isValid());
+    QTRY_VERIFY(hiddenInCache().isEmpty());
+}
+
+void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion_data()
+{
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("no") << false << int(QDialogButtonBox::No) << false;
+    QTest::newRow("ticked no") << true << int(QDialogButtonBox::No) << false;
+    QTest::newRow("ticked close") << true << -1 << false;
+    QTest::newRow("yes") << false << int(QDialogButtonBox::Yes) << true;
+    QTest::newRow("ticked yes") << true << int(QDialogButtonBox::Yes) << true;
+}
+
+void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion()
+{
+    QFETCH(bool, tick);
+    QFETCH(int, answer);
+    QFETCH(bool, deleted);
+    App::Settings::instance().unset(QStringLiteral("delete-project-from-list"), App::User);
+    const QString name = QStringLiteral("Doomed ") + QTest::currentDataTag();
+    const QString path = addProject(name);
+    QVERIFY(!path.isEmpty());
+    QTRY_VERIFY(cardNamed(name).isValid());
+
+    bool asked = false;
+    TestSupport::whenModalOpens<MessageDialog>([&asked, tick, answer](MessageDialog *dialog) {
+        asked = true;
+        if (tick) {
+            auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("dontShowMe"));
+            QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        }
+        if (answer < 0)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::StandardButton(answer)),
+                              Qt::LeftButton);
+    });
+    chooseFromCardMenu(name, QStringLiteral("Delete project"));
+    QTRY_VERIFY(asked);
+    QTRY_COMPARE(!cardNamed(name).isValid(), deleted);
+    QCOMPARE(!QFile::exists(path), deleted);
+    App::ProjectCache *cache = static_cast<App::Application *>(QCoreApplication::instance())->projectCache();
+    bool listed = false;
+    for (const App::ProjectCacheEntry &entry : cache->entries())
+        listed = listed || entry.path == path;
+    QCOMPARE(!listed, deleted);
+    // Only a ticked Yes turns the question off: the next delete then goes ahead without one.
+    const bool silenced = tick && answer == QDialogButtonBox::Yes;
+    QCOMPARE(App::Settings::instance().contains(QStringLiteral("delete-project-from-list"), App::User), silenced);
+    if (silenced) {
+        const QString next = addProject(QStringLiteral("Doomed without asking"));
+        QTRY_VERIFY(cardNamed(QStringLiteral("Doomed without asking")).isValid());
+        asked = false;
+        chooseFromCardMenu(QStringLiteral("Doomed without asking"), QStringLiteral("Delete project"));
+        QTRY_VERIFY(!QFile::exists(next));
+        QVERIFY(!asked);
+        QTRY_VERIFY(!cardNamed(QStringLiteral("Doomed without asking")).isValid());
+    }
+    App::Settings::instance().unset(QStringLiteral("delete-project-from-list"), App::User);
+}
+
+void ProjectListTest::damagedProjectIndexShowsTheEmptyState()
+{
+    App::ProjectCache *cache = static_cast<App::Application *>(QCoreApplication::instance())->projectCache();
+    QFile index(App::ProjectCache::filePath());
+    QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    index.write("{\"entries\": [ {\"key\": ");
+    index.close();
+    m_list->refreshProjects();
+    QCOMPARE(m_list->listView()->model()->rowCount(), 0);
+    QVERIFY(cache->entries().isEmpty());
+    QLabel *shown = nullptr;
+    for (QLabel *label : m_list->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->text().startsWith(QStringLiteral("You don't have any projects yet.")))
+            shown = label;
+    }
+    QVERIFY(shown);
+    QTRY_VERIFY(shown->isVisible());
+    // The browser keeps working: a project saved afterwards appears.
+    QVERIFY(!addProject(QStringLiteral("After the damage")).isEmpty());
+    QTRY_VERIFY(cardNamed(QStringLiteral("After the damage")).isValid());
+    QTRY_VERIFY(!shown->isVisible());
 }
 
 BRELVO_TEST_MAIN_WITH(ProjectListTestApplication, ProjectListTest)
