@@ -7,9 +7,9 @@
 #include "project/commands/CanvasSettingsChange.h"
 #include "ui/dialogs/CanvasSizeFit.h"
 #include "ui/dialogs/DialogResources.h"
-#include "ui/export/DialogFrame.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/ColorPickerWell.h"
+#include "ui/widgets/DialogFrame.h"
 #include "ui/widgets/DropdownBox.h"
 #include "ui/widgets/SpinBox.h"
 

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QVariant>
 
-#include "ui/export/TabChain.h"
+#include "ui/widgets/TabChain.h"
 
 #include <memory>
 

@@ -4,9 +4,9 @@
 #include "app/SystemInfo.h"
 #include "app/Utilities.h"
 #include "ui/dialogs/DialogResources.h"
-#include "ui/export/DialogFrame.h"
 #include "ui/dialogs/SystemProbe.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/DialogFrame.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -4,9 +4,9 @@
 #include "app/Settings.h"
 #include "app/Utilities.h"
 #include "ui/dialogs/DialogResources.h"
-#include "ui/export/DialogFrame.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/CheckBox.h"
+#include "ui/widgets/DialogFrame.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "ui/export/TabChain.h"
+#include "ui/widgets/TabChain.h"
 
 class QButtonGroup;
 class QGridLayout;

@@ -4,8 +4,8 @@
 #include "project/export/BatchOutput.h"
 #include "project/export/DestinationLocal.h"
 #include "render/export/Batcher.h"
-#include "ui/export/DialogFrame.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/DialogFrame.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
 

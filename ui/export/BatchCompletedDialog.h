@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/export/TabChain.h"
+#include "ui/widgets/TabChain.h"
 
 #include <QDialog>
 

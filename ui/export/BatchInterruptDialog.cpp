@@ -1,8 +1,8 @@
 #include "ui/export/BatchInterruptDialog.h"
 
-#include "ui/export/DialogFrame.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/DialogFrame.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -6,8 +6,8 @@
 #include "project/commands/LayerPropertyChange.h"
 #include "ui/export/ContentVariationPreview.h"
 #include "ui/export/ContentVariationSelectorImageDelegate.h"
-#include "ui/export/DialogFrame.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/DialogFrame.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
 

@@ -2,9 +2,9 @@
 
 #include "project/commands/CustomExportItemAdd.h"
 #include "project/export/BatchItem.h"
-#include "ui/export/DialogFrame.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/DialogFrame.h"
 #include "ui/widgets/TextValidator.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"

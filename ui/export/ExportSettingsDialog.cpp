@@ -2,10 +2,10 @@
 
 #include "project/commands/ExportFormatChange.h"
 #include "project/export/FormatJPEG.h"
-#include "ui/export/DialogFrame.h"
 #include "ui/export/ExportFormatOptions.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/CheckBox.h"
+#include "ui/widgets/DialogFrame.h"
 #include "ui/widgets/DropdownBox.h"
 #include "ui/widgets/IntSliderSpinBox.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.

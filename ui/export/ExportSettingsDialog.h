@@ -4,7 +4,7 @@
 #include "project/export/FormatPNG.h"
 #include "project/export/FormatTIFF.h"
 #include "project/ColorManagement.h"
-#include "ui/export/TabChain.h"
+#include "ui/widgets/TabChain.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "project/export/BatchOutput.h"
 #include "project/export/Destination.h"
 #include "project/export/Format.h"
-#include "ui/export/TabChain.h"
+#include "ui/widgets/TabChain.h"
 #include "ui/widgets/WidgetListItem.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "ui/export/DialogFrame.h"
+#include "ui/widgets/DialogFrame.h"
 
 #include "ui/export/ExportResources.h"
 #include "ui/shell/StyleHelper.h"

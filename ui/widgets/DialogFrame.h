@@ -7,7 +7,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
-// The frame the export and print dialogs draw themselves, stacked without spacing: a header
+// The frame the export, print and settings dialogs draw themselves, stacked without spacing: a header
 // (title, stretch, flat close button), the contents and a footer whose buttons sit at the right.
 // The close button's release closes the dialog, which counts as a rejection.
 class DialogFrame

@@ -1,4 +1,4 @@
-#include "ui/export/TabChain.h"
+#include "ui/widgets/TabChain.h"
 
 #include <QApplication>
 
