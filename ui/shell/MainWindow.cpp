@@ -1772,54 +1772,46 @@ void MainWindow::updateLayerControls()
     QTimer::singleShot(10, this, [this] { setUpdatesEnabled(true); });
 }
 
-void MainWindow::handleCopy()
+template <typename PanelAction, typename LayerAction>
+void MainWindow::actOnActiveItems(PanelAction onPanel, LayerAction onLayers)
 {
     if (m_form->masksWidget->isActive())
-        m_form->masksWidget->copyItems();
+        onPanel(*m_form->masksWidget);
     else if (m_form->effectsWidget->isActive())
-        m_form->effectsWidget->copyItems();
+        onPanel(*m_form->effectsWidget);
     else if (m_form->outputWidget->isActive())
-        m_form->outputWidget->copyItems();
+        onPanel(*m_form->outputWidget);
     else
-        m_form->layerListView->copySelectedItems();
+        onLayers();
+}
+
+void MainWindow::handleCopy()
+{
+    actOnActiveItems([](auto &panel) { panel.copyItems(); },
+                     [this] { m_form->layerListView->copySelectedItems(); });
 }
 
 void MainWindow::handleCut()
 {
-    if (m_form->masksWidget->isActive())
-        m_form->masksWidget->cutItems();
-    else if (m_form->effectsWidget->isActive())
-        m_form->effectsWidget->cutItems();
-    else if (m_form->outputWidget->isActive())
-        m_form->outputWidget->cutItems();
-    else
-        m_form->layerListView->cutSelectedItems();
+    actOnActiveItems([](auto &panel) { panel.cutItems(); },
+                     [this] { m_form->layerListView->cutSelectedItems(); });
 }
 
 void MainWindow::handleDelete()
 {
-    if (m_form->masksWidget->isActive())
-        m_form->masksWidget->deleteItems();
-    else if (m_form->contentWidget->isActive())
+    // The contents panel only deletes; it ranks after the masks panel.
+    if (!m_form->masksWidget->isActive() && m_form->contentWidget->isActive()) {
         m_form->contentWidget->deleteItems();
-    else if (m_form->effectsWidget->isActive())
-        m_form->effectsWidget->deleteItems();
-    else if (m_form->outputWidget->isActive())
-        m_form->outputWidget->deleteItems();
-    else
-        m_form->layerListView->deleteSelectedItems();
+        return;
+    }
+    actOnActiveItems([](auto &panel) { panel.deleteItems(); },
+                     [this] { m_form->layerListView->deleteSelectedItems(); });
 }
 
 void MainWindow::handleDuplicate()
 {
-    if (m_form->masksWidget->isActive())
-        m_form->masksWidget->duplicateItems();
-    else if (m_form->effectsWidget->isActive())
-        m_form->effectsWidget->duplicateItems();
-    else if (m_form->outputWidget->isActive())
-        m_form->outputWidget->duplicateItems();
-    else
-        m_form->layerListView->duplicateSelectedItems();
+    actOnActiveItems([](auto &panel) { panel.duplicateItems(); },
+                     [this] { m_form->layerListView->duplicateSelectedItems(); });
 }
 
 bool MainWindow::canPaste()

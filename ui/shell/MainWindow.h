@@ -156,6 +156,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Copy, cut, delete and duplicate act on the active masks, effects or output panel, else on the layer list.
+    template <typename PanelAction, typename LayerAction>
+    void actOnActiveItems(PanelAction onPanel, LayerAction onLayers);
+
     void createMenus();
     void finishBenchmarkCase(Benchmark *benchmark, int index, const QStringList &testCase);
     void continueBenchmark(Benchmark *benchmark, int index, const QStringList &testCase,
