@@ -4,6 +4,7 @@
 #include "project/commands/CustomExportItemRemove.h"
 #include "project/export/BatchItem.h"
 #include "ui/export/ExportResources.h"
+#include "ui/widgets/InlineNameEdit.h"
 #include "ui/widgets/TextValidator.h"
 #include "ui/widgets/ToggleButton.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
@@ -12,7 +13,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,29 +90,9 @@ bool CustomExportItem::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_inputName)
         return WidgetListItem::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonDblClick:
-        startEditingName();
+    if (filterInlineNameEdit(m_inputName, event, [this] { startEditingName(); },
+                             [this](bool accept) { stopEditingName(accept); }))
         return true;
-    case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            stopEditingName(true);
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            stopEditingName(false);
-            return true;
-        }
-        break;
-    }
-    case QEvent::FocusOut:
-        if (m_inputName->isEnabled())
-            stopEditingName(true);
-        break;
-    default:
-        break;
-    }
     return WidgetListItem::eventFilter(watched, event);
 }
 

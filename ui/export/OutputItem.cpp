@@ -13,6 +13,7 @@
 #include "ui/widgets/DirectorySelector.h"
 #include "ui/widgets/DropdownBox.h"
 #include "ui/widgets/DropdownBoxInlineHelp.h"
+#include "ui/widgets/InlineNameEdit.h"
 #include "ui/widgets/IntSliderSpinBox.h"
 #include "ui/widgets/SpinBox.h"
 #include "ui/widgets/ToggleButton.h"
@@ -21,7 +22,6 @@
 
 #include <QEvent>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -572,29 +572,9 @@ void OutputItem::resetFromLabel(QObject *label)
 bool OutputItem::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_outputName) {
-        switch (event->type()) {
-        case QEvent::MouseButtonDblClick:
-            startEditingName();
+        if (filterInlineNameEdit(m_outputName, event, [this] { startEditingName(); },
+                                 [this](bool accept) { stopEditingName(accept); }))
             return true;
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                stopEditingName(true);
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                stopEditingName(false);
-                return true;
-            }
-            break;
-        }
-        case QEvent::FocusOut:
-            if (m_outputName->isEnabled())
-                stopEditingName(true);
-            break;
-        default:
-            break;
-        }
         return WidgetListItem::eventFilter(watched, event);
     }
     if (event->type() == QEvent::MouseButtonDblClick) {

@@ -10,6 +10,7 @@
 #include "ui/panels/PanelResources.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/InlineNameEdit.h"
 #include "ui/widgets/TextValidator.h"
 #include "ui/widgets/ToggleButton.h"
 
@@ -384,29 +385,9 @@ bool MaskItem::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_maskName) {
         if (!m_mask->active())
             return WidgetListItem::eventFilter(watched, event);
-        switch (event->type()) {
-        case QEvent::MouseButtonDblClick:
-            startEditingName();
+        if (filterInlineNameEdit(m_maskName, event, [this] { startEditingName(); },
+                                 [this](bool accept) { stopEditingName(accept); }))
             return true;
-        case QEvent::KeyPress: {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                stopEditingName(true);
-                return true;
-            }
-            if (key == Qt::Key_Escape) {
-                stopEditingName(false);
-                return true;
-            }
-            break;
-        }
-        case QEvent::FocusOut:
-            if (m_maskName->isEnabled())
-                stopEditingName(true);
-            break;
-        default:
-            break;
-        }
         return WidgetListItem::eventFilter(watched, event);
     }
 
