@@ -712,28 +712,29 @@ void PrintSettingsDialog::scaleToFitChanged(bool enabled)
 void PrintSettingsDialog::scalePercentChanged(double value)
 {
     m_scale = value / 100;
-    requestPreview();
-    updateScaleInputs();
-    updatePosInputs();
-    updateClippingWarning(true);
+    afterScaleChange();
 }
 
 void PrintSettingsDialog::scaleWidthChanged(double value)
 {
-    const double canvasMm = pixelsToMillimetres(m_canvas.width(), dpi());
-    if (canvasMm > 0)
-        m_scale = fromUnit(value) / canvasMm;
-    requestPreview();
-    updateScaleInputs();
-    updatePosInputs();
-    updateClippingWarning(true);
+    setScaleFromPrintedSide(value, m_canvas.width());
 }
 
 void PrintSettingsDialog::scaleHeightChanged(double value)
 {
-    const double canvasMm = pixelsToMillimetres(m_canvas.height(), dpi());
+    setScaleFromPrintedSide(value, m_canvas.height());
+}
+
+void PrintSettingsDialog::setScaleFromPrintedSide(double value, int canvasPixels)
+{
+    const double canvasMm = pixelsToMillimetres(canvasPixels, dpi());
     if (canvasMm > 0)
         m_scale = fromUnit(value) / canvasMm;
+    afterScaleChange();
+}
+
+void PrintSettingsDialog::afterScaleChange()
+{
     requestPreview();
     updateScaleInputs();
     updatePosInputs();

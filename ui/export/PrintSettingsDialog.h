@@ -127,6 +127,9 @@ private:
     double fromUnit(double value) const;
     void setMarginInputs();
     void afterMarginChange();
+    // The scale that prints the canvas side of canvasPixels at the length value in the unit shown.
+    void setScaleFromPrintedSide(double value, int canvasPixels);
+    void afterScaleChange();
     void setPrintEnabled(bool enabled, const QString &reason);
 
     PrintPreviewWidget *m_preview = nullptr;
