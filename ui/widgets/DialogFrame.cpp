@@ -1,7 +1,7 @@
 #include "ui/widgets/DialogFrame.h"
 
-#include "ui/export/ExportResources.h"
 #include "ui/shell/StyleHelper.h"
+#include "ui/widgets/WidgetResources.h"
 
 #include <QBoxLayout>
 #include <QIcon>
@@ -11,7 +11,7 @@
 
 DialogFrame::DialogFrame(QDialog *dialog, const QString &titleText, QBoxLayout *contentsLayout)
 {
-    registerExportResources();
+    registerWidgetResources();
     dialog->setWindowTitle(QStringLiteral("Dialog"));
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
