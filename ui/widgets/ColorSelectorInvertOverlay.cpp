@@ -2,6 +2,7 @@
 
 #include "ui/widgets/ColorSelectorRange.h"
 
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QPainterPath>
 
