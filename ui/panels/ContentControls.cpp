@@ -23,23 +23,20 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyleOption>
 #include <QUndoStack>
 
 namespace {
 const char *const contentControlsLog = "ui_content-controls";
 }
 
-ContentControls::ContentControls(QWidget *parent) : QWidget(parent)
+ContentControls::ContentControls(QWidget *parent) : SidePanel(SidePanel::Activation::EveryRequest, parent)
 {
     LOG_INFO(contentControlsLog) << "ContentControls()";
     registerPanelResources();
     buildForm();
-    m_title->installEventFilter(this);
+    setFoldable(m_title, m_toggle, m_contents);
     m_addButton->hide();
-    connect(m_toggle, &QPushButton::toggled, this, &ContentControls::toggleContents);
     connect(m_addButton, &QPushButton::pressed, this, &ContentControls::addItemToLayer);
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this,
             &ContentControls::updateLayout);
@@ -229,17 +226,14 @@ void ContentControls::deleteItems()
         m_textList->deleteSelectedItems();
 }
 
-void ContentControls::activate()
+void ContentControls::activationStarted()
 {
-    m_active = true;
     if (m_textList)
         m_textList->activateEditor();
-    emit activated();
 }
 
-void ContentControls::deactivate()
+void ContentControls::activationEnded()
 {
-    m_active = false;
     if (m_imageList)
         m_imageList->clearFocus();
     else if (m_textList)
@@ -248,17 +242,12 @@ void ContentControls::deactivate()
 
 void ContentControls::updateActions()
 {
-    if (!m_active)
+    if (!isActive())
         return;
     std::shared_ptr<ActionController> actions = ActionController::shared();
     actions->setActionEnabled(ActionController::Delete, false, ActionController::Project);
     if (itemCount() > 1)
         actions->setActionEnabled(ActionController::Delete, true, ActionController::Project);
-}
-
-void ContentControls::toggleContents(bool newState)
-{
-    m_contents->setVisible(newState);
 }
 
 void ContentControls::updateLayout()
@@ -267,17 +256,3 @@ void ContentControls::updateLayout()
     m_addButton->setIconSize(QSize(side, side));
 }
 
-bool ContentControls::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_title && event->type() == QEvent::MouseButtonRelease)
-        m_toggle->click();
-    return QWidget::eventFilter(watched, event);
-}
-
-void ContentControls::paintEvent(QPaintEvent *)
-{
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-}

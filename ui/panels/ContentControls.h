@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/widgets/SidePanel.h"
+
 #include <QPointer>
 #include <QStringList>
-#include <QWidget>
 
 class ContentImageList;
 class ContentTextList;
@@ -18,7 +19,7 @@ class Project;
 
 // The "Content" side panel: the items of the selected image or text layer in their list, and the
 // button that adds items to the layer.
-class ContentControls : public QWidget
+class ContentControls : public SidePanel
 {
     Q_OBJECT
 
@@ -35,11 +36,6 @@ public:
     // be read is reported and skipped.
     void addImageFiles(const QStringList &paths);
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-signals:
-    void activated();
-
 public slots:
     void setProject(Project::Project *newProject);
     void updateSelectedLayer(Project::Layer *newLayer);
@@ -48,15 +44,12 @@ public slots:
     void clearContents();
     void addItemToLayer();
     void deleteItems();
-    bool isActive() const { return m_active; }
-    void activate();
-    void deactivate();
     void updateActions();
-    void toggleContents(bool newState);
     void updateLayout();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void activationStarted() override;
+    void activationEnded() override;
 
 private:
     void buildForm();
@@ -65,7 +58,6 @@ private:
     QPointer<Project::Layer> m_layer;
     ContentImageList *m_imageList = nullptr;
     ContentTextList *m_textList = nullptr;
-    bool m_active = false;
 
     ToggleButton *m_toggle = nullptr;
     QLabel *m_title = nullptr;

@@ -24,11 +24,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStandardItemModel>
-#include <QStyleOption>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -44,13 +42,13 @@ QString effectsDisplayModeText(int mode)
 } // namespace
 
 EffectControls::EffectControls(QWidget *parent)
-    : QWidget(parent)
+    : SidePanel(SidePanel::Activation::EveryRequest, parent)
 {
     registerPanelResources();
     LOG_INFO(effectControlsPanelLog) << "EffectControls()";
     const std::shared_ptr<ActionController> actions = ActionController::shared();
     buildForm();
-    m_label->installEventFilter(this);
+    setFoldable(m_label, m_toggle, m_contents);
     m_list->setDragEnabled(true);
     m_addButton->setEnabled(false);
 
@@ -85,7 +83,6 @@ EffectControls::EffectControls(QWidget *parent)
     connect(this, &QWidget::customContextMenuRequested, this, &EffectControls::showContextMenu);
     updateLayout();
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &EffectControls::updateLayout);
-    connect(m_toggle, &QPushButton::toggled, this, &EffectControls::toggleContents);
     connect(m_addMenu, &EffectAddMenu::itemSelected, this, &EffectControls::addEffect);
     connect(m_list, &EffectList::effectsSelected, this, &EffectControls::activate);
 }
@@ -250,31 +247,14 @@ void EffectControls::duplicateItems()
     m_list->duplicateSelectedItems();
 }
 
-bool EffectControls::isActive()
+void EffectControls::activationEnded()
 {
-    return m_active;
-}
-
-void EffectControls::activate()
-{
-    m_active = true;
-    emit activated();
-}
-
-void EffectControls::deactivate()
-{
-    m_active = false;
     m_list->clearSelection(true, nullptr);
 }
 
 void EffectControls::showContextMenu(const QPoint &pos)
 {
     emit m_list->customContextMenuRequested(m_list->mapFromGlobal(mapToGlobal(pos)));
-}
-
-void EffectControls::toggleContents(bool newState)
-{
-    m_contents->setVisible(newState);
 }
 
 void EffectControls::addEffect(const QModelIndex &effectTypeIndex)
@@ -302,8 +282,7 @@ void EffectControls::addEffect(const QModelIndex &effectTypeIndex)
     m_project->undoStack()->push(new Project::Commands::EffectAdd(m_layer, effect, index));
     if (m_contents->isHidden())
         m_contents->show();
-    m_active = true;
-    emit activated();
+    activate();
 }
 
 void EffectControls::addEffectAndSetVisible(Project::Effects::Effect *effect, int index)
@@ -356,17 +335,3 @@ void EffectControls::updateLayout()
     m_addButton->setIconSize(QSize(icon, icon));
 }
 
-bool EffectControls::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_label && event->type() == QEvent::MouseButtonRelease)
-        m_toggle->click();
-    return QWidget::eventFilter(watched, event);
-}
-
-void EffectControls::paintEvent(QPaintEvent *)
-{
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-}

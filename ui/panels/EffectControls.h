@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/widgets/SidePanel.h"
+
 #include <QModelIndex>
 #include <QPointer>
-#include <QWidget>
 
 class EffectAddMenu;
 class EffectItem;
@@ -28,7 +29,7 @@ class Effect;
 // The effects side panel of the edit page: the selected layer's effects in an effect list under a
 // header with a collapse toggle, the layer's effects display mode and the effect picker. Every
 // change is an undo command on the project's stack; the panel follows the layer's signals.
-class EffectControls : public QWidget
+class EffectControls : public SidePanel
 {
     Q_OBJECT
 
@@ -41,9 +42,6 @@ public:
     EffectList *effectList() const { return m_list; }
     EffectAddMenu *addMenu() const { return m_addMenu; }
 
-signals:
-    void activated();
-
 public slots:
     void setProject(Project::Project *newProject);
     void updateSelectedLayer(Project::Layer *newLayer);
@@ -53,11 +51,7 @@ public slots:
     void copyItems();
     void pasteItems();
     void duplicateItems();
-    bool isActive();
-    void activate();
-    void deactivate();
     void showContextMenu(const QPoint &pos);
-    void toggleContents(bool newState);
     void addEffect(const QModelIndex &effectTypeIndex);
     void addEffectAndSetVisible(Project::Effects::Effect *effect, int index);
     void showAddMenu();
@@ -65,8 +59,7 @@ public slots:
     void updateLayout();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void activationEnded() override;
 
 private:
     void buildForm();
@@ -78,7 +71,6 @@ private:
     QAction *m_addEffectAction = nullptr;
     QMenu *m_displayMenu = nullptr;
     QActionGroup *m_displayGroup = nullptr;
-    bool m_active = false;
 
     QWidget *m_header = nullptr;
     ToggleButton *m_toggle = nullptr;

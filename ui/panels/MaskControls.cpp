@@ -22,9 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
 #include <QSpacerItem>
-#include <QStyleOption>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -47,12 +45,12 @@ QString maskDisplayModeText(int mode)
 } // namespace
 
 MaskControls::MaskControls(QWidget *parent)
-    : QWidget(parent)
+    : SidePanel(SidePanel::Activation::EveryRequest, parent)
 {
     registerPanelResources();
     LOG_INFO(maskControlsLog) << "MaskControls()";
     buildWidgetTree();
-    m_label->installEventFilter(this);
+    setFoldable(m_label, m_toggle, m_contents);
 
     m_list->setDragEnabled(true);
     setAcceptDrops(true);
@@ -95,7 +93,6 @@ MaskControls::MaskControls(QWidget *parent)
 
     updateLayout();
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &MaskControls::updateLayout);
-    connect(m_toggle, &QPushButton::toggled, this, &MaskControls::toggleContents);
     connect(m_list, &MaskList::masksSelected, this, &MaskControls::activate);
 }
 
@@ -260,20 +257,8 @@ void MaskControls::duplicateItems()
     m_list->duplicateSelectedItems();
 }
 
-bool MaskControls::isActive()
+void MaskControls::activationEnded()
 {
-    return m_active;
-}
-
-void MaskControls::activate()
-{
-    m_active = true;
-    emit activated();
-}
-
-void MaskControls::deactivate()
-{
-    m_active = false;
     m_list->clearSelection(true, nullptr);
 }
 
@@ -285,11 +270,6 @@ void MaskControls::showAddMenu()
 void MaskControls::showContextMenu(const QPoint &pos)
 {
     emit m_list->customContextMenuRequested(m_list->mapFromGlobal(mapToGlobal(pos)));
-}
-
-void MaskControls::toggleContents(bool newState)
-{
-    m_contents->setVisible(newState);
 }
 
 void MaskControls::addMask(int type)
@@ -311,8 +291,7 @@ void MaskControls::addMask(int type)
     m_project->undoStack()->push(new Project::Commands::MaskAdd(m_layer, mask, index));
     if (m_contents->isHidden())
         m_contents->setVisible(true);
-    m_active = true;
-    emit activated();
+    activate();
 }
 
 void MaskControls::displayModeChanged(QAction *action)
@@ -331,21 +310,6 @@ void MaskControls::updateLayout()
     auto unit = [&styleHelper](double units) { return int(styleHelper->size(units)); };
     m_contentsLayout->setContentsMargins(unit(0.45), 0, unit(0.45), 0);
     m_addButton->setIconSize(QSize(unit(0.75), unit(0.75)));
-}
-
-bool MaskControls::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_label && event->type() == QEvent::MouseButtonRelease)
-        m_toggle->click();
-    return QWidget::eventFilter(watched, event);
-}
-
-void MaskControls::paintEvent(QPaintEvent *)
-{
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
 bool MaskControls::acceptsDrop(const QMimeData *data) const

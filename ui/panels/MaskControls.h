@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/widgets/SidePanel.h"
+
 #include <QPointer>
-#include <QWidget>
 
 class MaskList;
 class MenuButton;
@@ -21,7 +22,7 @@ class Project;
 // The masks side panel of the edit page: the selected layer's masks in a mask list under a header
 // with a collapse toggle, the layer's mask display mode and the add-mask menu. Every change is an
 // undo command on the project's stack; the panel follows the layer's signals.
-class MaskControls : public QWidget
+class MaskControls : public SidePanel
 {
     Q_OBJECT
 
@@ -30,9 +31,6 @@ public:
     ~MaskControls() override;
 
     MaskList *maskList() const { return m_list; }
-
-signals:
-    void activated();
 
 public slots:
     void setProject(Project::Project *newProject);
@@ -43,19 +41,14 @@ public slots:
     void copyItems();
     void pasteItems();
     void duplicateItems();
-    bool isActive();
-    void activate();
-    void deactivate();
     void showAddMenu();
     void showContextMenu(const QPoint &pos);
-    void toggleContents(bool newState);
     void addMask(int type);
     void displayModeChanged(QAction *action);
     void updateLayout();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void activationEnded() override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -67,7 +60,6 @@ private:
 
     QPointer<Project::Project> m_project;
     QPointer<Project::Layer> m_layer;
-    bool m_active = false;
 
     QWidget *m_header = nullptr;
     ToggleButton *m_toggle = nullptr;

@@ -20,9 +20,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyleOption>
+#include <QStyle>
 #include <QUndoStack>
 
 #include <vector>
@@ -59,13 +58,12 @@ const QColor defaultTextColor(Qt::white);
 
 } // namespace
 
-TextControls::TextControls(QWidget *parent) : QWidget(parent)
+TextControls::TextControls(QWidget *parent) : SidePanel(SidePanel::Activation::OnChange, parent)
 {
     LOG_INFO(textControlsLog) << "TextControls()";
     registerPanelResources();
     buildForm();
-    m_title->installEventFilter(this);
-    connect(m_toggle, &QPushButton::toggled, this, &TextControls::toggleContents);
+    setFoldable(m_title, m_toggle, m_contents);
     connect(m_resetButton, &QPushButton::released, this, &TextControls::resetProperties);
     updateFontFamilies();
     m_fontFamily->selectFirstValue();
@@ -381,22 +379,15 @@ void TextControls::setProject(Project::Project *newProject)
         connect(m_project, &Project::Project::canvasDPIChanged, m_fontSize, &FontSizeDropdownBox::setDpi);
 }
 
-void TextControls::activate()
+void TextControls::activationStarted()
 {
-    if (m_active)
-        return;
-    m_active = true;
     m_contentsInner->setProperty("type", QStringLiteral("tltoolwidget-contents-focus"));
     m_contentsInner->style()->unpolish(m_contentsInner);
     m_contentsInner->style()->polish(m_contentsInner);
-    emit activated();
 }
 
-void TextControls::deactivate()
+void TextControls::activationEnded()
 {
-    if (!m_active)
-        return;
-    m_active = false;
     m_contentsInner->setProperty("type", QStringLiteral("tltoolwidget-contents"));
     m_contentsInner->style()->unpolish(m_contentsInner);
     m_contentsInner->style()->polish(m_contentsInner);
@@ -649,11 +640,6 @@ void TextControls::resetProperties()
     stack->endMacro();
 }
 
-void TextControls::toggleContents(bool newState)
-{
-    m_contents->setVisible(newState);
-}
-
 void TextControls::updateLayout()
 {
     const int outer = textPanelSize(0.45);
@@ -674,22 +660,10 @@ bool TextControls::eventFilter(QObject *watched, QEvent *event)
         activate();
         // Input widgets get their press and focus, so their menus and fields open.
         return watched == this || watched == m_title;
-    case QEvent::MouseButtonRelease:
-        if (watched == m_title)
-            m_toggle->click();
-        break;
     default:
         break;
     }
-    return QWidget::eventFilter(watched, event);
-}
-
-void TextControls::paintEvent(QPaintEvent *)
-{
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    return SidePanel::eventFilter(watched, event);
 }
 
 bool TextControls::focusNextPrevChild(bool next)

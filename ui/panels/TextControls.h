@@ -1,10 +1,11 @@
 #pragma once
 
+#include "ui/widgets/SidePanel.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QVector2D>
-#include <QWidget>
 
 class ColorPickerWell;
 class DoubleSpinBox;
@@ -27,7 +28,7 @@ class TextLayer;
 
 // The side panel that edits the typography and the text box of the selected text layer. Every edit
 // is an undo command on the project's stack; the panel follows the layer's state.
-class TextControls : public QWidget
+class TextControls : public SidePanel
 {
     Q_OBJECT
 
@@ -35,18 +36,12 @@ public:
     explicit TextControls(QWidget *parent = nullptr);
     ~TextControls() override;
 
-    bool isActive() const { return m_active; }
     bool hasDefaultProperties() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-signals:
-    void activated();
-
 public slots:
     void setProject(Project::Project *newProject);
-    void activate();
-    void deactivate();
     void updateSelectedLayer(Project::TextLayer *newLayer);
     void updateLayerProperties();
     void resetProperties();
@@ -66,11 +61,11 @@ protected slots:
     void verticalAlignmentChanged(int newAlignment);
     void textBoxSizeModeChanged(bool newSizeRestricted);
     void textBoxSizeChanged(const QVector2D &newSize);
-    void toggleContents(bool newState);
     void updateLayout();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void activationStarted() override;
+    void activationEnded() override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -82,7 +77,6 @@ private:
 
     QPointer<Project::TextLayer> m_layer;
     QPointer<Project::Project> m_project;
-    bool m_active = false;
     QList<QWidget *> m_focusChain;
 
     ToggleButton *m_toggle = nullptr;

@@ -23,9 +23,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyleOption>
+#include <QStyle>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVector2D>
@@ -136,12 +135,12 @@ const QColor defaultSolidColor(255, 255, 255, 255);
 
 } // namespace
 
-TransformControls::TransformControls(QWidget *parent) : QWidget(parent)
+TransformControls::TransformControls(QWidget *parent) : SidePanel(SidePanel::Activation::OnChange, parent)
 {
     LOG_INFO(transformControlsLog) << "TransformControls()";
     registerPanelResources();
     buildForm();
-    m_title->installEventFilter(this);
+    setFoldable(m_title, m_toggle, m_contents);
     updateLayout();
     m_originPopup = new PositionOrigin(nullptr);
     connectControls();
@@ -403,7 +402,6 @@ void TransformControls::connectControls()
 {
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this,
             &TransformControls::updateLayout);
-    connect(m_toggle, &QPushButton::toggled, this, &TransformControls::toggleContents);
     connect(m_resetButton, &QPushButton::released, this, &TransformControls::resetAdjustments);
     connect(m_blendMode, &DropdownBox::valueChanged, this, [this](const QVariant &value) { blendModeChanged(value.toInt()); });
     connect(m_color, &ColorPickerWell::valueChanging, this, &TransformControls::colorChanging);
@@ -435,22 +433,15 @@ void TransformControls::setProject(Project::Project *project)
     m_project = project;
 }
 
-void TransformControls::activate()
+void TransformControls::activationStarted()
 {
-    if (m_active)
-        return;
-    m_active = true;
     m_contentsInner->setProperty("type", QStringLiteral("tltoolwidget-contents-focus"));
     m_contentsInner->style()->unpolish(m_contentsInner);
     m_contentsInner->style()->polish(m_contentsInner);
-    emit activated();
 }
 
-void TransformControls::deactivate()
+void TransformControls::activationEnded()
 {
-    if (!m_active)
-        return;
-    m_active = false;
     m_contentsInner->setProperty("type", QStringLiteral("tltoolwidget-contents"));
     m_contentsInner->style()->unpolish(m_contentsInner);
     m_contentsInner->style()->polish(m_contentsInner);
@@ -590,11 +581,6 @@ void TransformControls::hideRow(int rowIndex)
     m_innerLayout->setSpacing(0);
 }
 
-void TransformControls::toggleContents(bool newState)
-{
-    m_contents->setVisible(newState);
-}
-
 void TransformControls::updateLayout()
 {
     const int inner = transformPanelSize(0.45);
@@ -609,14 +595,6 @@ void TransformControls::updateLayout()
                                m_flipContainer})
         container->layout()->setSpacing(transformPanelSize(0.375));
     m_resetButton->setIconSize(QSize(transformPanelSize(0.75), transformPanelSize(0.75)));
-}
-
-void TransformControls::paintEvent(QPaintEvent *)
-{
-    QStyleOption option;
-    option.initFrom(this);
-    QPainter painter(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
 bool TransformControls::focusNextPrevChild(bool next)
@@ -653,12 +631,8 @@ bool TransformControls::eventFilter(QObject *watched, QEvent *event)
         }
         // Input widgets get their press and focus, so their menus open; labels and the panel do not.
         if (event->type() == QEvent::MouseButtonPress && watched == m_title)
-            return QWidget::eventFilter(watched, event);
+            return SidePanel::eventFilter(watched, event);
         return isLabel;
-    case QEvent::MouseButtonRelease:
-        if (watched == m_title)
-            m_toggle->click();
-        break;
     case QEvent::MouseButtonDblClick:
         activate();
         if (isLabel && watched != m_title)
@@ -667,7 +641,7 @@ bool TransformControls::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    return QWidget::eventFilter(watched, event);
+    return SidePanel::eventFilter(watched, event);
 }
 
 // Edits.

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "ui/widgets/SidePanel.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointer>
-#include <QWidget>
 
 class AlphaSliderSpinBox;
 class BlendModePicker;
@@ -28,7 +29,7 @@ class Project;
 // The side panel that shows and edits how the selected layer is placed and composited: blend mode,
 // opacity, colour, scale with fill mode and aspect lock, position with its origin, anchor, rotation
 // and flips. Every edit is an undo command; the panel follows the layer's state.
-class TransformControls : public QWidget
+class TransformControls : public SidePanel
 {
     Q_OBJECT
 
@@ -37,16 +38,10 @@ public:
     ~TransformControls() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
-    bool isActive() const { return m_active; }
     PositionOrigin *originPopup() const { return m_originPopup; }
-
-signals:
-    void activated();
 
 public slots:
     void setProject(Project::Project *project);
-    void activate();
-    void deactivate();
     void updateSelectedLayer(Project::Layer *newLayer);
     void updateLayerProperties();
     bool isLayerClean();
@@ -70,13 +65,13 @@ public slots:
     void rotateCounterClockwise();
     void flipHToggled();
     void flipVToggled();
-    void toggleContents(bool newState);
     void showRow(int rowIndex);
     void hideRow(int rowIndex);
     void updateLayout();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void activationStarted() override;
+    void activationEnded() override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -92,7 +87,6 @@ private:
 
     QPointer<Project::Project> m_project;
     QPointer<Project::Layer> m_layer;
-    bool m_active = false;
     QList<QWidget *> m_focusChain;
     PositionOrigin *m_originPopup = nullptr;
     bool m_popupWasOpen = false;
