@@ -11,6 +11,11 @@
 
 #include <functional>
 
+// How long a journey waits for the program to reach the next state. The program renders and compiles its
+// kernels on the CPU, so on a small, busy machine a step can take many seconds; a passing run never waits
+// this long.
+constexpr int journeyStepTimeoutMs = 60000;
+
 // One run of the real program with its automation server switched on, and the steps a user takes
 // in it: clicking controls found by their automation id, choosing menu entries, answering file
 // dialogs and reading what the window shows. Every run gets its own settings and data folders
@@ -44,7 +49,7 @@ public:
     QStringList modalTexts();
     QJsonObject callFunction(const QString &name, QJsonObject arguments = QJsonObject());
     // Waits until no screen render, export or batch runs.
-    bool waitForRenderIdle(int timeoutMs = 30000);
+    bool waitForRenderIdle(int timeoutMs = journeyStepTimeoutMs);
     int currentPage();
     // The pixels of the widget at the object path, as the screen shows them.
     QImage grab(const QString &path);

@@ -69,33 +69,33 @@ void ProjectJourney::imageOpenedSavedClosedAndReopened()
 
     ProgramSession program(home);
     QVERIFY2(program.start(), "the program did not start with its automation server");
-    QTRY_COMPARE(program.currentPage(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
 
     // The automation client hands the program an image: a new project the image's size opens.
     program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), imagePath}});
-    QTRY_COMPARE(program.currentPage(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
 
     QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
                                     QStringLiteral("Save as")));
     QVERIFY(program.answerFileDialog(firstSave));
-    QTRY_VERIFY(QFile::exists(firstSave));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(firstSave), journeyStepTimeoutMs);
     // A save while a render is still on its way writes the thumbnail once that render arrives.
-    QTRY_VERIFY_WITH_TIMEOUT(!Project::Project::readThumbnail(firstSave).isNull(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Project::Project::readThumbnail(firstSave).isNull(), journeyStepTimeoutMs);
     compareQuarters(Project::Project::readThumbnail(firstSave), quarteredImage());
 
     // Back to the home page: the project was saved, so nothing is asked.
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
-    QTRY_COMPARE(program.currentPage(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
 
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), firstSave}});
-    QTRY_COMPARE(program.currentPage(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
                                     QStringLiteral("Save as")));
     QVERIFY(program.answerFileDialog(secondSave));
-    QTRY_VERIFY(QFile::exists(secondSave));
-    QTRY_VERIFY_WITH_TIMEOUT(!Project::Project::readThumbnail(secondSave).isNull(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(secondSave), journeyStepTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!Project::Project::readThumbnail(secondSave).isNull(), journeyStepTimeoutMs);
     // The reopened project renders the same picture the first one did.
     compareQuarters(Project::Project::readThumbnail(secondSave), quarteredImage());
 
@@ -103,7 +103,7 @@ void ProjectJourney::imageOpenedSavedClosedAndReopened()
     const QString exported = home + QStringLiteral("/quarters-export.jpg");
     program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), exported}});
     QVERIFY(program.click(QStringLiteral("export-settings__apply")));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
     const QImage exportedImage(exported);
     QCOMPARE(exportedImage.size(), quarteredImage().size());
@@ -124,14 +124,14 @@ void ProjectJourney::templateProjectReopenedFromTheHomePage()
 
     ProgramSession program(home);
     QVERIFY(program.start());
-    QTRY_COMPARE(program.currentPage(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
     QVERIFY(program.chooseMenuEntry(QStringLiteral("home-page__project-list__new-project"),
                                     QStringLiteral("home-page__project-list__templates-menu"), QStringLiteral("5 x 7 inch")));
-    QTRY_COMPARE(program.currentPage(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
 
     // An image file joins the template's canvas as a layer; the canvas keeps the template's size.
     program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), imagePath}});
-    QTRY_VERIFY(program.modalTexts().contains(QStringLiteral("Canvas size mismatch")));
+    QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("Canvas size mismatch")), journeyStepTimeoutMs);
     QVERIFY(program.answerMessageBox(QStringLiteral("No")));
     QVERIFY(program.waitForRenderIdle());
     QTest::qWait(500);
@@ -152,13 +152,13 @@ void ProjectJourney::templateProjectReopenedFromTheHomePage()
     QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
                                     QStringLiteral("Save")));
     QVERIFY(program.answerFileDialog(saved));
-    QTRY_VERIFY(QFile::exists(saved));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), journeyStepTimeoutMs);
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
-    QTRY_COMPARE(program.currentPage(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
 
     // The saved project is a card on the home page; opening it shows the same canvas.
     QVERIFY(program.openProjectCard(0));
-    QTRY_COMPARE(program.currentPage(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
     QTest::qWait(500);
     BRELVO_COMPARE_IMAGES(program.grab(canvas), before, 2);
@@ -175,7 +175,7 @@ void ProjectJourney::unsavedChangesAreKeptUnlessTheUserLetsThemGo()
     ProgramSession program(home);
     QVERIFY(program.start());
     program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), imagePath}});
-    QTRY_COMPARE(program.currentPage(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
 
     // Cancel keeps the project.
@@ -187,7 +187,7 @@ void ProjectJourney::unsavedChangesAreKeptUnlessTheUserLetsThemGo()
     // Yes on a project never saved asks for a file; cancelling that keeps the project too.
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(program.answerMessageBox(QStringLiteral("Yes")));
-    QTRY_COMPARE(program.modalClassName(), QStringLiteral("QFileDialog"));
+    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("QFileDialog"), journeyStepTimeoutMs);
     QVERIFY(program.answerMessageBox(QStringLiteral("Cancel")));
     QTest::qWait(300);
     QCOMPARE(program.currentPage(), 1);
@@ -195,7 +195,7 @@ void ProjectJourney::unsavedChangesAreKeptUnlessTheUserLetsThemGo()
     // No lets the edits go.
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(program.answerMessageBox(QStringLiteral("No")));
-    QTRY_COMPARE(program.currentPage(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
     QVERIFY(program.quit());
 }
 
@@ -214,10 +214,10 @@ void ProjectJourney::damagedProjectLeavesTheHomePageAndTheFile()
     ProgramSession program(home);
     QVERIFY(program.start());
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), damaged}});
-    QTRY_COMPARE(program.modalClassName(), QStringLiteral("MessageDialog"));
+    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("MessageDialog"), journeyStepTimeoutMs);
     QVERIFY(program.modalTexts().contains(QStringLiteral("Project not loaded")));
     QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
-    QTRY_COMPARE(program.currentPage(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
     QCOMPARE(fileDigest(damaged), before);
     QVERIFY(program.quit());
 }

@@ -56,10 +56,10 @@ void StartJourney::commandLine()
     ProgramSession program(TestSupport::testRoot() + QStringLiteral("/") + QTest::currentDataTag());
     QVERIFY2(program.start(arguments), "the program did not start with its automation server");
     if (!errorTitle.isEmpty()) {
-        QTRY_VERIFY(program.modalTexts().contains(errorTitle));
+        QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(errorTitle), journeyStepTimeoutMs);
         QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
     }
-    QTRY_COMPARE(program.currentPage(), page);
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), page, journeyStepTimeoutMs);
     const QJsonObject window = program.client().request(QStringLiteral("widget_by_path"),
                                                         {{QStringLiteral("path"), QStringLiteral("MainWindow")}});
     const QJsonObject properties = program.client().request(
