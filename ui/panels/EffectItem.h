@@ -96,8 +96,9 @@ private:
     void generateFilePickerControl(EffectPropertyInfo info);
     void generateColorPickerWellControl(EffectPropertyInfo info);
     void generateColorExplorerButtonControl(EffectPropertyInfo info);
-    void generateLinearGradientControl(EffectPropertyInfo info);
-    void generateRadialGradientControl(EffectPropertyInfo info);
+    // The linear and radial gradient editors share one interface.
+    template <class GradientEditor>
+    void generateGradientControl(EffectPropertyInfo info);
     void generateSaturationEditorControl(EffectPropertyInfo info);
     void generateToneColoringEditorControl(EffectPropertyInfo info);
     void generateColorSelectorControl(EffectPropertyInfo info);

@@ -97,8 +97,8 @@ void EffectItem::generatePropertyControls()
         case EffectPropertyType::Angle: generateAngleControl(info); break;
         case EffectPropertyType::ColorPickerWell: generateColorPickerWellControl(info); break;
         case EffectPropertyType::ColorExplorerButton: generateColorExplorerButtonControl(info); break;
-        case EffectPropertyType::GradientEditorLinear: generateLinearGradientControl(info); break;
-        case EffectPropertyType::GradientEditorRadial: generateRadialGradientControl(info); break;
+        case EffectPropertyType::GradientEditorLinear: generateGradientControl<LinearGradientEditor>(info); break;
+        case EffectPropertyType::GradientEditorRadial: generateGradientControl<RadialGradientEditor>(info); break;
         case EffectPropertyType::SaturationEditor: generateSaturationEditorControl(info); break;
         case EffectPropertyType::ToneColoringEditor: generateToneColoringEditorControl(info); break;
         case EffectPropertyType::ColorSelector: generateColorSelectorControl(info); break;
@@ -522,9 +522,10 @@ void EffectItem::generateColorExplorerButtonControl(EffectPropertyInfo info)
     followRowVisibility(button, row);
 }
 
-void EffectItem::generateLinearGradientControl(EffectPropertyInfo info)
+template <class GradientEditor>
+void EffectItem::generateGradientControl(EffectPropertyInfo info)
 {
-    auto *editor = new LinearGradientEditor;
+    auto *editor = new GradientEditor;
     editor->setProperty("effect-property", info.name);
     if (effectConfigHas(info.uiConfig, "maxStops"))
         editor->setMaxStops(effectConfigInt(info.uiConfig, "maxStops"));
@@ -533,25 +534,8 @@ void EffectItem::generateLinearGradientControl(EffectPropertyInfo info)
     m_focusList << editor;
     placeSpanning(editor);
     const QString name = info.name;
-    connect(editor, &LinearGradientEditor::valuesChanging, editor, [this, name](const QVariantMap &v) { changingValue(name, v); });
-    connect(editor, &LinearGradientEditor::valuesChanged, editor, [this, name](const QVariantMap &v) { changedValue(name, v); });
-    followValue(editor, [editor](const QVariant &value) { editor->setValues(value.toMap()); });
-    followEditorVisibility(editor);
-}
-
-void EffectItem::generateRadialGradientControl(EffectPropertyInfo info)
-{
-    auto *editor = new RadialGradientEditor;
-    editor->setProperty("effect-property", info.name);
-    if (effectConfigHas(info.uiConfig, "maxStops"))
-        editor->setMaxStops(effectConfigInt(info.uiConfig, "maxStops"));
-    if (info.value.isValid())
-        editor->setValues(info.value.toMap());
-    m_focusList << editor;
-    placeSpanning(editor);
-    const QString name = info.name;
-    connect(editor, &RadialGradientEditor::valuesChanging, editor, [this, name](const QVariantMap &v) { changingValue(name, v); });
-    connect(editor, &RadialGradientEditor::valuesChanged, editor, [this, name](const QVariantMap &v) { changedValue(name, v); });
+    connect(editor, &GradientEditor::valuesChanging, editor, [this, name](const QVariantMap &v) { changingValue(name, v); });
+    connect(editor, &GradientEditor::valuesChanged, editor, [this, name](const QVariantMap &v) { changedValue(name, v); });
     followValue(editor, [editor](const QVariant &value) { editor->setValues(value.toMap()); });
     followEditorVisibility(editor);
 }
