@@ -1,20 +1,9 @@
 #pragma once
 
-#include "ui/widgets/WidgetList.h"
-
-#include <QPointer>
-
-class QAction;
-
-namespace Project {
-class Layer;
-class LayerItem;
-class MultiLayer;
-class Project;
-}
+#include "ui/panels/ContentItemList.h"
 
 // The items of a text layer, one row each; the selected row edits its text in place.
-class ContentTextList : public WidgetList
+class ContentTextList : public ContentItemList
 {
     Q_OBJECT
 
@@ -25,21 +14,10 @@ public:
     void activateEditor();
     void deactivateEditor();
 
-signals:
-    void activated();
-
-public slots:
-    void setLayer(Project::Layer *newLayer);
-    void addItem(Project::LayerItem *item);
-    void removeItem(Project::LayerItem *item);
-    void reloadItems();
-    void deleteSelectedItems();
-    void updateSelectionInLayer(const QList<WidgetListItem *> &selected, const QList<WidgetListItem *> &deselected);
-
-private:
-    void appendRow(Project::LayerItem *item, bool selected);
-
-    QPointer<Project::Project> m_project;
-    QPointer<Project::MultiLayer> m_layer;
-    QAction *m_removeAction;
+protected:
+    Project::MultiLayer *shownLayer(Project::Layer *layer) const override;
+    WidgetListItem *createRow(Project::LayerItem *item) override;
+    Project::LayerItem *rowItem(WidgetListItem *row) const override;
+    void deleteRowItem(WidgetListItem *row) override;
+    void rowSelected(WidgetListItem *selected, WidgetListItem *deselected) override;
 };

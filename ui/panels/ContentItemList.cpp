@@ -1,0 +1,111 @@
+#include "ui/panels/ContentItemList.h"
+
+#include "app/Log.h"
+#include "project/MultiLayer.h"
+#include "project/Project.h"
+#include "project/commands/LayerItemSelect.h"
+#include "ui/shell/ActionController.h"
+
+#include <QAction>
+#include <QUndoStack>
+
+ContentItemList::ContentItemList(Project::Project *project, const char *logCategory, QWidget *parent)
+    : WidgetList(parent), m_project(project), m_removeAction(new QAction(tr("Remove"), this)), m_log(logCategory)
+{
+    setContentsMargins(0, 0, 0, 0);
+    setSpacing(1);
+    ActionController::shared()->bindAction(ActionController::Delete, m_removeAction, ActionController::Content, true);
+    connect(m_removeAction, &QAction::triggered, this, &ContentItemList::deleteSelectedItems);
+}
+
+Project::Project *ContentItemList::project() const
+{
+    return m_project;
+}
+
+Project::MultiLayer *ContentItemList::layer() const
+{
+    return m_layer;
+}
+
+void ContentItemList::setLayer(Project::Layer *newLayer)
+{
+    LOG_INFO(m_log) << metaObject()->className() << "setLayer()" << (newLayer ? newLayer->name() : QString());
+    if (m_layer) {
+        disconnect(m_layer, nullptr, this, nullptr);
+        disconnect(this, &WidgetList::selectionChanged, this, &ContentItemList::updateSelectionInLayer);
+    }
+    m_layer = newLayer ? shownLayer(newLayer) : nullptr;
+    if (!m_layer)
+        return;
+    reloadItems();
+    connect(m_layer, &Project::MultiLayer::itemsChanged, this, &ContentItemList::reloadItems);
+    connect(m_layer, &Project::MultiLayer::itemAdded, this, &ContentItemList::addItem);
+    connect(m_layer, &Project::MultiLayer::itemRemoved, this, &ContentItemList::removeItem);
+    connect(this, &WidgetList::selectionChanged, this, &ContentItemList::updateSelectionInLayer);
+}
+
+void ContentItemList::appendRow(Project::LayerItem *item, bool selected)
+{
+    if (WidgetListItem *row = createRow(item))
+        addWidget(row, selected);
+}
+
+void ContentItemList::reloadItems()
+{
+    LOG_INFO(m_log) << metaObject()->className() << "reloadItems()";
+    if (count() > 0)
+        deleteAllWidgets();
+    if (!m_layer)
+        return;
+    for (int i = 0; i < m_layer->itemCount(); ++i)
+        appendRow(m_layer->item(i), i == m_layer->currentIndex());
+}
+
+void ContentItemList::addItem(Project::LayerItem *item)
+{
+    if (!m_layer || !item)
+        return;
+    LOG_INFO(m_log) << metaObject()->className() << "addItem()" << item->id();
+    appendRow(item, m_layer->indexOfItem(item) == m_layer->currentIndex());
+}
+
+void ContentItemList::removeItem(Project::LayerItem *item)
+{
+    if (!item)
+        return;
+    LOG_INFO(m_log) << metaObject()->className() << "removeItem()" << item->id();
+    for (int i = 0; i < count(); ++i) {
+        WidgetListItem *row = widgetAt(i);
+        if (rowItem(row) == item) {
+            deleteWidget(row);
+            return;
+        }
+    }
+}
+
+void ContentItemList::deleteSelectedItems()
+{
+    if (hasSelection())
+        deleteRowItem(selectedWidgets().first());
+}
+
+void ContentItemList::updateSelectionInLayer(const QList<WidgetListItem *> &selected,
+                                             const QList<WidgetListItem *> &deselected)
+{
+    if (!m_layer)
+        return;
+    LOG_INFO(m_log) << metaObject()->className() << "updateSelectionInLayer()" << selected.size() << deselected.size();
+    if (selected.isEmpty())
+        return;
+    WidgetListItem *row = selected.first();
+    Project::LayerItem *item = rowItem(row);
+    if (m_project && item && item->id() != m_layer->currentItemId())
+        m_project->undoStack()->push(new Project::Commands::LayerItemSelect(m_layer, m_layer->indexOfItem(item)));
+    rowSelected(row, deselected.isEmpty() ? nullptr : deselected.first());
+    emit activated();
+}
+
+void ContentItemList::rowSelected(WidgetListItem *, WidgetListItem *)
+{
+}
