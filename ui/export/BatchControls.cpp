@@ -5,6 +5,7 @@
 #include "ui/export/ContentVariationsList.h"
 #include "ui/export/CustomExportList.h"
 #include "ui/export/ExportResources.h"
+#include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleButton.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
@@ -32,23 +33,8 @@ BatchControls::BatchControls(QWidget *parent)
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("header"));
-    header->setProperty("type", QStringLiteral("tltoolwidget-header"));
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setSpacing(5);
-    headerLayout->setContentsMargins(5, 0, 5, 0);
-    m_toggle = new ToggleButton(header);
-    m_toggle->setObjectName(QStringLiteral("toggle"));
-    m_toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_toggle->setCheckable(true);
-    m_toggle->setChecked(true);
-    headerLayout->addWidget(m_toggle);
-    auto *title = new QLabel(tr("Batch"), header);
-    title->setObjectName(QStringLiteral("title"));
-    title->setProperty("type", QStringLiteral("tlheadinglabel"));
-    headerLayout->addWidget(title);
-    headerLayout->addStretch();
+    auto *header = new PanelHeader(tr("Batch"), this);
+    m_toggle = header->toggle();
     layout->addWidget(header);
 
     m_tabContainer = new QWidget(this);

@@ -4,6 +4,7 @@
 #include "project/ImageLayer.h"
 #include "project/export/MetadataImport.h"
 #include "ui/widgets/DropdownBox.h"
+#include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleButton.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
@@ -48,23 +49,8 @@ MetadataControls::MetadataControls(QWidget *parent)
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("header"));
-    header->setProperty("type", QStringLiteral("tltoolwidget-header"));
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setSpacing(5);
-    headerLayout->setContentsMargins(5, 0, 5, 0);
-    m_toggle = new ToggleButton(header);
-    m_toggle->setObjectName(QStringLiteral("toggle"));
-    m_toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_toggle->setCheckable(true);
-    m_toggle->setChecked(true);
-    headerLayout->addWidget(m_toggle);
-    auto *heading = new QLabel(tr("Metadata (EXIF, XMP, IPTC)"), header);
-    heading->setObjectName(QStringLiteral("label"));
-    heading->setProperty("type", QStringLiteral("tlheadinglabel"));
-    headerLayout->addWidget(heading);
-    headerLayout->addStretch();
+    auto *header = new PanelHeader(tr("Metadata (EXIF, XMP, IPTC)"), this);
+    m_toggle = header->toggle();
     layout->addWidget(header);
 
     m_contents = new QWidget(this);

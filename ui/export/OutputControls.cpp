@@ -6,6 +6,7 @@
 #include "ui/export/OutputList.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleButton.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
@@ -33,31 +34,14 @@ OutputControls::OutputControls(QWidget *parent)
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("header"));
-    header->setProperty("type", QStringLiteral("tltoolwidget-header"));
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setSpacing(5);
-    headerLayout->setContentsMargins(5, 0, 5, 0);
-    m_toggle = new ToggleButton(header);
-    m_toggle->setObjectName(QStringLiteral("toggle"));
-    m_toggle->setCheckable(true);
-    m_toggle->setChecked(true);
-    headerLayout->addWidget(m_toggle);
-    auto *label = new QLabel(tr("Output"), header);
-    label->setObjectName(QStringLiteral("label"));
-    label->setProperty("type", QStringLiteral("tlheadinglabel"));
-    headerLayout->addWidget(label);
-    headerLayout->addStretch();
+    auto *header = new PanelHeader(tr("Output"), this);
+    m_toggle = header->toggle();
     m_addButton = new QPushButton(header);
     m_addButton->setObjectName(QStringLiteral("addButton"));
     m_addButton->setToolTip(tr("Add an output"));
     m_addButton->setProperty("type", QStringLiteral("tltoolwidget-add"));
-    QIcon addIcon;
-    addIcon.addFile(QStringLiteral(":/images/icon/add-normal.png"), QSize(), QIcon::Normal);
-    addIcon.addFile(QStringLiteral(":/images/icon/add-disabled.png"), QSize(), QIcon::Disabled);
-    m_addButton->setIcon(addIcon);
-    headerLayout->addWidget(m_addButton);
+    m_addButton->setIcon(PanelHeader::addIcon());
+    header->addButton(m_addButton);
     layout->addWidget(header);
 
     m_contents = new QWidget(this);

@@ -16,6 +16,7 @@
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/MessageDialog.h"
+#include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleButton.h"
 
 #include <QFileDialog>
@@ -60,32 +61,15 @@ void ContentControls::buildForm()
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("header"));
-    header->setProperty("type", QStringLiteral("tltoolwidget-header"));
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setObjectName(QStringLiteral("horizontalLayout_10"));
-    headerLayout->setSpacing(5);
-    headerLayout->setContentsMargins(5, 0, 5, 0);
-    m_toggle = new ToggleButton(header);
-    m_toggle->setObjectName(QStringLiteral("toggle"));
-    m_toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_toggle->setCheckable(true);
-    m_toggle->setChecked(true);
-    headerLayout->addWidget(m_toggle);
-    m_title = new QLabel(tr("Content"), header);
-    m_title->setObjectName(QStringLiteral("label"));
-    m_title->setProperty("type", QStringLiteral("tlheadinglabel"));
-    headerLayout->addWidget(m_title);
-    headerLayout->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto *header = new PanelHeader(tr("Content"), this);
+    m_toggle = header->toggle();
+    m_title = header->heading();
     m_addButton = new QPushButton(header);
     m_addButton->setObjectName(QStringLiteral("addButton"));
     m_addButton->setToolTip(tr("Add content item"));
     m_addButton->setProperty("type", QStringLiteral("tltoolwidget-add"));
-    QIcon add(QStringLiteral(":/images/icon/add-normal.png"));
-    add.addFile(QStringLiteral(":/images/icon/add-disabled.png"), QSize(), QIcon::Disabled);
-    m_addButton->setIcon(add);
-    headerLayout->addWidget(m_addButton);
+    m_addButton->setIcon(PanelHeader::addIcon());
+    header->addButton(m_addButton);
     layout->addWidget(header);
 
     m_contents = new QWidget(this);

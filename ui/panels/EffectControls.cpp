@@ -15,6 +15,7 @@
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/MenuButton.h"
+#include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleButton.h"
 
 #include <QAction>
@@ -105,28 +106,11 @@ void EffectControls::buildForm()
     verticalLayout->setSpacing(0);
     verticalLayout->setContentsMargins(0, 0, 0, 0);
 
-    m_header = new QWidget(this);
-    m_header->setObjectName(QStringLiteral("header"));
-    m_header->setProperty("type", QStringLiteral("tltoolwidget-header"));
-    auto *headerLayout = new QHBoxLayout(m_header);
-    headerLayout->setObjectName(QStringLiteral("horizontalLayout_7"));
-    headerLayout->setSpacing(5);
-    headerLayout->setContentsMargins(5, 0, 5, 0);
-
-    m_toggle = new ToggleButton(m_header);
-    m_toggle->setObjectName(QStringLiteral("toggle"));
-    m_toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_toggle->setCheckable(true);
-    m_toggle->setChecked(true);
+    m_header = new PanelHeader(tr("Effects"), this);
+    m_toggle = m_header->toggle();
     m_toggle->setProperty("qaid", QStringLiteral("effect-control__expand"));
-    headerLayout->addWidget(m_toggle);
-
-    m_label = new QLabel(tr("Effects"), m_header);
-    m_label->setObjectName(QStringLiteral("label"));
-    m_label->setProperty("type", QStringLiteral("tlheadinglabel"));
+    m_label = m_header->heading();
     m_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    headerLayout->addWidget(m_label);
-    headerLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
     m_displayButton = new MenuButton(m_header);
     m_displayButton->setObjectName(QStringLiteral("displayButton"));
@@ -134,19 +118,16 @@ void EffectControls::buildForm()
     m_displayButton->setToolTip(tr("Display mode"));
     m_displayButton->setText(QStringLiteral("<state>"));
     m_displayButton->setProperty("qaid", QStringLiteral("effect-control__display-mode"));
-    headerLayout->addWidget(m_displayButton);
+    m_header->addButton(m_displayButton);
 
     m_addButton = new QPushButton(m_header);
     m_addButton->setObjectName(QStringLiteral("addButton"));
     m_addButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QIcon addIcon;
-    addIcon.addFile(QStringLiteral(":/images/icon/add-normal.png"), QSize(), QIcon::Normal);
-    addIcon.addFile(QStringLiteral(":/images/icon/add-disabled.png"), QSize(), QIcon::Disabled);
-    m_addButton->setIcon(addIcon);
+    m_addButton->setIcon(PanelHeader::addIcon());
     m_addButton->setToolTip(tr("Add effect"));
     m_addButton->setProperty("type", QStringLiteral("tltoolwidget-add"));
     m_addButton->setProperty("qaid", QStringLiteral("effect-control__add"));
-    headerLayout->addWidget(m_addButton);
+    m_header->addButton(m_addButton);
     verticalLayout->addWidget(m_header);
 
     m_contents = new QWidget(this);

@@ -5,6 +5,7 @@
 #include <QModelIndex>
 #include <QPointer>
 
+class PanelHeader;
 class EffectAddMenu;
 class EffectItem;
 class EffectList;
@@ -72,7 +73,7 @@ private:
     QMenu *m_displayMenu = nullptr;
     QActionGroup *m_displayGroup = nullptr;
 
-    QWidget *m_header = nullptr;
+    PanelHeader *m_header = nullptr;
     ToggleButton *m_toggle = nullptr;
     QLabel *m_label = nullptr;
     MenuButton *m_displayButton = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class PanelHeader;
 class MaskList;
 class MenuButton;
 class QAction;
@@ -61,7 +62,7 @@ private:
     QPointer<Project::Project> m_project;
     QPointer<Project::Layer> m_layer;
 
-    QWidget *m_header = nullptr;
+    PanelHeader *m_header = nullptr;
     ToggleButton *m_toggle = nullptr;
     QLabel *m_label = nullptr;
     MenuButton *m_displayButton = nullptr;

@@ -12,6 +12,7 @@
 #include "ui/widgets/DropdownBox.h"
 #include "ui/widgets/FontDropdownBox.h"
 #include "ui/widgets/FontSizeDropdownBox.h"
+#include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/SpinBox.h"
 #include "ui/widgets/ToggleButton.h"
 
@@ -116,30 +117,15 @@ void TextControls::buildForm()
     root->setSpacing(0);
     root->setContentsMargins(0, 0, 0, 0);
 
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("header"));
-    header->setProperty("type", QStringLiteral("tltoolwidget-header"));
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setObjectName(QStringLiteral("horizontalLayout_3"));
-    headerLayout->setSpacing(5);
-    headerLayout->setContentsMargins(5, 0, 5, 0);
-    m_toggle = new ToggleButton(header);
-    m_toggle->setObjectName(QStringLiteral("toggle"));
-    m_toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_toggle->setCheckable(true);
-    m_toggle->setChecked(true);
-    headerLayout->addWidget(m_toggle);
-    m_title = new QLabel(tr("Font"), header);
-    m_title->setObjectName(QStringLiteral("label"));
-    m_title->setProperty("type", QStringLiteral("tlheadinglabel"));
-    headerLayout->addWidget(m_title);
-    headerLayout->addSpacerItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    auto *header = new PanelHeader(tr("Font"), this);
+    m_toggle = header->toggle();
+    m_title = header->heading();
     m_resetButton = new QPushButton(header);
     m_resetButton->setObjectName(QStringLiteral("resetButton"));
     m_resetButton->setIcon(textButtonIcon(QStringLiteral(":/images/icon/reset")));
     m_resetButton->setToolTip(tr("Reset all adjustments"));
     m_resetButton->setProperty("type", QStringLiteral("tltoolwidget-reset"));
-    headerLayout->addWidget(m_resetButton);
+    header->addButton(m_resetButton);
     root->addWidget(header);
 
     m_contents = new QWidget(this);

@@ -15,6 +15,7 @@
 #include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/DropdownBox.h"
+#include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/PositionOrigin.h"
 #include "ui/widgets/ToggleButton.h"
 
@@ -174,25 +175,10 @@ void TransformControls::buildForm()
     verticalLayout2->setSpacing(0);
     verticalLayout2->setContentsMargins(0, 0, 0, 0);
 
-    m_header = new QWidget(this);
-    m_header->setObjectName(QStringLiteral("header"));
-    m_header->setProperty("type", QStringLiteral("tltoolwidget-header"));
-    auto *headerLayout = new QHBoxLayout(m_header);
-    headerLayout->setObjectName(QStringLiteral("horizontalLayout_5"));
-    headerLayout->setSpacing(5);
-    headerLayout->setContentsMargins(5, 0, 5, 0);
-    m_toggle = new ToggleButton(m_header);
-    m_toggle->setObjectName(QStringLiteral("toggle"));
-    m_toggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_toggle->setCheckable(true);
-    m_toggle->setChecked(true);
+    m_header = new PanelHeader(tr("Transform"), this);
+    m_toggle = m_header->toggle();
     m_toggle->setProperty("qaid", QStringLiteral("transform-control__expand"));
-    headerLayout->addWidget(m_toggle);
-    m_title = new QLabel(tr("Transform"), m_header);
-    m_title->setObjectName(QStringLiteral("label"));
-    m_title->setProperty("type", QStringLiteral("tlheadinglabel"));
-    headerLayout->addWidget(m_title);
-    headerLayout->addStretch();
+    m_title = m_header->heading();
     m_resetButton = new QPushButton(m_header);
     m_resetButton->setObjectName(QStringLiteral("resetAdjustmentsButton"));
     m_resetButton->setFocusPolicy(Qt::NoFocus);
@@ -200,7 +186,7 @@ void TransformControls::buildForm()
     m_resetButton->setToolTip(tr("Reset all transformations"));
     m_resetButton->setProperty("type", QStringLiteral("tltoolwidget-reset"));
     m_resetButton->setProperty("qaid", QStringLiteral("transform-control__reset"));
-    headerLayout->addWidget(m_resetButton);
+    m_header->addButton(m_resetButton);
     verticalLayout2->addWidget(m_header);
 
     m_contents = new QWidget(this);

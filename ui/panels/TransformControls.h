@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 
+class PanelHeader;
 class AlphaSliderSpinBox;
 class BlendModePicker;
 class ColorPickerWell;
@@ -92,7 +93,7 @@ private:
     bool m_popupWasOpen = false;
 
     // The form.
-    QWidget *m_header = nullptr;
+    PanelHeader *m_header = nullptr;
     ToggleButton *m_toggle = nullptr;
     QLabel *m_title = nullptr;
     QPushButton *m_resetButton = nullptr;
