@@ -217,6 +217,13 @@ private slots:
 
     void stoppedBatchLeavesOnlyWholeFiles()
     {
+        // Thirty jobs, so that a stop after the first leaves work undone however far the render thread
+        // has run ahead of the exports.
+        auto *captions = qobject_cast<Project::TextLayer *>(m_project->layers().first());
+        QVERIFY(captions);
+        for (int i = 0; i < 8; ++i)
+            captions->appendItem(new Project::TextLayerItem(QStringLiteral("Caption %1").arg(i), captions));
+        constexpr int jobCount = 30;
         m_project->setCanvasSize(QSize(1600, 1200), false);
         OutputItem *png = addOutput();
         TestSupport::chooseFromDropdown(png->formatInput(), QStringLiteral("PNG"));
@@ -244,7 +251,7 @@ private slots:
         // Wait for the tasks still writing, then look at what is on disk.
         QThreadPool::globalInstance()->waitForDone();
         const QStringList files = QDir(m_out).entryList(QDir::Files);
-        QVERIFY(files.size() < 6);
+        QVERIFY(files.size() < jobCount);
         QCOMPARE(files.size(), batcher.exportedCount());
         for (const QString &file : files) {
             QVERIFY2(file.endsWith(QLatin1String(".png")), qPrintable(file)); // no temporary left behind
