@@ -10,7 +10,10 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -24,6 +27,33 @@ cl_mem clImageCreate2D(cl_context context, cl_mem_flags flags, const cl_image_fo
     descriptor.image_depth = 1;
     descriptor.image_array_size = 1;
     return clCreateImage(context, flags, &format, &descriptor, nullptr, status);
+}
+
+// The 16-bit level of every half-float value, as the device's write to a 16-bit normalised image
+// makes it: the value clamped to 0..1 (NaN as 0), times 65535 in single precision, rounded to the
+// nearest even level.
+const std::vector<uint16_t> &clImageHalfToUNorm16()
+{
+    static const std::vector<uint16_t> table = [] {
+        std::vector<uint16_t> levels(65536);
+        for (uint32_t half = 0; half < 65536; ++half) {
+            const uint32_t exponent = (half >> 10) & 0x1f;
+            const uint32_t mantissa = half & 0x3ff;
+            float value = 0.0f;
+            if (exponent == 0)
+                value = std::ldexp(float(mantissa), -24);
+            else if (exponent == 31)
+                value = mantissa ? NAN : INFINITY;
+            else
+                value = std::ldexp(float(mantissa | 0x400), int(exponent) - 25);
+            if (half & 0x8000)
+                value = -value;
+            const float clamped = value > 0.0f ? std::min(value, 1.0f) : 0.0f;
+            levels[half] = uint16_t(std::nearbyint(clamped * 65535.0f));
+        }
+        return levels;
+    }();
+    return table;
 }
 
 } // namespace
@@ -166,6 +196,8 @@ FIBITMAP *CLImage::readBack()
         reportError(QStringLiteral("Could not allocate a bitmap of %1x%2").arg(m_size.width()).arg(m_size.height()));
         return nullptr;
     }
+    if (readDirectly(bitmap))
+        return bitmap;
     CLKernel *copy = m_programs->loadProgram(QStringLiteral("kernels/CLImage"))->createKernel(QStringLiteral("Copy"));
     if (!copy->kernel()) {
         LOG_DEBUG("opencl") << QStringLiteral("Couldn't create kernel");
@@ -232,6 +264,36 @@ FIBITMAP *CLImage::readBack()
         }
     }
     return bitmap;
+}
+
+bool CLImage::readDirectly(FIBITMAP *bitmap)
+{
+    // RGBA half floats and 16-bit levels have the 16-bit bitmap's layout: the rows are read into it
+    // as they are, and half floats become levels on the host, without a pass over the device.
+    if (m_hostAccess != CLHostAccess_Read && m_hostAccess != CLHostAccess_ReadWrite)
+        return false;
+    cl_image_format format{};
+    if (clGetImageInfo(m_levels.first(), CL_IMAGE_FORMAT, sizeof(format), &format, nullptr) != CL_SUCCESS
+        || format.image_channel_order != CL_RGBA
+        || (format.image_channel_data_type != CL_HALF_FLOAT && format.image_channel_data_type != CL_UNORM_INT16))
+        return false;
+    const size_t pitch = size_t(FreeImage_GetPitch(bitmap));
+    const size_t origin[3] = {0, 0, 0};
+    const size_t region[3] = {size_t(m_size.width()), size_t(m_size.height()), 1};
+    if (clEnqueueReadImage(m_context->commandQueue(), m_levels.first(), CL_TRUE, origin, region, pitch, 0,
+                           FreeImage_GetBits(bitmap), 0, nullptr, nullptr)
+        != CL_SUCCESS)
+        return false;
+    if (format.image_channel_data_type == CL_HALF_FLOAT) {
+        const uint16_t *levels = clImageHalfToUNorm16().data();
+        const size_t values = size_t(m_size.width()) * 4;
+        for (int y = 0; y < m_size.height(); ++y) {
+            auto *row = reinterpret_cast<uint16_t *>(FreeImage_GetScanLine(bitmap, y));
+            for (size_t i = 0; i < values; ++i)
+                row[i] = levels[row[i]];
+        }
+    }
+    return true;
 }
 
 void CLImage::releaseLevels()

@@ -47,6 +47,9 @@ public:
     void reportError(const QString &message);
 
 private:
+    // Reads level 0 into the bitmap without a device pass where its format allows; false otherwise.
+    bool readDirectly(FIBITMAP *bitmap);
+
     bool m_allocated = false;
     QList<cl_mem> m_levels;
     CLContext *m_context = nullptr;

@@ -14,8 +14,10 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -93,6 +95,7 @@ private slots:
     void halfFloatRoundTrip();
     void readBack_data();
     void readBack();
+    void readBackEveryHalf();
     void fillDropsChain();
     void copyOverlap();
     void unsupportedOrderFallsBackToRgba();
@@ -297,6 +300,41 @@ void TestCLImage::readBack()
                         QCOMPARE(int(reinterpret_cast<const WORD *>(row)[x * 4 + c]), 65535);
                 }
             }
+        }
+    }
+    QCOMPARE(m_env->cl->takeMessages(), QStringList());
+}
+
+// Every half-float value read back as the nearest 16-bit level of its value clamped to 0..1: the
+// bitmap an export encodes from, so a level off here is a level off in every exported file.
+void TestCLImage::readBackEveryHalf()
+{
+    const QSize size(256, 64);
+    std::vector<uint16_t> halves(size_t(size.width() * size.height() * 4));
+    for (size_t i = 0; i < halves.size(); ++i)
+        halves[i] = uint16_t(i);
+    auto image = makeImage(size);
+    const size_t origin[3] = {0, 0, 0};
+    const size_t region[3] = {size_t(size.width()), size_t(size.height()), 1};
+    QCOMPARE(clEnqueueWriteImage(m_env->cl->commandQueue(), image->image(), CL_TRUE, origin, region, 0, 0,
+                                 halves.data(), 0, nullptr, nullptr),
+             CL_SUCCESS);
+
+    BitmapPtr bitmap(image->readBack());
+    QVERIFY(bitmap);
+    QCOMPARE(FreeImage_GetImageType(bitmap.get()), FIT_RGBA16);
+    for (int y = 0; y < size.height(); ++y) {
+        const auto *row = reinterpret_cast<const WORD *>(FreeImage_GetScanLine(bitmap.get(), y));
+        for (int i = 0; i < size.width() * 4; ++i) {
+            const uint16_t half = halves[size_t(y * size.width() * 4 + i)];
+            // The conversion OpenCL defines for a write to a 16-bit normalised image: the value
+            // times 65535 in single precision, rounded to the nearest even level, saturated; NaN as 0.
+            const float value = CLTestHalf::toFloat(half);
+            const float clamped = value > 0.0f ? std::min(value, 1.0f) : 0.0f;
+            const int expected = int(std::nearbyint(clamped * 65535.0f));
+            if (row[i] != expected)
+                QFAIL(qPrintable(QStringLiteral("half 0x%1 (%2) read back as %3, expected %4")
+                                     .arg(half, 4, 16, QLatin1Char('0')).arg(double(value)).arg(row[i]).arg(expected)));
         }
     }
     QCOMPARE(m_env->cl->takeMessages(), QStringList());
