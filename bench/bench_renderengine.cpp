@@ -156,10 +156,10 @@ BenchProject benchBuildProject(QSize canvas, const QString &folder)
     const QString second = folder + QStringLiteral("/photo2.png");
     benchPhoto(1200, 1800, 3).save(first);
     benchPhoto(900, 1200, 17).save(second);
-    auto *photo1 = new Project::ImageLayer(assets->assetForFile(first));
+    auto *photo1 = new Project::ImageLayer(assets->assetForFile(first), project);
     photo1->setFillMode(Project::ImageLayer::Fill);
     project->addLayer(photo1, 0);
-    auto *photo2 = new Project::ImageLayer(assets->assetForFile(second));
+    auto *photo2 = new Project::ImageLayer(assets->assetForFile(second), project);
     photo2->setRotation(12.0f);
     photo2->addMask(new Project::Masks::GradientMask(), 0);
     project->addLayer(photo2, 0);

@@ -26,6 +26,8 @@
 namespace {
 
 const float compositorMinimumPixels = 307200.0f;
+// RGBA half floats, as the canvas image holds them.
+const size_t compositorPixelBytes = 8;
 // Deeper than any half-size chain a device image can have.
 const int compositorMaximumLevel = 16;
 
@@ -83,6 +85,7 @@ Compositor::Compositor(const std::shared_ptr<RenderContext> &context)
 {
     m_ids[0] = QUuid::createUuid();
     m_ids[1] = QUuid::createUuid();
+    m_imageId = QUuid::createUuid();
     m_curvesId = QUuid::createUuid();
     m_kernel = context->programManager()
                    ->loadProgram(QStringLiteral("kernels/Compositor"))
@@ -130,27 +133,62 @@ void Compositor::begin(QSize canvasSize, const QColor &background, const RenderS
     m_renderHeight = quint32(qMax(1.0f, std::ceil(float(qMax(1, canvasSize.height())) * m_scale)));
 
     const QSize size = renderSize();
-    if (!m_images[0] || m_images[0]->size() != size) {
-        CLMemoryManager *cache = context->memoryManager();
-        cache->release(m_ids[0]);
-        cache->release(m_ids[1]);
-        m_images[0] = cache->image(m_ids[0], size);
-        m_images[1] = cache->image(m_ids[1], size);
-    }
+    CLMemoryManager *cache = context->memoryManager();
+    const size_t bytes = size_t(m_renderWidth) * size_t(m_renderHeight) * compositorPixelBytes;
+    m_buffers[0] = cache->buffer(m_ids[0], bytes);
+    m_buffers[1] = cache->buffer(m_ids[1], bytes);
+    m_image = cache->image(m_imageId, size);
+    m_imageCurrent = false;
     m_background = background;
     m_backgroundPending = true;
 }
 
 CLImage *Compositor::currentImage()
 {
-    CLImage *image = m_images[m_index];
-    if (m_backgroundPending && image) {
+    std::shared_ptr<RenderContext> context = m_context.lock();
+    if (!context || !m_image || !m_buffers[m_index])
+        return nullptr;
+    if (m_backgroundPending) {
         m_backgroundPending = false;
-        image->fill(m_background);
-        if (std::shared_ptr<RenderContext> context = m_context.lock())
-            context->clContext()->enqueueBarrier();
+        m_imageCurrent = true;
+        m_image->fill(m_background);
+        context->clContext()->enqueueBarrier();
+    } else if (!m_imageCurrent) {
+        cl_mem image = m_image->image(0);
+        cl_mem buffer = m_buffers[m_index]->buffer();
+        m_image->releaseLevels();
+        const size_t origin[3] = {0, 0, 0};
+        const size_t region[3] = {m_renderWidth, m_renderHeight, 1};
+        const cl_int status = image && buffer ? clEnqueueCopyBufferToImage(context->clContext()->commandQueue(), buffer,
+                                                                           image, 0, origin, region, 0, nullptr, nullptr)
+                                              : CL_INVALID_MEM_OBJECT;
+        if (status != CL_SUCCESS)
+            reportError(QStringLiteral("Could not copy the composite into the canvas image: ") +
+                        CLContext::errorString(status));
+        context->clContext()->enqueueBarrier();
+        m_imageCurrent = true;
     }
-    return image;
+    return m_image;
+}
+
+bool Compositor::copyImageToBuffer(CLImage *image, CLBuffer *buffer)
+{
+    std::shared_ptr<RenderContext> context = m_context.lock();
+    cl_mem source = image ? image->image(0) : nullptr;
+    cl_mem target = buffer ? buffer->buffer() : nullptr;
+    if (!context || !source || !target || image->size() != renderSize())
+        return false;
+    const size_t origin[3] = {0, 0, 0};
+    const size_t region[3] = {m_renderWidth, m_renderHeight, 1};
+    const cl_int status = clEnqueueCopyImageToBuffer(context->clContext()->commandQueue(), source, target, origin,
+                                                     region, 0, 0, nullptr, nullptr);
+    if (status != CL_SUCCESS) {
+        reportError(QStringLiteral("Could not copy the canvas image into the composite: ") +
+                    CLContext::errorString(status));
+        return false;
+    }
+    context->clContext()->enqueueBarrier();
+    return true;
 }
 
 QMatrix4x4 Compositor::layerTransform(const RenderTreeLayer &layer, float kx, float ky) const
@@ -192,7 +230,7 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     std::shared_ptr<RenderContext> context = m_context.lock();
     if (!context)
         return;
-    if (!m_images[0] || !m_images[1]) {
+    if (!m_buffers[0] || !m_buffers[1] || !m_image) {
         reportError(QStringLiteral("Layer \"%1\" composited before the canvas was prepared").arg(layer.name));
         return;
     }
@@ -209,14 +247,20 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     }
 
     // Before the first layer the backdrop is the plain background, which the kernel takes as a
-    // colour instead of reading a filled image.
+    // colour instead of reading a filled image. Where the canvas image was handed out, what it
+    // holds now is the backdrop.
     const bool plainBackdrop = m_backgroundPending;
     m_backgroundPending = false;
-    CLImage *backdrop = m_images[m_index];
+    CLBuffer *backdrop = m_buffers[m_index];
+    if (m_imageCurrent && !plainBackdrop)
+        copyImageToBuffer(m_image, backdrop);
+    m_imageCurrent = false;
     m_index = 1 - m_index;
-    CLImage *output = m_images[m_index];
-    // The output's half-size levels describe its previous contents.
-    output->releaseLevels();
+    CLBuffer *output = m_buffers[m_index];
+    if (!backdrop->buffer() || !output->buffer()) {
+        reportError(QStringLiteral("Layer \"%1\" cannot be blended without the canvas buffers").arg(layer.name));
+        return;
+    }
 
     const int level = samplingLevel(layer.scaleX, layer.scaleY);
     const QPoint steps = samplingSteps(layer.scaleX, layer.scaleY);
@@ -227,8 +271,8 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     const QMatrix4x4 transform = layerTransform(layer, kx, ky);
 
     const bool maskMix = layer.type == 3 && layer.blendMode == 0;
-    m_kernel->setArg(0, output->image());
-    m_kernel->setArg(1, backdrop->image());
+    m_kernel->setArg(0, output->buffer());
+    m_kernel->setArg(1, backdrop->buffer());
     m_kernel->setArg(2, layerImage->image(level));
     m_kernel->setArg(3, int(kx * layer.width * m_scale), int(ky * layer.height * m_scale));
     m_kernel->setArg(4, steps.x(), steps.y());
@@ -243,7 +287,8 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     m_kernel->setArg(13, compositorIsAligned(transform, steps) ? 1 : 0);
     m_kernel->setArg(14, curvesBuffer->buffer());
     m_kernel->setArg(15, plainBackdrop ? 1 : 0);
-    m_kernel->setArg(16, compositorStoredColor(m_background, backdrop->channelType()));
+    m_kernel->setArg(16, compositorStoredColor(m_background, CLChannelType_Half));
+    m_kernel->setArg(17, renderSize());
     m_kernel->run(renderSize());
     context->clContext()->enqueueBarrier();
 }
@@ -257,17 +302,24 @@ CLImage *Compositor::finish()
 
 void Compositor::restore(CLImage &composite)
 {
-    if (!m_images[m_index])
+    if (!m_image || !m_buffers[m_index])
         return;
     m_backgroundPending = false;
-    m_images[m_index]->copyFrom(composite);
+    if (copyImageToBuffer(&composite, m_buffers[m_index])) {
+        m_imageCurrent = false;
+        return;
+    }
+    m_image->copyFrom(composite);
+    m_imageCurrent = true;
 }
 
 void Compositor::releaseImages()
 {
-    m_images[0] = nullptr;
-    m_images[1] = nullptr;
+    m_buffers[0] = nullptr;
+    m_buffers[1] = nullptr;
+    m_image = nullptr;
     m_backgroundPending = false;
+    m_imageCurrent = false;
 }
 
 void Compositor::reportError(const QString &text)

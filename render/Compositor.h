@@ -16,9 +16,11 @@ class RenderContext;
 struct RenderSettings;
 struct RenderTreeLayer;
 
-// Accumulates the layers of one render into the canvas image: two canvas-sized images of the GPU
-// image cache, one the backdrop and the other the output of each composite, swapped every layer.
-// Render thread only.
+// Accumulates the layers of one render into the canvas image. The composite so far lives in two
+// canvas-sized buffers of RGBA half floats, one the backdrop and the other the output of each
+// composite, swapped every layer: the CPU devices read and write buffers with vector loads many
+// times faster than images. The canvas image is filled from them only when someone asks for it;
+// what that image holds when the next layer is composited is the backdrop. Render thread only.
 class Compositor
 {
 public:
@@ -38,7 +40,8 @@ public:
     // Puts a saved composite in place of the current image, background and all.
     void restore(CLImage &composite);
 
-    // The composite so far, filled with the background first if no layer has been drawn yet.
+    // The composite so far as an image, filled with the background first if no layer has been
+    // drawn yet. The caller may draw into it: the next composite starts from what it holds.
     CLImage *currentImage();
     float scale() const { return m_scale; }
     quint32 renderWidth() const { return m_renderWidth; }
@@ -60,6 +63,7 @@ public:
     QMatrix4x4 layerTransform(const RenderTreeLayer &layer, float kx, float ky) const;
 
 private:
+    bool copyImageToBuffer(CLImage *image, CLBuffer *buffer);
     void reportError(const QString &text);
 
     std::weak_ptr<RenderContext> m_context;
@@ -67,12 +71,16 @@ private:
     quint32 m_renderHeight = 0;
     float m_scale = 1.0f;
     QUuid m_ids[2];
+    QUuid m_imageId;
     // The device copy of the sRGB transfer curves.
     QUuid m_curvesId;
-    CLImage *m_images[2] = {nullptr, nullptr};
+    CLBuffer *m_buffers[2] = {nullptr, nullptr};
+    CLImage *m_image = nullptr;
     quint32 m_index = 0;
     // Set by begin until a composite or a fill has put the background into the current image.
     bool m_backgroundPending = false;
+    // Set while the canvas image, not the current buffer, holds the composite so far.
+    bool m_imageCurrent = false;
     QColor m_background;
     CLKernel *m_kernel = nullptr;
 };

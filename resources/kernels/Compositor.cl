@@ -71,24 +71,24 @@ float4 compositorBlend(int mode, float4 base, float4 blend, float opacity, float
     return result;
 }
 
-__kernel void Composite(__write_only image2d_t output, __read_only image2d_t backdrop, __read_only image2d_t layer,
+// The composite so far and the output are rows of RGBA half floats of the canvas size, read and
+// written whole pixels at a time; results are rounded to the nearest half as image writes are.
+__kernel void Composite(__global half *output, __global const half *backdrop, __read_only image2d_t layer,
                         int2 limit, int2 steps, float16 matrix, float opacity, int blendMode, int tint, int profile,
                         int maskMix, __global const ushort *mask, float levelScale, int aligned,
-                        __global const float *curves, int plainBackdrop, float4 background)
+                        __global const float *curves, int plainBackdrop, float4 background, int2 size)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= get_image_width(output) || p.y >= get_image_height(output))
+    if (p.x >= size.x || p.y >= size.y)
         return;
+    const size_t index = (size_t)p.y * (size_t)size.x + (size_t)p.x;
 
     const int2 lim = min((int2)(get_image_width(layer), get_image_height(layer)), limit);
     const float2 centre = convert_float2(p) + 0.5f;
-    // The backdrop has the output's size: its pixel is read as it is, without filtering. Under
-    // the first layer it is the background colour alone. Reads of texels known to be inside an
-    // image go without a sampler, whose addressing costs several times the fetch on CPU devices.
-    float4 b = background;
-    if (plainBackdrop != 1)
-        b = p.x < get_image_width(backdrop) && p.y < get_image_height(backdrop) ? read_imagef(backdrop, p)
-                                                                                : (float4)(0.0f);
+    // The backdrop has the output's size. Under the first layer it is the background colour
+    // alone. Reads of texels known to be inside an image go without a sampler, whose addressing
+    // costs several times the fetch on CPU devices.
+    const float4 b = plainBackdrop == 1 ? background : vload_half4(index, backdrop);
 
     const float2 q = (float2)(matrix.s0 * centre.x + matrix.s1 * centre.y + matrix.s3,
                               matrix.s4 * centre.x + matrix.s5 * centre.y + matrix.s7);
@@ -133,5 +133,5 @@ __kernel void Composite(__write_only image2d_t output, __read_only image2d_t bac
 
     if (tint == 1)
         result = mix(result, (float4)(1.0f, 0.0f, 0.0f, 1.0f), 0.25f);
-    write_imagef(output, p, result);
+    vstore_half4_rte(result, index, output);
 }
