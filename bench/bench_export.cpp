@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,11 +37,34 @@ namespace {
 const int benchWidth = 1200;
 const int benchHeight = 1800;
 
-long peakRssMiB()
+// A line of /proc/self/status in MiB ("VmHWM" the peak resident memory, "VmRSS" the current one).
+long statusMiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLong() / 1024;
+    }
+    return -1;
+}
+
+// Processor time so far, user and system, in seconds: of this process, or of its ended children.
+double processorSeconds(int who = RUSAGE_SELF)
 {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Starts a new peak of resident memory, so that each run reports its own.
+void resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
 }
 
 // A photo-like picture: smooth colour fields with a pattern, different for every index.
@@ -63,8 +87,14 @@ struct BatchRun
 {
     int files = 0;
     double seconds = 0;
+    // Resident memory at the start and the run's own peak.
+    long startMiB = 0;
     long peakMiB = 0;
     int errors = 0;
+    // The render thread's time per job as the engine measures it (layers, blending, read-back).
+    double renderMs = 0;
+    // Processor seconds over wall seconds: how many cores the run kept busy.
+    double cores = 0;
 };
 
 BatchRun runBatch(const QString &assets, const QString &out, int topItems)
@@ -110,6 +140,15 @@ BatchRun runBatch(const QString &assets, const QString &out, int topItems)
     Project::Export::Batcher batcher(&project, &engine, &exporter);
     bool done = false;
     QObject::connect(&batcher, &Project::Export::Batcher::processingCompleted, [&done]() { done = true; });
+    qint64 renderNanoseconds = 0;
+    int renders = 0;
+    QObject::connect(&engine, &RenderEngine::finishedRenderingForExport, [&](RenderResultPtr result) {
+        renderNanoseconds += result->timing().nanoseconds;
+        ++renders;
+    });
+    const long startMiB = statusMiB("VmRSS");
+    resetPeakResident();
+    const double processorStart = processorSeconds();
     QElapsedTimer timer;
     timer.start();
     batcher.process(true);
@@ -118,9 +157,12 @@ BatchRun runBatch(const QString &assets, const QString &out, int topItems)
     if (!finished)
         std::printf("the batch of %d top items did not finish within 10 minutes\n", topItems);
     run.seconds = timer.nsecsElapsed() / 1e9;
+    run.cores = (processorSeconds() - processorStart) / run.seconds;
     run.files = QDir(out).entryList(QDir::Files).size();
     run.errors = batcher.errors().size();
-    run.peakMiB = peakRssMiB();
+    run.startMiB = startMiB;
+    run.peakMiB = statusMiB("VmHWM");
+    run.renderMs = renders > 0 ? renderNanoseconds / 1e6 / renders : 0.0;
     return run;
 }
 
@@ -188,10 +230,12 @@ double exporterOnly(const QString &assets, const QString &out, int files)
     return seconds;
 }
 
-double vipsPipeline(const QString &assets, const QString &out, int files)
+// The wall seconds; processor seconds of the vips processes in *processor.
+double vipsPipeline(const QString &assets, const QString &out, int files, double *processor)
 {
     QDir(out).removeRecursively();
     QDir().mkpath(out);
+    const double processorStart = processorSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < files; ++i) {
@@ -203,7 +247,9 @@ double vipsPipeline(const QString &assets, const QString &out, int files)
             != 0)
             return -1;
     }
-    return timer.nsecsElapsed() / 1e9;
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    *processor = processorSeconds(RUSAGE_CHILDREN) - processorStart;
+    return seconds;
 }
 
 } // namespace
@@ -229,24 +275,34 @@ int main(int argc, char *argv[])
     std::printf("batch export at %dx%d: JPEG q90 sRGB, PNG Adobe RGB without alpha, TIFF sRGB\n", benchWidth, benchHeight);
     // Discarded: program builds and the first touch of every buffer.
     runBatch(assets, out, 1);
-    const long before = peakRssMiB();
     const BatchRun small = runBatch(assets, out, 2);
     const BatchRun large = runBatch(assets, out, 8);
     const double bare = bareEncoders(assets, out, small.files);
     const double exporterSeconds = exporterOnly(assets, out, small.files);
-    std::printf("%-34s %6s %9s %10s %8s\n", "", "files", "seconds", "files/s", "peak MiB");
-    std::printf("%-34s %6d %9.2f %10.2f %8ld (errors %d; peak before the runs %ld)\n", "batcher, 2 layers x 4x2 items x 3",
-                small.files, small.seconds, small.files / small.seconds, small.peakMiB, small.errors, before);
-    std::printf("%-34s %6d %9.2f %10.2f %8ld (errors %d)\n", "batcher, 2 layers x 4x8 items x 3", large.files,
-                large.seconds, large.files / large.seconds, large.peakMiB, large.errors);
+    std::printf("%-34s %6s %9s %10s %9s %8s %9s %8s %6s %9s\n", "", "files", "seconds", "files/s", "start MiB",
+                "peak MiB", "render ms", "render %", "cores", "cpu ms/f");
+    for (const auto &named : {std::make_pair("batcher, 2 layers x 4x2 items x 3", &small),
+                              std::make_pair("batcher, 2 layers x 4x8 items x 3", &large)}) {
+        const BatchRun &run = *named.second;
+        // The share of the run's time the render thread was busy: near 100 % when it is the bound.
+        std::printf("%-34s %6d %9.2f %10.2f %9ld %8ld %9.1f %7.0f%% %6.1f %9.0f (errors %d)\n", named.first, run.files,
+                    run.seconds, run.files / run.seconds, run.startMiB, run.peakMiB, run.renderMs,
+                    100.0 * run.renderMs * run.files / 1e3 / run.seconds, run.cores,
+                    run.cores * run.seconds * 1e3 / run.files, run.errors);
+    }
     std::printf("%-34s %6d %9.2f %10.2f\n", "exporter alone, one task at a time", small.files, exporterSeconds,
                 small.files / exporterSeconds);
     std::printf("%-34s %6d %9.2f %10.2f\n", "bare FreeImage encoders", small.files, bare, small.files / bare);
     if (QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty()) {
         std::printf("%-34s not installed here: skipped\n", "vips command line");
     } else {
-        const double vips = vipsPipeline(assets, out, small.files);
-        std::printf("%-34s %6d %9.2f %10.2f\n", "vips command line", small.files, vips, small.files / vips);
+        double vipsProcessor = 0;
+        const double vips = vipsPipeline(assets, out, small.files, &vipsProcessor);
+        std::printf("%-34s %6d %9.2f %10.2f %68.0f\n", "vips command line", small.files, vips, small.files / vips,
+                    vipsProcessor * 1e3 / small.files);
+        if (vips > 0)
+            std::printf("batcher files/s over the vips command line's: %.2fx (24 jobs), %.2fx (96 jobs)\n",
+                        small.files / small.seconds / (small.files / vips), large.files / large.seconds / (small.files / vips));
     }
     return 0;
 }
