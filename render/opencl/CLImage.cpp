@@ -15,6 +15,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 cl_mem clImageCreate2D(cl_context context, cl_mem_flags flags, const cl_image_format &format, QSize size,
@@ -54,6 +58,50 @@ const std::vector<uint16_t> &clImageHalfToUNorm16()
         return levels;
     }();
     return table;
+}
+
+void clImageHalfRowByTable(uint16_t *values, size_t count)
+{
+    const uint16_t *levels = clImageHalfToUNorm16().data();
+    for (size_t i = 0; i < count; ++i)
+        values[i] = levels[values[i]];
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same levels as the table, eight values at a time with the processor's half-float conversion:
+// max with 0 turns NaN into 0, and the conversion to integers rounds to the nearest even.
+__attribute__((target("avx2,f16c"))) void clImageHalfRowWide(uint16_t *values, size_t count)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 scale = _mm256_set1_ps(65535.0f);
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        __m256i levels[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i *>(values + i + 8 * half));
+            const __m256 value = _mm256_min_ps(_mm256_max_ps(_mm256_cvtph_ps(packed), zero), one);
+            levels[half] = _mm256_cvtps_epi32(_mm256_mul_ps(value, scale));
+        }
+        // The pack works within each 128-bit lane: put the lanes back in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(levels[0], levels[1]), 0xd8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(values + i), packed);
+    }
+    clImageHalfRowByTable(values + i, count - i);
+}
+#endif
+
+// Turns a row of half floats into 16-bit levels in place.
+void clImageHalfRowToLevels(uint16_t *values, size_t count)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c");
+    if (wide) {
+        clImageHalfRowWide(values, count);
+        return;
+    }
+#endif
+    clImageHalfRowByTable(values, count);
 }
 
 } // namespace
@@ -285,13 +333,9 @@ bool CLImage::readDirectly(FIBITMAP *bitmap)
         != CL_SUCCESS)
         return false;
     if (format.image_channel_data_type == CL_HALF_FLOAT) {
-        const uint16_t *levels = clImageHalfToUNorm16().data();
-        const size_t values = size_t(m_size.width()) * 4;
-        for (int y = 0; y < m_size.height(); ++y) {
-            auto *row = reinterpret_cast<uint16_t *>(FreeImage_GetScanLine(bitmap, y));
-            for (size_t i = 0; i < values; ++i)
-                row[i] = levels[row[i]];
-        }
+        for (int y = 0; y < m_size.height(); ++y)
+            clImageHalfRowToLevels(reinterpret_cast<uint16_t *>(FreeImage_GetScanLine(bitmap, y)),
+                                    size_t(m_size.width()) * 4);
     }
     return true;
 }
