@@ -130,7 +130,7 @@ EffectItem::EffectItem(Project::Project *project, Project::Effects::Effect *effe
     updateLayout();
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &EffectItem::updateLayout);
 
-    m_focusList = {this, m_activeToggle, m_contentsToggle, m_auto, m_presets, m_reset, m_mask, m_maskDisplay, m_masksList};
+    m_focusList << this << m_activeToggle << m_contentsToggle << m_auto << m_presets << m_reset << m_mask << m_maskDisplay << m_masksList;
     generatePropertyControls();
 
     connect(effect, &Project::Effects::Effect::valueChanged, this, &EffectItem::toggleResetButton);
@@ -580,24 +580,8 @@ void EffectItem::dropEvent(QDropEvent *event)
 
 bool EffectItem::focusNextPrevChild(bool next)
 {
-    QWidget *current = focusWidget();
-    if (!current && hasFocus())
-        current = this;
-    int index = m_focusList.indexOf(current);
-    if (index < 0 && current && current->parentWidget()) {
-        index = m_focusList.indexOf(current->parentWidget());
-        if (index < 0 && current->parentWidget()->parentWidget())
-            index = m_focusList.indexOf(current->parentWidget()->parentWidget());
-    }
-    if (index < 0)
-        return false;
-    const int step = next ? 1 : -1;
-    for (int i = index + step; i >= 0 && i < m_focusList.size(); i += step) {
-        QWidget *candidate = m_focusList.at(i);
-        if (candidate->isVisible() && candidate->isEnabled()) {
-            candidate->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
-    }
-    return false;
+    QWidget *from = focusWidget();
+    if (!from && hasFocus())
+        from = this;
+    return from && m_focusList.step(next, from);
 }

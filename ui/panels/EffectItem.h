@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project/effects/EffectPropertyInfo.h"
+#include "ui/widgets/TabChain.h"
 #include "ui/widgets/WidgetListItem.h"
 
 #include <QPointer>
@@ -122,7 +123,7 @@ private:
     // The property of the live edit whose final value is still to come.
     QString m_liveProperty;
     int m_heldModifierFlags = 0;
-    QList<QWidget *> m_focusList;
+    TabChain m_focusList{TabChain::VisibleAndEnabled, 2, TabChain::HandOn};
     QPointer<QMenu> m_presetsMenu;
 
     QWidget *m_header = nullptr;

@@ -55,7 +55,7 @@ LayerTool::LayerTool(QWidget *parent) : QWidget(parent)
     connect(m_optionsButton, &QPushButton::released, this, &LayerTool::showOptionsMenu);
 
     setFocusProxy(m_modeButton);
-    m_focusList = {m_modeButton, m_optionsButton};
+    m_focusList << m_modeButton << m_optionsButton;
     setMode(Histogram);
 }
 
@@ -211,19 +211,6 @@ void LayerTool::paintEvent(QPaintEvent *)
 
 bool LayerTool::focusNextPrevChild(bool next)
 {
-    QWidget *focus = focusWidget();
-    int position = -1;
-    for (int depth = 0; focus && depth < 3 && position < 0; ++depth, focus = focus->parentWidget())
-        position = m_focusList.indexOf(focus);
-    if (position < 0)
-        return false;
-    const int step = next ? 1 : -1;
-    for (int i = position + step; i >= 0 && i < m_focusList.size(); i += step) {
-        QWidget *candidate = m_focusList.at(i);
-        if (candidate->isVisible() && candidate->isEnabled()) {
-            candidate->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
-    }
-    return false;
+    QWidget *from = focusWidget();
+    return from && m_focusList.step(next, from);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/RenderResult.h"
+#include "ui/widgets/TabChain.h"
 
 #include <QList>
 #include <QWidget>
@@ -53,7 +54,7 @@ private:
     QFrame *m_topDivider = nullptr;
     QWidget *m_contents = nullptr;
     QMenu *m_modeMenu = nullptr;
-    QList<QWidget *> m_focusList;
+    TabChain m_focusList{TabChain::VisibleAndEnabled, 2, TabChain::HandOn};
     Mode m_mode = None;
     ::Histogram *m_histogram = nullptr;
 };

@@ -94,7 +94,7 @@ MaskItem::MaskItem(Project::Project *project, Project::Maskable *owner, Project:
     updateLayout();
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &MaskItem::updateLayout);
 
-    m_focusList = {this, m_activeToggle, m_contentsToggle};
+    m_focusList << this << m_activeToggle << m_contentsToggle;
 
     const bool expanded = m_mask && m_mask->expanded();
     m_contentsToggle->setChecked(expanded);
@@ -412,24 +412,8 @@ bool MaskItem::eventFilter(QObject *watched, QEvent *event)
 
 bool MaskItem::focusNextPrevChild(bool next)
 {
-    QWidget *current = focusWidget();
-    if (!current && hasFocus())
-        current = this;
-    int index = m_focusList.indexOf(current);
-    if (index < 0 && current && current->parentWidget()) {
-        index = m_focusList.indexOf(current->parentWidget());
-        if (index < 0 && current->parentWidget()->parentWidget())
-            index = m_focusList.indexOf(current->parentWidget()->parentWidget());
-    }
-    if (index < 0)
-        return false;
-    const int step = next ? 1 : -1;
-    for (int i = index + step; i >= 0 && i < m_focusList.size(); i += step) {
-        QWidget *candidate = m_focusList.at(i);
-        if (candidate->isVisible() && candidate->isEnabled()) {
-            candidate->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
-    }
-    return false;
+    QWidget *from = focusWidget();
+    if (!from && hasFocus())
+        from = this;
+    return from && m_focusList.step(next, from);
 }

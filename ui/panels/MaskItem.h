@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/widgets/TabChain.h"
 #include "ui/widgets/WidgetListItem.h"
 
 #include <QPointer>
@@ -80,7 +81,7 @@ private:
     QPointer<Project::Masks::Mask> m_mask;
     bool m_modeButtonsEnabled = true;
     bool m_pickingColor = false;
-    QList<QWidget *> m_focusList;
+    TabChain m_focusList{TabChain::VisibleAndEnabled, 2, TabChain::HandOn};
 
     QWidget *m_header = nullptr;
     QHBoxLayout *m_headerLayout = nullptr;

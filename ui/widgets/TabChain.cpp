@@ -2,9 +2,10 @@
 
 #include <QApplication>
 
-TabChain::TabChain(Usable usable, int ancestorLevels)
+TabChain::TabChain(Usable usable, int ancestorLevels, Ends ends)
     : m_usable(usable)
     , m_ancestorLevels(ancestorLevels)
+    , m_ends(ends)
 {
 }
 
@@ -13,9 +14,14 @@ void TabChain::append(QWidget *widget)
     m_widgets.append(widget);
 }
 
-int TabChain::currentIndex() const
+TabChain &TabChain::operator<<(QWidget *widget)
 {
-    QWidget *widget = QApplication::focusWidget();
+    append(widget);
+    return *this;
+}
+
+int TabChain::indexOf(QWidget *widget) const
+{
     for (int level = 0; widget && level <= m_ancestorLevels; ++level, widget = widget->parentWidget()) {
         for (int i = 0; i < m_widgets.size(); ++i) {
             if (m_widgets.at(i) == widget)
@@ -40,19 +46,22 @@ bool TabChain::usable(QWidget *widget) const
     return widget->isVisible() && widget->isEnabled();
 }
 
-bool TabChain::step(bool next) const
+bool TabChain::step(bool next, QWidget *from) const
 {
-    const int current = currentIndex();
+    const int current = indexOf(from ? from : QApplication::focusWidget());
     const int count = m_widgets.size();
+    const bool wraps = m_ends == Wrap;
     if (current < 0)
-        return true;
+        return wraps;
     for (int offset = 1; offset < count; ++offset) {
-        const int index = (current + (next ? offset : count - offset)) % count;
-        QWidget *candidate = m_widgets.at(index);
+        const int index = next ? current + offset : current - offset;
+        if (!wraps && (index < 0 || index >= count))
+            return false;
+        QWidget *candidate = m_widgets.at((index + count) % count);
         if (usable(candidate)) {
             candidate->setFocus(Qt::OtherFocusReason);
             return true;
         }
     }
-    return true;
+    return wraps;
 }
