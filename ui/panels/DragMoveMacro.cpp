@@ -1,5 +1,7 @@
 #include "ui/panels/DragMoveMacro.h"
 
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -52,4 +54,17 @@ void DragMoveMacro::close(const QObject *source)
     if (macro.stack)
         macro.stack->endMacro();
     macro = OpenMoveMacro();
+}
+
+void DragMoveMacro::pushDropped(const QDropEvent *event, QUndoStack *stack, QUndoCommand *addition, const QString &name,
+                                const QString &owner)
+{
+    const bool shared =
+        event->proposedAction() == Qt::MoveAction &&
+        open(event->source(), stack, QCoreApplication::translate("DragMoveMacro", "Move %1 to %2").arg(name, owner));
+    if (!shared)
+        stack->beginMacro(QCoreApplication::translate("DragMoveMacro", "Copy %1 to %2").arg(name, owner));
+    stack->push(addition);
+    if (!shared)
+        stack->endMacro();
 }

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class QDropEvent;
 class QObject;
+class QUndoCommand;
 class QUndoStack;
 
 // Moving a row between two lists by drag and drop is one undo step that two widgets share: the
@@ -22,4 +24,8 @@ public:
     static QUndoStack *stackFor(const QObject *source);
     // Ends the macro opened for source; nothing when none is.
     static void close(const QObject *source);
+    // Pushes the addition a drop makes of the row called name into owner: inside the shared macro for a
+    // move from a source of this process, as a copy of its own otherwise.
+    static void pushDropped(const QDropEvent *event, QUndoStack *stack, QUndoCommand *addition, const QString &name,
+                            const QString &owner);
 };

@@ -421,17 +421,12 @@ QByteArray EffectList::mimeData(int index) const
     return payload;
 }
 
-WidgetListItem *EffectList::widgetFromMimeData(const QByteArray &data)
+Project::Effects::Effect *EffectList::effectFromDragPayload(const QByteArray &data, QUuid *id)
 {
     QDataStream stream(data);
-    QUuid id;
+    QUuid effectId;
     QString typeId;
-    stream >> id >> typeId;
-    if (stream.status() == QDataStream::Ok) {
-        for (int i = 0; i < count(); ++i)
-            if (widgetAt(i)->uuid() == id)
-                return widgetAt(i);
-    }
+    stream >> effectId >> typeId;
     QString failure;
     Project::Effects::Effect *effect = effectListReadEffect(stream, typeId, &failure);
     if (effect && !stream.atEnd()) {
@@ -443,7 +438,23 @@ WidgetListItem *EffectList::widgetFromMimeData(const QByteArray &data)
         LOG_WARNING(effectListLog) << QStringLiteral("EffectList: a dropped effect was not added, %1.").arg(failure);
         return nullptr;
     }
-    return newRow(effect, nullptr);
+    if (id)
+        *id = effectId;
+    return effect;
+}
+
+WidgetListItem *EffectList::widgetFromMimeData(const QByteArray &data)
+{
+    QDataStream stream(data);
+    QUuid id;
+    stream >> id;
+    if (stream.status() == QDataStream::Ok) {
+        for (int i = 0; i < count(); ++i)
+            if (widgetAt(i)->uuid() == id)
+                return widgetAt(i);
+    }
+    Project::Effects::Effect *effect = effectFromDragPayload(data);
+    return effect ? newRow(effect, nullptr) : nullptr;
 }
 
 void EffectList::moveWidget(WidgetListItem *widget, int fromIndex, int toIndex, bool isCopy)

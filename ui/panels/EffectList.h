@@ -40,6 +40,9 @@ public:
     // Reads a whole clipboard payload into new effects without a parent; empty, with a logged
     // warning, when any record is damaged or names an effect whose plug-in is missing.
     static QList<Project::Effects::Effect *> effectsFromClipboardPayload(const QByteArray &data);
+    // Reads a drag payload (id, type id, body) into a new effect without a parent, or null (and a logged
+    // warning) when the payload is not a whole, well-formed effect of an available plug-in.
+    static Project::Effects::Effect *effectFromDragPayload(const QByteArray &data, QUuid *id = nullptr);
 
 signals:
     void effectsSelected();

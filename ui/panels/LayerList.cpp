@@ -18,10 +18,13 @@
 #include "project/effects/Effect.h"
 #include "project/masks/Mask.h"
 #include "render/plugin-host/EffectFactory.h"
+#include "ui/panels/DragMoveMacro.h"
+#include "ui/panels/EffectList.h"
 #include "ui/panels/LayerItemDelegate.h"
 #include "ui/panels/LayerListModel.h"
 #include "ui/panels/LayerListProxyModel.h"
 #include "ui/panels/LayerListRoles.h"
+#include "ui/panels/MaskList.h"
 #include "ui/shell/ActionController.h"
 
 #include <QAction>
@@ -610,29 +613,17 @@ void LayerList::dropMask(QDropEvent *event)
     Project::Layer *layer = layerAt(m_proxy->mapToSource(indexAt(event->pos())));
     if (!layer)
         return;
-    QDataStream stream(event->mimeData()->data(App::maskMimeType));
     QUuid id;
-    QString typeName;
-    stream >> id >> typeName;
-    if (stream.status() != QDataStream::Ok || layer->hasMask(id))
-        return;
-    std::unique_ptr<Project::Masks::Mask> mask(Project::Masks::Mask::createByTypeName(typeName, nullptr));
-    if (!mask)
-        return;
-    stream >> *mask;
-    if (stream.status() != QDataStream::Ok)
+    std::unique_ptr<Project::Masks::Mask> mask(MaskList::maskFromDragPayload(event->mimeData()->data(App::maskMimeType), &id));
+    if (!mask || layer->hasMask(id))
         return;
     const Qt::DropAction action = event->proposedAction();
     if (action != Qt::CopyAction && action != Qt::MoveAction)
         return;
     event->acceptProposedAction();
-    QUndoStack *stack = m_project->undoStack();
-    const QString text = action == Qt::CopyAction ? tr("Copy %1 to %2") : tr("Move %1 to %2");
-    stack->beginMacro(text.arg(mask->name(), layer->name()));
-    stack->push(new Project::Commands::MaskAdd(layer, mask.release(), 0));
-    // A move's macro is closed by the mask list the mask left, after it pushed the removal.
-    if (action == Qt::CopyAction)
-        stack->endMacro();
+    const QString name = mask->name();
+    DragMoveMacro::pushDropped(event, m_project->undoStack(), new Project::Commands::MaskAdd(layer, mask.release(), 0),
+                               name, layer->name());
 }
 
 void LayerList::dropEffect(QDropEvent *event)
@@ -642,26 +633,16 @@ void LayerList::dropEffect(QDropEvent *event)
     Project::Layer *layer = layerAt(m_proxy->mapToSource(indexAt(event->pos())));
     if (!layer)
         return;
-    QDataStream stream(event->mimeData()->data(App::effectMimeType));
     QUuid id;
-    QString effectId;
-    stream >> id >> effectId;
-    if (stream.status() != QDataStream::Ok || layer->hasEffect(id))
-        return;
-    std::unique_ptr<Project::Effects::Effect> effect(EffectFactory::instance().create(effectId));
-    if (!effect)
-        return;
-    stream >> *effect;
-    if (stream.status() != QDataStream::Ok)
+    std::unique_ptr<Project::Effects::Effect> effect(
+        EffectList::effectFromDragPayload(event->mimeData()->data(App::effectMimeType), &id));
+    if (!effect || layer->hasEffect(id))
         return;
     const Qt::DropAction action = event->proposedAction();
     if (action != Qt::CopyAction && action != Qt::MoveAction)
         return;
     event->acceptProposedAction();
-    QUndoStack *stack = m_project->undoStack();
-    const QString text = action == Qt::CopyAction ? tr("Copy %1 to %2") : tr("Move %1 to %2");
-    stack->beginMacro(text.arg(effect->name(), layer->name()));
-    stack->push(new Project::Commands::EffectAdd(layer, effect.release(), 0));
-    if (action == Qt::CopyAction)
-        stack->endMacro();
+    const QString name = effect->name();
+    DragMoveMacro::pushDropped(event, m_project->undoStack(), new Project::Commands::EffectAdd(layer, effect.release(), 0),
+                               name, layer->name());
 }

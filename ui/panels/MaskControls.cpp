@@ -324,14 +324,6 @@ void MaskControls::dropEvent(QDropEvent *event)
     if (!mask)
         return;
     mask->setSelected(true);
-    QUndoStack *stack = m_project->undoStack();
-    const QString name = mask->name();
-    const QString owner = m_layer->displayName();
-    const bool shared = action == Qt::MoveAction &&
-                        DragMoveMacro::open(event->source(), stack, tr("Move %1 to %2").arg(name, owner));
-    if (!shared)
-        stack->beginMacro(tr("Copy %1 to %2").arg(name, owner));
-    stack->push(new Project::Commands::MaskAdd(m_layer, mask, 0));
-    if (!shared)
-        stack->endMacro();
+    DragMoveMacro::pushDropped(event, m_project->undoStack(), new Project::Commands::MaskAdd(m_layer, mask, 0),
+                               mask->name(), m_layer->displayName());
 }

@@ -581,13 +581,13 @@ void TestLayerList::rowsDraggedFromElsewhereAreRefused()
 
 void TestLayerList::maskDropCopiesIntoTheRowsLayer()
 {
-    auto drop = [this](const QByteArray &body, int row) {
+    auto drop = [this](const QByteArray &body, int row, Qt::DropAction action = Qt::CopyAction) {
         QMimeData data;
         data.setData(App::maskMimeType, body);
         const QPoint at = rowRect(row).center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(at, action, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_list->viewport(), &enter);
-        QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent event(at, action, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(m_list->viewport(), &event);
         return event.isAccepted();
     };
@@ -611,6 +611,17 @@ void TestLayerList::maskDropCopiesIntoTheRowsLayer()
     QCOMPARE(blue->masks().size(), 1);
     QVERIFY(m_project->layers().at(0)->masks().isEmpty());
     QCOMPARE(m_project->undoStack()->count(), 1);
+
+    // A move from another program: nothing here takes the mask away, so the drop is a whole copy step and
+    // leaves no macro open to swallow later commands.
+    Project::Layer *red = m_project->layers().at(0);
+    QVERIFY(drop(payload, 0, Qt::MoveAction));
+    QCOMPARE(red->masks().size(), 1);
+    QCOMPARE(m_project->undoStack()->count(), 2);
+    QVERIFY(m_project->undoStack()->canUndo());
+    m_project->undoStack()->undo();
+    QVERIFY(red->masks().isEmpty());
+    QCOMPARE(blue->masks().size(), 1);
 }
 
 BRELVO_TEST_MAIN_WITH(PanelTestApplication, TestLayerList)
