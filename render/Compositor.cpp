@@ -86,10 +86,11 @@ Compositor::Compositor(const std::shared_ptr<RenderContext> &context)
     m_ids[0] = QUuid::createUuid();
     m_ids[1] = QUuid::createUuid();
     m_imageId = QUuid::createUuid();
+    m_layerId = QUuid::createUuid();
     m_curvesId = QUuid::createUuid();
-    m_kernel = context->programManager()
-                   ->loadProgram(QStringLiteral("kernels/Compositor"))
-                   ->createKernel(QStringLiteral("Composite"));
+    CLProgram *program = context->programManager()->loadProgram(QStringLiteral("kernels/Compositor"));
+    m_kernel = program->createKernel(QStringLiteral("Composite"));
+    m_layerToBuffer = program->createKernel(QStringLiteral("LayerToBuffer"));
 }
 
 float Compositor::renderScaleFor(QSize canvasSize, float requestedScale)
@@ -191,6 +192,49 @@ bool Compositor::copyImageToBuffer(CLImage *image, CLBuffer *buffer)
     return true;
 }
 
+bool Compositor::prepareLayerPixels(cl_mem image, QSize *size, bool *floats)
+{
+    std::shared_ptr<RenderContext> context = m_context.lock();
+    if (!context || !image)
+        return false;
+    cl_image_format format{};
+    size_t width = 0;
+    size_t height = 0;
+    if (clGetImageInfo(image, CL_IMAGE_FORMAT, sizeof(format), &format, nullptr) != CL_SUCCESS ||
+        clGetImageInfo(image, CL_IMAGE_WIDTH, sizeof(width), &width, nullptr) != CL_SUCCESS ||
+        clGetImageInfo(image, CL_IMAGE_HEIGHT, sizeof(height), &height, nullptr) != CL_SUCCESS)
+        return false;
+    // RGBA half floats and floats are copied as they are; any other format is read as floats.
+    const bool half = format.image_channel_order == CL_RGBA && format.image_channel_data_type == CL_HALF_FLOAT;
+    const bool copied = half || (format.image_channel_order == CL_RGBA && format.image_channel_data_type == CL_FLOAT);
+    const size_t bytes = width * height * (half ? compositorPixelBytes : 2 * compositorPixelBytes);
+    if (!m_layerBuffer || m_layerBuffer->size() < bytes)
+        m_layerBuffer = context->memoryManager()->buffer(m_layerId, bytes);
+    cl_mem buffer = m_layerBuffer->buffer();
+    if (!buffer)
+        return false;
+    *size = QSize(int(width), int(height));
+    *floats = !half;
+    CLContext *cl = context->clContext();
+    if (copied) {
+        const size_t origin[3] = {0, 0, 0};
+        const size_t region[3] = {width, height, 1};
+        const cl_int status =
+            clEnqueueCopyImageToBuffer(cl->commandQueue(), image, buffer, origin, region, 0, 0, nullptr, nullptr);
+        if (status != CL_SUCCESS) {
+            reportError(QStringLiteral("Could not copy the layer image: ") + CLContext::errorString(status));
+            return false;
+        }
+    } else {
+        m_layerToBuffer->setArg(0, image);
+        m_layerToBuffer->setArg(1, buffer);
+        m_layerToBuffer->setArg(2, *size);
+        m_layerToBuffer->run(*size);
+    }
+    cl->enqueueBarrier();
+    return true;
+}
+
 QMatrix4x4 Compositor::layerTransform(const RenderTreeLayer &layer, float kx, float ky) const
 {
     const float x = layer.x * m_scale;
@@ -270,25 +314,34 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     const float ky = float(layerRatio.height()) * levelFactor;
     const QMatrix4x4 transform = layerTransform(layer, kx, ky);
 
+    QSize layerSize;
+    bool layerFloats = false;
+    if (!prepareLayerPixels(layerImage->image(level), &layerSize, &layerFloats)) {
+        reportError(QStringLiteral("Layer \"%1\" cannot be read for blending").arg(layer.name));
+        return;
+    }
+
     const bool maskMix = layer.type == 3 && layer.blendMode == 0;
     m_kernel->setArg(0, output->buffer());
     m_kernel->setArg(1, backdrop->buffer());
-    m_kernel->setArg(2, layerImage->image(level));
-    m_kernel->setArg(3, int(kx * layer.width * m_scale), int(ky * layer.height * m_scale));
-    m_kernel->setArg(4, steps.x(), steps.y());
-    m_kernel->setArg(5, transform);
-    m_kernel->setArg(6, layer.opacity);
-    m_kernel->setArg(7, layer.blendMode);
-    m_kernel->setArg(8, 0);
-    m_kernel->setArg(9, workingProfile != 0 ? 1 : 0);
-    m_kernel->setArg(10, maskMix ? 1 : 0);
-    m_kernel->setArg(11, mask ? mask->buffer() : cl_mem(nullptr));
-    m_kernel->setArg(12, levelFactor);
-    m_kernel->setArg(13, compositorIsAligned(transform, steps) ? 1 : 0);
-    m_kernel->setArg(14, curvesBuffer->buffer());
-    m_kernel->setArg(15, plainBackdrop ? 1 : 0);
-    m_kernel->setArg(16, compositorStoredColor(m_background, CLChannelType_Half));
-    m_kernel->setArg(17, renderSize());
+    m_kernel->setArg(2, m_layerBuffer->buffer());
+    m_kernel->setArg(3, layerFloats ? 1 : 0);
+    m_kernel->setArg(4, layerSize);
+    m_kernel->setArg(5, int(kx * layer.width * m_scale), int(ky * layer.height * m_scale));
+    m_kernel->setArg(6, steps.x(), steps.y());
+    m_kernel->setArg(7, transform);
+    m_kernel->setArg(8, layer.opacity);
+    m_kernel->setArg(9, layer.blendMode);
+    m_kernel->setArg(10, 0);
+    m_kernel->setArg(11, workingProfile != 0 ? 1 : 0);
+    m_kernel->setArg(12, maskMix ? 1 : 0);
+    m_kernel->setArg(13, mask ? mask->buffer() : cl_mem(nullptr));
+    m_kernel->setArg(14, levelFactor);
+    m_kernel->setArg(15, compositorIsAligned(transform, steps) ? 1 : 0);
+    m_kernel->setArg(16, curvesBuffer->buffer());
+    m_kernel->setArg(17, plainBackdrop ? 1 : 0);
+    m_kernel->setArg(18, compositorStoredColor(m_background, CLChannelType_Half));
+    m_kernel->setArg(19, renderSize());
     m_kernel->run(renderSize());
     context->clContext()->enqueueBarrier();
 }
@@ -318,6 +371,7 @@ void Compositor::releaseImages()
     m_buffers[0] = nullptr;
     m_buffers[1] = nullptr;
     m_image = nullptr;
+    m_layerBuffer = nullptr;
     m_backgroundPending = false;
     m_imageCurrent = false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/opencl/CLTypes.h"
+
 #include <QColor>
 #include <QMatrix4x4>
 #include <QSize>
@@ -64,6 +66,9 @@ public:
 
 private:
     bool copyImageToBuffer(CLImage *image, CLBuffer *buffer);
+    // Copies one level of a layer image into the layer buffer; false when it cannot. Sets the
+    // level's size and whether the buffer holds floats rather than half floats.
+    bool prepareLayerPixels(cl_mem image, QSize *size, bool *floats);
     void reportError(const QString &text);
 
     std::weak_ptr<RenderContext> m_context;
@@ -72,10 +77,14 @@ private:
     float m_scale = 1.0f;
     QUuid m_ids[2];
     QUuid m_imageId;
+    QUuid m_layerId;
     // The device copy of the sRGB transfer curves.
     QUuid m_curvesId;
     CLBuffer *m_buffers[2] = {nullptr, nullptr};
     CLImage *m_image = nullptr;
+    // The layer's pixels as the composite reads them; grown, never shrunk, so layers of other
+    // sizes reuse it.
+    CLBuffer *m_layerBuffer = nullptr;
     quint32 m_index = 0;
     // Set by begin until a composite or a fill has put the background into the current image.
     bool m_backgroundPending = false;
@@ -83,6 +92,7 @@ private:
     bool m_imageCurrent = false;
     QColor m_background;
     CLKernel *m_kernel = nullptr;
+    CLKernel *m_layerToBuffer = nullptr;
 };
 
 // The errors OpenGL has recorded on the current context since they were last read, as texts.

@@ -3,8 +3,6 @@
 
 //#include <:/kernels/Color.cl>
 
-__constant sampler_t compositorLinearSampler = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP | CLK_FILTER_LINEAR;
-
 // The sRGB transfer curves come from a table the host computes once: 1025 steps of the encoded
 // value over the square root of the linear value (which straightens the curve's steep start),
 // then 1025 steps of the linear value over the encoded one, each read with linear interpolation.
@@ -71,23 +69,47 @@ float4 compositorBlend(int mode, float4 base, float4 blend, float opacity, float
     return result;
 }
 
-// The composite so far and the output are rows of RGBA half floats of the canvas size, read and
-// written whole pixels at a time; results are rounded to the nearest half as image writes are.
-__kernel void Composite(__global half *output, __global const half *backdrop, __read_only image2d_t layer,
-                        int2 limit, int2 steps, float16 matrix, float opacity, int blendMode, int tint, int profile,
-                        int maskMix, __global const ushort *mask, float levelScale, int aligned,
-                        __global const float *curves, int plainBackdrop, float4 background, int2 size)
+// The layer pixel at a texel, transparent beyond the layer: pixels are RGBA half floats, or
+// floats where the layer image holds floats.
+float4 compositorTexel(__global const half *layer, int layerFloat, int2 layerSize, int2 t)
+{
+    if (t.x < 0 || t.y < 0 || t.x >= layerSize.x || t.y >= layerSize.y)
+        return (float4)(0.0f);
+    const size_t index = (size_t)t.y * (size_t)layerSize.x + (size_t)t.x;
+    return layerFloat == 1 ? vload4(index, (__global const float *)layer) : vload_half4(index, layer);
+}
+
+// Bilinear filtering as a linear, clamping sampler does it: the four texels about the position,
+// those beyond the layer transparent, weighed by the position's fractions.
+float4 compositorBilinear(__global const half *layer, int layerFloat, int2 layerSize, float2 position)
+{
+    const float2 u = position - 0.5f;
+    const float2 f = floor(u);
+    const int2 t = convert_int2(f);
+    const float2 w = fmin(u - f, 0x1.fffffep-1f);
+    return (1.0f - w.x) * (1.0f - w.y) * compositorTexel(layer, layerFloat, layerSize, t) +
+           w.x * (1.0f - w.y) * compositorTexel(layer, layerFloat, layerSize, t + (int2)(1, 0)) +
+           (1.0f - w.x) * w.y * compositorTexel(layer, layerFloat, layerSize, t + (int2)(0, 1)) +
+           w.x * w.y * compositorTexel(layer, layerFloat, layerSize, t + (int2)(1, 1));
+}
+
+// The composite so far, the output and the layer are rows of RGBA pixels read and written whole
+// at a time (the CPU devices read buffers many times faster than images); the output is rounded
+// to the nearest half as an image write rounds it.
+__kernel void Composite(__global half *output, __global const half *backdrop, __global const half *layer,
+                        int layerFloat, int2 layerSize, int2 limit, int2 steps, float16 matrix, float opacity,
+                        int blendMode, int tint, int profile, int maskMix, __global const ushort *mask,
+                        float levelScale, int aligned, __global const float *curves, int plainBackdrop,
+                        float4 background, int2 size)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= size.x || p.y >= size.y)
         return;
     const size_t index = (size_t)p.y * (size_t)size.x + (size_t)p.x;
 
-    const int2 lim = min((int2)(get_image_width(layer), get_image_height(layer)), limit);
+    const int2 lim = min(layerSize, limit);
     const float2 centre = convert_float2(p) + 0.5f;
-    // The backdrop has the output's size. Under the first layer it is the background colour
-    // alone. Reads of texels known to be inside an image go without a sampler, whose addressing
-    // costs several times the fetch on CPU devices.
+    // The backdrop has the output's size. Under the first layer it is the background colour alone.
     const float4 b = plainBackdrop == 1 ? background : vload_half4(index, backdrop);
 
     const float2 q = (float2)(matrix.s0 * centre.x + matrix.s1 * centre.y + matrix.s3,
@@ -107,12 +129,12 @@ __kernel void Composite(__global half *output, __global const half *backdrop, __
         // Pixel centres fall on texel centres, where filtering would return the texel itself.
         const int2 texel = convert_int2(floor(q));
         if (all(texel >= 0) && all(texel < lim))
-            sum = read_imagef(layer, texel);
+            sum = compositorTexel(layer, layerFloat, layerSize, texel);
     } else {
         for (int i = 0; i < n; ++i) {
             const float2 position = q + d * (float)i;
             if (position.x >= 0.0f && position.y >= 0.0f && position.x < upper.x && position.y < upper.y)
-                sum += read_imagef(layer, compositorLinearSampler, position);
+                sum += compositorBilinear(layer, layerFloat, layerSize, position);
         }
     }
     const float4 s = sum / (float)n;
@@ -134,4 +156,13 @@ __kernel void Composite(__global half *output, __global const half *backdrop, __
     if (tint == 1)
         result = mix(result, (float4)(1.0f, 0.0f, 0.0f, 1.0f), 0.25f);
     vstore_half4_rte(result, index, output);
+}
+
+// A layer image of another format, as float pixels for the composite.
+__kernel void LayerToBuffer(__read_only image2d_t layer, __global float *pixels, int2 size)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= size.x || p.y >= size.y)
+        return;
+    vstore4(read_imagef(layer, p), (size_t)p.y * (size_t)size.x + (size_t)p.x, pixels);
 }

@@ -244,6 +244,8 @@ private slots:
     void placement_data();
     void placement();
     void halfSizeLevel();
+    void filteredSamples_data();
+    void filteredSamples();
     void adjustmentLayerMixesThroughItsMask();
     void transparentLayersAndUnknownMode();
     void compositeBeforeBegin();
@@ -602,6 +604,81 @@ void TestCompositor::halfSizeLevel()
 
 // An adjustment layer in Normal mode is mixed linearly with its opacity times the mask, alpha
 // included, and not through the blend formulas.
+void TestCompositor::filteredSamples_data()
+{
+    QTest::addColumn<int>("channelType");
+    QTest::addColumn<float>("shift");
+    QTest::addColumn<float>("rotation");
+    for (int type : {int(CLChannelType_Half), int(CLChannelType_Float), int(CLChannelType_UNorm8)}) {
+        QTest::addRow("type %d, whole pixels", type) << type << 0.0f << 0.0f;
+        QTest::addRow("type %d, half a pixel across", type) << type << 0.5f << 0.0f;
+        QTest::addRow("type %d, turned 30 degrees", type) << type << 0.25f << 30.0f;
+    }
+}
+
+// Layer images of any format, placed off the pixel grid, are filtered bilinearly: each canvas
+// pixel is the weighted mean of the four texels about the point it maps to, texels beyond the
+// layer transparent. The expected values come from that formula in double precision.
+void TestCompositor::filteredSamples()
+{
+    QFETCH(int, channelType);
+    QFETCH(float, shift);
+    QFETCH(float, rotation);
+
+    const QSize size(12, 10);
+    QVector<Rgba> pixels;
+    for (int j = 0; j < size.height(); ++j) {
+        for (int i = 0; i < size.width(); ++i)
+            pixels.append({(i * 17 % 255) / 255.0, (j * 29 % 255) / 255.0, ((i + j) * 40 % 255) / 255.0,
+                           (i + j) % 3 == 0 ? 1.0 : 153 / 255.0});
+    }
+    CLImage layerImage(m_context->clContext(), m_context->programManager(), size, CLChannelOrder_RGBA, channelType,
+                       CLHostAccess_ReadWrite, CLKernelAccess_ReadWrite);
+    writeImage(&layerImage, pixels);
+
+    beginTransparent(size);
+    RenderTreeLayer layer = plainLayer(size);
+    layer.x = shift;
+    layer.rotation = rotation;
+    QSizeF ratio(1.0, 1.0);
+    m_compositor->composite(layer, &layerImage, &ratio, 0, nullptr);
+    const QVector<float> result = readImage(m_compositor->finish());
+    QVERIFY2(m_context->clContext()->takeMessages().isEmpty(), "no OpenCL failure");
+
+    const QMatrix4x4 transform = m_compositor->layerTransform(layer, 1.0f, 1.0f);
+    const auto texel = [&](int i, int j) {
+        return i < 0 || j < 0 || i >= size.width() || j >= size.height() ? Rgba() : pixels.at(j * size.width() + i);
+    };
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const QPointF q = transform.map(QPointF(x + 0.5, y + 0.5));
+            Rgba expected;
+            if (q.x() >= 0.0 && q.y() >= 0.0 && q.x() < size.width() + 0.5 && q.y() < size.height() + 0.5) {
+                const double u = q.x() - 0.5;
+                const double v = q.y() - 0.5;
+                const int i = int(std::floor(u));
+                const int j = int(std::floor(v));
+                const double a = u - i;
+                const double b = v - j;
+                const Rgba corners[4] = {texel(i, j), texel(i + 1, j), texel(i, j + 1), texel(i + 1, j + 1)};
+                const double weights[4] = {(1 - a) * (1 - b), a * (1 - b), (1 - a) * b, a * b};
+                for (int k = 0; k < 4; ++k) {
+                    expected.r += weights[k] * corners[k].r;
+                    expected.g += weights[k] * corners[k].g;
+                    expected.b += weights[k] * corners[k].b;
+                    expected.a += weights[k] * corners[k].a;
+                }
+            }
+            const float *device = result.constData() + 4 * (y * size.width() + x);
+            QVERIFY2(compositorTestDifference(expected, device) < 0.003,
+                     qPrintable(QStringLiteral("canvas pixel (%1, %2): expected (%3 %4 %5 %6) got (%7 %8 %9 %10)")
+                                    .arg(x).arg(y)
+                                    .arg(expected.r).arg(expected.g).arg(expected.b).arg(expected.a)
+                                    .arg(device[0]).arg(device[1]).arg(device[2]).arg(device[3])));
+        }
+    }
+}
+
 void TestCompositor::adjustmentLayerMixesThroughItsMask()
 {
     const QSize size(8, 8);
