@@ -1,8 +1,9 @@
 // The quad warp, clarity, outline and outer glow effects over a 4000 x 3000 layer, loaded from the
 // program's plug-in folder and rendered through the host's render services on the OpenCL device,
 // beside plain single-threaded C++ of comparable work: the corner pin's inverse mapping with the
-// same 16 samples per pixel, a separable box blur of the same radius (clarity, glow) and a
-// two-pass chamfer distance transform (outline).
+// same 16 samples per pixel, a separable box blur of the same radius (clarity, glow) and an exact
+// separable Euclidean distance transform (outline; a two-pass chamfer transform is shown beside
+// it). Names given on the command line (such as "outline") pick the effects to run.
 #include "EffectPluginInterface.h"
 #include "bench/BenchSupport.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -91,20 +93,88 @@ void stylesDistanceCpu(const std::vector<float> &in, std::vector<float> &distanc
     for (int y = 0; y < stylesHeight; ++y) {
         for (int x = 0; x < stylesWidth; ++x) {
             float &d = at(x, y);
-            if (x > 0) d = std::min(d, at(x - 1, y) + 1.0f);
-            if (y > 0) d = std::min(d, at(x, y - 1) + 1.0f);
-            if (x > 0 && y > 0) d = std::min(d, at(x - 1, y - 1) + diagonal);
-            if (x + 1 < stylesWidth && y > 0) d = std::min(d, at(x + 1, y - 1) + diagonal);
+            if (x > 0)
+                d = std::min(d, at(x - 1, y) + 1.0f);
+            if (y > 0)
+                d = std::min(d, at(x, y - 1) + 1.0f);
+            if (x > 0 && y > 0)
+                d = std::min(d, at(x - 1, y - 1) + diagonal);
+            if (x + 1 < stylesWidth && y > 0)
+                d = std::min(d, at(x + 1, y - 1) + diagonal);
         }
     }
     for (int y = stylesHeight - 1; y >= 0; --y) {
         for (int x = stylesWidth - 1; x >= 0; --x) {
             float &d = at(x, y);
-            if (x + 1 < stylesWidth) d = std::min(d, at(x + 1, y) + 1.0f);
-            if (y + 1 < stylesHeight) d = std::min(d, at(x, y + 1) + 1.0f);
-            if (x + 1 < stylesWidth && y + 1 < stylesHeight) d = std::min(d, at(x + 1, y + 1) + diagonal);
-            if (x > 0 && y + 1 < stylesHeight) d = std::min(d, at(x - 1, y + 1) + diagonal);
+            if (x + 1 < stylesWidth)
+                d = std::min(d, at(x + 1, y) + 1.0f);
+            if (y + 1 < stylesHeight)
+                d = std::min(d, at(x, y + 1) + 1.0f);
+            if (x + 1 < stylesWidth && y + 1 < stylesHeight)
+                d = std::min(d, at(x + 1, y + 1) + diagonal);
+            if (x > 0 && y + 1 < stylesHeight)
+                d = std::min(d, at(x - 1, y + 1) + diagonal);
         }
+    }
+}
+
+// The exact squared Euclidean distance to the nearest pixel of the other side of alpha one half:
+// the lower envelope of parabolas down each column, then along each row.
+void stylesSquaredDistanceLine(const float *f, float *d, int n, std::vector<int> &v, std::vector<float> &z)
+{
+    int k = 0;
+    int first = 0;
+    while (first < n && !(f[first] < 1e20f))
+        ++first;
+    if (first == n) {
+        std::fill(d, d + n, 1e20f);
+        return;
+    }
+    v[0] = first;
+    z[0] = -1e30f;
+    z[1] = 1e30f;
+    for (int q = first + 1; q < n; ++q) {
+        if (!(f[q] < 1e20f))
+            continue;
+        float s = ((f[q] + float(q) * float(q)) - (f[v[size_t(k)]] + float(v[size_t(k)]) * float(v[size_t(k)]))) /
+                  float(2 * (q - v[size_t(k)]));
+        while (s <= z[size_t(k)]) {
+            --k;
+            s = ((f[q] + float(q) * float(q)) - (f[v[size_t(k)]] + float(v[size_t(k)]) * float(v[size_t(k)]))) /
+                float(2 * (q - v[size_t(k)]));
+        }
+        ++k;
+        v[size_t(k)] = q;
+        z[size_t(k)] = s;
+        z[size_t(k) + 1] = 1e30f;
+    }
+    k = 0;
+    for (int q = 0; q < n; ++q) {
+        while (z[size_t(k) + 1] < float(q))
+            ++k;
+        const float dq = float(q - v[size_t(k)]);
+        d[q] = dq * dq + f[v[size_t(k)]];
+    }
+}
+
+void stylesExactDistanceCpu(const std::vector<float> &in, std::vector<float> &distance)
+{
+    for (size_t i = 0; i < distance.size(); ++i)
+        distance[i] = in[i * 4 + 3] >= 0.5f ? 0.0f : 1e20f;
+    const int longest = std::max(stylesWidth, stylesHeight);
+    std::vector<float> f(size_t(longest) + 1), d(size_t(longest) + 1), z(size_t(longest) + 1);
+    std::vector<int> v(size_t(longest) + 1);
+    for (int x = 0; x < stylesWidth; ++x) {
+        for (int y = 0; y < stylesHeight; ++y)
+            f[size_t(y)] = distance[size_t(y) * stylesWidth + size_t(x)];
+        stylesSquaredDistanceLine(f.data(), d.data(), stylesHeight, v, z);
+        for (int y = 0; y < stylesHeight; ++y)
+            distance[size_t(y) * stylesWidth + size_t(x)] = d[size_t(y)];
+    }
+    for (int y = 0; y < stylesHeight; ++y) {
+        float *row = &distance[size_t(y) * stylesWidth];
+        std::copy(row, row + stylesWidth, f.begin());
+        stylesSquaredDistanceLine(f.data(), row, stylesWidth, v, z);
     }
 }
 
@@ -139,7 +209,8 @@ int main(int argc, char *argv[])
     if (!input)
         return 1;
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         const char *library;
         QVariantMap values;
@@ -154,26 +225,48 @@ int main(int argc, char *argv[])
         stylesBlurCpu(plane, stylesWidth, stylesHeight, radius);
     };
     const Case cases[] = {
-        {"quad warp", "libquad-warp-plugin.so",
+        {"quad warp",
+         "libquad-warp-plugin.so",
          {{QStringLiteral("quad"), QVariantMap{{QStringLiteral("topLeft"), stylesCorner(20, 0)},
                                                {QStringLiteral("topRight"), stylesCorner(80, 0)},
                                                {QStringLiteral("bottomLeft"), stylesCorner(0, 100)},
                                                {QStringLiteral("bottomRight"), stylesCorner(100, 100)}}},
           {QStringLiteral("perspective"), true}},
-         "inverse mapping, 16 samples", [&]() { stylesWarpCpu(pixels, work); }},
-        {"clarity", "libclarity-plugin.so", {{QStringLiteral("amount"), 40.0}, {QStringLiteral("structure"), 30.0}},
-         "separable box blur r=8 (luminance)", [&]() { blurLuminance(8); }},
-        {"outline", "liboutline-plugin.so", {{QStringLiteral("thickness"), 10.0}, {QStringLiteral("position"), QStringLiteral("outside")}},
-         "chamfer distance transform", [&]() { stylesDistanceCpu(pixels, plane); }},
-        {"outer glow", "libouter-glow-plugin.so", {{QStringLiteral("size"), 40.0}, {QStringLiteral("spread"), 20.0}},
-         "separable box blur r=20 (alpha)", [&]() {
+         "inverse mapping, 16 samples",
+         [&]() { stylesWarpCpu(pixels, work); }},
+        {"clarity",
+         "libclarity-plugin.so",
+         {{QStringLiteral("amount"), 40.0}, {QStringLiteral("structure"), 30.0}},
+         "separable box blur r=8 (luminance)",
+         [&]() { blurLuminance(8); }},
+        {"outline",
+         "liboutline-plugin.so",
+         {{QStringLiteral("thickness"), 10.0}, {QStringLiteral("position"), QStringLiteral("outside")}},
+         "exact distance transform",
+         [&]() { stylesExactDistanceCpu(pixels, plane); }},
+        {"outer glow",
+         "libouter-glow-plugin.so",
+         {{QStringLiteral("size"), 40.0}, {QStringLiteral("spread"), 20.0}},
+         "separable box blur r=20 (alpha)",
+         [&]() {
              for (size_t i = 0; i < plane.size(); ++i)
                  plane[i] = pixels[i * 4 + 3];
              stylesBlurCpu(plane, stylesWidth, stylesHeight, 20);
          }},
     };
     std::printf("%d x %d float RGBA, best of %d runs after one discarded\n", stylesWidth, stylesHeight, stylesRuns);
+    const auto chosen = [argc, argv](const char *name) {
+        if (argc < 2)
+            return true;
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], name) == 0)
+                return true;
+        }
+        return false;
+    };
     for (const Case &effect : cases) {
+        if (!chosen(effect.name))
+            continue;
         EffectPluginInterface *plugin = bench.loadPlugin(effect.library);
         if (!plugin)
             return 1;
@@ -186,7 +279,8 @@ int main(int argc, char *argv[])
         const EffectPadding padding = plugin->padding(params);
         EffectRenderTarget target;
         target.input = input;
-        target.outputSize = QSize(stylesWidth + padding.left + padding.right, stylesHeight + padding.top + padding.bottom);
+        target.outputSize =
+            QSize(stylesWidth + padding.left + padding.right, stylesHeight + padding.top + padding.bottom);
         target.inputOffsetX = padding.left;
         target.inputOffsetY = padding.bottom;
         target.output = bench.createImage(target.outputSize, CL_MEM_READ_WRITE);
@@ -205,6 +299,13 @@ int main(int argc, char *argv[])
         const double megapixels = double(stylesWidth) * stylesHeight / 1e6;
         std::printf("%-10s render: %8.1f ms %7.1f Mpx/s | plain C++, 1 thread (%s): %8.1f ms %7.1f Mpx/s\n",
                     effect.name, best, megapixels / best * 1000.0, effect.reference, cpu, megapixels / cpu * 1000.0);
+        if (std::strcmp(effect.name, "outline") == 0) {
+            timer.restart();
+            stylesDistanceCpu(pixels, plane);
+            const double chamfer = BenchSupport::milliseconds(timer);
+            std::printf("%-10s %33s plain C++, 1 thread (chamfer distance transform): %8.1f ms %7.1f Mpx/s\n", "", "",
+                        chamfer, megapixels / chamfer * 1000.0);
+        }
     }
     clReleaseMemObject(input);
     return 0;

@@ -1,19 +1,10 @@
-// The outline's passes: edge seeds with subpixel vectors, a nearest-edge vector field grown by line
-// scans, the stroke's coverage from the distance, and the stroke composited with the layer.
-// Edge-vector images hold a seed flag in x (1 seed, -1 no edge, 0 grown), the vector from the pixel
-// to its nearest known edge point in y and z (output pixels), and 1 in w.
+// The outline's passes: the layer's alpha into a plain buffer, edge seeds with subpixel offsets
+// from it, the exact distance to the nearest seed (common/DistanceTransform), the stroke's coverage
+// from the distance with a slight softening, and the stroke composited with the layer.
 
-
-#define OUTLINE_NO_EDGE -999999.9f
-
-// Pixels past the image's own edge repeat its edge, as the clamping sampler would.
-float4 outlineReadRow(read_only image2d_t input, int2 i, float fx)
-{
-    const int2 last = (int2)(get_image_width(input) - 1, get_image_height(input) - 1);
-    const int2 at = min(i, last);
-    const float4 a = read_imagef(input, at);
-    return fx != 0.0f ? mix(a, read_imagef(input, (int2)(min(i.x + 1, last.x), at.y)), fx) : a;
-}
+// Marks a pixel without a seed of that kind for the distance transform (any offset beyond half a
+// pixel does).
+#define OUTLINE_NO_SEED 1.0f
 
 // The layer's pixel at an input position; transparent outside its pixel centres.
 float4 outlineRead(read_only image2d_t input, float2 position, int2 inputPx)
@@ -23,131 +14,166 @@ float4 outlineRead(read_only image2d_t input, float2 position, int2 inputPx)
         return (float4)(0.0f);
     // Bilinear from plain reads, a pixel's neighbour read only where it has weight: the reads fall
     // on pixel centres and borders, and the device's filtered read costs several plain ones.
+    const int2 last = (int2)(get_image_width(input) - 1, get_image_height(input) - 1);
     const float2 corner = position - 0.5f;
     const float2 floorCorner = floor(corner);
     const float2 f = corner - floorCorner;
-    const int2 i = convert_int2(floorCorner);
-    float4 c = outlineReadRow(input, i, f.x);
-    if (f.y != 0.0f)
-        c = mix(c, outlineReadRow(input, (int2)(i.x, i.y + 1), f.x), f.y);
+    const int2 i = min(convert_int2(floorCorner), last);
+    const int2 next = min(i + 1, last);
+    float4 c = read_imagef(input, i);
+    if (f.x != 0.0f)
+        c = mix(c, read_imagef(input, (int2)(next.x, i.y)), f.x);
+    if (f.y != 0.0f) {
+        float4 above = read_imagef(input, (int2)(i.x, next.y));
+        if (f.x != 0.0f)
+            above = mix(above, read_imagef(input, next), f.x);
+        c = mix(c, above, f.y);
+    }
     c.w = clamp(c.w, 0.0f, 1.0f);
     return c;
 }
 
-__kernel void DetectAlphaEdges(read_only image2d_t input, write_only image2d_t output, int2 origin, int2 inputPx,
-                               int2 outPx, int skipFlat, float2 posScale)
+// The layer's alpha, alphaSize (the valid input area within the image) row by row.
+__kernel void ExtractAlpha(read_only image2d_t input, __global float *alpha, int2 alphaSize)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= min(outPx.x, get_image_width(output)) || p.y >= min(outPx.y, get_image_height(output)))
+    if (p.x >= alphaSize.x || p.y >= alphaSize.y)
+        return;
+    alpha[p.y * alphaSize.x + p.x] = read_imagef(input, p).w;
+}
+
+// outlineRead's alpha, from the alpha buffer.
+float outlineAlpha(__global const float *alpha, int2 alphaSize, float2 position, int2 inputPx)
+{
+    if (!(position.x >= 0.5f && position.y >= 0.5f && position.x <= inputPx.x - 0.5f &&
+          position.y <= inputPx.y - 0.5f))
+        return 0.0f;
+    const int2 last = alphaSize - 1;
+    const float2 corner = position - 0.5f;
+    const float2 floorCorner = floor(corner);
+    const float2 f = corner - floorCorner;
+    const int2 i = min(convert_int2(floorCorner), last);
+    const int2 next = min(i + 1, last);
+    __global const float *row = alpha + i.y * alphaSize.x;
+    float a = row[i.x];
+    if (f.x != 0.0f)
+        a = mix(a, row[next.x], f.x);
+    if (f.y != 0.0f) {
+        __global const float *above = alpha + next.y * alphaSize.x;
+        float b = above[i.x];
+        if (f.x != 0.0f)
+            b = mix(b, above[next.x], f.x);
+        a = mix(a, b, f.y);
+    }
+    return clamp(a, 0.0f, 1.0f);
+}
+
+// The alpha buffer's value at a pixel, indices clamped into it.
+float outlineTexel(__global const float *alpha, int2 alphaSize, int x, int y)
+{
+    return alpha[clamp(y, 0, alphaSize.y - 1) * alphaSize.x + clamp(x, 0, alphaSize.x - 1)];
+}
+
+// Where alpha crosses one half, from the alpha at a pixel and at the midpoints to its four
+// neighbours: a seed at the crossing between the neighbouring reads, as a row seed (an offset
+// along x) or a column seed (along y), or in the pixel itself where a soft, flat area holds the
+// edge. With skipFlat, areas of no alpha change hold none.
+void outlineWriteSeed(float a0, float aL, float aR, float aD, float aU, int skipFlat, __global float *rowSeeds,
+                      __global float *columnSeeds, int index)
+{
+    const float g = max(fabs(aR - aL), fabs(aD - aU));
+    const bool soft = g < 0.5f && a0 >= 0.005f && a0 <= 1.0f - 0.005f;
+    const bool hasX = aR != aL;
+    const bool hasY = aU != aD;
+    const float hx = hasX ? mix(-0.5f, 0.5f, (0.5f - aL) / (aR - aL)) : 0.0f;
+    const float hy = hasY ? mix(0.5f, -0.5f, (0.5f - aU) / (aD - aU)) : 0.0f;
+    const bool alongX = hasX && (!hasY || fabs(hx) <= fabs(hy));
+    const float2 offset = soft ? (float2)(0.0f) : alongX ? (float2)(hx, 0.0f) : (float2)(0.0f, hy);
+    const bool seed = (soft || ((hasX || hasY) && length(offset) <= 0.5f)) && !(skipFlat != 0 && g == 0.0f);
+    const bool alongY = offset.y != 0.0f;
+    rowSeeds[index] = seed && !alongY ? offset.x : OUTLINE_NO_SEED;
+    columnSeeds[index] = seed && alongY ? offset.y : OUTLINE_NO_SEED;
+}
+
+// Output pixels on input pixels: the samples are the pixel itself and the midpoints to its four
+// neighbours, each valid where its pixels are all inside the input; the values outlineAlpha gives
+// there, without its general position arithmetic.
+__kernel void DetectAlphaEdgesOnPixels(__global const float *alpha, int2 alphaSize, __global float *rowSeeds,
+                                       __global float *columnSeeds, int2 origin, int2 inputPx, int2 outPx,
+                                       int skipFlat)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= outPx.x || p.y >= outPx.y)
+        return;
+    const int2 i = p - origin;
+    const float c = outlineTexel(alpha, alphaSize, i.x, i.y);
+    const float l = outlineTexel(alpha, alphaSize, i.x - 1, i.y);
+    const float r = outlineTexel(alpha, alphaSize, i.x + 1, i.y);
+    const float d = outlineTexel(alpha, alphaSize, i.x, i.y - 1);
+    const float u = outlineTexel(alpha, alphaSize, i.x, i.y + 1);
+    const bool row = i.y >= 0 && i.y < inputPx.y;
+    const bool column = i.x >= 0 && i.x < inputPx.x;
+    const float a0 = row && column ? clamp(c, 0.0f, 1.0f) : 0.0f;
+    const float aL = row && i.x >= 1 && i.x < inputPx.x ? clamp(mix(l, c, 0.5f), 0.0f, 1.0f) : 0.0f;
+    const float aR = row && i.x >= 0 && i.x + 1 < inputPx.x ? clamp(mix(c, r, 0.5f), 0.0f, 1.0f) : 0.0f;
+    const float aD = column && i.y >= 1 && i.y < inputPx.y ? clamp(mix(d, c, 0.5f), 0.0f, 1.0f) : 0.0f;
+    const float aU = column && i.y >= 0 && i.y + 1 < inputPx.y ? clamp(mix(c, u, 0.5f), 0.0f, 1.0f) : 0.0f;
+    outlineWriteSeed(a0, aL, aR, aD, aU, skipFlat, rowSeeds, columnSeeds, p.y * outPx.x + p.x);
+}
+
+// Any other scale between output and input: the samples at their positions in the input.
+__kernel void DetectAlphaEdges(__global const float *alpha, int2 alphaSize, __global float *rowSeeds,
+                               __global float *columnSeeds, int2 origin, int2 inputPx, int2 outPx, int skipFlat,
+                               float2 posScale)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= outPx.x || p.y >= outPx.y)
         return;
     const float2 sp = (convert_float2(p) + 0.5f) * posScale - convert_float2(origin);
-    const float a0 = outlineRead(input, sp, inputPx).w;
-    const float aL = outlineRead(input, sp - (float2)(0.5f * posScale.x, 0.0f), inputPx).w;
-    const float aR = outlineRead(input, sp + (float2)(0.5f * posScale.x, 0.0f), inputPx).w;
-    const float aD = outlineRead(input, sp - (float2)(0.0f, 0.5f * posScale.y), inputPx).w;
-    const float aU = outlineRead(input, sp + (float2)(0.0f, 0.5f * posScale.y), inputPx).w;
-    const float g = max(fabs(aR - aL), fabs(aD - aU));
-
-    bool seed = false;
-    float2 vector = (float2)(OUTLINE_NO_EDGE);
-    if (g < 0.5f && a0 >= 0.005f && a0 <= 1.0f - 0.005f) {
-        // A soft, flat area: the edge runs through the pixel itself.
-        seed = true;
-        vector = (float2)(0.0f);
-    } else {
-        // Where alpha crosses one half between the neighbouring half-pixel reads.
-        const bool hasX = aR != aL;
-        const bool hasY = aU != aD;
-        const float hx = hasX ? mix(-0.5f, 0.5f, (0.5f - aL) / (aR - aL)) : 0.0f;
-        const float hy = hasY ? mix(0.5f, -0.5f, (0.5f - aU) / (aD - aU)) : 0.0f;
-        float2 h = (float2)(0.0f);
-        if (hasX && hasY)
-            h = fabs(hx) <= fabs(hy) ? (float2)(hx, 0.0f) : (float2)(0.0f, hy);
-        else if (hasX)
-            h = (float2)(hx, 0.0f);
-        else if (hasY)
-            h = (float2)(0.0f, hy);
-        if ((hasX || hasY) && length(h) <= 0.5f) {
-            seed = true;
-            vector = h;
-        }
-    }
-    if (skipFlat != 0 && g == 0.0f) {
-        seed = false;
-        vector = (float2)(OUTLINE_NO_EDGE);
-    }
-    write_imagef(output, p, (float4)(seed ? 1.0f : -1.0f, vector.x, vector.y, 1.0f));
+    const float a0 = outlineAlpha(alpha, alphaSize, sp, inputPx);
+    const float aL = outlineAlpha(alpha, alphaSize, sp - (float2)(0.5f * posScale.x, 0.0f), inputPx);
+    const float aR = outlineAlpha(alpha, alphaSize, sp + (float2)(0.5f * posScale.x, 0.0f), inputPx);
+    const float aD = outlineAlpha(alpha, alphaSize, sp - (float2)(0.0f, 0.5f * posScale.y), inputPx);
+    const float aU = outlineAlpha(alpha, alphaSize, sp + (float2)(0.0f, 0.5f * posScale.y), inputPx);
+    outlineWriteSeed(a0, aL, aR, aD, aU, skipFlat, rowSeeds, columnSeeds, p.y * outPx.x + p.x);
 }
 
-float outlineLength2(float2 v)
+// The stroke's coverage along each row from the squared distance, in place, then softened by two
+// passes of a [1 6 1] / 8 filter along the row, edge pixels repeated.
+__kernel void StrokeCoverage(__global float *distance, float thickness, int2 outPx)
 {
-    return dot(v, v);
-}
-
-// One work item per line (a column when alongY is 1, a row when 0), walking it forward or backward
-// and carrying the nearest edge vector found so far; neighbouring lines of the work group offer
-// theirs at every step.
-__kernel void GrowDistanceField(read_only image2d_t input, write_only image2d_t output, int alongY, int backward,
-                                int2 outPx)
-{
-    __local float2 carried[64];
-    const int line = (int)get_global_id(0);
-    const int lid = (int)get_local_id(0);
-    const int groupSize = (int)get_local_size(0);
-    const int lines = alongY ? min(outPx.x, get_image_width(input)) : min(outPx.y, get_image_height(input));
-    const int length = alongY ? min(outPx.y, get_image_height(input)) : min(outPx.x, get_image_width(input));
-    const bool real = line < lines;
-    const bool hasPrevious = lid > 0;
-    const bool hasNext = lid + 1 < groupSize && line + 1 < lines;
-    const float2 across = alongY ? (float2)(1.0f, 0.0f) : (float2)(0.0f, 1.0f);
-    const float2 along = alongY ? (float2)(0.0f, 1.0f) : (float2)(1.0f, 0.0f);
-    const int2 maxPixel = (int2)(get_image_width(input) - 1, get_image_height(input) - 1);
-
-    float2 own = (float2)(OUTLINE_NO_EDGE);
-    carried[lid] = own;
-    barrier(CLK_LOCAL_MEM_FENCE);
-    for (int step = 0; step < length; ++step) {
-        const int position = backward ? length - 1 - step : step;
-        const int2 pixel = alongY ? (int2)(line, position) : (int2)(position, line);
-        float2 best = (float2)(OUTLINE_NO_EDGE);
-        if (real) {
-            best = read_imagef(input, clamp(pixel, (int2)(0), maxPixel)).yz;
-            if (outlineLength2(own) < outlineLength2(best))
-                best = own;
-            if (hasPrevious) {
-                const float2 candidate = carried[lid - 1] - across;
-                if (outlineLength2(candidate) < outlineLength2(best))
-                    best = candidate;
-            }
-            if (hasNext) {
-                const float2 candidate = carried[lid + 1] + across;
-                if (outlineLength2(candidate) < outlineLength2(best))
-                    best = candidate;
-            }
-            if (pixel.x < outPx.x && pixel.y < outPx.y && pixel.x < get_image_width(output) &&
-                pixel.y < get_image_height(output))
-                write_imagef(output, pixel, (float4)(0.0f, best.x, best.y, 1.0f));
-        }
-        own = backward ? best + along : best - along;
-        barrier(CLK_LOCAL_MEM_FENCE);
-        carried[lid] = own;
-        barrier(CLK_LOCAL_MEM_FENCE);
-    }
-}
-
-__kernel void RenderStroke(read_only image2d_t input, write_only image2d_t output, float thickness, int2 outPx,
-                           float2 outputScale)
-{
-    const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= min(outPx.x, get_image_width(output)) || p.y >= min(outPx.y, get_image_height(output)))
+    const int row = get_global_id(0);
+    if (row >= outPx.y)
         return;
-    const float2 v = read_imagef(input, p).yz;
-    const float d = length(v / outputScale);
-    write_imagef(output, p, (float4)(1.0f, 1.0f, 1.0f, clamp(thickness - d + 0.5f, 0.0f, 1.0f)));
+    __global float *line = distance + row * outPx.x;
+    const int last = outPx.x - 1;
+    for (int x = 0; x <= last; ++x)
+        line[x] = clamp(thickness - sqrt(line[x]) + 0.5f, 0.0f, 1.0f);
+    for (int pass = 0; pass < 2; ++pass) {
+        float previous = line[0];
+        for (int x = 0; x <= last; ++x) {
+            const float own = line[x];
+            line[x] = 0.75f * own + 0.125f * (previous + line[min(x + 1, last)]);
+            previous = own;
+        }
+    }
+}
+
+// The coverage at row y after the same two softening passes down the column.
+float outlineSoftened(__global const float *coverage, int x, int y, int width, int lastRow)
+{
+    float c[5];
+    for (int k = 0; k < 5; ++k)
+        c[k] = coverage[clamp(y + k - 2, 0, lastRow) * width + x];
+    // The first pass at rows y - 1, y and y + 1; beyond the area the edge row repeats.
+    const float own = 0.75f * c[2] + 0.125f * (c[1] + c[3]);
+    const float below = y > 0 ? 0.75f * c[1] + 0.125f * (c[0] + c[2]) : own;
+    const float above = y < lastRow ? 0.75f * c[3] + 0.125f * (c[2] + c[4]) : own;
+    return 0.75f * own + 0.125f * (below + above);
 }
 
 // Writes the effect's output directly: pixels of the launch beyond the valid area stay transparent.
-__kernel void BlendOutline(read_only image2d_t input, read_only image2d_t coverage, write_only image2d_t output,
+__kernel void BlendOutline(read_only image2d_t input, __global const float *coverage, write_only image2d_t output,
                            float4 color, int position, int2 origin, int2 inputPx, int2 outPx, float2 posScale)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
@@ -158,7 +184,7 @@ __kernel void BlendOutline(read_only image2d_t input, read_only image2d_t covera
         return;
     }
     const float2 c = convert_float2(p) + 0.5f;
-    const float strokeAlpha = color.w * clamp(read_imagef(coverage, p).w, 0.0f, 1.0f);
+    const float strokeAlpha = color.w * clamp(outlineSoftened(coverage, p.x, p.y, outPx.x, outPx.y - 1), 0.0f, 1.0f);
     const float4 src = outlineRead(input, c * posScale - convert_float2(origin), inputPx);
     float4 result;
     if (position == 1) {
@@ -176,4 +202,4 @@ __kernel void BlendOutline(read_only image2d_t input, read_only image2d_t covera
     write_imagef(output, p, result.w > 0.0f ? (float4)(result.xyz / result.w, result.w) : result);
 }
 
-#undef OUTLINE_NO_EDGE
+#undef OUTLINE_NO_SEED

@@ -1,7 +1,7 @@
 #include "OutlineEffectPlugin.h"
 
-#include "CLGaussianBlur.h"
-#include "CLImagePingPong.h"
+#include "CLDistanceTransform.h"
+#include "CLWorkBuffer.h"
 #include "PluginRenderAPI.h"
 #include "PluginRenderSetupAPI.h"
 #include "PropertyValue.h"
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 // The initialiser and cleaner rcc generates for this library's own kernel tree.
 int qInitResources_OutlineKernels();
@@ -23,21 +24,23 @@ enum OutlinePosition { OutlineOutside = 0, OutlineInside = 1, OutlineCenter = 2,
 // The stored values limited to the ranges the controls offer; a missing value takes the control's
 // default. A position text the dropdown does not know is kept as unknown: it strokes like the
 // centred position at full thickness without growing the area.
-struct OutlineSettings {
+struct OutlineSettings
+{
     explicit OutlineSettings(const QMap<QString, QVariant> &values)
     {
         thickness = PropertyValue::number(values.value(QStringLiteral("thickness")), 1.0, 1.0, 1000.0);
         const QVariant stored = values.value(QStringLiteral("position"));
         const QString text = stored.isValid() ? stored.toString() : QStringLiteral("outside");
-        position = text == QLatin1String("outside") ? OutlineOutside
+        position = text == QLatin1String("outside")  ? OutlineOutside
                    : text == QLatin1String("inside") ? OutlineInside
                    : text == QLatin1String("center") ? OutlineCenter
                                                      : OutlineUnknown;
         const QVariant storedColor = values.value(QStringLiteral("color"));
-        color = storedColor.userType() == QMetaType::QVariantMap
-                    ? storedColor.toMap()
-                    : QVariantMap{{QStringLiteral("r"), 255}, {QStringLiteral("g"), 0}, {QStringLiteral("b"), 0},
-                                  {QStringLiteral("a"), 255}};
+        color = storedColor.userType() == QMetaType::QVariantMap ? storedColor.toMap()
+                                                                 : QVariantMap{{QStringLiteral("r"), 255},
+                                                                               {QStringLiteral("g"), 0},
+                                                                               {QStringLiteral("b"), 0},
+                                                                               {QStringLiteral("a"), 255}};
     }
 
     double thickness = 1.0;
@@ -49,12 +52,12 @@ struct OutlineSettings {
 
 OutlineEffectPlugin::OutlineEffectPlugin()
     : EffectPluginFrame(&qInitResources_OutlineKernels, &qCleanupResources_OutlineKernels)
-{
-}
+{}
 
 void OutlineEffectPlugin::setupRender(PluginRenderSetupAPI *setup)
 {
     setup->loadProgram(QStringLiteral("Outline"));
+    setup->loadProgram(QStringLiteral("common/DistanceTransform"));
 }
 
 EffectPadding OutlineEffectPlugin::padding(EffectRenderParams params)
@@ -96,61 +99,79 @@ EffectRenderStatus OutlineEffectPlugin::render(EffectRenderParams params, Plugin
     const int height = target.outputSize.height();
     const QString program = QStringLiteral("Outline");
 
-    CLImagePingPong images(api, target.input, width, height);
-    const auto swap = [&images, api]() {
-        images.swap();
-        api->enqueueBarrier();
-    };
+    if (width <= 0 || height <= 0)
+        return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 
-    cl_kernel detect = api->createKernel(program, QStringLiteral("DetectAlphaEdges"));
-    api->setKernelArg(detect, 0, images.current());
-    api->setKernelArg(detect, 1, images.target());
-    api->setKernelArg(detect, 2, originX, originY);
-    api->setKernelArg(detect, 3, inputW, inputH);
-    api->setKernelArg(detect, 4, width, height);
-    api->setKernelArg(detect, 5, settings.position == OutlineOutside ? 0 : 1);
-    api->setKernelArg(detect, 6, scaleX, scaleY);
-    api->executeKernel(detect, width, height);
-    swap();
-
-    // Each scan line carries its nearest edge along and trades it with its neighbours in the work
-    // group, whose local array holds 64 lines.
-    cl_kernel grow = api->createKernel(program, QStringLiteral("GrowDistanceField"));
-    size_t groupSize = 0;
-    api->kernelWorkGroupInfo(grow, CL_KERNEL_WORK_GROUP_SIZE, sizeof(groupSize), &groupSize, nullptr);
-    if (groupSize == 0)
-        groupSize = 32;
-    groupSize = std::min<size_t>(groupSize, 64);
-    api->setKernelArg(grow, 4, width, height);
-    for (int round = 0; round < 3; ++round) {
-        for (int alongY = 1; alongY >= 0; --alongY) {
-            const size_t lines = size_t(alongY ? width : height);
-            const size_t global = lines == 0 ? groupSize : (lines + groupSize - 1) / groupSize * groupSize;
-            for (int backward = 0; backward < 2; ++backward) {
-                api->setKernelArg(grow, 0, images.current());
-                api->setKernelArg(grow, 1, images.target());
-                api->setKernelArg(grow, 2, alongY);
-                api->setKernelArg(grow, 3, backward);
-                api->executeKernel(grow, 1, &global, &groupSize, nullptr);
-                swap();
-            }
-        }
+    // The edge detection reads the layer's alpha many times per pixel: once from the image into a
+    // plain buffer, the reads after that are cheap. The valid input area may be larger than the
+    // image's pixels, whose edge then repeats as before.
+    size_t imageWidth = 0;
+    size_t imageHeight = 0;
+    clGetImageInfo(target.input, CL_IMAGE_WIDTH, sizeof(imageWidth), &imageWidth, nullptr);
+    clGetImageInfo(target.input, CL_IMAGE_HEIGHT, sizeof(imageHeight), &imageHeight, nullptr);
+    const int alphaW = std::max(1, std::min(inputW, int(imageWidth)));
+    const int alphaH = std::max(1, std::min(inputH, int(imageHeight)));
+    CLDistanceTransform distance(api, width, height);
+    if (!distance.isValid())
+        return EffectRenderStatus{EffectRenderStatus::Failed, QString()};
+    // The distance buffer is free until the transform: it holds the alpha when that fits (the
+    // output is the input with its padding), since every new buffer costs its first touch.
+    std::unique_ptr<CLWorkBuffer> ownAlpha;
+    cl_mem alpha = distance.squaredDistances();
+    if (qint64(alphaW) * alphaH > qint64(width) * height) {
+        ownAlpha = std::make_unique<CLWorkBuffer>(api, size_t(alphaW) * size_t(alphaH) * sizeof(float));
+        if (!ownAlpha->isValid())
+            return EffectRenderStatus{EffectRenderStatus::Failed, QString()};
+        alpha = ownAlpha->buffer();
     }
 
-    cl_kernel stroke = api->createKernel(program, QStringLiteral("RenderStroke"));
-    api->setKernelArg(stroke, 0, images.current());
-    api->setKernelArg(stroke, 1, images.target());
-    api->setKernelArg(stroke, 2, settings.position == OutlineCenter ? thickness * 0.5f : thickness);
-    api->setKernelArg(stroke, 3, width, height);
-    api->setKernelArg(stroke, 4, float(target.outputRatio.width()), float(target.outputRatio.height()));
-    api->executeKernel(stroke, width, height);
-    swap();
+    // Pixel kernels in groups of 32 x 8: on a CPU device each group is one task, and small groups
+    // cost more to dispatch than their pixels take.
+    const auto launchPixels = [api](cl_kernel kernel, int w, int h) {
+        const size_t local[2] = {32, 8};
+        const size_t global[2] = {(size_t(w) + 31) / 32 * 32, (size_t(h) + 7) / 8 * 8};
+        api->executeKernel(kernel, 2, global, local, nullptr);
+        api->enqueueBarrier();
+    };
+    cl_kernel extract = api->createKernel(program, QStringLiteral("ExtractAlpha"));
+    api->setKernelArg(extract, 0, target.input);
+    api->setKernelArg(extract, 1, alpha);
+    api->setKernelArg(extract, 2, alphaW, alphaH);
+    launchPixels(extract, alphaW, alphaH);
 
-    CLGaussianBlur(api, images, width, height, 1.0f, CLGaussianBlur::Both, true);
+    // Output pixels on input pixels (the usual case) take a kernel of their own.
+    const bool onPixels = scaleX == 1.0f && scaleY == 1.0f;
+    cl_kernel detect = api->createKernel(program, onPixels ? QStringLiteral("DetectAlphaEdgesOnPixels")
+                                                           : QStringLiteral("DetectAlphaEdges"));
+    api->setKernelArg(detect, 0, alpha);
+    api->setKernelArg(detect, 1, alphaW, alphaH);
+    api->setKernelArg(detect, 2, distance.rowSeeds());
+    api->setKernelArg(detect, 3, distance.columnSeeds());
+    api->setKernelArg(detect, 4, originX, originY);
+    api->setKernelArg(detect, 5, inputW, inputH);
+    api->setKernelArg(detect, 6, width, height);
+    api->setKernelArg(detect, 7, settings.position == OutlineOutside ? 0 : 1);
+    if (!onPixels)
+        api->setKernelArg(detect, 8, scaleX, scaleY);
+    launchPixels(detect, width, height);
+    // Distances in render pixels, whatever the output's storage ratio.
+    const auto renderPixels = [](double ratio) {
+        return std::isfinite(ratio) && ratio > 0.0 ? float(1.0 / ratio) : 1.0f;
+    };
+    distance.compute(renderPixels(target.outputRatio.width()), renderPixels(target.outputRatio.height()));
+
+    cl_kernel stroke = api->createKernel(program, QStringLiteral("StrokeCoverage"));
+    api->setKernelArg(stroke, 0, distance.squaredDistances());
+    api->setKernelArg(stroke, 1, settings.position == OutlineCenter ? thickness * 0.5f : thickness);
+    api->setKernelArg(stroke, 2, width, height);
+    const size_t group = 16;
+    const size_t rows = (size_t(height) + group - 1) / group * group;
+    api->executeKernel(stroke, 1, &rows, &group, nullptr);
+    api->enqueueBarrier();
 
     cl_kernel blend = api->createKernel(program, QStringLiteral("BlendOutline"));
     api->setKernelArg(blend, 0, target.input);
-    api->setKernelArg(blend, 1, images.current());
+    api->setKernelArg(blend, 1, distance.squaredDistances());
     api->setKernelArg(blend, 2, target.output);
     api->setKernelArg(blend, 3, color);
     api->setKernelArg(blend, 4, settings.position);
@@ -158,7 +179,6 @@ EffectRenderStatus OutlineEffectPlugin::render(EffectRenderParams params, Plugin
     api->setKernelArg(blend, 6, inputW, inputH);
     api->setKernelArg(blend, 7, width, height);
     api->setKernelArg(blend, 8, scaleX, scaleY);
-    api->executeKernel(blend, width, height);
-    images.releaseImages();
+    launchPixels(blend, width, height);
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }

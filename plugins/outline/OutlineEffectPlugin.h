@@ -6,8 +6,8 @@
 
 // An antialiased stroke of a chosen colour and thickness along the edge of the layer's shape (where
 // its alpha crosses one half): outside the shape, inside it, or centred on the edge. The edge is
-// found with subpixel precision, a field of nearest-edge vectors is grown over the whole output by
-// line scans, and the distance becomes the stroke's coverage.
+// found with subpixel precision, the exact Euclidean distance to it is computed for the whole
+// output, and the distance becomes the stroke's coverage.
 class OutlineEffectPlugin : public QObject, public EffectPluginFrame
 {
     Q_OBJECT
