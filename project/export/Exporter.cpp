@@ -18,7 +18,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -186,7 +189,6 @@ public:
             return nullptr;
         FreeImage_CloneMetadata(target, bitmap);
         const unsigned step = withAlpha ? 4 : 3;
-        const float last = float(exporterCurveSize - 1);
         const int channelOffsets[3] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE};
         for (unsigned y = 0; y < height; ++y) {
             const auto *pixel = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(bitmap, static_cast<int>(y)));
@@ -197,12 +199,8 @@ public:
                 const float b = pixel->blue * (1.0f / 65535.0f);
                 for (int c = 0; c < 3; ++c) {
                     const float value = m_matrix[c][0] * r + m_matrix[c][1] * g + m_matrix[c][2] * b;
-                    const float position = std::min(std::max(value, 0.0f), 1.0f) * last;
-                    const int index = std::min(int(position), exporterCurveSize - 2);
-                    const float fraction = position - float(index);
-                    const float *curve = &m_curves[size_t(c) * exporterCurveSize];
-                    const float encoded = curve[index] + (curve[index + 1] - curve[index]) * fraction;
-                    out[channelOffsets[c]] = exporterEightBits(unsigned(std::min(std::max(encoded, 0.0f), 1.0f) * 65535.0f + 0.5f));
+                    const float clamped = std::min(std::max(value, 0.0f), 1.0f);
+                    out[channelOffsets[c]] = m_thresholds.empty() ? encode(c, clamped) : level(c, clamped);
                 }
                 if (withAlpha)
                     out[FI_RGBA_ALPHA] = exporterEightBits(pixel->alpha);
@@ -213,6 +211,92 @@ public:
 
 private:
     static const int exporterCurveSize = 65536;
+    static const int exporterBuckets = 4096;
+
+    // The 8-bit level of a value in 0..1: the matrix result through the output curve, interpolated
+    // between the table's steps, rounded to 16 bits and then to 8.
+    BYTE encode(int c, float clamped) const
+    {
+        const float last = float(exporterCurveSize - 1);
+        const float position = clamped * last;
+        const int index = std::min(int(position), exporterCurveSize - 2);
+        const float fraction = position - float(index);
+        const float *curve = &m_curves[size_t(c) * exporterCurveSize];
+        const float encoded = curve[index] + (curve[index + 1] - curve[index]) * fraction;
+        return exporterEightBits(unsigned(std::min(std::max(encoded, 0.0f), 1.0f) * 65535.0f + 0.5f));
+    }
+
+    // The same level from the values where encode steps up: the level at the start of the value's
+    // bucket, raised past each step at or below the value. Exact because encode never decreases.
+    BYTE level(int c, float clamped) const
+    {
+        const int bucket = std::min(int(clamped * float(exporterBuckets)), exporterBuckets - 1);
+        int result = m_bucketLevels[size_t(c) * exporterBuckets + size_t(bucket)];
+        const float *steps = &m_thresholds[size_t(c) * 257];
+        while (clamped >= steps[result + 1])
+            ++result;
+        return BYTE(result);
+    }
+
+    // The smallest value of 0..1 whose level is at least the given one; infinity when none is.
+    float threshold(int c, int wanted) const
+    {
+        if (encode(c, 1.0f) < wanted)
+            return std::numeric_limits<float>::infinity();
+        // Non-negative floats are ordered like their bit patterns.
+        uint32_t low = 0;
+        uint32_t high = 0x3f800000u;
+        while (low < high) {
+            const uint32_t middle = low + (high - low) / 2;
+            float value;
+            std::memcpy(&value, &middle, sizeof(value));
+            if (encode(c, value) >= wanted)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        float value;
+        std::memcpy(&value, &low, sizeof(value));
+        return value;
+    }
+
+    // Whether encode never decreases: the table never does, and an interpolated value never passes
+    // the next step, so within and across the steps a larger value gives at least the same level.
+    bool encodeNeverDecreases() const
+    {
+        for (size_t c = 0; c < 3; ++c) {
+            const float *curve = &m_curves[c * exporterCurveSize];
+            for (int i = 0; i + 1 < exporterCurveSize; ++i) {
+                if (!(curve[i + 1] >= curve[i]) || !(curve[i] + (curve[i + 1] - curve[i]) <= curve[i + 1]))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    void buildSteps()
+    {
+        if (!encodeNeverDecreases())
+            return;
+        std::vector<float> thresholds(size_t(3) * 257);
+        std::vector<BYTE> levels(size_t(3) * exporterBuckets);
+        for (int c = 0; c < 3; ++c) {
+            float *steps = &thresholds[size_t(c) * 257];
+            steps[0] = -std::numeric_limits<float>::infinity();
+            for (int k = 1; k < 256; ++k)
+                steps[k] = threshold(c, k);
+            steps[256] = std::numeric_limits<float>::infinity();
+            for (int bucket = 0; bucket < exporterBuckets; ++bucket) {
+                const float start = float(bucket) / float(exporterBuckets);
+                int result = 0;
+                while (start >= steps[result + 1])
+                    ++result;
+                levels[size_t(c) * exporterBuckets + size_t(bucket)] = BYTE(result);
+            }
+        }
+        m_thresholds = std::move(thresholds);
+        m_bucketLevels = std::move(levels);
+    }
 
     static bool colorants(cmsHPROFILE profile, double columns[3][3])
     {
@@ -264,6 +348,8 @@ private:
                         cmsEvalToneCurveFloat(reversed, float(i) / float(exporterCurveSize - 1));
                 cmsFreeToneCurve(reversed);
             }
+            if (shaper)
+                shaper->buildSteps();
         }
         if (output)
             cmsCloseProfile(output);
@@ -272,6 +358,10 @@ private:
 
     float m_matrix[3][3] = {};
     std::vector<float> m_curves;
+    // Per channel the 257 values where the level steps up (the first minus, the last plus infinity)
+    // and the level at the start of each bucket of values; empty when encode is used directly.
+    std::vector<float> m_thresholds;
+    std::vector<BYTE> m_bucketLevels;
 };
 
 } // namespace
