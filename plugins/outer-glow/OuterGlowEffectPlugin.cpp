@@ -1,7 +1,7 @@
 #include "OuterGlowEffectPlugin.h"
 
 #include "CLGaussianBlur.h"
-#include "CLImagePingPong.h"
+#include "CLWorkBuffer.h"
 #include "PluginRenderAPI.h"
 #include "PluginRenderSetupAPI.h"
 #include "PropertyValue.h"
@@ -19,7 +19,8 @@ namespace {
 
 // The stored values limited to the ranges the controls offer; a missing or unreadable number takes
 // the control's default.
-struct OuterGlowSettings {
+struct OuterGlowSettings
+{
     explicit OuterGlowSettings(const QMap<QString, QVariant> &values)
     {
         size = PropertyValue::number(values.value(QStringLiteral("size")), 10.0, 0.0, 2500.0);
@@ -28,10 +29,11 @@ struct OuterGlowSettings {
         offsetX = PropertyValue::number(offset.value(QStringLiteral("left")), 0.0, -1000.0, 1000.0);
         offsetY = PropertyValue::number(offset.value(QStringLiteral("right")), 0.0, -1000.0, 1000.0);
         const QVariant stored = values.value(QStringLiteral("color"));
-        color = stored.userType() == QMetaType::QVariantMap
-                    ? stored.toMap()
-                    : QVariantMap{{QStringLiteral("r"), 255}, {QStringLiteral("g"), 255}, {QStringLiteral("b"), 255},
-                                  {QStringLiteral("a"), 191}};
+        color = stored.userType() == QMetaType::QVariantMap ? stored.toMap()
+                                                            : QVariantMap{{QStringLiteral("r"), 255},
+                                                                          {QStringLiteral("g"), 255},
+                                                                          {QStringLiteral("b"), 255},
+                                                                          {QStringLiteral("a"), 191}};
     }
 
     double size = 10.0;
@@ -45,13 +47,11 @@ struct OuterGlowSettings {
 
 OuterGlowEffectPlugin::OuterGlowEffectPlugin()
     : EffectPluginFrame(&qInitResources_OuterGlowKernels, &qCleanupResources_OuterGlowKernels)
-{
-}
+{}
 
 void OuterGlowEffectPlugin::setupRender(PluginRenderSetupAPI *setup)
 {
     setup->loadProgram(QStringLiteral("OuterGlow"));
-    setup->loadProgram(QStringLiteral("common/Copy"));
 }
 
 EffectPadding OuterGlowEffectPlugin::padding(EffectRenderParams params)
@@ -87,22 +87,67 @@ EffectRenderStatus OuterGlowEffectPlugin::render(EffectRenderParams params, Plug
     const int width = target.outputSize.width();
     const int height = target.outputSize.height();
 
-    CLImagePingPong images(api, target.input, width, height);
+    if (width <= 0 || height <= 0)
+        return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
+    const QString program = QStringLiteral("OuterGlow");
 
-    // The layer placed into the output's frame, transparent around it.
-    cl_kernel place = api->createKernel(QStringLiteral("common/Copy"), QStringLiteral("CopyOffsetScaled"));
-    api->setKernelArg(place, 0, images.current());
-    api->setKernelArg(place, 1, images.target());
+    // Only the alpha is blurred: one float per pixel on plain buffers, which the line passes walk
+    // with running sums.
+    const size_t bytes = size_t(width) * size_t(height) * sizeof(float);
+    CLWorkBuffer alpha(api, bytes);
+    CLWorkBuffer work(api, bytes);
+    if (!alpha.isValid() || !work.isValid())
+        return EffectRenderStatus{EffectRenderStatus::Failed, QString()};
+
+    // Pixel kernels in groups of 32 x 8: on a CPU device each group is one task, and small groups
+    // cost more to dispatch than their pixels take.
+    const auto launchPixels = [api](cl_kernel kernel, int w, int h) {
+        const size_t local[2] = {32, 8};
+        const size_t global[2] = {(size_t(w) + 31) / 32 * 32, (size_t(h) + 7) / 8 * 8};
+        api->executeKernel(kernel, 2, global, local, nullptr);
+        api->enqueueBarrier();
+    };
+    cl_kernel place = api->createKernel(program, QStringLiteral("PlaceAlpha"));
+    api->setKernelArg(place, 0, target.input);
+    api->setKernelArg(place, 1, alpha.buffer());
     api->setKernelArg(place, 2, originX, originY);
     api->setKernelArg(place, 3, inputW, inputH);
     api->setKernelArg(place, 4, scaleX, scaleY);
-    api->executeKernel(place, width, height);
-    images.swap();
+    api->setKernelArg(place, 5, width, height);
+    launchPixels(place, width, height);
 
-    CLGaussianBlur(api, images, width, height, float(settings.size) * k, CLGaussianBlur::Both, true);
+    // Two box passes of half the radius per direction approximate a Gaussian, each round down the
+    // columns first. From slidingWindowRadius on the fractional ends weigh the next pixels out
+    // directly, below it they are linear reads at the box's ends, as the image blur takes them.
+    const float radius = float(settings.size) * k;
+    cl_mem blurred = alpha.buffer();
+    if (radius > 0.0f) {
+        const float boxRadius = radius * 0.5f;
+        const int n = int(std::floor(boxRadius));
+        const float f = boxRadius - float(n);
+        const int sliding = radius >= CLGaussianBlur::slidingWindowRadius ? 1 : 0;
+        cl_kernel rows = api->createKernel(program, QStringLiteral("BoxAlongRows"));
+        cl_kernel columns = api->createKernel(program, QStringLiteral("BoxDownColumns"));
+        const auto pass = [&](cl_kernel kernel, cl_mem in, cl_mem out, int lines) {
+            api->setKernelArg(kernel, 0, in);
+            api->setKernelArg(kernel, 1, out);
+            api->setKernelArg(kernel, 2, width, height);
+            api->setKernelArg(kernel, 3, n);
+            api->setKernelArg(kernel, 4, f);
+            api->setKernelArg(kernel, 5, sliding);
+            const size_t group = 16;
+            const size_t global = (size_t(lines) + group - 1) / group * group;
+            api->executeKernel(kernel, 1, &global, &group, nullptr);
+            api->enqueueBarrier();
+        };
+        for (int round = 0; round < 2; ++round) {
+            pass(columns, alpha.buffer(), work.buffer(), (width + 7) / 8);
+            pass(rows, work.buffer(), alpha.buffer(), height);
+        }
+    }
 
-    cl_kernel glow = api->createKernel(QStringLiteral("OuterGlow"), QStringLiteral("OuterGlow"));
-    api->setKernelArg(glow, 0, images.current());
+    cl_kernel glow = api->createKernel(program, QStringLiteral("OuterGlow"));
+    api->setKernelArg(glow, 0, blurred);
     api->setKernelArg(glow, 1, target.input);
     api->setKernelArg(glow, 2, target.output);
     api->setKernelArg(glow, 3, color);
@@ -113,7 +158,6 @@ EffectRenderStatus OuterGlowEffectPlugin::render(EffectRenderParams params, Plug
     api->setKernelArg(glow, 7, inputW, inputH);
     api->setKernelArg(glow, 8, scaleX, scaleY);
     api->setKernelArg(glow, 9, width, height);
-    api->executeKernel(glow, width, height);
-    images.releaseImages();
+    launchPixels(glow, width, height);
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }
