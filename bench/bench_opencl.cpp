@@ -3,6 +3,7 @@
 // and the host program's first build in this process beside a load from the binary cache.
 
 #include "app/Settings.h"
+#include "render/opencl/CLBuffer.h"
 #include "render/opencl/CLContext.h"
 #include "render/opencl/CLProgramManager.h"
 
@@ -18,9 +19,12 @@
 
 #include <CL/cl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -35,6 +39,11 @@ __kernel void gainGamma(__read_only image2d_t src, __write_only image2d_t dst, f
     float4 v = read_imagef(src, nearest, pos) * gain + 0.25f;
     v.xyz = pow(v.xyz, 1.0f / 2.2f);
     write_imagef(dst, pos, v);
+}
+
+__kernel void firstFloat(__global const float *data, __global float *out)
+{
+    out[0] = data[0];
 }
 )CL";
 
@@ -137,9 +146,57 @@ int main(int argc, char *argv[])
     clEnqueueReadImage(queue, output, CL_TRUE, origin, region, 0, 0, target.data(), 0, nullptr, nullptr);
     const double readMs = milliseconds(timer);
 
+    // The decoded-file path (CLMemoryManager::upload): the same bytes into a fresh buffer, as
+    // every new file gets one, until a kernel has read them (a driver may copy at first use).
+    // Once from bytes at a 16-byte boundary, as decoded bitmaps lie, once from bytes at the
+    // device's base alignment; a device working in host memory uses both in place.
+    const size_t bytes = floats * sizeof(float);
+    const int alignment = std::max(64, cl.baseAddressAlignment());
+    const size_t blockBytes = (bytes / size_t(alignment) + 2) * size_t(alignment);
+    std::shared_ptr<char> aligned(static_cast<char *>(std::aligned_alloc(size_t(alignment), blockBytes)), std::free);
+    std::memset(aligned.get(), 0, blockBytes);
+    const char *unaligned = aligned.get() + alignment - 16;
+    std::memcpy(const_cast<char *>(unaligned), source.data(), bytes);
+    cl_kernel firstFloat = clCreateKernel(program, "firstFloat", &error);
+    cl_mem firstOut = clCreateBuffer(cl.context(), CL_MEM_WRITE_ONLY, sizeof(float), nullptr, &error);
+    const auto timedUpload = [&](const char *data) {
+        CLBuffer buffer(&cl, bytes, CLHostAccess_Write, CLKernelAccess_Read);
+        QElapsedTimer watch;
+        watch.start();
+        buffer.uploadShared(aligned, data, bytes);
+        cl_mem handle = buffer.buffer();
+        clSetKernelArg(firstFloat, 0, sizeof(cl_mem), &handle);
+        clSetKernelArg(firstFloat, 1, sizeof(cl_mem), &firstOut);
+        const size_t one = 1;
+        clEnqueueNDRangeKernel(queue, firstFloat, 1, nullptr, &one, nullptr, 0, nullptr, nullptr);
+        clFinish(queue);
+        return milliseconds(watch);
+    };
+    double unalignedMs = 1e30;
+    double alignedMs = 1e30;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        unalignedMs = std::min(unalignedMs, timedUpload(unaligned));
+        alignedMs = std::min(alignedMs, timedUpload(aligned.get()));
+    }
+    // The same bytes written into a fresh buffer by the driver alone, for comparison.
+    double driverWriteMs = 1e30;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        cl_mem plain = clCreateBuffer(cl.context(), CL_MEM_READ_ONLY, bytes, nullptr, &error);
+        timer.restart();
+        clEnqueueWriteBuffer(queue, plain, CL_TRUE, 0, bytes, source.data(), 0, nullptr, nullptr);
+        driverWriteMs = std::min(driverWriteMs, milliseconds(timer));
+        clReleaseMemObject(plain);
+    }
+    clReleaseMemObject(firstOut);
+    clReleaseKernel(firstFloat);
+
     std::printf("\n%-34s %10s %12s\n", "step", "ms", "vs reference");
     std::printf("%-34s %10.1f %12s\n", "memcpy (reference)", memcpyMs, "1.00x");
-    std::printf("%-34s %10.1f %11.2fx\n", "upload to device", uploadMs, uploadMs / memcpyMs);
+    std::printf("%-34s %10.1f %11.2fx\n", "image write to device", uploadMs, uploadMs / memcpyMs);
+    std::printf("%-34s %10.1f %11.2fx\n", "buffer write, driver (best of 3)", driverWriteMs, driverWriteMs / memcpyMs);
+    std::printf("%-34s %10.1f %11.2fx\n", "upload, 16-byte aligned (best of 3)", unalignedMs, unalignedMs / memcpyMs);
+    std::printf("%-34s %10.1f %11.2fx   (%s)\n", "upload, base-aligned (best of 3)", alignedMs, alignedMs / memcpyMs,
+                cl.sharesHostMemory() ? "host memory used in place" : "copied: the device has its own memory");
     std::printf("%-34s %10.1f %11.2fx\n", "read back from device", readMs, readMs / memcpyMs);
     std::printf("%-34s %10.1f %12s\n", "C++ loop, 1 thread (reference)", cppMs, "1.00x");
     std::printf("%-34s %10.1f %11.2fx faster\n", "kernel pass (best of 3)", passMs, cppMs / passMs);

@@ -102,7 +102,9 @@ CLBuffer *CLMemoryManager::upload(const QUuid &id, Project::AssetItemImage *asse
     auto *buffer = new CLBuffer(m_context, size_t(length), CLHostAccess_Write, CLKernelAccess_Read);
     m_buffers.insert(id, buffer);
     if (!pixels.isNull()) {
-        buffer->upload(pixels.data(), size_t(length));
+        // The decoded record owns its bytes and never changes them: the buffer may use them in place.
+        const auto record = std::make_shared<const Project::AssetPixels>(pixels);
+        buffer->uploadShared(record, record->data(), size_t(length));
         m_layouts.insert(id, layout);
     }
     return buffer;

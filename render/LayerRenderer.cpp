@@ -268,6 +268,7 @@ cl_mem LayerRenderer::setImageArguments(CLKernel *kernel, RenderContext *context
     kernel->setArg(ImageArgument_SwapRedBlue, swapRedBlue ? 1 : 0);
     kernel->setArg(ImageArgument_Packed16, layout.packed16Format);
     kernel->setArg(ImageArgument_Invert, layout.colorType == 0 ? 1 : 0);
+    kernel->setArg(ImageArgument_PixelOffset, pixels ? int(pixels->offset()) : 0);
     return placeholder;
 }
 

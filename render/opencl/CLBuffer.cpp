@@ -20,6 +20,9 @@ void CLBuffer::releaseBuffer()
     if (m_buffer)
         clReleaseMemObject(m_buffer);
     m_buffer = nullptr;
+    m_offset = 0;
+    // Released after the buffer that used its bytes.
+    m_hostOwner.reset();
 }
 
 void CLBuffer::create()
@@ -73,6 +76,33 @@ void CLBuffer::upload(const void *data, size_t length)
     clReleaseEvent(event);
     if (status != CL_SUCCESS)
         reportError(QStringLiteral("Unable to write to buffer: ") + CLContext::errorString(status));
+}
+
+void CLBuffer::uploadShared(std::shared_ptr<const void> owner, const void *data, size_t length)
+{
+    if (!m_context || !data || !m_context->sharesHostMemory() || length == 0 ||
+        length > m_context->maxAllocationSize() - size_t(m_context->baseAddressAlignment())) {
+        upload(data, length);
+        return;
+    }
+    releaseBuffer();
+    // The driver uses memory in place only from its base alignment on (it copies at first use
+    // otherwise), so the buffer starts at the boundary below the data, within the same page.
+    const quintptr alignment = quintptr(qMax(1, m_context->baseAddressAlignment()));
+    const quintptr address = quintptr(data);
+    const size_t offset = size_t(address % alignment);
+    cl_int status = CL_SUCCESS;
+    // The kernels only read it, so the bytes stay as the owner has them.
+    m_buffer = clCreateBuffer(m_context->context(), CL_MEM_READ_ONLY | CL_MEM_USE_HOST_PTR,
+                              offset + length, reinterpret_cast<void *>(address - offset), &status);
+    if (!m_buffer) {
+        reportError(QStringLiteral("Unable to create a buffer on host memory: ") + CLContext::errorString(status));
+        upload(data, length);
+        return;
+    }
+    m_size = length;
+    m_offset = offset;
+    m_hostOwner = std::move(owner);
 }
 
 void CLBuffer::fill(const void *pattern, size_t patternSize)

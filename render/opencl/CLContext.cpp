@@ -261,6 +261,16 @@ cl_ulong CLContext::maxAllocationSize() const
     return clContextDeviceValue<cl_ulong>(m_device, CL_DEVICE_MAX_MEM_ALLOC_SIZE);
 }
 
+bool CLContext::sharesHostMemory() const
+{
+    return m_device && clContextDeviceValue<cl_bool>(m_device, CL_DEVICE_HOST_UNIFIED_MEMORY) == CL_TRUE;
+}
+
+int CLContext::baseAddressAlignment() const
+{
+    return m_device ? int(clContextDeviceValue<cl_uint>(m_device, CL_DEVICE_MEM_BASE_ADDR_ALIGN) / 8) : 1;
+}
+
 QSize CLContext::maxImage2DSize() const
 {
     return QSize(int(clContextDeviceValue<size_t>(m_device, CL_DEVICE_IMAGE2D_MAX_WIDTH)),

@@ -65,6 +65,10 @@ public:
     cl_ulong globalMemorySize() const;
     cl_ulong maxAllocationSize() const;
     QSize maxImage2DSize() const;
+    // Whether the device works in host memory, where a buffer can use the caller's bytes in place.
+    bool sharesHostMemory() const;
+    // The alignment in bytes the device wants of memory it uses in place.
+    int baseAddressAlignment() const;
 
     bool isImageFormatSupported(cl_mem_flags flags, cl_image_format format) const;
 

@@ -158,11 +158,14 @@ __kernel void RenderSolid(__write_only image2d_t output, int2 size, float4 colou
 __kernel void RenderImage(__write_only image2d_t output, int2 size, __global const uchar *pixels,
                           __read_only image3d_t table, int useTable, int workingProfile, int encoding, int upright,
                           int2 sourceSize, int pitch, int channels, int componentFormat, int swapRedBlue,
-                          int packed16, int invert)
+                          int packed16, int invert, int pixelOffset)
 {
     const int2 position = (int2)(get_global_id(0), get_global_id(1));
     if (layerOutside(position, size, output))
         return;
+    // The decoded rows start pixelOffset bytes into the buffer.
+    if (pixels != 0)
+        pixels += pixelOffset;
     float4 colour = layerFetch(pixels, position, sourceSize, pitch, channels, componentFormat, packed16);
     if (swapRedBlue == 1)
         colour = colour.zyxw;

@@ -26,7 +26,8 @@ enum ImageKernelArgument {
     ImageArgument_ComponentFormat = 11,
     ImageArgument_SwapRedBlue = 12,
     ImageArgument_Packed16 = 13,
-    ImageArgument_Invert = 14
+    ImageArgument_Invert = 14,
+    ImageArgument_PixelOffset = 15
 };
 
 #endif

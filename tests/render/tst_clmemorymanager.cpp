@@ -35,8 +35,8 @@ QByteArray clMemoryTestReadBuffer(CLTestEnvironment &env, CLBuffer *buffer)
 {
     QByteArray bytes(int(buffer->size()), '\0');
     if (buffer->buffer())
-        clEnqueueReadBuffer(env.cl->commandQueue(), buffer->buffer(), CL_TRUE, 0, buffer->size(), bytes.data(), 0,
-                            nullptr, nullptr);
+        clEnqueueReadBuffer(env.cl->commandQueue(), buffer->buffer(), CL_TRUE, buffer->offset(), buffer->size(),
+                            bytes.data(), 0, nullptr, nullptr);
     return bytes;
 }
 
