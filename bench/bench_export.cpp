@@ -91,7 +91,9 @@ struct BatchRun
     long startMiB = 0;
     long peakMiB = 0;
     int errors = 0;
-    // The render thread's time per job as the engine measures it (layers, blending, read-back).
+    // Renders (jobs whose outputs render alike share one) and the render thread's time per render
+    // as the engine measures it (layers, blending, read-back).
+    int renders = 0;
     double renderMs = 0;
     // Processor seconds over wall seconds: how many cores the run kept busy.
     double cores = 0;
@@ -162,6 +164,7 @@ BatchRun runBatch(const QString &assets, const QString &out, int topItems)
     run.errors = batcher.errors().size();
     run.startMiB = startMiB;
     run.peakMiB = statusMiB("VmHWM");
+    run.renders = renders;
     run.renderMs = renders > 0 ? renderNanoseconds / 1e6 / renders : 0.0;
     return run;
 }
@@ -279,15 +282,15 @@ int main(int argc, char *argv[])
     const BatchRun large = runBatch(assets, out, 8);
     const double bare = bareEncoders(assets, out, small.files);
     const double exporterSeconds = exporterOnly(assets, out, small.files);
-    std::printf("%-34s %6s %9s %10s %9s %8s %9s %8s %6s %9s\n", "", "files", "seconds", "files/s", "start MiB",
-                "peak MiB", "render ms", "render %", "cores", "cpu ms/f");
+    std::printf("%-34s %6s %9s %10s %9s %8s %8s %9s %8s %6s %9s\n", "", "files", "seconds", "files/s", "start MiB",
+                "peak MiB", "renders", "render ms", "render %", "cores", "cpu ms/f");
     for (const auto &named : {std::make_pair("batcher, 2 layers x 4x2 items x 3", &small),
                               std::make_pair("batcher, 2 layers x 4x8 items x 3", &large)}) {
         const BatchRun &run = *named.second;
         // The share of the run's time the render thread was busy: near 100 % when it is the bound.
-        std::printf("%-34s %6d %9.2f %10.2f %9ld %8ld %9.1f %7.0f%% %6.1f %9.0f (errors %d)\n", named.first, run.files,
-                    run.seconds, run.files / run.seconds, run.startMiB, run.peakMiB, run.renderMs,
-                    100.0 * run.renderMs * run.files / 1e3 / run.seconds, run.cores,
+        std::printf("%-34s %6d %9.2f %10.2f %9ld %8ld %8d %9.1f %7.0f%% %6.1f %9.0f (errors %d)\n", named.first,
+                    run.files, run.seconds, run.files / run.seconds, run.startMiB, run.peakMiB, run.renders, run.renderMs,
+                    100.0 * run.renderMs * run.renders / 1e3 / run.seconds, run.cores,
                     run.cores * run.seconds * 1e3 / run.files, run.errors);
     }
     std::printf("%-34s %6d %9.2f %10.2f\n", "exporter alone, one task at a time", small.files, exporterSeconds,
@@ -298,7 +301,7 @@ int main(int argc, char *argv[])
     } else {
         double vipsProcessor = 0;
         const double vips = vipsPipeline(assets, out, small.files, &vipsProcessor);
-        std::printf("%-34s %6d %9.2f %10.2f %68.0f\n", "vips command line", small.files, vips, small.files / vips,
+        std::printf("%-34s %6d %9.2f %10.2f %77.0f\n", "vips command line", small.files, vips, small.files / vips,
                     vipsProcessor * 1e3 / small.files);
         if (vips > 0)
             std::printf("batcher files/s over the vips command line's: %.2fx (24 jobs), %.2fx (96 jobs)\n",

@@ -23,6 +23,8 @@
 #include <QFutureWatcher>
 #include <QThreadPool>
 
+#include <FreeImage.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -62,8 +64,7 @@ Batcher::~Batcher()
             job.watcher->disconnect(this);
             job.watcher->waitForFinished();
         }
-        if (job.result)
-            job.result->releaseBitmap();
+        releasePixels(job);
     }
     m_inFlight.clear();
 }
@@ -164,33 +165,66 @@ void Batcher::process(bool contentVariations)
     startQueuedJobs();
 }
 
-void Batcher::startQueuedJobs()
+bool Batcher::rendersAlike(const BatchJob &first, const BatchJob &second) const
 {
-    while (!m_queue.isEmpty() && m_inFlight.size() < m_maxJobsInFlight)
-        startJob(m_queue.takeFirst());
+    const BatchOutput *a = first.output.data();
+    const BatchOutput *b = second.output.data();
+    if (!a || !b || first.entries.size() != second.entries.size())
+        return false;
+    for (int i = 0; i < first.entries.size(); ++i) {
+        if (first.entries.at(i).layer != second.entries.at(i).layer || first.entries.at(i).itemId != second.entries.at(i).itemId)
+            return false;
+    }
+    // Only these modes render at the output's size; any other renders the canvas.
+    const auto ownSize = [](const BatchOutput *output) {
+        return output->sizeMode() == BatchOutput::FitLetterbox || output->sizeMode() == BatchOutput::FilledCrop
+               || output->sizeMode() == BatchOutput::CustomRelayout;
+    };
+    if (ownSize(a) != ownSize(b))
+        return false;
+    return !ownSize(a) || (a->sizeMode() == b->sizeMode() && a->width() == b->width() && a->height() == b->height());
 }
 
-bool Batcher::startJob(BatchJob job)
+void Batcher::startQueuedJobs()
+{
+    while (!m_queue.isEmpty() && m_inFlight.size() < m_maxJobsInFlight) {
+        // The jobs that share the first one's render start together, as many as may be in flight
+        // at once, so each gets its copy of the pixels when the render ends.
+        int group = 1;
+        while (group < m_queue.size() && group < m_maxJobsInFlight && rendersAlike(m_queue.first(), m_queue.at(group)))
+            ++group;
+        if (!m_inFlight.isEmpty() && m_inFlight.size() + group > m_maxJobsInFlight)
+            return;
+        QUuid render;
+        for (int i = 0; i < group; ++i) {
+            const QUuid started = startJob(m_queue.takeFirst(), render);
+            if (!started.isNull())
+                render = started;
+        }
+    }
+}
+
+QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender)
 {
     if (m_cancelled) {
         reportCancelled();
-        return false;
+        return QUuid();
     }
     if (!m_project) {
         failJob(job, QStringLiteral("There is no project to batch from."));
-        return false;
+        return QUuid();
     }
     BatchOutput *output = job.output.data();
     if (!output) {
         failJob(job, QStringLiteral("Could not export, the output was removed during the batch."));
-        return false;
+        return QUuid();
     }
     const auto *local = qobject_cast<const DestinationLocal *>(output->destination());
     if (!local) {
         // Printing has its own path; a batch finishes such jobs as failed instead of waiting for them.
         LOG_CRITICAL_ALWAYS("export_batch") << QString::fromLatin1(batcherPrinterMessage);
         failJob(job, QString::fromLatin1(batcherPrinterMessage));
-        return false;
+        return QUuid();
     }
 
     // The temporary project refers to the live layers without owning them.
@@ -201,8 +235,8 @@ bool Batcher::startJob(BatchJob job)
     temporary.setCanvasSize(QSize(m_project->width(), m_project->height()), true);
     temporary.setAddingLayers(true);
 
-    const QUuid requestId = QUuid::createUuid();
-    LOG_INFO("export_batch") << QStringLiteral("Processing job") << requestId;
+    job.id = QUuid::createUuid();
+    LOG_INFO("export_batch") << QStringLiteral("Processing job") << job.id;
 
     for (const BatchItemEntry &entry : qAsConst(job.entries)) {
         Layer *layer = entry.layer.data();
@@ -261,61 +295,89 @@ bool Batcher::startJob(BatchJob job)
         failJob(job, filePath.isEmpty() ? nameError
                                    : QStringLiteral("Could not export \"%1\", file already exists.")
                                          .arg(QFileInfo(filePath).fileName()));
-        return false;
+        return QUuid();
     }
 
     job.filePath = filePath;
     m_claimedPaths.insert(filePath);
     ++m_sequence;
-    m_inFlight.insert(requestId, job);
+    job.renderId = sharedRender.isNull() ? job.id : sharedRender;
+    const QUuid renderId = job.renderId;
+    m_inFlight.insert(job.id, job);
     // The engine snapshots the temporary project during the call; it may even answer at once.
-    m_renderEngine->requestRenderForExport(requestId, &temporary);
+    if (sharedRender.isNull())
+        m_renderEngine->requestRenderForExport(renderId, &temporary);
     releaseTemporary();
-    return true;
+    return renderId;
 }
 
 void Batcher::exportRenderFinished(RenderResultPtr result)
 {
     if (!result)
         return;
-    auto it = m_inFlight.find(result->requestId());
-    if (it == m_inFlight.end())
+    // The jobs waiting for this render, in the order of the run.
+    QList<QUuid> waiting;
+    for (const BatchJob &job : qAsConst(m_inFlight)) {
+        if (job.renderId == result->requestId() && !job.watcher)
+            waiting.append(job.id);
+    }
+    std::sort(waiting.begin(), waiting.end(),
+              [this](const QUuid &a, const QUuid &b) { return m_inFlight.value(a).index < m_inFlight.value(b).index; });
+    if (waiting.isEmpty())
         return;
-    if (it->run != m_run) {
+    if (m_inFlight.value(waiting.first()).run != m_run) {
         result->releaseBitmap();
-        m_inFlight.erase(it);
+        for (const QUuid &id : qAsConst(waiting))
+            m_inFlight.remove(id);
         return;
     }
     if (result->hasMessages()) {
-        const int index = it->index;
-        m_inFlight.erase(it);
         result->releaseBitmap();
-        for (const RenderMessage &message : result->messages())
-            m_errors[index].append(message.text);
-        countProcessed();
+        for (const QUuid &id : qAsConst(waiting)) {
+            const int index = m_inFlight.take(id).index;
+            for (const RenderMessage &message : result->messages())
+                m_errors[index].append(message.text);
+            countProcessed();
+        }
         completionTest();
         startQueuedJobs();
         return;
     }
     if (m_cancelled) {
-        m_inFlight.erase(it);
         result->releaseBitmap();
+        for (const QUuid &id : qAsConst(waiting))
+            m_inFlight.remove(id);
         reportCancelled();
         return;
     }
 
-    BatchJob &job = it.value();
-    MetadataWriter metadata;
-    const QString source = metadataSource(job);
-    if (!source.isEmpty())
-        metadata.readFrom(source);
-    job.result = result;
-    job.watcher = new QFutureWatcher<QList<QString>>(this);
-    const QUuid requestId = result->requestId();
-    connect(job.watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, requestId]() { exportFinished(requestId); });
-    job.watcher->setFuture(m_exporter->exportImage(result->bitmap(), {result->workingProfile(), result->renderingIntent()},
-                                                   job.filePath, job.output ? job.output->format() : nullptr, metadata));
+    // Every job but the one that asked for the render writes its own copy: a task may convert the
+    // pixels it writes in place. All copies are taken before any task starts.
+    for (int i = 1; i < waiting.size(); ++i)
+        m_inFlight[waiting.at(i)].bitmap = result->bitmap() ? FreeImage_Clone(result->bitmap()) : nullptr;
+    for (const QUuid &id : qAsConst(waiting)) {
+        BatchJob &job = m_inFlight[id];
+        MetadataWriter metadata;
+        const QString source = metadataSource(job);
+        if (!source.isEmpty())
+            metadata.readFrom(source);
+        job.result = result;
+        job.watcher = new QFutureWatcher<QList<QString>>(this);
+        connect(job.watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, id]() { exportFinished(id); });
+        job.watcher->setFuture(m_exporter->exportImage(job.bitmap ? job.bitmap : result->bitmap(),
+                                                       {result->workingProfile(), result->renderingIntent()},
+                                                       job.filePath, job.output ? job.output->format() : nullptr, metadata));
+    }
     startQueuedJobs();
+}
+
+void Batcher::releasePixels(BatchJob &job)
+{
+    if (job.bitmap)
+        FreeImage_Unload(job.bitmap);
+    else if (job.result)
+        job.result->releaseBitmap();
+    job.bitmap = nullptr;
 }
 
 QString Batcher::metadataSource(const BatchJob &job) const
@@ -335,16 +397,16 @@ QString Batcher::metadataSource(const BatchJob &job) const
     return image->fileName();
 }
 
-void Batcher::exportFinished(const QUuid &requestId)
+void Batcher::exportFinished(const QUuid &jobId)
 {
-    auto it = m_inFlight.find(requestId);
+    auto it = m_inFlight.find(jobId);
     if (it == m_inFlight.end())
         return;
-    const BatchJob job = it.value();
+    BatchJob job = it.value();
     m_inFlight.erase(it);
     const QList<QString> errors = job.watcher->future().result();
     job.watcher->deleteLater();
-    job.result->releaseBitmap();
+    releasePixels(job);
     if (job.run != m_run)
         return;
     m_errors[job.index].append(errors);

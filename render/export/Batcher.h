@@ -18,6 +18,7 @@
 template <typename T>
 class QFutureWatcher;
 class RenderEngine;
+struct FIBITMAP;
 
 namespace Project {
 
@@ -30,8 +31,10 @@ class BatchOutput;
 class Exporter;
 
 // Runs a batch export of one project: one job per export item and output, each rendered by the
-// render engine as an export request and written by the exporter. Works on the GUI thread; the
-// live layers are switched for each job and put back when the run ends or is cancelled.
+// render engine as an export request and written by the exporter. Consecutive jobs of one item
+// whose outputs render alike (same size mode and size) share one render: each gets its own copy
+// of the pixels. Works on the GUI thread; the live layers are switched for each job and put back
+// when the run ends or is cancelled.
 class Batcher : public QObject
 {
     Q_OBJECT
@@ -71,7 +74,14 @@ private:
         int run = 0;
         // The job's place in the run, which orders the errors: jobs end in any order.
         int index = 0;
+        // The job's own id, and the id of the render request whose pixels it writes (its own, or
+        // that of the first job of its group).
+        QUuid id;
+        QUuid renderId;
         RenderResultPtr result;
+        // The copy of the shared render's pixels a job that did not request it writes, freed by
+        // the job; the requesting job writes the result's own bitmap.
+        FIBITMAP *bitmap = nullptr;
         QFutureWatcher<QList<QString>> *watcher = nullptr;
     };
 
@@ -83,9 +93,15 @@ private:
     };
 
     void exportRenderFinished(RenderResultPtr result);
-    void exportFinished(const QUuid &requestId);
-    bool startJob(BatchJob job);
+    void exportFinished(const QUuid &jobId);
+    // Starts a job: its own render request, or with sharedRender the pixels of that request. The
+    // id of the render the job waits for; null when the job ended without one.
+    QUuid startJob(BatchJob job, const QUuid &sharedRender);
     void startQueuedJobs();
+    // Whether two jobs render the same picture: the same contents at the same size mode and size.
+    bool rendersAlike(const BatchJob &first, const BatchJob &second) const;
+    // Frees the pixels a job wrote once its task has ended or will not run.
+    static void releasePixels(BatchJob &job);
     void restoreLayers();
     // A job that ended without a file: its message, the count and the completion test.
     void failJob(const BatchJob &job, const QString &message);
@@ -108,6 +124,7 @@ private:
     int m_totalJobs = 0;
     int m_exportedCount = 0;
     QMap<int, QStringList> m_errors;
+    // By job id.
     QMap<QUuid, BatchJob> m_inFlight;
     // Targets of the run's jobs, so two jobs in flight never write the same file.
     QSet<QString> m_claimedPaths;

@@ -1,4 +1,5 @@
 #include "project/AssetManager.h"
+#include "project/ColorManagement.h"
 #include "project/ImageLayer.h"
 #include "project/SolidLayer.h"
 #include "project/export/BatchException.h"
@@ -63,6 +64,7 @@ private slots:
     void sixFilesInOrder();
     void failedJobsCountedRight();
     void cancelLeavesCompleteFilesAndTheDocument();
+    void outputsThatRenderAlikeShareOneRender();
     void refusedRuns_data();
     void refusedRuns();
     void hugeOutputStillRunsOneJob();
@@ -281,6 +283,47 @@ void BatcherTest::cancelLeavesCompleteFilesAndTheDocument()
     QCOMPARE(m_photo->currentIndex(), 1);
     QCOMPARE(m_photo->visible(), false);
     QCOMPARE(modifiedAtCancel, false);
+}
+
+// Each job writes its own copy of a shared render: the absolute intent's conversion works on the
+// bitmap in place, so two jobs writing one bitmap would convert it twice.
+void BatcherTest::outputsThatRenderAlikeShareOneRender()
+{
+    m_project->setRenderingIntent(ColorManagement::ABSOLUTE);
+    const auto adobePng = [] {
+        auto *png = new FormatPNG;
+        png->setEmbeddedColorProfile(ColorManagement::E_ADOBERGB);
+        return png;
+    };
+    m_project->addBatchOutput(makeOutput(adobePng(), m_out, QStringLiteral("{sequence}-first")));
+    m_project->addBatchOutput(makeOutput(adobePng(), m_out, QStringLiteral("{sequence}-second")));
+    BatchOutput *small = makeOutput(adobePng(), m_out, QStringLiteral("{sequence}-small"));
+    small->setSizeMode(BatchOutput::FitLetterbox);
+    small->setWidth(32);
+    small->setHeight(24);
+    m_project->addBatchOutput(small);
+    QSignalSpy renders(m_engine.get(), &RenderEngine::finishedRenderingForExport);
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(m_batcher->exportedCount(), 6);
+    // Per item one render for the two canvas-sized outputs and one for the letterboxed output.
+    QCOMPARE(renders.count(), 4);
+    const auto bytes = [this](const QString &name) {
+        QFile file(m_out + QLatin1Char('/') + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const auto &pair : {qMakePair(QStringLiteral("01-first.png"), QStringLiteral("02-second.png")),
+                             qMakePair(QStringLiteral("04-first.png"), QStringLiteral("05-second.png"))}) {
+        const QByteArray first = bytes(pair.first);
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(bytes(pair.second), first);
+    }
+    // The red of the first item, converted once into the wider space: less than full red there.
+    const QRgb red = QImage(m_out + QStringLiteral("/01-first.png")).pixel(32, 24);
+    QVERIFY2(qRed(red) > 200 && qRed(red) < 250 && qGreen(red) < 5 && qBlue(red) < 5, qPrintable(QString::number(red, 16)));
+    QCOMPARE(QImage(m_out + QStringLiteral("/03-small.png")).size(), QSize(32, 24));
 }
 
 void BatcherTest::refusedRuns_data()
