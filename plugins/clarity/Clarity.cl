@@ -79,33 +79,28 @@ __kernel void ConvertToLuminance(read_only image2d_t in, write_only image2d_t ou
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= get_image_width(out) || p.y >= get_image_height(out))
         return;
-    const float4 c = encodeWorkingSpace(fmax(clarityTexel(in, p), (float4)(0.0f)),
-                                        wideGamut);
+    const float4 c = encodeWorkingSpaceVector(fmax(clarityTexel(in, p), (float4)(0.0f)), wideGamut);
     const float y = fmax(dot(c.xyz, (float3)(0.299f, 0.587f, 0.114f)), 0.0f);
     write_imagef(out, p, (float4)(y, y, y, 1.0f));
 }
 
-// The remap curve around reference g: differences below sigma follow t^alpha (blended towards the
-// identity for tiny differences when alpha < 1, so noise is not amplified), larger ones are
-// offset linearly with slope beta.
-float clarityRemap(float y, float g, float sigma, float alpha, float beta)
+// The remap curves around four references g at once (one per lane): differences below sigma
+// follow t^alpha (blended towards the identity for tiny differences when alpha < 1, so noise is not
+// amplified), larger ones are offset linearly with slope beta.
+float4 clarityRemap(float4 y, float4 g, float4 sigma, float4 alpha, float4 beta)
 {
-    const float delta = y - g;
-    const float d = fabs(delta);
-    const float t = d / sigma;
-    const float outside = beta * (d - sigma) + sigma;
-    if (d > sigma)
-        return g + sign(delta) * outside;
-    // Twenty passes of four curves over every pixel: the power only where the curve is used, through
-    // the polynomial log2 and exp2 (0 where t is 0, whose sign makes it vanish).
-    float f = t > 0.0f ? colorPower(t, alpha) : 0.0f;
-    if (alpha < 1.0f) {
-        const float s = smoothstep(0.03f, 0.06f, d);
-        f = s * f + (1.0f - s) * t;
-    }
-    const float inside = sigma * f;
-    const float value = d < sigma ? inside : 0.5f * (inside + outside);
-    return g + sign(delta) * value;
+    const float4 delta = y - g;
+    const float4 d = fabs(delta);
+    const float4 t = d / sigma;
+    const float4 outside = beta * (d - sigma) + sigma;
+    // Twenty passes of four curves over every pixel: the power through the polynomial log2 and
+    // exp2, the four curves in one vector (0 where t is 0, whose sign makes it vanish).
+    float4 f = select((float4)(0.0f), colorPowerx4(t, alpha), t > 0.0f);
+    const float4 s = smoothstep(0.03f, 0.06f, d);
+    f = select(f, s * f + (1.0f - s) * t, alpha < 1.0f);
+    const float4 inside = sigma * f;
+    const float4 value = select(0.5f * (inside + outside), inside, d < sigma);
+    return g + sign(delta) * select(value, outside, d > sigma);
 }
 
 __kernel void rTransform4(read_only image2d_t lum, write_only image2d_t out, float4 reference, float4 sigma,
@@ -115,10 +110,7 @@ __kernel void rTransform4(read_only image2d_t lum, write_only image2d_t out, flo
     if (p.x >= get_image_width(out) || p.y >= get_image_height(out))
         return;
     const float y = clarityTexel(lum, p).x;
-    write_imagef(out, p, (float4)(clarityRemap(y, reference.x, sigma.x, alpha.x, beta.x),
-                                  clarityRemap(y, reference.y, sigma.y, alpha.y, beta.y),
-                                  clarityRemap(y, reference.z, sigma.z, alpha.z, beta.z),
-                                  clarityRemap(y, reference.w, sigma.w, alpha.w, beta.w)));
+    write_imagef(out, p, clarityRemap((float4)(y), reference, sigma, alpha, beta));
 }
 
 // A remapped pyramid's coefficients at a pixel: its fine Gaussian level less the coarser one
@@ -176,10 +168,10 @@ __kernel void ConvertFromLuminance(read_only image2d_t input, read_only image2d_
     if (p.x >= outSize.x || p.y >= outSize.y || p.x >= get_image_width(output) || p.y >= get_image_height(output))
         return;
     const float2 centre = convert_float2(p) + 0.5f;
-    float4 c = encodeWorkingSpace(fmax(read_imagef(input, clarityNearest, centre), (float4)(0.0f)), wideGamut);
+    float4 c = encodeWorkingSpaceVector(fmax(read_imagef(input, clarityNearest, centre), (float4)(0.0f)), wideGamut);
     const float y0 = fmax(read_imagef(lum, clarityNearest, centre * scale).x, 0.0f);
     const float y1 = fmax(read_imagef(newLum, clarityNearest, centre * scale).x, 0.0f);
     if (y0 != 0.0f)
         c.xyz *= y1 / y0;
-    write_imagef(output, p, decodeWorkingSpace(fmax(c, (float4)(0.0f)), wideGamut));
+    write_imagef(output, p, decodeWorkingSpaceVector(fmax(c, (float4)(0.0f)), wideGamut));
 }

@@ -15,6 +15,7 @@
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,8 @@ private slots:
     void everyModeStaysFinite();
     void hostAndPlugInBlendAgree_data();
     void hostAndPlugInBlendAgree();
+    void vectorCurvesMatchScalar_data();
+    void vectorCurvesMatchScalar();
     void cleanupTestCase();
 
 private:
@@ -292,6 +295,67 @@ void TestColorLibrary::hostAndPlugInBlendAgree()
                                         .arg(k)
                                         .arg(host[i][k])
                                         .arg(plugIn[i][k])));
+            }
+        }
+    }
+}
+
+void TestColorLibrary::vectorCurvesMatchScalar_data()
+{
+    QTest::addColumn<int>("workingSpace");
+    QTest::newRow("sRGB") << 0;
+    QTest::newRow("ROMM") << 1;
+    QTest::newRow("linear") << 2;
+}
+
+void TestColorLibrary::vectorCurvesMatchScalar()
+{
+    QFETCH(int, workingSpace);
+    // Values around every curve's linear segment, tiny and large ones, and powers below and above 1.
+    const float values[] = {0.0f,      1e-7f,   0.0019f,  0.001953f, 0.002f, 0.0031308f, 0.0032f,
+                            0.031248f, 0.0313f, 0.04045f, 0.0405f,   0.2f,   0.5f,       0.73f,
+                            1.0f,      1.7f,    12.5f,    3.0e4f,    0.06f,  0.999f};
+    std::vector<QVector4D> colours;
+    std::vector<QVector4D> exponents;
+    const int count = int(sizeof(values) / sizeof(values[0]));
+    for (int i = 0; i < count; ++i) {
+        colours.emplace_back(values[i], values[(i + 7) % count], values[(i + 13) % count], values[(i + 3) % count]);
+        exponents.emplace_back(0.41666f, 2.4f, 0.3f + 0.1f * float(i % 9), 1.0f / (0.95f * 0.4f + 1.15f));
+    }
+    PluginHostRenderAPI api(m_environment->context());
+    cl_kernel kernel = api.createKernel(QStringLiteral("BlendProbe"), QStringLiteral("TransferLanes"));
+    cl_mem colourBuffer = api.createBuffer(colours.data(), colours.size() * sizeof(QVector4D));
+    cl_mem exponentBuffer = api.createBuffer(exponents.data(), exponents.size() * sizeof(QVector4D));
+    cl_mem resultBuffer = clCreateBuffer(m_environment->context()->clContext()->context(), CL_MEM_WRITE_ONLY,
+                                         colours.size() * 6 * sizeof(QVector4D), nullptr, nullptr);
+    api.setKernelArg(kernel, 0, colourBuffer);
+    api.setKernelArg(kernel, 1, exponentBuffer);
+    api.setKernelArg(kernel, 2, resultBuffer);
+    api.setKernelArg(kernel, 3, workingSpace);
+    const size_t global[1] = {colours.size()};
+    api.executeKernel(kernel, 1, global, nullptr, nullptr);
+    std::vector<QVector4D> result(colours.size() * 6);
+    QCOMPARE(clEnqueueReadBuffer(m_environment->context()->clContext()->commandQueue(), resultBuffer, CL_TRUE, 0,
+                                 result.size() * sizeof(QVector4D), result.data(), 0, nullptr, nullptr),
+             CL_SUCCESS);
+    api.releaseBuffer(colourBuffer);
+    api.releaseBuffer(exponentBuffer);
+    clReleaseMemObject(resultBuffer);
+    QVERIFY2(api.errors().isEmpty(), qPrintable(api.errors().join(QLatin1Char('\n'))));
+    const char *names[3] = {"encode", "decode", "power"};
+    for (size_t i = 0; i < colours.size(); ++i) {
+        for (int function = 0; function < 3; ++function) {
+            const QVector4D scalar = result[6 * i + 2 * size_t(function)];
+            const QVector4D vector = result[6 * i + 2 * size_t(function) + 1];
+            for (int lane = 0; lane < 4; ++lane) {
+                const float a = scalar[lane];
+                const float b = vector[lane];
+                if (std::memcmp(&a, &b, sizeof(float)) != 0)
+                    QFAIL(qPrintable(QStringLiteral("%1 of %2: vector %3, scalar %4")
+                                         .arg(QLatin1String(names[function]))
+                                         .arg(double(colours[i][lane]), 0, 'g', 9)
+                                         .arg(double(vector[lane]), 0, 'g', 9)
+                                         .arg(double(scalar[lane]), 0, 'g', 9)));
             }
         }
     }

@@ -54,6 +54,47 @@ float colorPower(float x, float exponent)
     return colorExp2(exponent * colorLog2(x));
 }
 
+// The same log2, exp2 and power on four values at once, lane for lane what the functions above
+// give: a kernel with several curves or channels per pixel evaluates them in one vector.
+float4 colorLog2x4(float4 x)
+{
+    const int4 bits = as_int4(x);
+    float4 m = as_float4((bits & 0x007fffff) | 0x3f800000);
+    int4 e = (bits >> 23) - 127;
+    const int4 fold = m > 1.41421356f;
+    m = select(m, m * 0.5f, fold);
+    e = select(e, e + 1, fold);
+    const float4 t = m - 1.0f;
+    float4 p = (float4)(-0.14275973f);
+    p = p * t + 0.23265258f;
+    p = p * t - 0.24927182f;
+    p = p * t + 0.28728888f;
+    p = p * t - 0.36022518f;
+    p = p * t + 0.48091671f;
+    p = p * t - 0.72135293f;
+    p = p * t + 1.44269499f;
+    return convert_float4(e) + t * p;
+}
+
+float4 colorExp2x4(float4 y)
+{
+    y = clamp(y, -126.0f, 127.0f);
+    const float4 n = rint(y);
+    const float4 f = y - n;
+    float4 p = (float4)(0.0013390863f);
+    p = p * f + 0.0096760319f;
+    p = p * f + 0.0555035711f;
+    p = p * f + 0.2402210749f;
+    p = p * f + 0.6931471880f;
+    p = p * f + 1.0000000755f;
+    return p * as_float4((convert_int4(n) + 127) << 23);
+}
+
+float4 colorPowerx4(float4 x, float4 exponent)
+{
+    return colorExp2x4(exponent * colorLog2x4(x));
+}
+
 float srgbDecode(float x)
 {
     return x <= 0.04045f ? x / 12.92f : colorPower((x + 0.055f) / 1.055f, 2.4f);
@@ -110,6 +151,28 @@ float4 decodeWorkingSpace(float4 c, int workingSpace)
     if (workingSpace == 1)
         return rommDecode4(c);
     return c;
+}
+
+// encodeWorkingSpace and decodeWorkingSpace with the curves of the three colour channels in one
+// vector (the same values; alpha passes unchanged).
+float4 encodeWorkingSpaceVector(float4 c, int workingSpace)
+{
+    float4 v = c;
+    if (workingSpace == 0)
+        v = select(1.055f * colorPowerx4(c, (float4)(0.41666f)) - 0.055f, 12.92f * c, c <= 0.0031308f);
+    else if (workingSpace == 1)
+        v = select(colorPowerx4(c, (float4)(0.55556f)), 16.0f * c, c <= 0.001953f);
+    return (float4)(v.xyz, c.w);
+}
+
+float4 decodeWorkingSpaceVector(float4 c, int workingSpace)
+{
+    float4 v = c;
+    if (workingSpace == 0)
+        v = select(colorPowerx4((c + 0.055f) / 1.055f, (float4)(2.4f)), c / 12.92f, c <= 0.04045f);
+    else if (workingSpace == 1)
+        v = select(colorPowerx4(c, (float4)(1.8f)), 0.0625f * c, c <= 0.031248f);
+    return (float4)(v.xyz, c.w);
 }
 
 float4 proPhotoToSrgb(float4 c)
