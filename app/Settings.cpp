@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QReadLocker>
+#include <QSemaphore>
 #include <QSettings>
+#include <QThreadPool>
 #include <QWriteLocker>
 
 #include <memory>
@@ -152,6 +154,19 @@ void Settings::setValue(const QString &key, const QVariant &value, int scope)
     default:
         break;
     }
+}
+
+void Settings::setUserValueInBackground(const QString &key, const QVariant &value, QThreadPool &writer)
+{
+    // Handles of one store share its values in the process; the writer's handle holds the new one
+    // from its setValue on and saves the file when it is destroyed.
+    QSemaphore set;
+    writer.start([key, value, &set] {
+        const auto store = settingsOpenUserStore();
+        store->setValue(key, value);
+        set.release();
+    });
+    set.acquire();
 }
 
 void Settings::unset(const QString &key, int scope)

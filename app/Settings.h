@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+class QThreadPool;
+
 namespace App {
 
 enum SettingsScope { Override = 0, User = 1, ApplicationDefault = 2 };
@@ -21,6 +23,10 @@ public:
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant()) const;
     QVariant value(const QString &key, int scope, const QVariant &defaultValue) const;
     void setValue(const QString &key, const QVariant &value, int scope);
+    // setValue in the user scope for the GUI thread: the value reads back at once everywhere in the
+    // process, while the store's file is saved (written, synced to disk and renamed, a frame or more
+    // of waiting) on a thread of writer, which must outlive the save.
+    void setUserValueInBackground(const QString &key, const QVariant &value, QThreadPool &writer);
     void unset(const QString &key, int scope);
     bool contains(const QString &key) const;
     bool contains(const QString &key, int scope) const;

@@ -18,10 +18,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -68,6 +70,7 @@ ProjectList::ProjectList(QWidget *parent)
     m_sortButton->setMenu(m_sortMenu);
     m_sortButton->showCaret();
 
+    m_settingsWriter = new QThreadPool(this);
     m_model = new QStandardItemModel(this);
     m_proxy = new ProjectListProxyModel(this);
     m_listView->setFrameShape(QFrame::NoFrame);
@@ -208,9 +211,20 @@ void ProjectList::rebuildTemplatesMenu()
 
 void ProjectList::populateModel()
 {
-    m_model->clear();
     const QList<App::ProjectCacheEntry> entries = m_projectCache ? m_projectCache->entries() : QList<App::ProjectCacheEntry>();
     m_emptyLabel->setVisible(entries.isEmpty());
+    // The cache reloads its index whenever it has been written and whenever the page opens; rows
+    // that would come back as they are keep the model (a thousand cards take the proxy and the
+    // grid a frame to sort and lay out again).
+    if (m_modelIsCurrent && sameCards(entries, m_cards))
+        return;
+    m_model->clear();
+    m_cards = entries;
+    m_modelIsCurrent = true;
+    // The rows go in as one insertion: the proxy sorts them and the grid lays them out once, not
+    // once a row.
+    QList<QStandardItem *> items;
+    items.reserve(entries.size());
     for (const App::ProjectCacheEntry &entry : entries) {
         auto *item = new QStandardItem(entry.filename);
         item->setData(entry.filename, Qt::ToolTipRole);
@@ -221,15 +235,33 @@ void ProjectList::populateModel()
         item->setData(entry.created, ProjectListProxyModel::CreatedRole);
         item->setData(entry.opened, ProjectListProxyModel::OpenedRole);
         item->setData(entry.modified, ProjectListProxyModel::ModifiedRole);
-        m_model->appendRow(item);
+        items.append(item);
     }
+    m_model->invisibleRootItem()->appendRows(items);
+}
+
+bool ProjectList::sameCards(const QList<App::ProjectCacheEntry> &a, const QList<App::ProjectCacheEntry> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const App::ProjectCacheEntry &x, const App::ProjectCacheEntry &y) {
+                          return x.key == y.key && x.filename == y.filename && x.path == y.path && x.hidden == y.hidden
+                                 && x.created == y.created && x.opened == y.opened && x.modified == y.modified;
+                      });
 }
 
 void ProjectList::refreshProjects()
 {
-    if (m_projectCache)
+    // A load that reads the index announces it, which has already rebuilt the model; a load that
+    // fails announces nothing and leaves the model to be rebuilt from the emptied cache here.
+    bool announced = false;
+    if (m_projectCache) {
+        const QMetaObject::Connection connection =
+            connect(m_projectCache, &App::ProjectCache::cacheUpdated, this, [&announced] { announced = true; });
         m_projectCache->load();
-    populateModel();
+        disconnect(connection);
+    }
+    if (!announced)
+        populateModel();
 }
 
 void ProjectList::makeFirstRowCurrent()
@@ -256,7 +288,7 @@ void ProjectList::setSortOrder(ProjectListProxyModel::SortOption option)
     if (!text.isEmpty())
         m_sortButton->setText(projectListText("SORT: ") + text);
     m_proxy->setSortOrder(option);
-    App::Settings::instance().setValue(QStringLiteral("home/sortOrder"), int(option), App::User);
+    App::Settings::instance().setUserValueInBackground(QStringLiteral("home/sortOrder"), int(option), *m_settingsWriter);
 }
 
 void ProjectList::updateGridSize()
@@ -337,6 +369,7 @@ void ProjectList::toggleProjectAtIndex(const QModelIndex &index)
         return;
     const QString key = index.data(ProjectListProxyModel::KeyRole).toString();
     const bool hidden = index.data(ProjectListProxyModel::HiddenRole).toBool();
+    m_modelIsCurrent = false;
     m_model->setData(m_proxy->mapToSource(index), !hidden, ProjectListProxyModel::HiddenRole);
     if (m_projectCache)
         m_projectCache->setHidden(key, !hidden);
@@ -373,8 +406,10 @@ void ProjectList::deleteProjectAtIndex(const QModelIndex &index)
         return;
     }
     const QModelIndex card = cardForKey(key);
-    if (card.isValid())
+    if (card.isValid()) {
+        m_modelIsCurrent = false;
         m_model->removeRow(m_proxy->mapToSource(card).row());
+    }
     if (m_projectCache)
         m_projectCache->remove(key);
 }

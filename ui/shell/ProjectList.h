@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ProjectCacheEntry.h"
 #include "project/ProjectTemplate.h"
 #include "ui/shell/ProjectListProxyModel.h"
 
@@ -15,6 +16,7 @@ class QListView;
 class QMenu;
 class QPushButton;
 class QStandardItemModel;
+class QThreadPool;
 class SearchInput;
 
 namespace App {
@@ -68,10 +70,15 @@ private:
     // The card of the project with this cache key, as an index of the proxy; invalid when the
     // project is no longer listed or is filtered out.
     QModelIndex cardForKey(const QString &key) const;
+    // Whether two lists of entries make the same cards in the same order.
+    static bool sameCards(const QList<App::ProjectCacheEntry> &a, const QList<App::ProjectCacheEntry> &b);
 
     QPointer<App::ProjectCache> m_projectCache;
     QList<Project::ProjectTemplatePtr> m_templates;
     QList<QWidget *> m_focusChain;
+    // The entries the model was last built from, while it still shows them as they were.
+    QList<App::ProjectCacheEntry> m_cards;
+    bool m_modelIsCurrent = false;
 
     MenuButton *m_newProjectButton = nullptr;
     QPushButton *m_openProjectButton = nullptr;
@@ -86,4 +93,6 @@ private:
     QStandardItemModel *m_model = nullptr;
     ProjectListProxyModel *m_proxy = nullptr;
     ProjectItem *m_delegate = nullptr;
+    // Saves the remembered sort order off the GUI thread; a child, whose destruction waits for the save.
+    QThreadPool *m_settingsWriter = nullptr;
 };
