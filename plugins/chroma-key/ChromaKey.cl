@@ -56,16 +56,21 @@ float keyPixelMatte(float3 x, float2 turn, float4 white, float hueRange, float c
 
 // turn: keyTurn of the key for a key with saturation, made once by the host (the device would
 // take a cosine and a sine per pixel); (0, 0) for a key without, which keys nothing.
+float keyMatte(float4 pixel, float clip, float2 turn, float4 white, float hueRange, int colorSpace)
+{
+    float m = pixel.w > 0.0f ? 1.0f : 0.0f;
+    if (turn.x != 0.0f || turn.y != 0.0f)
+        m *= keyPixelMatte(encodeWorkingSpace(pixel, colorSpace).xyz, turn, white, hueRange, clip);
+    return m;
+}
+
 __kernel void GenerateMatte(read_only image2d_t in, write_only image2d_t out, float clip, float2 turn, float4 white,
                             float hueRange, int colorSpace)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (keyOutside(p, out))
         return;
-    const float4 pixel = read_imagef(in, keyNearest, p);
-    float m = pixel.w > 0.0f ? 1.0f : 0.0f;
-    if (turn.x != 0.0f || turn.y != 0.0f)
-        m *= keyPixelMatte(encodeWorkingSpace(pixel, colorSpace).xyz, turn, white, hueRange, clip);
+    const float m = keyMatte(read_imagef(in, keyNearest, p), clip, turn, white, hueRange, colorSpace);
     write_imagef(out, p, (float4)(m, m, m, 1.0f));
 }
 
@@ -81,8 +86,24 @@ float keyClipMatte(float m, float clipBackground, float clipForeground, float ga
     return v;
 }
 
-// The matte clipped, then shown as it is asked: view 0 status (black, 0.5 grey, white), 1 the
-// matte, 2 the keyed colour with the key's share subtracted from partly transparent pixels.
+// The clipped matte m shown as it is asked: view 0 status (black, 0.5 grey, white), 1 the matte, 2
+// the keyed colour c with the key's share subtracted from partly transparent pixels.
+float4 keyShown(float4 c, float m, int viewMode, float subtract, float4 key)
+{
+    if (viewMode == 0) {
+        const float v = m <= 0.0f ? 0.0f : m >= 1.0f ? 1.0f : 0.5f;
+        return (float4)(v, v, v, 1.0f);
+    }
+    if (viewMode == 1)
+        return (float4)(m, m, m, 1.0f);
+    if (subtract > 0.0f && m > 0.0f && m < 1.0f) {
+        const float3 y = (c.xyz - key.xyz * (1.0f - m)) / m;
+        c.xyz = fmax(mix(c.xyz, y, subtract), 0.0f);
+    }
+    c.w *= m;
+    return c;
+}
+
 __kernel void ApplyMatte(read_only image2d_t colour, read_only image2d_t matte, write_only image2d_t out, int viewMode,
                          float subtract, float4 key, float clipBackground, float clipForeground, float gamma)
 {
@@ -90,22 +111,23 @@ __kernel void ApplyMatte(read_only image2d_t colour, read_only image2d_t matte, 
     if (keyOutside(p, out))
         return;
     const float m = keyClipMatte(read_imagef(matte, keyNearest, p).x, clipBackground, clipForeground, gamma);
-    if (viewMode == 0) {
-        const float v = m <= 0.0f ? 0.0f : m >= 1.0f ? 1.0f : 0.5f;
-        write_imagef(out, p, (float4)(v, v, v, 1.0f));
+    const float4 c = viewMode == 2 ? read_imagef(colour, keyNearest, p) : (float4)(0.0f);
+    write_imagef(out, p, keyShown(c, m, viewMode, subtract, key));
+}
+
+// GenerateMatte and ApplyMatte in one pass, for a matte keyed from the layer's own colours: one read
+// of the layer and one write per pixel instead of a matte image written and read back.
+__kernel void KeyAndApplyMatte(read_only image2d_t in, write_only image2d_t out, float clip, float2 turn, float4 white,
+                               float hueRange, int colorSpace, int viewMode, float subtract, float4 key,
+                               float clipBackground, float clipForeground, float gamma)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (keyOutside(p, out))
         return;
-    }
-    if (viewMode == 1) {
-        write_imagef(out, p, (float4)(m, m, m, 1.0f));
-        return;
-    }
-    float4 c = read_imagef(colour, keyNearest, p);
-    if (subtract > 0.0f && m > 0.0f && m < 1.0f) {
-        const float3 y = (c.xyz - key.xyz * (1.0f - m)) / m;
-        c.xyz = fmax(mix(c.xyz, y, subtract), 0.0f);
-    }
-    c.w *= m;
-    write_imagef(out, p, c);
+    const float4 c = read_imagef(in, keyNearest, p);
+    const float m = keyClipMatte(keyMatte(c, clip, turn, white, hueRange, colorSpace), clipBackground, clipForeground,
+                                 gamma);
+    write_imagef(out, p, keyShown(c, m, viewMode, subtract, key));
 }
 
 // ---- Shrink and grow ----

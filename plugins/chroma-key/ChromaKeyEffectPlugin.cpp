@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 // The initialiser and cleaner rcc generates for this library's own kernel tree.
@@ -61,6 +62,12 @@ QVector2D chromaKeyTurn(const ChromaKeyMath::KeyParameters &parameters)
     const float angle = 2.0f * 3.14159265f * parameters.hueOffset;
     const float f = 1.0f / parameters.saturation;
     return QVector2D(f * std::cos(angle), f * std::sin(angle));
+}
+
+// A float work image of the chain's format, of at least two rows so it stays two-dimensional.
+cl_mem chromaKeyFloatImage(PluginRenderAPI *api, int width, int height)
+{
+    return api->createImage2D(size_t(std::max(1, width)), size_t(std::max(2, height)), CL_RGBA, CL_FLOAT, false);
 }
 
 // A half-float work image of at least two rows, so it stays two-dimensional.
@@ -168,14 +175,23 @@ EffectRenderStatus ChromaKeyEffectPlugin::render(EffectRenderParams params, Plug
     const int height = target.outputSize.height();
     const int colorSpace = params.workingProfile != 0 ? 1 : 0;
 
-    CLImagePingPong chain(api, target.input, width, height);
-    const Pass pass{params, api, target, settings, chain, width, height, colorSpace};
+    // Without smoothing, adaptive colour or finishing stages the matte is keyed from the layer itself
+    // and applied in the same pass, straight into the output: no work images, no copy.
+    const bool onePass = !(settings.number("edgeSmoothing") * params.renderScale > 0.0f)
+                         && !settings.flag("adaptiveColor") && !mayFinish(settings, viewMode);
+    std::unique_ptr<CLImagePingPong> chain;
+    if (!onePass)
+        chain = std::make_unique<CLImagePingPong>(api, target.input, width, height);
 
     Vec3 key = settings.encodedColor("keyColor");
     const ChromaKeySettings::Method method = settings.method();
-    // The chain's target is free until the first pass, so the search uses it as scratch space.
-    if (method != ChromaKeySettings::Manual)
-        key = findAutoKeyColor(api, target.input, width, height, chain.target(), method, colorSpace);
+    if (method != ChromaKeySettings::Manual) {
+        // The chain's target is free until the first pass, so the search uses it as scratch space.
+        cl_mem scratch = chain ? chain->target() : chromaKeyFloatImage(api, width, height);
+        key = findAutoKeyColor(api, target.input, width, height, scratch, method, colorSpace);
+        if (!chain && scratch)
+            api->releaseImage2D(scratch);
+    }
 
     if (section == ChromaKeySettings::RefineKey) {
         std::shared_ptr<QOpenGLTexture> preview = renderColorRangeSelection(api, settings, key);
@@ -183,20 +199,30 @@ EffectRenderStatus ChromaKeyEffectPlugin::render(EffectRenderParams params, Plug
             uiTextures()->setTexture(params.effect.effectId, QStringLiteral("color-range-selection-view"), preview);
     }
 
-    generateMatte(pass, key);
-    if (settings.flag("adaptiveColor"))
-        adaptKeyColor(pass, key);
-    applyMatte(pass, viewMode, key);
-    if (viewMode == ChromaKeySettings::Result) {
-        suppressSpill(pass, key);
-        if (!(section == ChromaKeySettings::SpillSuppression && settings.flag("despillAreaShow"))) {
-            recoverColor(pass);
-            matchBackgroundColor(pass);
-            applyLightWrap(pass);
+    if (onePass) {
+        cl_kernel kernel = api->createKernel(chromaKeyProgram, QStringLiteral("KeyAndApplyMatte"));
+        api->setKernelArg(kernel, 0, target.input);
+        api->setKernelArg(kernel, 1, target.output);
+        setMatteArguments(api, kernel, 2, settings, key, colorSpace);
+        setApplyArguments(api, kernel, 7, settings, viewMode, key);
+        api->executeKernel(kernel, width, height);
+    } else {
+        const Pass pass{params, api, target, settings, *chain, width, height, colorSpace};
+        generateMatte(pass, key);
+        if (settings.flag("adaptiveColor"))
+            adaptKeyColor(pass, key);
+        applyMatte(pass, viewMode, key);
+        if (viewMode == ChromaKeySettings::Result) {
+            suppressSpill(pass, key);
+            if (!(section == ChromaKeySettings::SpillSuppression && settings.flag("despillAreaShow"))) {
+                recoverColor(pass);
+                matchBackgroundColor(pass);
+                applyLightWrap(pass);
+            }
         }
+        copyImage(api, chain->current(), target.output, width, height);
+        chain->releaseImages();
     }
-    copyImage(api, chain.current(), target.output, width, height);
-    chain.releaseImages();
 
     if (section == ChromaKeySettings::RefineKey && viewMode != ChromaKeySettings::Result)
         return EffectRenderStatus{EffectRenderStatus::RenderedAndStop, QString()};
@@ -320,11 +346,6 @@ void ChromaKeyEffectPlugin::generateMatte(const Pass &pass, const Vec3 &key)
 {
     PluginRenderAPI *api = pass.api;
     const ChromaKeySettings &settings = pass.settings;
-    const Vec3 white = settings.whitePoint();
-    const float hueRange = settings.number("hueRange");
-    const ChromaKeyMath::KeyParameters parameters = ChromaKeyMath::keyParameters(
-        key, white, settings.number("shiftToPrimary") * 0.01f, hueRange, settings.number("keySensitivity"));
-
     // Smoothing blurs what the matte is made from; the colour keyed later stays sharp.
     const float smoothing = settings.number("edgeSmoothing") * pass.params.renderScale;
     if (smoothing > 0.0f)
@@ -333,13 +354,46 @@ void ChromaKeyEffectPlugin::generateMatte(const Pass &pass, const Vec3 &key)
     cl_kernel kernel = api->createKernel(chromaKeyProgram, QStringLiteral("GenerateMatte"));
     api->setKernelArg(kernel, 0, pass.chain.current());
     api->setKernelArg(kernel, 1, pass.chain.target());
-    api->setKernelArg(kernel, 2, parameters.clip);
-    api->setKernelArg(kernel, 3, chromaKeyTurn(parameters));
-    api->setKernelArg(kernel, 4, chromaKeyVector(white));
-    api->setKernelArg(kernel, 5, hueRange);
-    api->setKernelArg(kernel, 6, pass.colorSpace);
+    setMatteArguments(api, kernel, 2, settings, key, pass.colorSpace);
     api->executeKernel(kernel, pass.width, pass.height);
     pass.chain.swap();
+}
+
+void ChromaKeyEffectPlugin::setMatteArguments(PluginRenderAPI *api, cl_kernel kernel, cl_uint first,
+                                              const ChromaKeySettings &settings, const Vec3 &key, int colorSpace)
+{
+    const Vec3 white = settings.whitePoint();
+    const float hueRange = settings.number("hueRange");
+    const ChromaKeyMath::KeyParameters parameters = ChromaKeyMath::keyParameters(
+        key, white, settings.number("shiftToPrimary") * 0.01f, hueRange, settings.number("keySensitivity"));
+    api->setKernelArg(kernel, first, parameters.clip);
+    api->setKernelArg(kernel, first + 1, chromaKeyTurn(parameters));
+    api->setKernelArg(kernel, first + 2, chromaKeyVector(white));
+    api->setKernelArg(kernel, first + 3, hueRange);
+    api->setKernelArg(kernel, first + 4, colorSpace);
+}
+
+void ChromaKeyEffectPlugin::setApplyArguments(PluginRenderAPI *api, cl_kernel kernel, cl_uint first,
+                                              const ChromaKeySettings &settings, int viewMode, const Vec3 &key)
+{
+    api->setKernelArg(kernel, first, viewMode);
+    api->setKernelArg(kernel, first + 1, settings.number("subtract") * 0.01f);
+    api->setKernelArg(kernel, first + 2, chromaKeyVector(key));
+    api->setKernelArg(kernel, first + 3, settings.number("clipBackground"));
+    api->setKernelArg(kernel, first + 4, settings.number("clipForeground"));
+    api->setKernelArg(kernel, first + 5, settings.number("gamma"));
+}
+
+bool ChromaKeyEffectPlugin::mayFinish(const ChromaKeySettings &settings, int viewMode)
+{
+    if (viewMode != ChromaKeySettings::Result)
+        return false;
+    if (settings.flag("spillSuppressionEnable"))
+        return true;
+    if (settings.section() == ChromaKeySettings::SpillSuppression && settings.flag("despillAreaShow"))
+        return false;
+    return settings.number("recover") > 0.0f || settings.flag("colorMatchBackgroundEnable")
+           || settings.flag("lightWrapEnable");
 }
 
 void ChromaKeyEffectPlugin::adaptKeyColor(const Pass &pass, const Vec3 &key)
@@ -447,12 +501,7 @@ void ChromaKeyEffectPlugin::applyMatte(const Pass &pass, int viewMode, const Vec
     api->setKernelArg(kernel, 0, pass.target.input);
     api->setKernelArg(kernel, 1, pass.chain.current());
     api->setKernelArg(kernel, 2, pass.chain.target());
-    api->setKernelArg(kernel, 3, viewMode);
-    api->setKernelArg(kernel, 4, pass.settings.number("subtract") * 0.01f);
-    api->setKernelArg(kernel, 5, chromaKeyVector(key));
-    api->setKernelArg(kernel, 6, pass.settings.number("clipBackground"));
-    api->setKernelArg(kernel, 7, pass.settings.number("clipForeground"));
-    api->setKernelArg(kernel, 8, pass.settings.number("gamma"));
+    setApplyArguments(api, kernel, 3, pass.settings, viewMode, key);
     api->executeKernel(kernel, pass.width, pass.height);
     pass.chain.swap();
 }

@@ -52,6 +52,14 @@ private:
                                                                      const ChromaKeyMath::Vec3 &key);
     static ChromaKeyMath::Vec3 findAutoKeyColor(PluginRenderAPI *api, cl_mem input, int width, int height,
                                                 cl_mem scratch, int method, int colorSpace);
+    // The matte arguments of GenerateMatte (five from first on) and the apply arguments of
+    // ApplyMatte (six), which KeyAndApplyMatte takes one after the other.
+    static void setMatteArguments(PluginRenderAPI *api, cl_kernel kernel, cl_uint first, const ChromaKeySettings &settings,
+                                  const ChromaKeyMath::Vec3 &key, int colorSpace);
+    static void setApplyArguments(PluginRenderAPI *api, cl_kernel kernel, cl_uint first, const ChromaKeySettings &settings,
+                                  int viewMode, const ChromaKeyMath::Vec3 &key);
+    // Whether a stage after the matte may change the picture: false when they all leave it as it is.
+    static bool mayFinish(const ChromaKeySettings &settings, int viewMode);
     static void generateMatte(const Pass &pass, const ChromaKeyMath::Vec3 &key);
     static void adaptKeyColor(const Pass &pass, const ChromaKeyMath::Vec3 &key);
     static void applyMatte(const Pass &pass, int viewMode, const ChromaKeyMath::Vec3 &key);

@@ -24,17 +24,13 @@ float4 cdkCompose(float4 c, int key, float k, float o1, float o2)
     return (float4)(o1, k, o2, c.w);
 }
 
-// The key channel's excess over the larger other channel with its mask.
-__kernel void GenerateMatte(read_only image2d_t in, write_only image2d_t matte, int key)
+// The key channel's excess over the larger other channel; the pixel shows the key colour where it is
+// not negative.
+float cdkDifference(float4 c, int key)
 {
-    const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= get_image_width(matte) || p.y >= get_image_height(matte))
-        return;
-    const float4 c = read_imagef(in, cdkSampler, p);
     float k, o1, o2;
     cdkChannels(c, key, &k, &o1, &o2);
-    const float diff = k - fmax(o1, o2);
-    write_imagef(matte, p, (float4)(diff, diff >= 0.0f ? 1.0f : 0.0f, 0.0f, 1.0f));
+    return k - fmax(o1, o2);
 }
 
 // The colour with the key channel pulled down to the others' average: a few operations, cheaper
@@ -56,34 +52,36 @@ float4 cdkSuppressSpill(float4 c, int key, float spill)
     return result;
 }
 
-// One work item per row: minimum, maximum, sum and count of the masked differences.
-__kernel void Reduction(read_only image2d_t matte, write_only image2d_t column, int2 size)
+// One work item per row: minimum, maximum, sum and count of the differences of the pixels that show
+// the key colour. The differences are taken from the layer here and again where the matte is
+// applied: two passes that read the layer cost less than writing them into an image and reading it
+// twice.
+__kernel void Reduction(read_only image2d_t in, write_only image2d_t column, int key, int2 size)
 {
     const int row = get_global_id(1);
     if (row >= size.y || row >= get_image_height(column))
         return;
     float minimum = 2.0f, maximum = -2.0f, sum = 0.0f, count = 0.0f;
-    const int width = min(size.x, get_image_width(matte));
-    for (int x = 0; x < width; ++x) {
-        const float2 m = read_imagef(matte, cdkSampler, (int2)(x, row)).xy;
-        if (m.y == 1.0f) {
-            minimum = fmin(minimum, m.x);
-            maximum = fmax(maximum, m.x);
-            sum += m.x;
+    for (int x = 0; x < size.x; ++x) {
+        const float d = cdkDifference(read_imagef(in, cdkSampler, (int2)(x, row)), key);
+        if (d >= 0.0f) {
+            minimum = fmin(minimum, d);
+            maximum = fmax(maximum, d);
+            sum += d;
             count += 1.0f;
         }
     }
     write_imagef(column, (int2)(0, row), (float4)(minimum, maximum, sum, count));
 }
 
-__kernel void ApplyMatte(read_only image2d_t in, read_only image2d_t matte, write_only image2d_t out, int key,
-                         float spill, float low, float high, float crush, float sr, float ramp, float r, int showMatte)
+__kernel void ApplyMatte(read_only image2d_t in, write_only image2d_t out, int key, float spill, float low, float high,
+                         float crush, float sr, float ramp, float r, int showMatte)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= get_image_width(out) || p.y >= get_image_height(out))
         return;
     const float4 c = read_imagef(in, cdkSampler, p);
-    float d = read_imagef(matte, cdkSampler, p).x;
+    float d = cdkDifference(c, key);
     const float chroma = fmax(c.x, fmax(c.y, c.z)) - fmin(c.x, fmin(c.y, c.z));
     if (chroma < r)
         d = chroma < sr ? 0.0f : d * (1.0f - fabs((chroma - sr) * ramp - 1.0f));

@@ -97,28 +97,19 @@ EffectRenderStatus ColorDifferenceKeyEffectPlugin::render(EffectRenderParams par
     const bool showMatte = effect.values.value(QStringLiteral("viewMatte")).toBool()
                            || (effect.renderFlags & colorDifferenceKeyAltModifier) != 0;
 
-    // Images keep at least two rows: one row would make them one-dimensional.
-    const size_t imageWidth = size_t(std::max(1, width));
-    const size_t imageHeight = size_t(std::max(2, height));
-    cl_mem matte = api->createImage2D(imageWidth, imageHeight, CL_RG, CL_FLOAT, false);
-
-    cl_kernel generate = api->createKernel(QStringLiteral("ColorDifferenceKey"), QStringLiteral("GenerateMatte"));
-    api->setKernelArg(generate, 0, target.input);
-    api->setKernelArg(generate, 1, matte);
-    api->setKernelArg(generate, 2, key);
-    api->executeKernel(generate, width, height);
-
-    // Statistics of the frame's masked differences, one row per work item, read back as a column.
+    // Statistics of the frame's differences, one row per work item, read back as a column. The
+    // column keeps at least two rows: one row would make it a one-dimensional image.
     float low = 2.0f;
     float top = -2.0f;
     double sum = 0.0;
     double count = 0.0;
     if (width > 0 && height > 0) {
-        cl_mem column = api->createImage2D(1, imageHeight, CL_RGBA, CL_FLOAT, true);
+        cl_mem column = api->createImage2D(1, size_t(std::max(2, height)), CL_RGBA, CL_FLOAT, true);
         cl_kernel reduction = api->createKernel(QStringLiteral("ColorDifferenceKey"), QStringLiteral("Reduction"));
-        api->setKernelArg(reduction, 0, matte);
+        api->setKernelArg(reduction, 0, target.input);
         api->setKernelArg(reduction, 1, column);
-        api->setKernelArg(reduction, 2, width, height);
+        api->setKernelArg(reduction, 2, key);
+        api->setKernelArg(reduction, 3, width, height);
         const size_t global[2] = {1, size_t(height)};
         api->executeKernel(reduction, 2, global, nullptr, nullptr);
         std::vector<float> rows(size_t(height) * 4, 0.0f);
@@ -157,21 +148,17 @@ EffectRenderStatus ColorDifferenceKeyEffectPlugin::render(EffectRenderParams par
 
     cl_kernel apply = api->createKernel(QStringLiteral("ColorDifferenceKey"), QStringLiteral("ApplyMatte"));
     api->setKernelArg(apply, 0, target.input);
-    api->setKernelArg(apply, 1, matte);
-    api->setKernelArg(apply, 2, target.output);
-    api->setKernelArg(apply, 3, key);
-    api->setKernelArg(apply, 4, spill);
-    api->setKernelArg(apply, 5, low);
-    api->setKernelArg(apply, 6, high);
-    api->setKernelArg(apply, 7, crush);
-    api->setKernelArg(apply, 8, sr);
-    api->setKernelArg(apply, 9, ramp);
-    api->setKernelArg(apply, 10, r);
-    api->setKernelArg(apply, 11, showMatte ? 1 : 0);
+    api->setKernelArg(apply, 1, target.output);
+    api->setKernelArg(apply, 2, key);
+    api->setKernelArg(apply, 3, spill);
+    api->setKernelArg(apply, 4, low);
+    api->setKernelArg(apply, 5, high);
+    api->setKernelArg(apply, 6, crush);
+    api->setKernelArg(apply, 7, sr);
+    api->setKernelArg(apply, 8, ramp);
+    api->setKernelArg(apply, 9, r);
+    api->setKernelArg(apply, 10, showMatte ? 1 : 0);
     api->executeKernel(apply, width, height);
-
-    if (matte)
-        api->releaseImage2D(matte);
     return EffectRenderStatus{showMatte ? EffectRenderStatus::RenderedAndStop : EffectRenderStatus::Rendered,
                               QString()};
 }
