@@ -233,6 +233,9 @@ private:
         const int bucket = std::min(int(clamped * float(exporterBuckets)), exporterBuckets - 1);
         int result = m_bucketLevels[size_t(c) * exporterBuckets + size_t(bucket)];
         const float *steps = &m_thresholds[size_t(c) * 257];
+        // A bucket holds at most one step but near black, where the loop takes the rest: the first
+        // step is taken without a branch, which would be as hard to predict as the pixels.
+        result += clamped >= steps[result + 1] ? 1 : 0;
         while (clamped >= steps[result + 1])
             ++result;
         return BYTE(result);
