@@ -8,6 +8,7 @@
 #include "automation/AutomationServer.h"
 #include "project/AssetItem.h"
 #include "project/Layer.h"
+#include "project/Project.h"
 #include "render/RenderEngine.h"
 #include "render/opencl/CLContext.h"
 #include "render/plugin-host/EffectFactory.h"
@@ -15,6 +16,7 @@
 #include "ui/widgets/MessageDialog.h"
 
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QMessageBox>
 #include <QOpenGLTexture>
 #include <QPixmapCache>
@@ -55,6 +57,12 @@ void registerAutomationHandlers(MainWindow *window)
     });
     registerCustomFunction(QStringLiteral("render_in_progress"), [window](const QVariantMap &) {
         return QVariantMap{{QStringLiteral("inProgress"), window->renderInProgress()}};
+    });
+    // The current project's document as the project file holds it, as compact text; empty without a project.
+    registerCustomFunction(QStringLiteral("project_document"), [](const QVariantMap &) {
+        const Project::Project *project = qobject_cast<App::Application *>(QCoreApplication::instance())->currentProject();
+        const QByteArray document = project ? QJsonDocument(project->toJson()).toJson(QJsonDocument::Compact) : QByteArray();
+        return QVariantMap{{QStringLiteral("document"), QString::fromUtf8(document)}};
     });
 }
 

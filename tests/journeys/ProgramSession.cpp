@@ -53,7 +53,7 @@ bool ProgramSession::start(const QStringList &arguments)
     environment.remove(QStringLiteral("TLTEST_HOST"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     m_process.setProcessEnvironment(environment);
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setProcessChannelMode(m_channelMode);
     m_process.start(TestSupport::programDir() + QStringLiteral("/BrelvoPro"), arguments);
     if (!m_process.waitForStarted(10000))
         return false;
@@ -297,4 +297,41 @@ int ProgramSession::currentPage()
         return -1;
     return request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), oid}})
         .value(QStringLiteral("currentIndex")).toInt(-1);
+}
+
+bool ProgramSession::activateWindow()
+{
+    const QString window = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), QStringLiteral("MainWindow")}})
+                               .value(QStringLiteral("oid")).toString();
+    if (window.isEmpty())
+        return false;
+    request(QStringLiteral("widget_activate_focus"), {{QStringLiteral("oid"), window}});
+    return QTest::qWaitFor([&] {
+        return request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), window}})
+            .value(QStringLiteral("isActiveWindow")).toBool();
+    }, 10000);
+}
+
+bool ProgramSession::pressKeys(const QString &sequence)
+{
+    if (!activateWindow())
+        return false;
+    const QJsonObject reply = request(QStringLiteral("shortcut"), {{QStringLiteral("keysequence"), sequence}});
+    return !reply.contains(QStringLiteral("errName")) && m_client.lastError().isEmpty();
+}
+
+bool ProgramSession::clickViewItem(const QString &viewQaid, int row, const QString &itemPath)
+{
+    const QString view = find(viewQaid);
+    return !view.isEmpty()
+           && !request(QStringLiteral("model_item_action"),
+                       {{QStringLiteral("oid"), view}, {QStringLiteral("itempath"), itemPath}, {QStringLiteral("row"), row},
+                        {QStringLiteral("column"), 0}, {QStringLiteral("itemaction"), QStringLiteral("click")},
+                        {QStringLiteral("mousebutton"), 1}})
+                   .contains(QStringLiteral("errName"));
+}
+
+QString ProgramSession::projectDocument()
+{
+    return callFunction(QStringLiteral("project_document")).value(QStringLiteral("document")).toString();
 }

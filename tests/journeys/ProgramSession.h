@@ -28,6 +28,9 @@ public:
     ~ProgramSession();
 
     bool start(const QStringList &arguments = {});
+    // Keeps the program's standard output apart from its error output (merged unless asked),
+    // for runs whose output on the console is what the user sees; call before start.
+    void keepStandardOutputApart() { m_channelMode = QProcess::SeparateChannels; }
     // Ends the program through its own quit command and waits for the process.
     bool quit();
     QProcess &process() { return m_process; }
@@ -56,6 +59,16 @@ public:
     // Opens the card in the home page's project list at the row.
     bool openProjectCard(int row);
 
+    // Makes the program's window the active one, as a click into it would, and waits until it is:
+    // window shortcuts reach only the active window.
+    bool activateWindow();
+    // Presses the key sequence ("Ctrl+C") in the program's window, as a user does.
+    bool pressKeys(const QString &sequence);
+    // Clicks the row of the item view carrying the automation id (a child row below itemPath).
+    bool clickViewItem(const QString &viewQaid, int row, const QString &itemPath = QString());
+    // The current project's document as the project file holds it, as compact JSON text.
+    QString projectDocument();
+
     AutomationClient &client() { return m_client; }
 
 private:
@@ -66,5 +79,6 @@ private:
     QString m_home;
     quint16 m_port = 0;
     QProcess m_process;
+    QProcess::ProcessChannelMode m_channelMode = QProcess::MergedChannels;
     AutomationClient m_client;
 };

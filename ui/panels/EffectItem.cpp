@@ -186,6 +186,7 @@ void EffectItem::buildForm()
     m_effectName->setObjectName(QStringLiteral("effectName"));
     m_effectName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_effectName->setText(QStringLiteral("Name"));
+    m_effectName->setProperty("qaid", QStringLiteral("effect-item__name"));
     m_headerLayout->addWidget(m_effectName);
 
     m_effectTools = new QWidget(m_header);

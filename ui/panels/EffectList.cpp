@@ -9,6 +9,7 @@
 #include "project/commands/EffectSwap.h"
 #include "project/commands/EffectToggle.h"
 #include "project/effects/Effect.h"
+#include "project/masks/Mask.h"
 #include "render/plugin-host/EffectFactory.h"
 #include "ui/panels/DragMoveMacro.h"
 #include "ui/panels/EffectItem.h"
@@ -317,23 +318,35 @@ void EffectList::pasteItems()
         return;
     Project::Layer *layer = selectedLayer();
     const QMimeData *data = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    QList<Project::Effects::Effect *> effects;
+    QUndoStack *stack = m_project->undoStack();
+    // Each paste is one step of the history, and only a paste that adds something is one: an
+    // empty step would make the user's next undo seem to do nothing.
     if (data->hasFormat(effectMimeType())) {
         // Every record is read and checked before anything is pushed.
-        effects = effectsFromClipboardPayload(data->data(effectMimeType()));
+        const QList<Project::Effects::Effect *> effects = effectsFromClipboardPayload(data->data(effectMimeType()));
         if (effects.isEmpty())
             return;
+        stack->beginMacro(tr("Paste effect(s)"));
+        const int index = currentIndex(0);
+        for (Project::Effects::Effect *effect : effects)
+            stack->push(new Project::Commands::EffectAdd(layer, effect, index));
+        stack->endMacro();
     }
-    QUndoStack *stack = m_project->undoStack();
-    stack->beginMacro(tr("Paste effect(s)"));
-    const int index = currentIndex(0);
-    for (Project::Effects::Effect *effect : effects)
-        stack->push(new Project::Commands::EffectAdd(layer, effect, index));
+    if (!data->hasFormat(MaskList::maskMimeType()))
+        return;
+    QList<EffectItem *> rows;
+    for (WidgetListItem *widget : selectedWidgets())
+        if (auto *row = qobject_cast<EffectItem *>(widget))
+            rows.append(row);
+    const QList<Project::Masks::Mask *> masks = MaskList::masksFromClipboardPayload(data->data(MaskList::maskMimeType()));
+    const bool readable = !masks.isEmpty();
+    qDeleteAll(masks);
+    if (rows.isEmpty() || !readable)
+        return;
+    stack->beginMacro(tr("Paste mask(s)"));
+    for (EffectItem *row : qAsConst(rows))
+        row->pasteMask();
     stack->endMacro();
-    if (!selectedWidgets().isEmpty() && data->hasFormat(MaskList::maskMimeType()))
-        for (WidgetListItem *widget : selectedWidgets())
-            if (auto *row = qobject_cast<EffectItem *>(widget))
-                row->pasteMask();
 }
 
 void EffectList::duplicateSelectedItems()

@@ -392,6 +392,54 @@ private slots:
         QCOMPARE(maskMode->text(), QStringLiteral("Apply"));
     }
 
+    // Mask data pasted with effects chosen goes onto each of them as one step of the history, so
+    // one undo takes it all back; a body that cannot be read leaves the history as it was.
+    void maskPastedOntoChosenEffectsIsOneStep()
+    {
+        makeProject();
+        Project::SolidLayer *layer = addSolid(QStringLiteral("Fill"));
+        for (int i = 0; i < 2; ++i)
+            layer->addEffect(EffectFactory::instance().create(QStringLiteral("com.tallux.brelvo.effects.Levels")), i);
+        m_project->undoStack()->clear();
+        showPanel(layer);
+        EffectList *list = m_panel->effectList();
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, row(list, 0)->geometry().topLeft() + QPoint(60, 16));
+        QTest::mouseClick(list, Qt::LeftButton, Qt::ControlModifier, row(list, 1)->geometry().topLeft() + QPoint(60, 16));
+        QCOMPARE(list->selectedWidgets().size(), 2);
+        const QJsonObject start = PanelTest::documentJson(*m_project);
+
+        auto *damaged = new QMimeData;
+        damaged->setData(MaskList::maskMimeType(), QByteArray("\x00\x00\x00\x08hello", 9));
+        QApplication::clipboard()->setMimeData(damaged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ui_mask-list.*nothing was pasted"));
+        m_panel->pasteItems();
+        QCOMPARE(m_project->undoStack()->count(), 0);
+
+        Project::Masks::AreaMask area;
+        area.setSize(QSizeF(0.4, 0.5));
+        QByteArray body;
+        {
+            QDataStream stream(&body, QIODevice::WriteOnly);
+            stream << Project::Masks::Mask::typeName(area.type()) << area;
+        }
+        auto *data = new QMimeData;
+        data->setData(MaskList::maskMimeType(), body);
+        QApplication::clipboard()->setMimeData(data);
+        m_panel->pasteItems();
+        QCOMPARE(m_project->undoStack()->count(), 1);
+        QCOMPARE(m_project->undoStack()->text(0), QStringLiteral("Paste mask(s)"));
+        for (Project::Effects::Effect *effect : layer->effects()) {
+            QCOMPARE(effect->masks().size(), 1);
+            auto *pasted = qobject_cast<Project::Masks::AreaMask *>(effect->masks().first());
+            QVERIFY(pasted);
+            QCOMPARE(pasted->size(), area.size());
+        }
+        m_project->undoStack()->undo();
+        for (Project::Effects::Effect *effect : layer->effects())
+            QVERIFY(effect->masks().isEmpty());
+        QCOMPARE(PanelTest::documentJson(*m_project), start);
+    }
+
     // A clipboard effect whose plug-in is missing, or a damaged or foreign body, pastes nothing.
     void refusedClipboardBodies_data()
     {

@@ -1,0 +1,90 @@
+// The render benchmark asked for on the command line: with its six test images in the user's
+// documents it runs every case three times and leaves the averaged figures on standard output,
+// then ends by itself with status 0 before the start-up guard would stop it.
+#include "render/BenchmarkTestImages.h"
+#include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+namespace {
+
+// The program's guard: a command-line benchmark still running after this ends with status 1.
+constexpr int benchmarkGuardMs = 300000;
+// The photographs' pixel sizes divided by this in each direction: the cases keep their order
+// and proportions while a run renders in moments on a processor device.
+constexpr int testImageReduction = 12;
+
+} // namespace
+
+class BenchmarkJourney : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandLineBenchmarkPrintsItsResults();
+};
+
+void BenchmarkJourney::commandLineBenchmarkPrintsItsResults()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/benchmark");
+    // The documents folder of a run whose home is this folder.
+    const QString folder = home + QStringLiteral("/Documents/Test Images/");
+    QVERIFY(QDir().mkpath(folder));
+    QMap<QString, QSize> sizes;
+    for (const QString &name : BenchmarkTestImages::caseNames()) {
+        const QSize size = BenchmarkTestImages::imageSize(name) / testImageReduction;
+        QString error;
+        QVERIFY2(BenchmarkTestImages::writeImage(folder + name + QStringLiteral(".jpg"), size, &error), qPrintable(error));
+        sizes.insert(name, size);
+    }
+
+    ProgramSession program(home);
+    program.keepStandardOutputApart();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(program.start({QStringLiteral("--benchmark")}), "the program did not start with its automation server");
+    const bool finished = program.process().waitForFinished(benchmarkGuardMs + 30000);
+    const qint64 elapsed = clock.elapsed();
+    const QString output = QString::fromUtf8(program.process().readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(program.process().readAllStandardError());
+    QVERIFY2(finished, qPrintable(errors.right(4000)));
+    qInfo().noquote() << "benchmark run took" << elapsed << "ms";
+    QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.process().exitCode() == 0, qPrintable(QStringLiteral("exit code %1 after %2 ms\n%3")
+                                                               .arg(program.process().exitCode()).arg(elapsed).arg(errors.right(4000))));
+    QVERIFY2(elapsed < benchmarkGuardMs, qPrintable(QString::number(elapsed)));
+
+    // The program's log shares standard output; the results come as one piece among its lines:
+    // one block per case in the run's order, each the case's name, a line per step, an empty line.
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    int line = lines.indexOf(BenchmarkTestImages::caseNames().first());
+    QVERIFY2(line >= 0, qPrintable(QStringLiteral("no results on standard output:\n") + output.right(4000)));
+    const QRegularExpression figures(QStringLiteral("^(.+),(\\d+(?:\\.\\d+)?(?:e[-+]\\d+)?),(\\d+(?:\\.\\d+)?(?:e[-+]\\d+)?)$"));
+    for (const QString &name : BenchmarkTestImages::caseNames()) {
+        QCOMPARE(lines.value(line++), name);
+        QMap<QString, double> milliseconds;
+        for (; line < lines.size() && !lines.at(line).isEmpty(); ++line) {
+            const QRegularExpressionMatch match = figures.match(lines.at(line));
+            if (match.hasMatch())
+                milliseconds.insert(match.captured(1), match.captured(2).toDouble());
+            else
+                QVERIFY2(lines.at(line).endsWith(QStringLiteral(",skipped")), qPrintable(lines.at(line)));
+        }
+        QVERIFY2(line < lines.size(), qPrintable(name + QStringLiteral(": the block does not end")));
+        ++line;
+        // The edits that every installation renders each have their figures.
+        const QSize size = sizes.value(name);
+        for (const QString &step : {QStringLiteral("Resize Canvas %1x%2").arg(size.width()).arg(size.height()),
+                                    QStringLiteral("Add Image"), QStringLiteral("Translate Image"), QStringLiteral("Add Text"),
+                                    QStringLiteral("Add Area Mask"), QStringLiteral("Add Clarity effect")}) {
+            QVERIFY2(milliseconds.value(step) > 0.0, qPrintable(name + QStringLiteral(": no figures for ") + step));
+        }
+    }
+}
+
+BRELVO_TEST_MAIN_WITH(QApplication, BenchmarkJourney)
+#include "tst_benchmarkjourney.moc"

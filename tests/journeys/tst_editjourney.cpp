@@ -1,0 +1,309 @@
+// Copying between two projects, each open in its own run of the program on one display: layers,
+// masks and effects travel through the display's clipboard as a user moves them with the
+// window's Copy and Paste keys, and the receiving project's history undoes every paste back to
+// the document it opened with and redoes them all again.
+#include "project/AssetNotifications.h"
+#include "project/Project.h"
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/SolidLayer.h"
+#include "project/masks/AreaMask.h"
+#include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMimeData>
+#include <QPainter>
+
+namespace {
+
+const QString layerFormat = QStringLiteral("application/com.tallux.brelvo.layer");
+const QString maskFormat = QStringLiteral("application/com.tallux.brelvo.mask");
+const QString effectFormat = QStringLiteral("application/com.tallux.brelvo.effect");
+
+// A project of a solid layer, selected or not, with an area mask or without; under it, when given,
+// an image layer of that file.
+void writeProject(const QString &path, const QColor &colour, bool masked, bool selected, const QString &image = QString())
+{
+    Project::Project project(QSize(400, 300));
+    if (!image.isEmpty()) {
+        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+        project.addLayer(new Project::ImageLayer(assets->assetForFile(image), &project), 0);
+    }
+    auto *solid = new Project::SolidLayer(&project);
+    solid->setColor(colour);
+    if (masked) {
+        auto *mask = new Project::Masks::AreaMask(solid);
+        mask->setSize(QSizeF(0.5, 0.4));
+        solid->addMask(mask, 0);
+    }
+    project.addLayer(solid, 0);
+    if (selected)
+        project.selectLayer(solid, true);
+    project.save(path, QVariantMap());
+}
+
+// What the display's clipboard offers, read by this process as any other program would.
+bool clipboardOffers(const QString &format)
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasFormat(format);
+}
+
+QJsonArray layersOf(const QString &document)
+{
+    return QJsonDocument::fromJson(document.toUtf8()).object().value(QStringLiteral("layers")).toArray();
+}
+
+// The document without the keys, at every depth.
+QJsonValue without(const QJsonValue &value, const QStringList &keys)
+{
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue &entry : value.toArray())
+            array.append(without(entry, keys));
+        return array;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject object = value.toObject();
+    for (const QString &key : keys)
+        object.remove(key);
+    for (auto it = object.begin(); it != object.end(); ++it)
+        it.value() = without(it.value(), keys);
+    return object;
+}
+
+// What a copy carries over: a document without the identities that every copy gets new (its id,
+// its texture's) and without the selection, which follows what the user picks.
+QJsonValue copiedContent(const QJsonValue &value)
+{
+    return without(value, {QStringLiteral("id"), QStringLiteral("textureId"), QStringLiteral("selected")});
+}
+
+QString compact(const QJsonValue &value)
+{
+    return value.isArray() ? QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact))
+                           : QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+}
+
+// QCOMPARE shows the start of a long text only: documents that differ are also left in the test
+// folder, whole, under the name given.
+bool sameDocument(const QString &actual, const QString &expected, const QString &name)
+{
+    if (actual == expected)
+        return true;
+    for (const auto &entry : {qMakePair(QStringLiteral("actual"), actual), qMakePair(QStringLiteral("expected"), expected)}) {
+        QFile file(TestSupport::testRoot() + QStringLiteral("/%1-%2.json").arg(name, entry.first));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QJsonDocument::fromJson(entry.second.toUtf8()).toJson());
+    }
+    qWarning().noquote() << "documents differ, written as" << name + QStringLiteral("-actual.json and -expected.json");
+    return false;
+}
+
+// Waits for the program's document to become the expected one; an undo or redo is seen at once,
+// so a document that stays different for a few seconds is wrong. Unless exact, the selection
+// flags may differ: choosing layers is no step of the history.
+bool reaches(ProgramSession &program, const QString &expected, const QString &name, bool exact)
+{
+    const auto shown = [exact](const QString &document) {
+        return exact ? document : compact(without(QJsonDocument::fromJson(document.toUtf8()).object(), {QStringLiteral("selected")}));
+    };
+    QString document;
+    const bool reached = QTest::qWaitFor([&] {
+        document = shown(program.projectDocument());
+        return document == shown(expected);
+    }, 5000);
+    return reached || sameDocument(document, shown(expected), name);
+}
+
+// Copies what is chosen in the source with the window's Copy key, sees the display's clipboard
+// offer it in the format, and pastes it into the target with the Paste key; the target's document
+// then is the next of the states.
+bool copyAndPaste(ProgramSession &source, ProgramSession &target, const QString &format, QStringList &states)
+{
+    if (!source.pressKeys(QStringLiteral("Ctrl+C")) || !QTest::qWaitFor([&] { return clipboardOffers(format); }, journeyStepTimeoutMs)) {
+        qWarning() << "the clipboard does not offer" << format;
+        return false;
+    }
+    if (!target.pressKeys(QStringLiteral("Ctrl+V")))
+        return false;
+    QString document;
+    if (!QTest::qWaitFor([&] {
+            document = target.projectDocument();
+            return document != states.last();
+        }, journeyStepTimeoutMs)) {
+        qWarning() << "the paste of" << format << "changed nothing";
+        return false;
+    }
+    states.append(document);
+    return true;
+}
+
+// Adds the effect of that name to the selected layer through the effect picker.
+bool addEffect(ProgramSession &program, const QString &name)
+{
+    if (!program.click(QStringLiteral("effect-control__add")))
+        return false;
+    const QString view = program.find(QStringLiteral("effect-add-menu__view"));
+    if (view.isEmpty())
+        return false;
+    const QJsonArray categories = program.client()
+                                      .request(QStringLiteral("model_items"), {{QStringLiteral("oid"), view}})
+                                      .value(QStringLiteral("items")).toArray();
+    for (const QJsonValue &category : categories) {
+        for (const QJsonValue &entry : category.toObject().value(QStringLiteral("items")).toArray()) {
+            const QJsonObject item = entry.toObject();
+            if (item.value(QStringLiteral("value")).toString() == name) {
+                return program.clickViewItem(QStringLiteral("effect-add-menu__view"), item.value(QStringLiteral("row")).toInt(),
+                                             item.value(QStringLiteral("itempath")).toString());
+            }
+        }
+    }
+    qWarning() << "no effect" << name << "in the picker:" << categories;
+    return false;
+}
+
+} // namespace
+
+class EditJourney : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone();
+};
+
+void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone()
+{
+    // The projects live in folders of their own: the image that the source's layer shows lies
+    // beside the source, out of the target's folder.
+    const QString root = TestSupport::testRoot();
+    QDir().mkpath(root + QStringLiteral("/source"));
+    QDir().mkpath(root + QStringLiteral("/target"));
+    const QString imagePath = root + QStringLiteral("/source/stripes.png");
+    QImage stripes(120, 80, QImage::Format_RGB32);
+    stripes.fill(QColor(30, 160, 90));
+    for (int x = 0; x < stripes.width(); x += 20)
+        QPainter(&stripes).fillRect(x, 0, 10, stripes.height(), QColor(240, 200, 30));
+    QVERIFY(stripes.save(imagePath));
+    const QString sourcePath = root + QStringLiteral("/source/source.brelvo");
+    const QString targetPath = root + QStringLiteral("/target/target.brelvo");
+    writeProject(sourcePath, QColor(220, 60, 40), true, true, imagePath);
+    writeProject(targetPath, QColor(40, 90, 200), false, false);
+
+    ProgramSession source(root + QStringLiteral("/source-home"));
+    ProgramSession target(root + QStringLiteral("/target-home"));
+    // The second run starts once the first has rendered, so it finds the kernels the first built.
+    QVERIFY2(source.start({sourcePath}), "the first run did not start with its automation server");
+    QTRY_COMPARE_WITH_TIMEOUT(source.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(source.waitForRenderIdle());
+    QVERIFY2(target.start({targetPath}), "the second run did not start with its automation server");
+    QTRY_COMPARE_WITH_TIMEOUT(target.currentPage(), 1, journeyStepTimeoutMs);
+
+    // The source's layer gets an effect from the picker, so it carries a mask and an effect.
+    QVERIFY(addEffect(source, QStringLiteral("Curves")));
+    QTRY_COMPARE_WITH_TIMEOUT(layersOf(source.projectDocument()).at(1).toObject().value(QStringLiteral("effects")).toArray().size(),
+                              1, journeyStepTimeoutMs);
+    const QJsonObject sourceImageLayer = layersOf(source.projectDocument()).at(0).toObject();
+    const QJsonObject sourceLayer = layersOf(source.projectDocument()).at(1).toObject();
+    const QJsonValue sourceMask = sourceLayer.value(QStringLiteral("masks")).toArray().at(0);
+    const QJsonValue sourceEffect = sourceLayer.value(QStringLiteral("effects")).toArray().at(0);
+
+    QStringList states{target.projectDocument()};
+    QVERIFY(!states.first().isEmpty());
+
+    // The image layer, chosen in the source's layer list: the target finds its image by the file.
+    QVERIFY(source.clickViewItem(QStringLiteral("edit-page__layer-list"), 1));
+    QVERIFY(copyAndPaste(source, target, layerFormat, states));
+    QJsonArray layers = layersOf(states.last());
+    QCOMPARE(layers.size(), 2);
+    QJsonObject pasted = layers.at(1).toObject();
+    QCOMPARE(compact(without(copiedContent(pasted), {QStringLiteral("name"), QStringLiteral("assetId")})),
+             compact(without(copiedContent(sourceImageLayer), {QStringLiteral("name"), QStringLiteral("assetId")})));
+    const QJsonObject assets = QJsonDocument::fromJson(states.last().toUtf8()).object().value(QStringLiteral("assets")).toObject();
+    QCOMPARE(assets.size(), 1);
+    const QString assetFile = assets.begin().value().toObject().value(QStringLiteral("filename")).toString();
+    QCOMPARE(QFileInfo(QDir(root + QStringLiteral("/target")), assetFile).canonicalFilePath(), QFileInfo(imagePath).canonicalFilePath());
+
+    // The whole solid layer with its mask and effect; pasted into the target it becomes the
+    // target's selected layer, above the others.
+    QVERIFY(source.clickViewItem(QStringLiteral("edit-page__layer-list"), 0));
+    QVERIFY(copyAndPaste(source, target, layerFormat, states));
+    layers = layersOf(states.last());
+    QCOMPARE(layers.size(), 3);
+    pasted = layers.at(2).toObject();
+    QJsonObject copied = sourceLayer;
+    // The pasted layer is named as a new layer of its project is, apart from the one there.
+    QVERIFY(!pasted.value(QStringLiteral("name")).toString().isEmpty());
+    QVERIFY(pasted.value(QStringLiteral("name")) != layers.at(0).toObject().value(QStringLiteral("name")));
+    pasted.remove(QStringLiteral("name"));
+    copied.remove(QStringLiteral("name"));
+    QVERIFY(sameDocument(compact(copiedContent(pasted)), compact(copiedContent(copied)), QStringLiteral("pasted-layer")));
+
+    // The mask, chosen in the source's masks panel, joins the pasted layer's own.
+    QVERIFY(source.click(QStringLiteral("mask-item__name")));
+    QVERIFY(copyAndPaste(source, target, maskFormat, states));
+    layers = layersOf(states.last());
+    QJsonArray masks = layers.at(2).toObject().value(QStringLiteral("masks")).toArray();
+    QCOMPARE(masks.size(), 2);
+    QCOMPARE(compact(copiedContent(masks.at(0))), compact(copiedContent(sourceMask)));
+    QCOMPARE(compact(copiedContent(masks.at(1))), compact(copiedContent(sourceMask)));
+
+    // The effect, chosen in the source's effects panel, joins the pasted layer's own.
+    QVERIFY(source.click(QStringLiteral("effect-item__name")));
+    QVERIFY(copyAndPaste(source, target, effectFormat, states));
+    layers = layersOf(states.last());
+    const QJsonArray effects = layers.at(2).toObject().value(QStringLiteral("effects")).toArray();
+    QCOMPARE(effects.size(), 2);
+    QCOMPARE(compact(copiedContent(effects.at(0))), compact(copiedContent(sourceEffect)));
+    QCOMPARE(compact(copiedContent(effects.at(1))), compact(copiedContent(sourceEffect)));
+
+    // With an effect chosen in the target's effects panel, a mask goes onto that effect.
+    QVERIFY(target.click(QStringLiteral("effect-item__name")));
+    QVERIFY(source.click(QStringLiteral("mask-item__name")));
+    QVERIFY(copyAndPaste(source, target, maskFormat, states));
+    layers = layersOf(states.last());
+    QCOMPARE(layers.at(2).toObject().value(QStringLiteral("masks")).toArray().size(), 2);
+    int effectMasks = 0;
+    for (const QJsonValue &effect : layers.at(2).toObject().value(QStringLiteral("effects")).toArray()) {
+        const QJsonArray own = effect.toObject().value(QStringLiteral("masks")).toArray();
+        effectMasks += own.size();
+        if (!own.isEmpty()) {
+            QVERIFY(effect.toObject().value(QStringLiteral("selected")).toBool());
+            QCOMPARE(compact(copiedContent(own.at(0))), compact(copiedContent(sourceMask)));
+        }
+    }
+    QCOMPARE(effectMasks, 1);
+    // The target's own layer took no part in any of it.
+    QCOMPARE(layersOf(states.last()).at(0), layersOf(states.first()).at(0));
+
+    // Every paste undone, one key press at a time, back to the very document the target opened
+    // with. Undoing a pasted layer leaves no layer selected, so only the selection of the states
+    // on the way may differ from what they were.
+    for (int state = states.size() - 2; state >= 0; --state) {
+        QVERIFY(target.pressKeys(QStringLiteral("Ctrl+Z")));
+        QVERIFY(reaches(target, states.at(state), QStringLiteral("undone-to-%1").arg(state), state == 0));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(target.property(QStringLiteral("edit-page__undo"), QStringLiteral("enabled")).toBool(), false,
+                              journeyStepTimeoutMs);
+    // And all redone, to the very last document.
+    for (int state = 1; state < states.size(); ++state) {
+        QVERIFY(target.pressKeys(QStringLiteral("Ctrl+Shift+Z")));
+        QVERIFY(reaches(target, states.at(state), QStringLiteral("redone-to-%1").arg(state), state == states.size() - 1));
+    }
+    QCOMPARE(target.property(QStringLiteral("edit-page__redo"), QStringLiteral("enabled")).toBool(), false);
+
+    QVERIFY(source.quit());
+    QVERIFY(target.quit());
+}
+
+BRELVO_TEST_MAIN_WITH(QApplication, EditJourney)
+#include "tst_editjourney.moc"
