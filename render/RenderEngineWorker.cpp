@@ -36,6 +36,8 @@ namespace {
 
 const quint64 renderEngineWorkerLargeDevice = quint64(4) * 1024 * 1024 * 1024;
 const int renderEngineWorkerHistogramBins = 256 * 4;
+// Rows binned by one work item of the histogram.
+const int renderEngineWorkerHistogramBand = 8;
 
 // Layer types and output size modes as the render tree and the request number them.
 enum RenderEngineWorkerNumbers {
@@ -723,7 +725,8 @@ void RenderEngineWorker::computeHistogram(CLImage *image, const RenderResultPtr 
     const QSize size = image->size();
     if (size.isEmpty())
         return;
-    CLBuffer *rows = cache->buffer(m_histogramRowsId, size_t(size.height()) * renderEngineWorkerHistogramBins * sizeof(float));
+    const int bandCount = (size.height() + renderEngineWorkerHistogramBand - 1) / renderEngineWorkerHistogramBand;
+    CLBuffer *rows = cache->buffer(m_histogramRowsId, size_t(bandCount) * renderEngineWorkerHistogramBins * sizeof(float));
     CLBuffer *bins = cache->buffer(m_histogramBinsId, renderEngineWorkerHistogramBins * sizeof(float));
     if (!rows->buffer() || !bins->buffer())
         return;
@@ -739,13 +742,14 @@ void RenderEngineWorker::computeHistogram(CLImage *image, const RenderResultPtr 
     perRow->setArg(1, rows->buffer());
     perRow->setArg(2, size);
     perRow->setArg(3, encoded->buffer());
-    perRow->run(QSize(1, size.height()));
+    perRow->setArg(4, renderEngineWorkerHistogramBand);
+    perRow->run(QSize(1, bandCount));
     m_renderContext->clContext()->enqueueBarrier();
 
     CLKernel *merge = program->createKernel(QStringLiteral("HistogramMerge"));
     merge->setArg(0, rows->buffer());
     merge->setArg(1, bins->buffer());
-    merge->setArg(2, size.height());
+    merge->setArg(2, bandCount);
     merge->run(QSize(renderEngineWorkerHistogramBins, 1));
 
     std::vector<float> counts(renderEngineWorkerHistogramBins, 0.0f);
