@@ -37,32 +37,23 @@ void CLDistanceTransform::compute(float scaleX, float scaleY)
     const QString program = QStringLiteral("common/DistanceTransform");
     const float weightX = scaleX * scaleX;
     const float weightY = scaleY * scaleY;
-    // Line kernels: one work item per line (per eight columns down the columns).
+    // Line kernels: one work item per line (per eight columns down the columns), in groups of 16, or
+    // of 8 where there are few work items, so that every compute unit gets some.
     const auto launchLines = [this](cl_kernel kernel, int lines) {
-        const size_t group = 16;
+        const size_t group = lines >= 256 ? 16 : 8;
         const size_t global = (size_t(lines) + group - 1) / group * group;
         m_api->executeKernel(kernel, 1, &global, &group, nullptr);
         m_api->enqueueBarrier();
     };
-    const auto transpose = [this, &program](cl_mem in, cl_mem out, int width, int height) {
-        cl_kernel kernel = m_api->createKernel(program, QStringLiteral("DistanceTranspose"));
-        m_api->setKernelArg(kernel, 0, in);
-        m_api->setKernelArg(kernel, 1, out);
-        m_api->setKernelArg(kernel, 2, width, height);
-        const size_t local[2] = {16, 16};
-        const size_t global[2] = {(size_t(width) + 15) / 16 * 16, (size_t(height) + 15) / 16 * 16};
-        m_api->executeKernel(kernel, 2, global, local, nullptr);
-        m_api->enqueueBarrier();
-    };
-    const auto envelope = [&](cl_mem f, cl_mem out, int length, int lines, float weight, int keepLower) {
+    const auto envelopeRows = [&](cl_mem f, cl_mem out, float weight, int keepLower) {
         cl_kernel kernel = m_api->createKernel(program, QStringLiteral("DistanceEnvelopeAlongRows"));
         m_api->setKernelArg(kernel, 0, f);
         m_api->setKernelArg(kernel, 1, out);
-        m_api->setKernelArg(kernel, 2, length, lines);
+        m_api->setKernelArg(kernel, 2, m_width, m_height);
         m_api->setKernelArg(kernel, 3, weight);
         m_api->setKernelArg(kernel, 4, keepLower);
         m_api->setKernelArg(kernel, 5, m_envelopes.buffer());
-        launchLines(kernel, std::min(lines, envelopeLines));
+        launchLines(kernel, std::min(m_height, envelopeLines));
     };
 
     // Row seeds along their rows, into the distance buffer.
@@ -81,12 +72,14 @@ void CLDistanceTransform::compute(float scaleX, float scaleY)
     m_api->setKernelArg(columns, 3, weightY);
     launchLines(columns, (m_width + 7) / 8);
 
-    // The row seeds' envelope down the columns, walked as rows of the transposed distances (in the
-    // column seeds' buffer, which is read by now), then transposed back.
-    transpose(m_distance.buffer(), m_columnSeeds.buffer(), m_width, m_height);
-    envelope(m_columnSeeds.buffer(), m_columnSeeds.buffer(), m_height, m_width, weightY, 0);
-    transpose(m_columnSeeds.buffer(), m_distance.buffer(), m_height, m_width);
+    // The row seeds' envelope down the columns, in place.
+    cl_kernel down = m_api->createKernel(program, QStringLiteral("DistanceEnvelopeDownColumns"));
+    m_api->setKernelArg(down, 0, m_distance.buffer());
+    m_api->setKernelArg(down, 1, m_width, m_height);
+    m_api->setKernelArg(down, 2, weightY);
+    m_api->setKernelArg(down, 3, m_envelopes.buffer());
+    launchLines(down, std::min((m_width + 7) / 8, envelopeLines / 8));
 
     // The column seeds' envelope along the rows, the lower of both kept.
-    envelope(m_rowSeeds.buffer(), m_distance.buffer(), m_width, m_height, weightX, 1);
+    envelopeRows(m_rowSeeds.buffer(), m_distance.buffer(), weightX, 1);
 }

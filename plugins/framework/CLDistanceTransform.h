@@ -37,8 +37,8 @@ private:
     CLWorkBuffer m_rowSeeds;
     CLWorkBuffer m_columnSeeds;
     CLWorkBuffer m_distance;
-    // The lower envelopes of the lines being walked: the envelope kernels run this many work items,
-    // each walking every so many lines, so the envelopes take little memory and stay in cache.
+    // The lower envelopes of the lines being walked: the envelope kernels walk this many lines at a
+    // time (work items of one row, or of eight columns), so the envelopes take little memory.
     static constexpr int envelopeLines = 512;
     CLWorkBuffer m_envelopes;
 };

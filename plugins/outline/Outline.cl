@@ -85,6 +85,12 @@ void outlineWriteSeed(float a0, float aL, float aR, float aD, float aU, int skip
     const bool soft = g < 0.5f && a0 >= 0.005f && a0 <= 1.0f - 0.005f;
     const bool hasX = aR != aL;
     const bool hasY = aU != aD;
+    if (!hasX && !hasY) {
+        // No change across the pixel, as almost everywhere: a seed only in a soft, flat area.
+        rowSeeds[index] = soft && skipFlat == 0 ? 0.0f : OUTLINE_NO_SEED;
+        columnSeeds[index] = OUTLINE_NO_SEED;
+        return;
+    }
     const float hx = hasX ? mix(-0.5f, 0.5f, (0.5f - aL) / (aR - aL)) : 0.0f;
     const float hy = hasY ? mix(0.5f, -0.5f, (0.5f - aU) / (aD - aU)) : 0.0f;
     const bool alongX = hasX && (!hasY || fabs(hx) <= fabs(hy));
@@ -97,28 +103,34 @@ void outlineWriteSeed(float a0, float aL, float aR, float aD, float aU, int skip
 
 // Output pixels on input pixels: the samples are the pixel itself and the midpoints to its four
 // neighbours, each valid where its pixels are all inside the input; the values outlineAlpha gives
-// there, without its general position arithmetic.
+// there, without its general position arithmetic. One work item walks a row: a CPU device runs a
+// loop along a row at less cost than as many work items.
 __kernel void DetectAlphaEdgesOnPixels(__global const float *alpha, int2 alphaSize, __global float *rowSeeds,
                                        __global float *columnSeeds, int2 origin, int2 inputPx, int2 outPx,
                                        int skipFlat)
 {
-    const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= outPx.x || p.y >= outPx.y)
+    const int y = get_global_id(0);
+    if (y >= outPx.y)
         return;
-    const int2 i = p - origin;
-    const float c = outlineTexel(alpha, alphaSize, i.x, i.y);
-    const float l = outlineTexel(alpha, alphaSize, i.x - 1, i.y);
-    const float r = outlineTexel(alpha, alphaSize, i.x + 1, i.y);
-    const float d = outlineTexel(alpha, alphaSize, i.x, i.y - 1);
-    const float u = outlineTexel(alpha, alphaSize, i.x, i.y + 1);
-    const bool row = i.y >= 0 && i.y < inputPx.y;
-    const bool column = i.x >= 0 && i.x < inputPx.x;
-    const float a0 = row && column ? clamp(c, 0.0f, 1.0f) : 0.0f;
-    const float aL = row && i.x >= 1 && i.x < inputPx.x ? clamp(mix(l, c, 0.5f), 0.0f, 1.0f) : 0.0f;
-    const float aR = row && i.x >= 0 && i.x + 1 < inputPx.x ? clamp(mix(c, r, 0.5f), 0.0f, 1.0f) : 0.0f;
-    const float aD = column && i.y >= 1 && i.y < inputPx.y ? clamp(mix(d, c, 0.5f), 0.0f, 1.0f) : 0.0f;
-    const float aU = column && i.y >= 0 && i.y + 1 < inputPx.y ? clamp(mix(c, u, 0.5f), 0.0f, 1.0f) : 0.0f;
-    outlineWriteSeed(a0, aL, aR, aD, aU, skipFlat, rowSeeds, columnSeeds, p.y * outPx.x + p.x);
+    const int iy = y - origin.y;
+    const bool row = iy >= 0 && iy < inputPx.y;
+    const bool hasBelow = iy >= 1 && iy < inputPx.y;
+    const bool hasAbove = iy >= 0 && iy + 1 < inputPx.y;
+    for (int x = 0; x < outPx.x; ++x) {
+        const int ix = x - origin.x;
+        const float c = outlineTexel(alpha, alphaSize, ix, iy);
+        const float l = outlineTexel(alpha, alphaSize, ix - 1, iy);
+        const float r = outlineTexel(alpha, alphaSize, ix + 1, iy);
+        const float d = outlineTexel(alpha, alphaSize, ix, iy - 1);
+        const float u = outlineTexel(alpha, alphaSize, ix, iy + 1);
+        const bool column = ix >= 0 && ix < inputPx.x;
+        const float a0 = row && column ? clamp(c, 0.0f, 1.0f) : 0.0f;
+        const float aL = row && ix >= 1 && ix < inputPx.x ? clamp(mix(l, c, 0.5f), 0.0f, 1.0f) : 0.0f;
+        const float aR = row && ix >= 0 && ix + 1 < inputPx.x ? clamp(mix(c, r, 0.5f), 0.0f, 1.0f) : 0.0f;
+        const float aD = column && hasBelow ? clamp(mix(d, c, 0.5f), 0.0f, 1.0f) : 0.0f;
+        const float aU = column && hasAbove ? clamp(mix(c, u, 0.5f), 0.0f, 1.0f) : 0.0f;
+        outlineWriteSeed(a0, aL, aR, aD, aU, skipFlat, rowSeeds, columnSeeds, y * outPx.x + x);
+    }
 }
 
 // Any other scale between output and input: the samples at their positions in the input.

@@ -133,6 +133,13 @@ EffectRenderStatus OutlineEffectPlugin::render(EffectRenderParams params, Plugin
         api->executeKernel(kernel, 2, global, local, nullptr);
         api->enqueueBarrier();
     };
+    // Kernels that walk rows, one work item each.
+    const auto launchRows = [api](cl_kernel kernel, int rows) {
+        const size_t group = 16;
+        const size_t global = (size_t(rows) + group - 1) / group * group;
+        api->executeKernel(kernel, 1, &global, &group, nullptr);
+        api->enqueueBarrier();
+    };
     cl_kernel extract = api->createKernel(program, QStringLiteral("ExtractAlpha"));
     api->setKernelArg(extract, 0, target.input);
     api->setKernelArg(extract, 1, alpha);
@@ -151,9 +158,12 @@ EffectRenderStatus OutlineEffectPlugin::render(EffectRenderParams params, Plugin
     api->setKernelArg(detect, 5, inputW, inputH);
     api->setKernelArg(detect, 6, width, height);
     api->setKernelArg(detect, 7, settings.position == OutlineOutside ? 0 : 1);
-    if (!onPixels)
+    if (onPixels) {
+        launchRows(detect, height);
+    } else {
         api->setKernelArg(detect, 8, scaleX, scaleY);
-    launchPixels(detect, width, height);
+        launchPixels(detect, width, height);
+    }
     // Distances in render pixels, whatever the output's storage ratio.
     const auto renderPixels = [](double ratio) {
         return std::isfinite(ratio) && ratio > 0.0 ? float(1.0 / ratio) : 1.0f;
@@ -164,10 +174,7 @@ EffectRenderStatus OutlineEffectPlugin::render(EffectRenderParams params, Plugin
     api->setKernelArg(stroke, 0, distance.squaredDistances());
     api->setKernelArg(stroke, 1, settings.position == OutlineCenter ? thickness * 0.5f : thickness);
     api->setKernelArg(stroke, 2, width, height);
-    const size_t group = 16;
-    const size_t rows = (size_t(height) + group - 1) / group * group;
-    api->executeKernel(stroke, 1, &rows, &group, nullptr);
-    api->enqueueBarrier();
+    launchRows(stroke, height);
 
     cl_kernel blend = api->createKernel(program, QStringLiteral("BlendOutline"));
     api->setKernelArg(blend, 0, target.input);

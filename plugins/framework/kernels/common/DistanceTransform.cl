@@ -42,47 +42,41 @@ void distanceNearestOnLine(__global const float *seeds, __global float *out, int
     }
 }
 
-// The lower envelope of the parabolas weight * (i - j)^2 + f[j] over one line (infinite f[j] make
-// none), evaluated at every pixel into out (which may be f itself); with keepLower, out keeps its
-// own value where that is lower. envelope holds, per parabola of the envelope, its position, its
-// height and the point from which it is lowest. Intersections are formed around the midpoint of
-// two positions, which keeps them exact to float rounding on long lines.
-void distanceLowerEnvelope(__global const float *f, __global float *out, int length, int keepLower, float weight,
-                           __global float *envelope)
+// The lower envelope of the parabolas weight * (i - j)^2 + f[j] along a line (infinite f[j] make
+// none), built one position at a time: each parabola of the envelope holds its position, its height
+// and the point from which it is lowest, the k-th at envelope[k * stride]. Intersections are formed
+// around the midpoint of two positions, which keeps them exact to float rounding on long lines.
+void distanceEnvelopeAdd(float fq, int q, int *k, float weight, __global float *envelope, int stride)
 {
-    int k = -1;
-    for (int q = 0; q < length; ++q) {
-        const float fq = f[q];
-        if (!(fq < INFINITY))
-            continue;
-        float s = -INFINITY;
-        while (k >= 0) {
-            const float vk = envelope[3 * k];
-            s = (fq - envelope[3 * k + 1]) / (2.0f * weight * ((float)q - vk)) + 0.5f * ((float)q + vk);
-            if (k == 0 || s > envelope[3 * k + 2])
-                break;
-            --k;
-        }
-        ++k;
-        envelope[3 * k] = (float)q;
-        envelope[3 * k + 1] = fq;
-        envelope[3 * k + 2] = s;
-    }
-    if (k < 0) {
-        if (keepLower == 0) {
-            for (int q = 0; q < length; ++q)
-                out[q] = INFINITY;
-        }
+    if (!(fq < INFINITY))
         return;
+    float s = -INFINITY;
+    int top = *k;
+    while (top >= 0) {
+        __global const float *e = envelope + top * stride;
+        s = (fq - e[1]) / (2.0f * weight * ((float)q - e[0])) + 0.5f * ((float)q + e[0]);
+        if (top == 0 || s > e[2])
+            break;
+        --top;
     }
-    int j = 0;
-    for (int q = 0; q < length; ++q) {
-        while (j < k && envelope[3 * (j + 1) + 2] < (float)q)
-            ++j;
-        const float dq = (float)q - envelope[3 * j];
-        const float d = weight * dq * dq + envelope[3 * j + 1];
-        out[q] = keepLower != 0 ? fmin(out[q], d) : d;
-    }
+    ++top;
+    __global float *e = envelope + top * stride;
+    e[0] = (float)q;
+    e[1] = fq;
+    e[2] = s;
+    *k = top;
+}
+
+// The envelope's value at position q, its parabolas walked in order by j as q grows; INFINITY when
+// it has none (k below 0).
+float distanceEnvelopeAt(int q, int *j, int k, float weight, __global const float *envelope, int stride)
+{
+    if (k < 0)
+        return INFINITY;
+    while (*j < k && envelope[(*j + 1) * stride + 2] < (float)q)
+        ++*j;
+    const float dq = (float)q - envelope[*j * stride];
+    return weight * dq * dq + envelope[*j * stride + 1];
 }
 
 // Row seeds: the squared distance to the nearest row seed of each pixel's own row.
@@ -134,32 +128,50 @@ __kernel void DistanceDownColumns(__global const float *columnSeeds, __global fl
     }
 }
 
-// The lower envelope along each row of f into out (in place when they are one buffer); with
-// keepLower, out keeps its own value where that is lower. Columns are walked as the rows of their
-// transposed image. Each work item takes every global-size-th row, with an envelope of three floats
-// per pixel of a row of its own in envelopes.
+// The lower envelope along each row of f into out (f itself, or with keepLower, the lower of its
+// own value and the envelope's). Each work item takes every global-size-th row, with an envelope of
+// three floats per pixel of a row of its own in envelopes.
 __kernel void DistanceEnvelopeAlongRows(__global const float *f, __global float *out, int2 size, float weight,
                                         int keepLower, __global float *envelopes)
 {
     __global float *envelope = envelopes + (size_t)get_global_id(0) * (size_t)size.x * 3;
     for (int row = get_global_id(0); row < size.y; row += get_global_size(0)) {
-        const size_t base = (size_t)row * (size_t)size.x;
-        distanceLowerEnvelope(f + base, out + base, size.x, keepLower, weight, envelope);
+        __global const float *line = f + (size_t)row * (size_t)size.x;
+        __global float *result = out + (size_t)row * (size_t)size.x;
+        int k = -1;
+        for (int q = 0; q < size.x; ++q)
+            distanceEnvelopeAdd(line[q], q, &k, weight, envelope, 3);
+        int j = 0;
+        for (int q = 0; q < size.x; ++q) {
+            const float d = distanceEnvelopeAt(q, &j, k, weight, envelope, 3);
+            result[q] = keepLower != 0 ? fmin(result[q], d) : d;
+        }
     }
 }
 
-// out (size.y wide, size.x high) becomes in (size.x wide, size.y high) transposed, through tiles of
-// 16 x 16 pixels, so that reads and writes both run along rows.
-__kernel void DistanceTranspose(__global const float *in, __global float *out, int2 size)
+// The lower envelope down each column of f, in place. A work item walks eight neighbouring columns
+// at once, one row at a time, so each step reads a whole run of memory; it takes every
+// global-size-th group of eight, with the envelopes of eight columns interleaved in envelopes.
+__kernel void DistanceEnvelopeDownColumns(__global float *f, int2 size, float weight, __global float *envelopes)
 {
-    __local float tile[16][17];
-    const int lx = get_local_id(0);
-    const int ly = get_local_id(1);
-    const int x0 = get_group_id(0) * 16;
-    const int y0 = get_group_id(1) * 16;
-    if (x0 + lx < size.x && y0 + ly < size.y)
-        tile[ly][lx] = in[(size_t)(y0 + ly) * (size_t)size.x + (size_t)(x0 + lx)];
-    barrier(CLK_LOCAL_MEM_FENCE);
-    if (y0 + lx < size.y && x0 + ly < size.x)
-        out[(size_t)(x0 + ly) * (size_t)size.y + (size_t)(y0 + lx)] = tile[lx][ly];
+    __global float *envelope = envelopes + (size_t)get_global_id(0) * (size_t)size.y * 24;
+    for (int first = get_global_id(0) * 8; first < size.x; first += get_global_size(0) * 8) {
+        const int lanes = min(8, size.x - first);
+        int k[8];
+        int j[8];
+        for (int lane = 0; lane < 8; ++lane) {
+            k[lane] = -1;
+            j[lane] = 0;
+        }
+        for (int q = 0; q < size.y; ++q) {
+            __global const float *row = f + (size_t)q * (size_t)size.x + (size_t)first;
+            for (int lane = 0; lane < lanes; ++lane)
+                distanceEnvelopeAdd(row[lane], q, &k[lane], weight, envelope + 3 * lane, 24);
+        }
+        for (int q = 0; q < size.y; ++q) {
+            __global float *row = f + (size_t)q * (size_t)size.x + (size_t)first;
+            for (int lane = 0; lane < lanes; ++lane)
+                row[lane] = distanceEnvelopeAt(q, &j[lane], k[lane], weight, envelope + 3 * lane, 24);
+        }
+    }
 }
