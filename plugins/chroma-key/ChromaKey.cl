@@ -60,7 +60,7 @@ float keyMatte(float4 pixel, float clip, float2 turn, float4 white, float hueRan
 {
     float m = pixel.w > 0.0f ? 1.0f : 0.0f;
     if (turn.x != 0.0f || turn.y != 0.0f)
-        m *= keyPixelMatte(encodeWorkingSpace(pixel, colorSpace).xyz, turn, white, hueRange, clip);
+        m *= keyPixelMatte(encodeWorkingSpaceVector(pixel, colorSpace).xyz, turn, white, hueRange, clip);
     return m;
 }
 

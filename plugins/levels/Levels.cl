@@ -19,6 +19,16 @@ float levelsLevel(float inBlack, float inWhite, float gamma, float v)
     return t;
 }
 
+// levelsLevel of four channels at once, each with its own points and gamma: one evaluation of the
+// power for the whole pixel, with the results of four levelsLevel calls.
+float4 levelsLevel4(float4 inBlack, float4 inWhite, float4 gamma, float4 v)
+{
+    float4 t = v - inBlack;
+    const float4 range = inWhite - inBlack;
+    t = select(select((float4)(0.0f), (float4)(1.0f), t > 0.0f), t / range, range != 0.0f);
+    return select(t, colorPowerx4(t, 1.0f / gamma), (t > 0.0f) & (gamma != 1.0f));
+}
+
 // The parameters in the order of LevelsKernelArgument.
 __kernel void Levels(read_only image2d_t input, write_only image2d_t output,
                      float allInBlack, float allInWhite, float allOutBlack, float allOutWhite, float allGamma,
@@ -31,7 +41,7 @@ __kernel void Levels(read_only image2d_t input, write_only image2d_t output,
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= get_image_width(output) || p.y >= get_image_height(output))
         return;
-    float4 c = read_imagef(input, levelsSampler, convert_float2(p) + 0.5f);
+    float4 c = read_imagef(input, levelsSampler, p);
     if (wideGamut == 1)
         c = proPhotoToSrgb(c);
     c.w = clamp(c.w, 0.0f, 1.0f);
@@ -41,11 +51,14 @@ __kernel void Levels(read_only image2d_t input, write_only image2d_t output,
     const float k = y != 0.0f ? t / y : 1.0f;
     c.xyz = c.xyz * k + allOutBlack;
 
-    c.x = levelsLevel(redInBlack, redInWhite, redGamma, c.x) * (redOutWhite - redOutBlack) + redOutBlack;
-    c.y = levelsLevel(greenInBlack, greenInWhite, greenGamma, c.y) * (greenOutWhite - greenOutBlack) + greenOutBlack;
-    c.z = levelsLevel(blueInBlack, blueInWhite, blueGamma, c.z) * (blueOutWhite - blueOutBlack) + blueOutBlack;
-    c.w = clamp(levelsLevel(alphaInBlack, alphaInWhite, alphaGamma, c.w) * (alphaOutWhite - alphaOutBlack) + alphaOutBlack,
-                0.0f, 1.0f);
+    const float4 outBlack = (float4)(redOutBlack, greenOutBlack, blueOutBlack, alphaOutBlack);
+    const float4 outWhite = (float4)(redOutWhite, greenOutWhite, blueOutWhite, alphaOutWhite);
+    c = levelsLevel4((float4)(redInBlack, greenInBlack, blueInBlack, alphaInBlack),
+                     (float4)(redInWhite, greenInWhite, blueInWhite, alphaInWhite),
+                     (float4)(redGamma, greenGamma, blueGamma, alphaGamma), c)
+            * (outWhite - outBlack)
+        + outBlack;
+    c.w = clamp(c.w, 0.0f, 1.0f);
 
     if (wideGamut == 1)
         c = srgbToProPhoto(c);
