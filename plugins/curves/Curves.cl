@@ -33,6 +33,28 @@ float curvesLookup(__global const float4 *lut, int w, float v, int row, int chan
     return low + (curvesTexel(table, i + 1, channel) - low) * (x - (float)i);
 }
 
+// curvesLookup of three values in row 0 at once, lane k of v in column channels.k of the table: the
+// same operations lane for lane, so the same values, with one vector of arithmetic for the three.
+float4 curvesLookup3(__global const float4 *lut, int w, float4 v, int4 channels)
+{
+    __global const float *table = (__global const float *)lut;
+    const float4 x = v * (float)(w - 1);
+    // Clamped both ways: a NaN or out-of-range lane must not index outside the table.
+    const int4 i = clamp(convert_int4(x), 0, w - 2);
+    const int4 at = i * 4 + channels;
+    const float4 low = (float4)(table[at.x], table[at.y], table[at.z], 0.0f);
+    const float4 high = (float4)(table[at.x + 4], table[at.y + 4], table[at.z + 4], 0.0f);
+    const float4 inside = low + (high - low) * (x - convert_float4(i));
+    const int4 end = (w - 1) * 4 + channels;
+    const float4 last = (float4)(table[end.x], table[end.y], table[end.z], 0.0f);
+    const float4 previous = (float4)(table[end.x - 4], table[end.y - 4], table[end.z - 4], 0.0f);
+    const float4 first = (float4)(table[channels.x], table[channels.y], table[channels.z], 0.0f);
+    const float4 second = (float4)(table[channels.x + 4], table[channels.y + 4], table[channels.z + 4], 0.0f);
+    const float4 above = last + (last - previous) * (v - 1.0f) * (float)w;
+    const float4 below = first + (first - second) * (-v) * (float)w;
+    return select(select(inside, below, v < 0.0f), above, v > 1.0f);
+}
+
 __kernel void Curves(read_only image2d_t input, __global const float4 *lut, int lutWidth, write_only image2d_t output,
                      int wideGamut)
 {
@@ -42,10 +64,9 @@ __kernel void Curves(read_only image2d_t input, __global const float4 *lut, int 
     float4 c = read_imagef(input, curvesInputSampler, p);
     if (wideGamut == 1)
         c = proPhotoToSrgb(c);
-    c.x = curvesLookup(lut, lutWidth, curvesLookup(lut, lutWidth, c.x, 0, 3), 0, 0);
-    c.y = curvesLookup(lut, lutWidth, curvesLookup(lut, lutWidth, c.y, 0, 3), 0, 1);
-    c.z = curvesLookup(lut, lutWidth, curvesLookup(lut, lutWidth, c.z, 0, 3), 0, 2);
-    c.w = curvesLookup(lut, lutWidth, c.w, 1, 3);
+    const float4 master = curvesLookup3(lut, lutWidth, c, (int4)(3));
+    const float4 rgb = curvesLookup3(lut, lutWidth, master, (int4)(0, 1, 2, 3));
+    c = (float4)(rgb.xyz, curvesLookup(lut, lutWidth, c.w, 1, 3));
     if (wideGamut == 1)
         c = srgbToProPhoto(c);
     write_imagef(output, p, c);
