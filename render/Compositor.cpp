@@ -83,8 +83,7 @@ bool compositorIsAligned(const QMatrix4x4 &transform, QPoint steps)
 Compositor::Compositor(const std::shared_ptr<RenderContext> &context)
     : m_context(context)
 {
-    m_ids[0] = QUuid::createUuid();
-    m_ids[1] = QUuid::createUuid();
+    m_bufferId = QUuid::createUuid();
     m_imageId = QUuid::createUuid();
     m_layerId = QUuid::createUuid();
     m_curvesId = QUuid::createUuid();
@@ -136,8 +135,7 @@ void Compositor::begin(QSize canvasSize, const QColor &background, const RenderS
     const QSize size = renderSize();
     CLMemoryManager *cache = context->memoryManager();
     const size_t bytes = size_t(m_renderWidth) * size_t(m_renderHeight) * compositorPixelBytes;
-    m_buffers[0] = cache->buffer(m_ids[0], bytes);
-    m_buffers[1] = cache->buffer(m_ids[1], bytes);
+    m_buffer = cache->buffer(m_bufferId, bytes);
     m_image = cache->image(m_imageId, size);
     m_imageCurrent = false;
     m_background = background;
@@ -147,7 +145,7 @@ void Compositor::begin(QSize canvasSize, const QColor &background, const RenderS
 CLImage *Compositor::currentImage()
 {
     std::shared_ptr<RenderContext> context = m_context.lock();
-    if (!context || !m_image || !m_buffers[m_index])
+    if (!context || !m_image || !m_buffer)
         return nullptr;
     if (m_backgroundPending) {
         m_backgroundPending = false;
@@ -156,7 +154,7 @@ CLImage *Compositor::currentImage()
         context->clContext()->enqueueBarrier();
     } else if (!m_imageCurrent) {
         cl_mem image = m_image->image(0);
-        cl_mem buffer = m_buffers[m_index]->buffer();
+        cl_mem buffer = m_buffer->buffer();
         m_image->releaseLevels();
         const size_t origin[3] = {0, 0, 0};
         const size_t region[3] = {m_renderWidth, m_renderHeight, 1};
@@ -274,7 +272,7 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     std::shared_ptr<RenderContext> context = m_context.lock();
     if (!context)
         return;
-    if (!m_buffers[0] || !m_buffers[1] || !m_image) {
+    if (!m_buffer || !m_image) {
         reportError(QStringLiteral("Layer \"%1\" composited before the canvas was prepared").arg(layer.name));
         return;
     }
@@ -295,14 +293,11 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     // holds now is the backdrop.
     const bool plainBackdrop = m_backgroundPending;
     m_backgroundPending = false;
-    CLBuffer *backdrop = m_buffers[m_index];
     if (m_imageCurrent && !plainBackdrop)
-        copyImageToBuffer(m_image, backdrop);
+        copyImageToBuffer(m_image, m_buffer);
     m_imageCurrent = false;
-    m_index = 1 - m_index;
-    CLBuffer *output = m_buffers[m_index];
-    if (!backdrop->buffer() || !output->buffer()) {
-        reportError(QStringLiteral("Layer \"%1\" cannot be blended without the canvas buffers").arg(layer.name));
+    if (!m_buffer->buffer()) {
+        reportError(QStringLiteral("Layer \"%1\" cannot be blended without the canvas buffer").arg(layer.name));
         return;
     }
 
@@ -322,26 +317,25 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     }
 
     const bool maskMix = layer.type == 3 && layer.blendMode == 0;
-    m_kernel->setArg(0, output->buffer());
-    m_kernel->setArg(1, backdrop->buffer());
-    m_kernel->setArg(2, m_layerBuffer->buffer());
-    m_kernel->setArg(3, layerFloats ? 1 : 0);
-    m_kernel->setArg(4, layerSize);
-    m_kernel->setArg(5, int(kx * layer.width * m_scale), int(ky * layer.height * m_scale));
-    m_kernel->setArg(6, steps.x(), steps.y());
-    m_kernel->setArg(7, transform);
-    m_kernel->setArg(8, layer.opacity);
-    m_kernel->setArg(9, layer.blendMode);
-    m_kernel->setArg(10, 0);
-    m_kernel->setArg(11, workingProfile != 0 ? 1 : 0);
-    m_kernel->setArg(12, maskMix ? 1 : 0);
-    m_kernel->setArg(13, mask ? mask->buffer() : cl_mem(nullptr));
-    m_kernel->setArg(14, levelFactor);
-    m_kernel->setArg(15, compositorIsAligned(transform, steps) ? 1 : 0);
-    m_kernel->setArg(16, curvesBuffer->buffer());
-    m_kernel->setArg(17, plainBackdrop ? 1 : 0);
-    m_kernel->setArg(18, compositorStoredColor(m_background, CLChannelType_Half));
-    m_kernel->setArg(19, renderSize());
+    m_kernel->setArg(0, m_buffer->buffer());
+    m_kernel->setArg(1, m_layerBuffer->buffer());
+    m_kernel->setArg(2, layerFloats ? 1 : 0);
+    m_kernel->setArg(3, layerSize);
+    m_kernel->setArg(4, int(kx * layer.width * m_scale), int(ky * layer.height * m_scale));
+    m_kernel->setArg(5, steps.x(), steps.y());
+    m_kernel->setArg(6, transform);
+    m_kernel->setArg(7, layer.opacity);
+    m_kernel->setArg(8, layer.blendMode);
+    m_kernel->setArg(9, 0);
+    m_kernel->setArg(10, workingProfile != 0 ? 1 : 0);
+    m_kernel->setArg(11, maskMix ? 1 : 0);
+    m_kernel->setArg(12, mask ? mask->buffer() : cl_mem(nullptr));
+    m_kernel->setArg(13, levelFactor);
+    m_kernel->setArg(14, compositorIsAligned(transform, steps) ? 1 : 0);
+    m_kernel->setArg(15, curvesBuffer->buffer());
+    m_kernel->setArg(16, plainBackdrop ? 1 : 0);
+    m_kernel->setArg(17, compositorStoredColor(m_background, CLChannelType_Half));
+    m_kernel->setArg(18, renderSize());
     m_kernel->run(renderSize());
     context->clContext()->enqueueBarrier();
 }
@@ -355,10 +349,10 @@ CLImage *Compositor::finish()
 
 void Compositor::restore(CLImage &composite)
 {
-    if (!m_image || !m_buffers[m_index])
+    if (!m_image || !m_buffer)
         return;
     m_backgroundPending = false;
-    if (copyImageToBuffer(&composite, m_buffers[m_index])) {
+    if (copyImageToBuffer(&composite, m_buffer)) {
         m_imageCurrent = false;
         return;
     }
@@ -368,8 +362,7 @@ void Compositor::restore(CLImage &composite)
 
 void Compositor::releaseImages()
 {
-    m_buffers[0] = nullptr;
-    m_buffers[1] = nullptr;
+    m_buffer = nullptr;
     m_image = nullptr;
     m_layerBuffer = nullptr;
     m_backgroundPending = false;

@@ -18,11 +18,11 @@ class RenderContext;
 struct RenderSettings;
 struct RenderTreeLayer;
 
-// Accumulates the layers of one render into the canvas image. The composite so far lives in two
-// canvas-sized buffers of RGBA half floats, one the backdrop and the other the output of each
-// composite, swapped every layer: the CPU devices read and write buffers with vector loads many
-// times faster than images. The canvas image is filled from them only when someone asks for it;
-// what that image holds when the next layer is composited is the backdrop. Render thread only.
+// Accumulates the layers of one render into the canvas image. The composite so far lives in a
+// canvas-sized buffer of RGBA half floats that each composite updates in place: the CPU devices
+// read and write buffers many times faster than images. The canvas image is filled from it only
+// when someone asks for it; what that image holds when the next layer is composited is the
+// backdrop. Render thread only.
 class Compositor
 {
 public:
@@ -75,17 +75,16 @@ private:
     quint32 m_renderWidth = 0;
     quint32 m_renderHeight = 0;
     float m_scale = 1.0f;
-    QUuid m_ids[2];
+    QUuid m_bufferId;
     QUuid m_imageId;
     QUuid m_layerId;
     // The device copy of the sRGB transfer curves.
     QUuid m_curvesId;
-    CLBuffer *m_buffers[2] = {nullptr, nullptr};
+    CLBuffer *m_buffer = nullptr;
     CLImage *m_image = nullptr;
     // The layer's pixels as the composite reads them; grown, never shrunk, so layers of other
     // sizes reuse it.
     CLBuffer *m_layerBuffer = nullptr;
-    quint32 m_index = 0;
     // Set by begin until a composite or a fill has put the background into the current image.
     bool m_backgroundPending = false;
     // Set while the canvas image, not the current buffer, holds the composite so far.

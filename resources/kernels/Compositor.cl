@@ -93,10 +93,11 @@ float4 compositorBilinear(__global const half *layer, int layerFloat, int2 layer
            w.x * w.y * compositorTexel(layer, layerFloat, layerSize, t + (int2)(1, 1));
 }
 
-// The composite so far, the output and the layer are rows of RGBA pixels read and written whole
-// at a time (the CPU devices read buffers many times faster than images); the output is rounded
-// to the nearest half as an image write rounds it.
-__kernel void Composite(__global half *output, __global const half *backdrop, __global const half *layer,
+// The composite so far and the layer are rows of RGBA pixels read and written whole at a time
+// (the CPU devices read buffers many times faster than images). Each work item reads its pixel
+// of the composite and writes the result back, rounded to the nearest half as an image write
+// rounds it.
+__kernel void Composite(__global half *composite, __global const half *layer,
                         int layerFloat, int2 layerSize, int2 limit, int2 steps, float16 matrix, float opacity,
                         int blendMode, int tint, int profile, int maskMix, __global const ushort *mask,
                         float levelScale, int aligned, __global const float *curves, int plainBackdrop,
@@ -109,8 +110,8 @@ __kernel void Composite(__global half *output, __global const half *backdrop, __
 
     const int2 lim = min(layerSize, limit);
     const float2 centre = convert_float2(p) + 0.5f;
-    // The backdrop has the output's size. Under the first layer it is the background colour alone.
-    const float4 b = plainBackdrop == 1 ? background : vload_half4(index, backdrop);
+    // Under the first layer the backdrop is the background colour alone.
+    const float4 b = plainBackdrop == 1 ? background : vload_half4(index, composite);
 
     const float2 q = (float2)(matrix.s0 * centre.x + matrix.s1 * centre.y + matrix.s3,
                               matrix.s4 * centre.x + matrix.s5 * centre.y + matrix.s7);
@@ -155,7 +156,7 @@ __kernel void Composite(__global half *output, __global const half *backdrop, __
 
     if (tint == 1)
         result = mix(result, (float4)(1.0f, 0.0f, 0.0f, 1.0f), 0.25f);
-    vstore_half4_rte(result, index, output);
+    vstore_half4_rte(result, index, composite);
 }
 
 // A layer image of another format, as float pixels for the composite.
