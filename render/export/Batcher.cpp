@@ -353,8 +353,11 @@ void Batcher::exportRenderFinished(RenderResultPtr result)
 
     // Every job but the one that asked for the render writes its own copy: a task may convert the
     // pixels it writes in place. All copies are taken before any task starts.
-    for (int i = 1; i < waiting.size(); ++i)
-        m_inFlight[waiting.at(i)].bitmap = result->bitmap() ? FreeImage_Clone(result->bitmap()) : nullptr;
+    for (int i = 1; i < waiting.size(); ++i) {
+        BatchJob &job = m_inFlight[waiting.at(i)];
+        job.writesCopy = true;
+        job.bitmap = result->bitmap() ? FreeImage_Clone(result->bitmap()) : nullptr;
+    }
     for (const QUuid &id : qAsConst(waiting)) {
         BatchJob &job = m_inFlight[id];
         MetadataWriter metadata;
@@ -364,7 +367,8 @@ void Batcher::exportRenderFinished(RenderResultPtr result)
         job.result = result;
         job.watcher = new QFutureWatcher<QList<QString>>(this);
         connect(job.watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, id]() { exportFinished(id); });
-        job.watcher->setFuture(m_exporter->exportImage(job.bitmap ? job.bitmap : result->bitmap(),
+        // A copy that could not be made reaches the exporter as no pixels, which it reports.
+        job.watcher->setFuture(m_exporter->exportImage(job.writesCopy ? job.bitmap : result->bitmap(),
                                                        {result->workingProfile(), result->renderingIntent()},
                                                        job.filePath, job.output ? job.output->format() : nullptr, metadata));
     }
@@ -373,10 +377,12 @@ void Batcher::exportRenderFinished(RenderResultPtr result)
 
 void Batcher::releasePixels(BatchJob &job)
 {
-    if (job.bitmap)
-        FreeImage_Unload(job.bitmap);
-    else if (job.result)
+    if (job.writesCopy) {
+        if (job.bitmap)
+            FreeImage_Unload(job.bitmap);
+    } else if (job.result) {
         job.result->releaseBitmap();
+    }
     job.bitmap = nullptr;
 }
 

@@ -79,8 +79,9 @@ private:
         QUuid id;
         QUuid renderId;
         RenderResultPtr result;
-        // The copy of the shared render's pixels a job that did not request it writes, freed by
-        // the job; the requesting job writes the result's own bitmap.
+        // Whether the job writes a copy of the render's pixels (bitmap, freed by the job) rather
+        // than the result's own bitmap: all but the first of the jobs that share a render do.
+        bool writesCopy = false;
         FIBITMAP *bitmap = nullptr;
         QFutureWatcher<QList<QString>> *watcher = nullptr;
     };
