@@ -19,19 +19,36 @@
 
 namespace ColorManagement {
 
+namespace {
+
+// Profiles made once per process and shared by every conversion; they are closed when the process ends.
+struct ColorManagementProfileCache
+{
+    ~ColorManagementProfileCache()
+    {
+        for (cmsHPROFILE profile : qAsConst(profiles)) {
+            if (profile)
+                cmsCloseProfile(profile);
+        }
+    }
+    QMutex mutex;
+    QHash<int, cmsHPROFILE> profiles;
+};
+
+} // namespace
+
 static cmsHPROFILE colorManagementDisplayProfileForMonitor(int monitor)
 {
-    static QMutex mutex;
-    static QHash<int, cmsHPROFILE> profiles;
-    QMutexLocker lock(&mutex);
-    auto it = profiles.find(monitor);
-    if (it != profiles.end())
+    static ColorManagementProfileCache cache;
+    QMutexLocker lock(&cache.mutex);
+    auto it = cache.profiles.find(monitor);
+    if (it != cache.profiles.end())
         return it.value();
     const QByteArray bytes = MonitorProfileSource::profileBytes(monitor);
     // No profile set for the monitor means it is taken as sRGB; unreadable bytes give null.
     cmsHPROFILE profile = bytes.isEmpty() ? cmsCreate_sRGBProfile()
                                           : cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size()));
-    profiles.insert(monitor, profile);
+    cache.profiles.insert(monitor, profile);
     return profile;
 }
 
@@ -53,6 +70,13 @@ using ColorManagementTransformKey = QPair<int, int>;
 
 struct ColorManagementTransformCache
 {
+    ~ColorManagementTransformCache()
+    {
+        for (cmsHTRANSFORM transform : qAsConst(transforms)) {
+            if (transform)
+                cmsDeleteTransform(transform);
+        }
+    }
     QMutex mutex;
     QHash<ColorManagementTransformKey, cmsHTRANSFORM> transforms;
 };
@@ -112,13 +136,12 @@ cmsUInt32Number littleCmsIntent(int intent)
 
 cmsHPROFILE workingProfile(int profile)
 {
-    static QMutex mutex;
-    static QHash<int, cmsHPROFILE> profiles;
+    static ColorManagementProfileCache cache;
     const int key = profile == PROPHOTO ? PROPHOTO : SRGB;
-    QMutexLocker lock(&mutex);
-    auto it = profiles.find(key);
-    if (it == profiles.end())
-        it = profiles.insert(key, key == PROPHOTO ? createRommLinearProfile() : createSrgbLinearProfile());
+    QMutexLocker lock(&cache.mutex);
+    auto it = cache.profiles.find(key);
+    if (it == cache.profiles.end())
+        it = cache.profiles.insert(key, key == PROPHOTO ? createRommLinearProfile() : createSrgbLinearProfile());
     return it.value();
 }
 

@@ -85,9 +85,24 @@ ensure_print_queue() {
 
 # The sanitizers' settings for a build made with -DBRELVO_SANITIZE=ON: stop at the first error with a
 # stack trace; leaks that are by design, or inside the system's libraries, are listed with their
-# reasons in tools/sanitizer-suppressions.txt.
+# reasons in tools/sanitizer-suppressions.txt. Allocations record their stacks with the frame-pointer
+# unwinder: the slow unwinder deadlocks in the GCC runtime when the OpenGL driver's JIT registers code.
+# Mesa's OpenGL driver is unloaded when the X display closes, before the leak check, and what it keeps
+# for the process would then be reported from a module without a name, which no suppression can match:
+# preloading the driver keeps it mapped (the preload comes before the sanitizer runtime, so the runtime's
+# check of the library order is turned off).
 sanitizer_environment() {
-    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0}"
+    local driver
+    for driver in /usr/lib/*/dri/swrast_dri.so; do
+        if [ -e "$driver" ]; then
+            export LD_PRELOAD="$driver${LD_PRELOAD:+:$LD_PRELOAD}"
+        fi
+    done
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:verify_asan_link_order=0}"
+    # The OpenCL runtime sets this variable when it starts, on whichever thread first asks for a device;
+    # adding a variable moves the environment while other threads read it, which the sanitizer's
+    # allocator turns into a crash. Already set, it is only replaced in place.
+    export HWLOC_PLUGINS_PATH=/dev/null
     export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
     export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$ROOT/tools/sanitizer-suppressions.txt:print_suppressions=0}"
 }

@@ -7,20 +7,31 @@ LayerItemAdd::LayerItemAdd(MultiLayer *layer, LayerItemPtr item)
     : Command(true)
     , m_layer(layer)
     , m_item(item)
+    , m_added(layer && layer->indexOfItem(item) >= 0)
 {
     setText(QStringLiteral("Add item to %1").arg(layer->displayName()));
 }
 
+LayerItemAdd::~LayerItemAdd()
+{
+    if (!m_added)
+        delete m_item;
+}
+
 void LayerItemAdd::undo()
 {
-    if (m_layer)
-        m_layer->removeItem(m_item);
+    if (!m_layer)
+        return;
+    m_layer->removeItem(m_item);
+    m_added = m_layer->indexOfItem(m_item) >= 0;
 }
 
 void LayerItemAdd::redo()
 {
-    if (m_layer)
-        m_layer->appendItem(m_item);
+    if (!m_layer)
+        return;
+    m_layer->appendItem(m_item);
+    m_added = m_layer->indexOfItem(m_item) >= 0;
 }
 
 } // namespace Commands

@@ -10,11 +10,12 @@ namespace Project {
 namespace Commands {
 
 // Appends an item to a multi-item layer and makes it current. Undo takes it out again; the item
-// stays alive, so redo appends the same object.
+// stays alive, so redo appends the same object. While the item is out of the layer the command owns it.
 class LayerItemAdd : public Command
 {
 public:
     LayerItemAdd(MultiLayer *layer, LayerItemPtr item);
+    ~LayerItemAdd() override;
 
     void undo() override;
     void redo() override;
@@ -24,6 +25,7 @@ public:
 private:
     QPointer<MultiLayer> m_layer;
     LayerItemPtr m_item;
+    bool m_added = false;
 };
 
 } // namespace Commands

@@ -11,6 +11,12 @@ LayerItemRemove::LayerItemRemove(MultiLayer *layer, LayerItemPtr item)
     setText(QStringLiteral("Remove item from %1").arg(layer->displayName()));
 }
 
+LayerItemRemove::~LayerItemRemove()
+{
+    if (m_removed)
+        delete m_item;
+}
+
 void LayerItemRemove::undo()
 {
     if (!m_layer || !m_removed)

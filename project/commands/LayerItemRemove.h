@@ -11,11 +11,12 @@ namespace Commands {
 
 // Takes an item out of a multi-item layer. Undo appends it again at the end of the list and makes
 // it current. A layer keeps its last item, so a removal may not happen: undo then leaves the layer
-// alone instead of adding the item a second time.
+// alone instead of adding the item a second time. While the item is out of the layer the command owns it.
 class LayerItemRemove : public Command
 {
 public:
     LayerItemRemove(MultiLayer *layer, LayerItemPtr item);
+    ~LayerItemRemove() override;
 
     void undo() override;
     void redo() override;

@@ -137,10 +137,12 @@ Project::Effects::Effect *EffectFactory::create(const QString &effectId)
 
 QStandardItemModel *EffectFactory::effectsModel()
 {
-    if (m_model && m_model->rowCount() > 0)
+    // One model for the process: an empty one made before the plug-ins were found may already be shown,
+    // so it is filled in place.
+    if (!m_model)
+        m_model = new QStandardItemModel();
+    if (m_model->rowCount() > 0)
         return m_model;
-    // An earlier empty model may still be shown somewhere: it is left alone, not deleted.
-    m_model = new QStandardItemModel();
     const QMap<QString, QJsonObject> &metadata = pluginMetadata();
     for (auto it = metadata.constBegin(); it != metadata.constEnd(); ++it) {
         const QString iid = it.value().value(QStringLiteral("IID")).toString();

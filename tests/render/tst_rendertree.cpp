@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <memory>
 
 // A layer of any kind with what the snapshot reads of the kinds: the colour of solid and text
 // layers and the text layer's rendered image.
@@ -448,6 +449,8 @@ void TestRenderTree::diff()
     QFETCH(QString, expected);
 
     RenderTreeFixture fixture;
+    // What an edit takes out of the document is the caller's to free.
+    std::unique_ptr<QObject> removed;
     const RenderTree older(&fixture.project);
     switch (edit) {
     case 1: fixture.b->setOpacity(0.5f); break;
@@ -469,9 +472,15 @@ void TestRenderTree::diff()
     case 14: fixture.project.setCanvasSize(QSize(800, 500), false); break;
     case 15: fixture.a->newTextureId(); break;
     case 16: fixture.b->setEffectsDisplayMode(Project::Layer::Disable); break;
-    case 17: fixture.b->removeEffect(fixture.effect); break;
+    case 17:
+        fixture.b->removeEffect(fixture.effect);
+        removed.reset(fixture.effect);
+        break;
     case 18: fixture.b->addEffect(renderTreeTestEffect(QStringLiteral("com.tallux.brelvo.effects.New")), 0); break;
-    case 19: fixture.project.removeLayer(fixture.b); break;
+    case 19:
+        fixture.project.removeLayer(fixture.b);
+        removed.reset(fixture.b);
+        break;
     case 20: fixture.b->setName(QStringLiteral("Renamed")); break;
     default: break;
     }

@@ -1,5 +1,5 @@
-// Starts the crash handler, then crashes: "segv" by writing through a null pointer, "abort" by
-// aborting. Any other argument exits with status 2 without crashing.
+// Starts the crash handler, then crashes: "segv" by writing to a page that may not be touched, "abort"
+// by aborting. Any other argument exits with status 2 without crashing.
 
 #include "app/Constants.h"
 #include "app/CrashHandler.h"
@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 int main(int argc, char *argv[])
@@ -31,8 +32,12 @@ int main(int argc, char *argv[])
     // The log is written on its own thread: let the start-up lines out before the crash.
     App::LoggerThread::instance().flush();
     if (how == QLatin1String("segv")) {
-        volatile int *nowhere = nullptr;
-        *nowhere = 1;
+        // A mapped page without access rather than a null pointer: the undefined-behaviour checks of the
+        // sanitizer build would stop a null write before it reached the handler.
+        void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED)
+            return 3;
+        *static_cast<volatile int *>(page) = 1;
     } else if (how == QLatin1String("abort")) {
         std::abort();
     }
