@@ -106,9 +106,14 @@ bool ProgramSession::click(const QString &qaid)
         qWarning() << "no widget" << qaid << m_client.lastError();
         return false;
     }
+    return clickObject(oid);
+}
+
+bool ProgramSession::clickObject(const QString &oid)
+{
     const QJsonObject reply = request(QStringLiteral("widget_click"), {{QStringLiteral("oid"), oid}, {QStringLiteral("mouseButton"), 1}});
     if (reply.contains(QStringLiteral("errName")) || !m_client.lastError().isEmpty()) {
-        qWarning() << "click on" << qaid << "failed:" << reply << m_client.lastError();
+        qWarning() << "click on" << oid << "failed:" << reply << m_client.lastError();
         return false;
     }
     return true;
@@ -130,25 +135,88 @@ bool ProgramSession::chooseMenuEntry(const QString &buttonQaid, const QString &m
     if (!click(buttonQaid))
         return false;
     const QString menu = find(menuQaid);
-    if (menu.isEmpty())
-        return false;
+    return !menu.isEmpty() && chooseFromMenu(menu, entry);
+}
+
+bool ProgramSession::chooseDropdownOption(const QString &dropdownOid, const QString &option)
+{
+    // The dropdown box's own parts: the button that opens its menu, and the menu.
+    const QString button = findIn(dropdownOid, QStringLiteral("selected-item"));
+    const QString menu = findIn(dropdownOid, QStringLiteral("items-menu"));
+    return !button.isEmpty() && !menu.isEmpty() && clickObject(button) && chooseFromMenu(menu, option);
+}
+
+bool ProgramSession::chooseFromMenu(const QString &menuOid, const QString &entry)
+{
     // The entry can only be clicked once the menu is on screen.
-    if (!QTest::qWaitFor([&] {
-            return request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), menu}})
-                .value(QStringLiteral("visible")).toBool();
-        }, 10000))
+    if (!QTest::qWaitFor([&] { return objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); }, 10000))
         return false;
-    const QJsonArray items = request(QStringLiteral("menu_items"), {{QStringLiteral("oid"), menu}})
+    const QJsonArray items = request(QStringLiteral("menu_items"), {{QStringLiteral("oid"), menuOid}})
                                  .value(QStringLiteral("items")).toArray();
     for (const QJsonValue &item : items) {
         const QJsonObject pair = item.toObject();
         if (pair.contains(entry)) {
             return !request(QStringLiteral("action_click"),
-                            {{QStringLiteral("oid"), menu}, {QStringLiteral("actionId"), pair.value(entry).toString()}})
+                            {{QStringLiteral("oid"), menuOid}, {QStringLiteral("actionId"), pair.value(entry).toString()}})
                         .contains(QStringLiteral("errName"));
         }
     }
+    qWarning() << "no menu entry" << entry << "in" << items;
     return false;
+}
+
+QString ProgramSession::findPath(const QString &path, int timeoutMs)
+{
+    QString oid;
+    const bool found = QTest::qWaitFor([&] {
+        oid = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), path}}).value(QStringLiteral("oid")).toString();
+        return !oid.isEmpty();
+    }, timeoutMs);
+    if (!found)
+        qWarning() << "no widget at" << path;
+    return oid;
+}
+
+QString ProgramSession::findIn(const QString &rootOid, const QString &qaid, int timeoutMs)
+{
+    QString oid;
+    const bool found = QTest::qWaitFor([&] {
+        oid = request(QStringLiteral("widget_by_qaid"), {{QStringLiteral("qaid"), qaid}, {QStringLiteral("oid"), rootOid}})
+                  .value(QStringLiteral("oid")).toString();
+        return !oid.isEmpty();
+    }, timeoutMs);
+    if (!found)
+        qWarning() << "no widget" << qaid << "inside" << rootOid;
+    return oid;
+}
+
+QJsonObject ProgramSession::objectProperties(const QString &oid)
+{
+    return request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), oid}});
+}
+
+bool ProgramSession::setObjectProperties(const QString &oid, const QJsonObject &properties)
+{
+    const QJsonObject reply = request(QStringLiteral("object_set_properties"),
+                                      {{QStringLiteral("oid"), oid}, {QStringLiteral("properties"), properties}});
+    return !reply.contains(QStringLiteral("errName")) && m_client.lastError().isEmpty();
+}
+
+bool ProgramSession::typeText(const QString &oid, const QString &text, bool clear)
+{
+    const QJsonObject reply = request(QStringLiteral("widget_keyclick"),
+                                      {{QStringLiteral("oid"), oid}, {QStringLiteral("text"), text}, {QStringLiteral("clear"), clear}});
+    return !reply.contains(QStringLiteral("errName")) && m_client.lastError().isEmpty();
+}
+
+QStringList ProgramSession::viewTexts(const QString &viewOid)
+{
+    QStringList texts;
+    const QJsonArray items = request(QStringLiteral("model_items"), {{QStringLiteral("oid"), viewOid}})
+                                 .value(QStringLiteral("items")).toArray();
+    for (const QJsonValue &item : items)
+        texts.append(item.toObject().value(QStringLiteral("value")).toString());
+    return texts;
 }
 
 QString ProgramSession::findModal(int timeoutMs)

@@ -68,12 +68,27 @@ public:
     bool clickViewItem(const QString &viewQaid, int row, const QString &itemPath = QString());
     // The current project's document as the project file holds it, as compact JSON text.
     QString projectDocument();
+    // The object id of the widget at the object path, waiting until it exists.
+    QString findPath(const QString &path, int timeoutMs = 10000);
+    // The object id of the widget carrying the automation id inside the widget with the object id.
+    QString findIn(const QString &rootOid, const QString &qaid, int timeoutMs = 10000);
+    bool clickObject(const QString &oid);
+    QJsonObject objectProperties(const QString &oid);
+    bool setObjectProperties(const QString &oid, const QJsonObject &properties);
+    // Types the text as key presses into the widget, emptying a line edit or spin box first when asked.
+    bool typeText(const QString &oid, const QString &text, bool clear = false);
+    // Opens the dropdown box with the object id and chooses the option with that text.
+    bool chooseDropdownOption(const QString &dropdownOid, const QString &option);
+    // The texts of the rows of the item view with the object id, in row order.
+    QStringList viewTexts(const QString &viewOid);
 
     AutomationClient &client() { return m_client; }
 
 private:
     QJsonObject request(const QString &action, QJsonObject parameters = QJsonObject());
     QString findModal(int timeoutMs);
+    // Chooses the entry with that text in a menu that is opening.
+    bool chooseFromMenu(const QString &menuOid, const QString &entry);
     QString findChildPath(const QString &oid, const std::function<bool(const QString &, const QJsonObject &)> &match);
 
     QString m_home;

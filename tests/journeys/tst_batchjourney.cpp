@@ -1,0 +1,314 @@
+// A batch export as a user runs it: two layers with several contents each, two outputs set up in
+// the export tab, a whole run checked file by file, and a second run stopped halfway.
+#include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+
+const QString tabs = QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::");
+const QString contentPanel = tabs + QStringLiteral("editTab::controlsSplitter::toolWidget::toolsScroller::qt_scrollarea_viewport::"
+                                                   "toolsScrollArea::contentWidget");
+const QString outputPanel = tabs + QStringLiteral("exportTab::exportScroller::qt_scrollarea_viewport::exportScrollArea::outputWidget");
+const QString exportControls = tabs + QStringLiteral("exportTab::exportControls");
+const QString exportProgress = tabs + QStringLiteral("exportTab::exportProgress");
+const QString tabToggle = QStringLiteral("MainWindow::pages::edit::ribbon::outputActions::tabToggleButton");
+
+struct Content
+{
+    QString name;
+    QColor colour;
+};
+
+const QStringList addedTexts{QStringLiteral("Autumn"), QStringLiteral("Winter")};
+const QList<Content> images{{QStringLiteral("red"), QColor(200, 40, 40)},
+                            {QStringLiteral("green"), QColor(40, 180, 60)},
+                            {QStringLiteral("blue"), QColor(30, 60, 210)}};
+
+QString outputField(int output, const QString &field)
+{
+    return outputPanel + QStringLiteral("::contents::contentsInner::OutputItem") + (output ? QStringLiteral("-%1").arg(output) : QString())
+           + QStringLiteral("::outputContent::") + field;
+}
+
+// The files of the folder, by name.
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// The dominant channel of a flat area tells which of the three images it shows, whatever the profile.
+int dominantChannel(const QColor &colour)
+{
+    const int values[] = {colour.red(), colour.green(), colour.blue()};
+    return int(std::max_element(values, values + 3) - values);
+}
+
+// exiftool's view of every file in the folders: file name to its tags.
+QMap<QString, QJsonObject> embeddedTags(const QStringList &folders)
+{
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"), QStringList{QStringLiteral("-j"), QStringLiteral("-ProfileDescription"),
+                                                           QStringLiteral("-ImageWidth"), QStringLiteral("-ImageHeight")}
+                                                   + folders);
+    exiftool.waitForFinished(60000);
+    QMap<QString, QJsonObject> tags;
+    for (const QJsonValue &entry : QJsonDocument::fromJson(exiftool.readAllStandardOutput()).array()) {
+        const QJsonObject object = entry.toObject();
+        tags.insert(QFileInfo(object.value(QStringLiteral("SourceFile")).toString()).fileName(), object);
+    }
+    return tags;
+}
+
+} // namespace
+
+class BatchJourney : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void twoOutputsOverTwoLayersThenAnInterruptedRun();
+
+private:
+    // The steps, each leaving the window where the next one starts.
+    void buildLayers();
+    void setUpOutputs();
+    void checkWholeRun();
+    void interruptSecondRun();
+
+    bool chooseOption(int output, const QString &field, const QString &option)
+    {
+        return m_program->chooseDropdownOption(m_program->findPath(outputField(output, field)), option);
+    }
+    bool typeFolder(int output, const QString &folder)
+    {
+        return m_program->typeText(m_program->findPath(outputField(output, QStringLiteral("inputDirectory::QLineEdit"))), folder, true);
+    }
+    QString countText() { return m_program->objectProperties(m_program->findPath(exportControls + QStringLiteral("::exportCountLabel")))
+                              .value(QStringLiteral("text")).toString(); }
+
+    QString m_home;
+    QString m_tiffFolder;
+    QString m_pngFolder;
+    QString m_imageLayer;
+    QString m_textLayer;
+    std::unique_ptr<ProgramSession> m_program;
+};
+
+void BatchJourney::initTestCase()
+{
+    m_home = TestSupport::testRoot() + QStringLiteral("/batch");
+    QDir(m_home).removeRecursively();
+    QDir().mkpath(m_home);
+    for (const Content &image : images) {
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(image.colour);
+        QVERIFY(picture.save(m_home + QLatin1Char('/') + image.name + QStringLiteral(".png")));
+    }
+    m_tiffFolder = m_home + QStringLiteral("/tiff");
+    m_pngFolder = m_home + QStringLiteral("/png");
+}
+
+void BatchJourney::twoOutputsOverTwoLayersThenAnInterruptedRun()
+{
+    m_program.reset(new ProgramSession(m_home));
+    QVERIFY2(m_program->start(), "the program did not start with its automation server");
+    buildLayers();
+    if (QTest::currentTestFailed())
+        return;
+    setUpOutputs();
+    if (QTest::currentTestFailed())
+        return;
+    checkWholeRun();
+    if (QTest::currentTestFailed())
+        return;
+    interruptSecondRun();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(m_program->click(QStringLiteral("edit-page__back-to-home")));
+    QVERIFY(m_program->answerMessageBox(QStringLiteral("No")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_program->currentPage(), 0, journeyStepTimeoutMs);
+    QVERIFY(m_program->quit());
+}
+
+void BatchJourney::buildLayers()
+{
+    ProgramSession &program = *m_program;
+    // A new project from the first image; a single image is no batch yet, so the export tab numbers
+    // the files and does not let the pattern change.
+    program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), m_home + QStringLiteral("/red.png")}});
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    const QString filename = program.findPath(outputField(0, QStringLiteral("inputFilename")));
+    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(filename).value(QStringLiteral("enabled")).toBool(), journeyStepTimeoutMs);
+    QCOMPARE(program.objectProperties(program.findIn(filename, QStringLiteral("selected-item"))).value(QStringLiteral("text")).toString(),
+             QStringLiteral("Export number only"));
+    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+
+    // The other two images join the image layer through the content panel's file dialog.
+    const QString addContent = program.findPath(contentPanel + QStringLiteral("::header::addButton"));
+    QVERIFY(program.clickObject(addContent));
+    QVERIFY(program.answerFileDialog(QStringLiteral("\"%1/green.png\" \"%1/blue.png\"").arg(m_home)));
+    QVERIFY(!program.findPath(contentPanel + QStringLiteral("::contents::ContentImageList::ContentImageItem-2"), journeyStepTimeoutMs).isEmpty());
+
+    // A text layer above it, and two more texts typed into the rows the content panel adds for them.
+    QVERIFY(program.click(QStringLiteral("edit-page__add-text-layer")));
+    QVERIFY(!program.findPath(contentPanel + QStringLiteral("::contents::ContentTextList::ContentTextItem"), journeyStepTimeoutMs).isEmpty());
+    for (int row = 1; row <= addedTexts.size(); ++row) {
+        QVERIFY(program.clickObject(addContent));
+        const QString editor = program.findPath(contentPanel + QStringLiteral("::contents::ContentTextList::ContentTextItem-%1::input_text").arg(row),
+                                                journeyStepTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(editor).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
+        QVERIFY(program.setObjectProperties(editor, {{QStringLiteral("plainText"), addedTexts.at(row - 1)}}));
+    }
+
+    // The layer list shows the text layer on top; the file names carry the names it shows.
+    const QStringList layers = program.viewTexts(program.find(QStringLiteral("edit-page__layer-list")));
+    QCOMPARE(layers.size(), 2);
+    m_textLayer = layers.at(0);
+    m_imageLayer = layers.at(1);
+    QVERIFY(program.waitForRenderIdle());
+}
+
+void BatchJourney::setUpOutputs()
+{
+    ProgramSession &program = *m_program;
+    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QTRY_COMPARE_WITH_TIMEOUT(countText(), QStringLiteral("9 images will be exported (9 items to 1 output format)"), journeyStepTimeoutMs);
+    // Two layers of several contents each: the pattern is the user's again.
+    QVERIFY(program.objectProperties(program.findPath(outputField(0, QStringLiteral("inputFilename")))).value(QStringLiteral("enabled")).toBool());
+
+    // The project's first output becomes a TIFF in ROMM RGB, the added one a PNG in Adobe RGB.
+    QVERIFY(chooseOption(0, QStringLiteral("inputFormat"), QStringLiteral("TIFF")));
+    QVERIFY(chooseOption(0, QStringLiteral("inputEmbedColorProfile"), QStringLiteral("ROMM RGB")));
+    QVERIFY(chooseOption(0, QStringLiteral("inputFilename"), QStringLiteral("Layer name with Content number, Export number")));
+    QVERIFY(typeFolder(0, m_tiffFolder));
+    QVERIFY(program.clickObject(program.findPath(outputPanel + QStringLiteral("::header::addButton"))));
+    QVERIFY(!program.findPath(outputField(1, QStringLiteral("inputFormat"))).isEmpty());
+    QVERIFY(chooseOption(1, QStringLiteral("inputFormat"), QStringLiteral("PNG")));
+    QVERIFY(chooseOption(1, QStringLiteral("inputEmbedColorProfile"), QStringLiteral("Adobe RGB (1998)")));
+    QVERIFY(chooseOption(1, QStringLiteral("inputFilename"), QStringLiteral("Layer name with Content name/number")));
+    QVERIFY(typeFolder(1, m_pngFolder));
+    QTRY_COMPARE_WITH_TIMEOUT(countText(), QStringLiteral("18 images will be exported (9 items to 2 output formats)"), journeyStepTimeoutMs);
+}
+
+void BatchJourney::checkWholeRun()
+{
+    ProgramSession &program = *m_program;
+    QVERIFY(program.clickObject(program.findPath(exportControls + QStringLiteral("::exportStartButton"))));
+    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("BatchCompletedDialog"), journeyStepTimeoutMs);
+    const QStringList summary = program.modalTexts();
+    QVERIFY2(summary.contains(QStringLiteral("18 of 18 items successfully exported to")), qPrintable(summary.join(QLatin1Char('|'))));
+    QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
+
+    // The combinations in the order of the run: the image layer, lowest in the list, changes fastest,
+    // and every combination goes to the TIFF output first. Eighteen jobs number with three digits;
+    // content numbers take two (one digit for the count, plus one).
+    QStringList expectedTiff;
+    QStringList expectedPng;
+    QMap<QString, int> pngImage;
+    int sequence = 0;
+    for (int text = 0; text <= addedTexts.size(); ++text) {
+        const QString textPart = m_textLayer + QStringLiteral("0%1").arg(text);
+        for (int image = 0; image < images.size(); ++image) {
+            expectedTiff << QStringLiteral("%1-%2%3-%4.tiff")
+                                .arg(++sequence, 3, 10, QLatin1Char('0'))
+                                .arg(m_imageLayer, QStringLiteral("0%1").arg(image), textPart);
+            expectedPng << QStringLiteral("%1-%2%3-%4.png")
+                               .arg(++sequence, 3, 10, QLatin1Char('0'))
+                               .arg(m_imageLayer, images.at(image).name, textPart);
+            pngImage.insert(expectedPng.last(), image);
+        }
+    }
+    expectedTiff.sort();
+    expectedPng.sort();
+    QCOMPARE(filesIn(m_tiffFolder), expectedTiff);
+    QCOMPARE(filesIn(m_pngFolder), expectedPng);
+
+    const QMap<QString, QJsonObject> tags = embeddedTags({m_tiffFolder, m_pngFolder});
+    QCOMPARE(tags.size(), 18);
+    for (auto entry = tags.constBegin(); entry != tags.constEnd(); ++entry) {
+        const bool tiff = entry.key().endsWith(QStringLiteral(".tiff"));
+        QCOMPARE(entry.value().value(QStringLiteral("ProfileDescription")).toString(),
+                 tiff ? QStringLiteral("ROMM RGB") : QStringLiteral("Adobe RGB (1998)"));
+        QCOMPARE(entry.value().value(QStringLiteral("ImageWidth")).toInt(), 400);
+        QCOMPARE(entry.value().value(QStringLiteral("ImageHeight")).toInt(), 300);
+    }
+    // Each PNG shows the image its name gives, away from the text in the middle.
+    for (auto entry = pngImage.constBegin(); entry != pngImage.constEnd(); ++entry) {
+        const QImage png(m_pngFolder + QLatin1Char('/') + entry.key());
+        QVERIFY2(!png.isNull(), qPrintable(entry.key()));
+        QCOMPARE(dominantChannel(png.pixelColor(8, 8)), dominantChannel(images.at(entry.value()).colour));
+    }
+}
+
+void BatchJourney::interruptSecondRun()
+{
+    ProgramSession &program = *m_program;
+    // The first run's files move aside so that the second writes afresh into new folders.
+    QVERIFY(QDir().rename(m_tiffFolder, m_home + QStringLiteral("/first-tiff")));
+    QVERIFY(QDir().rename(m_pngFolder, m_home + QStringLiteral("/first-png")));
+
+    // Larger outputs make a run long enough to stop while it is under way.
+    for (int output : {0, 1}) {
+        QVERIFY(chooseOption(output, QStringLiteral("QWidget::inputSize"), QStringLiteral("Fit into letterbox")));
+        QVERIFY(program.setObjectProperties(program.findPath(outputField(output, QStringLiteral("QWidget::inputSizeWidth::ScrollBlockedQSpinBox"))),
+                                            {{QStringLiteral("value"), 2400}}));
+        QVERIFY(program.setObjectProperties(program.findPath(outputField(output, QStringLiteral("QWidget::inputSizeHeight::ScrollBlockedQSpinBox"))),
+                                            {{QStringLiteral("value"), 1800}}));
+    }
+
+    const QString bar = program.findPath(exportProgress + QStringLiteral("::widget_2::exportProgressBar"));
+    const QString stop = program.findPath(exportProgress + QStringLiteral("::exportStopButton"));
+    QVERIFY(program.clickObject(program.findPath(exportControls + QStringLiteral("::exportStartButton"))));
+    // The bar still shows the last run until this one starts.
+    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(program.findPath(exportProgress)).value(QStringLiteral("visible")).toBool(),
+                             journeyStepTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(bar).value(QStringLiteral("value")).toInt() >= 3, journeyStepTimeoutMs);
+    QVERIFY(program.clickObject(stop));
+
+    // The window leaves the running state and shows the count again; a stopped run has no summary.
+    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(program.findPath(exportControls)).value(QStringLiteral("visible")).toBool(),
+                             journeyStepTimeoutMs);
+    QVERIFY(!program.objectProperties(program.findPath(exportProgress)).value(QStringLiteral("visible")).toBool());
+    QCOMPARE(countText(), QStringLiteral("18 images will be exported (9 items to 2 output formats)"));
+    // The bar keeps the count of jobs done when the stop took effect.
+    const int stoppedAt = program.objectProperties(bar).value(QStringLiteral("value")).toInt();
+    QVERIFY2(stoppedAt < 18, "the run ended before it could be stopped");
+
+    // Exports already under way finish; then the folders stay as they are, with whole files only.
+    QStringList written;
+    int unchanged = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 const QStringList now = filesIn(m_tiffFolder) + filesIn(m_pngFolder);
+                                 unchanged = now == written ? unchanged + 1 : 0;
+                                 written = now;
+                                 return unchanged >= 10;
+                             }()),
+                             journeyStepTimeoutMs);
+    QVERIFY(program.modalClassName(1000).isEmpty());
+    // Jobs still waiting for their turn never start: at most those the pool was running can add a file.
+    QVERIFY2(written.size() >= stoppedAt && written.size() <= stoppedAt + QThread::idealThreadCount(),
+             qPrintable(QStringLiteral("%1 files after a stop at %2: %3").arg(written.size()).arg(stoppedAt).arg(written.join(QLatin1Char('|')))));
+    for (const QString &name : written)
+        QVERIFY2(!name.contains(QStringLiteral(".part")), qPrintable(name));
+    const QMap<QString, QJsonObject> tags = embeddedTags({m_tiffFolder, m_pngFolder});
+    QCOMPARE(tags.size(), written.size());
+    for (const QJsonObject &file : tags) {
+        QCOMPARE(file.value(QStringLiteral("ImageWidth")).toInt(), 2400);
+        QCOMPARE(file.value(QStringLiteral("ImageHeight")).toInt(), 1800);
+    }
+    for (const QString &name : filesIn(m_pngFolder))
+        QVERIFY2(!QImage(m_pngFolder + QLatin1Char('/') + name).isNull(), qPrintable(name));
+}
+
+BRELVO_TEST_MAIN_WITH(QApplication, BatchJourney)
+#include "tst_batchjourney.moc"
