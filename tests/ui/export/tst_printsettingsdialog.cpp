@@ -1,6 +1,7 @@
 // The print dialog on the print service's PDF queue: what the user sets is what lands on paper,
 // read back from the PDF file with the PDF tools.
 #include "project/export/DestinationPrint.h"
+#include "tests/support/PrintedPdfs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
 #include "ui/export/PrintPreviewWidget.h"
@@ -14,8 +15,6 @@
 #include "project/Project.h"
 
 #include <QApplication>
-#include <QDateTime>
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -27,49 +26,16 @@
 #include <QScopeGuard>
 #include <QtTest>
 
-#include <pwd.h>
-#include <unistd.h>
-
 namespace {
 
-const QString queue = QStringLiteral("PDF");
+const QString queue = PrintedPdfs::queueName();
 const QColor testColour(20, 160, 90);
-
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
-// Where the PDF queue puts the jobs of this user: the "PDF" folder of the user's home.
-QString outputFolder()
-{
-    const passwd *user = getpwuid(getuid());
-    return QString::fromLocal8Bit(user ? user->pw_dir : "/root") + QStringLiteral("/PDF");
-}
 
 QPixmap solidCanvas(int width, int height)
 {
     QPixmap canvas(width, height);
     canvas.fill(testColour);
     return canvas;
-}
-
-// Bounding box of the pixels within a few levels of the colour.
-QRect colouredArea(const QImage &image, const QColor &colour, int tolerance = 6)
-{
-    QRect area;
-    for (int y = 0; y < image.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAbs(qRed(line[x]) - colour.red()) <= tolerance && qAbs(qGreen(line[x]) - colour.green()) <= tolerance
-                && qAbs(qBlue(line[x]) - colour.blue()) <= tolerance)
-                area |= QRect(x, y, 1, 1);
-        }
-    }
-    return area;
 }
 
 void typeInto(DoubleSpinBox *box, const QString &text)
@@ -86,52 +52,7 @@ class TestPrintSettingsDialog : public QObject
 {
     Q_OBJECT
 
-    QDateTime m_started;
-    QStringList m_seen;
-
-    // Waits for the next PDF that lands in the queue's folder.
-    QString waitForPdf()
-    {
-        QString found;
-        const bool landed = QTest::qWaitFor(
-            [&]() {
-                const QFileInfoList files = QDir(outputFolder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
-                for (const QFileInfo &file : files) {
-                    // Written whole once the queue has no job left.
-                    if (file.lastModified() >= m_started.addSecs(-1) && !m_seen.contains(file.filePath())
-                        && run(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue}).trimmed().isEmpty()) {
-                        found = file.filePath();
-                        return true;
-                    }
-                }
-                return false;
-            },
-            60000);
-        if (landed)
-            m_seen.append(found);
-        return found;
-    }
-
-    static int pageCount(const QString &pdf)
-    {
-        return QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt();
-    }
-
-    static QSizeF pagePoints(const QString &pdf)
-    {
-        const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"))
-                                                  .match(run(QStringLiteral("pdfinfo"), {pdf}));
-        return QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
-    }
-
-    static QImage rasterise(const QString &pdf, int dpi)
-    {
-        const QString base = TestSupport::testRoot() + QStringLiteral("/page");
-        QFile::remove(base + QStringLiteral(".png"));
-        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
-                                                       QStringLiteral("-singlefile"), pdf, base});
-        return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
-    }
+    PrintedPdfs m_pdfs;
 
 private slots:
     void initTestCase()
@@ -139,13 +60,6 @@ private slots:
         if (QPrinterInfo::printerInfo(queue).isNull())
             QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
                   "'source tools/common.sh; ensure_print_queue' first.");
-        m_started = QDateTime::currentDateTime();
-    }
-
-    void cleanupTestCase()
-    {
-        for (const QString &pdf : qAsConst(m_seen))
-            QFile::remove(pdf);
     }
 
     void centredA4PrintLandsWhereThePlacementSays()
@@ -187,8 +101,8 @@ private slots:
         QTest::mouseClick(dialog.showMarginsInput(), Qt::LeftButton);
         QTest::qWait(200);
         const QImage preview = dialog.preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRect page = colouredArea(preview, Qt::white, 0);
-        const QRect image = colouredArea(preview, testColour);
+        const QRect page = PrintedPdfs::colouredArea(preview, Qt::white, 0);
+        const QRect image = PrintedPdfs::colouredArea(preview, testColour);
         QVERIFY(page.isValid() && image.isValid());
         const QRectF previewRelative((image.x() - page.x()) / double(page.width()), (image.y() - page.y()) / double(page.height()),
                                      image.width() / double(page.width()), image.height() / double(page.height()));
@@ -199,18 +113,18 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
-        const QString pdf = waitForPdf();
+        const QString pdf = m_pdfs.waitForNext();
         QVERIFY2(!pdf.isEmpty(), "no PDF landed");
-        QCOMPARE(pageCount(pdf), 1);
-        const QSizeF points = pagePoints(pdf);
+        QCOMPARE(PrintedPdfs::pageCount(pdf), 1);
+        const QSizeF points = PrintedPdfs::pagePoints(pdf);
         QVERIFY2(qAbs(points.width() - 595.28) < 1 && qAbs(points.height() - 841.89) < 1, qPrintable(QString::number(points.width())));
-        const QString images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        const QString images = PrintedPdfs::run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
         QVERIFY2(QRegularExpression(QStringLiteral("\\n\\s+1\\s+0\\s+image\\s+1200\\s+1800\\s.*\\s300\\s+300\\s")).match(images).hasMatch(),
                  qPrintable(images));
 
         // Rasterised at 254 dpi one pixel is 0.1 mm: the image within 1 mm, its colour within 2 levels.
-        const QImage raster = rasterise(pdf, 254);
-        const QRect landed = colouredArea(raster, testColour);
+        const QImage raster = PrintedPdfs::rasterise(pdf, 254, TestSupport::testRoot());
+        const QRect landed = PrintedPdfs::colouredArea(raster, testColour);
         QVERIFY2(qAbs(landed.x() * 0.1 - left) <= 1 && qAbs(landed.y() * 0.1 - top) <= 1,
                  qPrintable(QStringLiteral("%1 %2").arg(landed.x()).arg(landed.y())));
         QVERIFY(qAbs(landed.width() * 0.1 - imageWidthMm) <= 1 && qAbs(landed.height() * 0.1 - imageHeightMm) <= 1);
@@ -281,14 +195,14 @@ private slots:
             QCOMPARE(dialog.warningLabel()->text(), QStringLiteral("Image overlaps printer margins; some clipping may occur."));
 
         QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
-        const QString pdf = waitForPdf();
+        const QString pdf = m_pdfs.waitForNext();
         QVERIFY(!pdf.isEmpty());
-        QCOMPARE(pageCount(pdf), copies);
+        QCOMPARE(PrintedPdfs::pageCount(pdf), copies);
         // The sheet is A4 in the tray's direction; a landscape page prints turned on it.
-        const QSizeF points = pagePoints(pdf);
+        const QSizeF points = PrintedPdfs::pagePoints(pdf);
         QVERIFY(qAbs(points.width() - 595.28) < 1 && qAbs(points.height() - 841.89) < 1);
         if (!clipped) {
-            const QRect landed = colouredArea(rasterise(pdf, 20), testColour);
+            const QRect landed = PrintedPdfs::colouredArea(PrintedPdfs::rasterise(pdf, 20, TestSupport::testRoot()), testColour);
             QCOMPARE(landed.height() > landed.width(), landscape);
         }
     }

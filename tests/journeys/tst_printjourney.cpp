@@ -1,0 +1,101 @@
+// Printing as a user does it: the print settings dialog opened from the window, the canvas placed
+// by hand on the page, and the page that the print service's PDF queue writes read back.
+#include "tests/journeys/ProgramSession.h"
+#include "tests/support/PrintedPdfs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+
+namespace {
+
+const QString settings = QStringLiteral("MainWindow::PrintSettingsDialog::contents::widget_settings::");
+const QColor canvasColour(20, 160, 90);
+
+} // namespace
+
+class PrintJourney : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void canvasPlacedByHandLandsThereOnThePage();
+
+private:
+    bool setLength(ProgramSession &program, const QString &input, double millimetres)
+    {
+        return program.setObjectProperties(program.findPath(settings + input + QStringLiteral("::ScrollBlockedDoubleSpinBox")),
+                                           {{QStringLiteral("value"), millimetres}});
+    }
+
+    PrintedPdfs m_pdfs;
+};
+
+void PrintJourney::canvasPlacedByHandLandsThereOnThePage()
+{
+    if (!PrintedPdfs::queueExists())
+        QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
+              "'source tools/common.sh; ensure_print_queue' first.");
+    const QString home = TestSupport::testRoot() + QStringLiteral("/print");
+    QDir().mkpath(home);
+    QImage canvas(600, 400, QImage::Format_RGB32);
+    canvas.fill(canvasColour);
+    QVERIFY(canvas.save(home + QStringLiteral("/canvas.png")));
+
+    ProgramSession program(home);
+    QVERIFY2(program.start(), "the program did not start with its automation server");
+    program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), home + QStringLiteral("/canvas.png")}});
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+
+    // The print button renders the canvas for print and opens the settings with it.
+    QVERIFY(program.click(QStringLiteral("edit-page__print")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("PrintSettingsDialog"), journeyStepTimeoutMs);
+    QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("input_printer")), PrintedPdfs::queueName()));
+    QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("QWidget::input_pageSize")), QStringLiteral("A4")));
+    QVERIFY(program.clickObject(program.findPath(settings + QStringLiteral("QWidget::QWidget::btn_portrait"))));
+
+    // 100 mm wide, its corner 30 mm from the left edge of the paper and 40 mm from the top.
+    const QString scaleToFit = program.findPath(settings + QStringLiteral("QWidget::QWidget-2::input_scaleToFit"));
+    QVERIFY(program.clickObject(scaleToFit));
+    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(scaleToFit).value(QStringLiteral("checked")).toBool(), journeyStepTimeoutMs);
+    QVERIFY(setLength(program, QStringLiteral("QWidget::QWidget-3::input_scaleWidth"), 100));
+    const QString positionAuto = program.findPath(settings + QStringLiteral("QWidget::QWidget-4::input_posAuto"));
+    QVERIFY(program.clickObject(positionAuto));
+    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(positionAuto).value(QStringLiteral("checked")).toBool(), journeyStepTimeoutMs);
+    QVERIFY(setLength(program, QStringLiteral("QWidget::QWidget-5::input_posX"), 30));
+    QVERIFY(setLength(program, QStringLiteral("QWidget::QWidget-5::input_posY"), 40));
+    const QString heightInput = program.findPath(settings + QStringLiteral("QWidget::QWidget-3::input_scaleHeight::ScrollBlockedDoubleSpinBox"));
+    QCOMPARE(qRound(program.objectProperties(heightInput).value(QStringLiteral("value")).toDouble()), 67);
+
+    QVERIFY(program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_print"))));
+    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(1000).isEmpty(), journeyStepTimeoutMs);
+
+    const QString pdf = m_pdfs.waitForNext();
+    QVERIFY2(!pdf.isEmpty(), "no PDF landed");
+    QCOMPARE(PrintedPdfs::pageCount(pdf), 1);
+    const QSizeF points = PrintedPdfs::pagePoints(pdf);
+    QVERIFY2(qAbs(points.width() - 595.28) < 1 && qAbs(points.height() - 841.89) < 1,
+             qPrintable(QStringLiteral("page of %1 x %2 points").arg(points.width()).arg(points.height())));
+    // At 254 dpi one pixel is 0.1 mm: the canvas within 1 mm of where it was placed, at its colour.
+    const QImage page = PrintedPdfs::rasterise(pdf, 254, home);
+    const QRect landed = PrintedPdfs::colouredArea(page, canvasColour);
+    const QRectF millimetres(landed.x() * 0.1, landed.y() * 0.1, landed.width() * 0.1, landed.height() * 0.1);
+    QVERIFY2(qAbs(millimetres.x() - 30) <= 1 && qAbs(millimetres.y() - 40) <= 1 && qAbs(millimetres.width() - 100) <= 1
+                 && qAbs(millimetres.height() - 100.0 * 400 / 600) <= 1,
+             qPrintable(QStringLiteral("the canvas landed at %1, %2 mm, %3 x %4 mm")
+                            .arg(millimetres.x()).arg(millimetres.y()).arg(millimetres.width()).arg(millimetres.height())));
+    const QColor middle = page.pixelColor(landed.center());
+    QVERIFY2(qAbs(middle.red() - canvasColour.red()) <= 3 && qAbs(middle.green() - canvasColour.green()) <= 3
+                 && qAbs(middle.blue() - canvasColour.blue()) <= 3,
+             qPrintable(middle.name()));
+
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    QVERIFY(program.answerMessageBox(QStringLiteral("No")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QVERIFY(program.quit());
+}
+
+BRELVO_TEST_MAIN_WITH(QApplication, PrintJourney)
+#include "tst_printjourney.moc"
