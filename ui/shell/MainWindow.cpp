@@ -111,6 +111,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -2000,8 +2001,15 @@ void MainWindow::updateBatchOutputs()
     Project::Project *project = currentProject();
     if (!project)
         return;
+    // Batch mode (numbered files, the pattern locked) is for a project without content variations:
+    // its item count is then no more than its image and text layers, each showing its one item. Solid
+    // and adjustment layers hold no items, so they do not count, or a solid background would take the
+    // file names from the variations of the layers above it.
+    const QList<LayerPtr> layers = project->layers();
+    const auto contentLayers = std::count_if(layers.begin(), layers.end(), [](LayerPtr layer) { return layer->isMulti(); });
+    const bool batchMode = contentLayers >= project->itemCount();
     for (Project::Export::BatchOutput *output : project->batchOutputs())
-        output->setBatchMode(project->layerCount() >= project->itemCount());
+        output->setBatchMode(batchMode);
 }
 
 void MainWindow::showBatchTab()

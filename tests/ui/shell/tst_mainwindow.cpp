@@ -1,6 +1,9 @@
 #include "app/Application.h"
 #include "project/Project.h"
 #include "project/SolidLayer.h"
+#include "project/TextLayer.h"
+#include "project/TextLayerItem.h"
+#include "project/export/BatchOutput.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/ActionController.h"
 #include "ui/shell/MainWindow.h"
@@ -40,6 +43,8 @@ class MainWindowTest : public QObject
 private slots:
     void screensEnableTheirCommands();
     void closingAnUnchangedProjectGoesHome();
+    void exportTabLocksFileNamesWithoutVariations_data();
+    void exportTabLocksFileNamesWithoutVariations();
 
 private:
     static App::Application *application() { return static_cast<App::Application *>(QCoreApplication::instance()); }
@@ -111,6 +116,47 @@ void MainWindowTest::closingAnUnchangedProjectGoesHome()
     QVERIFY(!window.openProject(QString()));
     QVERIFY(!window.openImage(QString()));
     QVERIFY(!application()->currentProject());
+}
+
+void MainWindowTest::exportTabLocksFileNamesWithoutVariations_data()
+{
+    // Layers from the top: "S" a solid layer, a digit a text layer with that many texts.
+    QTest::addColumn<QString>("layers");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("solid") << "S" << true;
+    QTest::newRow("one text") << "1" << true;
+    QTest::newRow("single texts over a solid") << "11S" << true;
+    QTest::newRow("two texts") << "2" << false;
+    QTest::newRow("two texts over a solid") << "2S" << false;
+    QTest::newRow("three texts over two solids") << "3SS" << false;
+}
+
+void MainWindowTest::exportTabLocksFileNamesWithoutVariations()
+{
+    QFETCH(QString, layers);
+    QFETCH(bool, locked);
+    MainWindow window;
+    window.newProject();
+    Project::Project *project = application()->currentProject();
+    for (const QChar kind : layers) {
+        if (kind == QLatin1Char('S')) {
+            project->addLayer(new Project::SolidLayer(project), project->layerCount());
+            continue;
+        }
+        auto *text = new Project::TextLayer(QStringLiteral("a"), project);
+        for (int item = 1; item < kind.digitValue(); ++item)
+            text->appendItem(new Project::TextLayerItem(QStringLiteral("b"), text));
+        project->addLayer(text, project->layerCount());
+    }
+    Project::Export::BatchOutput *output = project->batchOutputs().first();
+    const QString pattern = QStringLiteral("{sequence}-{content.name}");
+    output->setFilenamePattern(pattern);
+
+    window.showBatchTab();
+    QCOMPARE(output->batchMode(), locked);
+    QCOMPARE(output->filenamePattern(), locked ? QStringLiteral("{sequence}") : pattern);
+    window.showEditTab();
+    QVERIFY(window.closeProject(false));
 }
 
 BRELVO_TEST_MAIN_WITH(MainWindowTestApplication, MainWindowTest)
