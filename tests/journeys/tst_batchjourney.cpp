@@ -1,5 +1,5 @@
 // A batch export as a user runs it: two layers with several contents each, two outputs set up in
-// the export tab, a whole run checked file by file, and a second run stopped halfway.
+// the export tab, a whole run checked file by file, and a second run stopped under way.
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,7 +27,7 @@ struct Content
     QColor colour;
 };
 
-const QStringList addedTexts{QStringLiteral("Autumn"), QStringLiteral("Winter")};
+const QStringList addedTexts{QStringLiteral("Spring"), QStringLiteral("Summer"), QStringLiteral("Autumn"), QStringLiteral("Winter")};
 const QList<Content> images{{QStringLiteral("red"), QColor(200, 40, 40)},
                             {QStringLiteral("green"), QColor(40, 180, 60)},
                             {QStringLiteral("blue"), QColor(30, 60, 210)}};
@@ -159,7 +159,7 @@ void BatchJourney::buildLayers()
     QVERIFY(program.answerFileDialog(QStringLiteral("\"%1/green.png\" \"%1/blue.png\"").arg(m_home)));
     QVERIFY(!program.findPath(contentPanel + QStringLiteral("::contents::ContentImageList::ContentImageItem-2"), journeyStepTimeoutMs).isEmpty());
 
-    // A text layer above it, and two more texts typed into the rows the content panel adds for them.
+    // A text layer above it, and four more texts typed into the rows the content panel adds for them.
     QVERIFY(program.click(QStringLiteral("edit-page__add-text-layer")));
     QVERIFY(!program.findPath(contentPanel + QStringLiteral("::contents::ContentTextList::ContentTextItem"), journeyStepTimeoutMs).isEmpty());
     for (int row = 1; row <= addedTexts.size(); ++row) {
@@ -182,7 +182,7 @@ void BatchJourney::setUpOutputs()
 {
     ProgramSession &program = *m_program;
     QVERIFY(program.clickObject(program.findPath(tabToggle)));
-    QTRY_COMPARE_WITH_TIMEOUT(countText(), QStringLiteral("9 images will be exported (9 items to 1 output format)"), journeyStepTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(countText(), QStringLiteral("15 images will be exported (15 items to 1 output format)"), journeyStepTimeoutMs);
     // Two layers of several contents each: the pattern is the user's again.
     QVERIFY(program.objectProperties(program.findPath(outputField(0, QStringLiteral("inputFilename")))).value(QStringLiteral("enabled")).toBool());
 
@@ -197,7 +197,7 @@ void BatchJourney::setUpOutputs()
     QVERIFY(chooseOption(1, QStringLiteral("inputEmbedColorProfile"), QStringLiteral("Adobe RGB (1998)")));
     QVERIFY(chooseOption(1, QStringLiteral("inputFilename"), QStringLiteral("Layer name with Content name/number")));
     QVERIFY(typeFolder(1, m_pngFolder));
-    QTRY_COMPARE_WITH_TIMEOUT(countText(), QStringLiteral("18 images will be exported (9 items to 2 output formats)"), journeyStepTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(countText(), QStringLiteral("30 images will be exported (15 items to 2 output formats)"), journeyStepTimeoutMs);
 }
 
 void BatchJourney::checkWholeRun()
@@ -206,11 +206,11 @@ void BatchJourney::checkWholeRun()
     QVERIFY(program.clickObject(program.findPath(exportControls + QStringLiteral("::exportStartButton"))));
     QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("BatchCompletedDialog"), journeyStepTimeoutMs);
     const QStringList summary = program.modalTexts();
-    QVERIFY2(summary.contains(QStringLiteral("18 of 18 items successfully exported to")), qPrintable(summary.join(QLatin1Char('|'))));
+    QVERIFY2(summary.contains(QStringLiteral("30 of 30 items successfully exported to")), qPrintable(summary.join(QLatin1Char('|'))));
     QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
 
     // The combinations in the order of the run: the image layer, lowest in the list, changes fastest,
-    // and every combination goes to the TIFF output first. Eighteen jobs number with three digits;
+    // and every combination goes to the TIFF output first. Thirty jobs number with three digits;
     // content numbers take two (one digit for the count, plus one).
     QStringList expectedTiff;
     QStringList expectedPng;
@@ -234,7 +234,7 @@ void BatchJourney::checkWholeRun()
     QCOMPARE(filesIn(m_pngFolder), expectedPng);
 
     const QMap<QString, QJsonObject> tags = embeddedTags({m_tiffFolder, m_pngFolder});
-    QCOMPARE(tags.size(), 18);
+    QCOMPARE(tags.size(), 30);
     for (auto entry = tags.constBegin(); entry != tags.constEnd(); ++entry) {
         const bool tiff = entry.key().endsWith(QStringLiteral(".tiff"));
         QCOMPARE(entry.value().value(QStringLiteral("ProfileDescription")).toString(),
@@ -272,17 +272,19 @@ void BatchJourney::interruptSecondRun()
     // The bar still shows the last run until this one starts.
     QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(program.findPath(exportProgress)).value(QStringLiteral("visible")).toBool(),
                              journeyStepTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(bar).value(QStringLiteral("value")).toInt() >= 3, journeyStepTimeoutMs);
+    // Stopped once the first job is counted: the click takes a moment to land while the window
+    // follows the run, and the run goes on meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(bar).value(QStringLiteral("value")).toInt() >= 1, journeyStepTimeoutMs);
     QVERIFY(program.clickObject(stop));
 
     // The window leaves the running state and shows the count again; a stopped run has no summary.
     QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(program.findPath(exportControls)).value(QStringLiteral("visible")).toBool(),
                              journeyStepTimeoutMs);
     QVERIFY(!program.objectProperties(program.findPath(exportProgress)).value(QStringLiteral("visible")).toBool());
-    QCOMPARE(countText(), QStringLiteral("18 images will be exported (9 items to 2 output formats)"));
+    QCOMPARE(countText(), QStringLiteral("30 images will be exported (15 items to 2 output formats)"));
     // The bar keeps the count of jobs done when the stop took effect.
     const int stoppedAt = program.objectProperties(bar).value(QStringLiteral("value")).toInt();
-    QVERIFY2(stoppedAt < 18, "the run ended before it could be stopped");
+    QVERIFY2(stoppedAt < 30, "the run ended before it could be stopped");
 
     // Exports already under way finish; then the folders stay as they are, with whole files only.
     QStringList written;
