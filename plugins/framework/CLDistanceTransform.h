@@ -23,7 +23,7 @@ public:
     cl_mem columnSeeds() const { return m_columnSeeds.buffer(); }
 
     // Per pixel the least (scaleX * dx)^2 + (scaleY * dy)^2 over all seeds into squaredDistances(),
-    // INFINITY when there are none; the seed buffers are overwritten. The scales must be positive.
+    // INFINITY when there are none; the row seeds' buffer is overwritten. The scales must be positive.
     void compute(float scaleX, float scaleY);
     // Until compute() runs, the caller may use this buffer (width x height floats) for work of its own.
     cl_mem squaredDistances() const { return m_distance.buffer(); }
