@@ -78,20 +78,32 @@ void ProjectCache::load()
     m_table.clear();
     QFile file(filePath());
     if (!file.open(QIODevice::ReadOnly)) {
+        m_index.clear();
         LOG_WARNING("core_project-cache") << QStringLiteral("Cannot read data file.");
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject() || !document.object().contains(QStringLiteral("entries"))) {
-        LOG_WARNING("core_project-cache") << QStringLiteral("Cache data file format incorrect.");
-        return;
+    const QByteArray bytes = file.readAll();
+    // The home page reloads the index each time it opens, mostly unchanged: the same text gives the
+    // same entries, so only the project files' dates are read again.
+    if (m_index.isEmpty() || bytes != m_index.bytes) {
+        m_index.clear();
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        if (!document.isObject() || !document.object().contains(QStringLiteral("entries"))) {
+            LOG_WARNING("core_project-cache") << QStringLiteral("Cache data file format incorrect.");
+            return;
+        }
+        const QJsonArray entries = document.object().value(QStringLiteral("entries")).toArray();
+        for (const QJsonValue &value : entries)
+            m_index.entries.append(ProjectCacheEntry::fromJson(value.toObject()));
+        m_index.bytes = bytes;
+    } else {
+        for (ProjectCacheEntry &entry : m_index.entries)
+            entry.readFileDates();
     }
-    const QJsonArray entries = document.object().value(QStringLiteral("entries")).toArray();
-    for (const QJsonValue &value : entries) {
-        const ProjectCacheEntry entry = ProjectCacheEntry::fromJson(value.toObject());
+    for (const ProjectCacheEntry &entry : qAsConst(m_index.entries))
         m_table.insert(entry.key, entry);
-    }
-    LOG_INFO("core_project-cache") << QStringLiteral("Existing cache loaded,") << entries.size() << QStringLiteral("entries.");
+    LOG_INFO("core_project-cache") << QStringLiteral("Existing cache loaded,") << m_index.entries.size()
+                                   << QStringLiteral("entries.");
     emit cacheUpdated();
 }
 

@@ -3,6 +3,7 @@
 #include "app/ProjectCacheEntry.h"
 #include "app/ProjectCacheWorker.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -59,7 +60,21 @@ public slots:
     void removeDeletedProjects();
 
 private:
+    // The index file as last read and its entries in file order.
+    struct Index
+    {
+        QByteArray bytes;
+        QList<ProjectCacheEntry> entries;
+        bool isEmpty() const { return bytes.isEmpty(); }
+        void clear()
+        {
+            bytes.clear();
+            entries.clear();
+        }
+    };
+
     QHash<QString, ProjectCacheEntry> m_table;
+    Index m_index;
     std::shared_ptr<ImageCache> m_imageCache;
     ProjectCacheWorker *m_worker = nullptr;
 };

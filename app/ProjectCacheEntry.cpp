@@ -33,12 +33,19 @@ ProjectCacheEntry ProjectCacheEntry::fromJson(const QJsonObject &json)
     entry.path = json.value(QStringLiteral("path")).toString();
     entry.hidden = json.value(QStringLiteral("hidden")).toBool(false);
     entry.opened = QDateTime::fromString(json.value(QStringLiteral("opened")).toString(), Qt::TextDate);
-    const QFileInfo info(entry.path);
-    if (!entry.path.isEmpty() && info.exists()) {
-        entry.created = info.birthTime();
-        entry.modified = info.lastModified();
-    }
+    entry.readFileDates();
     return entry;
+}
+
+void ProjectCacheEntry::readFileDates()
+{
+    created = QDateTime();
+    modified = QDateTime();
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.exists()) {
+        created = info.birthTime();
+        modified = info.lastModified();
+    }
 }
 
 ProjectCacheEntry ProjectCacheEntry::fromProject(const QString &key, const QString &filePath, const QString &name,

@@ -34,6 +34,8 @@ public:
     QJsonObject toJson() const;
     // created and modified come from the file system; they stay invalid when the file is gone.
     static ProjectCacheEntry fromJson(const QJsonObject &json);
+    // Reads created and modified from the file system again, as fromJson does.
+    void readFileDates();
     // The entry of a project open in the program; its thumbnail replaces the cached one.
     static ProjectCacheEntry fromProject(const QString &key, const QString &filePath, const QString &name,
                                          const QPixmap &thumbnail, ImageCache *imageCache);
