@@ -84,6 +84,13 @@ void Benchmark::waitForFinished() const
         QThread::msleep(250);
 }
 
+void Benchmark::stop()
+{
+    m_stepTimer.stop();
+    m_stepName.clear();
+    m_finished = true;
+}
+
 void Benchmark::renderFinished(RenderResultPtr result)
 {
     if (m_testName.isEmpty() || m_finished.load() || !result)

@@ -42,8 +42,11 @@ public:
 
     // Starts the test case: testName names the image "<testName>.jpg" of the test image folder.
     void start(Project::Project *project, const QString &testName);
-    // Returns once the script has ended; meant for a pool thread.
+    // Returns once the script has ended or was stopped; meant for a pool thread.
     void waitForFinished() const;
+    // Ends the run where it is: no further step runs and the waiting returns. The program calls
+    // it when it quits, so that no pool thread waits for the run and holds the program up.
+    void stop();
     bool isFinished() const { return m_finished.load(); }
     QList<BenchmarkTestResult> results() const { return m_results; }
 

@@ -26,28 +26,43 @@ class BenchmarkJourney : public QObject
 
 private slots:
     void commandLineBenchmarkPrintsItsResults();
+    void quittingDuringTheBenchmarkEndsTheProgram();
+
+private:
+    // Writes the six test images into the documents folder of a run whose home is the folder;
+    // returns their sizes by case name.
+    static QMap<QString, QSize> writeTestImages(const QString &home);
 };
 
-void BenchmarkJourney::commandLineBenchmarkPrintsItsResults()
+QMap<QString, QSize> BenchmarkJourney::writeTestImages(const QString &home)
 {
-    const QString home = TestSupport::testRoot() + QStringLiteral("/benchmark");
-    // The documents folder of a run whose home is this folder.
     const QString folder = home + QStringLiteral("/Documents/Test Images/");
-    QVERIFY(QDir().mkpath(folder));
+    QDir().mkpath(folder);
     QMap<QString, QSize> sizes;
     for (const QString &name : BenchmarkTestImages::caseNames()) {
         const QSize size = BenchmarkTestImages::imageSize(name) / testImageReduction;
         QString error;
-        QVERIFY2(BenchmarkTestImages::writeImage(folder + name + QStringLiteral(".jpg"), size, &error), qPrintable(error));
+        if (!BenchmarkTestImages::writeImage(folder + name + QStringLiteral(".jpg"), size, &error)) {
+            qWarning().noquote() << error;
+            return {};
+        }
         sizes.insert(name, size);
     }
+    return sizes;
+}
+
+void BenchmarkJourney::commandLineBenchmarkPrintsItsResults()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/benchmark");
+    const QMap<QString, QSize> sizes = writeTestImages(home);
+    QCOMPARE(sizes.size(), BenchmarkTestImages::caseNames().size());
 
     ProgramSession program(home);
     program.keepStandardOutputApart();
     QElapsedTimer clock;
     clock.start();
     QVERIFY2(program.start({QStringLiteral("--benchmark")}), "the program did not start with its automation server");
-    const bool finished = program.process().waitForFinished(benchmarkGuardMs + 30000);
+    const bool finished = program.process().waitForFinished(benchmarkGuardMs + 20000);
     const qint64 elapsed = clock.elapsed();
     const QString output = QString::fromUtf8(program.process().readAllStandardOutput());
     const QString errors = QString::fromLocal8Bit(program.process().readAllStandardError());
@@ -84,6 +99,17 @@ void BenchmarkJourney::commandLineBenchmarkPrintsItsResults()
             QVERIFY2(milliseconds.value(step) > 0.0, qPrintable(name + QStringLiteral(": no figures for ") + step));
         }
     }
+}
+
+// Quitting while a run waits for its renders ends the program at once, as the start-up guard's
+// quit must: nothing may keep waiting for a benchmark that will never go on.
+void BenchmarkJourney::quittingDuringTheBenchmarkEndsTheProgram()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/quit");
+    QCOMPARE(writeTestImages(home).size(), BenchmarkTestImages::caseNames().size());
+    ProgramSession program(home);
+    QVERIFY2(program.start({QStringLiteral("--benchmark")}), "the program did not start with its automation server");
+    QVERIFY2(program.quit(), "the program did not end after quitting");
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, BenchmarkJourney)

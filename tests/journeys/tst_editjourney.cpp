@@ -2,10 +2,11 @@
 // masks and effects travel through the display's clipboard as a user moves them with the
 // window's Copy and Paste keys, and the receiving project's history undoes every paste back to
 // the document it opened with and redoes them all again.
+// The asset notifications must come before the project class's name shadows the namespace's.
 #include "project/AssetNotifications.h"
-#include "project/Project.h"
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
+#include "project/Project.h"
 #include "project/SolidLayer.h"
 #include "project/masks/AreaMask.h"
 #include "tests/journeys/ProgramSession.h"

@@ -2274,6 +2274,9 @@ void MainWindow::runSingleBenchmark(const QStringList &testCase, int index, cons
 {
     auto *benchmark = new Benchmark(resultList);
     connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen, benchmark, &Benchmark::renderFinished);
+    // The application waits for its pool threads when it ends; the one waiting for this run must
+    // not wait for ever (the start-up guard's quit, or the user's, comes in the middle of a run).
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, benchmark, &Benchmark::stop);
     benchmark->start(currentProject(), testCase.at(index));
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, benchmark, index, testCase] {
