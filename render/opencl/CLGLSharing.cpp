@@ -229,25 +229,40 @@ cl_int CLGLSharing::release(cl_command_queue queue, cl_mem image)
     if (!gl)
         return CL_INVALID_GL_OBJECT;
 
-    QByteArray pixels(qsizetype(copy->size.width()) * copy->size.height() * copy->bytesPerPixel, Qt::Uninitialized);
     const size_t origin[3] = {0, 0, 0};
     const size_t region[3] = {size_t(copy->size.width()), size_t(copy->size.height()), 1};
-    // Blocking: the read waits for every kernel queued before it that writes the image.
-    const cl_int status =
-        clEnqueueReadImage(queue, image, CL_TRUE, origin, region, 0, 0, pixels.data(), 0, nullptr, nullptr);
-    if (status != CL_SUCCESS)
+    // The texture is filled straight from the mapped image (a driver working in host memory maps
+    // the image in place); blocking, the map waits for every kernel queued before it that writes
+    // the image.
+    size_t rowPitch = 0;
+    cl_int status = CL_SUCCESS;
+    void *mapped = clEnqueueMapImage(queue, image, CL_TRUE, CL_MAP_READ, origin, region, &rowPitch, nullptr, 0,
+                                     nullptr, nullptr, &status);
+    if (!mapped)
         return status;
 
     QOpenGLFunctions *functions = gl->functions();
     GLint unpackAlignment = 4;
+    GLint unpackRowLength = 0;
     functions->glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+    functions->glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpackRowLength);
     functions->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    functions->glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rowPitch / size_t(copy->bytesPerPixel)));
     functions->glBindTexture(GL_TEXTURE_2D, copy->texture);
     functions->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, copy->size.width(), copy->size.height(), copy->glFormat,
-                               copy->glType, pixels.constData());
+                               copy->glType, mapped);
+    functions->glPixelStorei(GL_UNPACK_ROW_LENGTH, unpackRowLength);
     functions->glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
     // Another context (the GUI's) draws the texture next: it must be complete before that.
     functions->glFinish();
+    cl_event unmapped = nullptr;
+    status = clEnqueueUnmapMemObject(queue, image, mapped, 0, nullptr, &unmapped);
+    if (status == CL_SUCCESS) {
+        status = clWaitForEvents(1, &unmapped);
+        clReleaseEvent(unmapped);
+    }
+    if (status != CL_SUCCESS)
+        return status;
     m_copies.erase(copy);
     return CL_SUCCESS;
 }
