@@ -4,6 +4,7 @@
 #include "automation/WidgetLocatorContext.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -18,8 +19,11 @@ Qt::MouseButtons dragNDropHeldButtons(QEvent::Type type)
     return type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
 }
 
+// The system cursor is put where each event happens, as a user's hand would move it: widgets that
+// ask where the cursor is (hover tests, eye-droppers) find it at the event.
 void dragNDropPost(QWidget *widget, QEvent::Type type, const QPoint &position, const QPoint &screenPosition)
 {
+    QCursor::setPos(screenPosition);
     QCoreApplication::postEvent(widget, new QMouseEvent(type, position, screenPosition, Qt::LeftButton,
                                                         dragNDropHeldButtons(type), Qt::NoModifier));
 }
@@ -74,11 +78,14 @@ void DragNDropResponse::step(int call)
     case 0:
         m_source->repaint();
         m_destination->repaint();
+        m_sourceScreenPosition = m_source->mapToGlobal(m_sourcePosition);
+        m_destinationScreenPosition = m_destination->mapToGlobal(m_destinationPosition);
+        // The cursor is put on the source first, as a user's hand would be: widgets that ask where
+        // the cursor is when the press comes (what lies under it, hover states) find it there.
+        QCursor::setPos(m_sourceScreenPosition);
         setStepInterval(100);
         break;
     case 1:
-        m_sourceScreenPosition = m_source->mapToGlobal(m_sourcePosition);
-        m_destinationScreenPosition = m_destination->mapToGlobal(m_destinationPosition);
         dragNDropPost(m_source, QEvent::MouseButtonPress, m_sourcePosition, m_sourceScreenPosition);
         m_pressPending = true;
         break;

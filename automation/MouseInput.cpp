@@ -19,8 +19,11 @@ bool mouseInputPost(const QPointer<QWidget> &widget, QEvent::Type type, const QP
     const bool ran = GuiThread::run([&]() {
         if (!widget)
             return;
-        QCoreApplication::postEvent(widget.data(), new QMouseEvent(type, position, screenPosition, button, button,
-                                                                   Qt::NoModifier));
+        // As the window system does, a widget that grabbed the mouse receives the input wherever it is.
+        QWidget *grabber = QWidget::mouseGrabber();
+        QWidget *receiver = grabber ? grabber : widget.data();
+        const QPoint local = grabber ? grabber->mapFromGlobal(screenPosition) : position;
+        QCoreApplication::postEvent(receiver, new QMouseEvent(type, local, screenPosition, button, button, Qt::NoModifier));
         delivered = true;
     });
     return ran && delivered;

@@ -9,7 +9,8 @@ class QWidget;
 
 // Simulated mouse input of the automation commands. Both functions may run on a pool thread:
 // they glide the system cursor to the point and sleep between events there, and touch the widget
-// only on the GUI thread. A widget that is gone meanwhile receives nothing.
+// only on the GUI thread. A widget that is gone meanwhile receives nothing; while a widget has grabbed
+// the mouse, the events go to that widget instead, at the same place on the screen.
 
 // Blocks the calling thread for at least 100 ms.
 void mouseClick(const QPointer<QWidget> &widget, const QPoint &position, Qt::MouseButton button);

@@ -303,7 +303,8 @@ QtJson::JsonObject Player::widget_click(QtJson::JsonObject command)
     QPoint point;
     const QtJson::JsonObject error = onWidget<QWidget>(command, [&](WidgetLocatorContext<QWidget> &context) {
         widget = context.widget;
-        point = context.widget->rect().center();
+        const QVariant position = command.value(QStringLiteral("pos"));
+        point = position.isValid() ? parsePosition(position.toString()) : context.widget->rect().center();
         return QtJson::JsonObject();
     });
     if (!error.isEmpty())
@@ -550,7 +551,7 @@ QtJson::JsonObject Player::graphicsitems(QtJson::JsonObject command)
             if (!item->parentItem())
                 topLevel.append(item);
         QtJson::JsonObject reply;
-        collectGraphicsItems(topLevel, context.id, reply);
+        collectGraphicsItems(topLevel, context.widget, context.id, reply);
         return reply;
     });
 }

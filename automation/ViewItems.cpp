@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QGraphicsItem>
 #include <QGraphicsObject>
+#include <QGraphicsView>
 #include <QStringList>
 
 void collectModelItems(QAbstractItemModel *model, QtJson::JsonObject &map, const QModelIndex &parent,
@@ -73,18 +74,22 @@ QModelIndex findModelIndex(QAbstractItemModel *model, const QString &itemPath, i
     return model->hasIndex(row, column, parent) ? model->index(row, column, parent) : QModelIndex();
 }
 
-void collectGraphicsItems(const QList<QGraphicsItem *> &items, const QString &viewId, QtJson::JsonObject &map)
+void collectGraphicsItems(const QList<QGraphicsItem *> &items, const QGraphicsView *view, const QString &viewId,
+                          QtJson::JsonObject &map)
 {
     QVariantList list;
     for (QGraphicsItem *item : items) {
         QtJson::JsonObject description;
         description.insert(QStringLiteral("gid"), quint64(reinterpret_cast<quintptr>(item)));
         description.insert(QStringLiteral("viewid"), viewId);
+        const QPoint centre = view->mapFromScene(item->sceneBoundingRect().center());
+        description.insert(QStringLiteral("viewpos"), QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y()));
+        description.insert(QStringLiteral("visible"), item->isVisible());
         if (QGraphicsObject *object = item->toGraphicsObject()) {
             description.insert(QStringLiteral("classes"), classNamesOf(object->metaObject()));
             description.insert(QStringLiteral("objectname"), object->objectName());
         }
-        collectGraphicsItems(item->childItems(), viewId, description);
+        collectGraphicsItems(item->childItems(), view, viewId, description);
         list.append(description);
     }
     map.insert(QStringLiteral("items"), list);

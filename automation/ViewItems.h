@@ -8,6 +8,7 @@
 
 class QAbstractItemModel;
 class QGraphicsItem;
+class QGraphicsView;
 
 // The descriptions of model items and graphics items that automation replies carry, and the
 // lookup of a model item by its place. Call these on the GUI thread.
@@ -22,5 +23,8 @@ void describeModelItem(QAbstractItemModel *model, QtJson::JsonObject &map, const
 QString modelItemPath(const QModelIndex &index);
 // The item at (row, column) under the parent that itemPath names; invalid when there is none.
 QModelIndex findModelIndex(QAbstractItemModel *model, const QString &itemPath, int row, int column);
-// Sets map["items"] to the descriptions of the items, each with its children under "items".
-void collectGraphicsItems(const QList<QGraphicsItem *> &items, const QString &viewId, QtJson::JsonObject &map);
+// Sets map["items"] to the descriptions of the items of the view, each with its children under "items".
+// An item's "viewpos" is the centre of its bounding rectangle in the view's viewport as "x,y", the
+// form the drag and click commands take, and "visible" says whether it is shown.
+void collectGraphicsItems(const QList<QGraphicsItem *> &items, const QGraphicsView *view, const QString &viewId,
+                          QtJson::JsonObject &map);

@@ -386,6 +386,28 @@ private Q_SLOTS:
         QCOMPARE(clicked.size(), button == 1 ? 1 : 0);
     }
 
+    // A click at a given point; while another widget holds the mouse grab, that widget gets the
+    // click at the same place on the screen, as the window system would hand it over.
+    void widgetClickAtPointAndToTheGrabber()
+    {
+        m_buttonLog.entries.clear();
+        QCOMPARE(on("button", {{"action", "widget_click"}, {"mouseButton", 1}, {"pos", "3,4"}}), QJsonObject());
+        QTRY_COMPARE(m_buttonLog.entries.size(), 2);
+        QCOMPARE(m_buttonLog.entries.at(1).position, QPoint(3, 4));
+
+        CommandsEventLog grabberLog;
+        m_edit->installEventFilter(&grabberLog);
+        m_buttonLog.entries.clear();
+        m_edit->grabMouse();
+        QCOMPARE(on("button", {{"action", "widget_click"}, {"mouseButton", 1}, {"pos", "3,4"}}), QJsonObject());
+        QTRY_COMPARE(grabberLog.entries.size(), 2);
+        m_edit->releaseMouse();
+        m_edit->removeEventFilter(&grabberLog);
+        QCOMPARE(m_buttonLog.entries.size(), 0);
+        QCOMPARE(grabberLog.entries.at(0).type, QEvent::MouseButtonPress);
+        QCOMPARE(grabberLog.entries.at(1).position, m_edit->mapFromGlobal(m_button->mapToGlobal(QPoint(3, 4))));
+    }
+
     void contextMenu()
     {
         QSignalSpy requested(m_context, &QWidget::customContextMenuRequested);
@@ -702,6 +724,10 @@ private Q_SLOTS:
         QCOMPARE(text.value("objectname").toString(), QStringLiteral("text"));
         QCOMPARE(text.value("classes").toArray().first().toString(), QStringLiteral("QGraphicsTextItem"));
         QCOMPARE(text.value("items").toArray(), QJsonArray());
+        // The place of an item in the viewport, as the click and drag commands take it.
+        const QPoint pressCentre = m_graphicsView->mapFromScene(m_pressItem->sceneBoundingRect().center());
+        QCOMPARE(press.value("viewpos").toString(), QStringLiteral("%1,%2").arg(pressCentre.x()).arg(pressCentre.y()));
+        QCOMPARE(press.value("visible").toBool(), true);
 
         const QJsonObject properties = run({{"action", "gitem_properties"}, {"oid", viewId}, {"gid", text.value("gid")}});
         QCOMPARE(properties.value("objectName").toString(), QStringLiteral("text"));

@@ -29,6 +29,8 @@ public:
         Qt::MouseButtons buttons;
         int key;
         Qt::KeyboardModifiers modifiers;
+        // Where the system cursor was when the event arrived.
+        QPoint cursor;
     };
     QList<Entry> entries;
 
@@ -41,14 +43,14 @@ public:
         for (auto it = entries.rbegin(); it != entries.rend(); ++it)
             if (it->type == type)
                 return *it;
-        return Entry{QEvent::None, QPoint(), Qt::NoButton, Qt::NoButton, 0, Qt::NoModifier};
+        return Entry{QEvent::None, QPoint(), Qt::NoButton, Qt::NoButton, 0, Qt::NoModifier, QPoint()};
     }
     Entry first(QEvent::Type type) const
     {
         for (const Entry &entry : entries)
             if (entry.type == type)
                 return entry;
-        return Entry{QEvent::None, QPoint(), Qt::NoButton, Qt::NoButton, 0, Qt::NoModifier};
+        return Entry{QEvent::None, QPoint(), Qt::NoButton, Qt::NoButton, 0, Qt::NoModifier, QPoint()};
     }
 
 protected:
@@ -59,13 +61,13 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove: {
             auto *mouse = static_cast<QMouseEvent *>(event);
-            entries.append({event->type(), mouse->pos(), mouse->button(), mouse->buttons(), 0, mouse->modifiers()});
+            entries.append({event->type(), mouse->pos(), mouse->button(), mouse->buttons(), 0, mouse->modifiers(), QCursor::pos()});
             break;
         }
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             auto *key = static_cast<QKeyEvent *>(event);
-            entries.append({event->type(), QPoint(), Qt::NoButton, Qt::NoButton, key->key(), key->modifiers()});
+            entries.append({event->type(), QPoint(), Qt::NoButton, Qt::NoButton, key->key(), key->modifiers(), QCursor::pos()});
             break;
         }
         default:
@@ -172,6 +174,9 @@ private Q_SLOTS:
         QCOMPARE(move.position, m_destination->rect().center());
         QCOMPARE(move.buttons, Qt::MouseButtons(Qt::LeftButton));
         QVERIFY(m_sourceLog.count(QEvent::MouseMove) + m_destinationLog.count(QEvent::MouseMove) >= 2);
+        // The system cursor is on the source when the press comes, as a user's would be: widgets
+        // that ask what lies under the cursor find the pressed point.
+        QCOMPARE(press.cursor, m_source->mapToGlobal(press.position));
     }
 
     void dragPositions_data()

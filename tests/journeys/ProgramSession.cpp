@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QtTest/QTest>
@@ -380,6 +381,31 @@ bool ProgramSession::activateWindow()
     }, 10000);
 }
 
+const QString ProgramSession::canvasOverlayPath =
+    QStringLiteral("MainWindow::pages::edit::canvasSplitter::viewerContainer::viewer::Hud:_:View");
+
+QJsonObject ProgramSession::documentJson()
+{
+    return QJsonDocument::fromJson(projectDocument().toUtf8()).object();
+}
+
+bool ProgramSession::activate(const QString &path)
+{
+    const QString oid = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), path}}).value(QStringLiteral("oid")).toString();
+    if (oid.isEmpty() || request(QStringLiteral("widget_activate_focus"), {{QStringLiteral("oid"), oid}}).contains(QStringLiteral("errName")))
+        return false;
+    return QTest::qWaitFor([&] {
+        return request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
+                   .value(QStringLiteral("oid")).toString() == oid;
+    }, 5000);
+}
+
+QString ProgramSession::focusedWidget()
+{
+    return request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
+        .value(QStringLiteral("oid")).toString();
+}
+
 bool ProgramSession::pressKeys(const QString &sequence)
 {
     if (!activateWindow())
@@ -402,4 +428,75 @@ bool ProgramSession::clickViewItem(const QString &viewQaid, int row, const QStri
 QString ProgramSession::projectDocument()
 {
     return callFunction(QStringLiteral("project_document")).value(QStringLiteral("document")).toString();
+}
+
+bool ProgramSession::pressKeysInFocus(const QString &sequence)
+{
+    const QString focus = focusedWidget();
+    return !focus.isEmpty()
+           && !request(QStringLiteral("shortcut"), {{QStringLiteral("oid"), focus}, {QStringLiteral("keysequence"), sequence}})
+                   .contains(QStringLiteral("errName"));
+}
+
+bool ProgramSession::clickModelItem(const QString &qaid, const QString &text)
+{
+    const QString view = find(qaid);
+    if (view.isEmpty())
+        return false;
+    QJsonObject target;
+    const std::function<void(const QJsonArray &)> search = [&](const QJsonArray &items) {
+        for (const QJsonValue &value : items) {
+            const QJsonObject item = value.toObject();
+            if (target.isEmpty() && item.value(QStringLiteral("value")).toString() == text)
+                target = item;
+            search(item.value(QStringLiteral("items")).toArray());
+        }
+    };
+    search(request(QStringLiteral("model_items"), {{QStringLiteral("oid"), view}}).value(QStringLiteral("items")).toArray());
+    return !target.isEmpty()
+           && clickViewItem(qaid, target.value(QStringLiteral("row")).toInt(), target.value(QStringLiteral("itempath")).toString());
+}
+
+QList<ProgramSession::CanvasItem> ProgramSession::canvasItems()
+{
+    const QString view = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), canvasOverlayPath}})
+                             .value(QStringLiteral("oid")).toString();
+    QList<CanvasItem> found;
+    const std::function<void(const QJsonArray &, int)> collect = [&](const QJsonArray &items, int depth) {
+        for (const QJsonValue &value : items) {
+            const QJsonObject item = value.toObject();
+            const QStringList position = item.value(QStringLiteral("viewpos")).toString().split(QLatin1Char(','));
+            found.append({item.value(QStringLiteral("classes")).toArray().first().toString(),
+                          QPoint(position.value(0).toInt(), position.value(1).toInt()),
+                          item.value(QStringLiteral("visible")).toBool(), depth});
+            collect(item.value(QStringLiteral("items")).toArray(), depth + 1);
+        }
+    };
+    if (!view.isEmpty())
+        collect(request(QStringLiteral("graphicsitems"), {{QStringLiteral("oid"), view}}).value(QStringLiteral("items")).toArray(), 0);
+    return found;
+}
+
+bool ProgramSession::clickOnCanvas(const QPoint &point, bool doubleClick)
+{
+    const QString viewport = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), canvasOverlayPath + QStringLiteral("::QWidget")}})
+                                 .value(QStringLiteral("oid")).toString();
+    return !viewport.isEmpty()
+           && !request(QStringLiteral("widget_click"),
+                       {{QStringLiteral("oid"), viewport}, {QStringLiteral("mouseButton"), 1},
+                        {QStringLiteral("pos"), QStringLiteral("%1,%2").arg(point.x()).arg(point.y())},
+                        {QStringLiteral("mouseAction"), doubleClick ? QStringLiteral("doubleclick") : QStringLiteral("click")}})
+                   .contains(QStringLiteral("errName"));
+}
+
+bool ProgramSession::dragOnCanvas(const QPoint &from, const QPoint &to)
+{
+    const QString viewport = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), canvasOverlayPath + QStringLiteral("::QWidget")}})
+                                 .value(QStringLiteral("oid")).toString();
+    return !viewport.isEmpty()
+           && !request(QStringLiteral("drag_n_drop"),
+                       {{QStringLiteral("srcoid"), viewport}, {QStringLiteral("destoid"), viewport},
+                        {QStringLiteral("srcpos"), QStringLiteral("%1,%2").arg(from.x()).arg(from.y())},
+                        {QStringLiteral("destpos"), QStringLiteral("%1,%2").arg(to.x()).arg(to.y())}})
+                   .contains(QStringLiteral("errName"));
 }

@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QJsonObject>
+#include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -81,6 +83,32 @@ public:
     bool chooseDropdownOption(const QString &dropdownOid, const QString &option);
     // The texts of the rows of the item view with the object id, in row order.
     QStringList viewTexts(const QString &viewOid);
+    // The document parsed, for reading its parts; empty when no project is open.
+    QJsonObject documentJson();
+    // Makes the widget at the object path the focused widget of the active window, as a user's
+    // click into it would; typed text and keys then go to it.
+    bool activate(const QString &path);
+    // The object id of the widget that has the keyboard focus.
+    QString focusedWidget();
+    // Presses the key sequence ("Ctrl+A", "Num+Enter") in the focused widget.
+    bool pressKeysInFocus(const QString &sequence);
+    // Clicks the item showing that text in the item view carrying the automation id, searching its
+    // whole tree.
+    bool clickModelItem(const QString &qaid, const QString &text);
+
+    // The canvas overlay: its items as the view shows them (the class of each and the centre of its
+    // box in the overlay's coordinates), and clicks and drags of the mouse at points of it.
+    struct CanvasItem
+    {
+        QString className;
+        QPoint centre;
+        bool visible = false;
+        int depth = 0;
+    };
+    QList<CanvasItem> canvasItems();
+    bool clickOnCanvas(const QPoint &point, bool doubleClick = false);
+    bool dragOnCanvas(const QPoint &from, const QPoint &to);
+    static const QString canvasOverlayPath;
 
     AutomationClient &client() { return m_client; }
 

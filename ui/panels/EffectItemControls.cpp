@@ -117,6 +117,8 @@ void EffectItem::generatePropertyControls()
 int EffectItem::placeEditor(const EffectPropertyInfo &info, QWidget *editor, QWidget *toolTipTarget)
 {
     const int row = m_propertiesLayout->rowCount();
+    // The control itself carries the property's name as its automation id.
+    (toolTipTarget ? toolTipTarget : editor)->setProperty("qaid", info.name);
     if (!info.label.isEmpty()) {
         auto *label = new QLabel(info.label);
         label->setProperty("type", QStringLiteral("tlpropertylabel"));

@@ -19,6 +19,7 @@
 #include "project/ColorManagement.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
+#include "project/ProjectFile.h"
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/commands/CanvasSizeChange.h"
@@ -1440,8 +1441,10 @@ void MainWindow::handleExportRenderResult(const RenderResultPtr &result, Project
         auto *watcher = new QFutureWatcher<QList<QString>>(this);
         connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher] {
             // A file that could not be written is reported, never passed over as done.
-            for (const QString &error : watcher->result())
+            for (const QString &error : watcher->result()) {
+                LOG_WARNING("ui_main-window") << QStringLiteral("Export failed:") << error;
                 m_messageBar->showMessage(error);
+            }
             watcher->deleteLater();
             finishSingleExport();
         });
@@ -1843,13 +1846,8 @@ void MainWindow::handlePaste()
             showError(this, tr("Failed to paste image data."));
             return;
         }
-        const QDir folder = project->filesFolder();
-        const QString base = QStringLiteral("Pasted image ")
-                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd 'at' hh-mm"));
-        // A second paste within the same minute gets a name of its own: the earlier layer keeps its file.
-        QString path = folder.absoluteFilePath(base + QStringLiteral(".png"));
-        for (int n = 2; QFileInfo::exists(path); ++n)
-            path = folder.absoluteFilePath(base + QStringLiteral(" (%1).png").arg(n));
+        // A second paste names a file of its own: the earlier layer keeps its image.
+        const QString path = Project::ProjectFile::pastedImagePath(project->filesFolder(), QDateTime::currentDateTime());
         if (!image.save(path, "PNG")) {
             showErrorModal(this, QStringLiteral("Import image failed"), tr("Unable to save the pasted image."), QString());
             return;

@@ -1,0 +1,542 @@
+// A user composes a picture in the window, from a template to two exported files, and gets what
+// the engine makes of the saved project; and what the window does with input it cannot use.
+#include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestSupport.h"
+// The asset manager must come before the project class's name shadows the namespace's.
+#include "project/AssetManager.h"
+#include "project/Layer.h"
+#include "project/Project.h"
+#include "project/export/Exporter.h"
+#include "project/export/MetadataWriter.h"
+#include "render/RenderEngine.h"
+#include "render/RenderResult.h"
+#include "render/plugin-host/EffectFactory.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QColorSpace>
+#include <QColorTransform>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineF>
+#include <QMimeData>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QColor composeScreenGreen(20, 200, 40);
+
+// Four flat quarters.
+QImage composeQuarters()
+{
+    QImage image(240, 180, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 120, 90, QColor(200, 40, 40));
+    painter.fillRect(120, 0, 120, 90, QColor(40, 180, 60));
+    painter.fillRect(0, 90, 120, 90, QColor(30, 60, 210));
+    painter.fillRect(120, 90, 120, 90, QColor(230, 220, 40));
+    return image;
+}
+
+// A subject, an orange disc, on a green screen.
+QImage composeGreenScreen()
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(composeScreenGreen);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(220, 120, 60));
+    painter.drawEllipse(QPointF(80, 60), 40, 40);
+    return image;
+}
+
+QJsonArray composeLayers(ProgramSession &program)
+{
+    return program.documentJson().value(QStringLiteral("layers")).toArray();
+}
+
+// The document's layer of that type; for image layers, the one showing the file of that name.
+QJsonObject composeLayer(ProgramSession &program, const QString &type, const QString &fileName = QString())
+{
+    const QJsonObject document = program.documentJson();
+    for (const QJsonValue &value : document.value(QStringLiteral("layers")).toArray()) {
+        const QJsonObject layer = value.toObject();
+        if (layer.value(QStringLiteral("type")).toString() != type)
+            continue;
+        if (fileName.isEmpty())
+            return layer;
+        const QString assetId = layer.value(QStringLiteral("typeProperties")).toObject().value(QStringLiteral("items")).toArray()
+                                    .at(0).toObject().value(QStringLiteral("assetId")).toString();
+        const QString file = document.value(QStringLiteral("assets")).toObject().value(assetId).toObject()
+                                 .value(QStringLiteral("filename")).toString();
+        if (QFileInfo(file).fileName() == fileName)
+            return layer;
+    }
+    return QJsonObject();
+}
+
+// The layer's box on the canvas: the box's centre (the anchor) and its corner handles, of the
+// one box whose handles show, which is the selected layer's.
+struct ComposeBox
+{
+    QPoint centre;
+    QList<QPoint> corners;
+    QPoint rotationHandle;
+};
+
+bool composeSelectedBox(ProgramSession &program, ComposeBox *box)
+{
+    const QList<ProgramSession::CanvasItem> items = program.canvasItems();
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i).depth != 0 || items.at(i).className != QLatin1String("Hud::LayerEditor"))
+            continue;
+        ComposeBox found;
+        found.centre = items.at(i).centre;
+        QList<QPoint> handles;
+        bool rotationShown = false;
+        for (int j = i + 1; j < items.size() && items.at(j).depth > 0; ++j) {
+            const ProgramSession::CanvasItem &child = items.at(j);
+            if (child.className == QLatin1String("Hud::LayerEditorRotationHandle")) {
+                rotationShown = child.visible;
+                found.rotationHandle = child.centre;
+            } else if (child.visible && child.className == QLatin1String("QGraphicsObject") && child.centre != found.centre) {
+                handles.append(child.centre);
+            }
+        }
+        if (!rotationShown)
+            continue;
+        // The corners are the handles farthest from the centre.
+        std::sort(handles.begin(), handles.end(), [&](const QPoint &a, const QPoint &b) {
+            return QLineF(a, found.centre).length() > QLineF(b, found.centre).length();
+        });
+        found.corners = handles.mid(0, 4);
+        *box = found;
+        return found.corners.size() == 4;
+    }
+    return false;
+}
+
+QPoint composeToward(const QPoint &from, const QPoint &to, double fraction)
+{
+    return from + QPoint(int(std::lround((to.x() - from.x()) * fraction)), int(std::lround((to.y() - from.y()) * fraction)));
+}
+
+// Adds the image file as a layer through the image button's menu and the file dialog; a first
+// image of another size than the canvas asks whether to resize it, and the canvas keeps its size.
+bool composeAddImage(ProgramSession &program, const QString &path)
+{
+    const int before = composeLayers(program).size();
+    if (!program.chooseMenuEntry(QStringLiteral("edit-page__add-image-layer"), QStringLiteral("image-import-menu"),
+                                 QStringLiteral("Image from folder"))
+        || !program.answerFileDialog(path))
+        return false;
+    return QTest::qWaitFor([&] {
+        if (program.modalClassName(100) == QLatin1String("MessageDialog")
+            && program.modalTexts().contains(QStringLiteral("Canvas size mismatch")))
+            program.answerMessageBox(QStringLiteral("No"));
+        return composeLayers(program).size() == before + 1;
+    }, journeyStepTimeoutMs);
+}
+
+bool composeSaveAs(ProgramSession &program, const QString &path)
+{
+    return program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
+                                   QStringLiteral("Save as"))
+           && program.answerFileDialog(path) && QTest::qWaitFor([&] { return QFile::exists(path); }, journeyStepTimeoutMs);
+}
+
+// Sets the single export's format in the export settings dialog, then exports through the
+// window's export button and its location dialog.
+bool composeStartExport(ProgramSession &program, const QString &format, const QString &profile, const QString &path)
+{
+    if (!program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
+                                 QStringLiteral("Export settings"))
+        || !program.chooseDropdownOption(program.find(QStringLiteral("export-settings__format")), format)
+        || (!profile.isEmpty()
+            && !program.chooseDropdownOption(program.find(QStringLiteral("export-settings__color-profile")), profile))
+        || !program.click(QStringLiteral("export-settings__apply"))
+        || !QTest::qWaitFor([&] { return program.modalClassName(50).isEmpty(); }, journeyStepTimeoutMs))
+        return false;
+    return program.click(QStringLiteral("edit-page__export")) && program.answerFileDialog(path);
+}
+
+bool composeExport(ProgramSession &program, const QString &format, const QString &profile, const QString &path)
+{
+    return composeStartExport(program, format, profile, path)
+           && QTest::qWaitFor([&] { return QFile::exists(path); }, journeyStepTimeoutMs) && program.waitForRenderIdle();
+}
+
+QString composeProfileDescription(const QString &path)
+{
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-ProfileDescription"), path});
+    if (!exiftool.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
+}
+
+// The largest difference of any channel of any pixel; -1 when the sizes differ.
+int composeLargestDifference(const QImage &a, const QImage &b, QPoint *where)
+{
+    if (a.size() != b.size())
+        return -1;
+    const QImage first = a.convertToFormat(QImage::Format_RGBA8888);
+    const QImage second = b.convertToFormat(QImage::Format_RGBA8888);
+    int largest = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        const uchar *p = first.constScanLine(y);
+        const uchar *q = second.constScanLine(y);
+        for (int x = 0; x < first.width() * 4; ++x) {
+            const int difference = std::abs(int(p[x]) - int(q[x]));
+            if (difference > largest) {
+                largest = difference;
+                *where = QPoint(x / 4, y);
+            }
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+class ComposeJourney : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void composedPictureExportsWhatTheEngineRenders();
+    void damagedImagePastedLeavesTheProjectAsItWas();
+    void pastedPicturesKeepFilesOfTheirOwn();
+    void failedExportSaysWhy();
+
+private:
+    // The saved project rendered by the engine alone and written by the exporter with the
+    // project's own export format, as the window's export would write it.
+    QImage engineExport(const QString &projectPath, const QString &outputPath);
+};
+
+void ComposeJourney::initTestCase()
+{
+    RenderEngine::registerMetaTypes();
+    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
+    // As the program does: effects read from project files come from the plug-in registry.
+    Project::Layer::setEffectCreator([](const QString &effectId) { return EffectFactory::instance().create(effectId); });
+}
+
+QImage ComposeJourney::engineExport(const QString &projectPath, const QString &outputPath)
+{
+    Project::Project project;
+    QVariantMap viewer;
+    if (!project.open(projectPath, viewer) || !project.exportFormat())
+        return QImage();
+    RenderEngine engine(&project);
+    QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+    const QUuid id = QUuid::createUuid();
+    engine.requestRenderForExport(id, &project);
+    if (exports.isEmpty() && !exports.wait(journeyStepTimeoutMs))
+        return QImage();
+    const RenderResultPtr result = exports.takeFirst().at(0).value<RenderResultPtr>();
+    if (!result || result->requestId() != id || result->hasMessages() || !result->bitmap())
+        return QImage();
+    const QList<QString> errors = Project::Export::Exporter::exportTask(
+        result->bitmap(), {result->workingProfile(), result->renderingIntent()}, outputPath,
+        Project::Export::Exporter::formatSettings(project.exportFormat()), Project::Export::MetadataWriter());
+    result->releaseBitmap();
+    return errors.isEmpty() ? QImage(outputPath) : QImage();
+}
+
+void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/compose");
+    QDir().mkpath(home);
+    const QString quarters = home + QStringLiteral("/quarters.png");
+    const QString screen = home + QStringLiteral("/screen.png");
+    QVERIFY(composeQuarters().save(quarters));
+    QVERIFY(composeGreenScreen().save(screen));
+
+    ProgramSession program(home);
+    QVERIFY2(program.start(), "the program did not start with its automation server");
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QVERIFY(program.activateWindow());
+
+    // A template project from the home page, and two pictures from files on its canvas.
+    QVERIFY(program.chooseMenuEntry(QStringLiteral("home-page__project-list__new-project"),
+                                    QStringLiteral("home-page__project-list__templates-menu"), QStringLiteral("2 x 2.5 inch")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(composeAddImage(program, quarters));
+    QVERIFY(composeAddImage(program, screen));
+    const QJsonObject canvas = program.documentJson().value(QStringLiteral("canvas")).toObject();
+    QCOMPARE(QSize(canvas.value(QStringLiteral("width")).toInt(), canvas.value(QStringLiteral("height")).toInt()), QSize(600, 750));
+    QVERIFY(program.waitForRenderIdle());
+
+    // The green screen picture, the one selected, is moved and turned with its handles on the canvas.
+    ComposeBox box;
+    QVERIFY(composeSelectedBox(program, &box));
+    // The view's zoom: the box's half diagonal on the screen over the picture's (80, 60).
+    const double zoom = QLineF(box.centre, box.corners.at(0)).length() / 100.0;
+    QVERIFY(zoom > 0.1);
+    const QPoint grip = composeToward(box.centre, box.corners.at(0), 0.5);
+    QVERIFY(program.dragOnCanvas(grip, grip + QPoint(40, 30)));
+    QJsonObject transform;
+    QTRY_VERIFY_WITH_TIMEOUT((transform = composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("transform")).toObject(),
+                              transform.value(QStringLiteral("translate")).toObject().value(QStringLiteral("x")).toDouble() != 0.0),
+                             journeyStepTimeoutMs);
+    const QJsonObject translate = transform.value(QStringLiteral("translate")).toObject();
+    // The box moved by (40, 30) screen pixels: that many canvas pixels at the view's zoom, on the
+    // canvas's scale of -1 to 1 across.
+    QVERIFY2(std::abs(translate.value(QStringLiteral("x")).toDouble() - 2.0 * 40.0 / zoom / 600.0) < 0.01, qPrintable(QJsonDocument(translate).toJson()));
+    QVERIFY2(std::abs(translate.value(QStringLiteral("y")).toDouble() - 2.0 * 30.0 / zoom / 750.0) < 0.01, qPrintable(QJsonDocument(translate).toJson()));
+
+    QVERIFY(composeSelectedBox(program, &box));
+    const double radius = QLineF(box.centre, box.rotationHandle).length();
+    const QPoint turned = box.centre + QPoint(int(std::lround(radius * std::sin(M_PI / 6))), -int(std::lround(radius * std::cos(M_PI / 6))));
+    QVERIFY(program.dragOnCanvas(box.rotationHandle, turned));
+    double rotation = 0.0;
+    QTRY_VERIFY_WITH_TIMEOUT((rotation = composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("transform")).toObject()
+                                             .value(QStringLiteral("rotation")).toDouble(),
+                              std::abs(rotation - 30.0) < 1.0),
+                             journeyStepTimeoutMs);
+    ComposeBox turnedBox;
+    QTRY_VERIFY_WITH_TIMEOUT(composeSelectedBox(program, &turnedBox) && turnedBox.rotationHandle != box.rotationHandle,
+                             journeyStepTimeoutMs);
+
+    // Curves, then a chroma key whose colour the user picks from the green screen on the canvas.
+    QVERIFY(program.click(QStringLiteral("effect-control__add")));
+    QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), QStringLiteral("Curves")));
+    QTRY_COMPARE_WITH_TIMEOUT(composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("effects")).toArray().size(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.click(QStringLiteral("effect-control__add")));
+    QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), QStringLiteral("Chroma Key")));
+    QTRY_COMPARE_WITH_TIMEOUT(composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("effects")).toArray().size(), 2, journeyStepTimeoutMs);
+    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("method")), QStringLiteral("Manual")));
+    const QString pipette = program.find(QStringLiteral("keyColor"));
+    QVERIFY(!pipette.isEmpty());
+    const QString pipetteButton = program.client().request(QStringLiteral("widget_list"), {{QStringLiteral("oid"), pipette}})
+                                      .value(QStringLiteral("btn")).toObject().value(QStringLiteral("oid")).toString();
+    QVERIFY(!program.client().request(QStringLiteral("widget_click"), {{QStringLiteral("oid"), pipetteButton}, {QStringLiteral("mouseButton"), 1}})
+                 .contains(QStringLiteral("errName")));
+    // The pipette stays down while the eye-dropper waits for its click.
+    QTRY_VERIFY_WITH_TIMEOUT(program.client().request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), pipetteButton}})
+                                 .value(QStringLiteral("checked")).toBool(),
+                             journeyStepTimeoutMs);
+    // Near a corner of the picture, well away from the disc in its middle.
+    QVERIFY(program.clickOnCanvas(composeToward(turnedBox.centre, turnedBox.corners.at(0), 0.85)));
+    QJsonObject keyColour;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (keyColour = composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("effects")).toArray().at(0).toObject()
+                         .value(QStringLiteral("values")).toObject().value(QStringLiteral("keyColor")).toObject(),
+         !keyColour.isEmpty()),
+        journeyStepTimeoutMs);
+    const QColor picked(keyColour.value(QStringLiteral("r")).toInt(), keyColour.value(QStringLiteral("g")).toInt(),
+                        keyColour.value(QStringLiteral("b")).toInt());
+    QVERIFY2(std::abs(picked.red() - composeScreenGreen.red()) <= 3 && std::abs(picked.green() - composeScreenGreen.green()) <= 3
+                 && std::abs(picked.blue() - composeScreenGreen.blue()) <= 3,
+             qPrintable(picked.name()));
+
+    // A gradient mask on the keyed picture.
+    QVERIFY(program.chooseMenuEntry(QStringLiteral("mask-control__add"), QStringLiteral("mask-control__add__menu"), QStringLiteral("Gradient")));
+    QTRY_COMPARE_WITH_TIMEOUT(composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("masks")).toArray().at(0).toObject()
+                                  .value(QStringLiteral("type")).toString(),
+                              QStringLiteral("Gradient"), journeyStepTimeoutMs);
+
+    // A text layer, its text typed into its box on the canvas.
+    QVERIFY(program.click(QStringLiteral("edit-page__add-text-layer")));
+    QTRY_COMPARE_WITH_TIMEOUT(composeLayers(program).size(), 3, journeyStepTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(composeSelectedBox(program, &box), journeyStepTimeoutMs);
+    QVERIFY(program.activate(ProgramSession::canvasOverlayPath));
+    QVERIFY(program.clickOnCanvas(composeToward(box.centre, box.corners.at(0), 0.5), true));
+    // The box opens its text editor.
+    const auto editorOpen = [&program] {
+        const QList<ProgramSession::CanvasItem> items = program.canvasItems();
+        return std::any_of(items.cbegin(), items.cend(), [](const ProgramSession::CanvasItem &item) {
+            return item.visible && item.className == QLatin1String("QGraphicsProxyWidget");
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(editorOpen(), journeyStepTimeoutMs);
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
+    QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("Sunny day")));
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Num+Enter")));
+    QTRY_COMPARE_WITH_TIMEOUT(composeLayer(program, QStringLiteral("Text")).value(QStringLiteral("typeProperties")).toObject()
+                                  .value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("text")).toString(),
+                              QStringLiteral("Sunny day"), journeyStepTimeoutMs);
+
+    // A solid layer over everything, multiplied.
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    QTRY_COMPARE_WITH_TIMEOUT(composeLayers(program).size(), 4, journeyStepTimeoutMs);
+    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("transform-control__blending")), QStringLiteral("Multiply")));
+    QTRY_COMPARE_WITH_TIMEOUT(composeLayer(program, QStringLiteral("Solid")).value(QStringLiteral("blending")).toObject()
+                                  .value(QStringLiteral("mode")).toString(),
+                              QStringLiteral("BlendMode_Multiply"), journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+
+    // Exported as a PNG in Adobe RGB and as a JPEG, each followed by a save of the project.
+    const QString png = home + QStringLiteral("/postcard.png");
+    const QString jpeg = home + QStringLiteral("/postcard.jpg");
+    const QString pngProject = home + QStringLiteral("/postcard-png.brelvo");
+    const QString jpegProject = home + QStringLiteral("/postcard-jpeg.brelvo");
+    QVERIFY(composeExport(program, QStringLiteral("PNG"), QStringLiteral("Adobe RGB (1998)"), png));
+    QVERIFY(composeSaveAs(program, pngProject));
+    QVERIFY(composeExport(program, QStringLiteral("JPEG"), QString(), jpeg));
+    QVERIFY(composeSaveAs(program, jpegProject));
+    QVERIFY(program.quit());
+
+    // What the user gets: files that decode, in the colours they were set to, with the pixels the
+    // engine alone makes of the saved project. A JPEG is written in sRGB without a profile, as the
+    // web expects it; the PNG carries the profile chosen for it.
+    const struct
+    {
+        QString file;
+        QString project;
+        QString profile;
+        QColorSpace space;
+        int tolerance;
+    } outputs[] = {{png, pngProject, QStringLiteral("Adobe RGB (1998)"), QColorSpace(QColorSpace::AdobeRgb), 1},
+                   {jpeg, jpegProject, QString(), QColorSpace(QColorSpace::SRgb), 4}};
+    for (const auto &output : outputs) {
+        const QImage exported(output.file);
+        QVERIFY2(!exported.isNull(), qPrintable(output.file));
+        QCOMPARE(exported.size(), QSize(600, 750));
+        QCOMPARE(composeProfileDescription(output.file), output.profile);
+        // The middle of the picture's red quarter, which nothing covers: its sRGB colour in the
+        // output's colour space, as Qt's own colour conversion gives it.
+        const QColor red = QColorSpace(QColorSpace::SRgb).transformationToColorSpace(output.space).map(QColor(200, 40, 40));
+        const QColor shown = exported.pixelColor(240, 330);
+        QVERIFY2(std::abs(shown.red() - red.red()) <= output.tolerance && std::abs(shown.green() - red.green()) <= output.tolerance
+                     && std::abs(shown.blue() - red.blue()) <= output.tolerance,
+                 qPrintable(QStringLiteral("%1 shows %2 where %3 was expected").arg(output.file, shown.name(), red.name())));
+        const QImage reference = engineExport(output.project, output.file + QStringLiteral(".engine.") + QFileInfo(output.file).suffix());
+        QVERIFY2(!reference.isNull(), qPrintable(output.project));
+        QPoint where;
+        const int difference = composeLargestDifference(exported, reference, &where);
+        QVERIFY2(difference >= 0 && difference <= 1,
+                 qPrintable(QStringLiteral("%1 differs from the engine's render by %2 at (%3, %4)")
+                                .arg(output.file).arg(difference).arg(where.x()).arg(where.y())));
+    }
+}
+
+void ComposeJourney::damagedImagePastedLeavesTheProjectAsItWas()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/paste");
+    QDir().mkpath(home);
+    // A PNG cut off after its header.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        composeQuarters().save(&buffer, "PNG");
+    }
+    const QString damaged = home + QStringLiteral("/damaged.png");
+    {
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes.left(60));
+    }
+
+    ProgramSession program(home);
+    QVERIFY(program.start({QStringLiteral("--new")}));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.activateWindow());
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1, journeyStepTimeoutMs);
+    const QJsonObject before = program.documentJson();
+
+    // The file is on the clipboard as a file manager puts it there; the user pastes it into the window.
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(damaged)});
+    QGuiApplication::clipboard()->setMimeData(data);
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+V")));
+    QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("Import image failed")), journeyStepTimeoutMs);
+    QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
+    QTest::qWait(500);
+    QCOMPARE(program.documentJson(), before);
+    QVERIFY(program.quit());
+}
+
+void ComposeJourney::pastedPicturesKeepFilesOfTheirOwn()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/paste-twice");
+    QDir().mkpath(home);
+    ProgramSession program(home);
+    QVERIFY(program.start({QStringLiteral("--new")}));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+
+    // Two pictures copied from another program and pasted one after the other, within a moment.
+    for (const QImage &picture : {composeQuarters(), composeGreenScreen()}) {
+        const int before = program.documentJson().value(QStringLiteral("layers")).toArray().size();
+        auto *data = new QMimeData;
+        data->setImageData(picture);
+        QGuiApplication::clipboard()->setMimeData(data);
+        QVERIFY(program.pressKeys(QStringLiteral("Ctrl+V")));
+        // The first picture is not the canvas's size: the canvas keeps its own.
+        QVERIFY(QTest::qWaitFor([&] {
+            if (program.modalClassName(100) == QLatin1String("MessageDialog")
+                && program.modalTexts().contains(QStringLiteral("Canvas size mismatch")))
+                program.answerMessageBox(QStringLiteral("No"));
+            return program.documentJson().value(QStringLiteral("layers")).toArray().size() == before + 1;
+        }, journeyStepTimeoutMs));
+    }
+    // Each layer shows its own picture from its own file: the second paste did not overwrite the first.
+    QVERIFY(program.waitForRenderIdle());
+    const QJsonObject assets = program.documentJson().value(QStringLiteral("assets")).toObject();
+    QCOMPARE(assets.size(), 2);
+    QStringList files;
+    QList<QSize> sizes;
+    for (const QJsonValue &asset : assets) {
+        // Named from the folder of the project file, which a new project has in the documents folder.
+        const QString file = QDir::cleanPath(QDir(home + QStringLiteral("/Documents"))
+                                                 .absoluteFilePath(asset.toObject().value(QStringLiteral("filename")).toString()));
+        files.append(file);
+        sizes.append(QImage(file).size());
+    }
+    QVERIFY2(files.at(0) != files.at(1), qPrintable(files.join(QStringLiteral(", "))));
+    QVERIFY2(sizes.contains(QSize(240, 180)) && sizes.contains(QSize(160, 120)), qPrintable(files.join(QStringLiteral(", "))));
+    QVERIFY(program.quit());
+}
+
+void ComposeJourney::failedExportSaysWhy()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/failed-export");
+    QDir().mkpath(home);
+    ProgramSession program(home);
+    QVERIFY(program.start({QStringLiteral("--new")}));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.activateWindow());
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    QVERIFY(program.waitForRenderIdle());
+
+    // A folder nobody may write into, not even the administrator.
+    const QString target = QStringLiteral("/proc/brelvo-journey-export.png");
+    QVERIFY(composeStartExport(program, QStringLiteral("PNG"), QStringLiteral("sRGB"), target));
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(!QFile::exists(target));
+    const QString message = QStringLiteral("MainWindow::MessageBar::scrollArea::qt_scrollarea_viewport::scrollAreaWidgetContents::messageText");
+    QString shown;
+    QTRY_VERIFY_WITH_TIMEOUT((shown = program.client().request(QStringLiteral("object_properties"),
+                                                               {{QStringLiteral("oid"), program.client().request(QStringLiteral("widget_by_path"),
+                                                                                                                 {{QStringLiteral("path"), message}})
+                                                                                          .value(QStringLiteral("oid"))}})
+                                          .value(QStringLiteral("text")).toString(),
+                              !shown.isEmpty()),
+                             journeyStepTimeoutMs);
+    // The exporter's own words, not a silent success.
+    QVERIFY2(shown.startsWith(QStringLiteral("Could not export \"%1\", file error").arg(target)), qPrintable(shown));
+    QVERIFY(program.property(QStringLiteral("edit-page__export"), QStringLiteral("enabled")).toBool());
+    QVERIFY(program.quit());
+}
+
+BRELVO_TEST_MAIN_WITH(QApplication, ComposeJourney)
+#include "tst_composejourney.moc"
