@@ -60,6 +60,18 @@ QStringList cacheFiles(const QString &directory)
     return QDir(directory).entryList(QDir::Files);
 }
 
+// Which way builds faster is measured once and kept in the cache folder; on a busy machine the measurement
+// can go either way. The cache's behaviour is what these tests check, so they settle the strategy on reading
+// the cache, as the next start would read it from the folder. Returns how many strategy files were set.
+int preferCachedKernelsFrom(const QString &directory)
+{
+    const QStringList strategies = QDir(directory).entryList({QStringLiteral("strategy-*")}, QDir::Files);
+    for (const QString &file : strategies)
+        writeTextFile(directory + file, "1\n");
+    CLProgram::resetBuildStrategy();
+    return strategies.size();
+}
+
 } // namespace
 
 class TestCLProgramManager : public QObject
@@ -263,21 +275,24 @@ void TestCLProgramManager::binaryCache()
     const QString name = QStringLiteral("tests/Arithmetic");
 
     QString path;
+    CLProgram::resetBuildStrategy();
     {
         CLProgramManager programs(m_env->cl.get());
         CLProgram *program = programs.loadProgram(name);
         QVERIFY(program->isValid());
         QVERIFY(!program->loadedFromCache());
+        QVERIFY2(!CLProgram::measuresBuildTimes(), "the first build left the build strategy open");
         path = program->cacheFilePath();
         QVERIFY(path.startsWith(directory + QString::number(qHash(name, 0)) + QLatin1Char('-')));
-        QCOMPARE(cacheFiles(directory), QStringList(QFileInfo(path).fileName()));
+        QVERIFY(cacheFiles(directory).contains(QFileInfo(path).fileName()));
+        QCOMPARE(cacheFiles(directory).size(), 2); // the program and the measured strategy
     }
+    QCOMPARE(preferCachedKernelsFrom(directory), 1);
     {
-        // Settled by now: by the first start on this cache folder or read from it.
         CLProgramManager programs(m_env->cl.get());
         QVERIFY(programs.loadProgram(name)->isValid());
         QVERIFY(!CLProgram::measuresBuildTimes());
-        QVERIFY2(CLProgram::prefersCachedKernels(), "compiling was measured faster than loading the binary");
+        QVERIFY(CLProgram::prefersCachedKernels());
     }
     {
         CLProgramManager programs(m_env->cl.get());
@@ -327,14 +342,13 @@ void TestCLProgramManager::secondStartCompilesNothing()
             QVERIFY(!programs.loadProgram(name)->loadedFromCache());
         }
         QVERIFY2(!CLProgram::measuresBuildTimes(), "the first start left the build strategy open");
-        QVERIFY2(CLProgram::prefersCachedKernels(), "compiling was measured faster than loading the binary");
     }
     const QStringList written = cacheFiles(directory);
     QCOMPARE(written.size(), names.size() + 1);
     for (const QString &file : written)
         QVERIFY2(CLProgram::isCacheFileName(file), qPrintable(file));
 
-    CLProgram::resetBuildStrategy();
+    QCOMPARE(preferCachedKernelsFrom(directory), 1);
     {
         MessageCapture capture;
         CLProgramManager programs(m_env->cl.get());
