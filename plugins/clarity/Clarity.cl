@@ -3,85 +3,121 @@
 // Local Laplacian filtering of the luminance at half resolution: twenty reference levels, each
 // remapped and decomposed into a Laplacian pyramid, and every output coefficient interpolated
 // between the two levels that bracket the pixel's smoothed luminance.
+//
+// The pyramids live in plain buffers, every level of one pyramid in one buffer, one after the
+// other, rows packed: offsets and sizes below count pixels. The luminance pyramids hold one float
+// per pixel, the remapped ones four (float4 through vload4 and vstore4).
 
-__constant sampler_t clarityNearest = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_NEAREST;
-__constant sampler_t clarityLinear = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_LINEAR;
-
-// The texel at a pixel position, positions past the image repeating its edge as the nearest
-// clamping sampler gives them; read without a sampler, whose addressing costs several times the
-// fetch on the CPU devices.
-float4 clarityTexel(read_only image2d_t image, int2 p)
+int clarityIndex(int offset, int2 size, int2 p)
 {
-    return read_imagef(image, clamp(p, (int2)(0), (int2)(get_image_width(image) - 1, get_image_height(image) - 1)));
+    return offset + p.y * size.x + p.x;
 }
 
 // Halving with a cross of five bilinear samples, each negative part dropped. The samples fall on
 // pixel borders, so each is the mean of a 2 x 2 block, and clamping a sample into the valid area
-// is clamping its pixel indices: twelve plain reads replace five filtered ones, which the device
-// costs several times as much.
-__kernel void GenerateDownsample(read_only image2d_t in, write_only image2d_t out, int2 inSize, int2 outSize)
+// is clamping its pixel indices. LOAD(x, y) reads the finer level's pixel (x, y); the result goes
+// to the variable named by RESULT.
+#define CLARITY_HALVE(T, LOAD, RESULT)                                                                          \
+    {                                                                                                           \
+        const int x0 = max(2 * p.x - 1, 0), x1 = min(2 * p.x, inSize.x - 1), x2 = min(2 * p.x + 1, inSize.x - 1), \
+                  x3 = min(2 * p.x + 2, inSize.x - 1);                                                          \
+        const int y0 = max(2 * p.y - 1, 0), y1 = min(2 * p.y, inSize.y - 1), y2 = min(2 * p.y + 1, inSize.y - 1), \
+                  y3 = min(2 * p.y + 2, inSize.y - 1);                                                          \
+        const T a11 = LOAD(x1, y1), a21 = LOAD(x2, y1), a12 = LOAD(x1, y2), a22 = LOAD(x2, y2);                 \
+        const T zero = (T)(0.0f);                                                                               \
+        const T centre = fmax((a11 + a21 + a12 + a22) * 0.25f, zero);                                           \
+        const T left = fmax((LOAD(x0, y1) + LOAD(x0, y2) + a11 + a12) * 0.25f, zero);                           \
+        const T right = fmax((a21 + a22 + LOAD(x3, y1) + LOAD(x3, y2)) * 0.25f, zero);                          \
+        const T up = fmax((LOAD(x1, y0) + LOAD(x2, y0) + a11 + a21) * 0.25f, zero);                             \
+        const T down = fmax((a12 + a22 + LOAD(x1, y3) + LOAD(x2, y3)) * 0.25f, zero);                           \
+        RESULT = (centre + (left + right + up + down) * 0.25f) * 0.5f;                                          \
+    }
+
+// A coarser level at a finer level's pixel p: the bilinear sample at the pixel centre's place in
+// the coarser level, clamped half a pixel inside it, as a linear sampler that clamps to the edge
+// reads it. LOAD(x, y) reads the coarser level's pixel (x, y).
+#define CLARITY_UPSAMPLE(T, LOAD, RESULT)                                                                     \
+    {                                                                                                         \
+        const float2 place = clamp((convert_float2(p) + 0.5f) / 2.0f, (float2)(0.5f), convert_float2(coarseSize) - 0.5f); \
+        const float2 u = place - 0.5f;                                                                            \
+        const float2 whole = floor(u);                                                                        \
+        const float2 a = u - whole;                                                                           \
+        const int2 i0 = convert_int2(whole);                                                                  \
+        const int2 i1 = min(i0 + 1, coarseSize - 1);                                                          \
+        RESULT = (1.0f - a.x) * (1.0f - a.y) * LOAD(i0.x, i0.y) + a.x * (1.0f - a.y) * LOAD(i1.x, i0.y) +     \
+                 (1.0f - a.x) * a.y * LOAD(i0.x, i1.y) + a.x * a.y * LOAD(i1.x, i1.y);                        \
+    }
+
+// The half-resolution picture's display-encoded luminance, straight from the full-resolution
+// input; colours below 0 (outside the working space's gamut) count as 0.
+__kernel void DownsampleLuminance(read_only image2d_t in, __global float *lum, int2 inSize, int2 outSize,
+                                  int wideGamut)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= outSize.x || p.y >= outSize.y || p.x >= get_image_width(out) || p.y >= get_image_height(out))
+    if (p.x >= outSize.x || p.y >= outSize.y)
         return;
-    const int x0 = max(2 * p.x - 1, 0), x1 = min(2 * p.x, inSize.x - 1), x2 = min(2 * p.x + 1, inSize.x - 1),
-              x3 = min(2 * p.x + 2, inSize.x - 1);
-    const int y0 = max(2 * p.y - 1, 0), y1 = min(2 * p.y, inSize.y - 1), y2 = min(2 * p.y + 1, inSize.y - 1),
-              y3 = min(2 * p.y + 2, inSize.y - 1);
-    const float4 a11 = read_imagef(in, (int2)(x1, y1)), a21 = read_imagef(in, (int2)(x2, y1));
-    const float4 a12 = read_imagef(in, (int2)(x1, y2)), a22 = read_imagef(in, (int2)(x2, y2));
-    const float4 inner = a11 + a21 + a12 + a22;
-    const float4 zero = (float4)(0.0f);
-    const float4 centre = fmax(inner * 0.25f, zero);
-    const float4 left = fmax((read_imagef(in, (int2)(x0, y1)) + read_imagef(in, (int2)(x0, y2)) + a11 + a12) * 0.25f,
-                             zero);
-    const float4 right = fmax((a21 + a22 + read_imagef(in, (int2)(x3, y1)) + read_imagef(in, (int2)(x3, y2))) * 0.25f,
-                              zero);
-    const float4 up = fmax((read_imagef(in, (int2)(x1, y0)) + read_imagef(in, (int2)(x2, y0)) + a11 + a21) * 0.25f,
-                           zero);
-    const float4 down = fmax((a12 + a22 + read_imagef(in, (int2)(x1, y3)) + read_imagef(in, (int2)(x2, y3))) * 0.25f,
-                             zero);
-    write_imagef(out, p, (centre + (left + right + up + down) * 0.25f) * 0.5f);
+    float4 halved;
+#define CLARITY_IMAGE(X, Y) read_imagef(in, (int2)(X, Y))
+    CLARITY_HALVE(float4, CLARITY_IMAGE, halved)
+#undef CLARITY_IMAGE
+    const float4 c = encodeWorkingSpaceVector(fmax(halved, (float4)(0.0f)), wideGamut);
+    lum[clarityIndex(0, outSize, p)] = fmax(dot(c.xyz, (float3)(0.299f, 0.587f, 0.114f)), 0.0f);
 }
 
-// The coarser level at a finer level's pixel.
-float4 clarityUpsample(read_only image2d_t coarse, int2 p, float scale)
-{
-    const float2 size = (float2)(get_image_width(coarse), get_image_height(coarse));
-    const float2 c = clamp((convert_float2(p) + 0.5f) / scale, (float2)(0.5f), size - 0.5f);
-    return read_imagef(coarse, clarityLinear, c);
-}
-
-__kernel void UpsampleSubtract(read_only image2d_t coarse, read_only image2d_t fine, write_only image2d_t out,
-                               int2 fineSize, int2 outSize, float scale)
+__kernel void Downsample(__global float *levels, int2 offsets, int2 inSize, int2 outSize)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= outSize.x || p.y >= outSize.y || p.x >= get_image_width(out) || p.y >= get_image_height(out))
+    if (p.x >= outSize.x || p.y >= outSize.y)
         return;
-    const float4 f = clarityTexel(fine, p);
-    write_imagef(out, p, f - clarityUpsample(coarse, p, scale));
+    float v;
+#define CLARITY_LOAD(X, Y) levels[offsets.x + (Y) * inSize.x + (X)]
+    CLARITY_HALVE(float, CLARITY_LOAD, v)
+#undef CLARITY_LOAD
+    levels[clarityIndex(offsets.y, outSize, p)] = v;
 }
 
-__kernel void UpsampleAdd(read_only image2d_t coarse, read_only image2d_t laplacian, write_only image2d_t out,
-                          int2 size, int2 outSize, float scale)
+__kernel void Downsample4(__global float *levels, int2 offsets, int2 inSize, int2 outSize)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= outSize.x || p.y >= outSize.y || p.x >= get_image_width(out) || p.y >= get_image_height(out))
+    if (p.x >= outSize.x || p.y >= outSize.y)
         return;
-    const float4 f = clarityTexel(laplacian, p);
-    const float4 c = clarityUpsample(coarse, p, scale);
-    write_imagef(out, p, (float4)(f.xyz + c.xyz, 1.0f));
+    float4 v;
+#define CLARITY_LOAD(X, Y) vload4(offsets.x + (Y) * inSize.x + (X), levels)
+    CLARITY_HALVE(float4, CLARITY_LOAD, v)
+#undef CLARITY_LOAD
+    vstore4(v, clarityIndex(offsets.y, outSize, p), levels);
 }
 
-// Display-encoded luminance; colours below 0 (outside the working space's gamut) count as 0.
-__kernel void ConvertToLuminance(read_only image2d_t in, write_only image2d_t out, int wideGamut)
+// One level's detail: the Gaussian level less the coarser one upsampled (offsets: the level's and
+// the coarser level's, equal in both pyramids).
+__kernel void UpsampleSubtract(__global const float *gaussian, __global float *laplacian, int2 offsets, int2 size,
+                               int2 coarseSize)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= get_image_width(out) || p.y >= get_image_height(out))
+    if (p.x >= size.x || p.y >= size.y)
         return;
-    const float4 c = encodeWorkingSpaceVector(fmax(clarityTexel(in, p), (float4)(0.0f)), wideGamut);
-    const float y = fmax(dot(c.xyz, (float3)(0.299f, 0.587f, 0.114f)), 0.0f);
-    write_imagef(out, p, (float4)(y, y, y, 1.0f));
+    float c;
+#define CLARITY_LOAD(X, Y) gaussian[offsets.y + (Y) * coarseSize.x + (X)]
+    CLARITY_UPSAMPLE(float, CLARITY_LOAD, c)
+#undef CLARITY_LOAD
+    const int i = clarityIndex(offsets.x, size, p);
+    laplacian[i] = gaussian[i] - c;
+}
+
+// One reconstruction step in place: the detail level plus the coarser, already reconstructed level
+// upsampled (offsets: the detail level's and the coarse level's in their buffers).
+__kernel void UpsampleAdd(__global const float *coarse, __global float *laplacian, int2 offsets, int2 size,
+                          int2 coarseSize)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (p.x >= size.x || p.y >= size.y)
+        return;
+    float c;
+#define CLARITY_LOAD(X, Y) coarse[offsets.y + (Y) * coarseSize.x + (X)]
+    CLARITY_UPSAMPLE(float, CLARITY_LOAD, c)
+#undef CLARITY_LOAD
+    const int i = clarityIndex(offsets.x, size, p);
+    laplacian[i] = laplacian[i] + c;
 }
 
 // The remap curves around four references g at once (one per lane): differences below sigma
@@ -103,21 +139,24 @@ float4 clarityRemap(float4 y, float4 g, float4 sigma, float4 alpha, float4 beta)
     return g + sign(delta) * select(value, outside, d > sigma);
 }
 
-__kernel void rTransform4(read_only image2d_t lum, write_only image2d_t out, float4 reference, float4 sigma,
-                          float4 alpha, float4 beta)
+__kernel void rTransform4(__global const float *lum, __global float *out, float4 reference, float4 sigma,
+                          float4 alpha, float4 beta, int count)
 {
-    const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= get_image_width(out) || p.y >= get_image_height(out))
+    const int i = get_global_id(0);
+    if (i >= count)
         return;
-    const float y = clarityTexel(lum, p).x;
-    write_imagef(out, p, clarityRemap((float4)(y), reference, sigma, alpha, beta));
+    vstore4(clarityRemap((float4)(lum[i]), reference, sigma, alpha, beta), i, out);
 }
 
 // A remapped pyramid's coefficients at a pixel: its fine Gaussian level less the coarser one
 // upsampled.
-float4 clarityCoefficients(read_only image2d_t coarse, read_only image2d_t fine, int2 p)
+float4 clarityCoefficients(__global const float *levels, int2 offsets, int2 size, int2 coarseSize, int2 p)
 {
-    return clarityTexel(fine, p) - clarityUpsample(coarse, p, 2.0f);
+    float4 c;
+#define CLARITY_LOAD(X, Y) vload4(offsets.y + (Y) * coarseSize.x + (X), levels)
+    CLARITY_UPSAMPLE(float4, CLARITY_LOAD, c)
+#undef CLARITY_LOAD
+    return vload4(clarityIndex(offsets.x, size, p), levels) - c;
 }
 
 // The base Laplacian level's share of the two reference intervals around the current pyramid's
@@ -128,23 +167,24 @@ float4 clarityCoefficients(read_only image2d_t coarse, read_only image2d_t fine,
 // Laplacian is stored; on the border between the two intervals the own one counts, as it would
 // when written after the other. ends: 1 when the own interval is the first, which also takes
 // luminance below 0, 2 when the interval below is the last, which also takes luminance above 1.
-__kernel void InterpolateLocalLaplacian(read_only image2d_t previousCoarse, read_only image2d_t previousFine,
-                                        read_only image2d_t currentCoarse, read_only image2d_t currentFine,
-                                        read_only image2d_t baseGaussian, write_only image2d_t baseLaplacian,
-                                        float4 references, int hasBelow, int hasOwn, float weight, int ends, int2 size)
+// offsets: the level's and the coarser level's, equal in every pyramid.
+__kernel void InterpolateLocalLaplacian(__global const float *previous, __global const float *current,
+                                        __global const float *baseGaussian, __global float *baseLaplacian,
+                                        int2 offsets, int2 size, int2 coarseSize, float4 references, int hasBelow,
+                                        int hasOwn, float weight, int ends)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= size.x || p.y >= size.y || p.x >= get_image_width(baseLaplacian) ||
-        p.y >= get_image_height(baseLaplacian))
+    if (p.x >= size.x || p.y >= size.y)
         return;
-    const float y = clarityTexel(baseGaussian, p).x;
+    const int i = clarityIndex(offsets.x, size, p);
+    const float y = baseGaussian[i];
     float t = (y - references.y) / (references.z - references.y);
     if ((ends & 1) != 0)
         t = fmax(t, 0.0f);
     float2 low, high;
     if (hasOwn != 0 && t >= 0.0f && t <= 1.0f) {
         // Amount and structure of the lower reference in x and y, of the upper in z and w.
-        const float4 c = clarityCoefficients(currentCoarse, currentFine, p);
+        const float4 c = clarityCoefficients(current, offsets, size, coarseSize, p);
         low = c.xy;
         high = c.zw;
     } else {
@@ -153,24 +193,28 @@ __kernel void InterpolateLocalLaplacian(read_only image2d_t previousCoarse, read
             t = fmin(t, 1.0f);
         if (hasBelow == 0 || !(t >= 0.0f && t <= 1.0f))
             return;
-        low = clarityCoefficients(previousCoarse, previousFine, p).zw;
-        high = clarityCoefficients(currentCoarse, currentFine, p).xy;
+        low = clarityCoefficients(previous, offsets, size, coarseSize, p).zw;
+        high = clarityCoefficients(current, offsets, size, coarseSize, p).xy;
     }
     const float2 pair = mix((float2)(low.y, high.y), (float2)(low.x, high.x), weight);
-    const float v = mix(pair.x, pair.y, t);
-    write_imagef(baseLaplacian, p, (float4)(v, v, v, 1.0f));
+    baseLaplacian[i] = mix(pair.x, pair.y, t);
 }
 
-__kernel void ConvertFromLuminance(read_only image2d_t input, read_only image2d_t lum, read_only image2d_t newLum,
-                                   write_only image2d_t output, float scale, int wideGamut, int2 outSize)
+// The picture's colours scaled by the ratio of the new luminance to the old one at the half-size
+// pixel that holds each pixel.
+__kernel void ConvertFromLuminance(read_only image2d_t input, __global const float *lum,
+                                   __global const float *newLum, write_only image2d_t output, int wideGamut,
+                                   int2 outSize, int2 halfSize)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= outSize.x || p.y >= outSize.y || p.x >= get_image_width(output) || p.y >= get_image_height(output))
         return;
-    const float2 centre = convert_float2(p) + 0.5f;
-    float4 c = encodeWorkingSpaceVector(fmax(read_imagef(input, clarityNearest, centre), (float4)(0.0f)), wideGamut);
-    const float y0 = fmax(read_imagef(lum, clarityNearest, centre * scale).x, 0.0f);
-    const float y1 = fmax(read_imagef(newLum, clarityNearest, centre * scale).x, 0.0f);
+    // Pixels past the input repeat its edge, as the nearest clamping sampler gives them.
+    const int2 q = clamp(p, (int2)(0), (int2)(get_image_width(input) - 1, get_image_height(input) - 1));
+    float4 c = encodeWorkingSpaceVector(fmax(read_imagef(input, q), (float4)(0.0f)), wideGamut);
+    const int i = clarityIndex(0, halfSize, p / 2);
+    const float y0 = fmax(lum[i], 0.0f);
+    const float y1 = fmax(newLum[i], 0.0f);
     if (y0 != 0.0f)
         c.xyz *= y1 / y0;
     write_imagef(output, p, decodeWorkingSpaceVector(fmax(c, (float4)(0.0f)), wideGamut));

@@ -56,91 +56,88 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
         PropertyValue::number(params.effect.values.value(QStringLiteral("structure")), 0.0, -100.0, 100.0));
     const int wideGamut = params.workingProfile != 0 ? 1 : 0;
 
-    cl_mem halfImage = ClarityPyramid::createImage(api, half, CL_RGBA);
-    cl_mem lum = ClarityPyramid::createImage(api, half, CL_RGBA);
+    // The luminance is the base Gaussian pyramid's level 0; the base Laplacian pyramid, once the
+    // remapped pyramids have been interpolated into it, collapses into the new luminance.
+    ClarityPyramid base(api, half, 1);
+    ClarityPyramid baseLaplacian(api, half, 1);
+    // Each remapped pyramid holds two neighbouring references, amount and structure curves of the
+    // lower in x and y, of the upper in z and w: an interval reads both of its ends from one
+    // pyramid or from the previous and the current one, so every reference is remapped and
+    // decomposed once, and one pass per level serves both intervals that a pyramid completes.
+    ClarityPyramid pyramidA(api, half, 4);
+    ClarityPyramid pyramidB(api, half, 4);
+    if (!base.isValid() || !baseLaplacian.isValid() || !pyramidA.isValid() || !pyramidB.isValid())
+        return EffectRenderStatus{EffectRenderStatus::Failed, QString()};
 
-    cl_kernel downsample = api->createKernel(program, QStringLiteral("GenerateDownsample"));
-    api->setKernelArg(downsample, 0, target.input);
-    api->setKernelArg(downsample, 1, halfImage);
-    api->setKernelArg(downsample, 2, full.width(), full.height());
-    api->setKernelArg(downsample, 3, half.width(), half.height());
-    api->executeKernel(downsample, half.width(), half.height());
+    cl_kernel luminance = api->createKernel(program, QStringLiteral("DownsampleLuminance"));
+    api->setKernelArg(luminance, 0, target.input);
+    api->setKernelArg(luminance, 1, base.buffer());
+    api->setKernelArg(luminance, 2, full.width(), full.height());
+    api->setKernelArg(luminance, 3, half.width(), half.height());
+    api->setKernelArg(luminance, 4, wideGamut);
+    ClarityPyramid::launch(api, luminance, half);
 
-    cl_kernel luminance = api->createKernel(program, QStringLiteral("ConvertToLuminance"));
-    api->setKernelArg(luminance, 0, halfImage);
-    api->setKernelArg(luminance, 1, lum);
-    api->setKernelArg(luminance, 2, wideGamut);
-    api->executeKernel(luminance, half.width(), half.height());
+    // The base Laplacian keeps the picture's detail where the smoothed luminance lies outside every
+    // reference interval.
+    base.buildGaussian();
+    base.buildLaplacian(baseLaplacian);
 
-    {
-        // The base pyramid is the luminance's own, Laplacian included: coefficients whose smoothed
-        // luminance lies outside every reference interval keep the picture's detail.
-        ClarityPyramid base(api, half, lum, nullptr);
-        base.build();
-        // Each remapped pyramid holds two neighbouring references, amount and structure curves of
-        // the lower in x and y, of the upper in z and w: an interval reads both of its ends from
-        // one pyramid or from the previous and the current one, so every reference is remapped and
-        // decomposed once, and one pass per level serves both intervals that a pyramid completes.
-        ClarityPyramid pyramidA(api, half, halfImage, nullptr, ClarityPyramid::GaussianOnly);
-        ClarityPyramid pyramidB(api, half, nullptr, nullptr, ClarityPyramid::GaussianOnly);
-        ClarityPyramid *previous = &pyramidB;
-        ClarityPyramid *current = &pyramidA;
-        const int n = base.levels();
-
-        cl_kernel remap = api->createKernel(program, QStringLiteral("rTransform4"));
-        cl_kernel interpolate = api->createKernel(program, QStringLiteral("InterpolateLocalLaplacian"));
-        const int references = 20;
-        const auto reference = [](int index) { return float(index) / float(references); };
-        for (int k = 0; 2 * k <= references; ++k) {
-            const float lower = reference(2 * k);
-            const float upper = reference(2 * k + 1);
-            api->setKernelArg(remap, 0, lum);
-            api->setKernelArg(remap, 1, current->gaussian(0));
-            api->setKernelArg(remap, 2, QVector4D(lower, lower, upper, upper));
-            api->setKernelArg(remap, 3, QVector4D(0.2f, 0.2f, 0.2f, 0.2f));
-            api->setKernelArg(remap, 4, QVector4D(alphaAmount, alphaStructure, alphaAmount, alphaStructure));
-            api->setKernelArg(remap, 5, QVector4D(1.0f, 1.0f, 1.0f, 1.0f));
-            api->executeKernel(remap, half.width(), half.height());
-            current->buildGaussian();
-            api->enqueueBarrier();
-            const int hasBelow = k > 0 ? 1 : 0;
-            const int hasOwn = 2 * k < references ? 1 : 0;
-            // The first and last intervals also take luminance below 0 and above 1 (HDR pictures).
-            const int ends = (k == 0 ? 1 : 0) | (2 * k - 1 == references - 1 ? 2 : 0);
-            for (int j = 0; j + 1 < n; ++j) {
-                const float weight = std::pow(std::log(float(j + 1)) / std::log(float(n)), 0.75f);
-                api->setKernelArg(interpolate, 0, previous->gaussian(j + 1));
-                api->setKernelArg(interpolate, 1, previous->gaussian(j));
-                api->setKernelArg(interpolate, 2, current->gaussian(j + 1));
-                api->setKernelArg(interpolate, 3, current->gaussian(j));
-                api->setKernelArg(interpolate, 4, base.gaussian(j));
-                api->setKernelArg(interpolate, 5, base.laplacian(j));
-                api->setKernelArg(interpolate, 6, QVector4D(reference(2 * k - 1), lower, upper, 0.0f));
-                api->setKernelArg(interpolate, 7, hasBelow);
-                api->setKernelArg(interpolate, 8, hasOwn);
-                api->setKernelArg(interpolate, 9, weight);
-                api->setKernelArg(interpolate, 10, ends);
-                api->setKernelArg(interpolate, 11, base.size(j).width(), base.size(j).height());
-                api->executeKernel(interpolate, base.size(j).width(), base.size(j).height());
-            }
-            api->enqueueBarrier();
-            std::swap(previous, current);
-        }
+    ClarityPyramid *previous = &pyramidB;
+    ClarityPyramid *current = &pyramidA;
+    const int n = base.levels();
+    cl_kernel remap = api->createKernel(program, QStringLiteral("rTransform4"));
+    cl_kernel interpolate = api->createKernel(program, QStringLiteral("InterpolateLocalLaplacian"));
+    const int pixels = half.width() * half.height();
+    const size_t remapLocal = 256;
+    const size_t remapGlobal = (size_t(pixels) + remapLocal - 1) / remapLocal * remapLocal;
+    const int references = 20;
+    const auto reference = [](int index) { return float(index) / float(references); };
+    for (int k = 0; 2 * k <= references; ++k) {
+        const float lower = reference(2 * k);
+        const float upper = reference(2 * k + 1);
+        api->setKernelArg(remap, 0, base.buffer());
+        api->setKernelArg(remap, 1, current->buffer());
+        api->setKernelArg(remap, 2, QVector4D(lower, lower, upper, upper));
+        api->setKernelArg(remap, 3, QVector4D(0.2f, 0.2f, 0.2f, 0.2f));
+        api->setKernelArg(remap, 4, QVector4D(alphaAmount, alphaStructure, alphaAmount, alphaStructure));
+        api->setKernelArg(remap, 5, QVector4D(1.0f, 1.0f, 1.0f, 1.0f));
+        api->setKernelArg(remap, 6, pixels);
+        api->executeKernel(remap, 1, &remapGlobal, &remapLocal, nullptr);
         api->enqueueBarrier();
-        base.reconstruct(halfImage);
+        current->buildGaussian();
+        const int hasBelow = k > 0 ? 1 : 0;
+        const int hasOwn = 2 * k < references ? 1 : 0;
+        // The first and last intervals also take luminance below 0 and above 1 (HDR pictures).
+        const int ends = (k == 0 ? 1 : 0) | (2 * k - 1 == references - 1 ? 2 : 0);
+        for (int j = 0; j + 1 < n; ++j) {
+            const float weight = std::pow(std::log(float(j + 1)) / std::log(float(n)), 0.75f);
+            api->setKernelArg(interpolate, 0, previous->buffer());
+            api->setKernelArg(interpolate, 1, current->buffer());
+            api->setKernelArg(interpolate, 2, base.buffer());
+            api->setKernelArg(interpolate, 3, baseLaplacian.buffer());
+            api->setKernelArg(interpolate, 4, base.offset(j), base.offset(j + 1));
+            api->setKernelArg(interpolate, 5, base.size(j).width(), base.size(j).height());
+            api->setKernelArg(interpolate, 6, base.size(j + 1).width(), base.size(j + 1).height());
+            api->setKernelArg(interpolate, 7, QVector4D(reference(2 * k - 1), lower, upper, 0.0f));
+            api->setKernelArg(interpolate, 8, hasBelow);
+            api->setKernelArg(interpolate, 9, hasOwn);
+            api->setKernelArg(interpolate, 10, weight);
+            api->setKernelArg(interpolate, 11, ends);
+            ClarityPyramid::launch(api, interpolate, base.size(j));
+        }
+        std::swap(previous, current);
     }
+    base.reconstruct(baseLaplacian);
 
     cl_kernel colour = api->createKernel(program, QStringLiteral("ConvertFromLuminance"));
     api->setKernelArg(colour, 0, target.input);
-    api->setKernelArg(colour, 1, lum);
-    api->setKernelArg(colour, 2, halfImage);
+    api->setKernelArg(colour, 1, base.buffer());
+    api->setKernelArg(colour, 2, baseLaplacian.buffer());
     api->setKernelArg(colour, 3, target.output);
-    api->setKernelArg(colour, 4, 0.5f);
-    api->setKernelArg(colour, 5, wideGamut);
-    api->setKernelArg(colour, 6, full.width(), full.height());
-    api->executeKernel(colour, full.width(), full.height());
+    api->setKernelArg(colour, 4, wideGamut);
+    api->setKernelArg(colour, 5, full.width(), full.height());
+    api->setKernelArg(colour, 6, half.width(), half.height());
+    ClarityPyramid::launch(api, colour, full);
 
-    api->releaseImage2D(lum);
-    api->releaseImage2D(halfImage);
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }

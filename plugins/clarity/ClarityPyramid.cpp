@@ -4,7 +4,21 @@
 
 #include <QString>
 
-#include <algorithm>
+namespace {
+
+QVector<int> clarityLevelOffsets(const QVector<QSize> &sizes)
+{
+    QVector<int> offsets;
+    int offset = 0;
+    for (const QSize &size : sizes) {
+        offsets.append(offset);
+        offset += size.width() * size.height();
+    }
+    offsets.append(offset);
+    return offsets;
+}
+
+} // namespace
 
 QVector<QSize> ClarityPyramid::levelSizes(QSize size)
 {
@@ -17,95 +31,60 @@ QVector<QSize> ClarityPyramid::levelSizes(QSize size)
     return sizes;
 }
 
-cl_mem ClarityPyramid::createImage(PluginRenderAPI *api, QSize size, cl_channel_order order)
-{
-    return api->createImage2D(size_t(std::max(1, size.width())), size_t(std::max(2, size.height())), order, CL_FLOAT,
-                              false);
-}
-
-ClarityPyramid::ClarityPyramid(PluginRenderAPI *api, QSize size, cl_mem gaussian0, cl_mem laplacian0,
-                               Chains chains)
+ClarityPyramid::ClarityPyramid(PluginRenderAPI *api, QSize size, int channels)
     : m_api(api)
     , m_sizes(levelSizes(size))
+    , m_offsets(clarityLevelOffsets(m_sizes))
+    , m_channels(channels)
+    , m_buffer(api, size_t(m_offsets.last()) * size_t(channels) * sizeof(float))
 {
-    for (int level = 0; level < m_sizes.size(); ++level) {
-        cl_mem gaussian = level == 0 ? gaussian0 : nullptr;
-        cl_mem laplacian = level == 0 ? laplacian0 : nullptr;
-        if (!gaussian) {
-            gaussian = createImage(api, m_sizes.at(level), CL_RGBA);
-            m_owned.append(gaussian);
-        }
-        if (!laplacian && chains == GaussianAndLaplacian) {
-            laplacian = createImage(api, m_sizes.at(level), CL_RGBA);
-            m_owned.append(laplacian);
-        }
-        m_gaussian.append(gaussian);
-        m_laplacian.append(laplacian);
-    }
+    m_offsets.removeLast();
 }
 
-ClarityPyramid::~ClarityPyramid()
+void ClarityPyramid::launch(PluginRenderAPI *api, cl_kernel kernel, QSize size)
 {
-    for (cl_mem image : m_owned) {
-        if (image)
-            m_api->releaseImage2D(image);
-    }
+    const size_t local[2] = {32, 8};
+    const size_t global[2] = {(size_t(size.width()) + 31) / 32 * 32, (size_t(size.height()) + 7) / 8 * 8};
+    api->executeKernel(kernel, 2, global, local, nullptr);
+    api->enqueueBarrier();
 }
 
 void ClarityPyramid::buildGaussian()
 {
-    const int n = m_sizes.size();
-    cl_kernel downsample = m_api->createKernel(QStringLiteral("Clarity"), QStringLiteral("GenerateDownsample"));
-    for (int k = 0; k + 1 < n; ++k) {
-        m_api->setKernelArg(downsample, 0, m_gaussian.at(k));
-        m_api->setKernelArg(downsample, 1, m_gaussian.at(k + 1));
-        m_api->setKernelArg(downsample, 2, m_sizes.at(k).width(), m_sizes.at(k).height());
-        m_api->setKernelArg(downsample, 3, m_sizes.at(k + 1).width(), m_sizes.at(k + 1).height());
-        m_api->executeKernel(downsample, m_sizes.at(k + 1).width(), m_sizes.at(k + 1).height());
+    cl_kernel downsample = m_api->createKernel(QStringLiteral("Clarity"), m_channels == 4 ? QStringLiteral("Downsample4")
+                                                                                           : QStringLiteral("Downsample"));
+    for (int k = 0; k + 1 < levels(); ++k) {
+        m_api->setKernelArg(downsample, 0, buffer());
+        m_api->setKernelArg(downsample, 1, offset(k), offset(k + 1));
+        m_api->setKernelArg(downsample, 2, size(k).width(), size(k).height());
+        m_api->setKernelArg(downsample, 3, size(k + 1).width(), size(k + 1).height());
+        launch(m_api, downsample, size(k + 1));
     }
 }
 
-void ClarityPyramid::build()
+void ClarityPyramid::buildLaplacian(ClarityPyramid &laplacian) const
 {
-    buildGaussian();
-    const int n = m_sizes.size();
     cl_kernel subtract = m_api->createKernel(QStringLiteral("Clarity"), QStringLiteral("UpsampleSubtract"));
-    for (int j = 0; j + 1 < n; ++j) {
-        m_api->setKernelArg(subtract, 0, m_gaussian.at(j + 1));
-        m_api->setKernelArg(subtract, 1, m_gaussian.at(j));
-        m_api->setKernelArg(subtract, 2, m_laplacian.at(j));
-        m_api->setKernelArg(subtract, 3, m_sizes.at(j).width(), m_sizes.at(j).height());
-        m_api->setKernelArg(subtract, 4, m_sizes.at(j).width(), m_sizes.at(j).height());
-        m_api->setKernelArg(subtract, 5, 2.0f);
-        m_api->executeKernel(subtract, m_sizes.at(j).width(), m_sizes.at(j).height());
+    for (int j = 0; j + 1 < levels(); ++j) {
+        m_api->setKernelArg(subtract, 0, buffer());
+        m_api->setKernelArg(subtract, 1, laplacian.buffer());
+        m_api->setKernelArg(subtract, 2, offset(j), offset(j + 1));
+        m_api->setKernelArg(subtract, 3, size(j).width(), size(j).height());
+        m_api->setKernelArg(subtract, 4, size(j + 1).width(), size(j + 1).height());
+        launch(m_api, subtract, size(j));
     }
-    const QSize coarsest = m_sizes.last();
-    const size_t origin[3] = {0, 0, 0};
-    const size_t region[3] = {size_t(coarsest.width()), size_t(coarsest.height()), 1};
-    const cl_int status = clEnqueueCopyImage(m_api->commandQueue(), m_gaussian.last(), m_laplacian.last(), origin,
-                                             origin, region, 0, nullptr, nullptr);
-    // Without the coarsest level the reconstruction would read memory nobody wrote.
-    if (status != CL_SUCCESS)
-        m_api->reportError(QStringLiteral("Error copying image: %1").arg(status));
-    m_api->enqueueBarrier();
 }
 
-void ClarityPyramid::reconstruct(cl_mem image)
+void ClarityPyramid::reconstruct(ClarityPyramid &laplacian) const
 {
-    const int n = m_sizes.size();
-    if (n < 2)
-        return;
-    cl_mem gaussian0 = m_gaussian.at(0);
-    m_gaussian[0] = image;
     cl_kernel add = m_api->createKernel(QStringLiteral("Clarity"), QStringLiteral("UpsampleAdd"));
-    for (int j = n - 2; j >= 0; --j) {
-        m_api->setKernelArg(add, 0, m_gaussian.at(j + 1));
-        m_api->setKernelArg(add, 1, m_laplacian.at(j));
-        m_api->setKernelArg(add, 2, m_gaussian.at(j));
-        m_api->setKernelArg(add, 3, m_sizes.at(j).width(), m_sizes.at(j).height());
-        m_api->setKernelArg(add, 4, m_sizes.at(j).width(), m_sizes.at(j).height());
-        m_api->setKernelArg(add, 5, 2.0f);
-        m_api->executeKernel(add, m_sizes.at(j).width(), m_sizes.at(j).height());
+    for (int j = levels() - 2; j >= 0; --j) {
+        // The coarsest level comes from this pyramid, every finer one from the step before.
+        m_api->setKernelArg(add, 0, j == levels() - 2 ? buffer() : laplacian.buffer());
+        m_api->setKernelArg(add, 1, laplacian.buffer());
+        m_api->setKernelArg(add, 2, offset(j), offset(j + 1));
+        m_api->setKernelArg(add, 3, size(j).width(), size(j).height());
+        m_api->setKernelArg(add, 4, size(j + 1).width(), size(j + 1).height());
+        launch(m_api, add, size(j));
     }
-    m_gaussian[0] = gaussian0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CLWorkBuffer.h"
+
 #include <CL/cl.h>
 
 #include <QSize>
@@ -7,48 +9,46 @@
 
 class PluginRenderAPI;
 
-// A Gaussian and a Laplacian chain of equal level sizes. Level 0 of each chain is given (or made by
-// the pyramid); each further level halves the previous one and is added only while both of its
-// dimensions exceed 2. The pyramid releases the images it made.
+// The levels of a pyramid in one device buffer, one after the other with their rows packed, each
+// pixel one float or four. Level 0 has the given size; each further level halves the previous one
+// and is added only while both of its dimensions exceed 2. Pyramids of one size place their levels
+// at the same pixel offsets, whatever their channels.
 class ClarityPyramid
 {
 public:
     // Every level's size for a level-0 image of size.
     static QVector<QSize> levelSizes(QSize size);
 
-    enum Chains { GaussianOnly, GaussianAndLaplacian };
-
-    // Level 0 images made by the pyramid when gaussian0 or laplacian0 is null. A GaussianOnly
-    // pyramid has no Laplacian images: only buildGaussian applies to it.
-    ClarityPyramid(PluginRenderAPI *api, QSize size, cl_mem gaussian0, cl_mem laplacian0,
-                   Chains chains = GaussianAndLaplacian);
-    ~ClarityPyramid();
+    // channels: 1 or 4. A buffer the device refuses is reported through the render interface and
+    // leaves the pyramid invalid.
+    ClarityPyramid(PluginRenderAPI *api, QSize size, int channels);
     ClarityPyramid(const ClarityPyramid &) = delete;
     ClarityPyramid &operator=(const ClarityPyramid &) = delete;
 
+    bool isValid() const { return m_buffer.isValid(); }
     int levels() const { return m_sizes.size(); }
     QSize size(int level) const { return m_sizes.at(level); }
-    cl_mem gaussian(int level) const { return m_gaussian.at(level); }
-    cl_mem laplacian(int level) const { return m_laplacian.at(level); }
+    // The first pixel of a level, counted from the start of the buffer.
+    int offset(int level) const { return m_offsets.at(level); }
+    cl_mem buffer() const { return m_buffer.buffer(); }
 
-    // Every Gaussian level above 0 from the one below it.
+    // Every level above 0 from the one below it.
     void buildGaussian();
+    // For a one-channel Gaussian pyramid: every level of laplacian but the coarsest becomes this
+    // pyramid's level less the coarser one upsampled.
+    void buildLaplacian(ClarityPyramid &laplacian) const;
+    // Collapses the one-channel laplacian in place, from this pyramid's coarsest level down: its
+    // level 0 then holds the picture.
+    void reconstruct(ClarityPyramid &laplacian) const;
 
-    // The Gaussian chain from level 0, then every Laplacian level, the coarsest one a copy of the
-    // coarsest Gaussian level. A failed copy is reported through the render interface.
-    void build();
-    // Collapses the pyramid into image, which takes the place of Gaussian level 0 meanwhile; the
-    // Gaussian levels above 0 are overwritten.
-    void reconstruct(cl_mem image);
-
-    // A float image of at least two rows: the render interface makes a one-row image
-    // one-dimensional, which the two-dimensional kernels cannot take.
-    static cl_mem createImage(PluginRenderAPI *api, QSize size, cl_channel_order order);
+    // A launch over size in groups of 32 x 8 (on a CPU device each group is one task, and small
+    // groups cost more to dispatch than their pixels take), followed by a barrier.
+    static void launch(PluginRenderAPI *api, cl_kernel kernel, QSize size);
 
 private:
     PluginRenderAPI *m_api = nullptr;
     QVector<QSize> m_sizes;
-    QVector<cl_mem> m_gaussian;
-    QVector<cl_mem> m_laplacian;
-    QVector<cl_mem> m_owned;
+    QVector<int> m_offsets;
+    int m_channels = 1;
+    CLWorkBuffer m_buffer;
 };
