@@ -49,17 +49,31 @@ int clarityIndex(int offset, int2 size, int2 p)
     }
 
 // The half-resolution picture's display-encoded luminance, straight from the full-resolution
-// input; colours below 0 (outside the working space's gamut) count as 0.
-__kernel void DownsampleLuminance(read_only image2d_t in, __global float *lum, int2 inSize, int2 outSize,
-                                  int wideGamut)
+// input; colours below 0 (outside the working space's gamut) count as 0. A group of 32 x 8 reads
+// the input pixels its crosses cover once, into local memory, rather than twelve reads a pixel.
+#define CLARITY_GROUP_X 32
+#define CLARITY_GROUP_Y 8
+#define CLARITY_TILE_X (2 * CLARITY_GROUP_X + 2)
+#define CLARITY_TILE_Y (2 * CLARITY_GROUP_Y + 2)
+__kernel __attribute__((reqd_work_group_size(CLARITY_GROUP_X, CLARITY_GROUP_Y, 1))) void
+DownsampleLuminance(read_only image2d_t in, __global float *lum, int2 inSize, int2 outSize, int wideGamut)
 {
+    __local float4 tile[CLARITY_TILE_Y][CLARITY_TILE_X];
+    // The input pixel at the tile's first place.
+    const int2 origin = 2 * (int2)(get_group_id(0) * CLARITY_GROUP_X, get_group_id(1) * CLARITY_GROUP_Y) - 1;
+    for (int i = get_local_id(1) * CLARITY_GROUP_X + get_local_id(0); i < CLARITY_TILE_X * CLARITY_TILE_Y;
+         i += CLARITY_GROUP_X * CLARITY_GROUP_Y) {
+        const int2 place = (int2)(i % CLARITY_TILE_X, i / CLARITY_TILE_X);
+        tile[place.y][place.x] = read_imagef(in, clamp(origin + place, (int2)(0), inSize - 1));
+    }
+    barrier(CLK_LOCAL_MEM_FENCE);
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= outSize.x || p.y >= outSize.y)
         return;
     float4 halved;
-#define CLARITY_IMAGE(X, Y) read_imagef(in, (int2)(X, Y))
-    CLARITY_HALVE(float4, CLARITY_IMAGE, halved)
-#undef CLARITY_IMAGE
+#define CLARITY_TILE(X, Y) tile[(Y) - origin.y][(X) - origin.x]
+    CLARITY_HALVE(float4, CLARITY_TILE, halved)
+#undef CLARITY_TILE
     const float4 c = encodeWorkingSpaceVector(fmax(halved, (float4)(0.0f)), wideGamut);
     lum[clarityIndex(0, outSize, p)] = fmax(dot(c.xyz, (float3)(0.299f, 0.587f, 0.114f)), 0.0f);
 }
@@ -129,8 +143,12 @@ float4 clarityRemap(float4 y, float4 g, float4 sigma, float4 alpha, float4 beta)
     const float4 d = fabs(delta);
     const float4 t = d / sigma;
     const float4 outside = beta * (d - sigma) + sigma;
-    // Twenty passes of four curves over every pixel: the power through the polynomial log2 and
-    // exp2, the four curves in one vector (0 where t is 0, whose sign makes it vanish).
+    // Only differences up to sigma take the power: a pixel lies that close to few of the twenty
+    // references, so most pixels of a pass skip it.
+    if (all(d > sigma))
+        return g + sign(delta) * outside;
+    // The power through the polynomial log2 and exp2, the four curves in one vector (0 where t is
+    // 0, whose sign makes it vanish).
     float4 f = select((float4)(0.0f), colorPowerx4(t, alpha), t > 0.0f);
     const float4 s = smoothstep(0.03f, 0.06f, d);
     f = select(f, s * f + (1.0f - s) * t, alpha < 1.0f);
