@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QThread>
 
 namespace {
@@ -108,9 +109,17 @@ void BatchJourney::initTestCase()
     m_home = TestSupport::testRoot() + QStringLiteral("/batch");
     QDir(m_home).removeRecursively();
     QDir().mkpath(m_home);
+    // Grain on each colour keeps the files from compressing to almost nothing, so that writing them
+    // takes the time real photographs do.
+    QRandomGenerator grain(7);
     for (const Content &image : images) {
         QImage picture(400, 300, QImage::Format_RGB32);
-        picture.fill(image.colour);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const auto jitter = [&grain](int value) { return qBound(0, value + grain.bounded(-24, 25), 255); };
+                picture.setPixel(x, y, qRgb(jitter(image.colour.red()), jitter(image.colour.green()), jitter(image.colour.blue())));
+            }
+        }
         QVERIFY(picture.save(m_home + QLatin1Char('/') + image.name + QStringLiteral(".png")));
     }
     m_tiffFolder = m_home + QStringLiteral("/tiff");
@@ -207,6 +216,15 @@ void BatchJourney::checkWholeRun()
     QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("BatchCompletedDialog"), journeyStepTimeoutMs);
     const QStringList summary = program.modalTexts();
     QVERIFY2(summary.contains(QStringLiteral("30 of 30 items successfully exported to")), qPrintable(summary.join(QLatin1Char('|'))));
+    // The summary names both folders, and no error.
+    const QString locations = QStringLiteral("MainWindow::BatchCompletedDialog::contents::exportLocations::");
+    QCOMPARE(program.objectProperties(program.findPath(locations + QStringLiteral("QLineEdit"))).value(QStringLiteral("text")).toString(),
+             m_tiffFolder);
+    QCOMPARE(program.objectProperties(program.findPath(locations + QStringLiteral("QLineEdit-1"))).value(QStringLiteral("text")).toString(),
+             m_pngFolder);
+    QCOMPARE(program.objectProperties(program.findPath(QStringLiteral("MainWindow::BatchCompletedDialog::contents::textarea_errors")))
+                 .value(QStringLiteral("plainText")).toString(),
+             QString());
     QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
 
     // The combinations in the order of the run: the image layer, lowest in the list, changes fastest,
