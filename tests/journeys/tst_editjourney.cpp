@@ -7,6 +7,7 @@
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
+#include "project/TextLayer.h"
 #include "project/SolidLayer.h"
 #include "project/masks/AreaMask.h"
 #include "tests/journeys/ProgramSession.h"
@@ -28,14 +29,16 @@ const QString layerFormat = QStringLiteral("application/com.tallux.brelvo.layer"
 const QString maskFormat = QStringLiteral("application/com.tallux.brelvo.mask");
 const QString effectFormat = QStringLiteral("application/com.tallux.brelvo.effect");
 
-// A project of a solid layer, selected or not, with an area mask or without; under it, when given,
-// an image layer of that file.
+// A project of a solid layer, selected or not, with an area mask or without; under it, when an
+// image file is given, a text layer and, at the bottom, an image layer of that file.
 void writeProject(const QString &path, const QColor &colour, bool masked, bool selected, const QString &image = QString())
 {
     Project::Project project(QSize(400, 300));
     if (!image.isEmpty()) {
         const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
         project.addLayer(new Project::ImageLayer(assets->assetForFile(image), &project), 0);
+        // A font this machine has: a missing one would hold the opening up with its dialog.
+        project.addLayer(new Project::TextLayer(QStringLiteral("Copied across"), QFont(QStringLiteral("DejaVu Sans"), 32), &project), 0);
     }
     auto *solid = new Project::SolidLayer(&project);
     solid->setColor(colour);
@@ -211,10 +214,11 @@ void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone(
 
     // The source's layer gets an effect from the picker, so it carries a mask and an effect.
     QVERIFY(addEffect(source, QStringLiteral("Curves")));
-    QTRY_COMPARE_WITH_TIMEOUT(layersOf(source.projectDocument()).at(1).toObject().value(QStringLiteral("effects")).toArray().size(),
+    QTRY_COMPARE_WITH_TIMEOUT(layersOf(source.projectDocument()).at(2).toObject().value(QStringLiteral("effects")).toArray().size(),
                               1, journeyStepTimeoutMs);
     const QJsonObject sourceImageLayer = layersOf(source.projectDocument()).at(0).toObject();
-    const QJsonObject sourceLayer = layersOf(source.projectDocument()).at(1).toObject();
+    const QJsonObject sourceTextLayer = layersOf(source.projectDocument()).at(1).toObject();
+    const QJsonObject sourceLayer = layersOf(source.projectDocument()).at(2).toObject();
     const QJsonValue sourceMask = sourceLayer.value(QStringLiteral("masks")).toArray().at(0);
     const QJsonValue sourceEffect = sourceLayer.value(QStringLiteral("effects")).toArray().at(0);
 
@@ -222,7 +226,7 @@ void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone(
     QVERIFY(!states.first().isEmpty());
 
     // The image layer, chosen in the source's layer list: the target finds its image by the file.
-    QVERIFY(source.clickViewItem(QStringLiteral("edit-page__layer-list"), 1));
+    QVERIFY(source.clickViewItem(QStringLiteral("edit-page__layer-list"), 2));
     QVERIFY(copyAndPaste(source, target, layerFormat, states));
     QJsonArray layers = layersOf(states.last());
     QCOMPARE(layers.size(), 2);
@@ -234,13 +238,21 @@ void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone(
     const QString assetFile = assets.begin().value().toObject().value(QStringLiteral("filename")).toString();
     QCOMPARE(QFileInfo(QDir(root + QStringLiteral("/target")), assetFile).canonicalFilePath(), QFileInfo(imagePath).canonicalFilePath());
 
+    // The text layer, with its text and type.
+    QVERIFY(source.clickViewItem(QStringLiteral("edit-page__layer-list"), 1));
+    QVERIFY(copyAndPaste(source, target, layerFormat, states));
+    layers = layersOf(states.last());
+    QCOMPARE(layers.size(), 3);
+    QCOMPARE(compact(without(copiedContent(layers.at(2)), {QStringLiteral("name")})),
+             compact(without(copiedContent(sourceTextLayer), {QStringLiteral("name")})));
+
     // The whole solid layer with its mask and effect; pasted into the target it becomes the
     // target's selected layer, above the others.
     QVERIFY(source.clickViewItem(QStringLiteral("edit-page__layer-list"), 0));
     QVERIFY(copyAndPaste(source, target, layerFormat, states));
     layers = layersOf(states.last());
-    QCOMPARE(layers.size(), 3);
-    pasted = layers.at(2).toObject();
+    QCOMPARE(layers.size(), 4);
+    pasted = layers.at(3).toObject();
     QJsonObject copied = sourceLayer;
     // The pasted layer is named as a new layer of its project is, apart from the one there.
     QVERIFY(!pasted.value(QStringLiteral("name")).toString().isEmpty());
@@ -253,7 +265,7 @@ void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone(
     QVERIFY(source.click(QStringLiteral("mask-item__name")));
     QVERIFY(copyAndPaste(source, target, maskFormat, states));
     layers = layersOf(states.last());
-    QJsonArray masks = layers.at(2).toObject().value(QStringLiteral("masks")).toArray();
+    QJsonArray masks = layers.at(3).toObject().value(QStringLiteral("masks")).toArray();
     QCOMPARE(masks.size(), 2);
     QCOMPARE(compact(copiedContent(masks.at(0))), compact(copiedContent(sourceMask)));
     QCOMPARE(compact(copiedContent(masks.at(1))), compact(copiedContent(sourceMask)));
@@ -262,7 +274,7 @@ void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone(
     QVERIFY(source.click(QStringLiteral("effect-item__name")));
     QVERIFY(copyAndPaste(source, target, effectFormat, states));
     layers = layersOf(states.last());
-    const QJsonArray effects = layers.at(2).toObject().value(QStringLiteral("effects")).toArray();
+    const QJsonArray effects = layers.at(3).toObject().value(QStringLiteral("effects")).toArray();
     QCOMPARE(effects.size(), 2);
     QCOMPARE(compact(copiedContent(effects.at(0))), compact(copiedContent(sourceEffect)));
     QCOMPARE(compact(copiedContent(effects.at(1))), compact(copiedContent(sourceEffect)));
@@ -272,9 +284,9 @@ void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone(
     QVERIFY(source.click(QStringLiteral("mask-item__name")));
     QVERIFY(copyAndPaste(source, target, maskFormat, states));
     layers = layersOf(states.last());
-    QCOMPARE(layers.at(2).toObject().value(QStringLiteral("masks")).toArray().size(), 2);
+    QCOMPARE(layers.at(3).toObject().value(QStringLiteral("masks")).toArray().size(), 2);
     int effectMasks = 0;
-    for (const QJsonValue &effect : layers.at(2).toObject().value(QStringLiteral("effects")).toArray()) {
+    for (const QJsonValue &effect : layers.at(3).toObject().value(QStringLiteral("effects")).toArray()) {
         const QJsonArray own = effect.toObject().value(QStringLiteral("masks")).toArray();
         effectMasks += own.size();
         if (!own.isEmpty()) {
