@@ -61,7 +61,9 @@ void ApplicationTest::commandLine()
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(TestSupport::programDir() + QStringLiteral("/BrelvoPro"), arguments);
-    QVERIFY(process.waitForFinished(20000));
+    // Up to a minute, as for the journeys: a busy machine or the sanitizer build compiles the kernels and
+    // builds the window several times slower.
+    QVERIFY(process.waitForFinished(60000));
     const QString text = QString::fromLocal8Bit(process.readAll());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(text.contains(output), qPrintable(text));
