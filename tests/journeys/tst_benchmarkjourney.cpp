@@ -15,7 +15,9 @@ namespace {
 // The program's guard: a command-line benchmark still running after this ends with status 1.
 constexpr int benchmarkGuardMs = 300000;
 // The photographs' pixel sizes divided by this in each direction: the cases keep their order
-// and proportions while a run renders in moments on a processor device.
+// and proportions while a run renders in moments on a processor device. At full size the
+// eighteen runs need minutes of a whole processor, more than the guard allows on a shared or
+// small machine; bench/bench_commandline_benchmark runs them.
 constexpr int testImageReduction = 12;
 
 } // namespace
