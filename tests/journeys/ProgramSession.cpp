@@ -144,7 +144,17 @@ bool ProgramSession::chooseDropdownOption(const QString &dropdownOid, const QStr
     // The dropdown box's own parts: the button that opens its menu, and the menu.
     const QString button = findIn(dropdownOid, QStringLiteral("selected-item"));
     const QString menu = findIn(dropdownOid, QStringLiteral("items-menu"));
-    return !button.isEmpty() && !menu.isEmpty() && clickObject(button) && chooseFromMenu(menu, option);
+    if (button.isEmpty() || menu.isEmpty())
+        return false;
+    // A click that lands while the window rearranges itself can go amiss; a user clicks again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!clickObject(button))
+            return false;
+        if (QTest::qWaitFor([&] { return objectProperties(menu).value(QStringLiteral("visible")).toBool(); }, 3000))
+            return chooseFromMenu(menu, option);
+    }
+    qWarning() << "the dropdown" << dropdownOid << "did not open" << objectProperties(button);
+    return false;
 }
 
 bool ProgramSession::chooseFromMenu(const QString &menuOid, const QString &entry)
@@ -157,9 +167,12 @@ bool ProgramSession::chooseFromMenu(const QString &menuOid, const QString &entry
     for (const QJsonValue &item : items) {
         const QJsonObject pair = item.toObject();
         if (pair.contains(entry)) {
-            return !request(QStringLiteral("action_click"),
-                            {{QStringLiteral("oid"), menuOid}, {QStringLiteral("actionId"), pair.value(entry).toString()}})
-                        .contains(QStringLiteral("errName"));
+            if (request(QStringLiteral("action_click"),
+                        {{QStringLiteral("oid"), menuOid}, {QStringLiteral("actionId"), pair.value(entry).toString()}})
+                    .contains(QStringLiteral("errName")))
+                return false;
+            // A menu still open takes the next click for itself, to close.
+            return QTest::qWaitFor([&] { return !objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); }, 10000);
         }
     }
     qWarning() << "no menu entry" << entry << "in" << items;

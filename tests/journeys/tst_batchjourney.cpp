@@ -304,22 +304,21 @@ void BatchJourney::interruptSecondRun()
     const int stoppedAt = program.objectProperties(bar).value(QStringLiteral("value")).toInt();
     QVERIFY2(stoppedAt < 30, "the run ended before it could be stopped");
 
-    // Exports already under way finish; then the folders stay as they are, with whole files only.
+    // Exports already under way finish: the folders settle with no partly written file left in them
+    // (a file is written under a ".part" name and renamed once whole).
     QStringList written;
     int unchanged = 0;
     QTRY_VERIFY_WITH_TIMEOUT(([&] {
                                  const QStringList now = filesIn(m_tiffFolder) + filesIn(m_pngFolder);
                                  unchanged = now == written ? unchanged + 1 : 0;
                                  written = now;
-                                 return unchanged >= 10;
+                                 return unchanged >= 20 && !now.join(QLatin1Char('|')).contains(QStringLiteral(".part"));
                              }()),
                              journeyStepTimeoutMs);
     QVERIFY(program.modalClassName(1000).isEmpty());
     // Jobs still waiting for their turn never start: at most those the pool was running can add a file.
     QVERIFY2(written.size() >= stoppedAt && written.size() <= stoppedAt + QThread::idealThreadCount(),
              qPrintable(QStringLiteral("%1 files after a stop at %2: %3").arg(written.size()).arg(stoppedAt).arg(written.join(QLatin1Char('|')))));
-    for (const QString &name : written)
-        QVERIFY2(!name.contains(QStringLiteral(".part")), qPrintable(name));
     const QMap<QString, QJsonObject> tags = embeddedTags({m_tiffFolder, m_pngFolder});
     QCOMPARE(tags.size(), written.size());
     for (const QJsonObject &file : tags) {
