@@ -2270,13 +2270,20 @@ void MainWindow::runBenchmarkCase(int repeatEach, const QStringList &testCases)
 
 void MainWindow::runSingleBenchmark(const QStringList &testCase, int index, const QList<BenchmarkTestResult> &resultList)
 {
-    auto *benchmark = new Benchmark(resultList);
+    // A run the program quits in the middle of goes with the window.
+    auto *benchmark = new Benchmark(resultList, this);
     connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen, benchmark, &Benchmark::renderFinished);
-    // The application waits for its pool threads when it ends; the one waiting for this run must
-    // not wait for ever (the start-up guard's quit, or the user's, comes in the middle of a run).
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, benchmark, &Benchmark::stop);
-    benchmark->start(currentProject(), testCase.at(index));
     auto *watcher = new QFutureWatcher<void>(this);
+    // The application waits for its pool threads when it ends; the one waiting for this run must
+    // not wait for ever (the start-up guard's quit, or the user's, comes in the middle of a run), and
+    // it has stopped looking at the run before the window frees it.
+    const QPointer<QFutureWatcher<void>> waiting(watcher);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, benchmark, [benchmark, waiting] {
+        benchmark->stop();
+        if (waiting)
+            waiting->waitForFinished();
+    });
+    benchmark->start(currentProject(), testCase.at(index));
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, benchmark, index, testCase] {
         watcher->deleteLater();
         finishBenchmarkCase(benchmark, index, testCase);
