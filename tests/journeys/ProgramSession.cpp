@@ -133,10 +133,12 @@ QVariant ProgramSession::property(const QString &qaid, const QString &name)
 
 bool ProgramSession::chooseMenuEntry(const QString &buttonQaid, const QString &menuQaid, const QString &entry)
 {
-    if (!click(buttonQaid))
+    // Some menus are made on their first opening, so the menu is looked for after the first click.
+    const QString button = find(buttonQaid);
+    if (button.isEmpty() || !clickObject(button))
         return false;
     const QString menu = find(menuQaid);
-    return !menu.isEmpty() && chooseFromMenu(menu, entry);
+    return !menu.isEmpty() && (menuShown(menu) || openMenu(button, menu)) && chooseFromMenu(menu, entry);
 }
 
 bool ProgramSession::chooseDropdownOption(const QString &dropdownOid, const QString &option)
@@ -144,24 +146,30 @@ bool ProgramSession::chooseDropdownOption(const QString &dropdownOid, const QStr
     // The dropdown box's own parts: the button that opens its menu, and the menu.
     const QString button = findIn(dropdownOid, QStringLiteral("selected-item"));
     const QString menu = findIn(dropdownOid, QStringLiteral("items-menu"));
-    if (button.isEmpty() || menu.isEmpty())
-        return false;
-    // A click that lands while the window rearranges itself can go amiss; a user clicks again.
+    return !button.isEmpty() && !menu.isEmpty() && openMenu(button, menu) && chooseFromMenu(menu, option);
+}
+
+bool ProgramSession::menuShown(const QString &menuOid)
+{
+    return QTest::qWaitFor([&] { return objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); }, 5000);
+}
+
+bool ProgramSession::openMenu(const QString &buttonOid, const QString &menuOid)
+{
+    // A click that lands while the window rearranges itself or another popup closes can go amiss; a user
+    // clicks again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!clickObject(button))
+        if (!clickObject(buttonOid))
             return false;
-        if (QTest::qWaitFor([&] { return objectProperties(menu).value(QStringLiteral("visible")).toBool(); }, 3000))
-            return chooseFromMenu(menu, option);
+        if (menuShown(menuOid))
+            return true;
     }
-    qWarning() << "the dropdown" << dropdownOid << "did not open" << objectProperties(button);
+    qWarning() << "the menu of" << buttonOid << "did not open" << objectProperties(buttonOid);
     return false;
 }
 
 bool ProgramSession::chooseFromMenu(const QString &menuOid, const QString &entry)
 {
-    // The entry can only be clicked once the menu is on screen.
-    if (!QTest::qWaitFor([&] { return objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); }, 10000))
-        return false;
     const QJsonArray items = request(QStringLiteral("menu_items"), {{QStringLiteral("oid"), menuOid}})
                                  .value(QStringLiteral("items")).toArray();
     for (const QJsonValue &item : items) {

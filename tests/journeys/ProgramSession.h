@@ -116,6 +116,11 @@ private:
     QJsonObject request(const QString &action, QJsonObject parameters = QJsonObject());
     QString findModal(int timeoutMs);
     // Chooses the entry with that text in a menu that is opening.
+    // Waits a little for the menu to be on screen.
+    bool menuShown(const QString &menuOid);
+    // Clicks the button until its menu is on screen.
+    bool openMenu(const QString &buttonOid, const QString &menuOid);
+    // Chooses the entry of a menu on screen and waits until the menu has closed.
     bool chooseFromMenu(const QString &menuOid, const QString &entry);
     QString findChildPath(const QString &oid, const std::function<bool(const QString &, const QJsonObject &)> &match);
 
