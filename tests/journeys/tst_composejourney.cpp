@@ -1,6 +1,7 @@
 // A user composes a picture in the window, from a template to two exported files, and gets what
 // the engine makes of the saved project; and what the window does with input it cannot use.
 #include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/TestSupport.h"
 // The asset manager must come before the project class's name shadows the namespace's.
@@ -39,16 +40,9 @@ namespace {
 
 const QColor composeScreenGreen(20, 200, 40);
 
-// Four flat quarters.
 QImage composeQuarters()
 {
-    QImage image(240, 180, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.fillRect(0, 0, 120, 90, QColor(200, 40, 40));
-    painter.fillRect(120, 0, 120, 90, QColor(40, 180, 60));
-    painter.fillRect(0, 90, 120, 90, QColor(30, 60, 210));
-    painter.fillRect(120, 90, 120, 90, QColor(230, 220, 40));
-    return image;
+    return journeyQuarteredPicture(QSize(240, 180));
 }
 
 // A subject, an orange disc, on a green screen.

@@ -1,6 +1,7 @@
 // A user's way through a project: an image opened into a new project, saved, closed, reopened
 // and saved again, with what the window shows checked at each step.
 #include "project/Project.h"
+#include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/TestSupport.h"
 
@@ -8,20 +9,12 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 
 namespace {
 
-// Four flat quarters, so that a scaled copy still shows each colour at the quarter's centre.
 QImage quarteredImage()
 {
-    QImage image(160, 120, QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.fillRect(0, 0, 80, 60, QColor(200, 40, 40));
-    painter.fillRect(80, 0, 80, 60, QColor(40, 180, 60));
-    painter.fillRect(0, 60, 80, 60, QColor(30, 60, 210));
-    painter.fillRect(80, 60, 80, 60, QColor(230, 220, 40));
-    return image;
+    return journeyQuarteredPicture(QSize(160, 120));
 }
 
 void compareQuarters(const QImage &actual, const QImage &expected)
