@@ -70,6 +70,8 @@ void registerAutomationHandlers(MainWindow *window)
 
 int main(int argc, char *argv[])
 {
+    CLContext::startDrivers();
+
     // The web engine's remote debugging lets any local process drive its pages, so it is offered
     // to developers who ask for it, never on an ordinary run.
     if (qEnvironmentVariableIsSet("BRELVO_WEB_DEBUGGING"))

@@ -436,6 +436,13 @@ QString CLContext::minimumSpecificationText()
                           "Please check the requirements at https://www.tallux.com/brelvo-pro/requirements");
 }
 
+void CLContext::startDrivers()
+{
+    cl_int status = CL_SUCCESS;
+    for (cl_platform_id platform : clContextPlatforms(&status))
+        clContextDevices(platform, CL_DEVICE_TYPE_ALL);
+}
+
 QString CLContext::checkMinimumSpecification()
 {
     CLDeviceSurvey survey;

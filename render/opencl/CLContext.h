@@ -93,6 +93,10 @@ public:
     // The device walk as a pure function of the queried facts. GPUs are preferred; when none is
     // suitable, the first suitable CPU or accelerator device is taken.
     static CLDeviceChoice chooseDevice(const CLDeviceSurvey &survey);
+    // Lists every platform's devices once. A driver may change the process environment when it first lists its
+    // devices (the CPU driver here sets a variable for its topology library); done first thing in the program,
+    // before any other thread runs, that change cannot meet a thread reading the environment.
+    static void startDrivers();
     // Empty when the machine has a suitable device, else the text the start-up shows.
     static QString checkMinimumSpecification();
     static QString minimumSpecificationText();
