@@ -106,6 +106,14 @@ QString exporterWriteTemporary(const QString &fileName, const QByteArray &bytes)
         data += written;
         left -= written;
     }
+    // On the disk before it takes the name: after a power cut the name holds the old file or the whole new one.
+    if (::fdatasync(descriptor) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        ::unlink(QFile::encodeName(path).constData());
+        errno = error;
+        return QString();
+    }
     if (::close(descriptor) != 0) {
         const int error = errno;
         ::unlink(QFile::encodeName(path).constData());
