@@ -35,45 +35,14 @@ void MissingFontItemDelegate::paint(QPainter *painter, const QStyleOptionViewIte
 
 MissingFontsDialog::MissingFontsDialog(const QList<QPair<QString, QString>> &layersAndFonts, QWidget *parent)
     : QDialog(parent)
+    , m_frame(this, QStringLiteral("Missing fonts"), new QVBoxLayout)
+    , m_contentsLayout(static_cast<QVBoxLayout *>(m_frame.contents->layout()))
     , m_model(new QStandardItemModel(this))
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("MissingFontsDialog"));
-    setWindowTitle(QStringLiteral("Dialog"));
     resize(420, 322);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("verticalLayout"));
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("header"));
-    header->setProperty("type", QStringLiteral("tldialog-header"));
-    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setObjectName(QStringLiteral("horizontalLayout_2"));
-    headerLayout->setSpacing(0);
-    headerLayout->setContentsMargins(0, 5, 0, 5);
-    auto *title = new QLabel(QStringLiteral("Missing fonts"), header);
-    title->setObjectName(QStringLiteral("title"));
-    headerLayout->addWidget(title);
-    headerLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_closeButton = new QPushButton(header);
-    m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->setFlat(true);
-    m_closeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_closeButton->setIcon(QIcon(QStringLiteral(":/images/icon/close-normal.png")));
-    headerLayout->addWidget(m_closeButton);
-    layout->addWidget(header);
-
-    auto *contents = new QWidget(this);
-    contents->setObjectName(QStringLiteral("contents"));
-    contents->setProperty("type", QStringLiteral("tldialog-contents"));
-    m_contentsLayout = new QVBoxLayout(contents);
-    m_contentsLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    m_contentsLayout->setSpacing(10);
-    m_contentsLayout->setContentsMargins(10, 10, 10, 10);
+    QWidget *contents = m_frame.contents;
     auto *label = new QLabel(contents);
     label->setObjectName(QStringLiteral("label"));
     label->setWordWrap(true);
@@ -92,25 +61,13 @@ MissingFontsDialog::MissingFontsDialog(const QList<QPair<QString, QString>> &lay
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_contentsLayout->addWidget(m_list);
-    layout->addWidget(contents);
 
-    auto *footer = new QWidget(this);
-    footer->setObjectName(QStringLiteral("footer"));
-    footer->setProperty("type", QStringLiteral("tldialog-footer"));
-    footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto *footerLayout = new QHBoxLayout(footer);
-    footerLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    footerLayout->setSpacing(10);
-    footerLayout->setContentsMargins(10, 10, 10, 10);
-    footerLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    auto *ok = new QPushButton(QStringLiteral("OK"), footer);
-    ok->setObjectName(QStringLiteral("inputOk"));
-    ok->setProperty("primary", true);
-    footerLayout->addWidget(ok);
-    layout->addWidget(footer);
+    m_frame.footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QPushButton *ok = m_frame.addFooterButton(QStringLiteral("inputOk"), QStringLiteral("OK"), true);
+    ok->setAutoDefault(true);
 
     m_list->setItemDelegate(new MissingFontItemDelegate(m_list));
-    connect(m_closeButton, &QAbstractButton::pressed, this, &QDialog::accept);
+    connect(m_frame.closeButton, &QAbstractButton::pressed, this, &QDialog::accept);
     connect(ok, &QAbstractButton::pressed, this, &QDialog::accept);
 
     for (const auto &layerAndFont : layersAndFonts)
@@ -128,6 +85,5 @@ void MissingFontsDialog::updateLayout()
     m_contentsLayout->setContentsMargins(margin, margin, margin, margin);
     m_contentsLayout->setSpacing(margin);
     resize(int(style->size(26.25)), int(style->size(20)));
-    const int icon = int(style->size(0.75));
-    m_closeButton->setIconSize(QSize(icon, icon));
+    m_frame.updateLayout();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/DialogFrame.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPair>
@@ -37,8 +39,8 @@ public slots:
     void updateLayout();
 
 private:
+    DialogFrame m_frame;
     QVBoxLayout *m_contentsLayout = nullptr;
-    QPushButton *m_closeButton = nullptr;
     QListView *m_list = nullptr;
     QStandardItemModel *m_model = nullptr;
 };

@@ -41,56 +41,19 @@ void RelinkImageItemDelegate::paint(QPainter *painter, const QStyleOptionViewIte
                       index.data(Qt::DisplayRole).toString());
 }
 
-namespace {
-
-QWidget *relinkImageDialogBand(QWidget *parent, const char *name, const char *type, QSizePolicy::Policy vertical)
-{
-    auto *widget = new QWidget(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setProperty("type", QLatin1String(type));
-    widget->setSizePolicy(QSizePolicy::Preferred, vertical);
-    return widget;
-}
-
-} // namespace
-
 RelinkImageDialog::RelinkImageDialog(const QList<Project::AssetItemPtr> &missingAssets, Project::Project *project,
                                      QWidget *parent)
     : QDialog(parent)
+    , m_frame(this, QStringLiteral("Relink files"), new QVBoxLayout)
     , m_missingAssets(missingAssets)
     , m_project(project)
     , m_model(new QStandardItemModel(this))
 {
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("RelinkImageDialog"));
-    setWindowTitle(QStringLiteral("Dialog"));
     resize(550, 400);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    QWidget *header = relinkImageDialogBand(this, "header", "tldialog-header", QSizePolicy::Fixed);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setSpacing(0);
-    headerLayout->setContentsMargins(0, 5, 0, 5);
-    auto *title = new QLabel(QStringLiteral("Relink files"), header);
-    title->setObjectName(QStringLiteral("title"));
-    headerLayout->addWidget(title);
-    headerLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_closeButton = new QPushButton(header);
-    m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_closeButton->setFlat(true);
-    m_closeButton->setIcon(QIcon(QStringLiteral(":/images/icon/close-normal.png")));
-    headerLayout->addWidget(m_closeButton);
-    layout->addWidget(header);
-
-    QWidget *contents = relinkImageDialogBand(this, "contents", "tldialog-contents", QSizePolicy::Preferred);
-    contents->setMinimumSize(0, 0);
-    auto *contentsLayout = new QVBoxLayout(contents);
-    contentsLayout->setSpacing(10);
-    contentsLayout->setContentsMargins(10, 10, 10, 10);
+    QWidget *contents = m_frame.contents;
+    auto *contentsLayout = contents->layout();
     auto *label = new QLabel(QStringLiteral("<html><head/><body><p>The following files could not be found at their "
                                             "previously saved locations.</p><p>Double-click a file to relink it.</p>"
                                             "</body></html>"), contents);
@@ -108,21 +71,13 @@ RelinkImageDialog::RelinkImageDialog(const QList<Project::AssetItemPtr> &missing
     auto *automatic = new QLabel(QStringLiteral("Missing files will be relinked automatically where possible."), contents);
     automatic->setObjectName(QStringLiteral("label_2"));
     contentsLayout->addWidget(automatic);
-    layout->addWidget(contents);
 
-    QWidget *footer = relinkImageDialogBand(this, "footer", "tldialog-footer", QSizePolicy::Fixed);
-    auto *footerLayout = new QHBoxLayout(footer);
-    footerLayout->setSpacing(10);
-    footerLayout->setContentsMargins(10, 10, 10, 10);
-    footerLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), footer);
-    cancel->setObjectName(QStringLiteral("inputCancel"));
-    cancel->setProperty("primary", true);
-    footerLayout->addWidget(cancel);
-    layout->addWidget(footer);
+    m_frame.footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QPushButton *cancel = m_frame.addFooterButton(QStringLiteral("inputCancel"), QStringLiteral("Cancel"), true);
+    cancel->setAutoDefault(true);
 
     m_list->setItemDelegate(new RelinkImageItemDelegate(m_list));
-    connect(m_closeButton, &QAbstractButton::pressed, this, &QDialog::reject);
+    connect(m_frame.closeButton, &QAbstractButton::pressed, this, &QDialog::reject);
     connect(cancel, &QAbstractButton::pressed, this, &QDialog::reject);
     connect(m_list, &QAbstractItemView::doubleClicked, this, &RelinkImageDialog::showFindDialog);
     for (const Project::AssetItemPtr &asset : m_missingAssets)
@@ -135,8 +90,7 @@ RelinkImageDialog::RelinkImageDialog(const QList<Project::AssetItemPtr> &missing
 
 void RelinkImageDialog::updateLayout()
 {
-    const int side = int(StyleHelper::shared()->size(0.75));
-    m_closeButton->setIconSize(QSize(side, side));
+    m_frame.updateLayout();
 }
 
 void RelinkImageDialog::showFindDialog(const QModelIndex &index)

@@ -2,6 +2,8 @@
 
 #include "project/AssetItem.h"
 
+#include "ui/widgets/DialogFrame.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -47,9 +49,9 @@ private:
     bool relink(const Project::AssetItemPtr &asset, const QString &file);
     void showStillMissing();
 
+    DialogFrame m_frame;
     QList<Project::AssetItemPtr> m_missingAssets;
     QPointer<Project::Project> m_project;
     QStandardItemModel *m_model = nullptr;
     QListView *m_list = nullptr;
-    QPushButton *m_closeButton = nullptr;
 };
