@@ -137,6 +137,8 @@ int main(int argc, char *argv[])
         layers.push_back(benchLayerPixels(width, height, i));
         std::vector<quint16> half(layers.back().size());
         qFloatToFloat16(reinterpret_cast<qfloat16 *>(half.data()), layers.back().data(), qsizetype(half.size()));
+        // The C++ loop blends the values the device holds.
+        qFloatFromFloat16(layers.back().data(), reinterpret_cast<const qfloat16 *>(half.data()), qsizetype(half.size()));
         CLImage *image = context->memoryManager()->image(QUuid::createUuid(), size);
         const size_t origin[3] = {0, 0, 0};
         const size_t region[3] = {size_t(width), size_t(height), 1};
@@ -183,6 +185,17 @@ int main(int argc, char *argv[])
         FreeImage_Unload(bitmap);
     }
 
+    std::vector<quint16> deviceHalves(size_t(width) * size_t(height) * 4);
+    {
+        const size_t origin[3] = {0, 0, 0};
+        const size_t region[3] = {size_t(width), size_t(height), 1};
+        clEnqueueReadImage(context->clContext()->commandQueue(), composite->image(), CL_TRUE, origin, region, 0, 0,
+                           deviceHalves.data(), 0, nullptr, nullptr);
+    }
+    std::vector<float> devicePixels(deviceHalves.size());
+    qFloatFromFloat16(devicePixels.data(), reinterpret_cast<const qfloat16 *>(deviceHalves.data()),
+                      qsizetype(devicePixels.size()));
+
     std::vector<float> canvas(size_t(width) * size_t(height) * 4, 0.0f);
     timer.restart();
     for (int i = 0; i < layerCount; ++i)
@@ -213,7 +226,13 @@ int main(int argc, char *argv[])
     std::printf("C++ loop, single thread:     %9.1f ms   -> device %.1fx faster\n", cppMs, cppMs / deviceMs);
     std::printf("bandwidth time (%.0f MB moved at the memcpy rate of %.1f GB/s): %.1f ms   -> device at %.1fx of it\n",
                 movedBytes / 1e6, memcpyRate / 1e9, bandwidthMs, deviceMs / bandwidthMs);
-    std::printf("check: canvas pixel 0 after the CPU loop = %.4f %.4f %.4f %.4f\n", canvas[0], canvas[1], canvas[2],
-                canvas[3]);
-    return messages.isEmpty() ? 0 : 1;
+    // The device stores each step's result in half floats, the loop keeps floats: they agree to
+    // within a few half steps.
+    float largestDifference = 0.0f;
+    for (size_t i = 0; i < canvas.size(); ++i)
+        largestDifference = std::max(largestDifference, std::fabs(canvas[i] - devicePixels[i]));
+    const bool agrees = largestDifference <= 0.004f;
+    std::printf("check: largest difference between the device and the C++ loop %.5f (%s)\n", largestDifference,
+                agrees ? "agrees" : "DISAGREES");
+    return messages.isEmpty() && agrees ? 0 : 1;
 }

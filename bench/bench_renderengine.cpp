@@ -229,7 +229,7 @@ int main(int argc, char *argv[])
     std::printf("  C++ single-thread loop %9.1f ms   full render is %.2fx faster (aim: %.1fx = cores/2)\n", cpu,
                 cpu / full[repeats / 2], cores / 2.0);
     std::printf("  memory-bandwidth time  %9.1f ms   (%.0f MB at %.1f GB/s memcpy); full render is %.2fx of it "
-                "(aim: within 3x)\n",
+                "(aim: within 2x)\n",
                 bandwidthMs, bytes / 1e6, rate / 1e6, full[repeats / 2] / bandwidthMs);
 
     // Export size: the same layers on a 4000 x 6000 canvas.

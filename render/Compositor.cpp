@@ -8,6 +8,7 @@
 #include "render/opencl/CLBuffer.h"
 #include "render/opencl/CLContext.h"
 #include "render/opencl/CLImage.h"
+#include "render/opencl/CLImageBufferView.h"
 #include "render/opencl/CLKernel.h"
 #include "render/opencl/CLProgram.h"
 #include "render/opencl/CLProgramManager.h"
@@ -90,7 +91,10 @@ Compositor::Compositor(const std::shared_ptr<RenderContext> &context)
     CLProgram *program = context->programManager()->loadProgram(QStringLiteral("kernels/Compositor"));
     m_kernel = program->createKernel(QStringLiteral("Composite"));
     m_layerToBuffer = program->createKernel(QStringLiteral("LayerToBuffer"));
+    m_layerView = std::make_unique<CLImageBufferView>(context->clContext());
 }
+
+Compositor::~Compositor() = default;
 
 float Compositor::renderScaleFor(QSize canvasSize, float requestedScale)
 {
@@ -190,7 +194,7 @@ bool Compositor::copyImageToBuffer(CLImage *image, CLBuffer *buffer)
     return true;
 }
 
-bool Compositor::prepareLayerPixels(cl_mem image, QSize *size, bool *floats)
+bool Compositor::prepareLayerPixels(cl_mem image, QSize *size, bool *floats, cl_mem *pixels)
 {
     std::shared_ptr<RenderContext> context = m_context.lock();
     if (!context || !image)
@@ -202,17 +206,22 @@ bool Compositor::prepareLayerPixels(cl_mem image, QSize *size, bool *floats)
         clGetImageInfo(image, CL_IMAGE_WIDTH, sizeof(width), &width, nullptr) != CL_SUCCESS ||
         clGetImageInfo(image, CL_IMAGE_HEIGHT, sizeof(height), &height, nullptr) != CL_SUCCESS)
         return false;
-    // RGBA half floats and floats are copied as they are; any other format is read as floats.
+    // RGBA half floats and floats are read as they are; any other format is converted to floats.
     const bool half = format.image_channel_order == CL_RGBA && format.image_channel_data_type == CL_HALF_FLOAT;
     const bool copied = half || (format.image_channel_order == CL_RGBA && format.image_channel_data_type == CL_FLOAT);
-    const size_t bytes = width * height * (half ? compositorPixelBytes : 2 * compositorPixelBytes);
+    const size_t pixelBytes = half ? compositorPixelBytes : 2 * compositorPixelBytes;
+    *size = QSize(int(width), int(height));
+    *floats = !half;
+    if (copied && m_layerView->open(image, width, height, pixelBytes)) {
+        *pixels = m_layerView->buffer();
+        return true;
+    }
+    const size_t bytes = width * height * pixelBytes;
     if (!m_layerBuffer || m_layerBuffer->size() < bytes)
         m_layerBuffer = context->memoryManager()->buffer(m_layerId, bytes);
     cl_mem buffer = m_layerBuffer->buffer();
     if (!buffer)
         return false;
-    *size = QSize(int(width), int(height));
-    *floats = !half;
     CLContext *cl = context->clContext();
     if (copied) {
         const size_t origin[3] = {0, 0, 0};
@@ -230,6 +239,7 @@ bool Compositor::prepareLayerPixels(cl_mem image, QSize *size, bool *floats)
         m_layerToBuffer->run(*size);
     }
     cl->enqueueBarrier();
+    *pixels = buffer;
     return true;
 }
 
@@ -311,14 +321,15 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
 
     QSize layerSize;
     bool layerFloats = false;
-    if (!prepareLayerPixels(layerImage->image(level), &layerSize, &layerFloats)) {
+    cl_mem layerPixels = nullptr;
+    if (!prepareLayerPixels(layerImage->image(level), &layerSize, &layerFloats, &layerPixels)) {
         reportError(QStringLiteral("Layer \"%1\" cannot be read for blending").arg(layer.name));
         return;
     }
 
     const bool maskMix = layer.type == 3 && layer.blendMode == 0;
     m_kernel->setArg(0, m_buffer->buffer());
-    m_kernel->setArg(1, m_layerBuffer->buffer());
+    m_kernel->setArg(1, layerPixels);
     m_kernel->setArg(2, layerFloats ? 1 : 0);
     m_kernel->setArg(3, layerSize);
     m_kernel->setArg(4, int(kx * layer.width * m_scale), int(ky * layer.height * m_scale));
@@ -336,8 +347,10 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     m_kernel->setArg(16, plainBackdrop ? 1 : 0);
     m_kernel->setArg(17, compositorStoredColor(m_background, CLChannelType_Half));
     m_kernel->setArg(18, renderSize());
-    m_kernel->run(renderSize());
+    // A work item blends eight pixels of a row.
+    m_kernel->run(QSize((renderSize().width() + 7) / 8, renderSize().height()));
     context->clContext()->enqueueBarrier();
+    m_layerView->close();
 }
 
 CLImage *Compositor::finish()

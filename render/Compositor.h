@@ -12,6 +12,7 @@
 
 class CLBuffer;
 class CLImage;
+class CLImageBufferView;
 class CLKernel;
 class QSizeF;
 class RenderContext;
@@ -27,6 +28,7 @@ class Compositor
 {
 public:
     explicit Compositor(const std::shared_ptr<RenderContext> &context);
+    ~Compositor();
     Compositor(const Compositor &) = delete;
     Compositor &operator=(const Compositor &) = delete;
 
@@ -66,9 +68,10 @@ public:
 
 private:
     bool copyImageToBuffer(CLImage *image, CLBuffer *buffer);
-    // Copies one level of a layer image into the layer buffer; false when it cannot. Sets the
-    // level's size and whether the buffer holds floats rather than half floats.
-    bool prepareLayerPixels(cl_mem image, QSize *size, bool *floats);
+    // Makes one level of a layer image readable as a buffer of rows (pixels): the image in place
+    // where the device allows it, else a copy in the layer buffer; false when it cannot. Sets the
+    // level's size and whether the pixels are floats rather than half floats.
+    bool prepareLayerPixels(cl_mem image, QSize *size, bool *floats, cl_mem *pixels);
     void reportError(const QString &text);
 
     std::weak_ptr<RenderContext> m_context;
@@ -92,6 +95,8 @@ private:
     QColor m_background;
     CLKernel *m_kernel = nullptr;
     CLKernel *m_layerToBuffer = nullptr;
+    // The layer image read in place, where the device allows it, instead of m_layerBuffer.
+    std::unique_ptr<CLImageBufferView> m_layerView;
 };
 
 // The errors OpenGL has recorded on the current context since they were last read, as texts.

@@ -175,18 +175,26 @@ float4 decodeWorkingSpaceVector(float4 c, int workingSpace)
     return (float4)(v.xyz, c.w);
 }
 
+// The primaries' matrices between linear ProPhoto and linear sRGB, rows first.
+__constant float proPhotoToSrgbMatrix[9] = {2.0342f, -0.7274f, -0.3068f, -0.2289f, 1.2318f, -0.0028f,
+                                            -0.0086f, -0.1533f, 1.1614f};
+__constant float srgbToProPhotoMatrix[9] = {0.5294f, 0.3301f, 0.1406f, 0.0984f, 0.8735f, 0.0281f,
+                                            0.0169f, 0.1177f, 0.8658f};
+
+float4 colorMatrixTimes(__constant const float *m, float4 c)
+{
+    return (float4)(m[0] * c.x + m[1] * c.y + m[2] * c.z, m[3] * c.x + m[4] * c.y + m[5] * c.z,
+                    m[6] * c.x + m[7] * c.y + m[8] * c.z, c.w);
+}
+
 float4 proPhotoToSrgb(float4 c)
 {
-    return (float4)(2.0342f * c.x - 0.7274f * c.y - 0.3068f * c.z,
-                    -0.2289f * c.x + 1.2318f * c.y - 0.0028f * c.z,
-                    -0.0086f * c.x - 0.1533f * c.y + 1.1614f * c.z, c.w);
+    return colorMatrixTimes(proPhotoToSrgbMatrix, c);
 }
 
 float4 srgbToProPhoto(float4 c)
 {
-    return (float4)(0.5294f * c.x + 0.3301f * c.y + 0.1406f * c.z,
-                    0.0984f * c.x + 0.8735f * c.y + 0.0281f * c.z,
-                    0.0169f * c.x + 0.1177f * c.y + 0.8658f * c.z, c.w);
+    return colorMatrixTimes(srgbToProPhotoMatrix, c);
 }
 
 float4 rgbToHsl(float4 c)
@@ -337,101 +345,106 @@ float4 linearSrgbToXyz(float4 c)
                     0.0139322f * c.x + 0.0971045f * c.y + 0.7141733f * c.z, c.w);
 }
 
-float colorDodgeChannel(float base, float blend)
+// The mixes of the modes that treat each channel alone, and the blend's coverage, written once for
+// the three channels of one pixel (float3) and for one channel of eight pixels (float8, as the
+// compositor works); branches are selects so both forms compute alike. b is the base, s the blend,
+// both display-encoded and limited to 0..1.
+//
+// Color dodge: a white blend pixel would divide by zero; it saturates, except over black.
+// Color burn: without the lower bound a nearly black blend pixel gives a large negative value that
+// drags the mix below black wherever the layer is not fully opaque.
+// Dissolve: the layer's colour where its coverage reaches the pixel's threshold.
+#define COLOR_DEFINE_CHANNEL_BLENDS(T)                                                                     \
+    __attribute__((overloadable)) T blendChannelMix(int mode, T b, T s, T coverage, T threshold)          \
+    {                                                                                                      \
+        const T one = (T)(1.0f);                                                                           \
+        const T zero = (T)(0.0f);                                                                          \
+        switch (mode) {                                                                                    \
+        case 1: return select(b, s, coverage >= threshold);                                               \
+        case 2: return fmax(b - s, zero);                                                                  \
+        case 3: return fmin(b, s);                                                                         \
+        case 4: return b * s;                                                                              \
+        case 5: return select(clamp(one - (one - b) / s, 0.0f, 1.0f), zero, s <= 0.0f);                    \
+        case 6: return b + s;                                                                              \
+        case 7: return fmax(b, s);                                                                         \
+        case 8: return one - (one - b) * (one - s);                                                        \
+        case 9: return select(fmin(one, b / (one - s)), select(one, zero, b <= 0.0f), s >= 1.0f);          \
+        case 10: return select(one - 2.0f * (one - b) * (one - s), 2.0f * b * s, b < 0.5f);                \
+        case 11:                                                                                           \
+            return select(sqrt(b) * (2.0f * s - 1.0f) + 2.0f * b * (one - s),                              \
+                          2.0f * b * s + b * b * (one - 2.0f * s), s < 0.5f);                              \
+        case 12: return select(one - 2.0f * (one - b) * (one - s), 2.0f * b * s, s < 0.5f);                \
+        case 13: return fabs(s - b);                                                                       \
+        case 14: return b + s - 2.0f * b * s;                                                              \
+        case 15: return (b + s) * 0.5f;                                                                    \
+        case 20: return select(select(one, zero, b <= 0.0f), fmin(one, b / s), s > 0.0f);                  \
+        case 0:                                                                                            \
+        default: return s;                                                                                 \
+        }                                                                                                  \
+    }                                                                                                      \
+                                                                                                           \
+    __attribute__((overloadable)) T dissolveThreshold(T x, T y)                                            \
+    {                                                                                                      \
+        const T noise = sin(x * 12.9898f + y * 78.233f) * 43758.5453f;                                    \
+        return noise - floor(noise);                                                                       \
+    }                                                                                                      \
+                                                                                                           \
+    /* The alpha where a layer of coverage a lies over a base of alpha baseAlpha. */                     \
+    __attribute__((overloadable)) T blendAlpha(T a, T baseAlpha)                                           \
+    {                                                                                                      \
+        const T both = a * baseAlpha;                                                                      \
+        return (a - both) + (baseAlpha - both) + both;                                                     \
+    }                                                                                                      \
+                                                                                                           \
+    /* The straight-alpha colour where a layer of coverage a lies over a base of alpha baseAlpha: the */  \
+    /* layer alone where it covers nothing, the base alone where the layer is transparent, the mix   */  \
+    /* where both are. A mix that is not finite must not leak into pixels it does not reach.          */  \
+    __attribute__((overloadable)) T blendCoverage(T b, T s, T mixed, T a, T baseAlpha, T alpha)          \
+    {                                                                                                      \
+        const T both = a * baseAlpha;                                                                      \
+        T color = (a - both) * s + (baseAlpha - both) * b;                                                 \
+        color = select(color, color + both * mixed, both > 0.0f);                                          \
+        return select(color, color / alpha, alpha != 0.0f);                                                \
+    }
+
+COLOR_DEFINE_CHANNEL_BLENDS(float3)
+COLOR_DEFINE_CHANNEL_BLENDS(float8)
+
+bool blendModeIsSeparable(int mode)
 {
-    // A white blend pixel would divide by zero: it saturates, except over black.
-    if (blend >= 1.0f)
-        return base <= 0.0f ? 0.0f : 1.0f;
-    return fmin(1.0f, base / (1.0f - blend));
+    return (mode >= 0 && mode <= 15) || mode == 20;
 }
 
-// Without the lower bound a nearly black blend pixel gives a large negative value that drags the
-// mix below black wherever the layer is not fully opaque.
-float colorBurnChannel(float base, float blend)
+bool blendModeIsHsl(int mode)
 {
-    if (blend <= 0.0f)
-        return 0.0f;
-    return clamp(1.0f - (1.0f - base) / blend, 0.0f, 1.0f);
-}
-
-float softLightChannel(float base, float blend)
-{
-    if (blend < 0.5f)
-        return 2.0f * base * blend + base * base * (1.0f - 2.0f * blend);
-    return sqrt(base) * (2.0f * blend - 1.0f) + 2.0f * base * (1.0f - blend);
-}
-
-float divideChannel(float base, float blend)
-{
-    if (blend > 0.0f)
-        return fmin(1.0f, base / blend);
-    return base <= 0.0f ? 0.0f : 1.0f;
+    return mode >= 16 && mode <= 19;
 }
 
 float3 blendMix(int mode, float4 base, float4 blend, float opacity, float2 position)
 {
-    const float3 b = base.xyz;
-    const float3 s = blend.xyz;
-    const float3 one = (float3)(1.0f);
+    if (blendModeIsSeparable(mode)) {
+        return blendChannelMix(mode, base.xyz, blend.xyz, (float3)(blend.w * opacity),
+                               dissolveThreshold((float3)(position.x), (float3)(position.y)));
+    }
+    if (!blendModeIsHsl(mode))
+        return (float3)(1.0f, 0.0f, 0.0f);
+    const float4 hb = rgbToHsl(base), hs = rgbToHsl(blend);
     switch (mode) {
-    case 0: return s;
-    case 1: {
-        const float noise = sin(dot(position, (float2)(12.9898f, 78.233f))) * 43758.5453f;
-        const float r = noise - floor(noise);
-        return blend.w * opacity >= r ? s : b;
-    }
-    case 2: return fmax(b - s, (float3)(0.0f));
-    case 3: return fmin(b, s);
-    case 4: return b * s;
-    case 5: return (float3)(colorBurnChannel(b.x, s.x), colorBurnChannel(b.y, s.y), colorBurnChannel(b.z, s.z));
-    case 6: return b + s;
-    case 7: return fmax(b, s);
-    case 8: return one - (one - b) * (one - s);
-    case 9: return (float3)(colorDodgeChannel(b.x, s.x), colorDodgeChannel(b.y, s.y), colorDodgeChannel(b.z, s.z));
-    case 10: return select(one - 2.0f * (one - b) * (one - s), 2.0f * b * s, b < (float3)(0.5f));
-    case 11: return (float3)(softLightChannel(b.x, s.x), softLightChannel(b.y, s.y), softLightChannel(b.z, s.z));
-    case 12: return select(one - 2.0f * (one - b) * (one - s), 2.0f * b * s, s < (float3)(0.5f));
-    case 13: return fabs(s - b);
-    case 14: return b + s - 2.0f * b * s;
-    case 15: return (b + s) * 0.5f;
-    case 16: {
-        const float4 hb = rgbToHsl(base), hs = rgbToHsl(blend);
-        return hslToRgb((float4)(hs.x, hb.y, hb.z, 1.0f)).xyz;
-    }
-    case 17: {
-        const float4 hb = rgbToHsl(base), hs = rgbToHsl(blend);
-        return hslToRgb((float4)(hb.x, hs.y, hb.z, 1.0f)).xyz;
-    }
-    case 18: {
-        const float4 hb = rgbToHsl(base), hs = rgbToHsl(blend);
-        return hslToRgb((float4)(hs.x, hs.y, hb.z, 1.0f)).xyz;
-    }
-    case 19: {
-        const float4 hb = rgbToHsl(base), hs = rgbToHsl(blend);
-        return hslToRgb((float4)(hb.x, hb.y, hs.z, 1.0f)).xyz;
-    }
-    case 20: return (float3)(divideChannel(b.x, s.x), divideChannel(b.y, s.y), divideChannel(b.z, s.z));
-    default: return (float3)(1.0f, 0.0f, 0.0f);
+    case 16: return hslToRgb((float4)(hs.x, hb.y, hb.z, 1.0f)).xyz;
+    case 17: return hslToRgb((float4)(hb.x, hs.y, hb.z, 1.0f)).xyz;
+    case 18: return hslToRgb((float4)(hs.x, hs.y, hb.z, 1.0f)).xyz;
+    default: return hslToRgb((float4)(hb.x, hb.y, hs.z, 1.0f)).xyz;
     }
 }
 
-// The blend of two straight-alpha colours already display-encoded and limited to 0..1: the layer
-// alone where it covers nothing, the base alone where the layer is transparent, the mode's mix where
-// both are; the result is straight alpha again, still encoded.
+// The blend of two straight-alpha colours already display-encoded and limited to 0..1; the result is
+// straight alpha again, still encoded.
 float4 blendEncoded(int mode, float4 base, float4 blend, float opacity, float2 position)
 {
     const float a = blend.w * opacity;
-    const float blendOnly = a - a * base.w;
-    const float baseOnly = base.w - a * base.w;
-    const float both = a * base.w;
-    const float alpha = blendOnly + baseOnly + both;
-    float3 color = blendOnly * blend.xyz + baseOnly * base.xyz;
-    // Only where the two overlap: a mix that is not finite must not leak into uncovered pixels.
-    if (both > 0.0f)
-        color += both * blendMix(mode, base, blend, opacity, position);
-    if (alpha != 0.0f)
-        color /= alpha;
-    return (float4)(color, alpha);
+    const float alpha = blendAlpha((float3)(a), (float3)(base.w)).x;
+    const float3 mixed = blendMix(mode, base, blend, opacity, position);
+    return (float4)(blendCoverage(base.xyz, blend.xyz, mixed, (float3)(a), (float3)(base.w), (float3)(alpha)), alpha);
 }
 
 // The layer blend: base and blend are straight-alpha colours in the working space; the mix is
