@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QVariantMap>
-#include <QWidget>
+#include "ui/widgets/GradientPropertyEditor.h"
 
 class DoubleSpinBox;
-class GradientSlider;
 class QLabel;
 class RotationDialSpinBox;
 
 // Edits a radial gradient property: the colour stops on a bar, the centre and size in percent and
 // the rotation in whole degrees. The whole state travels as one map ("gradient-editor-radial").
-class RadialGradientEditor : public QWidget
+class RadialGradientEditor : public GradientPropertyEditor
 {
     Q_OBJECT
 
@@ -18,22 +16,12 @@ public:
     explicit RadialGradientEditor(QWidget *parent = nullptr);
     ~RadialGradientEditor() override;
 
-    void setValues(const QVariantMap &values);
-    QVariantMap values() const;
-    void setMaxStops(int maxStops);
-
-signals:
-    void valuesChanging(QVariantMap);
-    void valuesChanged(QVariantMap);
-
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    QVariantMap formValues() const override;
+    void showFormValues(const QVariantMap &values) override;
+    void resetInputsOf(QLabel *label) override;
 
 private:
-    void startChange();
-    void finishChange();
-
-    GradientSlider *m_slider = nullptr;
     QLabel *m_labelCenter = nullptr;
     QLabel *m_labelSize = nullptr;
     QLabel *m_labelRotation = nullptr;
@@ -42,5 +30,4 @@ private:
     DoubleSpinBox *m_width = nullptr;
     DoubleSpinBox *m_height = nullptr;
     RotationDialSpinBox *m_rotation = nullptr;
-    bool m_changing = false;
 };

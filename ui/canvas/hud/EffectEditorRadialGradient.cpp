@@ -1,11 +1,9 @@
 #include "ui/canvas/hud/EffectEditorRadialGradient.h"
 
 #include "app/Log.h"
-#include "ui/canvas/hud/EffectEditorRadialGradientStop.h"
 #include "ui/canvas/hud/HandleStyle.h"
 #include "ui/canvas/hud/LayerFrame.h"
 #include "ui/canvas/hud/Scene.h"
-#include "ui/widgets/ColorPicker.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -18,23 +16,10 @@ namespace Hud {
 
 EffectEditorRadialGradient::EffectEditorRadialGradient(Project::Effects::Effect *effect, Project::Layer *layer,
                                                        Scene *scene, QGraphicsItem *parent)
-    : EffectEditor(effect, layer, scene, parent)
+    : EffectEditorGradient(effect, layer, scene, parent)
 {
     LOG_INFO("ui_hud") << QStringLiteral("EffectEditorRadialGradient::()") << effect;
-    if (!findProperty(int(EffectPropertyType::GradientEditorRadial), &m_property)) {
-        LOG_CRITICAL("ui_hud") << QStringLiteral(
-            "Requested an EffectEditorRadialGradient but no property with the correct type on this effect.");
-        return;
-    }
-    m_maxStops = maxStopsOf(m_property);
-    // An empty value builds nothing yet; a later non-empty one builds the handles then.
-    connect(effect, &Project::Effects::Effect::valueChanged, this, &EffectEditorRadialGradient::setValuesFromEffect);
-    const QVariantMap stored = m_property.value.toMap();
-    if (stored.isEmpty())
-        return;
-    applyGeometry(stored);
-    createHandles();
-    applyStops(stored.value(QStringLiteral("stops")).toList());
+    bindProperty(EffectPropertyType::GradientEditorRadial);
 }
 
 EffectEditorRadialGradient::~EffectEditorRadialGradient() = default;
@@ -77,20 +62,14 @@ void EffectEditorRadialGradient::createHandles()
         if (role == Handle::Top || role == Handle::Center) {
             auto *stop = new EffectEditorRadialGradientStop(Handle::Role(role), role == Handle::Top ? 1.0 : 0.0,
                                                             role == Handle::Top ? m_outerColor : m_centreColor, this);
-            connect(stop, &EffectEditorRadialGradientStop::colorPickerRequested, this,
-                    [this, stop](QPointF point, QColor initialColor) { showColorPicker(stop, point, initialColor); },
-                    Qt::DirectConnection);
-            connect(stop, &EffectEditorRadialGradientStop::colorChanged, this, &EffectEditorRadialGradient::valueChanged);
+            connectColor(stop);
             handle = stop;
         } else {
             handle = new Handle(Handle::Role(role), this);
         }
         if (role != Handle::Center) {
             connect(handle, &Handle::movedTo, this, [this, handle](QPointF point) { handleMoved(handle->role(), point); });
-            connect(handle, &Handle::released, this, [this] {
-                valueChanged();
-                m_changing = false;
-            });
+            connect(handle, &Handle::released, this, &EffectEditorRadialGradient::dragReleased);
         }
         m_handles.append(handle);
     }
@@ -108,11 +87,7 @@ void EffectEditorRadialGradient::applyStops(const QVariantList &entries)
             stop->setColor(stopColor(entry));
         }
     }
-    for (EffectEditorRadialGradientStop *stop : qAsConst(m_stops))
-        retireStop(stop);
-    m_stops.clear();
-    for (int i = ends ? 1 : 0; i < (ends ? entries.size() - 1 : entries.size()); ++i)
-        addStop(entries.at(i).toMap().value(QStringLiteral("position")).toDouble(), stopColor(entries.at(i)), true);
+    replaceIntermediateStops(entries, ends ? 1 : 0, ends ? entries.size() - 1 : entries.size());
 }
 
 void EffectEditorRadialGradient::updateHandles()
@@ -139,38 +114,14 @@ void EffectEditorRadialGradient::updateHandles()
         handle->setRotation(angle);
         handle->setFlag(ItemSendsGeometryChanges, true);
     }
-    m_stopAxis = QLineF(0.0, 0.0, 0.0, -m_radiusY);
+    m_axis = QLineF(0.0, 0.0, 0.0, -m_radiusY);
     m_doubleClickArea = QPainterPath();
     for (EffectEditorRadialGradientStop *stop : qAsConst(m_stops)) {
         stop->setRotation(angle);
         stop->setFlag(ItemSendsGeometryChanges, false);
-        stop->setPos(axisPoint(stop->position()));
+        stop->setPos(axisPoint(stop->fraction()));
         stop->setFlag(ItemSendsGeometryChanges, true);
     }
-}
-
-QPointF EffectEditorRadialGradient::axisPoint(double fraction) const
-{
-    QLineF line = m_stopAxis;
-    line.setLength(m_stopAxis.length() * std::min(1.0, std::max(0.0, fraction)));
-    return line.p2();
-}
-
-double EffectEditorRadialGradient::positionAt(const QPointF &point) const
-{
-    const double length = m_stopAxis.length();
-    if (!(length > 0.0))
-        return 0.0;
-    return std::min(1.0, QLineF(m_stopAxis.p1(), point).length() / length);
-}
-
-QPointF EffectEditorRadialGradient::constrainedStopPosition(const EffectEditorRadialGradientStop *stop,
-                                                            const QPointF &proposed) const
-{
-    const int index = m_stops.indexOf(const_cast<EffectEditorRadialGradientStop *>(stop));
-    const QPointF lower = axisPoint(index > 0 ? m_stops.at(index - 1)->position() + 0.001 : 0.001);
-    const QPointF upper = axisPoint(index >= 0 && index + 1 < m_stops.size() ? m_stops.at(index + 1)->position() - 0.001 : 0.999);
-    return clampToSegment(lower, upper, proposed);
 }
 
 void EffectEditorRadialGradient::handleMoved(EffectEditorRadialGradientHandle::Role role, const QPointF &handleScenePos)
@@ -200,47 +151,20 @@ void EffectEditorRadialGradient::handleMoved(EffectEditorRadialGradientHandle::R
     updateHandles();
 }
 
-void EffectEditorRadialGradient::connectStop(EffectEditorRadialGradientStop *stop)
+EffectEditorRadialGradientStop *EffectEditorRadialGradient::createIntermediateStop(double fraction, const QColor &color)
 {
-    connect(stop, &EffectEditorRadialGradientStop::colorPickerRequested, this,
-            [this, stop](QPointF point, QColor initialColor) { showColorPicker(stop, point, initialColor); }, Qt::DirectConnection);
-    connect(stop, &EffectEditorRadialGradientStop::colorChanged, this, &EffectEditorRadialGradient::valueChanged);
-    connect(stop, &EffectEditorRadialGradientStop::movedTo, this, [this] {
-        m_changing = true;
-        valueChanging();
-    });
-    connect(stop, &EffectEditorRadialGradientStop::released, this, [this] {
-        valueChanged();
-        m_changing = false;
-    });
-    connect(stop, &EffectEditorRadialGradientStop::deleteRequested, this, [this, stop] { deleteStop(stop); },
-            Qt::DirectConnection);
-}
-
-void EffectEditorRadialGradient::addStop(double position, const QColor &color, bool silent)
-{
-    if (m_handles.isEmpty() || m_stops.size() >= m_maxStops - 2)
-        return;
-    auto *stop = new EffectEditorRadialGradientStop(EffectEditorRadialGradientHandle::Intermediate, position, color, this);
+    auto *stop = new EffectEditorRadialGradientStop(EffectEditorRadialGradientHandle::Intermediate, fraction, color, this);
     stop->setFlag(ItemSendsGeometryChanges, false);
-    stop->setPos(axisPoint(stop->position()));
+    stop->setPos(axisPoint(stop->fraction()));
     stop->setFlag(ItemSendsGeometryChanges, true);
-    auto after = std::find_if(m_stops.begin(), m_stops.end(),
-                              [position](const EffectEditorRadialGradientStop *other) { return other->position() > position; });
-    m_stops.insert(after, stop);
-    connectStop(stop);
-    if (!silent && effect())
-        valueChanged();
+    return stop;
 }
 
-void EffectEditorRadialGradient::deleteStop(EffectEditorRadialGradientStop *stop)
+// Pushed while still changing, so that the editor does not re-read its own final value.
+void EffectEditorRadialGradient::dragReleased()
 {
-    if (!m_stops.removeOne(stop))
-        return;
-    retireStop(stop);
-    if (effect())
-        valueChanged();
-    update();
+    valueChanged();
+    m_changing = false;
 }
 
 void EffectEditorRadialGradient::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
@@ -261,18 +185,6 @@ QVariant EffectEditorRadialGradient::itemChange(GraphicsItemChange change, const
     return EffectEditor::itemChange(change, value);
 }
 
-void EffectEditorRadialGradient::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
-{
-    QGraphicsObject::mouseReleaseEvent(event);
-    if (m_moved) {
-        m_moved = false;
-        // Pushed while still changing, so that the editor does not re-read its own final value.
-        if (effect())
-            valueChanged();
-        m_changing = false;
-    }
-}
-
 void EffectEditorRadialGradient::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 {
     EffectEditorRadialGradientStop *centre = centreStop();
@@ -286,20 +198,14 @@ void EffectEditorRadialGradient::mouseDoubleClickEvent(QGraphicsSceneMouseEvent 
     if (!m_handles.isEmpty()) {
         if (m_doubleClickArea.isEmpty()) {
             QPainterPath axis;
-            axis.moveTo(m_stopAxis.p1());
-            axis.lineTo(m_stopAxis.p2());
+            axis.moveTo(m_axis.p1());
+            axis.lineTo(m_axis.p2());
             m_doubleClickArea = handleHitArea(axis, 10.0);
         }
         if (m_doubleClickArea.contains(event->pos()))
-            addStop(positionAt(event->pos()), m_newStopColor, false);
+            addStop(std::min(1.0, fractionAt(event->pos())), m_newStopColor, false);
     }
     QGraphicsObject::mouseDoubleClickEvent(event);
-}
-
-void EffectEditorRadialGradient::showColorPicker(EffectEditorRadialGradientStop *stop, const QPointF &point,
-                                                 const QColor &initialColor)
-{
-    connect(openColorPicker(point, initialColor), &ColorPicker::colorChangeAccepted, stop, &EffectEditorRadialGradientStop::setColor);
 }
 
 QVariantMap EffectEditorRadialGradient::value() const
@@ -308,37 +214,17 @@ QVariantMap EffectEditorRadialGradient::value() const
     const QVector2D normalisedSize = scene() && layer()
         ? scene()->sizeToNormalised(QSizeF(scale.width() * m_radiusX * 2.0, scale.height() * m_radiusY * 2.0), layer())
         : QVector2D();
-    QVariantList stops{stopEntry(0, centreStop() ? centreStop()->color() : m_centreColor)};
-    for (const EffectEditorRadialGradientStop *stop : m_stops)
-        stops.append(stopEntry(stop->position(), stop->color()));
-    stops.append(stopEntry(1, outerStop() ? outerStop()->color() : m_outerColor));
     return QVariantMap{{QStringLiteral("center"), percentOfScene(scenePos(), QStringLiteral("x"), QStringLiteral("y"))},
                        {QStringLiteral("width"), double(normalisedSize.x() * 100.0f)},
                        {QStringLiteral("height"), double(normalisedSize.y() * 100.0f)},
                        {QStringLiteral("rotation"), rotation()},
-                       {QStringLiteral("stops"), stops}};
+                       {QStringLiteral("stops"), stopEntries(centreStop() ? centreStop()->color() : m_centreColor,
+                                                             outerStop() ? outerStop()->color() : m_outerColor)}};
 }
 
-void EffectEditorRadialGradient::valueChanging()
+// The first value builds the handles; a later one moves them without their signals.
+void EffectEditorRadialGradient::readValue(const QVariantMap &stored)
 {
-    if (!m_handles.isEmpty())
-        pushValue(m_property.name, value(), false);
-}
-
-void EffectEditorRadialGradient::valueChanged()
-{
-    if (!m_handles.isEmpty())
-        pushValue(m_property.name, value(), true);
-}
-
-void EffectEditorRadialGradient::setValuesFromEffect()
-{
-    if (m_changing || !effect())
-        return;
-    LOG_INFO("ui_hud") << QStringLiteral("EffectEditorRadialGradient::setValuesFromEffect()");
-    const QVariantMap stored = effect()->value(m_property.name).toMap();
-    if (stored.isEmpty())
-        return;
     if (m_handles.isEmpty()) {
         applyGeometry(stored);
         createHandles();
@@ -380,7 +266,7 @@ void EffectEditorRadialGradient::paint(QPainter *painter, const QStyleOptionGrap
     painter->setPen(handlePen(Normal));
     painter->setBrush(Qt::NoBrush);
     painter->drawEllipse(QPointF(0.0, 0.0), m_radiusX, m_radiusY);
-    painter->drawLine(m_stopAxis);
+    painter->drawLine(m_axis);
     // The line ends at the rotation handle's rim: its 8 screen units in local units. At a layer turned
     // by 90 or 270 degrees m22 is 0 and the line ends at the handle's centre.
     const double m22 = transform().m22();

@@ -11,12 +11,12 @@
 
 namespace Hud {
 
-EffectEditorRadialGradientStop::EffectEditorRadialGradientStop(Role role, double position, const QColor &color,
+EffectEditorRadialGradientStop::EffectEditorRadialGradientStop(Role role, double fraction, const QColor &color,
                                                                EffectEditorRadialGradient *owner)
     : EffectEditorRadialGradientHandle(role, owner)
     , m_color(color)
 {
-    setPercentage(position);
+    setPercentage(fraction);
     if (role == Intermediate)
         setFlags(flags() | ItemIsMovable | ItemSendsGeometryChanges);
 }
@@ -32,7 +32,7 @@ void EffectEditorRadialGradientStop::paint(QPainter *painter, const QStyleOption
 
 void EffectEditorRadialGradientStop::setPercentage(double newPercent)
 {
-    m_position = newPercent > 1.0 ? 1.0 : newPercent > 0.0 ? newPercent : 0.0;
+    m_fraction = newPercent > 1.0 ? 1.0 : newPercent > 0.0 ? newPercent : 0.0;
 }
 
 void EffectEditorRadialGradientStop::setColor(const QColor &newColor)
@@ -59,7 +59,7 @@ void EffectEditorRadialGradientStop::mouseReleaseEvent(QGraphicsSceneMouseEvent 
 void EffectEditorRadialGradientStop::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 {
     QGraphicsObject::mouseDoubleClickEvent(event);
-    LOG_INFO("ui_hud") << QStringLiteral("EffectEditorRadialGradientStop colorPickerRequested") << m_position << m_color;
+    LOG_INFO("ui_hud") << QStringLiteral("EffectEditorRadialGradientStop colorPickerRequested") << m_fraction << m_color;
     emit colorPickerRequested(scenePos(), m_color);
 }
 
@@ -69,7 +69,7 @@ QVariant EffectEditorRadialGradientStop::itemChange(GraphicsItemChange change, c
         if (change == ItemPositionChange)
             return owner()->constrainedStopPosition(this, value.toPointF());
         if (change == ItemPositionHasChanged) {
-            setPercentage(owner()->positionAt(pos()));
+            setPercentage(owner()->fractionAt(pos()));
             emit movedTo(pos());
         }
     }

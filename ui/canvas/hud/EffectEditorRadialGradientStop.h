@@ -16,12 +16,12 @@ class EffectEditorRadialGradientStop : public EffectEditorRadialGradientHandle
 public:
     enum { Type = UserType + 32 };
 
-    EffectEditorRadialGradientStop(Role role, double position, const QColor &color, EffectEditorRadialGradient *owner);
+    EffectEditorRadialGradientStop(Role role, double fraction, const QColor &color, EffectEditorRadialGradient *owner);
     ~EffectEditorRadialGradientStop() override;
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     int type() const override { return Type; }
-    double position() const { return m_position; }
+    double fraction() const { return m_fraction; }
     QColor color() const { return m_color; }
 
 signals:
@@ -39,7 +39,7 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
 private:
-    double m_position = 0.0;
+    double m_fraction = 0.0;
     QColor m_color;
 };
 
