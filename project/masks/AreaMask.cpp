@@ -16,39 +16,19 @@ static double areaMaskClamped(double value, double maximum)
 }
 
 AreaMask::AreaMask(QObject *parent)
-    : Mask(parent)
+    : InvertibleMask(parent)
 {
     setDefaultName();
 }
 
-void AreaMask::invert()
-{
-    m_inverted = !m_inverted;
-    emit renderChanged();
-}
-
-void AreaMask::setInverted(bool inverted)
-{
-    if (m_inverted == inverted)
-        return;
-    m_inverted = inverted;
-    emit renderChanged();
-}
-
 void AreaMask::setCenter(const QPointF &center)
 {
-    if (m_center == center)
-        return;
-    m_center = center;
-    emit renderChanged();
+    changeRenderSetting(m_center, center);
 }
 
 void AreaMask::setSize(const QSizeF &size)
 {
-    if (m_size == size)
-        return;
-    m_size = size;
-    emit renderChanged();
+    changeRenderSetting(m_size, size);
 }
 
 void AreaMask::setWidth(double width)
@@ -70,54 +50,41 @@ void AreaMask::setHeight(double height)
 void AreaMask::setRotation(double rotation)
 {
     rotation = areaMaskClamped(rotation, 359.0);
-    if (m_rotation == rotation)
-        return;
-    m_rotation = rotation;
-    emit renderChanged();
+    changeRenderSetting(m_rotation, rotation);
 }
 
 void AreaMask::setCurvature(double curvature)
 {
     curvature = areaMaskClamped(curvature, 1.0);
-    if (m_curvature == curvature)
-        return;
-    m_curvature = curvature;
-    emit renderChanged();
+    changeRenderSetting(m_curvature, curvature);
 }
 
 void AreaMask::setSoftness(double softness)
 {
     softness = areaMaskClamped(softness, 10.0);
-    if (m_softness == softness)
-        return;
-    m_softness = softness;
-    emit renderChanged();
+    changeRenderSetting(m_softness, softness);
 }
 
 void AreaMask::setOpacity(double opacity)
 {
-    if (m_opacity == opacity)
-        return;
-    m_opacity = opacity;
-    emit renderChanged();
+    changeRenderSetting(m_opacity, opacity);
 }
 
 QVariantMap AreaMask::properties() const
 {
-    QVariantMap map = Mask::properties();
+    QVariantMap map = InvertibleMask::properties();
     map.insert(QStringLiteral("center"), m_center);
     map.insert(QStringLiteral("size"), m_size);
     map.insert(QStringLiteral("rotation"), m_rotation);
     map.insert(QStringLiteral("curvature"), m_curvature);
     map.insert(QStringLiteral("softness"), m_softness);
     map.insert(QStringLiteral("opacity"), m_opacity);
-    map.insert(QStringLiteral("inverted"), m_inverted);
     return map;
 }
 
 QJsonObject AreaMask::toJson() const
 {
-    QJsonObject json = Mask::toJson();
+    QJsonObject json = InvertibleMask::toJson();
     json.insert(QStringLiteral("center"), pointToJson(m_center));
     QJsonObject size;
     size.insert(QStringLiteral("width"), m_size.width());
@@ -127,7 +94,6 @@ QJsonObject AreaMask::toJson() const
     json.insert(QStringLiteral("curvature"), m_curvature);
     json.insert(QStringLiteral("softness"), m_softness);
     json.insert(QStringLiteral("opacity"), m_opacity);
-    json.insert(QStringLiteral("inverted"), m_inverted);
     return json;
 }
 
@@ -142,35 +108,36 @@ MaskRenderInfo AreaMask::renderInfo(float width, float height) const
     info.area.rotation = float(m_rotation);
     info.area.curvature = float(m_curvature);
     info.area.softness = float(m_softness);
-    info.area.inverted = m_inverted;
+    info.area.inverted = inverted();
     info.area.opacity = float(m_opacity);
     return info;
 }
 
 void AreaMask::resetTypeValues()
 {
+    InvertibleMask::resetTypeValues();
     m_center = QPointF(0.5, 0.5);
     m_size = QSizeF(0.25, 0.25);
     m_rotation = 0.0;
     m_curvature = 0.0;
     m_softness = 0.2;
     m_opacity = 100.0;
-    m_inverted = false;
 }
 
 void AreaMask::applyTypeProperties(const QVariantMap &properties)
 {
+    InvertibleMask::applyTypeProperties(properties);
     m_center = properties.value(QStringLiteral("center"), m_center).toPointF();
     m_size = properties.value(QStringLiteral("size"), m_size).toSizeF();
     m_rotation = properties.value(QStringLiteral("rotation"), m_rotation).toDouble();
     m_curvature = properties.value(QStringLiteral("curvature"), m_curvature).toDouble();
     m_softness = properties.value(QStringLiteral("softness"), m_softness).toDouble();
     m_opacity = properties.value(QStringLiteral("opacity"), m_opacity).toDouble();
-    m_inverted = properties.value(QStringLiteral("inverted"), m_inverted).toBool();
 }
 
 void AreaMask::readTypeJson(const QJsonObject &json)
 {
+    InvertibleMask::readTypeJson(json);
     m_center = pointFromJson(json.value(QStringLiteral("center")));
     const QJsonObject size = json.value(QStringLiteral("size")).toObject();
     m_size = QSizeF(jsonNumber(size.value(QStringLiteral("width"))), jsonNumber(size.value(QStringLiteral("height"))));
@@ -178,7 +145,6 @@ void AreaMask::readTypeJson(const QJsonObject &json)
     m_curvature = jsonNumber(json.value(QStringLiteral("curvature")));
     m_softness = jsonNumber(json.value(QStringLiteral("softness")));
     m_opacity = jsonNumber(json.value(QStringLiteral("opacity")), m_opacity);
-    m_inverted = json.value(QStringLiteral("inverted")).toBool();
 }
 
 } // namespace Masks

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "project/masks/Mask.h"
+#include "project/masks/InvertibleMask.h"
 
 #include <QPointF>
 #include <QSizeF>
@@ -10,7 +10,7 @@ namespace Masks {
 
 // A rotated rectangle with curved corners and a soft edge; centre and size are normalised to the
 // surface the mask covers.
-class AreaMask : public Mask
+class AreaMask : public InvertibleMask
 {
     Q_OBJECT
     Q_PROPERTY(QPointF center READ center WRITE setCenter NOTIFY renderChanged)
@@ -25,9 +25,6 @@ public:
     explicit AreaMask(QObject *parent = nullptr);
 
     int type() const override { return int(Type::Area); }
-    void invert() override;
-    bool inverted() const override { return m_inverted; }
-    void setInverted(bool inverted);
 
     QPointF center() const { return m_center; }
     void setCenter(const QPointF &center);
@@ -60,7 +57,6 @@ private:
     double m_curvature = 0.0;
     double m_softness = 0.2;
     double m_opacity = 100.0;
-    bool m_inverted = false;
 };
 
 } // namespace Masks

@@ -6,7 +6,7 @@ namespace Project {
 namespace Masks {
 
 ColorMask::ColorMask(QObject *parent)
-    : Mask(parent)
+    : InvertibleMask(parent)
 {
     addReadableName(QStringLiteral("hueSpan"), QStringLiteral("hue span"));
     addReadableName(QStringLiteral("minSaturation"), QStringLiteral("min saturation"));
@@ -14,87 +14,49 @@ ColorMask::ColorMask(QObject *parent)
     setDefaultName();
 }
 
-void ColorMask::invert()
-{
-    m_inverted = !m_inverted;
-    emit renderChanged();
-}
-
-void ColorMask::setInverted(bool inverted)
-{
-    if (m_inverted == inverted)
-        return;
-    m_inverted = inverted;
-    emit renderChanged();
-}
-
 void ColorMask::setHue(double hue)
 {
-    if (m_hue == hue)
-        return;
-    m_hue = hue;
-    emit renderChanged();
+    changeRenderSetting(m_hue, hue);
 }
 
 void ColorMask::setHueSpan(double hueSpan)
 {
-    if (m_hueSpan == hueSpan)
-        return;
-    m_hueSpan = hueSpan;
-    emit renderChanged();
+    changeRenderSetting(m_hueSpan, hueSpan);
 }
 
 void ColorMask::setMinSaturation(double minSaturation)
 {
-    if (m_minSaturation == minSaturation)
-        return;
-    m_minSaturation = minSaturation;
-    emit renderChanged();
+    changeRenderSetting(m_minSaturation, minSaturation);
 }
 
 void ColorMask::setMaxSaturation(double maxSaturation)
 {
-    if (m_maxSaturation == maxSaturation)
-        return;
-    m_maxSaturation = maxSaturation;
-    emit renderChanged();
+    changeRenderSetting(m_maxSaturation, maxSaturation);
 }
 
 void ColorMask::setProtectSkintones(double protectSkintones)
 {
-    if (m_protectSkintones == protectSkintones)
-        return;
-    m_protectSkintones = protectSkintones;
-    emit renderChanged();
+    changeRenderSetting(m_protectSkintones, protectSkintones);
 }
 
 void ColorMask::setProtectGreys(double protectGreys)
 {
-    if (m_protectGreys == protectGreys)
-        return;
-    m_protectGreys = protectGreys;
-    emit renderChanged();
+    changeRenderSetting(m_protectGreys, protectGreys);
 }
 
 void ColorMask::setProtectBlackWhite(double protectBlackWhite)
 {
-    if (m_protectBlackWhite == protectBlackWhite)
-        return;
-    m_protectBlackWhite = protectBlackWhite;
-    emit renderChanged();
+    changeRenderSetting(m_protectBlackWhite, protectBlackWhite);
 }
 
 void ColorMask::setSoftness(double softness)
 {
-    if (m_softness == softness)
-        return;
-    m_softness = softness;
-    emit renderChanged();
+    changeRenderSetting(m_softness, softness);
 }
 
 QVariantMap ColorMask::properties() const
 {
-    QVariantMap map = Mask::properties();
+    QVariantMap map = InvertibleMask::properties();
     map.insert(QStringLiteral("hue"), m_hue);
     map.insert(QStringLiteral("hueSpan"), m_hueSpan);
     map.insert(QStringLiteral("minSaturation"), m_minSaturation);
@@ -103,13 +65,12 @@ QVariantMap ColorMask::properties() const
     map.insert(QStringLiteral("protectGreys"), m_protectGreys);
     map.insert(QStringLiteral("protectBlackWhite"), m_protectBlackWhite);
     map.insert(QStringLiteral("softness"), m_softness);
-    map.insert(QStringLiteral("inverted"), m_inverted);
     return map;
 }
 
 QJsonObject ColorMask::toJson() const
 {
-    QJsonObject json = Mask::toJson();
+    QJsonObject json = InvertibleMask::toJson();
     json.insert(QStringLiteral("hue"), m_hue);
     json.insert(QStringLiteral("hueSpan"), m_hueSpan);
     json.insert(QStringLiteral("minSaturation"), m_minSaturation);
@@ -118,7 +79,6 @@ QJsonObject ColorMask::toJson() const
     json.insert(QStringLiteral("protectGreys"), m_protectGreys);
     json.insert(QStringLiteral("protectBlackWhite"), m_protectBlackWhite);
     json.insert(QStringLiteral("softness"), m_softness);
-    json.insert(QStringLiteral("inverted"), m_inverted);
     return json;
 }
 
@@ -134,23 +94,24 @@ MaskRenderInfo ColorMask::renderInfo(float, float) const
     info.color.protectGreys = float(m_protectGreys);
     info.color.protectBlackWhite = float(m_protectBlackWhite);
     info.color.softness = float(m_softness);
-    info.color.inverted = m_inverted;
+    info.color.inverted = inverted();
     return info;
 }
 
 // The saturation bounds reset to a wider band than a new mask has, and the protections are kept.
 void ColorMask::resetTypeValues()
 {
+    InvertibleMask::resetTypeValues();
     m_hue = 0.4;
     m_hueSpan = 0.16;
     m_minSaturation = 0.1;
     m_maxSaturation = 0.9;
     m_softness = 0.3;
-    m_inverted = false;
 }
 
 void ColorMask::applyTypeProperties(const QVariantMap &properties)
 {
+    InvertibleMask::applyTypeProperties(properties);
     m_hue = properties.value(QStringLiteral("hue"), m_hue).toDouble();
     m_hueSpan = properties.value(QStringLiteral("hueSpan"), m_hueSpan).toDouble();
     m_minSaturation = properties.value(QStringLiteral("minSaturation"), m_minSaturation).toDouble();
@@ -159,11 +120,11 @@ void ColorMask::applyTypeProperties(const QVariantMap &properties)
     m_protectGreys = properties.value(QStringLiteral("protectGreys"), m_protectGreys).toDouble();
     m_protectBlackWhite = properties.value(QStringLiteral("protectBlackWhite"), m_protectBlackWhite).toDouble();
     m_softness = properties.value(QStringLiteral("softness"), m_softness).toDouble();
-    m_inverted = properties.value(QStringLiteral("inverted"), m_inverted).toBool();
 }
 
 void ColorMask::readTypeJson(const QJsonObject &json)
 {
+    InvertibleMask::readTypeJson(json);
     m_hue = jsonNumber(json.value(QStringLiteral("hue")));
     m_hueSpan = jsonNumber(json.value(QStringLiteral("hueSpan")));
     m_minSaturation = jsonNumber(json.value(QStringLiteral("minSaturation")));
@@ -172,7 +133,6 @@ void ColorMask::readTypeJson(const QJsonObject &json)
     m_protectGreys = jsonNumber(json.value(QStringLiteral("protectGreys")));
     m_protectBlackWhite = jsonNumber(json.value(QStringLiteral("protectBlackWhite")));
     m_softness = jsonNumber(json.value(QStringLiteral("softness")));
-    m_inverted = json.value(QStringLiteral("inverted")).toBool();
 }
 
 } // namespace Masks

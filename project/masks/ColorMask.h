@@ -1,13 +1,13 @@
 #pragma once
 
-#include "project/masks/Mask.h"
+#include "project/masks/InvertibleMask.h"
 
 namespace Project {
 namespace Masks {
 
 // A range of hue and saturation of the owner's image ("Image Color Selection"); every value is a
 // fraction from 0 to 1.
-class ColorMask : public Mask
+class ColorMask : public InvertibleMask
 {
     Q_OBJECT
     Q_PROPERTY(double hue READ hue WRITE setHue NOTIFY renderChanged)
@@ -24,9 +24,6 @@ public:
     explicit ColorMask(QObject *parent = nullptr);
 
     int type() const override { return int(Type::Color); }
-    void invert() override;
-    bool inverted() const override { return m_inverted; }
-    void setInverted(bool inverted);
     double hue() const { return m_hue; }
     void setHue(double hue);
     double hueSpan() const { return m_hueSpan; }
@@ -62,7 +59,6 @@ private:
     double m_protectGreys = 0.1;
     double m_protectBlackWhite = 0.1;
     double m_softness = 0.3;
-    bool m_inverted = false;
 };
 
 } // namespace Masks

@@ -6,46 +6,27 @@ namespace Project {
 namespace Masks {
 
 EdgeMask::EdgeMask(QObject *parent)
-    : Mask(parent)
+    : InvertibleMask(parent)
 {
     setDefaultName();
 }
 
-void EdgeMask::invert()
-{
-    m_inverted = !m_inverted;
-    emit renderChanged();
-}
-
-void EdgeMask::setInverted(bool inverted)
-{
-    if (m_inverted == inverted)
-        return;
-    m_inverted = inverted;
-    emit renderChanged();
-}
-
 void EdgeMask::setSize(double size)
 {
-    if (m_size == size)
-        return;
-    m_size = size;
-    emit renderChanged();
+    changeRenderSetting(m_size, size);
 }
 
 QVariantMap EdgeMask::properties() const
 {
-    QVariantMap map = Mask::properties();
+    QVariantMap map = InvertibleMask::properties();
     map.insert(QStringLiteral("size"), m_size);
-    map.insert(QStringLiteral("inverted"), m_inverted);
     return map;
 }
 
 QJsonObject EdgeMask::toJson() const
 {
-    QJsonObject json = Mask::toJson();
+    QJsonObject json = InvertibleMask::toJson();
     json.insert(QStringLiteral("size"), m_size);
-    json.insert(QStringLiteral("inverted"), m_inverted);
     return json;
 }
 
@@ -56,26 +37,26 @@ MaskRenderInfo EdgeMask::renderInfo(float, float) const
     info.edge.factor1 = 1.0f;
     info.edge.size = float(m_size * 0.01);
     info.edge.factor2 = 1.0f;
-    info.edge.inverted = m_inverted;
+    info.edge.inverted = inverted();
     return info;
 }
 
 void EdgeMask::resetTypeValues()
 {
+    InvertibleMask::resetTypeValues();
     m_size = 40.0;
-    m_inverted = false;
 }
 
 void EdgeMask::applyTypeProperties(const QVariantMap &properties)
 {
+    InvertibleMask::applyTypeProperties(properties);
     m_size = properties.value(QStringLiteral("size"), m_size).toDouble();
-    m_inverted = properties.value(QStringLiteral("inverted"), m_inverted).toBool();
 }
 
 void EdgeMask::readTypeJson(const QJsonObject &json)
 {
+    InvertibleMask::readTypeJson(json);
     m_size = jsonNumber(json.value(QStringLiteral("size")));
-    m_inverted = json.value(QStringLiteral("inverted")).toBool();
 }
 
 } // namespace Masks

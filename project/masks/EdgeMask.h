@@ -1,12 +1,12 @@
 #pragma once
 
-#include "project/masks/Mask.h"
+#include "project/masks/InvertibleMask.h"
 
 namespace Project {
 namespace Masks {
 
 // Edges of the owner's image, found at the given size.
-class EdgeMask : public Mask
+class EdgeMask : public InvertibleMask
 {
     Q_OBJECT
     Q_PROPERTY(double size READ size WRITE setSize NOTIFY renderChanged)
@@ -16,9 +16,6 @@ public:
     explicit EdgeMask(QObject *parent = nullptr);
 
     int type() const override { return int(Type::Edge); }
-    void invert() override;
-    bool inverted() const override { return m_inverted; }
-    void setInverted(bool inverted);
     double size() const { return m_size; }
     void setSize(double size);
 
@@ -33,7 +30,6 @@ protected:
 
 private:
     double m_size = 40.0;
-    bool m_inverted = false;
 };
 
 } // namespace Masks

@@ -23,18 +23,12 @@ void GradientMask::invert()
 
 void GradientMask::setStartPoint(const QPointF &point)
 {
-    if (m_startPoint == point)
-        return;
-    m_startPoint = point;
-    emit renderChanged();
+    changeRenderSetting(m_startPoint, point);
 }
 
 void GradientMask::setEndPoint(const QPointF &point)
 {
-    if (m_endPoint == point)
-        return;
-    m_endPoint = point;
-    emit renderChanged();
+    changeRenderSetting(m_endPoint, point);
 }
 
 QVariantMap GradientMask::properties() const

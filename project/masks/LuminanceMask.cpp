@@ -6,53 +6,29 @@ namespace Project {
 namespace Masks {
 
 LuminanceMask::LuminanceMask(QObject *parent)
-    : Mask(parent)
+    : InvertibleMask(parent)
 {
     setDefaultName();
 }
 
-void LuminanceMask::invert()
-{
-    m_inverted = !m_inverted;
-    emit renderChanged();
-}
-
-void LuminanceMask::setInverted(bool inverted)
-{
-    if (m_inverted == inverted)
-        return;
-    m_inverted = inverted;
-    emit renderChanged();
-}
-
 void LuminanceMask::setTone(double tone)
 {
-    if (m_tone == tone)
-        return;
-    m_tone = tone;
-    emit renderChanged();
+    changeRenderSetting(m_tone, tone);
 }
 
 void LuminanceMask::setRange(double range)
 {
-    if (m_range == range)
-        return;
-    m_range = range;
-    emit renderChanged();
+    changeRenderSetting(m_range, range);
 }
 
 void LuminanceMask::setSoftness(double softness)
 {
-    if (m_softness == softness)
-        return;
-    m_softness = softness;
-    emit renderChanged();
+    changeRenderSetting(m_softness, softness);
 }
 
 QVariantMap LuminanceMask::properties() const
 {
-    QVariantMap map = Mask::properties();
-    map.insert(QStringLiteral("inverted"), m_inverted);
+    QVariantMap map = InvertibleMask::properties();
     map.insert(QStringLiteral("tone"), m_tone);
     map.insert(QStringLiteral("range"), m_range);
     map.insert(QStringLiteral("softness"), m_softness);
@@ -61,8 +37,7 @@ QVariantMap LuminanceMask::properties() const
 
 QJsonObject LuminanceMask::toJson() const
 {
-    QJsonObject json = Mask::toJson();
-    json.insert(QStringLiteral("inverted"), m_inverted);
+    QJsonObject json = InvertibleMask::toJson();
     json.insert(QStringLiteral("tone"), m_tone);
     json.insert(QStringLiteral("range"), m_range);
     json.insert(QStringLiteral("softness"), m_softness);
@@ -73,7 +48,7 @@ MaskRenderInfo LuminanceMask::renderInfo(float, float) const
 {
     MaskRenderInfo info;
     info.type = MaskRenderInfo::Luminance;
-    info.luminance.inverted = m_inverted;
+    info.luminance.inverted = inverted();
     info.luminance.tone = float(m_tone);
     info.luminance.range = float(m_range);
     info.luminance.softness = float(m_softness);
@@ -82,7 +57,7 @@ MaskRenderInfo LuminanceMask::renderInfo(float, float) const
 
 void LuminanceMask::resetTypeValues()
 {
-    m_inverted = false;
+    InvertibleMask::resetTypeValues();
     m_tone = 0.5;
     m_range = 10.0;
     m_softness = 100.0;
@@ -90,7 +65,7 @@ void LuminanceMask::resetTypeValues()
 
 void LuminanceMask::applyTypeProperties(const QVariantMap &properties)
 {
-    m_inverted = properties.value(QStringLiteral("inverted"), m_inverted).toBool();
+    InvertibleMask::applyTypeProperties(properties);
     m_tone = properties.value(QStringLiteral("tone"), m_tone).toDouble();
     m_range = properties.value(QStringLiteral("range"), m_range).toDouble();
     m_softness = properties.value(QStringLiteral("softness"), m_softness).toDouble();
@@ -98,7 +73,7 @@ void LuminanceMask::applyTypeProperties(const QVariantMap &properties)
 
 void LuminanceMask::readTypeJson(const QJsonObject &json)
 {
-    m_inverted = json.value(QStringLiteral("inverted")).toBool();
+    InvertibleMask::readTypeJson(json);
     m_tone = jsonNumber(json.value(QStringLiteral("tone")));
     m_range = jsonNumber(json.value(QStringLiteral("range")));
     m_softness = jsonNumber(json.value(QStringLiteral("softness")));

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "project/masks/Mask.h"
+#include "project/masks/InvertibleMask.h"
 
 namespace Project {
 namespace Masks {
 
 // A band of brightness of the owner's image: tone is its centre (0 to 1), range its half-width
 // and softness its falloff, both in percent.
-class LuminanceMask : public Mask
+class LuminanceMask : public InvertibleMask
 {
     Q_OBJECT
     Q_PROPERTY(bool inverted READ inverted WRITE setInverted NOTIFY renderChanged)
@@ -19,9 +19,6 @@ public:
     explicit LuminanceMask(QObject *parent = nullptr);
 
     int type() const override { return int(Type::Luminance); }
-    void invert() override;
-    bool inverted() const override { return m_inverted; }
-    void setInverted(bool inverted);
     double tone() const { return m_tone; }
     void setTone(double tone);
     double range() const { return m_range; }
@@ -39,7 +36,6 @@ protected:
     void readTypeJson(const QJsonObject &json) override;
 
 private:
-    bool m_inverted = false;
     double m_tone = 0.5;
     double m_range = 10.0;
     double m_softness = 100.0;

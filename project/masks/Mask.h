@@ -84,6 +84,16 @@ protected:
     // The type's own JSON keys, read without clamping or signals.
     virtual void readTypeJson(const QJsonObject &json) = 0;
 
+    // Stores a setting the rendered mask depends on; renderers hear of it only when it changed.
+    template <typename Value>
+    void changeRenderSetting(Value &setting, const Value &value)
+    {
+        if (setting == value)
+            return;
+        setting = value;
+        emit renderChanged();
+    }
+
     void addReadableName(const QString &property, const QString &readable);
     void setDefaultName();
     void emitWholeStateChanged();

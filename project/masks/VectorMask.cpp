@@ -35,24 +35,10 @@ static QVariantMap vectorMaskPointToMap(const ProjectVectorMaskPoint &point)
 }
 
 VectorMask::VectorMask(QObject *parent)
-    : Mask(parent)
+    : InvertibleMask(parent)
 {
     vectorMaskRegisterTypes();
     setDefaultName();
-}
-
-void VectorMask::invert()
-{
-    m_inverted = !m_inverted;
-    emit renderChanged();
-}
-
-void VectorMask::setInverted(bool inverted)
-{
-    if (m_inverted == inverted)
-        return;
-    m_inverted = inverted;
-    emit renderChanged();
 }
 
 void VectorMask::setPoints(const QList<ProjectVectorMaskPoint> &points)
@@ -78,41 +64,28 @@ void VectorMask::setSoftness(double softness)
         softness = 100.0;
     else if (!(softness > 0.0))
         softness = 0.0;
-    if (m_softness == softness)
-        return;
-    m_softness = softness;
-    emit renderChanged();
+    changeRenderSetting(m_softness, softness);
 }
 
 void VectorMask::setOpacity(double opacity)
 {
-    if (m_opacity == opacity)
-        return;
-    m_opacity = opacity;
-    emit renderChanged();
+    changeRenderSetting(m_opacity, opacity);
 }
 
 void VectorMask::setEditMode(int editMode)
 {
-    if (m_editMode == editMode)
-        return;
-    m_editMode = editMode;
-    emit renderChanged();
+    changeRenderSetting(m_editMode, editMode);
 }
 
 void VectorMask::setRenderingEnabled(bool enabled)
 {
-    if (m_renderingEnabled == enabled)
-        return;
-    m_renderingEnabled = enabled;
-    emit renderChanged();
+    changeRenderSetting(m_renderingEnabled, enabled);
 }
 
 QVariantMap VectorMask::properties() const
 {
-    QVariantMap map = Mask::properties();
+    QVariantMap map = InvertibleMask::properties();
     map.insert(QStringLiteral("closed"), m_closed);
-    map.insert(QStringLiteral("inverted"), m_inverted);
     map.insert(QStringLiteral("softness"), m_softness);
     map.insert(QStringLiteral("opacity"), m_opacity);
     QVariantList points;
@@ -124,8 +97,8 @@ QVariantMap VectorMask::properties() const
 
 void VectorMask::applyTypeProperties(const QVariantMap &properties)
 {
+    InvertibleMask::applyTypeProperties(properties);
     m_closed = properties.value(QStringLiteral("closed"), m_closed).toBool();
-    m_inverted = properties.value(QStringLiteral("inverted"), m_inverted).toBool();
     m_softness = properties.value(QStringLiteral("softness"), m_softness).toDouble();
     m_opacity = properties.value(QStringLiteral("opacity"), m_opacity).toDouble();
     // The point list is the one entry that is rebuilt rather than kept when absent.
@@ -145,8 +118,8 @@ void VectorMask::applyTypeProperties(const QVariantMap &properties)
 
 void VectorMask::resetTypeValues()
 {
+    InvertibleMask::resetTypeValues();
     m_points.clear();
-    m_inverted = false;
     m_softness = 10.0;
     m_opacity = 100.0;
     m_closed = false;
@@ -155,8 +128,7 @@ void VectorMask::resetTypeValues()
 
 QJsonObject VectorMask::toJson() const
 {
-    QJsonObject json = Mask::toJson();
-    json.insert(QStringLiteral("inverted"), m_inverted);
+    QJsonObject json = InvertibleMask::toJson();
     json.insert(QStringLiteral("closed"), m_closed);
     json.insert(QStringLiteral("softness"), m_softness);
     json.insert(QStringLiteral("opacity"), m_opacity);
@@ -182,6 +154,7 @@ void VectorMask::fromJson(const QJsonObject &json)
 
 void VectorMask::readTypeJson(const QJsonObject &json)
 {
+    InvertibleMask::readTypeJson(json);
     m_points.clear();
     const QJsonArray points = json.value(QStringLiteral("points")).toArray();
     for (const QJsonValue &value : points) {
@@ -195,7 +168,6 @@ void VectorMask::readTypeJson(const QJsonObject &json)
                                                pointFromJson(entry.value(QStringLiteral("controlPoint2")))));
     }
     m_closed = json.value(QStringLiteral("closed")).toBool();
-    m_inverted = json.value(QStringLiteral("inverted")).toBool();
     m_softness = jsonNumber(json.value(QStringLiteral("softness")));
     m_opacity = jsonNumber(json.value(QStringLiteral("opacity")), m_opacity);
     dropCachedPath();
@@ -206,7 +178,7 @@ MaskRenderInfo VectorMask::renderInfo(float width, float height) const
 {
     MaskRenderInfo info;
     info.type = MaskRenderInfo::Vector;
-    info.vector.inverted = m_inverted;
+    info.vector.inverted = inverted();
     info.vector.softness = float(m_softness);
     info.vector.opacity = float(m_opacity);
     info.vector.path = path(int(width), int(height));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "project/masks/Mask.h"
+#include "project/masks/InvertibleMask.h"
 #include "project/masks/ProjectVectorMaskPoint.h"
 
 #include <QList>
@@ -12,7 +12,7 @@ namespace Masks {
 
 // A free-form outline drawn with the pen tool: points normalised to the surface, each a corner
 // or the anchor of a Bézier curve with two pixel handles.
-class VectorMask : public Mask
+class VectorMask : public InvertibleMask
 {
     Q_OBJECT
     Q_PROPERTY(QList<ProjectVectorMaskPoint> points READ points WRITE setPoints NOTIFY renderChanged)
@@ -30,9 +30,6 @@ public:
     explicit VectorMask(QObject *parent = nullptr);
 
     int type() const override { return int(Type::Vector); }
-    void invert() override;
-    bool inverted() const override { return m_inverted; }
-    void setInverted(bool inverted);
 
     QList<ProjectVectorMaskPoint> points() const { return m_points; }
     void setPoints(const QList<ProjectVectorMaskPoint> &points);
@@ -76,7 +73,6 @@ private:
 
     int m_editMode = AddPoints;
     QList<ProjectVectorMaskPoint> m_points;
-    bool m_inverted = false;
     bool m_closed = false;
     double m_softness = 10.0;
     double m_opacity = 100.0;
