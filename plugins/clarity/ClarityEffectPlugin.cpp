@@ -1,6 +1,7 @@
 #include "ClarityEffectPlugin.h"
 
 #include "ClarityPyramid.h"
+#include "KernelLaunch.h"
 #include "PluginRenderAPI.h"
 #include "PluginRenderSetupAPI.h"
 #include "PropertyValue.h"
@@ -75,7 +76,7 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
     api->setKernelArg(luminance, 2, full.width(), full.height());
     api->setKernelArg(luminance, 3, half.width(), half.height());
     api->setKernelArg(luminance, 4, wideGamut);
-    ClarityPyramid::launch(api, luminance, half);
+    KernelLaunch::pixelTiles(api, luminance, half.width(), half.height());
 
     // The base Laplacian keeps the picture's detail where the smoothed luminance lies outside every
     // reference interval.
@@ -123,7 +124,7 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
             api->setKernelArg(interpolate, 9, hasOwn);
             api->setKernelArg(interpolate, 10, weight);
             api->setKernelArg(interpolate, 11, ends);
-            ClarityPyramid::launch(api, interpolate, base.size(j));
+            KernelLaunch::pixelTiles(api, interpolate, base.size(j).width(), base.size(j).height());
         }
         std::swap(previous, current);
     }
@@ -137,7 +138,7 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
     api->setKernelArg(colour, 4, wideGamut);
     api->setKernelArg(colour, 5, full.width(), full.height());
     api->setKernelArg(colour, 6, half.width(), half.height());
-    ClarityPyramid::launch(api, colour, full);
+    KernelLaunch::pixelTiles(api, colour, full.width(), full.height());
 
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }

@@ -1,5 +1,6 @@
 #include "ClarityPyramid.h"
 
+#include "KernelLaunch.h"
 #include "PluginRenderAPI.h"
 
 #include <QString>
@@ -41,14 +42,6 @@ ClarityPyramid::ClarityPyramid(PluginRenderAPI *api, QSize size, int channels)
     m_offsets.removeLast();
 }
 
-void ClarityPyramid::launch(PluginRenderAPI *api, cl_kernel kernel, QSize size)
-{
-    const size_t local[2] = {32, 8};
-    const size_t global[2] = {(size_t(size.width()) + 31) / 32 * 32, (size_t(size.height()) + 7) / 8 * 8};
-    api->executeKernel(kernel, 2, global, local, nullptr);
-    api->enqueueBarrier();
-}
-
 void ClarityPyramid::buildGaussian()
 {
     cl_kernel downsample = m_api->createKernel(QStringLiteral("Clarity"), m_channels == 4 ? QStringLiteral("Downsample4")
@@ -58,7 +51,7 @@ void ClarityPyramid::buildGaussian()
         m_api->setKernelArg(downsample, 1, offset(k), offset(k + 1));
         m_api->setKernelArg(downsample, 2, size(k).width(), size(k).height());
         m_api->setKernelArg(downsample, 3, size(k + 1).width(), size(k + 1).height());
-        launch(m_api, downsample, size(k + 1));
+        KernelLaunch::pixelTiles(m_api, downsample, size(k + 1).width(), size(k + 1).height());
     }
 }
 
@@ -71,7 +64,7 @@ void ClarityPyramid::buildLaplacian(ClarityPyramid &laplacian) const
         m_api->setKernelArg(subtract, 2, offset(j), offset(j + 1));
         m_api->setKernelArg(subtract, 3, size(j).width(), size(j).height());
         m_api->setKernelArg(subtract, 4, size(j + 1).width(), size(j + 1).height());
-        launch(m_api, subtract, size(j));
+        KernelLaunch::pixelTiles(m_api, subtract, size(j).width(), size(j).height());
     }
 }
 
@@ -85,6 +78,6 @@ void ClarityPyramid::reconstruct(ClarityPyramid &laplacian) const
         m_api->setKernelArg(add, 2, offset(j), offset(j + 1));
         m_api->setKernelArg(add, 3, size(j).width(), size(j).height());
         m_api->setKernelArg(add, 4, size(j + 1).width(), size(j + 1).height());
-        launch(m_api, add, size(j));
+        KernelLaunch::pixelTiles(m_api, add, size(j).width(), size(j).height());
     }
 }

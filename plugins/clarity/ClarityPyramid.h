@@ -41,10 +41,6 @@ public:
     // level 0 then holds the picture.
     void reconstruct(ClarityPyramid &laplacian) const;
 
-    // A launch over size in groups of 32 x 8 (on a CPU device each group is one task, and small
-    // groups cost more to dispatch than their pixels take), followed by a barrier.
-    static void launch(PluginRenderAPI *api, cl_kernel kernel, QSize size);
-
 private:
     PluginRenderAPI *m_api = nullptr;
     QVector<QSize> m_sizes;

@@ -1,5 +1,6 @@
 #include "CLDistanceTransform.h"
 
+#include "KernelLaunch.h"
 #include "PluginRenderAPI.h"
 
 #include <QString>
@@ -40,10 +41,7 @@ void CLDistanceTransform::compute(float scaleX, float scaleY)
     // Line kernels: one work item per line (per eight columns down the columns), in groups of 16, or
     // of 8 where there are few work items, so that every compute unit gets some.
     const auto launchLines = [this](cl_kernel kernel, int lines) {
-        const size_t group = lines >= 256 ? 16 : 8;
-        const size_t global = (size_t(lines) + group - 1) / group * group;
-        m_api->executeKernel(kernel, 1, &global, &group, nullptr);
-        m_api->enqueueBarrier();
+        KernelLaunch::lines(m_api, kernel, lines, lines >= 256 ? 16 : 8);
     };
     const auto envelopeRows = [&](cl_mem f, cl_mem out, float weight, int keepLower) {
         cl_kernel kernel = m_api->createKernel(program, QStringLiteral("DistanceEnvelopeAlongRows"));

@@ -1,5 +1,6 @@
 #include "PropertyValue.h"
 
+#include <QColor>
 #include <QVariant>
 
 #include <algorithm>
@@ -29,6 +30,16 @@ double number(const QVariant &value, double fallback, double minimum, double max
     if (!ok || !std::isfinite(number))
         return fallback;
     return std::min(std::max(number, minimum), maximum);
+}
+
+QVariantMap colorMap(const QVariant &value, const QColor &fallback)
+{
+    if (value.userType() == QMetaType::QVariantMap)
+        return value.toMap();
+    return QVariantMap{{QStringLiteral("r"), fallback.red()},
+                       {QStringLiteral("g"), fallback.green()},
+                       {QStringLiteral("b"), fallback.blue()},
+                       {QStringLiteral("a"), fallback.alpha()}};
 }
 
 } // namespace PropertyValue

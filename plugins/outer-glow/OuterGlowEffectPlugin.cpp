@@ -2,11 +2,15 @@
 
 #include "CLGaussianBlur.h"
 #include "CLWorkBuffer.h"
+#include "EffectMargin.h"
+#include "InputPlacement.h"
+#include "KernelLaunch.h"
 #include "PluginRenderAPI.h"
 #include "PluginRenderSetupAPI.h"
 #include "PropertyValue.h"
 #include "WorkingSpaceColor.h"
 
+#include <QColor>
 #include <QVariantMap>
 
 #include <cmath>
@@ -28,12 +32,7 @@ struct OuterGlowSettings
         const QVariantMap offset = values.value(QStringLiteral("offset")).toMap();
         offsetX = PropertyValue::number(offset.value(QStringLiteral("left")), 0.0, -1000.0, 1000.0);
         offsetY = PropertyValue::number(offset.value(QStringLiteral("right")), 0.0, -1000.0, 1000.0);
-        const QVariant stored = values.value(QStringLiteral("color"));
-        color = stored.userType() == QMetaType::QVariantMap ? stored.toMap()
-                                                            : QVariantMap{{QStringLiteral("r"), 255},
-                                                                          {QStringLiteral("g"), 255},
-                                                                          {QStringLiteral("b"), 255},
-                                                                          {QStringLiteral("a"), 191}};
+        color = PropertyValue::colorMap(values.value(QStringLiteral("color")), QColor(255, 255, 255, 191));
     }
 
     double size = 10.0;
@@ -60,8 +59,7 @@ EffectPadding OuterGlowEffectPlugin::padding(EffectRenderParams params)
     // The blur's two box passes per direction reach up to two pixels beyond the size when it is not
     // a whole even number of pixels, and the spread makes that faint tail opaque: the margin holds it
     // so the glow is never cut off at the area's border.
-    const float scale = std::isfinite(params.renderScale) && params.renderScale > 0.0f ? params.renderScale : 1.0f;
-    const int s = int(std::ceil(settings.size)) + int(std::ceil(OuterGlowEffectPlugin::blurReach / scale));
+    const int s = EffectMargin::side(params, settings.size, OuterGlowEffectPlugin::blurReach);
     const float x = float(settings.offsetX);
     const float y = float(settings.offsetY);
     // The offset moves the glow right for positive x and down for positive y.
@@ -76,16 +74,9 @@ EffectRenderStatus OuterGlowEffectPlugin::render(EffectRenderParams params, Plug
     const OuterGlowSettings settings(params.effect.values);
     const float k = params.renderScale;
     const QColor color = WorkingSpaceColor::workingSpaceColorFromMap(params, settings.color);
-    const double sw = target.inputRatio.width();
-    const double sh = target.inputRatio.height();
-    const int originX = int(std::ceil(sw * target.inputOffsetX));
-    const int originY = int(std::ceil(sh * target.inputOffsetY));
-    const int inputW = int(std::ceil(sw * params.inputWidth));
-    const int inputH = int(std::ceil(sh * params.inputHeight));
-    const float scaleX = float(sw / target.outputRatio.width());
-    const float scaleY = float(sh / target.outputRatio.height());
-    const int width = target.outputSize.width();
-    const int height = target.outputSize.height();
+    const InputPlacement placement(params, target);
+    const int width = placement.outputWidth;
+    const int height = placement.outputHeight;
 
     if (width <= 0 || height <= 0)
         return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
@@ -99,22 +90,14 @@ EffectRenderStatus OuterGlowEffectPlugin::render(EffectRenderParams params, Plug
     if (!alpha.isValid() || !work.isValid())
         return EffectRenderStatus{EffectRenderStatus::Failed, QString()};
 
-    // Pixel kernels in groups of 32 x 8: on a CPU device each group is one task, and small groups
-    // cost more to dispatch than their pixels take.
-    const auto launchPixels = [api](cl_kernel kernel, int w, int h) {
-        const size_t local[2] = {32, 8};
-        const size_t global[2] = {(size_t(w) + 31) / 32 * 32, (size_t(h) + 7) / 8 * 8};
-        api->executeKernel(kernel, 2, global, local, nullptr);
-        api->enqueueBarrier();
-    };
     cl_kernel place = api->createKernel(program, QStringLiteral("PlaceAlpha"));
     api->setKernelArg(place, 0, target.input);
     api->setKernelArg(place, 1, alpha.buffer());
-    api->setKernelArg(place, 2, originX, originY);
-    api->setKernelArg(place, 3, inputW, inputH);
-    api->setKernelArg(place, 4, scaleX, scaleY);
+    api->setKernelArg(place, 2, placement.originX, placement.originY);
+    api->setKernelArg(place, 3, placement.inputWidth, placement.inputHeight);
+    api->setKernelArg(place, 4, placement.scaleX, placement.scaleY);
     api->setKernelArg(place, 5, width, height);
-    launchPixels(place, width, height);
+    KernelLaunch::pixelTiles(api, place, width, height);
 
     // Two box passes of half the radius per direction approximate a Gaussian, each round down the
     // columns first. From slidingWindowRadius on the fractional ends weigh the next pixels out
@@ -135,10 +118,7 @@ EffectRenderStatus OuterGlowEffectPlugin::render(EffectRenderParams params, Plug
             api->setKernelArg(kernel, 3, n);
             api->setKernelArg(kernel, 4, f);
             api->setKernelArg(kernel, 5, sliding);
-            const size_t group = 16;
-            const size_t global = (size_t(lines) + group - 1) / group * group;
-            api->executeKernel(kernel, 1, &global, &group, nullptr);
-            api->enqueueBarrier();
+            KernelLaunch::lines(api, kernel, lines);
         };
         for (int round = 0; round < 2; ++round) {
             pass(columns, alpha.buffer(), work.buffer(), (width + 7) / 8);
@@ -154,10 +134,10 @@ EffectRenderStatus OuterGlowEffectPlugin::render(EffectRenderParams params, Plug
     api->setKernelArg(glow, 4, float(settings.spread * 0.01));
     // The glow is read at the pixel plus this shift; rows run upward, the stored offset downward.
     api->setKernelArg(glow, 5, float(-settings.offsetX) * k, float(settings.offsetY) * k);
-    api->setKernelArg(glow, 6, originX, originY);
-    api->setKernelArg(glow, 7, inputW, inputH);
-    api->setKernelArg(glow, 8, scaleX, scaleY);
+    api->setKernelArg(glow, 6, placement.originX, placement.originY);
+    api->setKernelArg(glow, 7, placement.inputWidth, placement.inputHeight);
+    api->setKernelArg(glow, 8, placement.scaleX, placement.scaleY);
     api->setKernelArg(glow, 9, width, height);
-    launchPixels(glow, width, height);
+    KernelLaunch::pixelTiles(api, glow, width, height);
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }

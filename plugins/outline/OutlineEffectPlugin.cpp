@@ -2,11 +2,15 @@
 
 #include "CLDistanceTransform.h"
 #include "CLWorkBuffer.h"
+#include "EffectMargin.h"
+#include "InputPlacement.h"
+#include "KernelLaunch.h"
 #include "PluginRenderAPI.h"
 #include "PluginRenderSetupAPI.h"
 #include "PropertyValue.h"
 #include "WorkingSpaceColor.h"
 
+#include <QColor>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -31,16 +35,9 @@ struct OutlineSettings
         thickness = PropertyValue::number(values.value(QStringLiteral("thickness")), 1.0, 1.0, 1000.0);
         const QVariant stored = values.value(QStringLiteral("position"));
         const QString text = stored.isValid() ? stored.toString() : QStringLiteral("outside");
-        position = text == QLatin1String("outside")  ? OutlineOutside
-                   : text == QLatin1String("inside") ? OutlineInside
-                   : text == QLatin1String("center") ? OutlineCenter
-                                                     : OutlineUnknown;
-        const QVariant storedColor = values.value(QStringLiteral("color"));
-        color = storedColor.userType() == QMetaType::QVariantMap ? storedColor.toMap()
-                                                                 : QVariantMap{{QStringLiteral("r"), 255},
-                                                                               {QStringLiteral("g"), 0},
-                                                                               {QStringLiteral("b"), 0},
-                                                                               {QStringLiteral("a"), 255}};
+        position = PropertyValue::choice(
+            text, {{"outside", OutlineOutside}, {"inside", OutlineInside}, {"center", OutlineCenter}}, OutlineUnknown);
+        color = PropertyValue::colorMap(values.value(QStringLiteral("color")), QColor(255, 0, 0, 255));
     }
 
     double thickness = 1.0;
@@ -73,8 +70,7 @@ EffectPadding OutlineEffectPlugin::padding(EffectRenderParams params)
         return EffectPadding{};
     // The softening blur carries the stroke's antialiased border a little further out: the margin
     // holds it so the stroke is not cut at the area's border.
-    const float scale = std::isfinite(params.renderScale) && params.renderScale > 0.0f ? params.renderScale : 1.0f;
-    const int side = int(std::ceil(reach)) + int(std::ceil(softeningReach / scale));
+    const int side = EffectMargin::side(params, reach, softeningReach);
     return EffectPadding{side, side, side, side};
 }
 
@@ -87,16 +83,9 @@ EffectRenderStatus OutlineEffectPlugin::render(EffectRenderParams params, Plugin
     // Strokes thinner than a pixel fade instead of thinning.
     color.setAlphaF(color.alphaF() * double(std::min(1.0f, thickness)));
 
-    const double sw = target.inputRatio.width();
-    const double sh = target.inputRatio.height();
-    const int originX = int(std::ceil(sw * target.inputOffsetX));
-    const int originY = int(std::ceil(sh * target.inputOffsetY));
-    const int inputW = int(std::ceil(sw * params.inputWidth));
-    const int inputH = int(std::ceil(sh * params.inputHeight));
-    const float scaleX = float(sw / target.outputRatio.width());
-    const float scaleY = float(sh / target.outputRatio.height());
-    const int width = target.outputSize.width();
-    const int height = target.outputSize.height();
+    const InputPlacement placement(params, target);
+    const int width = placement.outputWidth;
+    const int height = placement.outputHeight;
     const QString program = QStringLiteral("Outline");
 
     if (width <= 0 || height <= 0)
@@ -109,8 +98,8 @@ EffectRenderStatus OutlineEffectPlugin::render(EffectRenderParams params, Plugin
     size_t imageHeight = 0;
     clGetImageInfo(target.input, CL_IMAGE_WIDTH, sizeof(imageWidth), &imageWidth, nullptr);
     clGetImageInfo(target.input, CL_IMAGE_HEIGHT, sizeof(imageHeight), &imageHeight, nullptr);
-    const int alphaW = std::max(1, std::min(inputW, int(imageWidth)));
-    const int alphaH = std::max(1, std::min(inputH, int(imageHeight)));
+    const int alphaW = std::max(1, std::min(placement.inputWidth, int(imageWidth)));
+    const int alphaH = std::max(1, std::min(placement.inputHeight, int(imageHeight)));
     CLDistanceTransform distance(api, width, height);
     if (!distance.isValid())
         return EffectRenderStatus{EffectRenderStatus::Failed, QString()};
@@ -125,44 +114,29 @@ EffectRenderStatus OutlineEffectPlugin::render(EffectRenderParams params, Plugin
         alpha = ownAlpha->buffer();
     }
 
-    // Pixel kernels in groups of 32 x 8: on a CPU device each group is one task, and small groups
-    // cost more to dispatch than their pixels take.
-    const auto launchPixels = [api](cl_kernel kernel, int w, int h) {
-        const size_t local[2] = {32, 8};
-        const size_t global[2] = {(size_t(w) + 31) / 32 * 32, (size_t(h) + 7) / 8 * 8};
-        api->executeKernel(kernel, 2, global, local, nullptr);
-        api->enqueueBarrier();
-    };
-    // Kernels that walk rows, one work item each.
-    const auto launchRows = [api](cl_kernel kernel, int rows) {
-        const size_t group = 16;
-        const size_t global = (size_t(rows) + group - 1) / group * group;
-        api->executeKernel(kernel, 1, &global, &group, nullptr);
-        api->enqueueBarrier();
-    };
     cl_kernel extract = api->createKernel(program, QStringLiteral("ExtractAlpha"));
     api->setKernelArg(extract, 0, target.input);
     api->setKernelArg(extract, 1, alpha);
     api->setKernelArg(extract, 2, alphaW, alphaH);
-    launchPixels(extract, alphaW, alphaH);
+    KernelLaunch::pixelTiles(api, extract, alphaW, alphaH);
 
     // Output pixels on input pixels (the usual case) take a kernel of their own.
-    const bool onPixels = scaleX == 1.0f && scaleY == 1.0f;
+    const bool onPixels = placement.scaleX == 1.0f && placement.scaleY == 1.0f;
     cl_kernel detect = api->createKernel(program, onPixels ? QStringLiteral("DetectAlphaEdgesOnPixels")
                                                            : QStringLiteral("DetectAlphaEdges"));
     api->setKernelArg(detect, 0, alpha);
     api->setKernelArg(detect, 1, alphaW, alphaH);
     api->setKernelArg(detect, 2, distance.rowSeeds());
     api->setKernelArg(detect, 3, distance.columnSeeds());
-    api->setKernelArg(detect, 4, originX, originY);
-    api->setKernelArg(detect, 5, inputW, inputH);
+    api->setKernelArg(detect, 4, placement.originX, placement.originY);
+    api->setKernelArg(detect, 5, placement.inputWidth, placement.inputHeight);
     api->setKernelArg(detect, 6, width, height);
     api->setKernelArg(detect, 7, settings.position == OutlineOutside ? 0 : 1);
     if (onPixels) {
-        launchRows(detect, height);
+        KernelLaunch::lines(api, detect, height);
     } else {
-        api->setKernelArg(detect, 8, scaleX, scaleY);
-        launchPixels(detect, width, height);
+        api->setKernelArg(detect, 8, placement.scaleX, placement.scaleY);
+        KernelLaunch::pixelTiles(api, detect, width, height);
     }
     // Distances in render pixels, whatever the output's storage ratio.
     const auto renderPixels = [](double ratio) {
@@ -174,7 +148,7 @@ EffectRenderStatus OutlineEffectPlugin::render(EffectRenderParams params, Plugin
     api->setKernelArg(stroke, 0, distance.squaredDistances());
     api->setKernelArg(stroke, 1, settings.position == OutlineCenter ? thickness * 0.5f : thickness);
     api->setKernelArg(stroke, 2, width, height);
-    launchRows(stroke, height);
+    KernelLaunch::lines(api, stroke, height);
 
     cl_kernel blend = api->createKernel(program, QStringLiteral("BlendOutline"));
     api->setKernelArg(blend, 0, target.input);
@@ -182,10 +156,10 @@ EffectRenderStatus OutlineEffectPlugin::render(EffectRenderParams params, Plugin
     api->setKernelArg(blend, 2, target.output);
     api->setKernelArg(blend, 3, color);
     api->setKernelArg(blend, 4, settings.position);
-    api->setKernelArg(blend, 5, originX, originY);
-    api->setKernelArg(blend, 6, inputW, inputH);
+    api->setKernelArg(blend, 5, placement.originX, placement.originY);
+    api->setKernelArg(blend, 6, placement.inputWidth, placement.inputHeight);
     api->setKernelArg(blend, 7, width, height);
-    api->setKernelArg(blend, 8, scaleX, scaleY);
-    launchPixels(blend, width, height);
+    api->setKernelArg(blend, 8, placement.scaleX, placement.scaleY);
+    KernelLaunch::pixelTiles(api, blend, width, height);
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }
