@@ -28,6 +28,23 @@ int JsonField::integer(const QJsonObject &object, const QString &key, int fallba
     return int(std::lround(number(object, key, fallback, minimum, maximum)));
 }
 
+int JsonField::enumeration(const QJsonObject &object, const QString &key, const QMetaEnum &meta, int fallback)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined())
+        return fallback;
+    bool known = false;
+    const QByteArray text = value.toString().toLatin1();
+    const int result = value.isString() ? (meta.isFlag() ? meta.keysToValue(text.constData(), &known)
+                                                         : meta.keyToValue(text.constData(), &known))
+                                        : 0;
+    if (!known) {
+        warnRefused(key, value);
+        return fallback;
+    }
+    return result;
+}
+
 void JsonField::warnRefused(const QString &key, const QJsonValue &value)
 {
     const QJsonArray wrapped{value};

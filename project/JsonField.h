@@ -28,21 +28,10 @@ public:
     template <typename Enum>
     static Enum enumeration(const QJsonObject &object, const QString &key, Enum fallback)
     {
-        const QMetaEnum meta = QMetaEnum::fromType<Enum>();
-        const QJsonValue value = object.value(key);
-        if (value.isUndefined())
-            return fallback;
-        bool known = false;
-        const QByteArray text = value.toString().toLatin1();
-        const int result = value.isString() ? (meta.isFlag() ? meta.keysToValue(text.constData(), &known)
-                                                             : meta.keyToValue(text.constData(), &known))
-                                            : 0;
-        if (!known) {
-            warnRefused(key, value);
-            return fallback;
-        }
-        return Enum(result);
+        return Enum(enumeration(object, key, QMetaEnum::fromType<Enum>(), int(fallback)));
     }
+    // The same, for an enumeration given by its meta data.
+    static int enumeration(const QJsonObject &object, const QString &key, const QMetaEnum &meta, int fallback);
 
     static void warnRefused(const QString &key, const QJsonValue &value);
 };

@@ -89,20 +89,5 @@ QVariantMap Format::properties() const
     return map;
 }
 
-int Format::enumValue(const char *enumName, const QString &key) const
-{
-    const QMetaObject *meta = metaObject();
-    const QMetaEnum metaEnum = meta->enumerator(meta->indexOfEnumerator(enumName));
-    return metaEnum.keyToValue(key.toLatin1().constData());
-}
-
-QString Format::enumKey(const char *enumName, int value) const
-{
-    const QMetaObject *meta = metaObject();
-    const QMetaEnum metaEnum = meta->enumerator(meta->indexOfEnumerator(enumName));
-    const char *key = metaEnum.valueToKey(value);
-    return key ? QString::fromLatin1(key) : QString();
-}
-
 } // namespace Export
 } // namespace Project

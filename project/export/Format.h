@@ -49,11 +49,6 @@ public slots:
 signals:
     void stateChanged();
 
-protected:
-    // Looks a key text up in one of this class's Qt enumerations; -1 when it is none of its keys.
-    int enumValue(const char *enumName, const QString &key) const;
-    QString enumKey(const char *enumName, int value) const;
-
 private:
     int m_embeddedColorProfile;
 };

@@ -1,8 +1,5 @@
 #include "project/export/FormatPNG.h"
 
-#include "app/Log.h"
-#include "project/JsonField.h"
-
 #include <FreeImage.h>
 
 #include <QJsonValue>
@@ -11,7 +8,7 @@ namespace Project {
 namespace Export {
 
 FormatPNG::FormatPNG(QObject *parent)
-    : Format(parent)
+    : CompressionChoiceFormat(QMetaEnum::fromType<CompressionFormat>(), Default, parent)
 {
 }
 
@@ -23,18 +20,6 @@ void FormatPNG::setIncludeTransparency(bool includeTransparency)
     emit stateChanged();
 }
 
-void FormatPNG::setCompressionFormat(CompressionFormat compressionFormat)
-{
-    if (int(compressionFormat) == m_compressionFormat)
-        return;
-    if (!QMetaEnum::fromType<CompressionFormat>().valueToKey(compressionFormat)) {
-        LOG_WARNING("project_export") << QStringLiteral("Compression format") << int(compressionFormat) << QStringLiteral("refused");
-        return;
-    }
-    m_compressionFormat = int(compressionFormat);
-    emit stateChanged();
-}
-
 QString FormatPNG::extension() const
 {
     return QStringLiteral("png");
@@ -42,22 +27,20 @@ QString FormatPNG::extension() const
 
 QJsonObject FormatPNG::toJson() const
 {
-    QJsonObject object = Format::toJson();
+    QJsonObject object = CompressionChoiceFormat::toJson();
     object.insert(QStringLiteral("includeTransparency"), m_includeTransparency);
-    object.insert(QStringLiteral("compressionFormat"), enumKey("CompressionFormat", m_compressionFormat));
     return object;
 }
 
 void FormatPNG::fromJson(const QJsonObject &object)
 {
-    Format::fromJson(object);
+    CompressionChoiceFormat::fromJson(object);
     m_includeTransparency = object.value(QStringLiteral("includeTransparency")).toBool();
-    m_compressionFormat = JsonField::enumeration<CompressionFormat>(object, QStringLiteral("compressionFormat"), Default);
 }
 
 int FormatPNG::saveFlags() const
 {
-    switch (m_compressionFormat) {
+    switch (compressionMethod()) {
     case None:
         return PNG_Z_NO_COMPRESSION;
     case Minimum:
@@ -78,9 +61,8 @@ int FormatPNG::freeImageFormat() const
 
 QVariantMap FormatPNG::properties() const
 {
-    QVariantMap map = Format::properties();
+    QVariantMap map = CompressionChoiceFormat::properties();
     map.insert(QStringLiteral("includeTransparency"), m_includeTransparency);
-    map.insert(QStringLiteral("compressionFormat"), m_compressionFormat);
     return map;
 }
 

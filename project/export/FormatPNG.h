@@ -1,11 +1,11 @@
 #pragma once
 
-#include "project/export/Format.h"
+#include "project/export/CompressionChoiceFormat.h"
 
 namespace Project {
 namespace Export {
 
-class FormatPNG : public Format
+class FormatPNG : public CompressionChoiceFormat
 {
     Q_OBJECT
     Q_PROPERTY(bool includeTransparency READ includeTransparency WRITE setIncludeTransparency NOTIFY stateChanged)
@@ -21,9 +21,9 @@ public:
 
     // Chooses 32-bit RGBA over 24-bit RGB pixels.
     bool includeTransparency() const { return m_includeTransparency; }
-    CompressionFormat compressionFormat() const { return CompressionFormat(m_compressionFormat); }
+    CompressionFormat compressionFormat() const { return CompressionFormat(compressionMethod()); }
     void setIncludeTransparency(bool includeTransparency);
-    void setCompressionFormat(CompressionFormat compressionFormat);
+    void setCompressionFormat(CompressionFormat compressionFormat) { setCompressionMethod(compressionFormat); }
 
     Type type() const override { return Png; }
     QString extension() const override;
@@ -35,7 +35,6 @@ public:
 
 private:
     bool m_includeTransparency = true;
-    int m_compressionFormat = Default;
 };
 
 } // namespace Export

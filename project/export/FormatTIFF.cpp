@@ -1,30 +1,13 @@
 #include "project/export/FormatTIFF.h"
 
-#include "app/Log.h"
-#include "project/JsonField.h"
-
 #include <FreeImage.h>
-
-#include <QJsonValue>
 
 namespace Project {
 namespace Export {
 
 FormatTIFF::FormatTIFF(QObject *parent)
-    : Format(parent)
+    : CompressionChoiceFormat(QMetaEnum::fromType<CompressionFormat>(), Lzw, parent)
 {
-}
-
-void FormatTIFF::setCompressionFormat(CompressionFormat compressionFormat)
-{
-    if (int(compressionFormat) == m_compressionFormat)
-        return;
-    if (!QMetaEnum::fromType<CompressionFormat>().valueToKey(compressionFormat)) {
-        LOG_WARNING("project_export") << QStringLiteral("Compression format") << int(compressionFormat) << QStringLiteral("refused");
-        return;
-    }
-    m_compressionFormat = int(compressionFormat);
-    emit stateChanged();
 }
 
 QString FormatTIFF::extension() const
@@ -32,22 +15,9 @@ QString FormatTIFF::extension() const
     return QStringLiteral("tiff");
 }
 
-QJsonObject FormatTIFF::toJson() const
-{
-    QJsonObject object = Format::toJson();
-    object.insert(QStringLiteral("compressionFormat"), enumKey("CompressionFormat", m_compressionFormat));
-    return object;
-}
-
-void FormatTIFF::fromJson(const QJsonObject &object)
-{
-    Format::fromJson(object);
-    m_compressionFormat = JsonField::enumeration<CompressionFormat>(object, QStringLiteral("compressionFormat"), Lzw);
-}
-
 int FormatTIFF::saveFlags() const
 {
-    switch (m_compressionFormat) {
+    switch (compressionMethod()) {
     case None:
         return TIFF_NONE;
     case Deflate:
@@ -64,13 +34,6 @@ int FormatTIFF::saveFlags() const
 int FormatTIFF::freeImageFormat() const
 {
     return FIF_TIFF;
-}
-
-QVariantMap FormatTIFF::properties() const
-{
-    QVariantMap map = Format::properties();
-    map.insert(QStringLiteral("compressionFormat"), m_compressionFormat);
-    return map;
 }
 
 } // namespace Export

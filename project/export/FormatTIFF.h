@@ -1,12 +1,12 @@
 #pragma once
 
-#include "project/export/Format.h"
+#include "project/export/CompressionChoiceFormat.h"
 
 namespace Project {
 namespace Export {
 
 // TIFF exports are always written as 32-bit RGBA.
-class FormatTIFF : public Format
+class FormatTIFF : public CompressionChoiceFormat
 {
     Q_OBJECT
     Q_PROPERTY(CompressionFormat compressionFormat READ compressionFormat WRITE setCompressionFormat NOTIFY
@@ -19,19 +19,13 @@ public:
 
     explicit FormatTIFF(QObject *parent = nullptr);
 
-    CompressionFormat compressionFormat() const { return CompressionFormat(m_compressionFormat); }
-    void setCompressionFormat(CompressionFormat compressionFormat);
+    CompressionFormat compressionFormat() const { return CompressionFormat(compressionMethod()); }
+    void setCompressionFormat(CompressionFormat compressionFormat) { setCompressionMethod(compressionFormat); }
 
     Type type() const override { return Tiff; }
     QString extension() const override;
-    QJsonObject toJson() const override;
-    void fromJson(const QJsonObject &object) override;
     int saveFlags() const override;
     int freeImageFormat() const override;
-    QVariantMap properties() const override;
-
-private:
-    int m_compressionFormat = Lzw;
 };
 
 } // namespace Export
