@@ -11,7 +11,6 @@
 #include "project/effects/Effect.h"
 #include "project/masks/Mask.h"
 #include "render/plugin-host/EffectFactory.h"
-#include "ui/panels/DragMoveMacro.h"
 #include "ui/panels/EffectItem.h"
 #include "ui/panels/MaskList.h"
 #include "ui/shell/ActionController.h"
@@ -20,7 +19,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDataStream>
-#include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QUndoStack>
@@ -57,62 +55,25 @@ Project::Effects::Effect *effectListReadEffect(QDataStream &stream, const QStrin
 } // namespace
 
 EffectList::EffectList(QWidget *parent)
-    : WidgetList(parent)
+    : EditableItemList(effectListLog, parent)
 {
     LOG_INFO(effectListLog) << "EffectList()";
-    setSelectionMode(2);
     connect(this, &WidgetList::selectionChanged, this, &EffectList::updateSelectionInLayer);
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    m_actionController = ActionController::shared();
-
-    m_menu = new QMenu(this);
-    auto makeAction = [this](const QString &text, bool shortcutShown) {
-        auto *action = new QAction(text, this);
-        action->setShortcutVisibleInContextMenu(shortcutShown);
-        return action;
-    };
-    m_cut = makeAction(tr("Cut"), true);
-    m_copy = makeAction(tr("Copy"), true);
-    m_paste = makeAction(tr("Paste"), true);
-    m_hide = makeAction(tr("Hide"), false);
-    m_show = makeAction(tr("Show"), false);
-    m_reset = makeAction(tr("Reset"), false);
-    m_delete = makeAction(tr("Delete"), true);
-    m_duplicate = makeAction(tr("Duplicate"), true);
-    m_menu->addAction(m_cut);
-    m_menu->addAction(m_copy);
-    m_menu->addAction(m_paste);
-    m_menu->addSeparator();
-    m_menu->addAction(m_reset);
-    m_menu->addSeparator();
-    m_menu->addAction(m_show);
-    m_menu->addAction(m_hide);
-    m_menu->addSeparator();
-    m_menu->addAction(m_delete);
-    m_menu->addAction(m_duplicate);
-
-    connect(m_cut, &QAction::triggered, this, &EffectList::cutSelectedItems);
-    connect(m_copy, &QAction::triggered, this, &EffectList::copySelectedItems);
-    connect(m_paste, &QAction::triggered, this, &EffectList::pasteItems);
-    connect(m_reset, &QAction::triggered, this, &EffectList::resetSelectedItems);
+    m_hide = newMenuAction(tr("Hide"), false);
+    m_show = newMenuAction(tr("Show"), false);
+    for (QAction *action : {cutAction(), copyAction(), pasteAction()})
+        menu()->addAction(action);
+    menu()->addSeparator();
+    menu()->addAction(resetAction());
+    menu()->addSeparator();
+    menu()->addAction(m_show);
+    menu()->addAction(m_hide);
+    menu()->addSeparator();
+    menu()->addAction(deleteAction());
+    menu()->addAction(duplicateAction());
     connect(m_show, &QAction::triggered, this, &EffectList::showSelectedItems);
     connect(m_hide, &QAction::triggered, this, &EffectList::hideSelectedItems);
-    connect(m_duplicate, &QAction::triggered, this, &EffectList::duplicateSelectedItems);
-    connect(m_delete, &QAction::triggered, this, &EffectList::deleteSelectedItems);
-    if (m_actionController) {
-        const int group = ActionController::Effect;
-        m_actionController->bindAction(ActionController::Cut, m_cut, group);
-        m_actionController->bindAction(ActionController::Copy, m_copy, group);
-        m_actionController->bindAction(ActionController::Paste, m_paste, group);
-        m_actionController->bindAction(ActionController::Duplicate, m_duplicate, group);
-        m_actionController->bindAction(ActionController::Delete, m_delete, group);
-    }
-    connect(this, &QWidget::customContextMenuRequested, this, &EffectList::showContextMenu);
-}
-
-EffectList::~EffectList()
-{
-    DragMoveMacro::close(this);
+    bindClipboardActions(ActionController::Effect, false);
 }
 
 QString EffectList::effectMimeType()
@@ -125,19 +86,14 @@ QString EffectList::mimeType() const
     return effectMimeType();
 }
 
-void EffectList::setProject(Project::Project *newProject)
-{
-    m_project = newProject;
-}
-
 Project::Layer *EffectList::selectedLayer() const
 {
-    return m_project ? m_project->firstSelectedLayer() : nullptr;
+    return project() ? project()->firstSelectedLayer() : nullptr;
 }
 
 EffectItem *EffectList::newRow(Project::Effects::Effect *effect, QWidget *parent)
 {
-    return new EffectItem(m_project, effect, parent);
+    return new EffectItem(project(), effect, parent);
 }
 
 void EffectList::updateEffects()
@@ -167,17 +123,6 @@ void EffectList::removeEffect(Project::Effects::Effect *effect)
             return;
         }
     }
-}
-
-void EffectList::clear()
-{
-    LOG_INFO(effectListLog) << "EffectList::clear()";
-    deleteAllWidgets();
-}
-
-void EffectList::addWidget(WidgetListItem *widget, bool setSelected)
-{
-    addWidgetAt(widget, count(), setSelected);
 }
 
 void EffectList::addWidgetAt(WidgetListItem *widget, int index, bool setSelected)
@@ -229,15 +174,10 @@ bool EffectList::canPaste() const
 
 void EffectList::showContextMenu(const QPoint &pos)
 {
-    const QList<QAction *> actions = {m_cut, m_copy, m_paste, m_hide, m_show, m_reset, m_delete, m_duplicate};
-    for (QAction *action : actions)
-        action->setEnabled(false);
     const QList<WidgetListItem *> selected = selectedWidgets();
-    if (!selected.isEmpty())
-        for (QAction *action : {m_cut, m_copy, m_duplicate, m_delete, m_reset})
-            action->setEnabled(true);
+    enableActionsForSelection(!selected.isEmpty());
     const bool paste = canPaste();
-    m_paste->setEnabled(paste);
+    pasteAction()->setEnabled(paste);
     for (WidgetListItem *widget : selected) {
         auto *row = qobject_cast<EffectItem *>(widget);
         if (!row || !row->effect())
@@ -248,43 +188,38 @@ void EffectList::showContextMenu(const QPoint &pos)
             m_show->setEnabled(true);
     }
     if (!selected.isEmpty() || paste)
-        m_menu->exec(mapToGlobal(pos));
+        menu()->exec(mapToGlobal(pos));
 }
 
 void EffectList::copySelectedItems()
 {
-    const QList<WidgetListItem *> selected = selectedWidgets();
-    if (selected.isEmpty())
-        return;
-    for (WidgetListItem *widget : selected) {
+    for (WidgetListItem *widget : selectedWidgets()) {
         auto *row = qobject_cast<EffectItem *>(widget);
         if (row && row->hasSelectedMasks()) {
             row->maskList()->copySelectedItems();
             return;
         }
     }
-    QByteArray payload;
-    QDataStream stream(&payload, QIODevice::WriteOnly);
-    for (int i = selected.size() - 1; i >= 0; --i) {
-        auto *row = qobject_cast<EffectItem *>(selected.at(i));
-        if (row && row->effect())
-            stream << row->effect()->type() << *row->effect();
-    }
-    auto *data = new QMimeData;
-    data->setData(effectMimeType(), payload);
-    QApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    EditableItemList::copySelectedItems();
 }
 
-void EffectList::cutSelectedItems()
+bool EffectList::writeItem(QDataStream &stream, WidgetListItem *widget) const
 {
-    const int selected = selectedWidgets().size();
-    if (selected == 0 || !m_project)
-        return;
-    QUndoStack *stack = m_project->undoStack();
-    stack->beginMacro(selected == 1 ? tr("Cut effect") : tr("Cut %1 effects").arg(selected));
-    copySelectedItems();
-    deleteSelectedItems();
-    stack->endMacro();
+    auto *row = qobject_cast<EffectItem *>(widget);
+    if (!row || !row->effect())
+        return false;
+    stream << row->effect()->type() << *row->effect();
+    return true;
+}
+
+QString EffectList::cutText(int count) const
+{
+    return count == 1 ? tr("Cut effect") : tr("Cut %1 effects").arg(count);
+}
+
+QString EffectList::duplicateText(int count) const
+{
+    return count == 1 ? tr("Duplicate effect") : tr("Duplicate effects");
 }
 
 QList<Project::Effects::Effect *> EffectList::effectsFromClipboardPayload(const QByteArray &data)
@@ -314,11 +249,11 @@ QList<Project::Effects::Effect *> EffectList::effectsFromClipboardPayload(const 
 
 void EffectList::pasteItems()
 {
-    if (!canPaste() || !m_project)
+    if (!canPaste() || !project())
         return;
     Project::Layer *layer = selectedLayer();
     const QMimeData *data = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    QUndoStack *stack = m_project->undoStack();
+    QUndoStack *stack = project()->undoStack();
     // Each paste is one step of the history, and only a paste that adds something is one: an
     // empty step would make the user's next undo seem to do nothing.
     if (data->hasFormat(effectMimeType())) {
@@ -349,23 +284,11 @@ void EffectList::pasteItems()
     stack->endMacro();
 }
 
-void EffectList::duplicateSelectedItems()
-{
-    const int selected = selectedWidgets().size();
-    if (selected == 0 || !m_project)
-        return;
-    QUndoStack *stack = m_project->undoStack();
-    stack->beginMacro(selected == 1 ? tr("Duplicate effect") : tr("Duplicate effects"));
-    copySelectedItems();
-    pasteItems();
-    stack->endMacro();
-}
-
 void EffectList::deleteSelectedItems()
 {
     Project::Layer *layer = selectedLayer();
     const QList<QPair<int, WidgetListItem *>> selected = selectedWidgetsWithIndex();
-    if (!layer || selected.isEmpty() || !m_project)
+    if (!layer || selected.isEmpty() || !project())
         return;
     QList<QPair<int, Project::Effects::Effect *>> effects;
     for (const auto &entry : selected) {
@@ -378,39 +301,25 @@ void EffectList::deleteSelectedItems()
             effects << qMakePair(entry.first, row->effect().data());
     }
     if (!effects.isEmpty())
-        m_project->undoStack()->push(new Project::Commands::EffectRemove(layer, effects));
+        project()->undoStack()->push(new Project::Commands::EffectRemove(layer, effects));
 }
 
 void EffectList::resetSelectedItems()
 {
-    const QList<WidgetListItem *> selected = selectedWidgets();
-    if (selected.isEmpty() || !m_project)
-        return;
-    QUndoStack *stack = m_project->undoStack();
-    if (selected.size() > 1)
-        stack->beginMacro(tr("Reset %1 effects").arg(selected.size()));
-    for (WidgetListItem *widget : selected)
-        if (auto *row = qobject_cast<EffectItem *>(widget); row && row->effect())
-            stack->push(new Project::Commands::EffectReset(row->effect(), true));
-    if (selected.size() > 1)
-        stack->endMacro();
+    pushForEachSelected(tr("Reset %1 effects").arg(selectedWidgets().size()), [](WidgetListItem *widget) -> QUndoCommand * {
+        auto *row = qobject_cast<EffectItem *>(widget);
+        return row && row->effect() ? new Project::Commands::EffectReset(row->effect(), true) : nullptr;
+    });
 }
 
 void EffectList::toggleSelected(bool show)
 {
-    const QList<WidgetListItem *> selected = selectedWidgets();
-    if (selected.isEmpty() || !m_project)
-        return;
-    QUndoStack *stack = m_project->undoStack();
-    if (selected.size() > 1)
-        stack->beginMacro(tr("Toggle effects"));
-    for (WidgetListItem *widget : selected) {
+    pushForEachSelected(tr("Toggle effects"), [show](WidgetListItem *widget) -> QUndoCommand * {
         auto *row = qobject_cast<EffectItem *>(widget);
-        if (row && row->effect() && row->effect()->isActive() != show)
-            stack->push(new Project::Commands::EffectToggle(row->effect(), true));
-    }
-    if (selected.size() > 1)
-        stack->endMacro();
+        if (!row || !row->effect() || row->effect()->isActive() == show)
+            return nullptr;
+        return new Project::Commands::EffectToggle(row->effect(), true);
+    });
 }
 
 void EffectList::showSelectedItems()
@@ -421,17 +330,6 @@ void EffectList::showSelectedItems()
 void EffectList::hideSelectedItems()
 {
     toggleSelected(false);
-}
-
-QByteArray EffectList::mimeData(int index) const
-{
-    auto *row = qobject_cast<EffectItem *>(widgetAt(index));
-    if (!row || !row->effect())
-        return {};
-    QByteArray payload;
-    QDataStream stream(&payload, QIODevice::WriteOnly);
-    stream << row->effect()->id() << row->effect()->type() << *row->effect();
-    return payload;
 }
 
 Project::Effects::Effect *EffectList::effectFromDragPayload(const QByteArray &data, QUuid *id)
@@ -475,50 +373,26 @@ void EffectList::moveWidget(WidgetListItem *widget, int fromIndex, int toIndex, 
     Project::Layer *layer = selectedLayer();
     LOG_INFO(effectListLog) << "EffectList::moveWidget()" << (layer ? layer->displayName() : QStringLiteral("(none)"));
     WidgetList::moveWidget(widget, fromIndex, toIndex, false);
-    if (!layer || !m_project)
+    if (!layer || !project())
         return;
     QList<Project::Effects::Effect *> effects;
     for (int i = 0; i < count(); ++i)
         if (auto *row = qobject_cast<EffectItem *>(widgetAt(i)); row && row->effect())
             effects << row->effect();
-    QUndoStack *stack = m_project->undoStack();
-    bool copyMacro = false;
-    if (fromIndex == -1) {
-        auto *row = qobject_cast<EffectItem *>(widget);
-        const QString name = row && row->effect() ? row->effect()->displayName() : QString();
-        const bool shared = !isCopy && DragMoveMacro::open(m_dropSource, stack, tr("Move %1 to %2").arg(name, layer->displayName()));
-        if (!shared) {
-            stack->beginMacro(tr("Copy %1 to %2").arg(name, layer->displayName()));
-            copyMacro = true;
-        }
-    }
-    stack->push(new Project::Commands::EffectSwap(layer, effects));
-    if (copyMacro)
-        stack->endMacro();
+    auto *row = qobject_cast<EffectItem *>(widget);
+    const QString name = row && row->effect() ? row->effect()->displayName() : QString();
+    pushReorder(new Project::Commands::EffectSwap(layer, effects), fromIndex, isCopy, name, layer->displayName());
 }
 
-void EffectList::deleteWidget(WidgetListItem *widget)
+bool EffectList::ownerHolds(WidgetListItem *widget) const
 {
     auto *row = qobject_cast<EffectItem *>(widget);
     Project::Layer *layer = selectedLayer();
-    if (row && row->effect() && layer && layer->hasEffect(row->effect()->id()) && m_project) {
-        // Moved out by a drag that another list took: removed here, inside the receiver's macro.
-        m_project->undoStack()->push(new Project::Commands::EffectRemove(layer, row->effect(), indexOf(row)));
-        DragMoveMacro::close(this);
-        return;
-    }
-    WidgetList::deleteWidget(widget);
+    return row && row->effect() && layer && layer->hasEffect(row->effect()->id());
 }
 
-void EffectList::mouseMoveEvent(QMouseEvent *event)
+QUndoCommand *EffectList::removal(WidgetListItem *widget)
 {
-    WidgetList::mouseMoveEvent(event);
-    DragMoveMacro::close(this);
-}
-
-void EffectList::dropEvent(QDropEvent *event)
-{
-    m_dropSource = event->source();
-    WidgetList::dropEvent(event);
-    m_dropSource = nullptr;
+    auto *row = static_cast<EffectItem *>(widget);
+    return new Project::Commands::EffectRemove(selectedLayer(), row->effect(), indexOf(row));
 }

@@ -1,19 +1,11 @@
 #pragma once
 
-#include "ui/widgets/WidgetList.h"
+#include "ui/panels/EditableItemList.h"
 
-#include <QPointer>
-
-#include <memory>
-
-class ActionController;
 class EffectItem;
-class QAction;
-class QMenu;
 
 namespace Project {
 class Layer;
-class Project;
 namespace Effects {
 class Effect;
 }
@@ -23,16 +15,14 @@ class Effect;
 // row selection written into the effects, the effect clipboard and drag payloads, and the list
 // operations (cut, copy, paste, duplicate, delete, reset, show, hide, reorder and move by drag and
 // drop) as undo commands. Where selected rows carry selected masks, clipboard and delete act on those.
-class EffectList : public WidgetList
+class EffectList : public EditableItemList
 {
     Q_OBJECT
 
 public:
     explicit EffectList(QWidget *parent = nullptr);
-    ~EffectList() override;
 
     QString mimeType() const override;
-    QByteArray mimeData(int index) const override;
     WidgetListItem *widgetFromMimeData(const QByteArray &data) override;
     bool canPaste() const;
 
@@ -48,46 +38,33 @@ signals:
     void effectsSelected();
 
 public slots:
-    void setProject(Project::Project *newProject);
     void updateEffects();
     void addEffect(Project::Effects::Effect *effect, int index);
     void removeEffect(Project::Effects::Effect *effect);
-    void deleteSelectedItems();
-    void copySelectedItems();
-    void cutSelectedItems();
-    void pasteItems();
-    void duplicateSelectedItems();
-    void resetSelectedItems();
+    void deleteSelectedItems() override;
+    void copySelectedItems() override;
+    void pasteItems() override;
+    void resetSelectedItems() override;
     void showSelectedItems();
     void hideSelectedItems();
-    void showContextMenu(const QPoint &pos);
-    void clear();
-    void addWidget(WidgetListItem *widget, bool setSelected = false);
-    void addWidgetAt(WidgetListItem *widget, int index, bool setSelected);
+    void showContextMenu(const QPoint &pos) override;
+    void addWidgetAt(WidgetListItem *widget, int index, bool setSelected) override;
     void moveWidget(WidgetListItem *widget, int fromIndex, int toIndex, bool isCopy) override;
-    void deleteWidget(WidgetListItem *widget) override;
     void updateSelectionFromMask();
     void updateSelectionInLayer(const QList<WidgetListItem *> &selected, const QList<WidgetListItem *> &deselected);
 
 protected:
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
+    QString cutText(int count) const override;
+    QString duplicateText(int count) const override;
+    bool writeItem(QDataStream &stream, WidgetListItem *row) const override;
+    bool ownerHolds(WidgetListItem *row) const override;
+    QUndoCommand *removal(WidgetListItem *row) override;
 
 private:
     Project::Layer *selectedLayer() const;
     EffectItem *newRow(Project::Effects::Effect *effect, QWidget *parent);
     void toggleSelected(bool show);
 
-    QPointer<Project::Project> m_project;
-    std::shared_ptr<ActionController> m_actionController;
-    QMenu *m_menu = nullptr;
-    QAction *m_cut = nullptr;
-    QAction *m_copy = nullptr;
-    QAction *m_paste = nullptr;
     QAction *m_hide = nullptr;
     QAction *m_show = nullptr;
-    QAction *m_reset = nullptr;
-    QAction *m_delete = nullptr;
-    QAction *m_duplicate = nullptr;
-    QPointer<QObject> m_dropSource;
 };

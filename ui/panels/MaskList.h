@@ -1,19 +1,11 @@
 #pragma once
 
-#include "ui/widgets/WidgetList.h"
+#include "ui/panels/EditableItemList.h"
 
-#include <QPointer>
-
-#include <memory>
-
-class ActionController;
 class MaskItem;
-class QAction;
-class QMenu;
 
 namespace Project {
 class Maskable;
-class Project;
 namespace Masks {
 class Mask;
 }
@@ -23,19 +15,17 @@ class Mask;
 // in the owner's order, with the masks' selected flags kept in step with the rows, the mask edit
 // operations through undo commands, the mask clipboard and drag payloads, and drag-and-drop
 // reordering and moving between lists.
-class MaskList : public WidgetList
+class MaskList : public EditableItemList
 {
     Q_OBJECT
 
 public:
     explicit MaskList(QWidget *parent = nullptr);
-    ~MaskList() override;
 
     // Null once the owner has been destroyed.
     Project::Maskable *maskObject() const;
 
     QString mimeType() const override;
-    QByteArray mimeData(int index) const override;
     WidgetListItem *widgetFromMimeData(const QByteArray &data) override;
 
     static QString maskMimeType();
@@ -49,30 +39,27 @@ signals:
     void masksSelected();
 
 public slots:
-    void setProject(Project::Project *newProject);
     void setMaskObject(Project::Maskable *maskObject);
     void addMask(Project::Masks::Mask *mask, int index);
     void removeMask(Project::Masks::Mask *mask);
     void reloadMasks();
-    void deleteSelectedItems();
-    void copySelectedItems();
-    void cutSelectedItems();
-    void pasteItems();
+    void deleteSelectedItems() override;
+    void pasteItems() override;
     void renameItem();
-    void duplicateSelectedItems();
-    void resetSelectedItems();
+    void resetSelectedItems() override;
     void invertSelectedItems();
-    void showContextMenu(const QPoint &pos);
-    void clear();
-    void addWidget(WidgetListItem *widget, bool setSelected = false);
-    void addWidgetAt(WidgetListItem *widget, int index, bool setSelected);
+    void showContextMenu(const QPoint &pos) override;
+    void addWidgetAt(WidgetListItem *widget, int index, bool setSelected) override;
     void moveWidget(WidgetListItem *widget, int fromIndex, int toIndex, bool isCopy) override;
-    void deleteWidget(WidgetListItem *widget) override;
     void updateSelectionInModel(const QList<WidgetListItem *> &selected, const QList<WidgetListItem *> &deselected);
 
 protected:
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
+    bool editable() const override;
+    QString cutText(int count) const override;
+    QString duplicateText(int count) const override;
+    bool writeItem(QDataStream &stream, WidgetListItem *row) const override;
+    bool ownerHolds(WidgetListItem *row) const override;
+    QUndoCommand *removal(WidgetListItem *row) override;
 
 private:
     MaskItem *rowFor(const Project::Masks::Mask *mask) const;
@@ -80,19 +67,8 @@ private:
     void updateModeButtons();
     QString ownerAddress() const;
 
-    QPointer<Project::Project> m_project;
     Project::Maskable *m_owner = nullptr;
     QPointer<QObject> m_ownerObject;
-    std::shared_ptr<ActionController> m_actionController;
-    QMenu *m_menu = nullptr;
-    QAction *m_cut = nullptr;
-    QAction *m_copy = nullptr;
-    QAction *m_paste = nullptr;
     QAction *m_rename = nullptr;
     QAction *m_invert = nullptr;
-    QAction *m_reset = nullptr;
-    QAction *m_duplicate = nullptr;
-    QAction *m_delete = nullptr;
-    // The drag source of the drop being handled, so moveWidget knows whether a move macro is shared.
-    QPointer<QObject> m_dropSource;
 };
