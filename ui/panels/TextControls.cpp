@@ -3,26 +3,22 @@
 #include "app/Log.h"
 #include "project/Project.h"
 #include "project/TextLayer.h"
-#include "project/commands/LayerPropertyChange.h"
 #include "ui/panels/PanelResources.h"
-#include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/DropdownBox.h"
 #include "ui/widgets/FontDropdownBox.h"
 #include "ui/widgets/FontSizeDropdownBox.h"
-#include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/SpinBox.h"
-#include "ui/widgets/ToggleButton.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QUndoStack>
 
 #include <vector>
@@ -30,20 +26,6 @@
 namespace {
 
 const char *const textControlsLog = "ui_text-controls";
-
-int textPanelSize(double units)
-{
-    return int(StyleHelper::shared()->size(units));
-}
-
-QIcon textButtonIcon(const QString &base)
-{
-    QIcon icon;
-    icon.addFile(base + QStringLiteral("-normal.png"), QSize(), QIcon::Normal, QIcon::Off);
-    icon.addFile(base + QStringLiteral("-active.png"), QSize(), QIcon::Normal, QIcon::On);
-    icon.addFile(base + QStringLiteral("-disabled.png"), QSize(), QIcon::Disabled, QIcon::Off);
-    return icon;
-}
 
 QWidget *textRowWidget(QWidget *parent, const char *name, const char *layoutName, QHBoxLayout **layout)
 {
@@ -59,7 +41,7 @@ const QColor defaultTextColor(Qt::white);
 
 } // namespace
 
-TextControls::TextControls(QWidget *parent) : SidePanel(SidePanel::Activation::OnChange, parent)
+TextControls::TextControls(QWidget *parent) : LayerPropertyPanel(parent)
 {
     LOG_INFO(textControlsLog) << "TextControls()";
     registerPanelResources();
@@ -98,7 +80,7 @@ QPushButton *TextControls::makeFormatButton(QWidget *parent, const char *name, c
     auto *button = new QPushButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setFixedSize(26, 26);
-    button->setIcon(textButtonIcon(iconBase));
+    button->setIcon(stateIcon(iconBase));
     button->setIconSize(QSize(16, 16));
     button->setCheckable(true);
     button->setToolTip(toolTip);
@@ -112,33 +94,8 @@ void TextControls::buildForm()
     setWindowTitle(QStringLiteral("Form"));
     resize(434, 229);
     setProperty("type", QStringLiteral("tltoolwidget"));
-    auto *root = new QVBoxLayout(this);
-    root->setObjectName(QStringLiteral("verticalLayout"));
-    root->setSpacing(0);
-    root->setContentsMargins(0, 0, 0, 0);
-
-    auto *header = new PanelHeader(tr("Font"), this);
-    m_toggle = header->toggle();
-    m_title = header->heading();
-    m_resetButton = new QPushButton(header);
-    m_resetButton->setObjectName(QStringLiteral("resetButton"));
-    m_resetButton->setIcon(textButtonIcon(QStringLiteral(":/images/icon/reset")));
-    m_resetButton->setToolTip(tr("Reset all adjustments"));
-    m_resetButton->setProperty("type", QStringLiteral("tltoolwidget-reset"));
-    header->addButton(m_resetButton);
-    root->addWidget(header);
-
-    m_contents = new QWidget(this);
-    m_contents->setObjectName(QStringLiteral("contents"));
-    m_contentsLayout = new QVBoxLayout(m_contents);
-    m_contentsLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    m_contentsInner = new QWidget(m_contents);
-    m_contentsInner->setObjectName(QStringLiteral("contentsInner"));
-    m_contentsInner->setProperty("type", QStringLiteral("tltoolwidget-contents"));
-    m_contentsLayout->addWidget(m_contentsInner);
-    m_innerLayout = new QVBoxLayout(m_contentsInner);
-    m_innerLayout->setObjectName(QStringLiteral("verticalLayout_3"));
-    root->addWidget(m_contents);
+    buildFrame(tr("Font"), "verticalLayout", "resetButton", tr("Reset all adjustments"), "verticalLayout_2",
+               "verticalLayout_3");
 
     QWidget *familyRow = textRowWidget(m_contentsInner, "widget_14", "horizontalLayout_15", &m_familyRow);
     m_fontFamily = new FontDropdownBox(familyRow);
@@ -365,18 +322,9 @@ void TextControls::setProject(Project::Project *newProject)
         connect(m_project, &Project::Project::canvasDPIChanged, m_fontSize, &FontSizeDropdownBox::setDpi);
 }
 
-void TextControls::activationStarted()
+void TextControls::pushProperty(const char *property, const QVariant &value, bool closing)
 {
-    m_contentsInner->setProperty("type", QStringLiteral("tltoolwidget-contents-focus"));
-    m_contentsInner->style()->unpolish(m_contentsInner);
-    m_contentsInner->style()->polish(m_contentsInner);
-}
-
-void TextControls::activationEnded()
-{
-    m_contentsInner->setProperty("type", QStringLiteral("tltoolwidget-contents"));
-    m_contentsInner->style()->unpolish(m_contentsInner);
-    m_contentsInner->style()->polish(m_contentsInner);
+    pushLayerProperty(m_layer, property, value, closing);
 }
 
 void TextControls::updateSelectedLayer(Project::TextLayer *newLayer)
@@ -503,15 +451,6 @@ void TextControls::updateFontVariants(const QString &family)
     m_fontVariant->blockSignals(wasBlocked);
 }
 
-void TextControls::pushProperty(const char *property, const QVariant &value, bool closing)
-{
-    if (!m_layer || !m_project)
-        return;
-    activate();
-    m_project->undoStack()->push(
-        new Project::Commands::LayerPropertyChange(m_layer, QString::fromLatin1(property), value, closing));
-}
-
 void TextControls::fontFamilyChanged(const QString &newFamily)
 {
     pushProperty("fontFamily", newFamily, true);
@@ -628,14 +567,14 @@ void TextControls::resetProperties()
 
 void TextControls::updateLayout()
 {
-    const int outer = textPanelSize(0.45);
+    const int outer = panelSize(0.45);
     m_contentsLayout->setContentsMargins(outer, outer, outer, outer);
-    const int inner = textPanelSize(0.8);
+    const int inner = panelSize(0.8);
     m_innerLayout->setContentsMargins(inner, inner, inner, inner);
-    m_innerLayout->setSpacing(textPanelSize(0.375));
+    m_innerLayout->setSpacing(panelSize(0.375));
     for (QHBoxLayout *row : {m_formatRow, m_sizeRow, m_familyRow})
-        row->setSpacing(textPanelSize(0.375));
-    m_resetButton->setIconSize(QSize(textPanelSize(0.75), textPanelSize(0.75)));
+        row->setSpacing(panelSize(0.375));
+    m_resetButton->setIconSize(QSize(panelSize(0.75), panelSize(0.75)));
 }
 
 bool TextControls::eventFilter(QObject *watched, QEvent *event)
@@ -654,15 +593,5 @@ bool TextControls::eventFilter(QObject *watched, QEvent *event)
 
 bool TextControls::focusNextPrevChild(bool next)
 {
-    QWidget *focus = focusWidget();
-    int position = -1;
-    for (int depth = 0; focus && depth < 3 && position < 0; ++depth, focus = focus->parentWidget())
-        position = m_focusChain.indexOf(focus);
-    if (position < 0)
-        return false;
-    const int target = position + (next ? 1 : -1);
-    if (target < 0 || target >= m_focusChain.size())
-        return false;
-    m_focusChain.at(target)->setFocus(Qt::OtherFocusReason);
-    return true;
+    return focusChainNeighbour(next, false);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/SidePanel.h"
+#include "ui/panels/LayerPropertyPanel.h"
 
 #include <QColor>
 #include <QList>
@@ -17,9 +17,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 class SpinBox;
-class ToggleButton;
 
 namespace Project {
 class Project;
@@ -28,7 +26,7 @@ class TextLayer;
 
 // The side panel that edits the typography and the text box of the selected text layer. Every edit
 // is an undo command on the project's stack; the panel follows the layer's state.
-class TextControls : public SidePanel
+class TextControls : public LayerPropertyPanel
 {
     Q_OBJECT
 
@@ -64,28 +62,17 @@ protected slots:
     void updateLayout();
 
 protected:
-    void activationStarted() override;
-    void activationEnded() override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     void buildForm();
     void connectControls();
-    bool hasLayer() const;
     void pushProperty(const char *property, const QVariant &value, bool closing);
+    bool hasLayer() const;
     QPushButton *makeFormatButton(QWidget *parent, const char *name, const QString &iconBase, const QString &toolTip);
 
     QPointer<Project::TextLayer> m_layer;
-    QPointer<Project::Project> m_project;
-    QList<QWidget *> m_focusChain;
 
-    ToggleButton *m_toggle = nullptr;
-    QLabel *m_title = nullptr;
-    QPushButton *m_resetButton = nullptr;
-    QWidget *m_contents = nullptr;
-    QVBoxLayout *m_contentsLayout = nullptr;
-    QWidget *m_contentsInner = nullptr;
-    QVBoxLayout *m_innerLayout = nullptr;
     QHBoxLayout *m_familyRow = nullptr;
     QHBoxLayout *m_sizeRow = nullptr;
     QHBoxLayout *m_formatRow = nullptr;

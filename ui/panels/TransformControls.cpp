@@ -6,16 +6,13 @@
 #include "project/Project.h"
 #include "project/SolidLayer.h"
 #include "project/commands/LayerMultiPropertyChange.h"
-#include "project/commands/LayerPropertyChange.h"
 #include "ui/panels/PanelResources.h"
-#include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/AlphaSliderSpinBox.h"
 #include "ui/widgets/BlendModePicker.h"
 #include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/DropdownBox.h"
-#include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/PositionOrigin.h"
 #include "ui/widgets/ToggleButton.h"
 
@@ -25,7 +22,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVector2D>
@@ -41,20 +37,6 @@ constexpr int blendingRowCount = 3;
 constexpr int rowColor = 2;
 constexpr int rowScale = 3;
 constexpr int lastRow = 7;
-
-int transformPanelSize(double units)
-{
-    return int(StyleHelper::shared()->size(units));
-}
-
-QIcon transformButtonIcon(const QString &base)
-{
-    QIcon icon;
-    icon.addFile(base + QStringLiteral("-normal.png"), QSize(), QIcon::Normal, QIcon::Off);
-    icon.addFile(base + QStringLiteral("-active.png"), QSize(), QIcon::Normal, QIcon::On);
-    icon.addFile(base + QStringLiteral("-disabled.png"), QSize(), QIcon::Disabled, QIcon::Off);
-    return icon;
-}
 
 QLabel *makeRowLabel(QWidget *parent, const char *name, const QString &text, const QString &toolTip, const char *qaid)
 {
@@ -136,7 +118,7 @@ const QColor defaultSolidColor(255, 255, 255, 255);
 
 } // namespace
 
-TransformControls::TransformControls(QWidget *parent) : SidePanel(SidePanel::Activation::OnChange, parent)
+TransformControls::TransformControls(QWidget *parent) : LayerPropertyPanel(parent)
 {
     LOG_INFO(transformControlsLog) << "TransformControls()";
     registerPanelResources();
@@ -170,37 +152,12 @@ void TransformControls::buildForm()
     resize(384, 408);
     setProperty("type", QStringLiteral("tltoolwidget"));
 
-    auto *verticalLayout2 = new QVBoxLayout(this);
-    verticalLayout2->setObjectName(QStringLiteral("verticalLayout_2"));
-    verticalLayout2->setSpacing(0);
-    verticalLayout2->setContentsMargins(0, 0, 0, 0);
-
-    m_header = new PanelHeader(tr("Transform"), this);
-    m_toggle = m_header->toggle();
+    buildFrame(tr("Transform"), "verticalLayout_2", "resetAdjustmentsButton", tr("Reset all transformations"),
+               "verticalLayout", "layout");
     m_toggle->setProperty("qaid", QStringLiteral("transform-control__expand"));
-    m_title = m_header->heading();
-    m_resetButton = new QPushButton(m_header);
-    m_resetButton->setObjectName(QStringLiteral("resetAdjustmentsButton"));
     m_resetButton->setFocusPolicy(Qt::NoFocus);
-    m_resetButton->setIcon(transformButtonIcon(QStringLiteral(":/images/icon/reset")));
-    m_resetButton->setToolTip(tr("Reset all transformations"));
-    m_resetButton->setProperty("type", QStringLiteral("tltoolwidget-reset"));
     m_resetButton->setProperty("qaid", QStringLiteral("transform-control__reset"));
-    m_header->addButton(m_resetButton);
-    verticalLayout2->addWidget(m_header);
-
-    m_contents = new QWidget(this);
-    m_contents->setObjectName(QStringLiteral("contents"));
-    m_contentsLayout = new QVBoxLayout(m_contents);
-    m_contentsLayout->setObjectName(QStringLiteral("verticalLayout"));
     m_contentsLayout->setSpacing(5);
-    m_contentsInner = new QWidget(m_contents);
-    m_contentsInner->setObjectName(QStringLiteral("contentsInner"));
-    m_contentsInner->setProperty("type", QStringLiteral("tltoolwidget-contents"));
-    m_contentsLayout->addWidget(m_contentsInner);
-    m_innerLayout = new QVBoxLayout(m_contentsInner);
-    m_innerLayout->setObjectName(QStringLiteral("layout"));
-    verticalLayout2->addWidget(m_contents);
 
     // Blending section.
     auto *blendControls = new QWidget(m_contentsInner);
@@ -260,11 +217,11 @@ void TransformControls::buildForm()
 
     m_flipContainer = transformContainer(transformControls, "flipContainer", "horizontalLayout_6", QBoxLayout::LeftToRight);
     m_flipVertical = makeTransformButton(m_flipContainer, "flipVertical",
-                                    transformButtonIcon(QStringLiteral(":/images/icon/flip-vertical")), tr("Flip vertical"),
+                                    stateIcon(QStringLiteral(":/images/icon/flip-vertical")), tr("Flip vertical"),
                                     "transform-control__flip-vertical");
     m_flipVertical->setCheckable(true);
     m_flipHorizontal = makeTransformButton(m_flipContainer, "flipHorizontal",
-                                      transformButtonIcon(QStringLiteral(":/images/icon/flip-horizontal")),
+                                      stateIcon(QStringLiteral(":/images/icon/flip-horizontal")),
                                       tr("Flip horizontal"), "transform-control__flip-horizontal");
     m_flipHorizontal->setCheckable(true);
     m_flipContainer->layout()->addWidget(m_flipVertical);
@@ -288,7 +245,7 @@ void TransformControls::buildForm()
     m_scaleLock = new QToolButton(m_scaleXY);
     m_scaleLock->setObjectName(QStringLiteral("scaleLock"));
     m_scaleLock->setStyleSheet(QStringLiteral("padding-left:0; padding-right:0;"));
-    m_scaleLock->setIcon(transformButtonIcon(QStringLiteral(":/images/icon/linked")));
+    m_scaleLock->setIcon(stateIcon(QStringLiteral(":/images/icon/linked")));
     m_scaleLock->setCheckable(true);
     m_scaleLock->setChecked(true);
     m_scaleLock->setProperty("type", QStringLiteral("tlinvisiblebutton"));
@@ -350,7 +307,7 @@ void TransformControls::buildForm()
     m_origin = new QPushButton(transformControls);
     m_origin->setObjectName(QStringLiteral("origin"));
     m_origin->setFocusPolicy(Qt::StrongFocus);
-    m_origin->setIcon(transformButtonIcon(QStringLiteral(":/images/icon/origin-middlecenter")));
+    m_origin->setIcon(stateIcon(QStringLiteral(":/images/icon/origin-middlecenter")));
     m_origin->setIconSize(QSize(16, 16));
     m_origin->setCheckable(false);
     m_origin->setAutoExclusive(false);
@@ -419,18 +376,9 @@ void TransformControls::setProject(Project::Project *project)
     m_project = project;
 }
 
-void TransformControls::activationStarted()
+void TransformControls::pushProperty(const char *property, const QVariant &value, bool closing)
 {
-    m_contentsInner->setProperty("type", QStringLiteral("tltoolwidget-contents-focus"));
-    m_contentsInner->style()->unpolish(m_contentsInner);
-    m_contentsInner->style()->polish(m_contentsInner);
-}
-
-void TransformControls::activationEnded()
-{
-    m_contentsInner->setProperty("type", QStringLiteral("tltoolwidget-contents"));
-    m_contentsInner->style()->unpolish(m_contentsInner);
-    m_contentsInner->style()->polish(m_contentsInner);
+    pushLayerProperty(m_layer, property, value, closing);
 }
 
 void TransformControls::updateSelectedLayer(Project::Layer *newLayer)
@@ -541,7 +489,7 @@ void TransformControls::showRow(int rowIndex)
     for (int i = 0; i < m_transformGrid->count(); ++i) {
         QWidget *widget = m_transformGrid->itemAt(i)->widget();
         if (widget && !widget->isHidden()) {
-            m_innerLayout->setSpacing(transformPanelSize(0.5));
+            m_innerLayout->setSpacing(panelSize(0.5));
             break;
         }
     }
@@ -569,37 +517,23 @@ void TransformControls::hideRow(int rowIndex)
 
 void TransformControls::updateLayout()
 {
-    const int inner = transformPanelSize(0.45);
+    const int inner = panelSize(0.45);
     m_contentsLayout->setContentsMargins(inner, inner, inner, inner);
-    m_innerLayout->setContentsMargins(0, transformPanelSize(0.8), 0, transformPanelSize(0.8));
-    m_innerLayout->setSpacing(transformPanelSize(0.625));
+    m_innerLayout->setContentsMargins(0, panelSize(0.8), 0, panelSize(0.8));
+    m_innerLayout->setSpacing(panelSize(0.625));
     for (QGridLayout *grid : {m_blendingGrid, m_transformGrid}) {
-        grid->setContentsMargins(transformPanelSize(0.8), transformPanelSize(0.125), transformPanelSize(0.8), transformPanelSize(0.125));
-        grid->setSpacing(transformPanelSize(0.375));
+        grid->setContentsMargins(panelSize(0.8), panelSize(0.125), panelSize(0.8), panelSize(0.125));
+        grid->setSpacing(panelSize(0.375));
     }
     for (QWidget *container : {m_positionContainer, m_translateContainer, m_anchorContainer, m_rotateContainer,
                                m_flipContainer})
-        container->layout()->setSpacing(transformPanelSize(0.375));
-    m_resetButton->setIconSize(QSize(transformPanelSize(0.75), transformPanelSize(0.75)));
+        container->layout()->setSpacing(panelSize(0.375));
+    m_resetButton->setIconSize(QSize(panelSize(0.75), panelSize(0.75)));
 }
 
 bool TransformControls::focusNextPrevChild(bool next)
 {
-    QWidget *focus = focusWidget();
-    int position = -1;
-    for (int depth = 0; focus && depth < 3 && position < 0; ++depth, focus = focus->parentWidget())
-        position = m_focusChain.indexOf(focus);
-    if (position < 0)
-        return false;
-    const int step = next ? 1 : -1;
-    for (int i = position + step; i >= 0 && i < m_focusChain.size(); i += step) {
-        QWidget *candidate = m_focusChain.at(i);
-        if (candidate->isVisible()) {
-            candidate->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
-    }
-    return false;
+    return focusChainNeighbour(next, true);
 }
 
 bool TransformControls::eventFilter(QObject *watched, QEvent *event)
@@ -631,15 +565,6 @@ bool TransformControls::eventFilter(QObject *watched, QEvent *event)
 }
 
 // Edits.
-
-void TransformControls::pushProperty(const char *property, const QVariant &value, bool closing)
-{
-    if (!m_layer || !m_project)
-        return;
-    activate();
-    m_project->undoStack()->push(
-        new Project::Commands::LayerPropertyChange(m_layer, QString::fromLatin1(property), value, closing));
-}
 
 void TransformControls::blendModeChanged(int newBlendMode)
 {

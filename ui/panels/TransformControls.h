@@ -1,12 +1,11 @@
 #pragma once
 
-#include "ui/widgets/SidePanel.h"
+#include "ui/panels/LayerPropertyPanel.h"
 
 #include <QColor>
 #include <QList>
 #include <QPointer>
 
-class PanelHeader;
 class AlphaSliderSpinBox;
 class BlendModePicker;
 class ColorPickerWell;
@@ -19,8 +18,6 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
-class ToggleButton;
 
 namespace Project {
 class Layer;
@@ -30,7 +27,7 @@ class Project;
 // The side panel that shows and edits how the selected layer is placed and composited: blend mode,
 // opacity, colour, scale with fill mode and aspect lock, position with its origin, anchor, rotation
 // and flips. Every edit is an undo command; the panel follows the layer's state.
-class TransformControls : public SidePanel
+class TransformControls : public LayerPropertyPanel
 {
     Q_OBJECT
 
@@ -71,8 +68,6 @@ public slots:
     void updateLayout();
 
 protected:
-    void activationStarted() override;
-    void activationEnded() override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -86,21 +81,11 @@ private:
     void originReleased();
     void setRowVisible(int rowIndex, bool visible);
 
-    QPointer<Project::Project> m_project;
     QPointer<Project::Layer> m_layer;
-    QList<QWidget *> m_focusChain;
     PositionOrigin *m_originPopup = nullptr;
     bool m_popupWasOpen = false;
 
     // The form.
-    PanelHeader *m_header = nullptr;
-    ToggleButton *m_toggle = nullptr;
-    QLabel *m_title = nullptr;
-    QPushButton *m_resetButton = nullptr;
-    QWidget *m_contents = nullptr;
-    QVBoxLayout *m_contentsLayout = nullptr;
-    QWidget *m_contentsInner = nullptr;
-    QVBoxLayout *m_innerLayout = nullptr;
     QGridLayout *m_blendingGrid = nullptr;
     QGridLayout *m_transformGrid = nullptr;
     QLabel *m_labelBlend = nullptr;

@@ -81,6 +81,7 @@
 #include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/ProgressBox.h"
 #include "ui/widgets/SearchInput.h"
+#include "ui/widgets/SidePanel.h"
 
 #include <FreeImage.h>
 
@@ -148,6 +149,36 @@ QString mainWindowPicturesFolder()
 {
     const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
     return folders.isEmpty() ? QString() : folders.first();
+}
+
+// The window's dialogs are frameless and block the window alone.
+void makeWindowModal(QDialog *dialog)
+{
+    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog->setWindowModality(Qt::WindowModal);
+}
+
+// A question whose first answer is Yes.
+std::unique_ptr<MessageDialog> mainWindowQuestion(QWidget *parent, const QString &title, const QString &message,
+                                                  QDialogButtonBox::StandardButtons buttons)
+{
+    auto dialog = std::make_unique<MessageDialog>(parent);
+    makeWindowModal(dialog.get());
+    dialog->setTitle(title);
+    dialog->setMessage(message);
+    dialog->setButtons(buttons);
+    dialog->setPrimaryButton(QDialogButtonBox::Yes);
+    return dialog;
+}
+
+// Converts a rendered bitmap in place from the project's workspace to sRGB, top row first, and
+// returns it as an image.
+QImage mainWindowSrgbImage(FIBITMAP *bitmap, const Project::Project *project)
+{
+    ColorManagement::convertBitmap(bitmap, project->workspaceProfile(), project->renderingIntent(),
+                                   FreeImage_GetImageType(bitmap), ColorManagement::E_SRGB);
+    FreeImage_FlipVertical(bitmap);
+    return Project::AssetItemImage::bitmapToQImage(bitmap);
 }
 
 } // namespace
@@ -275,22 +306,15 @@ MainWindow::MainWindow(QWidget *parent)
         activatePanel(m_form->contentWidget->itemCount() > 1, false);
         deactivateToolPanels(m_form->contentWidget);
     });
-    connect(m_form->effectsWidget, &EffectControls::activated, this, [this] {
-        activatePanel(true, true);
-        deactivateToolPanels(m_form->effectsWidget);
-    });
-    connect(m_form->masksWidget, &MaskControls::activated, this, [this] {
-        activatePanel(true, true);
-        deactivateToolPanels(m_form->masksWidget);
-    });
-    connect(m_form->transformControlsWidget, &TransformControls::activated, this, [this] {
-        activatePanel(false, false);
-        deactivateToolPanels(m_form->transformControlsWidget);
-    });
-    connect(m_form->textControlsWidget, &TextControls::activated, this, [this] {
-        activatePanel(false, false);
-        deactivateToolPanels(m_form->textControlsWidget);
-    });
+    // Items of the effects and masks panels are copied and deleted; the transform and text panels hold none.
+    for (SidePanel *panel : std::initializer_list<SidePanel *>{m_form->effectsWidget, m_form->masksWidget,
+                                                               m_form->transformControlsWidget, m_form->textControlsWidget}) {
+        const bool holdsItems = panel == m_form->effectsWidget || panel == m_form->masksWidget;
+        connect(panel, &SidePanel::activated, this, [this, panel, holdsItems] {
+            activatePanel(holdsItems, holdsItems);
+            deactivateToolPanels(panel);
+        });
+    }
     connect(m_form->outputWidget, &OutputControls::activated, this, [this] { activatePanel(true, true); });
 
     m_initialProject = new Project::Project();
@@ -361,6 +385,16 @@ Project::Project *MainWindow::currentProject() const
 
 // Menus --------------------------------------------------------------------------------------------
 
+template <typename Handler>
+QAction *MainWindow::addShortcutAction(QAction *action, int id, int group, Handler handler)
+{
+    m_actionController->bindAction(id, action, group);
+    action->setShortcutVisibleInContextMenu(true);
+    connect(action, &QAction::triggered, this, handler);
+    addAction(action);
+    return action;
+}
+
 void MainWindow::createMenus()
 {
     createProjectMenu();
@@ -368,12 +402,7 @@ void MainWindow::createMenus()
     createZoomMenu();
 
     const auto windowAction = [this](const QString &text, int id, int group, auto handler) {
-        auto *action = new QAction(text, this);
-        m_actionController->bindAction(id, action, group);
-        action->setShortcutVisibleInContextMenu(true);
-        connect(action, &QAction::triggered, this, handler);
-        addAction(action);
-        return action;
+        return addShortcutAction(new QAction(text, this), id, group, handler);
     };
     auto *addToExportList = new QAction(this);
     m_actionController->bindAction(ActionController::AddToExportList, addToExportList, ActionController::Project);
@@ -387,14 +416,8 @@ void MainWindow::createMenus()
                  [this] { m_form->layerListView->unlockSelectedItems(); });
     windowAction(tr("Duplicate"), ActionController::Duplicate, ActionController::Project, [this] { handleDuplicate(); });
     windowAction(tr("Delete"), ActionController::Delete, ActionController::Project, [this] { handleDelete(); });
-    windowAction(tr("Zoom in"), ActionController::ZoomIn, ActionController::Project, [this] {
-        if (currentProject())
-            currentProject()->zoomIn();
-    });
-    windowAction(tr("Zoom out"), ActionController::ZoomOut, ActionController::Project, [this] {
-        if (currentProject())
-            currentProject()->zoomOut();
-    });
+    windowAction(tr("Zoom in"), ActionController::ZoomIn, ActionController::Project, [this] { zoomIn(); });
+    windowAction(tr("Zoom out"), ActionController::ZoomOut, ActionController::Project, [this] { zoomOut(); });
     QAction *timing = windowAction(tr("Show render timing"), ActionController::ShowRenderTiming, ActionController::Global,
                                    [this] { m_form->profilingInfo->setVisible(m_form->profilingInfo->isHidden()); });
     timing->setCheckable(true);
@@ -481,12 +504,7 @@ void MainWindow::createProjectMenu()
     m_form->projectButton->showCaret();
 
     const auto menuAction = [this](const QString &text, int id, int group, auto handler) {
-        QAction *action = m_projectMenu->addAction(text);
-        m_actionController->bindAction(id, action, group);
-        action->setShortcutVisibleInContextMenu(true);
-        connect(action, &QAction::triggered, this, handler);
-        addAction(action);
-        return action;
+        return addShortcutAction(m_projectMenu->addAction(text), id, group, handler);
     };
     menuAction(tr("New"), ActionController::New, ActionController::Global, [this] {
         if (closeProject(true))
@@ -551,10 +569,7 @@ void MainWindow::createZoomMenu()
                 m_actionController->bindAction(zoomId.second, action, ActionController::Project);
         }
         addAction(action);
-        connect(action, &QAction::triggered, this, [this, action] {
-            if (currentProject())
-                currentProject()->setZoomLevelFixed(action->data().toFloat(), true);
-        });
+        connect(action, &QAction::triggered, this, [this, action] { zoomTo(action->data().toFloat()); });
     }
     m_zoomMenu->addSeparator();
     QAction *fit = m_zoomMenu->addAction(tr("Scale to fit"));
@@ -563,10 +578,7 @@ void MainWindow::createZoomMenu()
     m_actionController->bindAction(ActionController::ZoomFit, fit, ActionController::Project);
     fit->setShortcutVisibleInContextMenu(true);
     addAction(fit);
-    connect(fit, &QAction::triggered, this, [this](bool checked) {
-        if (currentProject())
-            currentProject()->setZoomToFit(checked);
-    });
+    connect(fit, &QAction::triggered, this, &MainWindow::zoomToFit);
 }
 
 void MainWindow::setZoomMenuEnabled(bool enabled)
@@ -576,6 +588,15 @@ void MainWindow::setZoomMenuEnabled(bool enabled)
 }
 
 // Screens, input and layout ------------------------------------------------------------------------
+
+void MainWindow::setFocusChain(bool editPage)
+{
+    m_focusChain.clear();
+    for (const QString &name : focusChainNames(editPage)) {
+        if (auto *widget = findChild<QWidget *>(name))
+            m_focusChain.append(widget);
+    }
+}
 
 QStringList MainWindow::focusChainNames(bool editPage) const
 {
@@ -620,11 +641,7 @@ void MainWindow::showEditScreen()
     setZoomMenuEnabled(true);
     setWindowTitle(project ? project->name() : QString());
 
-    m_focusChain.clear();
-    for (const QString &name : focusChainNames(true)) {
-        if (auto *widget = findChild<QWidget *>(name))
-            m_focusChain.append(widget);
-    }
+    setFocusChain(true);
     m_form->selectModeButton->setFocus(Qt::OtherFocusReason);
 }
 
@@ -641,11 +658,7 @@ void MainWindow::showHomeScreen()
     m_form->pages->setCurrentIndex(0);
     m_form->homeProjects->refreshProjects();
 
-    m_focusChain.clear();
-    for (const QString &name : focusChainNames(false)) {
-        if (auto *widget = findChild<QWidget *>(name))
-            m_focusChain.append(widget);
-    }
+    setFocusChain(false);
     if (!m_focusChain.isEmpty())
         m_focusChain.first()->setFocus(Qt::OtherFocusReason);
 }
@@ -901,14 +914,10 @@ bool MainWindow::openImage(const QString &fileName)
     }
     showEditScreen();
     Project::Project *project = currentProject();
-    try {
-        const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
-        auto *layer = new Project::ImageLayer(assets->assetForFile(fileName), project);
+    if (Project::ImageLayer *layer = imageLayerForFile(project, fileName)) {
         if (newlyMade)
             project->setCanvasSize(QSize(layer->contentWidth(), layer->contentHeight()), true);
         addLayer(layer, 0);
-    } catch (const Project::AssetException &exception) {
-        showErrorModal(this, QStringLiteral("Import image failed"), QString::fromUtf8(exception.what()), QString());
     }
     return true;
 }
@@ -916,26 +925,11 @@ bool MainWindow::openImage(const QString &fileName)
 bool MainWindow::closeProject(bool askToSave)
 {
     LOG_INFO("ui_main-window") << QStringLiteral("closeProject()");
-    QString subject;
-    if (m_exportInProgress)
-        subject = QStringLiteral("An export");
-    if (m_batchInProgress)
-        subject = QStringLiteral("A batch");
-    if (!subject.isEmpty()) {
-        showErrorModal(this, QStringLiteral("Please wait"),
-                       subject + QStringLiteral(" is still in progress. Please wait before ") + QStringLiteral("closing this project."),
-                       QString(), mainWindowPleaseWaitMs);
+    if (outputStillRunning())
         return false;
-    }
     Project::Project *project = currentProject();
-    if (askToSave && project && project->modified()) {
-        const int role = showCloseProjectDialog();
-        if (role == mainWindowRoleNone || role == mainWindowRoleReject)
-            return false;
-        // A cancelled save dialog or a failed write keeps the project open: its edits would be lost.
-        if ((role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::YesRole) && !saveProject(false))
-            return false;
-    }
+    if (askToSave && project && project->modified() && !userLetsUnsavedProjectGo())
+        return false;
     m_renderEngine->freeGpuMemory(true);
     m_application->resetCurrentProject();
     setWindowTitle(App::applicationName);
@@ -951,19 +945,33 @@ bool MainWindow::closeProject(bool askToSave)
     return true;
 }
 
+bool MainWindow::outputStillRunning()
+{
+    if (!m_exportInProgress && !m_batchInProgress)
+        return false;
+    showErrorModal(this, QStringLiteral("Please wait"),
+                   QString(m_batchInProgress ? "A batch" : "An export")
+                       + QStringLiteral(" is still in progress. Please wait before ") + QStringLiteral("closing this project."),
+                   QString(), mainWindowPleaseWaitMs);
+    return true;
+}
+
+bool MainWindow::userLetsUnsavedProjectGo()
+{
+    const int role = showCloseProjectDialog();
+    if (role == mainWindowRoleNone || role == mainWindowRoleReject)
+        return false;
+    // A cancelled save dialog or a failed write keeps the project open: its edits would be lost.
+    return (role != QDialogButtonBox::AcceptRole && role != QDialogButtonBox::YesRole) || saveProject(false);
+}
+
 int MainWindow::showCloseProjectDialog()
 {
-    auto *dialog = new MessageDialog(this);
-    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setTitle(tr("You have unsaved changes in your project"));
-    dialog->setMessage(tr("Do you want to save your project first?"));
-    dialog->setButtons(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
-    dialog->setPrimaryButton(QDialogButtonBox::Yes);
+    const std::unique_ptr<MessageDialog> dialog =
+        mainWindowQuestion(this, tr("You have unsaved changes in your project"), tr("Do you want to save your project first?"),
+                    QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
     dialog->exec();
-    const int role = dialog->buttonRole();
-    delete dialog;
-    return role;
+    return dialog->buttonRole();
 }
 
 bool MainWindow::saveProject(bool saveAs)
@@ -1008,10 +1016,7 @@ void MainWindow::makeThumbnail()
         m_thumbnailPending = true;
         return;
     }
-    ColorManagement::convertBitmap(thumbnail, project->workspaceProfile(), project->renderingIntent(),
-                                   FreeImage_GetImageType(thumbnail), ColorManagement::E_SRGB);
-    FreeImage_FlipVertical(thumbnail);
-    project->setThumbnail(QPixmap::fromImage(Project::AssetItemImage::bitmapToQImage(thumbnail)));
+    project->setThumbnail(QPixmap::fromImage(mainWindowSrgbImage(thumbnail, project)));
     FreeImage_Unload(thumbnail);
 }
 
@@ -1032,22 +1037,13 @@ void MainWindow::showOpenProjectDialog()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Export and batch tasks write through the engine and the project: the window may not go first.
-    if (m_exportInProgress || m_batchInProgress) {
-        showErrorModal(this, QStringLiteral("Please wait"),
-                       QString(m_batchInProgress ? "A batch" : "An export")
-                           + QStringLiteral(" is still in progress. Please wait before ") + QStringLiteral("closing this project."),
-                       QString(), mainWindowPleaseWaitMs);
+    if (outputStillRunning()) {
         event->ignore();
         return;
     }
     Project::Project *project = currentProject();
     if (!mainWindowCloseConfirmed && project && project->modified()) {
-        const int role = showCloseProjectDialog();
-        if (role == mainWindowRoleNone || role == mainWindowRoleReject) {
-            event->ignore();
-            return;
-        }
-        if ((role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::YesRole) && !saveProject(false)) {
+        if (!userLetsUnsavedProjectGo()) {
             event->ignore();
             return;
         }
@@ -1204,14 +1200,7 @@ void MainWindow::setProject(Project::Project *project)
     });
     connect(project, &Project::Project::layerSelectionChanged, this, &MainWindow::updateLayerControls);
 
-    m_form->contentWidget->setProject(project);
-    m_form->masksWidget->setProject(project);
-    m_form->effectsWidget->setProject(project);
-    m_form->transformControlsWidget->setProject(project);
-    m_form->textControlsWidget->setProject(project);
-    m_form->outputWidget->setProject(project);
-    m_form->metadataWidget->setProject(project);
-    m_form->batchWidget->setProject(project);
+    setPanelsProject(project);
 
     // The previous project's batcher may still be winding down a cancelled run: it goes later.
     if (m_batcher)
@@ -1356,15 +1345,10 @@ void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
 
 void MainWindow::showCanvasSizeWarning(int requiredWidth, int requiredHeight)
 {
-    auto *dialog = new MessageDialog(this);
-    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setTitle(tr("Canvas size mismatch"));
-    dialog->setMessage(tr("Do you want to resize the canvas to %1 x %2?").arg(requiredWidth).arg(requiredHeight));
-    dialog->setButtons(QDialogButtonBox::Yes | QDialogButtonBox::No);
-    dialog->setPrimaryButton(QDialogButtonBox::Yes);
-    const int answer = dialog->exec();
-    delete dialog;
+    const int answer = mainWindowQuestion(this, tr("Canvas size mismatch"),
+                                   tr("Do you want to resize the canvas to %1 x %2?").arg(requiredWidth).arg(requiredHeight),
+                                   QDialogButtonBox::Yes | QDialogButtonBox::No)
+                           ->exec();
     Project::Project *project = currentProject();
     if (answer == QDialogButtonBox::Yes && project)
         project->undoStack()->push(new Project::Commands::CanvasSizeChange(project, requiredWidth, requiredHeight, false));
@@ -1406,8 +1390,7 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
         return;
     if (!project->exportFormat()) {
         auto *dialog = new ExportSettingsDialog(project, this);
-        dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        dialog->setWindowModality(Qt::WindowModal);
+        makeWindowModal(dialog);
         dialog->exec();
         delete dialog;
         if (!project->exportFormat())
@@ -1424,9 +1407,7 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
         return;
     App::Settings::instance().setValue(QStringLiteral("project/exportDir"), QFileInfo(fileName).absolutePath(), App::Override);
     m_exportPath = fileName;
-    setOutputActionsEnabled(false);
-    m_exportInProgress = true;
-    m_form->activityIndicator->startAnimation();
+    beginOutputRender();
     m_pendingExportId = QUuid::createUuid();
     m_renderEngine->requestRenderForExport(m_pendingExportId, project);
 }
@@ -1452,11 +1433,7 @@ void MainWindow::handleExportRenderResult(const RenderResultPtr &result, Project
                                                    m_exportPath, project->exportFormat(), Project::Export::MetadataWriter()));
         return;
     }
-    for (const RenderMessage &message : result->messages())
-        m_messageBar->showMessage(message.text);
-    setOutputActionsEnabled(true);
-    m_exportInProgress = false;
-    m_form->activityIndicator->stopAnimation();
+    failOutputRender(result);
 }
 
 void MainWindow::finishSingleExport()
@@ -1464,9 +1441,28 @@ void MainWindow::finishSingleExport()
     if (m_exportResult)
         m_exportResult->releaseBitmap();
     m_exportResult.reset();
+    endOutputRender();
+}
+
+void MainWindow::beginOutputRender()
+{
+    setOutputActionsEnabled(false);
+    m_exportInProgress = true;
+    m_form->activityIndicator->startAnimation();
+}
+
+void MainWindow::endOutputRender()
+{
     setOutputActionsEnabled(true);
     m_exportInProgress = false;
     m_form->activityIndicator->stopAnimation();
+}
+
+void MainWindow::failOutputRender(const RenderResultPtr &result)
+{
+    for (const RenderMessage &message : result->messages())
+        m_messageBar->showMessage(message.text);
+    endOutputRender();
 }
 
 void MainWindow::startPrint()
@@ -1478,9 +1474,7 @@ void MainWindow::startPrint()
                        QString());
         return;
     }
-    setOutputActionsEnabled(false);
-    m_exportInProgress = true;
-    m_form->activityIndicator->startAnimation();
+    beginOutputRender();
     m_pendingPrintId = QUuid::createUuid();
     m_renderEngine->requestRenderForPrint(m_pendingPrintId);
 }
@@ -1492,26 +1486,14 @@ void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
         return;
     Project::Project *project = currentProject();
     if (!result->hasMessages() && project && result->bitmap()) {
-        FIBITMAP *bitmap = result->bitmap();
-        ColorManagement::convertBitmap(bitmap, project->workspaceProfile(), project->renderingIntent(),
-                                       FreeImage_GetImageType(bitmap), ColorManagement::E_SRGB);
-        FreeImage_FlipVertical(bitmap);
-        const QImage image = Project::AssetItemImage::bitmapToQImage(bitmap);
-        setOutputActionsEnabled(true);
-        m_exportInProgress = false;
-        m_form->activityIndicator->stopAnimation();
+        const QImage image = mainWindowSrgbImage(result->bitmap(), project);
+        endOutputRender();
         auto *dialog = new PrintSettingsDialog(QPixmap::fromImage(image), project, this);
-        dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        dialog->setWindowModality(Qt::WindowModal);
         result->releaseBitmap();
-        DialogManager::instance()->queueDialog(QStringLiteral("print-settings"), dialog);
+        queueWindowDialog(QStringLiteral("print-settings"), dialog);
         return;
     }
-    for (const RenderMessage &message : result->messages())
-        m_messageBar->showMessage(message.text);
-    setOutputActionsEnabled(true);
-    m_exportInProgress = false;
-    m_form->activityIndicator->stopAnimation();
+    failOutputRender(result);
 }
 
 // Adding layers and importing images ---------------------------------------------------------------
@@ -1522,15 +1504,22 @@ void MainWindow::addLayer(Project::Layer *layer, int index)
     project->undoStack()->push(new Project::Commands::LayerAdd(project, layer, index, false));
 }
 
-void MainWindow::addTextLayer(const QString &text)
+template <typename MakeLayer>
+void MainWindow::addLayerAtSelection(const QString &logEntry, QWidget *button, MakeLayer makeLayer)
 {
-    LOG_INFO("ui_main-window") << QStringLiteral("addTextLayer()");
+    LOG_INFO("ui_main-window") << logEntry;
     Project::Project *project = currentProject();
     if (!project)
         return;
-    addLayer(new Project::TextLayer(text, project), project->firstSelectedIndex(0));
-    if (m_form->textButton->hasFocus())
-        m_form->textButton->clearFocus();
+    addLayer(makeLayer(project), project->firstSelectedIndex(0));
+    if (button->hasFocus())
+        button->clearFocus();
+}
+
+void MainWindow::addTextLayer(const QString &text)
+{
+    addLayerAtSelection(QStringLiteral("addTextLayer()"), m_form->textButton,
+                        [&text](Project::Project *project) { return new Project::TextLayer(text, project); });
 }
 
 void MainWindow::addTextLayer()
@@ -1540,24 +1529,14 @@ void MainWindow::addTextLayer()
 
 void MainWindow::addSolidLayer()
 {
-    LOG_INFO("ui_main-window") << QStringLiteral("addSolidLayer()");
-    Project::Project *project = currentProject();
-    if (!project)
-        return;
-    addLayer(new Project::SolidLayer(project), project->firstSelectedIndex(0));
-    if (m_form->solidButton->hasFocus())
-        m_form->solidButton->clearFocus();
+    addLayerAtSelection(QStringLiteral("addSolidLayer()"), m_form->solidButton,
+                        [](Project::Project *project) { return new Project::SolidLayer(project); });
 }
 
 void MainWindow::addAdjustmentLayer()
 {
-    LOG_INFO("ui_main-window") << QStringLiteral("addAdjustmentLayer()");
-    Project::Project *project = currentProject();
-    if (!project)
-        return;
-    addLayer(new Project::AdjustmentLayer(project), project->firstSelectedIndex(0));
-    if (m_form->adjustmentButton->hasFocus())
-        m_form->adjustmentButton->clearFocus();
+    addLayerAtSelection(QStringLiteral("addAdjustmentLayer()"), m_form->adjustmentButton,
+                        [](Project::Project *project) { return new Project::AdjustmentLayer(project); });
 }
 
 void MainWindow::addImageLayer()
@@ -1608,11 +1587,18 @@ void MainWindow::dropImage(const QString &filename)
     Project::Project *project = currentProject();
     if (!project)
         return;
+    if (Project::ImageLayer *layer = imageLayerForFile(project, filename))
+        addLayer(layer, 0);
+}
+
+Project::ImageLayer *MainWindow::imageLayerForFile(Project::Project *project, const QString &filename)
+{
     try {
         const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
-        addLayer(new Project::ImageLayer(assets->assetForFile(filename), project), 0);
+        return new Project::ImageLayer(assets->assetForFile(filename), project);
     } catch (const Project::AssetException &exception) {
         showErrorModal(this, QStringLiteral("Import image failed"), QString::fromUtf8(exception.what()), QString());
+        return nullptr;
     }
 }
 
@@ -1731,20 +1717,24 @@ void MainWindow::showMissingFontsDialog(const QList<QPair<QString, QString>> &la
 
 // Panels by layer and the edit commands ------------------------------------------------------------
 
+void MainWindow::setPanelsProject(Project::Project *project)
+{
+    m_form->contentWidget->setProject(project);
+    m_form->masksWidget->setProject(project);
+    m_form->effectsWidget->setProject(project);
+    m_form->transformControlsWidget->setProject(project);
+    m_form->textControlsWidget->setProject(project);
+    m_form->outputWidget->setProject(project);
+    m_form->metadataWidget->setProject(project);
+    m_form->batchWidget->setProject(project);
+}
+
 void MainWindow::updateLayerControls()
 {
     Project::Project *project = currentProject();
     const bool oneLayer = project && project->hasSelectedLayers() && project->selectedLayers().size() <= 1;
-    if (!project) {
-        m_form->contentWidget->setProject(nullptr);
-        m_form->masksWidget->setProject(nullptr);
-        m_form->effectsWidget->setProject(nullptr);
-        m_form->transformControlsWidget->setProject(nullptr);
-        m_form->textControlsWidget->setProject(nullptr);
-        m_form->outputWidget->setProject(nullptr);
-        m_form->metadataWidget->setProject(nullptr);
-        m_form->batchWidget->setProject(nullptr);
-    }
+    if (!project)
+        setPanelsProject(nullptr);
     if (!oneLayer) {
         m_form->contentWidget->updateSelectedLayer(nullptr);
         m_form->masksWidget->updateSelectedLayer(nullptr);
@@ -1879,16 +1869,17 @@ void MainWindow::showHistoryMenu(bool undo)
         return;
     QUndoStack *stack = project->undoStack();
     QMenu menu(this);
+    // Undoing a command goes back to the state before it; redoing one goes to the state after it.
+    const auto addStep = [&menu, stack](int index, int targetIndex) {
+        connect(menu.addAction(stack->command(index)->actionText().replace(QLatin1Char('&'), QStringLiteral("&&"))),
+                &QAction::triggered, stack, [stack, targetIndex] { stack->setIndex(targetIndex); });
+    };
     if (undo) {
-        for (int index = stack->index() - 1; index >= 0; --index) {
-            connect(menu.addAction(stack->command(index)->actionText().replace(QLatin1Char('&'), QStringLiteral("&&"))),
-                    &QAction::triggered, stack, [stack, index] { stack->setIndex(index); });
-        }
+        for (int index = stack->index() - 1; index >= 0; --index)
+            addStep(index, index);
     } else {
-        for (int index = stack->index(); index < stack->count(); ++index) {
-            connect(menu.addAction(stack->command(index)->actionText().replace(QLatin1Char('&'), QStringLiteral("&&"))),
-                    &QAction::triggered, stack, [stack, index] { stack->setIndex(index + 1); });
-        }
+        for (int index = stack->index(); index < stack->count(); ++index)
+            addStep(index, index + 1);
     }
     QWidget *button = undo ? static_cast<QWidget *>(m_form->undoButton) : static_cast<QWidget *>(m_form->redoButton);
     menu.exec(button->mapToGlobal(QPoint(0, button->height())));
@@ -1909,10 +1900,7 @@ void MainWindow::addBatchItem()
     Project::Project *project = currentProject();
     if (!project)
         return;
-    auto *dialog = new CustomExportItemCreateDialog(project, this);
-    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    dialog->setWindowModality(Qt::WindowModal);
-    DialogManager::instance()->queueDialog(QStringLiteral("custom-export-item"), dialog);
+    queueWindowDialog(QStringLiteral("custom-export-item"), new CustomExportItemCreateDialog(project, this));
 }
 
 void MainWindow::showExportSettings()
@@ -1920,10 +1908,7 @@ void MainWindow::showExportSettings()
     Project::Project *project = currentProject();
     if (!project)
         return;
-    auto *dialog = new ExportSettingsDialog(project, this);
-    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    dialog->setWindowModality(Qt::WindowModal);
-    DialogManager::instance()->queueDialog(QStringLiteral("export-settings"), dialog);
+    queueWindowDialog(QStringLiteral("export-settings"), new ExportSettingsDialog(project, this));
 }
 
 // Secondary monitor --------------------------------------------------------------------------------
@@ -2096,6 +2081,11 @@ void MainWindow::setBatchLockedActionsEnabled(bool enabled)
     m_actionController->setActionEnabled(ActionController::Paste, enabled && canPaste(), ActionController::Project);
 }
 
+QList<QWidget *> MainWindow::batchGuardedButtons() const
+{
+    return {m_form->homeScreenButton, m_form->projectButton, m_form->tabToggleButton};
+}
+
 void MainWindow::batchStarted(int jobCount)
 {
     m_batchInProgress = true;
@@ -2111,8 +2101,7 @@ void MainWindow::batchStarted(int jobCount)
     m_form->exportScrollArea->setEnabled(false);
     setBatchLockedActionsEnabled(false);
     m_actionController->setActionEnabled(ActionController::AddToExportList, false, ActionController::Project);
-    for (QWidget *widget : {static_cast<QWidget *>(m_form->homeScreenButton), static_cast<QWidget *>(m_form->projectButton),
-                            static_cast<QWidget *>(m_form->tabToggleButton)})
+    for (QWidget *widget : batchGuardedButtons())
         widget->installEventFilter(this);
     m_form->exportControls->hide();
     m_form->exportProgress->show();
@@ -2137,8 +2126,7 @@ void MainWindow::endBatch()
     m_form->exportScrollArea->setEnabled(true);
     m_form->activityIndicator->stopAnimation();
     setBatchLockedActionsEnabled(true);
-    for (QWidget *widget : {static_cast<QWidget *>(m_form->homeScreenButton), static_cast<QWidget *>(m_form->projectButton),
-                            static_cast<QWidget *>(m_form->tabToggleButton)})
+    for (QWidget *widget : batchGuardedButtons())
         widget->removeEventFilter(this);
 }
 
@@ -2150,29 +2138,26 @@ void MainWindow::batchCancelled()
 void MainWindow::batchCompleted()
 {
     const quint64 elapsed = quint64(m_batchTimer.elapsed());
-    if (m_batchInterruptDialog && m_batchInterruptDialog->isVisible()) {
-        m_batchInterruptDialog->close();
-        m_batchInterruptDialog->deleteLater();
-        m_batchInterruptDialog = nullptr;
-    }
+    if (m_batchInterruptDialog && m_batchInterruptDialog->isVisible())
+        closeBatchInterruptDialog();
     endBatch();
-    auto *dialog = new BatchCompletedDialog(m_batcher, currentProject(), elapsed, this);
-    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    dialog->setWindowModality(Qt::WindowModal);
-    DialogManager::instance()->queueDialog(QStringLiteral("batch-completed"), dialog);
+    queueWindowDialog(QStringLiteral("batch-completed"), new BatchCompletedDialog(m_batcher, currentProject(), elapsed, this));
+}
+
+void MainWindow::closeBatchInterruptDialog()
+{
+    m_batchInterruptDialog->close();
+    m_batchInterruptDialog->deleteLater();
+    m_batchInterruptDialog = nullptr;
 }
 
 int MainWindow::showBatchInterruptDialog()
 {
-    if (m_batchInterruptDialog) {
-        m_batchInterruptDialog->close();
-        m_batchInterruptDialog->deleteLater();
-        m_batchInterruptDialog = nullptr;
-    }
+    if (m_batchInterruptDialog)
+        closeBatchInterruptDialog();
     auto *dialog = new BatchInterruptDialog(this);
     m_batchInterruptDialog = dialog;
-    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    dialog->setWindowModality(Qt::WindowModal);
+    makeWindowModal(dialog);
     Project::Export::Batcher *batcher = m_batcher;
     connect(dialog, &QDialog::accepted, batcher, [batcher] { batcher->cancel(); });
     return dialog->exec();
@@ -2182,8 +2167,7 @@ int MainWindow::showBatchInterruptDialog()
 
 void MainWindow::queueWindowDialog(const QString &key, QDialog *dialog)
 {
-    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    dialog->setWindowModality(Qt::WindowModal);
+    makeWindowModal(dialog);
     DialogManager::instance()->queueDialog(key, dialog);
 }
 

@@ -35,6 +35,7 @@ class Application;
 }
 
 namespace Project {
+class ImageLayer;
 class Layer;
 class Project;
 namespace Export {
@@ -159,6 +160,27 @@ private:
     // Copy, cut, delete and duplicate act on the active masks, effects or output panel, else on the layer list.
     template <typename PanelAction, typename LayerAction>
     void actOnActiveItems(PanelAction onPanel, LayerAction onLayers);
+    // Binds the action to the controller's id, shows its shortcut in menus and lets the window take it.
+    template <typename Handler>
+    QAction *addShortcutAction(QAction *action, int id, int group, Handler handler);
+    // Adds the layer made for the current project above the selection; the pressed button lets go of focus.
+    template <typename MakeLayer>
+    void addLayerAtSelection(const QString &logEntry, QWidget *button, MakeLayer makeLayer);
+    // Null, after telling the user, when the file does not make an image.
+    Project::ImageLayer *imageLayerForFile(Project::Project *project, const QString &filename);
+    // True, after telling the user to wait, while an export or a batch runs.
+    bool outputStillRunning();
+    // Asks about the unsaved changes; true when the project may go (saved, or its changes dropped).
+    bool userLetsUnsavedProjectGo();
+    void setFocusChain(bool editPage);
+    void setPanelsProject(Project::Project *project);
+    // A single export or print render holds the output actions and runs the activity indicator.
+    void beginOutputRender();
+    void endOutputRender();
+    void failOutputRender(const RenderResultPtr &result);
+    void closeBatchInterruptDialog();
+    // The buttons that ask before leaving the page while a batch runs.
+    QList<QWidget *> batchGuardedButtons() const;
 
     void createMenus();
     void finishBenchmarkCase(Benchmark *benchmark, int index, const QStringList &testCase);

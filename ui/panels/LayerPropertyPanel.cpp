@@ -1,0 +1,109 @@
+#include "ui/panels/LayerPropertyPanel.h"
+
+#include "project/Layer.h"
+#include "project/Project.h"
+#include "project/commands/LayerPropertyChange.h"
+#include "ui/shell/StyleHelper.h"
+#include "ui/widgets/PanelHeader.h"
+
+#include <QIcon>
+#include <QPushButton>
+#include <QStyle>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+LayerPropertyPanel::LayerPropertyPanel(QWidget *parent) : SidePanel(SidePanel::Activation::OnChange, parent) {}
+
+PanelHeader *LayerPropertyPanel::buildFrame(const QString &heading, const char *rootLayoutName,
+                                            const char *resetButtonName, const QString &resetToolTip,
+                                            const char *contentsLayoutName, const char *innerLayoutName)
+{
+    auto *root = new QVBoxLayout(this);
+    root->setObjectName(QString::fromLatin1(rootLayoutName));
+    root->setSpacing(0);
+    root->setContentsMargins(0, 0, 0, 0);
+
+    auto *header = new PanelHeader(heading, this);
+    m_toggle = header->toggle();
+    m_title = header->heading();
+    m_resetButton = new QPushButton(header);
+    m_resetButton->setObjectName(QString::fromLatin1(resetButtonName));
+    m_resetButton->setIcon(stateIcon(QStringLiteral(":/images/icon/reset")));
+    m_resetButton->setToolTip(resetToolTip);
+    m_resetButton->setProperty("type", QStringLiteral("tltoolwidget-reset"));
+    header->addButton(m_resetButton);
+    root->addWidget(header);
+
+    m_contents = new QWidget(this);
+    m_contents->setObjectName(QStringLiteral("contents"));
+    m_contentsLayout = new QVBoxLayout(m_contents);
+    m_contentsLayout->setObjectName(QString::fromLatin1(contentsLayoutName));
+    m_contentsInner = new QWidget(m_contents);
+    m_contentsInner->setObjectName(QStringLiteral("contentsInner"));
+    m_contentsInner->setProperty("type", QStringLiteral("tltoolwidget-contents"));
+    m_contentsLayout->addWidget(m_contentsInner);
+    m_innerLayout = new QVBoxLayout(m_contentsInner);
+    m_innerLayout->setObjectName(QString::fromLatin1(innerLayoutName));
+    root->addWidget(m_contents);
+    return header;
+}
+
+void LayerPropertyPanel::pushLayerProperty(Project::Layer *layer, const char *property, const QVariant &value,
+                                           bool closing)
+{
+    if (!layer || !m_project)
+        return;
+    activate();
+    m_project->undoStack()->push(
+        new Project::Commands::LayerPropertyChange(layer, QString::fromLatin1(property), value, closing));
+}
+
+bool LayerPropertyPanel::focusChainNeighbour(bool next, bool skipHidden)
+{
+    QWidget *focus = focusWidget();
+    int position = -1;
+    for (int depth = 0; focus && depth < 3 && position < 0; ++depth, focus = focus->parentWidget())
+        position = m_focusChain.indexOf(focus);
+    if (position < 0)
+        return false;
+    const int step = next ? 1 : -1;
+    for (int i = position + step; i >= 0 && i < m_focusChain.size(); i += step) {
+        QWidget *candidate = m_focusChain.at(i);
+        if (!skipHidden || candidate->isVisible()) {
+            candidate->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
+void LayerPropertyPanel::activationStarted()
+{
+    setContentsType(QStringLiteral("tltoolwidget-contents-focus"));
+}
+
+void LayerPropertyPanel::activationEnded()
+{
+    setContentsType(QStringLiteral("tltoolwidget-contents"));
+}
+
+void LayerPropertyPanel::setContentsType(const QString &type)
+{
+    m_contentsInner->setProperty("type", type);
+    m_contentsInner->style()->unpolish(m_contentsInner);
+    m_contentsInner->style()->polish(m_contentsInner);
+}
+
+int LayerPropertyPanel::panelSize(double units)
+{
+    return int(StyleHelper::shared()->size(units));
+}
+
+QIcon LayerPropertyPanel::stateIcon(const QString &base)
+{
+    QIcon icon;
+    icon.addFile(base + QStringLiteral("-normal.png"), QSize(), QIcon::Normal, QIcon::Off);
+    icon.addFile(base + QStringLiteral("-active.png"), QSize(), QIcon::Normal, QIcon::On);
+    icon.addFile(base + QStringLiteral("-disabled.png"), QSize(), QIcon::Disabled, QIcon::Off);
+    return icon;
+}
