@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QGraphicsObject>
-#include <QPen>
+#include "ui/widgets/ToneRowHandle.h"
 
 class CurvesEditor;
 
 // The black or white point handle under the curves graph; it drives the first or last point.
-class CurvesEditorToneHandle : public QGraphicsObject
+class CurvesEditorToneHandle : public ToneRowHandle
 {
     Q_OBJECT
 
@@ -18,22 +17,15 @@ public:
 
     Role role() const { return m_role; }
 
-    QRectF boundingRect() const override;
-    QPainterPath shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
-
 signals:
     void movedTo(CurvesEditorToneHandle::Role role, QPointF pos);
-    void released();
 
 protected:
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
-    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
-    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    std::optional<std::pair<double, double>> dragRange() const override;
+    QPointF defaultPos() const override;
+    void reportMove(const QPointF &pos) override;
 
 private:
-    QPen m_pen;
     CurvesEditor *m_editor;
     Role m_role;
-    QRectF m_drawnRect{-4, -4.5, 8, 9};
 };

@@ -2,103 +2,67 @@
 
 #include "ui/widgets/LevelsEditor.h"
 
-#include <QPainter>
-#include <QPolygonF>
-
-#include <algorithm>
-
 LevelsEditorHandle::LevelsEditorHandle(Role role, LevelsEditor *editor)
-    : m_editor(editor)
+    : ToneRowHandle(fillOf(role), role == InputWhite || role == InputBlack || role == Gamma)
+    , m_editor(editor)
     , m_role(role)
 {
-    setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsScenePositionChanges);
 }
 
-QRectF LevelsEditorHandle::boundingRect() const
+QColor LevelsEditorHandle::fillOf(Role role)
 {
-    return m_rect.adjusted(-5.0, -5.0, 10.0, 10.0);
-}
-
-QPainterPath LevelsEditorHandle::shape() const
-{
-    QPainterPath path;
-    path.addRect(boundingRect());
-    return path;
-}
-
-void LevelsEditorHandle::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
-{
-    painter->setPen(m_pen);
-    switch (m_role) {
+    switch (role) {
     case InputWhite:
     case OutputWhite:
-        painter->setBrush(Qt::white);
-        break;
+        return Qt::white;
     case InputBlack:
     case OutputBlack:
-        painter->setBrush(Qt::black);
-        break;
+        return Qt::black;
     case Gamma:
-        painter->setBrush(QColor(124, 124, 124));
         break;
     }
-    QPolygonF polygon;
-    if (m_role == InputWhite || m_role == InputBlack || m_role == Gamma)
-        polygon << QPointF(0, -4.5) << QPointF(4, -0.5) << QPointF(4, 4.5) << QPointF(-4, 4.5) << QPointF(-4, -0.5)
-                << QPointF(0, -4.5);
-    else
-        polygon << QPointF(-4, -4.5) << QPointF(4, -4.5) << QPointF(4, 0.5) << QPointF(0, 4.5) << QPointF(-4, 0.5)
-                << QPointF(-4, -4.5);
-    painter->drawPolygon(polygon, Qt::OddEvenFill);
+    return QColor(124, 124, 124);
 }
 
-void LevelsEditorHandle::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+QPointF LevelsEditorHandle::defaultPos() const
 {
-    QGraphicsObject::mouseReleaseEvent(event);
-    emit released();
-}
-
-void LevelsEditorHandle::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
-{
-    QGraphicsObject::mouseDoubleClickEvent(event);
     const double width = m_editor->sceneWidth();
     double x = 5.0;
     if (m_role == InputWhite || m_role == OutputWhite)
         x = width - 5.0;
     else if (m_role == Gamma)
         x = width / 2.0;
-    setPos(x, pos().y());
+    return QPointF(x, pos().y());
 }
 
-QVariant LevelsEditorHandle::itemChange(GraphicsItemChange change, const QVariant &value)
+// Between the row's ends, short of the neighbouring handles on the same row.
+std::optional<std::pair<double, double>> LevelsEditorHandle::dragRange() const
 {
-    if (change == ItemPositionChange) {
-        const double width = m_editor->sceneWidth();
-        double lower = 5.0;
-        double upper = width - 5.0;
-        switch (m_role) {
-        case InputWhite:
-            lower = m_editor->handleX(Gamma) + 5.0;
-            break;
-        case InputBlack:
-            upper = m_editor->handleX(Gamma) - 5.0;
-            break;
-        case Gamma:
-            lower = m_editor->handleX(InputBlack) + 5.0;
-            upper = m_editor->handleX(InputWhite) - 5.0;
-            break;
-        case OutputWhite:
-            lower = m_editor->handleX(OutputBlack) + 5.0;
-            break;
-        case OutputBlack:
-            upper = m_editor->handleX(OutputWhite) - 5.0;
-            break;
-        }
-        const QPointF proposed = value.toPointF();
-        // Lower bound wins when the neighbours leave no room, as the handle then cannot move at all.
-        return QPointF(std::max(lower, std::min(upper, proposed.x())), pos().y());
+    const double width = m_editor->sceneWidth();
+    double lower = 5.0;
+    double upper = width - 5.0;
+    switch (m_role) {
+    case InputWhite:
+        lower = m_editor->handleX(Gamma) + 5.0;
+        break;
+    case InputBlack:
+        upper = m_editor->handleX(Gamma) - 5.0;
+        break;
+    case Gamma:
+        lower = m_editor->handleX(InputBlack) + 5.0;
+        upper = m_editor->handleX(InputWhite) - 5.0;
+        break;
+    case OutputWhite:
+        lower = m_editor->handleX(OutputBlack) + 5.0;
+        break;
+    case OutputBlack:
+        upper = m_editor->handleX(OutputWhite) - 5.0;
+        break;
     }
-    if (change == ItemPositionHasChanged)
-        emit movedTo(m_role, value.toPointF());
-    return QGraphicsObject::itemChange(change, value);
+    return std::make_pair(lower, upper);
+}
+
+void LevelsEditorHandle::reportMove(const QPointF &pos)
+{
+    emit movedTo(m_role, pos);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QGraphicsObject>
-#include <QPen>
+#include "ui/widgets/ToneRowHandle.h"
 
 class LevelsEditor;
 
 // One of the five triangles-with-a-base of the levels graph: three on the input row below the
 // histogram (black, gamma, white), two on the output row above it.
-class LevelsEditorHandle : public QGraphicsObject
+class LevelsEditorHandle : public ToneRowHandle
 {
     Q_OBJECT
 
@@ -19,22 +18,17 @@ public:
 
     Role role() const { return m_role; }
 
-    QRectF boundingRect() const override;
-    QPainterPath shape() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
-
 signals:
     void movedTo(LevelsEditorHandle::Role role, QPointF pos);
-    void released();
 
 protected:
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
-    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
-    QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
+    std::optional<std::pair<double, double>> dragRange() const override;
+    QPointF defaultPos() const override;
+    void reportMove(const QPointF &pos) override;
 
 private:
-    QPen m_pen{QColor(219, 219, 219), 1.5, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin};
+    static QColor fillOf(Role role);
+
     LevelsEditor *m_editor;
     Role m_role;
-    QRectF m_rect{-4.0, -4.5, 8.0, 9.0};
 };
