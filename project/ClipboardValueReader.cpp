@@ -18,9 +18,8 @@ const qint64 clipboardValueHeaderBytes = 5;
 // The least a stored text takes: its length.
 const qint64 clipboardValueTextBytes = 4;
 
-// Types whose stored form has a fixed size or whose Qt reader reads a length in bounded steps,
-// so that reading them costs no more than the bytes they occupy.
-bool clipboardValueHasSafeReader(int type)
+// Plain values that hold no other values: truth values, numbers, text, colours, points and sizes.
+bool clipboardValueIsPlainLeaf(int type)
 {
     switch (type) {
     case QMetaType::Bool:
@@ -31,19 +30,30 @@ bool clipboardValueHasSafeReader(int type)
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::QString:
+    case QMetaType::QColor:
+    case QMetaType::QPointF:
+    case QMetaType::QSizeF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Types whose stored form has a fixed size or whose Qt reader reads a length in bounded steps,
+// so that reading them costs no more than the bytes they occupy. Every plain leaf is one.
+bool clipboardValueHasSafeReader(int type)
+{
+    switch (type) {
     case QMetaType::QByteArray:
     case QMetaType::QPoint:
-    case QMetaType::QPointF:
     case QMetaType::QSize:
-    case QMetaType::QSizeF:
     case QMetaType::QRect:
     case QMetaType::QRectF:
-    case QMetaType::QColor:
     case QMetaType::QVector2D:
     case QMetaType::QUuid:
         return true;
     default:
-        return false;
+        return clipboardValueIsPlainLeaf(type);
     }
 }
 
@@ -133,23 +143,12 @@ bool ClipboardValueReader::isPlain(int type) const
 {
     switch (type) {
     case QMetaType::UnknownType:
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::QString:
     case QMetaType::QStringList:
-    case QMetaType::QColor:
-    case QMetaType::QPointF:
-    case QMetaType::QSizeF:
     case QMetaType::QVariantList:
     case QMetaType::QVariantMap:
         return true;
     default:
-        return false;
+        return clipboardValueIsPlainLeaf(type);
     }
 }
 

@@ -59,39 +59,28 @@ Effect::MaskDisplayMode effectMaskDisplayModeFromText(const QString &text)
     return Effect::Apply;
 }
 
-bool effectHoldsNoValue(int type)
-{
-    return type == int(EffectPropertyType::Invalid) || type == int(EffectPropertyType::Separator)
-        || type == int(EffectPropertyType::OpenGLView);
-}
+// The form a control type's value takes in the project file.
+enum class EffectStoredForm { Nothing, Text, Flag, Number, NumberPair, WholeNumber, List, Object };
 
-// The form a value takes in the project file, fixed by the control type.
-QJsonValue effectStoredForm(int type, const QVariant &value)
+EffectStoredForm effectStoredFormOf(int type)
 {
     switch (EffectPropertyType(type)) {
     case EffectPropertyType::Tabs:
     case EffectPropertyType::Dropdown:
     case EffectPropertyType::FilePicker:
-        return value.toString();
+        return EffectStoredForm::Text;
     case EffectPropertyType::Checkbox:
-        return value.toBool();
+        return EffectStoredForm::Flag;
     case EffectPropertyType::NumberSlider:
     case EffectPropertyType::Number:
-        return value.toDouble();
-    case EffectPropertyType::NumberPair: {
-        const QVariantMap pair = value.toMap();
-        QJsonObject json;
-        json.insert(QStringLiteral("left"), variantToDouble(pair.value(QStringLiteral("left"))));
-        json.insert(QStringLiteral("right"), variantToDouble(pair.value(QStringLiteral("right"))));
-        return json;
-    }
+        return EffectStoredForm::Number;
+    case EffectPropertyType::NumberPair:
+        return EffectStoredForm::NumberPair;
     case EffectPropertyType::Angle:
-    case EffectPropertyType::BlendMode: {
-        const double number = value.toDouble();
-        return std::isfinite(number) && std::fabs(number) < 2147483647.0 ? qRound(number) : 0;
-    }
+    case EffectPropertyType::BlendMode:
+        return EffectStoredForm::WholeNumber;
     case EffectPropertyType::SaturationEditor:
-        return QJsonArray::fromVariantList(value.toList());
+        return EffectStoredForm::List;
     case EffectPropertyType::ColorPickerWell:
     case EffectPropertyType::ColorExplorerButton:
     case EffectPropertyType::GradientEditorLinear:
@@ -101,10 +90,40 @@ QJsonValue effectStoredForm(int type, const QVariant &value)
     case EffectPropertyType::CurvesEditor:
     case EffectPropertyType::LevelsEditor:
     case EffectPropertyType::QuadEditor:
-        return QJsonObject::fromVariantMap(value.toMap());
+        return EffectStoredForm::Object;
     case EffectPropertyType::Invalid:
     case EffectPropertyType::Separator:
     case EffectPropertyType::OpenGLView:
+        break;
+    }
+    return EffectStoredForm::Nothing;
+}
+
+QJsonValue effectStoredValue(EffectStoredForm form, const QVariant &value)
+{
+    switch (form) {
+    case EffectStoredForm::Text:
+        return value.toString();
+    case EffectStoredForm::Flag:
+        return value.toBool();
+    case EffectStoredForm::Number:
+        return value.toDouble();
+    case EffectStoredForm::NumberPair: {
+        const QVariantMap pair = value.toMap();
+        QJsonObject json;
+        json.insert(QStringLiteral("left"), variantToDouble(pair.value(QStringLiteral("left"))));
+        json.insert(QStringLiteral("right"), variantToDouble(pair.value(QStringLiteral("right"))));
+        return json;
+    }
+    case EffectStoredForm::WholeNumber: {
+        const double number = value.toDouble();
+        return std::isfinite(number) && std::fabs(number) < 2147483647.0 ? qRound(number) : 0;
+    }
+    case EffectStoredForm::List:
+        return QJsonArray::fromVariantList(value.toList());
+    case EffectStoredForm::Object:
+        return QJsonObject::fromVariantMap(value.toMap());
+    case EffectStoredForm::Nothing:
         break;
     }
     return QJsonValue(QJsonValue::Undefined);
@@ -119,43 +138,29 @@ double effectFiniteNumber(const QJsonValue &stored)
 
 // The value a stored form reads back as; invalid for types that hold nothing. A member of the
 // wrong JSON type reads as the type's empty value.
-QVariant effectValueFromStored(int type, const QJsonValue &stored)
+QVariant effectValueFromStored(EffectStoredForm form, const QJsonValue &stored)
 {
-    switch (EffectPropertyType(type)) {
-    case EffectPropertyType::Tabs:
-    case EffectPropertyType::Dropdown:
-    case EffectPropertyType::FilePicker:
+    switch (form) {
+    case EffectStoredForm::Text:
         return stored.isString() ? stored.toString() : QString();
-    case EffectPropertyType::Checkbox:
+    case EffectStoredForm::Flag:
         return stored.toBool(false);
-    case EffectPropertyType::NumberSlider:
-    case EffectPropertyType::Number:
+    case EffectStoredForm::Number:
         return effectFiniteNumber(stored);
-    case EffectPropertyType::NumberPair: {
+    case EffectStoredForm::NumberPair: {
         const QJsonObject json = stored.toObject();
         QVariantMap pair;
         pair.insert(QStringLiteral("left"), effectFiniteNumber(json.value(QStringLiteral("left"))));
         pair.insert(QStringLiteral("right"), effectFiniteNumber(json.value(QStringLiteral("right"))));
         return pair;
     }
-    case EffectPropertyType::Angle:
-    case EffectPropertyType::BlendMode:
+    case EffectStoredForm::WholeNumber:
         return stored.toInt(0);
-    case EffectPropertyType::SaturationEditor:
+    case EffectStoredForm::List:
         return stored.toArray().toVariantList();
-    case EffectPropertyType::ColorPickerWell:
-    case EffectPropertyType::ColorExplorerButton:
-    case EffectPropertyType::GradientEditorLinear:
-    case EffectPropertyType::GradientEditorRadial:
-    case EffectPropertyType::ToneColoringEditor:
-    case EffectPropertyType::ColorSelector:
-    case EffectPropertyType::CurvesEditor:
-    case EffectPropertyType::LevelsEditor:
-    case EffectPropertyType::QuadEditor:
+    case EffectStoredForm::Object:
         return stored.toObject().toVariantMap();
-    case EffectPropertyType::Invalid:
-    case EffectPropertyType::Separator:
-    case EffectPropertyType::OpenGLView:
+    case EffectStoredForm::Nothing:
         break;
     }
     return QVariant();
@@ -541,8 +546,9 @@ QJsonObject Effect::toJson() const
     json.insert(QStringLiteral("expanded"), m_expanded);
     QJsonObject values;
     for (const EffectPropertyInfo &info : m_properties) {
-        if (!effectHoldsNoValue(info.uiType))
-            values.insert(info.name, effectStoredForm(info.uiType, info.value));
+        const EffectStoredForm form = effectStoredFormOf(info.uiType);
+        if (form != EffectStoredForm::Nothing)
+            values.insert(info.name, effectStoredValue(form, info.value));
     }
     json.insert(QStringLiteral("values"), values);
     json.insert(QStringLiteral("maskDisplayMode"), QString::fromLatin1(effectMaskDisplayModeText(m_maskDisplayMode)));
@@ -568,7 +574,7 @@ void Effect::fromJson(const QJsonObject &json)
         if (index < 0)
             LOG_WARNING("project_effects") << QStringLiteral("Unrecognised property") << key << QStringLiteral("when loading") << m_type << QStringLiteral("definition.");
         const int type = index < 0 ? int(EffectPropertyType::Invalid) : m_properties.at(index).uiType;
-        const QVariant value = effectValueFromStored(type, values.value(key));
+        const QVariant value = effectValueFromStored(effectStoredFormOf(type), values.value(key));
         if (!value.isValid())
             LOG_CRITICAL_ALWAYS("project_effects") << QStringLiteral("Unhandled property type") << m_type << QStringLiteral("when loading") << key << QStringLiteral(".");
         setValue(key, value);
