@@ -87,36 +87,21 @@ std::array<float, 3> ChromaKeySettings::encodedColor(const char *name) const
 
 ChromaKeySettings::Section ChromaKeySettings::section() const
 {
-    const QString section = choice("section");
-    if (section == QLatin1String("refine-key"))
-        return RefineKey;
-    if (section == QLatin1String("spill-suppression"))
-        return SpillSuppression;
-    return Basic;
+    return PropertyValue::choice(choice("section"),
+                                 {{"refine-key", RefineKey}, {"spill-suppression", SpillSuppression}}, Basic);
 }
 
 ChromaKeySettings::Method ChromaKeySettings::method() const
 {
-    const QString method = choice("method");
-    if (method == QLatin1String("autoLow"))
-        return AutoLow;
-    if (method == QLatin1String("autoMid"))
-        return AutoMid;
-    if (method == QLatin1String("autoHigh"))
-        return AutoHigh;
-    return Manual;
+    return PropertyValue::choice(choice("method"), {{"autoLow", AutoLow}, {"autoMid", AutoMid}, {"autoHigh", AutoHigh}},
+                                 Manual);
 }
 
 ChromaKeySettings::ViewMode ChromaKeySettings::viewMode() const
 {
     if (section() != RefineKey)
         return Result;
-    const QString view = choice("viewMode");
-    if (view == QLatin1String("status"))
-        return Status;
-    if (view == QLatin1String("matte"))
-        return Matte;
-    return Result;
+    return PropertyValue::choice(choice("viewMode"), {{"status", Status}, {"matte", Matte}}, Result);
 }
 
 std::array<float, 3> ChromaKeySettings::whitePoint() const

@@ -102,6 +102,16 @@ __kernel void Downsample4(__global float *levels, int2 offsets, int2 inSize, int
     vstore4(v, clarityIndex(offsets.y, outSize, p), levels);
 }
 
+// The one-channel coarser level that starts at coarseOffset, upsampled to the finer pixel p.
+float clarityUpsampled(__global const float *levels, int coarseOffset, int2 coarseSize, int2 p)
+{
+    float c;
+#define CLARITY_LOAD(X, Y) levels[coarseOffset + (Y) * coarseSize.x + (X)]
+    CLARITY_UPSAMPLE(float, CLARITY_LOAD, c)
+#undef CLARITY_LOAD
+    return c;
+}
+
 // One level's detail: the Gaussian level less the coarser one upsampled (offsets: the level's and
 // the coarser level's, equal in both pyramids).
 __kernel void UpsampleSubtract(__global const float *gaussian, __global float *laplacian, int2 offsets, int2 size,
@@ -110,12 +120,8 @@ __kernel void UpsampleSubtract(__global const float *gaussian, __global float *l
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= size.x || p.y >= size.y)
         return;
-    float c;
-#define CLARITY_LOAD(X, Y) gaussian[offsets.y + (Y) * coarseSize.x + (X)]
-    CLARITY_UPSAMPLE(float, CLARITY_LOAD, c)
-#undef CLARITY_LOAD
     const int i = clarityIndex(offsets.x, size, p);
-    laplacian[i] = gaussian[i] - c;
+    laplacian[i] = gaussian[i] - clarityUpsampled(gaussian, offsets.y, coarseSize, p);
 }
 
 // One reconstruction step in place: the detail level plus the coarser, already reconstructed level
@@ -126,12 +132,8 @@ __kernel void UpsampleAdd(__global const float *coarse, __global float *laplacia
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= size.x || p.y >= size.y)
         return;
-    float c;
-#define CLARITY_LOAD(X, Y) coarse[offsets.y + (Y) * coarseSize.x + (X)]
-    CLARITY_UPSAMPLE(float, CLARITY_LOAD, c)
-#undef CLARITY_LOAD
     const int i = clarityIndex(offsets.x, size, p);
-    laplacian[i] = laplacian[i] + c;
+    laplacian[i] = laplacian[i] + clarityUpsampled(coarse, offsets.y, coarseSize, p);
 }
 
 // The remap curves around four references g at once (one per lane): differences below sigma
