@@ -1,12 +1,9 @@
 #include "CurvesEffectPlugin.h"
 
-#include "CLHistogram.h"
 #include "CurvesLookupTable.h"
 #include "PluginRenderAPI.h"
 #include "PluginRenderSetupAPI.h"
-#include "PluginUITextures.h"
 
-#include <QOpenGLTexture>
 #include <QVariantMap>
 
 #include <vector>
@@ -16,7 +13,7 @@ int qInitResources_CurvesKernels();
 int qCleanupResources_CurvesKernels();
 
 CurvesEffectPlugin::CurvesEffectPlugin()
-    : EffectPluginFrame(&qInitResources_CurvesKernels, &qCleanupResources_CurvesKernels)
+    : HistogramEditorFrame(&qInitResources_CurvesKernels, &qCleanupResources_CurvesKernels, QStringLiteral("curves"))
 {
 }
 
@@ -25,27 +22,17 @@ void CurvesEffectPlugin::setupRender(PluginRenderSetupAPI *setup)
     setup->loadProgram(QStringLiteral("Curves"));
 }
 
-EffectRenderStatus CurvesEffectPlugin::render(EffectRenderParams params, PluginRenderAPI *api,
-                                              EffectRenderTarget target)
+CLHistogram::HistogramMode CurvesEffectPlugin::histogramMode(const EffectRenderParams &params) const
 {
-    // The user is picking tones from the canvas: show the picture without this effect.
-    if (params.effect.watchProperty == QLatin1String("curves"))
-        return EffectRenderStatus{EffectRenderStatus::Stop, QString()};
-
     const QVariantMap curves = params.effect.values.value(QStringLiteral("curves")).toMap();
-    const QString channelView = curves.value(QStringLiteral("channelView")).toString();
-    const int width = target.outputSize.width();
-    const int height = target.outputSize.height();
-    const int wideGamut = params.workingProfile != 0 ? 1 : 0;
+    return curves.value(QStringLiteral("channelView")).toString() == QLatin1String("alpha") ? CLHistogram::RGBA
+                                                                                             : CLHistogram::RGBLuminance;
+}
 
-    api->enqueueBarrier();
-    {
-        CLHistogram histogram(api, target.input, width, height, wideGamut,
-                              channelView == QLatin1String("alpha") ? CLHistogram::RGBA : CLHistogram::RGBLuminance,
-                              true);
-        uiTextures()->setTexture(params.effect.effectId, QStringLiteral("curves"), histogram.toTexture());
-    }
-
+EffectRenderStatus CurvesEffectPlugin::renderTones(const EffectRenderParams &params, PluginRenderAPI *api,
+                                                   const EffectRenderTarget &target)
+{
+    const QVariantMap curves = params.effect.values.value(QStringLiteral("curves")).toMap();
     const std::vector<float> table = CurvesLookupTable::lookupTable(curves);
     cl_mem lut = api->createBuffer(table.data(), table.size() * sizeof(float));
     if (!lut)
@@ -56,8 +43,8 @@ EffectRenderStatus CurvesEffectPlugin::render(EffectRenderParams params, PluginR
     api->setKernelArg(kernel, 1, lut);
     api->setKernelArg(kernel, 2, CurvesLookupTable::tableWidth);
     api->setKernelArg(kernel, 3, target.output);
-    api->setKernelArg(kernel, 4, wideGamut);
-    api->executeKernel(kernel, width, height);
+    api->setKernelArg(kernel, 4, params.workingProfile != 0 ? 1 : 0);
+    api->executeKernel(kernel, target.outputSize.width(), target.outputSize.height());
     api->releaseBuffer(lut);
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EffectPluginFrame.h"
+#include "HistogramEditorFrame.h"
 
 #include <QObject>
 
@@ -8,7 +8,7 @@
 // green and blue, then one curve per colour channel, and a curve for alpha. The curves act on
 // linear sRGB values whatever the working space. While rendering it publishes the layer's
 // histogram to the editor.
-class CurvesEffectPlugin : public QObject, public EffectPluginFrame
+class CurvesEffectPlugin : public QObject, public HistogramEditorFrame
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "com.tallux.brelvo.effects.Curves" FILE "curves.json")
@@ -18,5 +18,10 @@ public:
     CurvesEffectPlugin();
 
     void setupRender(PluginRenderSetupAPI *setup) override;
-    EffectRenderStatus render(EffectRenderParams params, PluginRenderAPI *api, EffectRenderTarget target) override;
+
+protected:
+    // Alpha's histogram while the editor shows the alpha curve.
+    CLHistogram::HistogramMode histogramMode(const EffectRenderParams &params) const override;
+    EffectRenderStatus renderTones(const EffectRenderParams &params, PluginRenderAPI *api,
+                                   const EffectRenderTarget &target) override;
 };

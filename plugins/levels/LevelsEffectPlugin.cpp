@@ -1,13 +1,10 @@
 #include "LevelsEffectPlugin.h"
 
-#include "CLHistogram.h"
 #include "LevelsKernelArguments.h"
 #include "LevelsSettings.h"
 #include "PluginRenderAPI.h"
 #include "PluginRenderSetupAPI.h"
-#include "PluginUITextures.h"
 
-#include <QOpenGLTexture>
 #include <QVariantMap>
 
 // The initialiser and cleaner rcc generates for this library's own kernel tree.
@@ -15,7 +12,7 @@ int qInitResources_LevelsKernels();
 int qCleanupResources_LevelsKernels();
 
 LevelsEffectPlugin::LevelsEffectPlugin()
-    : EffectPluginFrame(&qInitResources_LevelsKernels, &qCleanupResources_LevelsKernels)
+    : HistogramEditorFrame(&qInitResources_LevelsKernels, &qCleanupResources_LevelsKernels, QStringLiteral("levels"))
 {
 }
 
@@ -24,23 +21,9 @@ void LevelsEffectPlugin::setupRender(PluginRenderSetupAPI *setup)
     setup->loadProgram(QStringLiteral("Levels"));
 }
 
-EffectRenderStatus LevelsEffectPlugin::render(EffectRenderParams params, PluginRenderAPI *api,
-                                              EffectRenderTarget target)
+EffectRenderStatus LevelsEffectPlugin::renderTones(const EffectRenderParams &params, PluginRenderAPI *api,
+                                                   const EffectRenderTarget &target)
 {
-    // The user is picking black or white from the canvas: show the picture without this effect.
-    if (params.effect.watchProperty == QLatin1String("levels"))
-        return EffectRenderStatus{EffectRenderStatus::Stop, QString()};
-
-    const int width = target.outputSize.width();
-    const int height = target.outputSize.height();
-    const int wideGamut = params.workingProfile != 0 ? 1 : 0;
-
-    api->enqueueBarrier();
-    {
-        CLHistogram histogram(api, target.input, width, height, wideGamut, CLHistogram::RGBLuminance, true);
-        uiTextures()->setTexture(params.effect.effectId, QStringLiteral("levels"), histogram.toTexture());
-    }
-
     const LevelsSettings::Values values = LevelsSettings::values(params.effect.values.value(QStringLiteral("levels")).toMap());
     cl_kernel kernel = api->createKernel(QStringLiteral("Levels"), QStringLiteral("Levels"));
     static_assert(LevelsArgument_ToneChannels + std::tuple_size<LevelsSettings::Values>::value ==
@@ -53,7 +36,7 @@ EffectRenderStatus LevelsEffectPlugin::render(EffectRenderParams params, PluginR
     const float alpha[] = {0.0f, 1.0f, 0.0f, 1.0f, 1.0f};
     for (cl_uint i = 0; i < 5; ++i)
         api->setKernelArg(kernel, LevelsArgument_AlphaChannel + i, alpha[i]);
-    api->setKernelArg(kernel, LevelsArgument_WideGamut, wideGamut);
-    api->executeKernel(kernel, width, height);
+    api->setKernelArg(kernel, LevelsArgument_WideGamut, params.workingProfile != 0 ? 1 : 0);
+    api->executeKernel(kernel, target.outputSize.width(), target.outputSize.height());
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EffectPluginFrame.h"
+#include "HistogramEditorFrame.h"
 
 #include <QObject>
 
@@ -8,7 +8,7 @@
 // (acting on luminance, so hue is kept) and then for each colour channel. The levels act on
 // linear sRGB values whatever the working space. While rendering it publishes the layer's
 // histogram to the levels editor.
-class LevelsEffectPlugin : public QObject, public EffectPluginFrame
+class LevelsEffectPlugin : public QObject, public HistogramEditorFrame
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID "com.tallux.brelvo.effects.Levels" FILE "levels.json")
@@ -18,5 +18,8 @@ public:
     LevelsEffectPlugin();
 
     void setupRender(PluginRenderSetupAPI *setup) override;
-    EffectRenderStatus render(EffectRenderParams params, PluginRenderAPI *api, EffectRenderTarget target) override;
+
+protected:
+    EffectRenderStatus renderTones(const EffectRenderParams &params, PluginRenderAPI *api,
+                                   const EffectRenderTarget &target) override;
 };
