@@ -9,9 +9,7 @@
 #include "project/ImageLayer.h"
 #include "project/ImageLayerItem.h"
 #include "project/Project.h"
-#include "project/commands/LayerItemRemove.h"
 #include "ui/panels/PanelResources.h"
-#include "ui/shell/ActionController.h"
 #include "ui/widgets/MessageDialog.h"
 
 #include <QAction>
@@ -44,7 +42,7 @@ Project::AssetItemImage *imageAsset(Project::ImageLayerItem *item)
 
 ContentImageItem::ContentImageItem(Project::ImageLayerItem *item, Project::ImageLayer *layer, Project::Project *project,
                                    QWidget *parent)
-    : WidgetListItem(parent), m_project(project), m_layer(layer), m_item(item)
+    : ContentListItem(item, layer, project, imageMenuOpening, parent), m_item(item)
 {
     registerPanelResources();
     m_imageCache = App::ImageCache::shared();
@@ -81,18 +79,7 @@ void ContentImageItem::buildForm()
     m_fileNameLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     layout->addWidget(m_fileNameLabel);
     layout->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum));
-    m_menuToggle = new QPushButton(this);
-    m_menuToggle->setObjectName(QStringLiteral("menuToggle"));
-    m_menuToggle->setFixedSize(16, 26);
-    m_menuToggle->setProperty("type", QStringLiteral("tlinvisiblebutton"));
-    m_menuToggle->setFlat(true);
-    m_menuToggle->setCheckable(true);
-    m_menuToggle->setChecked(true);
-    QIcon caret(QStringLiteral(":/images/icon/caret-down-normal.png"));
-    caret.addFile(QStringLiteral(":/images/icon/caret-down-disabled.png"), QSize(), QIcon::Disabled);
-    m_menuToggle->setIcon(caret);
-    m_menuToggle->setIconSize(QSize(8, 8));
-    layout->addWidget(m_menuToggle);
+    layout->addWidget(makeMenuToggle(QSize(16, 26)));
 }
 
 void ContentImageItem::buildMenu()
@@ -102,10 +89,7 @@ void ContentImageItem::buildMenu()
     if (hasFile) {
         m_relinkAction = m_menu->addAction(tr("Relink"), this, &ContentImageItem::relinkItem);
     }
-    m_removeAction = m_menu->addAction(tr("Remove"), this, &ContentImageItem::deleteItem);
-    m_removeAction->setShortcuts(ActionController::shared()->shortcuts(ActionController::Delete));
-    m_removeAction->setShortcutContext(Qt::WidgetShortcut);
-    m_removeAction->setShortcutVisibleInContextMenu(true);
+    addRemoveAction();
     if (hasFile) {
         m_revealAction = m_menu->addAction(tr("Show in Windows Explorer"), this, &ContentImageItem::revealItem);
         Project::AssetItemImage *asset = imageAsset(m_item);
@@ -121,11 +105,6 @@ void ContentImageItem::buildMenu()
     });
 }
 
-QUuid ContentImageItem::uuid() const
-{
-    return m_item ? m_item->id() : WidgetListItem::uuid();
-}
-
 bool ContentImageItem::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == this && event->type() == QEvent::FocusIn)
@@ -138,32 +117,12 @@ bool ContentImageItem::isOnline() const
     return m_item && m_item->asset() && m_item->asset()->isOnline();
 }
 
-void ContentImageItem::showContextMenu(const QPoint &pos)
+void ContentImageItem::updateMenu()
 {
-    openMenu(pos);
-}
-
-void ContentImageItem::openMenu(const QPoint &pos)
-{
-    if (imageMenuOpening) {
-        imageMenuOpening = false;
-        return;
-    }
-    imageMenuOpening = true;
-    m_removeAction->setEnabled(m_layer && m_layer->itemCount() > 1);
     if (m_relinkAction)
         m_relinkAction->setVisible(!isOnline());
     if (m_revealAction)
         m_revealAction->setEnabled(isOnline());
-    m_menu->exec(mapToGlobal(pos));
-}
-
-void ContentImageItem::deleteItem()
-{
-    if (!m_layer || !m_project || m_layer->itemCount() < 2)
-        return;
-    LOG_INFO(contentImageItemLog) << "ContentImageItem::deleteItem()";
-    m_project->undoStack()->push(new Project::Commands::LayerItemRemove(m_layer, m_item));
 }
 
 void ContentImageItem::relinkItem()

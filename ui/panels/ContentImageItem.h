@@ -1,15 +1,11 @@
 #pragma once
 
-#include "ui/widgets/WidgetListItem.h"
-
-#include <QPointer>
+#include "ui/panels/ContentListItem.h"
 
 #include <memory>
 
 class QAction;
 class QLabel;
-class QMenu;
-class QPushButton;
 
 namespace App {
 class ImageCache;
@@ -23,7 +19,7 @@ class Project;
 
 // A row of the image item list: the item's preview, file name and a menu to relink, remove and
 // reveal the file and to switch its colour management.
-class ContentImageItem : public WidgetListItem
+class ContentImageItem : public ContentListItem
 {
     Q_OBJECT
 
@@ -31,10 +27,7 @@ public:
     ContentImageItem(Project::ImageLayerItem *item, Project::ImageLayer *layer, Project::Project *project,
                      QWidget *parent = nullptr);
 
-    QUuid uuid() const override;
     Project::ImageLayerItem *item() const { return m_item; }
-    QMenu *menu() const { return m_menu; }
-    QPushButton *menuToggle() const { return m_menuToggle; }
     QLabel *fileNameLabel() const { return m_fileNameLabel; }
     QLabel *preview() const { return m_preview; }
     QAction *colorAction() const { return m_colorAction; }
@@ -45,35 +38,28 @@ signals:
     void focused();
 
 public slots:
-    void deleteItem();
     void relinkItem();
     void revealItem();
     void toggleColorManagement();
-    void showContextMenu(const QPoint &pos);
     void updatePreviewAndLabel();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void updateMenu() override;
 
 private:
     void buildForm();
     void buildMenu();
-    void openMenu(const QPoint &pos);
     bool isOnline() const;
     void elideFileName();
 
-    QPointer<Project::Project> m_project;
-    QPointer<Project::ImageLayer> m_layer;
     Project::ImageLayerItem *m_item;
     std::shared_ptr<App::ImageCache> m_imageCache;
     QString m_fileName;
-    QMenu *m_menu = nullptr;
-    QAction *m_removeAction = nullptr;
     QAction *m_relinkAction = nullptr;
     QAction *m_revealAction = nullptr;
     QAction *m_colorAction = nullptr;
 
     QLabel *m_preview = nullptr;
     QLabel *m_fileNameLabel = nullptr;
-    QPushButton *m_menuToggle = nullptr;
 };

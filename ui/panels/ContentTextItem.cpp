@@ -1,13 +1,10 @@
 #include "ui/panels/ContentTextItem.h"
 
-#include "app/Log.h"
 #include "project/MultiLayer.h"
 #include "project/Project.h"
 #include "project/TextLayerItem.h"
-#include "project/commands/LayerItemRemove.h"
 #include "project/commands/LayerItemTextChange.h"
 #include "ui/panels/PanelResources.h"
-#include "ui/shell/ActionController.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/ExpandingTextEdit.h"
 
@@ -20,8 +17,6 @@
 
 namespace {
 
-const char *const contentTextItemLog = "ui_content-controls";
-
 // One flag for every text row, apart from the image rows' flag.
 bool textMenuOpening = false;
 
@@ -29,7 +24,7 @@ bool textMenuOpening = false;
 
 ContentTextItem::ContentTextItem(Project::TextLayerItem *item, Project::MultiLayer *layer, Project::Project *project,
                                  QWidget *parent)
-    : WidgetListItem(parent), m_project(project), m_layer(layer), m_item(item)
+    : ContentListItem(item, layer, project, textMenuOpening, parent), m_item(item)
 {
     registerPanelResources();
     buildForm();
@@ -47,10 +42,7 @@ ContentTextItem::ContentTextItem(Project::TextLayerItem *item, Project::MultiLay
     toggleEditor(layer && item && layer->indexOfItem(item) == layer->currentIndex());
 
     m_menu = new QMenu(this);
-    m_removeAction = m_menu->addAction(tr("Remove"), this, &ContentTextItem::deleteItem);
-    m_removeAction->setShortcuts(ActionController::shared()->shortcuts(ActionController::Delete));
-    m_removeAction->setShortcutContext(Qt::WidgetShortcut);
-    m_removeAction->setShortcutVisibleInContextMenu(true);
+    addRemoveAction();
     connect(m_menuToggle, &QPushButton::pressed, this, [this] {
         m_menu->adjustSize();
         openMenu(QPoint(width() - 1 - m_menu->width(), height() - 1));
@@ -76,24 +68,8 @@ void ContentTextItem::buildForm()
     m_label->setObjectName(QStringLiteral("label_text"));
     m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(m_label);
-    m_menuToggle = new QPushButton(this);
-    m_menuToggle->setObjectName(QStringLiteral("menuToggle"));
-    m_menuToggle->setFixedSize(26, 26);
-    m_menuToggle->setFocusPolicy(Qt::TabFocus);
-    m_menuToggle->setProperty("type", QStringLiteral("tlinvisiblebutton"));
-    m_menuToggle->setFlat(true);
-    m_menuToggle->setCheckable(true);
-    m_menuToggle->setChecked(true);
-    QIcon caret(QStringLiteral(":/images/icon/caret-down-normal.png"));
-    caret.addFile(QStringLiteral(":/images/icon/caret-down-disabled.png"), QSize(), QIcon::Disabled);
-    m_menuToggle->setIcon(caret);
-    m_menuToggle->setIconSize(QSize(8, 8));
+    makeMenuToggle(QSize(26, 26))->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(m_menuToggle);
-}
-
-QUuid ContentTextItem::uuid() const
-{
-    return m_item ? m_item->id() : WidgetListItem::uuid();
 }
 
 bool ContentTextItem::eventFilter(QObject *watched, QEvent *event)
@@ -131,28 +107,4 @@ void ContentTextItem::itemStateChanged(Project::LayerItem *item)
         m_editor->setPlainText(m_item->text());
         m_editor->blockSignals(wasBlocked);
     }
-}
-
-void ContentTextItem::deleteItem()
-{
-    if (!m_layer || !m_project || m_layer->itemCount() < 2)
-        return;
-    LOG_INFO(contentTextItemLog) << "ContentTextItem::deleteItem()";
-    m_project->undoStack()->push(new Project::Commands::LayerItemRemove(m_layer, m_item));
-}
-
-void ContentTextItem::showContextMenu(const QPoint &pos)
-{
-    openMenu(pos);
-}
-
-void ContentTextItem::openMenu(const QPoint &pos)
-{
-    if (textMenuOpening) {
-        textMenuOpening = false;
-        return;
-    }
-    textMenuOpening = true;
-    m_removeAction->setEnabled(m_layer && m_layer->itemCount() > 1);
-    m_menu->exec(mapToGlobal(pos));
 }
