@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QVariant>
 
 PanelHeader::PanelHeader(const QString &heading, QWidget *parent)
     : QWidget(parent), m_layout(new QHBoxLayout(this)), m_toggle(new ToggleButton(this)), m_heading(new QLabel(heading, this))
