@@ -2,22 +2,18 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
-#include <QWheelEvent>
 #include <QVariant>
 
 #include <stdexcept>
 
 DropdownBox::DropdownBox(QWidget *parent)
-    : DropdownBoxFrame(parent)
+    : MenuDropdownBox(false, parent)
 {
-    m_menu = new QMenu(this);
-    m_menu->setProperty("type", "tldropdownbox-menu");
-    m_menu->setProperty("qaid", "items-menu");
-    m_group = new QActionGroup(this);
-    m_group->setExclusive(true);
+    menu()->setProperty("type", "tldropdownbox-menu");
+    menu()->setProperty("qaid", "items-menu");
+    actionGroup()->setExclusive(true);
 
     m_selectedItemButton = new QPushButton(this);
     m_selectedItemButton->setProperty("type", "tldropdownbox-button");
@@ -29,18 +25,13 @@ DropdownBox::DropdownBox(QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_selectedItemButton);
-    m_menu->installEventFilter(this);
 }
 
-DropdownBox::~DropdownBox()
-{
-    m_menu->removeEventFilter(this);
-    disconnect(m_menu, nullptr, this, nullptr);
-}
+DropdownBox::~DropdownBox() = default;
 
 void DropdownBox::setPartTypes(const char *menuType, const char *buttonType, const char *iconType)
 {
-    m_menu->setProperty("type", menuType);
+    menu()->setProperty("type", menuType);
     m_selectedItemButton->setProperty("type", buttonType);
     arrowButton()->setProperty("type", iconType);
 }
@@ -48,10 +39,10 @@ void DropdownBox::setPartTypes(const char *menuType, const char *buttonType, con
 void DropdownBox::addOption(const QVariant &value, const QString &text)
 {
     m_options[value] = text;
-    QAction *action = m_menu->addAction(text);
+    QAction *action = menu()->addAction(text);
     action->setCheckable(true);
     action->setData(value);
-    m_group->addAction(action);
+    actionGroup()->addAction(action);
 }
 
 void DropdownBox::addOptions(const QMap<QVariant, QString> &options)
@@ -62,16 +53,16 @@ void DropdownBox::addOptions(const QMap<QVariant, QString> &options)
 
 QAction *DropdownBox::addSeparator()
 {
-    return m_menu->addSeparator();
+    return menu()->addSeparator();
 }
 
 void DropdownBox::clear()
 {
     m_options.clear();
     // The menu deletes the entries it owns as it clears, so they leave the group first.
-    for (QAction *action : m_menu->actions())
-        m_group->removeAction(action);
-    m_menu->clear();
+    for (QAction *action : menu()->actions())
+        actionGroup()->removeAction(action);
+    menu()->clear();
     m_currentValue = -1;
     m_initialValue = 0;
 }
@@ -86,16 +77,6 @@ int DropdownBox::count() const
     return m_options.size();
 }
 
-QVariant DropdownBox::currentValue() const
-{
-    return m_currentValue;
-}
-
-QMenu *DropdownBox::menu() const
-{
-    return m_menu;
-}
-
 void DropdownBox::setInitialValue(const QVariant &value)
 {
     if (!m_options.contains(value))
@@ -104,11 +85,6 @@ void DropdownBox::setInitialValue(const QVariant &value)
     m_currentValue = value;
     m_selectedItemButton->setText(m_options.value(value));
     setMenuItemChecked(value, true);
-}
-
-void DropdownBox::reset()
-{
-    setCurrentValue(m_initialValue);
 }
 
 void DropdownBox::setCurrentValue(const QVariant &value)
@@ -133,24 +109,6 @@ void DropdownBox::setCurrentText(const QString &text)
         }
     }
     setCurrentValue(QVariant());
-}
-
-void DropdownBox::selectFirstValue()
-{
-    for (QAction *action : m_menu->actions()) {
-        if (action->data().isValid()) {
-            setCurrentValue(action->data());
-            return;
-        }
-    }
-}
-
-void DropdownBox::triggerMenu()
-{
-    forgetPopupClosingPress();
-    QAction *chosen = execMenu(m_menu, m_currentValue);
-    if (chosen && chosen->data().isValid())
-        setCurrentValue(chosen->data());
 }
 
 void DropdownBox::selectNextValue()
@@ -184,7 +142,7 @@ void DropdownBox::selectPreviousValue()
 
 void DropdownBox::setMenuItemChecked(const QVariant &value, bool checked)
 {
-    for (QAction *action : m_menu->actions()) {
+    for (QAction *action : menu()->actions()) {
         if (action->data().isValid() && action->data() == value)
             action->setChecked(checked);
     }
@@ -195,52 +153,12 @@ void DropdownBox::setMenuItemChecked(const QVariant &value)
     setMenuItemChecked(value, true);
 }
 
-bool DropdownBox::eventFilter(QObject *watched, QEvent *event)
+bool DropdownBox::keysStep() const
 {
-    if (watched == m_menu && event->type() == QEvent::MouseButtonPress)
-        notePopupClosingPress(event);
-    if (watched == m_menu && menuLeaveDropsCurrent(m_menu, event, m_currentValue))
-        return true;
-    if (!isPart(watched))
-        return QWidget::eventFilter(watched, event);
-    followPartFocus(watched, event);
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (!m_options.isEmpty()) {
-            switch (static_cast<QKeyEvent *>(event)->key()) {
-            case Qt::Key_Down:
-            case Qt::Key_PageDown:
-                selectNextValue();
-                return true;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                triggerMenu();
-                return true;
-            case Qt::Key_Up:
-            case Qt::Key_PageUp:
-                selectPreviousValue();
-                return true;
-            default:
-                break;
-            }
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (releaseOpensPopup(event))
-            triggerMenu();
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
+    return !m_options.isEmpty();
 }
 
-void DropdownBox::wheelEvent(QWheelEvent *event)
+bool DropdownBox::wheelSteps() const
 {
-    if (!m_selectedItemButton->hasFocus() || m_options.isEmpty())
-        return;
-    if (event->angleDelta().y() > 0)
-        selectNextValue();
-    else if (event->angleDelta().y() < 0)
-        selectPreviousValue();
+    return m_selectedItemButton->hasFocus() && !m_options.isEmpty();
 }

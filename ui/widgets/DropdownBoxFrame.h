@@ -28,6 +28,7 @@ protected:
     // Builds the arrow button (style sheet type arrowType) after the main part, so the tab order runs
     // main part then arrow, lays both out in a row and watches both through eventFilter().
     void setParts(QWidget *mainPart, const char *arrowType);
+    QWidget *mainPart() const { return m_mainPart; }
     bool isPart(const QObject *object) const;
     // For eventFilter(): focus entering or leaving one part marks the other part too.
     void followPartFocus(QObject *watched, QEvent *event);

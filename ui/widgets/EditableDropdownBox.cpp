@@ -2,21 +2,17 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QWheelEvent>
 
 EditableDropdownBox::EditableDropdownBox(QWidget *parent)
-    : DropdownBoxFrame(parent)
+    : MenuDropdownBox(true, parent)
 {
-    m_menu = new QMenu(this);
-    m_menu->setProperty("type", "tleditabledropdownbox-menu");
-    m_customAction = m_menu->addAction(tr("Custom"));
+    menu()->setProperty("type", "tleditabledropdownbox-menu");
+    m_customAction = menu()->addAction(tr("Custom"));
     m_customAction->setData(QStringLiteral("custom"));
-    m_menu->addSeparator();
-    m_group = new QActionGroup(this);
+    menu()->addSeparator();
 
     m_editor = new QLineEdit(this);
     m_editor->setProperty("type", "tleditabledropdownbox-editor");
@@ -25,7 +21,6 @@ EditableDropdownBox::EditableDropdownBox(QWidget *parent)
 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
-    m_menu->installEventFilter(this);
 }
 
 EditableDropdownBox::~EditableDropdownBox()
@@ -33,27 +28,16 @@ EditableDropdownBox::~EditableDropdownBox()
     // The editor loses focus while it is destroyed with the box; its editingFinished must not reach a
     // half-destroyed box.
     disconnect(m_editor, nullptr, this, nullptr);
-    m_menu->removeEventFilter(this);
 }
 
 void EditableDropdownBox::addOptions(const QMap<QVariant, QString> &options)
 {
     for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
         m_presets[it.key()] = it.value();
-        QAction *action = m_menu->addAction(it.value());
+        QAction *action = menu()->addAction(it.value());
         action->setData(it.key());
-        m_group->addAction(action);
+        actionGroup()->addAction(action);
     }
-}
-
-QVariant EditableDropdownBox::currentValue() const
-{
-    return m_currentValue;
-}
-
-void EditableDropdownBox::reset()
-{
-    setCurrentValue(m_initialValue);
 }
 
 void EditableDropdownBox::setCurrentValue(const QVariant &value)
@@ -71,22 +55,10 @@ void EditableDropdownBox::setCurrentText(const QString &text)
     m_editor->setText(text);
 }
 
-void EditableDropdownBox::selectFirstValue()
+// The "Custom" entry only marks a typed value.
+bool EditableDropdownBox::isChoice(const QAction *action) const
 {
-    for (QAction *action : m_menu->actions()) {
-        if (action != m_customAction && action->data().isValid()) {
-            setCurrentValue(action->data());
-            return;
-        }
-    }
-}
-
-void EditableDropdownBox::triggerMenu()
-{
-    forgetPopupClosingPress();
-    QAction *chosen = execMenu(m_menu, m_currentValue);
-    if (chosen && chosen != m_customAction && chosen->data().isValid())
-        setCurrentValue(chosen->data());
+    return action != m_customAction && action->data().isValid();
 }
 
 void EditableDropdownBox::selectNextValue()
@@ -116,57 +88,12 @@ void EditableDropdownBox::selectPreviousValue()
     setCurrentValue(it.key());
 }
 
-bool EditableDropdownBox::eventFilter(QObject *watched, QEvent *event)
+bool EditableDropdownBox::keysStep() const
 {
-    // Only the arrow opens the menu: a press on the editor is left to the editor.
-    if (watched == m_menu && event->type() == QEvent::MouseButtonPress)
-        notePopupClosingPress(event, true);
-    if (watched == m_menu && menuLeaveDropsCurrent(m_menu, event, m_currentValue))
-        return true;
-    if (!isPart(watched))
-        return QWidget::eventFilter(watched, event);
-    followPartFocus(watched, event);
-    switch (event->type()) {
-    case QEvent::KeyPress:
-        if (!m_presets.isEmpty() && (m_editor->hasFocus() || arrowButton()->hasFocus())) {
-            switch (static_cast<QKeyEvent *>(event)->key()) {
-            case Qt::Key_Down:
-            case Qt::Key_PageDown:
-                selectNextValue();
-                return true;
-            case Qt::Key_Up:
-            case Qt::Key_PageUp:
-                selectPreviousValue();
-                return true;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                // In the editor Return finishes the typed entry, so it must reach the line edit.
-                if (!m_editor->hasFocus()) {
-                    triggerMenu();
-                    return true;
-                }
-                break;
-            default:
-                break;
-            }
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (watched == arrowButton() && releaseOpensPopup(event))
-            triggerMenu();
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
+    return !m_presets.isEmpty() && (m_editor->hasFocus() || arrowButton()->hasFocus());
 }
 
-void EditableDropdownBox::wheelEvent(QWheelEvent *event)
+bool EditableDropdownBox::wheelSteps() const
 {
-    if (!(m_editor->hasFocus() || arrowButton()->hasFocus()) || m_presets.isEmpty())
-        return;
-    if (event->angleDelta().y() > 0)
-        selectNextValue();
-    else if (event->angleDelta().y() < 0)
-        selectPreviousValue();
+    return keysStep();
 }
