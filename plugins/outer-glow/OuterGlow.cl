@@ -1,11 +1,8 @@
+//#include <:/effects/common/EffectOutput.cl>
+
 // The halo under the layer: the layer's alpha placed in the output's frame and blurred (two box
 // passes per direction on a plain buffer, edge pixels repeated), doubled and made denser by the
 // spread, tinted with the glow colour and composited under the layer's own pixels.
-
-bool outerGlowInside(float2 p, int2 size)
-{
-    return p.x >= 0.5f && p.y >= 0.5f && p.x <= size.x - 0.5f && p.y <= size.y - 0.5f;
-}
 
 __constant sampler_t outerGlowLinear = CLK_NORMALIZED_COORDS_FALSE | CLK_ADDRESS_CLAMP_TO_EDGE | CLK_FILTER_LINEAR;
 
@@ -27,7 +24,7 @@ __kernel void PlaceAlpha(read_only image2d_t input, __global float *alpha, int2 
         return;
     const float2 q = (convert_float2(p) + 0.5f) * posScale - convert_float2(origin);
     float a = 0.0f;
-    if (outerGlowInside(q, inputPx)) {
+    if (withinPixelCentres(q, inputPx)) {
         const int2 last = (int2)(get_image_width(input) - 1, get_image_height(input) - 1);
         a = read_imagef(input, clamp(convert_int2(floor(q)), (int2)(0), last)).w;
     }
@@ -44,31 +41,42 @@ float outerGlowAt(__global const float *line, int i, int length, int stride)
     return line[clamp(i, 0, length - 1) * stride];
 }
 
+// The pass over one line of T values, float or float8 (eight columns side by side), with the pass's
+// n, f and sliding in scope: READ(i) is the line's value at position i, edges repeated, and
+// WRITE(i, value) stores the result at i.
+#define OUTER_GLOW_BOX_LINE(T, LENGTH, READ, WRITE)                                                            \
+    {                                                                                                          \
+        T sum = (T)(0.0f);                                                                                     \
+        if (sliding != 0) {                                                                                    \
+            for (int k = -n - 1; k <= n - 1; ++k)                                                              \
+                sum += READ(k);                                                                                \
+        }                                                                                                      \
+        const float norm = 2.0f * n + 1.0f + 2.0f * f;                                                         \
+        for (int i = 0; i < (LENGTH); ++i) {                                                                   \
+            const T leaving = READ(i - n - 1);                                                                 \
+            const T beyond = READ(i + n + 1);                                                                  \
+            T ends;                                                                                            \
+            if (sliding != 0) {                                                                                \
+                sum += READ(i + n) - leaving;                                                                  \
+                ends = leaving + beyond;                                                                       \
+            } else {                                                                                           \
+                sum = (T)(0.0f);                                                                               \
+                for (int k = -n; k <= n; ++k)                                                                  \
+                    sum += READ(i + k);                                                                        \
+                ends = f * leaving + (1.0f - f) * READ(i - n) + (1.0f - f) * READ(i + n) + f * beyond;         \
+            }                                                                                                  \
+            WRITE(i, (sum + f * ends) / norm);                                                                 \
+        }                                                                                                      \
+    }
+
 void outerGlowBoxLine(__global const float *in, __global float *out, int length, int stride, int n, float f,
                       int sliding)
 {
-    float sum = 0.0f;
-    if (sliding != 0) {
-        for (int k = -n - 1; k <= n - 1; ++k)
-            sum += outerGlowAt(in, k, length, stride);
-    }
-    const float norm = 2.0f * n + 1.0f + 2.0f * f;
-    for (int i = 0; i < length; ++i) {
-        const float leaving = outerGlowAt(in, i - n - 1, length, stride);
-        const float beyond = outerGlowAt(in, i + n + 1, length, stride);
-        float ends;
-        if (sliding != 0) {
-            sum += outerGlowAt(in, i + n, length, stride) - leaving;
-            ends = leaving + beyond;
-        } else {
-            sum = 0.0f;
-            for (int k = -n; k <= n; ++k)
-                sum += outerGlowAt(in, i + k, length, stride);
-            ends = f * leaving + (1.0f - f) * outerGlowAt(in, i - n, length, stride) +
-                   (1.0f - f) * outerGlowAt(in, i + n, length, stride) + f * beyond;
-        }
-        out[i * stride] = (sum + f * ends) / norm;
-    }
+#define OUTER_GLOW_READ(I) outerGlowAt(in, (I), length, stride)
+#define OUTER_GLOW_WRITE(I, VALUE) out[(I) * stride] = (VALUE)
+    OUTER_GLOW_BOX_LINE(float, length, OUTER_GLOW_READ, OUTER_GLOW_WRITE)
+#undef OUTER_GLOW_WRITE
+#undef OUTER_GLOW_READ
 }
 
 __kernel void BoxAlongRows(__global const float *in, __global float *out, int2 size, int n, float f, int sliding)
@@ -97,28 +105,11 @@ __kernel void BoxDownColumns(__global const float *in, __global float *out, int2
             outerGlowBoxLine(in + column, out + column, size.y, size.x, n, f, sliding);
         return;
     }
-    float8 sum = (float8)(0.0f);
-    if (sliding != 0) {
-        for (int k = -n - 1; k <= n - 1; ++k)
-            sum += outerGlowRow8(in, k, size, first);
-    }
-    const float norm = 2.0f * n + 1.0f + 2.0f * f;
-    for (int i = 0; i < size.y; ++i) {
-        const float8 leaving = outerGlowRow8(in, i - n - 1, size, first);
-        const float8 beyond = outerGlowRow8(in, i + n + 1, size, first);
-        float8 ends;
-        if (sliding != 0) {
-            sum += outerGlowRow8(in, i + n, size, first) - leaving;
-            ends = leaving + beyond;
-        } else {
-            sum = (float8)(0.0f);
-            for (int k = -n; k <= n; ++k)
-                sum += outerGlowRow8(in, i + k, size, first);
-            ends = f * leaving + (1.0f - f) * outerGlowRow8(in, i - n, size, first) +
-                   (1.0f - f) * outerGlowRow8(in, i + n, size, first) + f * beyond;
-        }
-        vstore8((sum + f * ends) / norm, 0, out + (size_t)i * (size_t)size.x + (size_t)first);
-    }
+#define OUTER_GLOW_READ(I) outerGlowRow8(in, (I), size, first)
+#define OUTER_GLOW_WRITE(I, VALUE) vstore8((VALUE), 0, out + (size_t)(I) * (size_t)size.x + (size_t)first)
+    OUTER_GLOW_BOX_LINE(float8, size.y, OUTER_GLOW_READ, OUTER_GLOW_WRITE)
+#undef OUTER_GLOW_WRITE
+#undef OUTER_GLOW_READ
 }
 
 // The blurred alpha at a position: at a pixel centre that pixel, elsewhere the bilinear mix of the
@@ -145,16 +136,12 @@ __kernel void OuterGlow(__global const float *blurred, read_only image2d_t input
                         int2 outPx)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= get_image_width(output) || p.y >= get_image_height(output))
+    if (!effectOutputPixel(output, p, outPx))
         return;
-    if (p.x >= outPx.x || p.y >= outPx.y) {
-        write_imagef(output, p, (float4)(0.0f));
-        return;
-    }
     const float2 c = convert_float2(p) + 0.5f;
     const float2 sp = c * posScale - convert_float2(origin);
     float4 src = (float4)(0.0f);
-    if (outerGlowInside(sp, inputPx))
+    if (withinPixelCentres(sp, inputPx))
         src = outerGlowRead(input, sp);
     src.w = clamp(src.w, 0.0f, 1.0f);
     if (src.w >= 1.0f) {
@@ -163,10 +150,9 @@ __kernel void OuterGlow(__global const float *blurred, read_only image2d_t input
     }
     const float2 g = c + shift;
     float glowAlpha = 0.0f;
-    if (outerGlowInside(g, outPx))
+    if (withinPixelCentres(g, outPx))
         glowAlpha = outerGlowBlurred(blurred, outPx, g);
     float a = clamp(2.0f * glowAlpha, 0.0f, 1.0f);
     a = clamp(a / max(1.0f - spread, 0.001f), 0.0f, 1.0f) * color.w;
-    const float4 result = (float4)(src.xyz * src.w, src.w) + (float4)(color.xyz * a, a) * (1.0f - src.w);
-    write_imagef(output, p, result.w > 0.0f ? (float4)(result.xyz / result.w, result.w) : result);
+    writeStraightAlpha(output, p, (float4)(src.xyz * src.w, src.w) + (float4)(color.xyz * a, a) * (1.0f - src.w));
 }

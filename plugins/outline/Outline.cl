@@ -1,3 +1,5 @@
+//#include <:/effects/common/EffectOutput.cl>
+
 // The outline's passes: the layer's alpha into a plain buffer, edge seeds with subpixel offsets
 // from it, the exact distance to the nearest seed (common/DistanceTransform), the stroke's coverage
 // from the distance with a slight softening, and the stroke composited with the layer.
@@ -9,8 +11,7 @@
 // The layer's pixel at an input position; transparent outside its pixel centres.
 float4 outlineRead(read_only image2d_t input, float2 position, int2 inputPx)
 {
-    if (!(position.x >= 0.5f && position.y >= 0.5f && position.x <= inputPx.x - 0.5f &&
-          position.y <= inputPx.y - 0.5f))
+    if (!withinPixelCentres(position, inputPx))
         return (float4)(0.0f);
     // Bilinear from plain reads, a pixel's neighbour read only where it has weight: the reads fall
     // on pixel centres and borders, and the device's filtered read costs several plain ones.
@@ -45,8 +46,7 @@ __kernel void ExtractAlpha(read_only image2d_t input, __global float *alpha, int
 // outlineRead's alpha, from the alpha buffer.
 float outlineAlpha(__global const float *alpha, int2 alphaSize, float2 position, int2 inputPx)
 {
-    if (!(position.x >= 0.5f && position.y >= 0.5f && position.x <= inputPx.x - 0.5f &&
-          position.y <= inputPx.y - 0.5f))
+    if (!withinPixelCentres(position, inputPx))
         return 0.0f;
     const int2 last = alphaSize - 1;
     const float2 corner = position - 0.5f;
@@ -189,29 +189,20 @@ __kernel void BlendOutline(read_only image2d_t input, __global const float *cove
                            float4 color, int position, int2 origin, int2 inputPx, int2 outPx, float2 posScale)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
-    if (p.x >= get_image_width(output) || p.y >= get_image_height(output))
+    if (!effectOutputPixel(output, p, outPx))
         return;
-    if (p.x >= outPx.x || p.y >= outPx.y) {
-        write_imagef(output, p, (float4)(0.0f));
-        return;
-    }
     const float2 c = convert_float2(p) + 0.5f;
     const float strokeAlpha = color.w * clamp(outlineSoftened(coverage, p.x, p.y, outPx.x, outPx.y - 1), 0.0f, 1.0f);
     const float4 src = outlineRead(input, c * posScale - convert_float2(origin), inputPx);
-    float4 result;
     if (position == 1) {
         // Inside: the stroke shows only within the shape, whose alpha stays as it was.
-        result = (float4)(mix(src.xyz, color.xyz, strokeAlpha), src.w);
-        write_imagef(output, p, result);
+        write_imagef(output, p, (float4)(mix(src.xyz, color.xyz, strokeAlpha), src.w));
         return;
     }
     const float4 layer = (float4)(src.xyz * src.w, src.w);
     const float4 stroke = (float4)(color.xyz * strokeAlpha, strokeAlpha);
-    if (position == 0)
-        result = layer + stroke * (1.0f - layer.w);
-    else
-        result = stroke + layer * (1.0f - stroke.w);
-    write_imagef(output, p, result.w > 0.0f ? (float4)(result.xyz / result.w, result.w) : result);
+    writeStraightAlpha(output, p,
+                       position == 0 ? layer + stroke * (1.0f - layer.w) : stroke + layer * (1.0f - stroke.w));
 }
 
 #undef OUTLINE_NO_SEED
