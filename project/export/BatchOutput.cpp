@@ -123,6 +123,28 @@ bool batchOutputReadSettings(QDataStream &stream, QObject *target, const QString
     return true;
 }
 
+// Reads a kind's number and that kind's settings into a new object of the kind, which then
+// replaces the one held; an unknown kind is refused.
+template <typename Settings>
+bool batchOutputReadKind(QDataStream &stream, const QString &what, Settings *(*create)(int),
+                         QStringList (*settingNames)(int), Settings *&held)
+{
+    qint32 type = 0;
+    stream >> type;
+    if (!batchOutputReadOk(stream))
+        return false;
+    std::unique_ptr<Settings> made(create(type));
+    if (!made) {
+        batchOutputRefuse(stream, QStringLiteral("%1 type %2").arg(what).arg(type));
+        return false;
+    }
+    if (!batchOutputReadSettings(stream, made.get(), settingNames(type)))
+        return false;
+    delete held;
+    held = made.release();
+    return true;
+}
+
 // A record read whole before anything of it reaches the output. Owns the format and the
 // destination it read until they are handed over.
 struct BatchOutputRecord
@@ -175,33 +197,13 @@ bool batchOutputReadRecord(QDataStream &stream, const QMetaObject *meta, BatchOu
             record.hasSizeMode = true;
             record.sizeMode = mode;
         } else if (name == QLatin1String("format")) {
-            qint32 type = 0;
-            stream >> type;
-            if (!batchOutputReadOk(stream))
+            if (!batchOutputReadKind(stream, QStringLiteral("format"), &Format::createForType,
+                                     &batchOutputFormatSettingNames, record.format))
                 return false;
-            std::unique_ptr<Format> format(Format::createForType(type));
-            if (!format) {
-                batchOutputRefuse(stream, QStringLiteral("format type %1").arg(type));
-                return false;
-            }
-            if (!batchOutputReadSettings(stream, format.get(), batchOutputFormatSettingNames(type)))
-                return false;
-            delete record.format;
-            record.format = format.release();
         } else if (name == QLatin1String("destination")) {
-            qint32 type = 0;
-            stream >> type;
-            if (!batchOutputReadOk(stream))
+            if (!batchOutputReadKind(stream, QStringLiteral("destination"), &batchOutputDestinationForType,
+                                     &batchOutputDestinationSettingNames, record.destination))
                 return false;
-            std::unique_ptr<Destination> destination(batchOutputDestinationForType(type));
-            if (!destination) {
-                batchOutputRefuse(stream, QStringLiteral("destination type %1").arg(type));
-                return false;
-            }
-            if (!batchOutputReadSettings(stream, destination.get(), batchOutputDestinationSettingNames(type)))
-                return false;
-            delete record.destination;
-            record.destination = destination.release();
         } else {
             const QMetaProperty property = meta->property(index);
             QVariant value;

@@ -136,6 +136,17 @@ inline BYTE exporterEightBits(unsigned value)
     return BYTE((value + 128u) / 257u);
 }
 
+// A new 24-bit or 32-bit bitmap of the source's size that carries the source's metadata; null when
+// it cannot be made.
+FIBITMAP *exporterEightBitTarget(FIBITMAP *source, bool withAlpha)
+{
+    FIBITMAP *target = FreeImage_Allocate(int(FreeImage_GetWidth(source)), int(FreeImage_GetHeight(source)),
+                                          withAlpha ? 32 : 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    if (target)
+        FreeImage_CloneMetadata(target, source);
+    return target;
+}
+
 // A 16-bit RGB(A) bitmap as 24 or 32 bits, each value rounded to the nearest level; null for other
 // kinds of bitmap, which the encoder library converts itself.
 FIBITMAP *exporterRoundTo8Bits(FIBITMAP *bitmap, bool withAlpha)
@@ -145,11 +156,9 @@ FIBITMAP *exporterRoundTo8Bits(FIBITMAP *bitmap, bool withAlpha)
         return nullptr;
     const unsigned width = FreeImage_GetWidth(bitmap);
     const unsigned height = FreeImage_GetHeight(bitmap);
-    FIBITMAP *target = FreeImage_Allocate(int(width), int(height), withAlpha ? 32 : 24, FI_RGBA_RED_MASK,
-                                          FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+    FIBITMAP *target = exporterEightBitTarget(bitmap, withAlpha);
     if (!target)
         return nullptr;
-    FreeImage_CloneMetadata(target, bitmap);
     const unsigned step = withAlpha ? 4 : 3;
     const unsigned sourceStep = type == FIT_RGBA16 ? 4 : 3;
     for (unsigned y = 0; y < height; ++y) {
@@ -191,11 +200,9 @@ public:
     {
         const unsigned width = FreeImage_GetWidth(bitmap);
         const unsigned height = FreeImage_GetHeight(bitmap);
-        FIBITMAP *target = FreeImage_Allocate(int(width), int(height), withAlpha ? 32 : 24, FI_RGBA_RED_MASK,
-                                              FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+        FIBITMAP *target = exporterEightBitTarget(bitmap, withAlpha);
         if (!target)
             return nullptr;
-        FreeImage_CloneMetadata(target, bitmap);
         const unsigned step = withAlpha ? 4 : 3;
         const int channelOffsets[3] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE};
         for (unsigned y = 0; y < height; ++y) {
