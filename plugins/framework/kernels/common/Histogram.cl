@@ -84,26 +84,12 @@ void histogramWriteBand(write_only image2d_t rows, uint *r, uint *g, uint *b, ui
         write_imageui(rows, (int2)(k, band), (uint4)(r[k], g[k], b[k], a[k]));
 }
 
-__kernel void GenerateRowHistograms(read_only image2d_t image, write_only image2d_t rows, int2 size, int encode,
-                                    int mode, int scale, int wideGamut, __global const float *curve)
-{
-    uint r[256], g[256], b[256], a[256];
-    histogramClear(r, g, b, a);
-    const int2 band = histogramBand(size);
-    const int end = min(get_image_width(image), size.x);
-    for (int y = band.x; y < band.y; ++y) {
-        for (int x = 0; x < end; ++x) {
-            const float4 c = read_imagef(image, histogramSampler, (int2)(x, y));
-            histogramCount(histogramPrepare(c, encode, mode, wideGamut, curve), mode, scale, r, g, b, a);
-        }
-    }
-    histogramWriteBand(rows, r, g, b, a);
-}
-
-__kernel void GenerateMaskedRowHistograms(read_only image2d_t image, write_only image2d_t rows, int2 size,
-                                          float4 minimum, float4 reference, float maxDistance, float4 weights,
-                                          int encode, int mode, int scale, int wideGamut,
-                                          __global const float *curve)
+// This work-item's band of rows counted and written; with masked, only the pixels whose channels
+// are all at least minimum and whose colour, multiplied by weights, lies within maxDistance of
+// reference multiplied by weights.
+void histogramCountBand(read_only image2d_t image, write_only image2d_t rows, int2 size, int encode, int mode,
+                        int scale, int wideGamut, __global const float *curve, bool masked, float4 minimum,
+                        float4 reference, float maxDistance, float4 weights)
 {
     uint r[256], g[256], b[256], a[256];
     histogramClear(r, g, b, a);
@@ -113,11 +99,27 @@ __kernel void GenerateMaskedRowHistograms(read_only image2d_t image, write_only 
         for (int x = 0; x < end; ++x) {
             const float4 c = histogramPrepare(read_imagef(image, histogramSampler, (int2)(x, y)), encode, mode,
                                               wideGamut, curve);
-            if (all(c >= minimum) && distance(c * weights, reference * weights) <= maxDistance)
+            if (!masked || (all(c >= minimum) && distance(c * weights, reference * weights) <= maxDistance))
                 histogramCount(c, mode, scale, r, g, b, a);
         }
     }
     histogramWriteBand(rows, r, g, b, a);
+}
+
+__kernel void GenerateRowHistograms(read_only image2d_t image, write_only image2d_t rows, int2 size, int encode,
+                                    int mode, int scale, int wideGamut, __global const float *curve)
+{
+    histogramCountBand(image, rows, size, encode, mode, scale, wideGamut, curve, false, (float4)(0.0f),
+                       (float4)(0.0f), 0.0f, (float4)(0.0f));
+}
+
+__kernel void GenerateMaskedRowHistograms(read_only image2d_t image, write_only image2d_t rows, int2 size,
+                                          float4 minimum, float4 reference, float maxDistance, float4 weights,
+                                          int encode, int mode, int scale, int wideGamut,
+                                          __global const float *curve)
+{
+    histogramCountBand(image, rows, size, encode, mode, scale, wideGamut, curve, true, minimum, reference,
+                       maxDistance, weights);
 }
 
 // One work-item per bin sums the bands' counts; size is (bins, bands).
