@@ -2,6 +2,7 @@
 
 #include "project/Layer.h"
 #include "project/commands/Command.h"
+#include "project/commands/PlacedObjects.h"
 #include "project/effects/Effect.h"
 
 #include <QList>
@@ -28,7 +29,7 @@ public:
 private:
     QPointer<Layer> m_layer;
     // Ascending by index, so re-inserting them one after the other restores the order.
-    QList<QPair<int, QPointer<Effects::Effect>>> m_records;
+    PlacedObjects<Effects::Effect> m_records;
 };
 
 } // namespace Commands

@@ -9,8 +9,7 @@ LayerAddMultiple::LayerAddMultiple(Project *project, const QList<QPair<int, Laye
     : Command(true)
     , m_project(project)
 {
-    for (const auto &pair : layers)
-        m_records.append(qMakePair(pair.first, QPointer<Layer>(pair.second)));
+    m_records = PlacedObjects<Layer>::asGiven(layers);
     setText(QStringLiteral("Add %1 layers").arg(m_records.size()));
 }
 
@@ -18,12 +17,7 @@ void LayerAddMultiple::undo()
 {
     if (!m_project)
         return;
-    QList<LayerPtr> layers;
-    for (const auto &record : qAsConst(m_records)) {
-        if (record.second)
-            layers.append(record.second.data());
-    }
-    m_project->removeLayers(layers);
+    m_project->removeLayers(m_records.objects());
     m_project->clearLayerSelection();
 }
 
@@ -31,11 +25,7 @@ void LayerAddMultiple::redo()
 {
     if (!m_project)
         return;
-    QList<QPair<int, LayerPtr>> pairs;
-    for (const auto &record : qAsConst(m_records)) {
-        if (record.second)
-            pairs.append(qMakePair(record.first, record.second.data()));
-    }
+    const QList<QPair<int, LayerPtr>> pairs = m_records.placements();
     AssetNotifications::emitBatchLoadQueued(pairs.size());
     m_project->setAddingLayers(true);
     m_project->clearLayerSelection();

@@ -3,6 +3,7 @@
 #include "project/AssetNotifications.h"
 #include "project/Layer.h"
 #include "project/commands/Command.h"
+#include "project/commands/PlacedObjects.h"
 
 #include <QList>
 #include <QPair>
@@ -28,7 +29,7 @@ public:
 
 private:
     QPointer<Project> m_project;
-    QList<QPair<int, QPointer<Layer>>> m_records;
+    PlacedObjects<Layer> m_records;
 };
 
 } // namespace Commands

@@ -3,6 +3,7 @@
 #include "project/AssetNotifications.h"
 #include "project/Layer.h"
 #include "project/commands/Command.h"
+#include "project/commands/PlacedObjects.h"
 
 #include <QList>
 #include <QPair>
@@ -34,7 +35,7 @@ public:
 private:
     QPointer<Project> m_project;
     // Ascending by index, so re-inserting them one after the other restores the order.
-    QList<QPair<int, QPointer<Layer>>> m_records;
+    PlacedObjects<Layer> m_records;
     QList<QPointer<Export::BatchItem>> m_batchItems;
 };
 

@@ -1,7 +1,5 @@
 #include "project/commands/MaskRemove.h"
 
-#include <algorithm>
-
 namespace Project {
 namespace Commands {
 
@@ -14,45 +12,22 @@ MaskRemove::MaskRemove(Maskable *owner, const QList<QPair<int, MaskPtr>> &masks)
     : Command(true)
     , m_owner(owner)
 {
-    QList<QPair<int, MaskPtr>> records;
-    QList<MaskPtr> seen;
-    for (const auto &pair : masks) {
-        if (!pair.second || seen.contains(pair.second))
-            continue;
-        seen.append(pair.second);
-        records.append(pair);
-    }
-    // Inserting a higher index before a lower one would place it past the masks still missing
-    // below it: the lower indexes go back first, whatever order the caller listed them in.
-    std::stable_sort(records.begin(), records.end(),
-                     [](const QPair<int, MaskPtr> &a, const QPair<int, MaskPtr> &b) { return a.first < b.first; });
-    for (const auto &record : qAsConst(records))
-        m_records.append(qMakePair(record.first, QPointer<Masks::Mask>(record.second)));
+    m_records = PlacedObjects<Masks::Mask>::forReinsertion(masks);
 
-    if (records.size() == 1)
-        setText(QStringLiteral("Remove %1 from %2").arg(records.first().second->name(), owner->displayName()));
+    if (m_records.size() == 1)
+        setText(QStringLiteral("Remove %1 from %2").arg(m_records.objects().first()->name(), owner->displayName()));
     else
-        setText(QStringLiteral("Remove %1 masks from %2").arg(records.size()).arg(owner->displayName()));
+        setText(QStringLiteral("Remove %1 masks from %2").arg(m_records.size()).arg(owner->displayName()));
 }
 
 void MaskRemove::undo()
 {
-    QList<QPair<int, MaskPtr>> pairs;
-    for (const auto &record : qAsConst(m_records)) {
-        if (record.second)
-            pairs.append(qMakePair(record.first, record.second.data()));
-    }
-    m_owner->addMasks(pairs);
+    m_owner->addMasks(m_records.placements());
 }
 
 void MaskRemove::redo()
 {
-    QList<MaskPtr> masks;
-    for (const auto &record : qAsConst(m_records)) {
-        if (record.second)
-            masks.append(record.second.data());
-    }
-    m_owner->removeMasks(masks);
+    m_owner->removeMasks(m_records.objects());
 }
 
 } // namespace Commands

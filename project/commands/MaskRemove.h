@@ -2,6 +2,7 @@
 
 #include "project/Maskable.h"
 #include "project/commands/Command.h"
+#include "project/commands/PlacedObjects.h"
 #include "project/masks/Mask.h"
 
 #include <QList>
@@ -28,7 +29,7 @@ public:
 private:
     Maskable *m_owner;
     // Ascending by index, so re-inserting them one after the other restores the order.
-    QList<QPair<int, QPointer<Masks::Mask>>> m_records;
+    PlacedObjects<Masks::Mask> m_records;
 };
 
 } // namespace Commands
