@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QGraphicsObject>
-#include <QPointF>
-#include <QRectF>
+#include "ui/canvas/hud/EffectEditorHandle.h"
 
 namespace Hud {
 
@@ -10,7 +8,7 @@ class EffectEditorRadialGradient;
 
 // A fixed handle of a radial gradient effect editor: a side of the ellipse (its size) or the
 // rotation handle above it. Drawn at a constant screen size.
-class EffectEditorRadialGradientHandle : public QGraphicsObject
+class EffectEditorRadialGradientHandle : public EffectEditorHandle
 {
     Q_OBJECT
 
@@ -22,28 +20,15 @@ public:
     EffectEditorRadialGradientHandle(Role role, EffectEditorRadialGradient *owner);
     ~EffectEditorRadialGradientHandle() override;
 
-    QRectF boundingRect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     int type() const override { return Type; }
     Role role() const { return m_role; }
 
-signals:
-    void movedTo(QPointF point);
-    void released();
-
 protected:
-    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
-
     EffectEditorRadialGradient *owner() const { return m_owner; }
-    QRectF rect() const { return m_rect; }
-    // Set by the first move after a press, cleared by the release.
-    bool m_moved = false;
 
 private:
     EffectEditorRadialGradient *m_owner;
     Role m_role;
-    QRectF m_rect;
 };
 
 } // namespace Hud
