@@ -85,11 +85,16 @@ QtJson::JsonObject playerMissingModel(const QString &viewKind, const QString &id
                            QStringLiteral("The %1 (id:%2) has no associated model").arg(viewKind, id));
 }
 
-// The item of model named by the command's "itempath" (or "row" and "column"); invalid with error
-// set when there is none.
-QModelIndex playerFindModelItem(QAbstractItemModel *model, const QtJson::JsonObject &command,
-                                QtJson::JsonObject &error)
+// The item of the view's model named by the command's "itempath" (or "row" and "column"); invalid
+// with error set when the view has no model or the model no such item.
+QModelIndex playerFindViewItem(QAbstractItemView *view, const QString &viewId, const QtJson::JsonObject &command,
+                               QtJson::JsonObject &error)
 {
+    QAbstractItemModel *model = view->model();
+    if (!model) {
+        error = playerMissingModel(QStringLiteral("view"), viewId);
+        return QModelIndex();
+    }
     const QString itemPath = command.value(QStringLiteral("itempath")).toString();
     const QModelIndex index = findModelIndex(model, itemPath, command.value(QStringLiteral("row")).toInt(),
                                              command.value(QStringLiteral("column")).toInt());
@@ -109,13 +114,25 @@ QStringList playerHeaderTexts(const QHeaderView *header, const QAbstractItemMode
     return texts;
 }
 
-// A click, or a double click when action says "doubleclick"; runs on the pool thread.
-void playerClick(QWidget *widget, const QPoint &point, Qt::MouseButton button, const QString &action)
+// A click that a command aims on the GUI thread and then gives from the pool thread: a click, or a
+// double click when action says "doubleclick". Without a widget there is nothing to click.
+struct PlayerAimedClick
 {
-    if (action == QLatin1String("doubleclick"))
-        mouseDoubleClick(widget, point, button);
+    QPointer<QWidget> widget;
+    QPoint point;
+    QString action;
+};
+
+// Gives the aimed click unless aiming it failed; the reply is the error, or empty.
+QtJson::JsonObject playerClick(const QtJson::JsonObject &error, const PlayerAimedClick &click, Qt::MouseButton button)
+{
+    if (!error.isEmpty() || !click.widget)
+        return error;
+    if (click.action == QLatin1String("doubleclick"))
+        mouseDoubleClick(click.widget, click.point, button);
     else
-        mouseClick(widget, point, button);
+        mouseClick(click.widget, click.point, button);
+    return QtJson::JsonObject();
 }
 
 QtJson::JsonObject playerReply(const QString &key, const QVariant &value)
@@ -299,19 +316,15 @@ QtJson::JsonObject Player::widget_list(QtJson::JsonObject command)
 
 QtJson::JsonObject Player::widget_click(QtJson::JsonObject command)
 {
-    QPointer<QWidget> widget;
-    QPoint point;
+    PlayerAimedClick click;
     const QtJson::JsonObject error = onWidget<QWidget>(command, [&](WidgetLocatorContext<QWidget> &context) {
-        widget = context.widget;
+        click.widget = context.widget;
         const QVariant position = command.value(QStringLiteral("pos"));
-        point = position.isValid() ? parsePosition(position.toString()) : context.widget->rect().center();
+        click.point = position.isValid() ? parsePosition(position.toString()) : context.widget->rect().center();
         return QtJson::JsonObject();
     });
-    if (!error.isEmpty())
-        return error;
-    playerClick(widget, point, Qt::MouseButton(command.value(QStringLiteral("mouseButton")).toInt()),
-                command.value(QStringLiteral("mouseAction")).toString());
-    return QtJson::JsonObject();
+    click.action = command.value(QStringLiteral("mouseAction")).toString();
+    return playerClick(error, click, Qt::MouseButton(command.value(QStringLiteral("mouseButton")).toInt()));
 }
 
 QtJson::JsonObject Player::widget_context_menu(QtJson::JsonObject command)
@@ -425,25 +438,21 @@ QtJson::JsonObject Player::model_items(QtJson::JsonObject command)
 
 QtJson::JsonObject Player::model_item_action(QtJson::JsonObject command)
 {
-    QPointer<QWidget> viewport;
-    QPoint point;
-    QString action;
+    PlayerAimedClick click;
     const QtJson::JsonObject error = onWidget<QAbstractItemView>(command, [&](WidgetLocatorContext<QAbstractItemView> &context) {
         QAbstractItemView *view = context.widget;
-        QAbstractItemModel *model = view->model();
-        if (!model)
-            return playerMissingModel(QStringLiteral("view"), context.id);
         QtJson::JsonObject error;
-        const QModelIndex index = playerFindModelItem(model, command, error);
+        const QModelIndex index = playerFindViewItem(view, context.id, command, error);
         if (!index.isValid())
             return error;
         view->scrollTo(index, QAbstractItemView::EnsureVisible);
-        action = command.value(QStringLiteral("itemaction")).toString();
+        const QString action = command.value(QStringLiteral("itemaction")).toString();
         if (action == QLatin1String("click") || action == QLatin1String("doubleclick")) {
-            viewport = view->viewport();
-            point = playerItemPoint(view->visualRect(index), command.value(QStringLiteral("origin")).toString(),
-                                    command.value(QStringLiteral("offset_x")).toInt(),
-                                    command.value(QStringLiteral("offset_y")).toInt());
+            click.widget = view->viewport();
+            click.point = playerItemPoint(view->visualRect(index), command.value(QStringLiteral("origin")).toString(),
+                                          command.value(QStringLiteral("offset_x")).toInt(),
+                                          command.value(QStringLiteral("offset_y")).toInt());
+            click.action = action;
             return QtJson::JsonObject();
         }
         if (action == QLatin1String("select") || action == QLatin1String("edit")) {
@@ -452,10 +461,7 @@ QtJson::JsonObject Player::model_item_action(QtJson::JsonObject command)
         }
         return makeErrorResult(QStringLiteral("MissingItemAction"), QStringLiteral("itemaction %1 unknown").arg(action));
     });
-    if (!error.isEmpty() || !viewport)
-        return error;
-    playerClick(viewport, point, Qt::MouseButton(command.value(QStringLiteral("mousebutton")).toInt()), action);
-    return QtJson::JsonObject();
+    return playerClick(error, click, Qt::MouseButton(command.value(QStringLiteral("mousebutton")).toInt()));
 }
 
 void Player::_model_item_action(const QString &action, QAbstractItemView *view, const QPersistentModelIndex &index)
@@ -471,13 +477,11 @@ void Player::_model_item_action(const QString &action, QAbstractItemView *view, 
 QtJson::JsonObject Player::model_item_data(QtJson::JsonObject command)
 {
     return onWidget<QAbstractItemView>(command, [&](WidgetLocatorContext<QAbstractItemView> &context) {
-        QAbstractItemModel *model = context.widget->model();
-        if (!model)
-            return playerMissingModel(QStringLiteral("view"), context.id);
         QtJson::JsonObject error;
-        const QModelIndex index = playerFindModelItem(model, command, error);
+        const QModelIndex index = playerFindViewItem(context.widget, context.id, command, error);
         if (!index.isValid())
             return error;
+        const QAbstractItemModel *model = index.model();
         qDebug() << model->flags(index);
         QtJson::JsonObject reply;
         const QMap<int, QVariant> roles = model->itemData(index);
@@ -495,9 +499,7 @@ QtJson::JsonObject Player::model_item_data(QtJson::JsonObject command)
 
 QtJson::JsonObject Player::model_gitem_action(QtJson::JsonObject command)
 {
-    QPointer<QWidget> viewport;
-    QPoint point;
-    QString action;
+    PlayerAimedClick click;
     const QtJson::JsonObject error = onWidget<QGraphicsView>(command, [&](WidgetLocatorContext<QGraphicsView> &context) {
         QGraphicsView *view = context.widget;
         const QVariant gid = command.value(QStringLiteral("gid"));
@@ -506,19 +508,17 @@ QtJson::JsonObject Player::model_gitem_action(QtJson::JsonObject command)
             return makeErrorResult(QStringLiteral("MissingGItem"), QStringLiteral("The view (id:%1) has no associated item %2")
                                                                        .arg(context.id).arg(gid.toULongLong()));
         view->ensureVisible(item, 50, 50);
-        action = command.value(QStringLiteral("itemaction")).toString();
-        if (action != QLatin1String("click") && action != QLatin1String("doubleclick"))
-            return makeErrorResult(QStringLiteral("MissingItemAction"), QStringLiteral("itemaction %1 unknown").arg(action));
-        point = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
+        click.action = command.value(QStringLiteral("itemaction")).toString();
+        if (click.action != QLatin1String("click") && click.action != QLatin1String("doubleclick"))
+            return makeErrorResult(QStringLiteral("MissingItemAction"),
+                                   QStringLiteral("itemaction %1 unknown").arg(click.action));
+        click.point = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
         if (view->scene() && view->scene()->mouseGrabberItem())
             view->scene()->mouseGrabberItem()->ungrabMouse();
-        viewport = view->viewport();
+        click.widget = view->viewport();
         return QtJson::JsonObject();
     });
-    if (!error.isEmpty())
-        return error;
-    playerClick(viewport, point, Qt::LeftButton, action);
-    return QtJson::JsonObject();
+    return playerClick(error, click, Qt::LeftButton);
 }
 
 QtJson::JsonObject Player::desktop_screenshot(QtJson::JsonObject)

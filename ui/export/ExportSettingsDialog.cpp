@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QUndoStack>
 
+#include <type_traits>
+
 using Project::Export::Format;
 using Project::Export::FormatJPEG;
 using Project::Export::FormatPNG;
@@ -72,14 +74,7 @@ ExportSettingsDialog::ExportSettingsDialog(Project::Project *project, QWidget *p
     ExportFormatOptions::fillPngCompression(m_inputPngCompression);
     m_inputPngCompression->setInitialValue(QVariant::fromValue(FormatPNG::Default));
 
-    if (auto *jpeg = qobject_cast<FormatJPEG *>(copy)) {
-        m_inputQuality->setValue(jpeg->quality());
-        m_inputProgressive->setChecked(jpeg->progressive());
-        m_inputSaveForWeb->setChecked(jpeg->saveForWeb());
-    } else if (auto *png = qobject_cast<FormatPNG *>(copy)) {
-        m_inputIncludeTransparency->setChecked(png->includeTransparency());
-        m_inputPngCompression->setCurrentValue(QVariant::fromValue(png->compressionFormat()));
-    }
+    showFormatSettings(copy);
     showRowsFor(copy->type());
 
     for (QWidget *widget : std::initializer_list<QWidget *>{m_inputFormat, m_inputQuality, m_inputEmbeddedColorProfile,
@@ -111,6 +106,29 @@ ExportSettingsDialog::~ExportSettingsDialog()
     delete m_frame;
 }
 
+template <typename Input>
+Input *ExportSettingsDialog::addRow(int row, const char *inputName, const char *labelName, const QString &text,
+                                   const char *qaid, const QString &labelTip, const QString &inputTip)
+{
+    auto *input = new Input(m_frame->contents);
+    input->setObjectName(QString::fromLatin1(inputName));
+    // Check boxes keep their own focus policy; they get the height of the other inputs.
+    if (std::is_same<Input, CheckBox>::value)
+        input->setMinimumHeight(26);
+    else
+        input->setFocusPolicy(Qt::StrongFocus);
+    auto *label = new QLabel(text, m_frame->contents);
+    label->setObjectName(QString::fromLatin1(labelName));
+    label->setProperty("type", QStringLiteral("tlpropertylabel"));
+    label->setToolTip(labelTip);
+    input->setToolTip(inputTip.isEmpty() ? labelTip : inputTip);
+    input->setProperty("qaid", QStringLiteral("export-settings__") + QLatin1String(qaid));
+    m_grid->addWidget(label, row, 0);
+    m_grid->addWidget(input, row, 1);
+    m_rows[row] = qMakePair(label, input);
+    return input;
+}
+
 void ExportSettingsDialog::buildForm()
 {
     setObjectName(QStringLiteral("ExportSettingsDialog"));
@@ -127,66 +145,31 @@ void ExportSettingsDialog::buildForm()
     m_grid->setSpacing(5);
 
     m_rows.resize(7);
-    m_inputFormat = new DropdownBox(m_frame->contents);
-    m_inputFormat->setObjectName(QStringLiteral("inputFormat"));
-    m_inputFormat->setFocusPolicy(Qt::StrongFocus);
-    const QString formatTip = tr("The file format for the exported image.");
-    addRow(SettingsFormat, QStringLiteral("labelFormat"), tr("Format"), m_inputFormat, QStringLiteral("format"), formatTip, formatTip);
-    m_inputQuality = new IntSliderSpinBox(m_frame->contents);
-    m_inputQuality->setObjectName(QStringLiteral("inputQuality"));
-    m_inputQuality->setFocusPolicy(Qt::StrongFocus);
-    const QString qualityTip = tr("The quality of the exported JPEG, which directly affects the image\u2019s file size.");
-    addRow(SettingsQuality, QStringLiteral("labelQuality"), tr("Quality"), m_inputQuality, QStringLiteral("quality"), qualityTip, qualityTip);
-    m_inputEmbeddedColorProfile = new DropdownBox(m_frame->contents);
-    m_inputEmbeddedColorProfile->setObjectName(QStringLiteral("inputEmbeddedColorProfile"));
-    m_inputEmbeddedColorProfile->setFocusPolicy(Qt::StrongFocus);
-    addRow(SettingsProfile, QStringLiteral("labelColorProfile"), tr("Embedded color profile"), m_inputEmbeddedColorProfile,
-           QStringLiteral("color-profile"), tr("Embeds a color profile into the exported image."), tr("The embedded color profile."));
-    m_inputProgressive = new CheckBox(m_frame->contents);
-    m_inputProgressive->setObjectName(QStringLiteral("inputProgressive"));
-    m_inputProgressive->setMinimumHeight(26);
-    const QString progressiveTip = tr("Whether the image is exported as a progressive JPEG.");
-    addRow(SettingsProgressive, QStringLiteral("labelProgressive"), tr("Progressive"), m_inputProgressive,
-           QStringLiteral("progressive"), progressiveTip, progressiveTip);
-    m_inputSaveForWeb = new CheckBox(m_frame->contents);
-    m_inputSaveForWeb->setObjectName(QStringLiteral("inputSaveForWeb"));
-    m_inputSaveForWeb->setMinimumHeight(26);
-    const QString webTip = tr("Removes metadata to allow better use on the web.");
-    addRow(SettingsSaveForWeb, QStringLiteral("labelSaveForWeb"), tr("Save for web"), m_inputSaveForWeb,
-           QStringLiteral("save-for-web"), webTip, webTip);
-    m_inputIncludeTransparency = new CheckBox(m_frame->contents);
-    m_inputIncludeTransparency->setObjectName(QStringLiteral("inputIncludeTransparency"));
-    m_inputIncludeTransparency->setMinimumHeight(26);
-    const QString transparencyTip = tr("Whether the exported PNG includes transparency.");
-    addRow(SettingsTransparency, QStringLiteral("label"), tr("Include transparency"), m_inputIncludeTransparency,
-           QStringLiteral("transparency"), transparencyTip, transparencyTip);
-    m_inputPngCompression = new DropdownBox(m_frame->contents);
-    m_inputPngCompression->setObjectName(QStringLiteral("inputPngCompression"));
-    m_inputPngCompression->setFocusPolicy(Qt::StrongFocus);
-    const QString compressionTip =
-        tr("The level of compression when exporting. Note the higher the compression, the longer it will take to export.");
-    addRow(SettingsCompression, QStringLiteral("labelPngCompression"), tr("Compression"), m_inputPngCompression,
-           QStringLiteral("compression"), compressionTip, compressionTip);
+    m_inputFormat = addRow<DropdownBox>(SettingsFormat, "inputFormat", "labelFormat", tr("Format"), "format",
+                                        tr("The file format for the exported image."));
+    m_inputQuality = addRow<IntSliderSpinBox>(
+        SettingsQuality, "inputQuality", "labelQuality", tr("Quality"), "quality",
+        tr("The quality of the exported JPEG, which directly affects the image\u2019s file size."));
+    m_inputEmbeddedColorProfile =
+        addRow<DropdownBox>(SettingsProfile, "inputEmbeddedColorProfile", "labelColorProfile", tr("Embedded color profile"),
+                            "color-profile", tr("Embeds a color profile into the exported image."),
+                            tr("The embedded color profile."));
+    m_inputProgressive = addRow<CheckBox>(SettingsProgressive, "inputProgressive", "labelProgressive", tr("Progressive"),
+                                          "progressive", tr("Whether the image is exported as a progressive JPEG."));
+    m_inputSaveForWeb = addRow<CheckBox>(SettingsSaveForWeb, "inputSaveForWeb", "labelSaveForWeb", tr("Save for web"),
+                                         "save-for-web", tr("Removes metadata to allow better use on the web."));
+    m_inputIncludeTransparency =
+        addRow<CheckBox>(SettingsTransparency, "inputIncludeTransparency", "label", tr("Include transparency"),
+                         "transparency", tr("Whether the exported PNG includes transparency."));
+    m_inputPngCompression = addRow<DropdownBox>(
+        SettingsCompression, "inputPngCompression", "labelPngCompression", tr("Compression"), "compression",
+        tr("The level of compression when exporting. Note the higher the compression, the longer it will take to export."));
 
     m_cancelButton = m_frame->addFooterButton(QStringLiteral("cancelButton"), tr("Cancel"));
     m_cancelButton->setProperty("qaid", QStringLiteral("export-settings__cancel"));
     m_applyButton = m_frame->addFooterButton(QStringLiteral("applyButton"), tr("Apply"), true);
     m_applyButton->setProperty("qaid", QStringLiteral("export-settings__apply"));
     m_applyButton->setFocusPolicy(Qt::StrongFocus);
-}
-
-void ExportSettingsDialog::addRow(int row, const QString &labelName, const QString &text, QWidget *input,
-                                  const QString &qaid, const QString &labelTip, const QString &inputTip)
-{
-    auto *label = new QLabel(text, m_frame->contents);
-    label->setObjectName(labelName);
-    label->setProperty("type", QStringLiteral("tlpropertylabel"));
-    label->setToolTip(labelTip);
-    input->setToolTip(inputTip);
-    input->setProperty("qaid", QStringLiteral("export-settings__") + qaid);
-    m_grid->addWidget(label, row, 0);
-    m_grid->addWidget(input, row, 1);
-    m_rows[row] = qMakePair(label, input);
 }
 
 QPushButton *ExportSettingsDialog::closeButton() const
@@ -216,6 +199,18 @@ void ExportSettingsDialog::showRowsFor(Format::Type type)
     resize(sizeHint());
 }
 
+void ExportSettingsDialog::showFormatSettings(Format *format)
+{
+    if (auto *jpeg = qobject_cast<FormatJPEG *>(format)) {
+        m_inputQuality->setValue(jpeg->quality());
+        m_inputProgressive->setChecked(jpeg->progressive());
+        m_inputSaveForWeb->setChecked(jpeg->saveForWeb());
+    } else if (auto *png = qobject_cast<FormatPNG *>(format)) {
+        m_inputIncludeTransparency->setChecked(png->includeTransparency());
+        m_inputPngCompression->setCurrentValue(QVariant::fromValue(png->compressionFormat()));
+    }
+}
+
 void ExportSettingsDialog::replaceWorkingFormat(Format *format)
 {
     // A copy that was replaced before Apply is nobody's: the dialog frees it.
@@ -236,14 +231,7 @@ void ExportSettingsDialog::setFormat(Format::Type format)
                                   m_inputPngCompression, m_inputEmbeddedColorProfile};
     for (QObject *input : inputs)
         input->blockSignals(true);
-    if (auto *jpeg = qobject_cast<FormatJPEG *>(created)) {
-        m_inputQuality->setValue(jpeg->quality());
-        m_inputProgressive->setChecked(jpeg->progressive());
-        m_inputSaveForWeb->setChecked(jpeg->saveForWeb());
-    } else if (auto *png = qobject_cast<FormatPNG *>(created)) {
-        m_inputIncludeTransparency->setChecked(png->includeTransparency());
-        m_inputPngCompression->setCurrentValue(QVariant::fromValue(png->compressionFormat()));
-    }
+    showFormatSettings(created);
     ExportFormatOptions::selectColorProfile(m_inputEmbeddedColorProfile, created->embeddedColorProfile());
     for (QObject *input : inputs)
         input->blockSignals(false);

@@ -63,10 +63,15 @@ protected:
 
 private:
     void buildForm();
-    void addRow(int row, const QString &labelName, const QString &text, QWidget *input, const QString &qaid,
-                const QString &labelTip, const QString &inputTip);
+    // Adds a row of the grid: the label and a new input of the given kind; the input's tip is the
+    // label's unless one of its own is given.
+    template <typename Input>
+    Input *addRow(int row, const char *inputName, const char *labelName, const QString &text, const char *qaid,
+                  const QString &labelTip, const QString &inputTip = QString());
     void setRowShown(int row, bool shown);
     void showRowsFor(Project::Export::Format::Type type);
+    // Puts the JPEG or PNG settings of the format into their inputs.
+    void showFormatSettings(Project::Export::Format *format);
     void replaceWorkingFormat(Project::Export::Format *format);
 
     QPointer<Project::Project> m_project;

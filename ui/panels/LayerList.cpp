@@ -606,21 +606,29 @@ void LayerList::dropImage(const QVariant &imageData)
     emit imageDropped(path);
 }
 
+Project::Layer *LayerList::dropTargetLayer(QDropEvent *event) const
+{
+    return m_project ? layerAt(m_proxy->mapToSource(indexAt(event->pos()))) : nullptr;
+}
+
+bool LayerList::acceptCopyOrMove(QDropEvent *event)
+{
+    const Qt::DropAction action = event->proposedAction();
+    if (action != Qt::CopyAction && action != Qt::MoveAction)
+        return false;
+    event->acceptProposedAction();
+    return true;
+}
+
 void LayerList::dropMask(QDropEvent *event)
 {
-    if (!m_project)
-        return;
-    Project::Layer *layer = layerAt(m_proxy->mapToSource(indexAt(event->pos())));
+    Project::Layer *layer = dropTargetLayer(event);
     if (!layer)
         return;
     QUuid id;
     std::unique_ptr<Project::Masks::Mask> mask(MaskList::maskFromDragPayload(event->mimeData()->data(App::maskMimeType), &id));
-    if (!mask || layer->hasMask(id))
+    if (!mask || layer->hasMask(id) || !acceptCopyOrMove(event))
         return;
-    const Qt::DropAction action = event->proposedAction();
-    if (action != Qt::CopyAction && action != Qt::MoveAction)
-        return;
-    event->acceptProposedAction();
     const QString name = mask->name();
     DragMoveMacro::pushDropped(event, m_project->undoStack(), new Project::Commands::MaskAdd(layer, mask.release(), 0),
                                name, layer->name());
@@ -628,20 +636,14 @@ void LayerList::dropMask(QDropEvent *event)
 
 void LayerList::dropEffect(QDropEvent *event)
 {
-    if (!m_project)
-        return;
-    Project::Layer *layer = layerAt(m_proxy->mapToSource(indexAt(event->pos())));
+    Project::Layer *layer = dropTargetLayer(event);
     if (!layer)
         return;
     QUuid id;
     std::unique_ptr<Project::Effects::Effect> effect(
         EffectList::effectFromDragPayload(event->mimeData()->data(App::effectMimeType), &id));
-    if (!effect || layer->hasEffect(id))
+    if (!effect || layer->hasEffect(id) || !acceptCopyOrMove(event))
         return;
-    const Qt::DropAction action = event->proposedAction();
-    if (action != Qt::CopyAction && action != Qt::MoveAction)
-        return;
-    event->acceptProposedAction();
     const QString name = effect->name();
     DragMoveMacro::pushDropped(event, m_project->undoStack(), new Project::Commands::EffectAdd(layer, effect.release(), 0),
                                name, layer->name());

@@ -91,6 +91,10 @@ private:
     void buildContextMenu();
     QList<Project::Layer *> selectedLayers() const;
     void setPropertyOfSelected(const QString &macroText, const char *property, bool value);
+    // The layer under the drop; null without a project or a layer there.
+    Project::Layer *dropTargetLayer(QDropEvent *event) const;
+    // Accepts the drop when it copies or moves; false for any other action.
+    static bool acceptCopyOrMove(QDropEvent *event);
     void dropMask(QDropEvent *event);
     void dropEffect(QDropEvent *event);
     void dropImage(const QVariant &imageData);

@@ -12,7 +12,10 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
-LayerPropertyPanel::LayerPropertyPanel(QWidget *parent) : SidePanel(SidePanel::Activation::OnChange, parent) {}
+LayerPropertyPanel::LayerPropertyPanel(HiddenInFocusChain hiddenInFocusChain, QWidget *parent)
+    : SidePanel(SidePanel::Activation::OnChange, parent), m_hiddenInFocusChain(hiddenInFocusChain)
+{
+}
 
 PanelHeader *LayerPropertyPanel::buildFrame(const QString &heading, const char *rootLayoutName,
                                             const char *resetButtonName, const QString &resetToolTip,
@@ -58,7 +61,7 @@ void LayerPropertyPanel::pushLayerProperty(Project::Layer *layer, const char *pr
         new Project::Commands::LayerPropertyChange(layer, QString::fromLatin1(property), value, closing));
 }
 
-bool LayerPropertyPanel::focusChainNeighbour(bool next, bool skipHidden)
+bool LayerPropertyPanel::focusNextPrevChild(bool next)
 {
     QWidget *focus = focusWidget();
     int position = -1;
@@ -69,7 +72,7 @@ bool LayerPropertyPanel::focusChainNeighbour(bool next, bool skipHidden)
     const int step = next ? 1 : -1;
     for (int i = position + step; i >= 0 && i < m_focusChain.size(); i += step) {
         QWidget *candidate = m_focusChain.at(i);
-        if (!skipHidden || candidate->isVisible()) {
+        if (m_hiddenInFocusChain == HiddenInFocusChain::Taken || candidate->isVisible()) {
             candidate->setFocus(Qt::OtherFocusReason);
             return true;
         }

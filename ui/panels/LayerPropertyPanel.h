@@ -25,7 +25,10 @@ class LayerPropertyPanel : public SidePanel
     Q_OBJECT
 
 protected:
-    explicit LayerPropertyPanel(QWidget *parent);
+    // Whether Tab passes over hidden widgets of the focus chain or gives them the focus.
+    enum class HiddenInFocusChain { Skipped, Taken };
+
+    LayerPropertyPanel(HiddenInFocusChain hiddenInFocusChain, QWidget *parent);
 
     // Lays out the header (heading, fold toggle and the reset button) above the contents box; the
     // names are the object names of the layouts and of the reset button.
@@ -35,9 +38,8 @@ protected:
     // arrive while the panel is being destroyed.
     void pushLayerProperty(Project::Layer *layer, const char *property, const QVariant &value, bool closing);
     // Moves the focus to the neighbour in the focus chain of the widget holding it (or of its parent or
-    // grandparent, for the inner fields of compound inputs); with skipHidden, hidden ones are passed over.
-    bool focusChainNeighbour(bool next, bool skipHidden);
-
+    // grandparent, for the inner fields of compound inputs).
+    bool focusNextPrevChild(bool next) override;
     void activationStarted() override;
     void activationEnded() override;
 
@@ -59,4 +61,6 @@ protected:
 
 private:
     void setContentsType(const QString &type);
+
+    const HiddenInFocusChain m_hiddenInFocusChain;
 };

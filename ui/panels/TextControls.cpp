@@ -41,7 +41,7 @@ const QColor defaultTextColor(Qt::white);
 
 } // namespace
 
-TextControls::TextControls(QWidget *parent) : LayerPropertyPanel(parent)
+TextControls::TextControls(QWidget *parent) : LayerPropertyPanel(HiddenInFocusChain::Taken, parent)
 {
     LOG_INFO(textControlsLog) << "TextControls()";
     registerPanelResources();
@@ -589,9 +589,4 @@ bool TextControls::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return SidePanel::eventFilter(watched, event);
-}
-
-bool TextControls::focusNextPrevChild(bool next)
-{
-    return focusChainNeighbour(next, false);
 }

@@ -61,9 +61,6 @@ protected slots:
     void textBoxSizeChanged(const QVector2D &newSize);
     void updateLayout();
 
-protected:
-    bool focusNextPrevChild(bool next) override;
-
 private:
     void buildForm();
     void connectControls();

@@ -118,7 +118,7 @@ const QColor defaultSolidColor(255, 255, 255, 255);
 
 } // namespace
 
-TransformControls::TransformControls(QWidget *parent) : LayerPropertyPanel(parent)
+TransformControls::TransformControls(QWidget *parent) : LayerPropertyPanel(HiddenInFocusChain::Skipped, parent)
 {
     LOG_INFO(transformControlsLog) << "TransformControls()";
     registerPanelResources();
@@ -529,11 +529,6 @@ void TransformControls::updateLayout()
                                m_flipContainer})
         container->layout()->setSpacing(panelSize(0.375));
     m_resetButton->setIconSize(QSize(panelSize(0.75), panelSize(0.75)));
-}
-
-bool TransformControls::focusNextPrevChild(bool next)
-{
-    return focusChainNeighbour(next, true);
 }
 
 bool TransformControls::eventFilter(QObject *watched, QEvent *event)

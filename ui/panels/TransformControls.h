@@ -67,9 +67,6 @@ public slots:
     void hideRow(int rowIndex);
     void updateLayout();
 
-protected:
-    bool focusNextPrevChild(bool next) override;
-
 private:
     void buildForm();
     void connectControls();
