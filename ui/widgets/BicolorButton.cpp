@@ -2,9 +2,9 @@
 
 #include "project/ColorManagement.h"
 #include "ui/widgets/ColorExplorer.h"
+#include "ui/widgets/DiagonalSwatch.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleOption>
 
 #include <cmath>
@@ -40,18 +40,8 @@ void BicolorButton::paintEvent(QPaintEvent *event)
         }
         const QPoint displayPoint = mapToGlobal(QPoint(0, 0));
         const int intent = ColorExplorer::currentRenderingIntent();
-        QPainterPath upperLeft;
-        upperLeft.moveTo(r.bottomLeft());
-        upperLeft.lineTo(r.topLeft());
-        upperLeft.lineTo(r.topRight());
-        upperLeft.closeSubpath();
-        QPainterPath lowerRight;
-        lowerRight.moveTo(r.bottomLeft());
-        lowerRight.lineTo(r.topRight());
-        lowerRight.lineTo(r.bottomRight());
-        lowerRight.closeSubpath();
-        painter.fillPath(upperLeft, ColorManagement::toDisplayColor(m_firstColor, displayPoint, intent));
-        painter.fillPath(lowerRight, ColorManagement::toDisplayColor(m_secondColor, displayPoint, intent));
+        DiagonalSwatch::fill(painter, r, ColorManagement::toDisplayColor(m_firstColor, displayPoint, intent),
+                             ColorManagement::toDisplayColor(m_secondColor, displayPoint, intent));
     }
     QStyleOption option;
     option.initFrom(this);

@@ -5,11 +5,11 @@
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/ColorExplorer.h"
 #include "ui/widgets/ColorPicker.h"
+#include "ui/widgets/DiagonalSwatch.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStyleOption>
 
 #include <cmath>
@@ -172,22 +172,10 @@ void ColorPickerWell::paintEvent(QPaintEvent *event)
             ColorManagement::toDisplayColor(m_color, mapToGlobal(QPoint(0, 0)), ColorExplorer::currentRenderingIntent());
         QColor opaque = display;
         opaque.setAlpha(255);
-        if (m_includeAlpha) {
-            QPainterPath upperLeft;
-            upperLeft.moveTo(r.bottomLeft());
-            upperLeft.lineTo(r.topLeft());
-            upperLeft.lineTo(r.topRight());
-            upperLeft.closeSubpath();
-            QPainterPath lowerRight;
-            lowerRight.moveTo(r.bottomLeft());
-            lowerRight.lineTo(r.topRight());
-            lowerRight.lineTo(r.bottomRight());
-            lowerRight.closeSubpath();
-            painter.fillPath(upperLeft, opaque);
-            painter.fillPath(lowerRight, display);
-        } else {
+        if (m_includeAlpha)
+            DiagonalSwatch::fill(painter, r, opaque, display);
+        else
             painter.fillRect(r, opaque);
-        }
     }
     QStyleOption option;
     option.initFrom(this);
