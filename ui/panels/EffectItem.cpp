@@ -78,7 +78,7 @@ constexpr int effectItemModifierFlags = Qt::AltModifier | Qt::ShiftModifier | Qt
 } // namespace
 
 EffectItem::EffectItem(Project::Project *project, Project::Effects::Effect *effect, QWidget *parent)
-    : WidgetListItem(parent)
+    : PropertyRowItem(parent)
     , m_project(project)
     , m_effect(effect)
 {
@@ -100,7 +100,7 @@ EffectItem::EffectItem(Project::Project *project, Project::Effects::Effect *effe
     m_activeToggle->setChecked(effect->isActive());
     connect(m_activeToggle, &QCheckBox::toggled, this, &EffectItem::toggleEffectActive);
     connect(effect, &Project::Effects::Effect::activeToggled, this, &EffectItem::toggleEffectActive);
-    connect(m_contentsToggle, &QPushButton::toggled, this, &EffectItem::toggleEffectProperties);
+    connect(contentsToggle(), &QPushButton::toggled, this, &EffectItem::toggleEffectProperties);
 
     setAcceptDrops(true);
     m_maskDropIndicator->hide();
@@ -130,7 +130,7 @@ EffectItem::EffectItem(Project::Project *project, Project::Effects::Effect *effe
     updateLayout();
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &EffectItem::updateLayout);
 
-    m_focusList << this << m_activeToggle << m_contentsToggle << m_auto << m_presets << m_reset << m_mask << m_maskDisplay << m_masksList;
+    focusList() << this << m_activeToggle << contentsToggle() << m_auto << m_presets << m_reset << m_mask << m_maskDisplay << m_masksList;
     generatePropertyControls();
 
     connect(effect, &Project::Effects::Effect::valueChanged, this, &EffectItem::toggleResetButton);
@@ -152,44 +152,28 @@ void EffectItem::buildForm()
         setObjectName(QStringLiteral("EffectItem"));
     resize(316, 64);
 
-    auto *verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setSpacing(0);
-    verticalLayout->setContentsMargins(0, 1, 0, 1);
+    QVBoxLayout *verticalLayout = buildRowLayout(0, QMargins(0, 1, 0, 1));
 
-    m_header = new QWidget(this);
-    m_header->setObjectName(QStringLiteral("header"));
-    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_header->setMinimumSize(0, 32);
-    m_header->setMaximumSize(16777215, 32);
-    m_headerLayout = new QHBoxLayout(m_header);
-    m_headerLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    m_headerLayout->setSpacing(5);
-    m_headerLayout->setContentsMargins(10, 0, 10, 0);
+    QHBoxLayout *headerLayout = buildHeader(5);
+    QWidget *header = headerLayout->parentWidget();
+    headerLayout->setContentsMargins(10, 0, 10, 0);
 
-    m_activeToggle = new VisibilityButton(m_header);
+    m_activeToggle = new VisibilityButton(header);
     m_activeToggle->setObjectName(QStringLiteral("activeToggle"));
     m_activeToggle->setChecked(true);
     m_activeToggle->setToolTip(tr("Toggle effect on/off"));
-    m_headerLayout->addWidget(m_activeToggle);
+    headerLayout->addWidget(m_activeToggle);
 
-    m_contentsToggle = new ToggleButton(m_header);
-    m_contentsToggle->setObjectName(QStringLiteral("contentsToggle"));
-    m_contentsToggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_contentsToggle->setCheckable(true);
-    m_contentsToggle->setChecked(true);
-    m_contentsToggle->setAutoDefault(true);
-    m_contentsToggle->setToolTip(QString());
-    m_headerLayout->addWidget(m_contentsToggle);
+    buildContentsToggle()->setAutoDefault(true);
 
-    m_effectName = new ElidedLabel(m_header);
+    m_effectName = new ElidedLabel(header);
     m_effectName->setObjectName(QStringLiteral("effectName"));
     m_effectName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_effectName->setText(QStringLiteral("Name"));
     m_effectName->setProperty("qaid", QStringLiteral("effect-item__name"));
-    m_headerLayout->addWidget(m_effectName);
+    headerLayout->addWidget(m_effectName);
 
-    m_effectTools = new QWidget(m_header);
+    m_effectTools = new QWidget(header);
     m_effectTools->setObjectName(QStringLiteral("effectTools"));
     m_effectTools->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_toolsLayout = new QHBoxLayout(m_effectTools);
@@ -221,8 +205,8 @@ void EffectItem::buildForm()
     m_maskDisplay->setToolTip(tr("Mask display mode"));
     for (QPushButton *button : {m_auto, m_presets, m_reset, m_mask, m_maskDisplay})
         m_toolsLayout->addWidget(button);
-    m_headerLayout->addWidget(m_effectTools);
-    verticalLayout->addWidget(m_header);
+    headerLayout->addWidget(m_effectTools);
+    verticalLayout->addWidget(header);
 
     m_masksContainer = new QWidget(this);
     m_masksContainer->setObjectName(QStringLiteral("masksContainer"));
@@ -242,19 +226,9 @@ void EffectItem::buildForm()
     masksLayout->addWidget(m_masksList);
     verticalLayout->addWidget(m_masksContainer);
 
-    m_effectProperties = new QWidget(this);
-    m_effectProperties->setObjectName(QStringLiteral("effectProperties"));
-    m_effectProperties->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_propertiesOuterLayout = new QVBoxLayout(m_effectProperties);
-    m_propertiesOuterLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    m_propertiesOuterLayout->setSpacing(0);
-    m_propertiesOuterLayout->setContentsMargins(8, 0, 10, 8);
-    m_propertiesLayout = new QGridLayout();
-    m_propertiesLayout->setObjectName(QStringLiteral("effectPropertiesLayout"));
-    m_propertiesLayout->setSpacing(5);
-    m_propertiesLayout->setContentsMargins(0, 0, 0, 0);
-    m_propertiesOuterLayout->addLayout(m_propertiesLayout);
-    verticalLayout->addWidget(m_effectProperties);
+    QWidget *properties = buildPropertiesArea(QStringLiteral("effectProperties"), QStringLiteral("effectPropertiesLayout"));
+    properties->layout()->setContentsMargins(8, 0, 10, 8);
+    verticalLayout->addWidget(properties);
 }
 
 QUuid EffectItem::uuid() const
@@ -355,10 +329,8 @@ void EffectItem::toggleEffectActive(bool newState)
 {
     if (m_effect && m_project && newState != m_effect->isActive())
         m_project->undoStack()->push(new Project::Commands::EffectToggle(m_effect, true));
-    const bool blocked = m_activeToggle->blockSignals(true);
-    m_activeToggle->setChecked(newState);
-    m_activeToggle->blockSignals(blocked);
-    m_effectProperties->setEnabled(newState);
+    setCheckedSilently(m_activeToggle, newState);
+    propertiesArea()->setEnabled(newState);
     m_effectName->setEnabled(newState);
 }
 
@@ -366,10 +338,7 @@ void EffectItem::toggleEffectProperties(bool newState)
 {
     if (m_effect && newState != m_effect->isExpanded())
         m_effect->setExpanded(newState);
-    const bool blocked = m_contentsToggle->blockSignals(true);
-    m_contentsToggle->setChecked(newState);
-    m_contentsToggle->blockSignals(blocked);
-    m_effectProperties->setVisible(newState);
+    showProperties(newState);
     m_masksList->setVisible(newState && m_masksList->count() > 0);
     emit sizeChanged();
 }
@@ -429,16 +398,6 @@ void EffectItem::resetValues()
         m_project->undoStack()->push(new Project::Commands::EffectReset(m_effect, true));
 }
 
-void EffectItem::changingValue(const QString &propertyName, const QVariant &newValue)
-{
-    pushValue(propertyName, newValue, false);
-}
-
-void EffectItem::changedValue(const QString &propertyName, const QVariant &newValue)
-{
-    pushValue(propertyName, newValue, true);
-}
-
 void EffectItem::pushValue(const QString &propertyName, const QVariant &newValue, bool closing)
 {
     if (!m_effect || !m_project)
@@ -471,16 +430,9 @@ void EffectItem::syncStateToPlugin()
 
 void EffectItem::updateLayout()
 {
-    const std::shared_ptr<StyleHelper> styleHelper = StyleHelper::shared();
-    auto unit = [&styleHelper](double units) { return int(styleHelper->size(units)); };
-    m_headerLayout->setContentsMargins(unit(0.6875), 0, unit(0.6875), 0);
-    m_masksList->setContentsMargins(0, unit(0.3125), 0, unit(0.3125));
-    m_toolsLayout->setSpacing(unit(0.375));
-    m_propertiesOuterLayout->setContentsMargins(unit(0.8), 0, unit(0.8), unit(0.625));
-    m_propertiesLayout->setContentsMargins(0, 0, 0, 0);
-    const QSize icon(unit(0.75), unit(0.75));
-    for (QPushButton *button : {m_auto, m_mask, m_maskDisplay, m_presets, m_reset})
-        button->setIconSize(icon);
+    updateRowLayout(m_toolsLayout, {m_auto, m_mask, m_maskDisplay, m_presets, m_reset}, 0.625);
+    const int masksMargin = int(StyleHelper::shared()->size(0.3125));
+    m_masksList->setContentsMargins(0, masksMargin, 0, masksMargin);
 }
 
 void EffectItem::clearModifierFlags()
@@ -569,12 +521,4 @@ void EffectItem::dropEvent(QDropEvent *event)
     mask->setSelected(true);
     DragMoveMacro::pushDropped(event, m_project->undoStack(), new Project::Commands::MaskAdd(m_effect, mask, 0),
                                mask->name(), m_effect->displayName());
-}
-
-bool EffectItem::focusNextPrevChild(bool next)
-{
-    QWidget *from = focusWidget();
-    if (!from && hasFocus())
-        from = this;
-    return from && m_focusList.step(next, from);
 }

@@ -1,20 +1,16 @@
 #pragma once
 
 #include "project/effects/EffectPropertyInfo.h"
-#include "ui/widgets/TabChain.h"
-#include "ui/widgets/WidgetListItem.h"
+#include "ui/panels/PropertyRowItem.h"
 
 #include <QPointer>
 #include <QVariant>
 
 class ElidedLabel;
 class MaskList;
-class QGridLayout;
 class QHBoxLayout;
 class QMenu;
 class QPushButton;
-class QVBoxLayout;
-class ToggleButton;
 class VisibilityButton;
 
 namespace Project {
@@ -28,7 +24,7 @@ class Effect;
 // automatic mode, presets, reset, add-mask and mask display buttons), the effect's own mask list
 // and one editor per property its plug-in declares. Every edit is an undo command; the row follows
 // the effect's signals and hands the effect's values to its plug-in after every change.
-class EffectItem : public WidgetListItem
+class EffectItem : public PropertyRowItem
 {
     Q_OBJECT
 
@@ -60,8 +56,6 @@ public slots:
     void applyPreset();
     void toggleResetButton();
     void resetValues();
-    void changingValue(const QString &propertyName, const QVariant &newValue);
-    void changedValue(const QString &propertyName, const QVariant &newValue);
     void syncStateToPlugin();
     void updateLayout();
 
@@ -74,13 +68,12 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
     void focusOutEvent(QFocusEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void buildForm();
-    void pushValue(const QString &propertyName, const QVariant &newValue, bool closing);
+    void pushValue(const QString &propertyName, const QVariant &newValue, bool closing) override;
     void clearModifierFlags();
     void showMenuUnder(QMenu *menu, QPushButton *button);
 
@@ -123,13 +116,9 @@ private:
     // The property of the live edit whose final value is still to come.
     QString m_liveProperty;
     int m_heldModifierFlags = 0;
-    TabChain m_focusList{TabChain::VisibleAndEnabled, 2, TabChain::HandOn};
     QPointer<QMenu> m_presetsMenu;
 
-    QWidget *m_header = nullptr;
-    QHBoxLayout *m_headerLayout = nullptr;
     VisibilityButton *m_activeToggle = nullptr;
-    ToggleButton *m_contentsToggle = nullptr;
     ElidedLabel *m_effectName = nullptr;
     QWidget *m_effectTools = nullptr;
     QHBoxLayout *m_toolsLayout = nullptr;
@@ -141,7 +130,4 @@ private:
     QWidget *m_masksContainer = nullptr;
     QWidget *m_maskDropIndicator = nullptr;
     MaskList *m_masksList = nullptr;
-    QWidget *m_effectProperties = nullptr;
-    QVBoxLayout *m_propertiesOuterLayout = nullptr;
-    QGridLayout *m_propertiesLayout = nullptr;
 };

@@ -116,7 +116,7 @@ void EffectItem::generatePropertyControls()
 
 int EffectItem::placeEditor(const EffectPropertyInfo &info, QWidget *editor, QWidget *toolTipTarget)
 {
-    const int row = m_propertiesLayout->rowCount();
+    const int row = propertiesLayout()->rowCount();
     // The control itself carries the property's name as its automation id.
     (toolTipTarget ? toolTipTarget : editor)->setProperty("qaid", info.name);
     if (!info.label.isEmpty()) {
@@ -129,22 +129,22 @@ int EffectItem::placeEditor(const EffectPropertyInfo &info, QWidget *editor, QWi
             if (toolTipTarget)
                 toolTipTarget->setToolTip(info.tooltip);
         }
-        m_propertiesLayout->addWidget(label, row, 0);
-        m_propertiesLayout->addWidget(editor, row, 1);
+        propertiesLayout()->addWidget(label, row, 0);
+        propertiesLayout()->addWidget(editor, row, 1);
     } else {
-        m_propertiesLayout->addWidget(editor, row, 0, 1, 2);
+        propertiesLayout()->addWidget(editor, row, 0, 1, 2);
     }
     return row;
 }
 
 void EffectItem::placeSpanning(QWidget *editor)
 {
-    m_propertiesLayout->addWidget(editor, m_propertiesLayout->rowCount(), 0, 1, 2);
+    propertiesLayout()->addWidget(editor, propertiesLayout()->rowCount(), 0, 1, 2);
 }
 
 void EffectItem::followRowVisibility(QWidget *tagged, int row)
 {
-    QGridLayout *grid = m_propertiesLayout;
+    QGridLayout *grid = propertiesLayout();
     connect(m_effect, &Project::Effects::Effect::uiVisibilityChange, grid, [tagged = QPointer<QWidget>(tagged), grid, row](const QString &name, bool visible) {
         if (!tagged || tagged->property("effect-property").toString() != name)
             return;
@@ -219,7 +219,7 @@ void EffectItem::generateTabsControl(EffectPropertyInfo info)
                         value == defaultValue);
     }
     tabs->setValue(info.value.toString());
-    m_focusList << tabs;
+    focusList() << tabs;
     placeSpanning(tabs);
     const QString name = info.name;
     connect(tabs, &TabButtons::selectedChanged, tabs, [this, name](const QString &value) { changedValue(name, value); });
@@ -232,7 +232,7 @@ void EffectItem::generateCheckboxControl(EffectPropertyInfo info)
     auto *box = new CheckBox;
     box->setProperty("effect-property", info.name);
     box->setChecked(info.value.toBool());
-    m_focusList << box;
+    focusList() << box;
     const int row = placeEditor(info, box, box);
     const QString name = info.name;
     connect(box, &CheckBox::toggled, box, [this, name](bool checked) { changedValue(name, checked); });
@@ -258,7 +258,7 @@ void EffectItem::generateDropdownControl(EffectPropertyInfo info)
     if (info.value.isValid())
         effectDropdownShow(box, info.value, true);
     container->setMinimumSize(box->sizeHint());
-    m_focusList << box;
+    focusList() << box;
     const int row = placeEditor(info, container, box);
     const QString name = info.name;
     connect(box, &DropdownBox::valueChanged, box, [this, name](const QVariant &value) { changedValue(name, value); });
@@ -271,7 +271,7 @@ void EffectItem::generateNumberSliderControl(EffectPropertyInfo info)
     auto *slider = new DoubleSliderSpinBox;
     slider->setProperty("effect-property", info.name);
     slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_focusList << slider;
+    focusList() << slider;
     const QVariantMap &config = info.uiConfig;
     if (effectConfigHas(config, "decimals"))
         slider->setDecimals(effectConfigInt(config, "decimals"));
@@ -319,7 +319,7 @@ void EffectItem::generateNumberPairControl(EffectPropertyInfo info)
     pair->setProperty("effect-property", info.name);
     pair->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (DoubleSpinBox *input : pair->inputWidgets())
-        m_focusList << input;
+        focusList() << input;
     auto configure = [pair](const QVariantMap &config, DoubleSpinBoxPair::Side side, bool withToolTip) {
         if (effectConfigHas(config, "min"))
             pair->setMinimum(effectConfigDouble(config, "min"), side);
@@ -393,7 +393,7 @@ void EffectItem::generateNumberControl(EffectPropertyInfo info)
         spin->setBigStep(effectConfigDouble(config, "bigStep"));
     if (info.value.isValid())
         spin->setValue(info.value.toDouble());
-    m_focusList << spin;
+    focusList() << spin;
     const int row = placeEditor(info, spin, nullptr);
     const QString name = info.name;
     connect(spin, &DoubleSpinBox::valueChanged, spin, [this, name](double v) { changedValue(name, v); });
@@ -411,7 +411,7 @@ void EffectItem::generateAngleControl(EffectPropertyInfo info)
         dial->setMaximum(effectConfigInt(info.uiConfig, "max"));
     if (info.value.isValid())
         dial->setValue(info.value.toInt());
-    m_focusList << dial;
+    focusList() << dial;
     const int row = placeEditor(info, dial, dial);
     const QString name = info.name;
     connect(dial, &RotationDialSpinBox::valueChanging, dial, [this, name](int v) { changingValue(name, v); });
@@ -431,7 +431,7 @@ void EffectItem::generateBlendModeControl(EffectPropertyInfo info)
     if (info.value.isValid())
         effectDropdownShow(picker, info.value, true);
     container->setMinimumSize(picker->sizeHint());
-    m_focusList << picker;
+    focusList() << picker;
     const int row = placeEditor(info, container, picker);
     const QString name = info.name;
     connect(picker, &DropdownBox::valueChanged, picker, [this, name](const QVariant &value) { changedValue(name, value); });
@@ -466,7 +466,7 @@ void EffectItem::generateColorPickerWellControl(EffectPropertyInfo info)
     well->setColor(info.value.isValid() ? variantMapToColor(info.value.toMap()) : QColor(), false);
     well->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(well);
-    m_focusList << well;
+    focusList() << well;
     if (!info.uiConfig.isEmpty()) {
         const QString unit = effectConfigText(info.uiConfig, "unit");
         if (!unit.isEmpty())
@@ -507,7 +507,7 @@ void EffectItem::generateColorExplorerButtonControl(EffectPropertyInfo info)
     button->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(button);
     layout->addItem(new QSpacerItem(0, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_focusList << button;
+    focusList() << button;
     const int row = placeEditor(info, container, button);
     const QString name = info.name;
     connect(button, &ColorExplorerButton::valueChanged, button, [this, name](const QColor &c) { changedValue(name, colorToVariantMap(c)); });
@@ -533,7 +533,7 @@ void EffectItem::generateGradientControl(EffectPropertyInfo info)
         editor->setMaxStops(effectConfigInt(info.uiConfig, "maxStops"));
     if (info.value.isValid())
         editor->setValues(info.value.toMap());
-    m_focusList << editor;
+    focusList() << editor;
     placeSpanning(editor);
     const QString name = info.name;
     connect(editor, &GradientEditor::valuesChanging, editor, [this, name](const QVariantMap &v) { changingValue(name, v); });
@@ -550,7 +550,7 @@ void EffectItem::generateSaturationEditorControl(EffectPropertyInfo info)
         editor->setMaxHandles(effectConfigInt(info.uiConfig, "maxHandles"));
     if (info.value.isValid())
         editor->setValues(info.value.toList());
-    m_focusList << editor;
+    focusList() << editor;
     placeSpanning(editor);
     const QString name = info.name;
     connect(editor, &SaturationEditor::valuesChanging, editor, [this, name](const QVariantList &v) { changingValue(name, v); });
@@ -563,7 +563,7 @@ void EffectItem::generateToneColoringEditorControl(EffectPropertyInfo info)
 {
     auto *editor = new ToneColoringEditor(info.value.isValid() ? info.value.toMap() : QVariantMap());
     editor->setProperty("effect-property", info.name);
-    m_focusList << editor;
+    focusList() << editor;
     placeSpanning(editor);
     const QString name = info.name;
     connect(editor, &ToneColoringEditor::valuesChanging, editor, [this, name](const QVariantMap &v) { changingValue(name, v); });
@@ -578,8 +578,8 @@ void EffectItem::generateColorSelectorControl(EffectPropertyInfo info)
     selector->setProperty("effect-property", info.name);
     if (info.value.isValid())
         selector->setValues(info.value.toMap());
-    m_focusList << selector;
-    const int row = m_propertiesLayout->rowCount();
+    focusList() << selector;
+    const int row = propertiesLayout()->rowCount();
     placeSpanning(selector);
     const QString name = info.name;
     connect(selector, &ColorSelector::valuesChanging, selector, [this, name](const QVariantMap &v) { changingValue(name, v); });
@@ -601,7 +601,7 @@ void EffectItem::generateCurvesEditorControl(EffectPropertyInfo info)
         editor->setMaxPointsPerChannel(effectConfigInt(info.uiConfig, "maxPointsPerChannel"));
     if (info.value.isValid())
         editor->setValues(info.value.toMap());
-    m_focusList << editor;
+    focusList() << editor;
     placeSpanning(editor);
     const QString name = info.name;
     connect(editor, &CurvesEditor::pickingColor, editor, [this, name] {
@@ -626,7 +626,7 @@ void EffectItem::generateLevelsEditorControl(EffectPropertyInfo info)
     editor->setProperty("effect-id", m_effect->id());
     if (info.value.isValid())
         editor->setValues(info.value.toMap());
-    m_focusList << editor;
+    focusList() << editor;
     placeSpanning(editor);
     const QString name = info.name;
     connect(editor, &LevelsEditor::pickingColor, editor, [this, name] {
@@ -650,7 +650,7 @@ void EffectItem::generateQuadEditorControl(EffectPropertyInfo info)
     editor->setProperty("effect-property", info.name);
     editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (QWidget *input : editor->inputWidgets())
-        m_focusList << input;
+        focusList() << input;
     std::function<void(const QVariantMap &, QuadEditor::Corner, DoubleSpinBoxPair::Side)> configure;
     configure = [editor, &configure](const QVariantMap &config, QuadEditor::Corner corner, DoubleSpinBoxPair::Side side) {
         if (effectConfigHas(config, "min"))
@@ -693,7 +693,7 @@ void EffectItem::generateQuadEditorControl(EffectPropertyInfo info)
             if (value.contains(corners.at(corner)))
                 editor->setCornerValues(value.value(corners.at(corner)).toMap(), QuadEditor::Corner(corner));
     }
-    const int row = m_propertiesLayout->rowCount();
+    const int row = propertiesLayout()->rowCount();
     placeSpanning(editor);
     const QString name = info.name;
     const QVariantMap defaults = info.defaultValue.toMap();

@@ -8,7 +8,6 @@
 #include "project/commands/MaskPropertyReset.h"
 #include "project/masks/Mask.h"
 #include "ui/panels/PanelResources.h"
-#include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/InlineNameEdit.h"
 #include "ui/widgets/TextValidator.h"
@@ -62,7 +61,7 @@ QPushButton *maskModeButton(QWidget *parent, const QString &objectName, const QS
 } // namespace
 
 MaskItem::MaskItem(Project::Project *project, Project::Maskable *owner, Project::Masks::Mask *mask, QWidget *parent)
-    : WidgetListItem(parent)
+    : PropertyRowItem(parent)
     , m_project(project)
     , m_owner(owner)
     , m_ownerObject(dynamic_cast<QObject *>(owner))
@@ -83,22 +82,22 @@ MaskItem::MaskItem(Project::Project *project, Project::Maskable *owner, Project:
     if (m_mask)
         connect(m_mask, &Project::Masks::Mask::stateChanged, this, &MaskItem::updateControls);
     connect(m_activeToggle, &QCheckBox::toggled, this, &MaskItem::toggleActive);
-    connect(m_contentsToggle, &QPushButton::toggled, this, &MaskItem::togglePropertyControls);
+    connect(contentsToggle(), &QPushButton::toggled, this, &MaskItem::togglePropertyControls);
     connect(m_union, &QPushButton::released, this,
-            [this] { changedProperty(QStringLiteral("mode"), QVariant::fromValue(Project::Masks::Mask::Union)); });
+            [this] { changedValue(QStringLiteral("mode"), QVariant::fromValue(Project::Masks::Mask::Union)); });
     connect(m_subtract, &QPushButton::released, this,
-            [this] { changedProperty(QStringLiteral("mode"), QVariant::fromValue(Project::Masks::Mask::Subtract)); });
+            [this] { changedValue(QStringLiteral("mode"), QVariant::fromValue(Project::Masks::Mask::Subtract)); });
     connect(m_intersect, &QPushButton::released, this,
-            [this] { changedProperty(QStringLiteral("mode"), QVariant::fromValue(Project::Masks::Mask::Intersect)); });
+            [this] { changedValue(QStringLiteral("mode"), QVariant::fromValue(Project::Masks::Mask::Intersect)); });
 
     updateLayout();
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &MaskItem::updateLayout);
 
-    m_focusList << this << m_activeToggle << m_contentsToggle;
+    focusList() << this << m_activeToggle << contentsToggle();
 
     const bool expanded = m_mask && m_mask->expanded();
-    m_contentsToggle->setChecked(expanded);
-    m_maskProperties->setVisible(expanded);
+    contentsToggle()->setChecked(expanded);
+    propertiesArea()->setVisible(expanded);
 
     generatePropertyControls();
 }
@@ -117,39 +116,23 @@ void MaskItem::buildWidgetTree()
     setWindowTitle(QStringLiteral("Form"));
     setProperty("qaid", QStringLiteral("mask-item"));
 
-    auto *verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setSpacing(5);
-    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *verticalLayout = buildRowLayout(5, QMargins(0, 0, 0, 0));
 
-    m_header = new QWidget(this);
-    m_header->setObjectName(QStringLiteral("header"));
-    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_header->setMinimumSize(0, 32);
-    m_header->setMaximumSize(16777215, 32);
-    m_headerLayout = new QHBoxLayout(m_header);
-    m_headerLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    m_headerLayout->setSpacing(0);
+    QHBoxLayout *headerLayout = buildHeader(0);
+    QWidget *header = headerLayout->parentWidget();
 
-    m_activeToggle = new QCheckBox(m_header);
+    m_activeToggle = new QCheckBox(header);
     m_activeToggle->setObjectName(QStringLiteral("activeToggle"));
     m_activeToggle->setChecked(true);
     m_activeToggle->setToolTip(tr("Toggle mask on/off"));
     m_activeToggle->setProperty("type", QStringLiteral("tlvisibility-dark"));
     m_activeToggle->setProperty("qaid", QStringLiteral("mask-item__active"));
-    m_headerLayout->addWidget(m_activeToggle);
-    m_headerLayout->addItem(new QSpacerItem(5, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    headerLayout->addWidget(m_activeToggle);
+    headerLayout->addItem(new QSpacerItem(5, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
 
-    m_contentsToggle = new ToggleButton(m_header);
-    m_contentsToggle->setObjectName(QStringLiteral("contentsToggle"));
-    m_contentsToggle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_contentsToggle->setCheckable(true);
-    m_contentsToggle->setChecked(true);
-    m_contentsToggle->setToolTip(QString());
-    m_contentsToggle->setProperty("qaid", QStringLiteral("mask-item__expand"));
-    m_headerLayout->addWidget(m_contentsToggle);
+    buildContentsToggle()->setProperty("qaid", QStringLiteral("mask-item__expand"));
 
-    m_maskName = new QLineEdit(m_header);
+    m_maskName = new QLineEdit(header);
     m_maskName->setObjectName(QStringLiteral("maskName"));
     m_maskName->setEnabled(false);
     m_maskName->setFixedHeight(28);
@@ -157,10 +140,10 @@ void MaskItem::buildWidgetTree()
     m_maskName->setMaxLength(50);
     m_maskName->setPlaceholderText(tr("Mask name"));
     m_maskName->setProperty("qaid", QStringLiteral("mask-item__name"));
-    m_headerLayout->addWidget(m_maskName);
-    m_headerLayout->addItem(new QSpacerItem(5, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    headerLayout->addWidget(m_maskName);
+    headerLayout->addItem(new QSpacerItem(5, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
 
-    m_modes = new QWidget(m_header);
+    m_modes = new QWidget(header);
     m_modes->setObjectName(QStringLiteral("modes"));
     m_modes->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_modesLayout = new QHBoxLayout(m_modes);
@@ -175,7 +158,7 @@ void MaskItem::buildWidgetTree()
     m_modesLayout->addWidget(m_union);
     m_modesLayout->addWidget(m_subtract);
     m_modesLayout->addWidget(m_intersect);
-    m_headerLayout->addWidget(m_modes);
+    headerLayout->addWidget(m_modes);
 
     m_modeGroup = new QButtonGroup(this);
     m_modeGroup->setObjectName(QStringLiteral("mode"));
@@ -184,20 +167,8 @@ void MaskItem::buildWidgetTree()
     m_modeGroup->addButton(m_subtract);
     m_modeGroup->addButton(m_intersect);
 
-    verticalLayout->addWidget(m_header);
-
-    m_maskProperties = new QWidget(this);
-    m_maskProperties->setObjectName(QStringLiteral("maskProperties"));
-    m_maskProperties->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_propertiesOuterLayout = new QVBoxLayout(m_maskProperties);
-    m_propertiesOuterLayout->setObjectName(QStringLiteral("verticalLayout_2"));
-    m_propertiesOuterLayout->setSpacing(0);
-    m_propertiesLayout = new QGridLayout();
-    m_propertiesLayout->setObjectName(QStringLiteral("maskPropertiesLayout"));
-    m_propertiesLayout->setSpacing(5);
-    m_propertiesLayout->setContentsMargins(0, 0, 0, 0);
-    m_propertiesOuterLayout->addLayout(m_propertiesLayout);
-    verticalLayout->addWidget(m_maskProperties);
+    verticalLayout->addWidget(header);
+    verticalLayout->addWidget(buildPropertiesArea(QStringLiteral("maskProperties"), QStringLiteral("maskPropertiesLayout")));
 }
 
 QUuid MaskItem::uuid() const
@@ -236,7 +207,7 @@ void MaskItem::updateControls()
     case Project::Masks::Mask::Intersect: m_intersect->setChecked(true); break;
     default: m_union->setChecked(true); break;
     }
-    m_maskProperties->setEnabled(active);
+    propertiesArea()->setEnabled(active);
 
     m_modeGroup->blockSignals(groupBlocked);
     m_activeToggle->blockSignals(toggleBlocked);
@@ -278,19 +249,14 @@ void MaskItem::toggleActive(bool newState)
     if (m_mask && m_project && newState != m_mask->active())
         m_project->undoStack()->push(
             new Project::Commands::MaskPropertyChange(m_mask, QStringLiteral("active"), newState, true));
-    const bool blocked = m_activeToggle->blockSignals(true);
-    m_activeToggle->setChecked(newState);
-    m_activeToggle->blockSignals(blocked);
+    setCheckedSilently(m_activeToggle, newState);
 }
 
 void MaskItem::togglePropertyControls(bool visible)
 {
     if (m_mask && visible != m_mask->expanded())
         m_mask->setExpanded(visible);
-    const bool blocked = m_contentsToggle->blockSignals(true);
-    m_contentsToggle->setChecked(visible);
-    m_contentsToggle->blockSignals(blocked);
-    m_maskProperties->setVisible(visible);
+    showProperties(visible);
 }
 
 void MaskItem::setModeButtonsEnabled(bool enabled)
@@ -316,17 +282,7 @@ void MaskItem::generatePropertyControls()
     }
 }
 
-void MaskItem::changingProperty(const QString &propertyName, const QVariant &newValue)
-{
-    pushPropertyChange(propertyName, newValue, false);
-}
-
-void MaskItem::changedProperty(const QString &propertyName, const QVariant &newValue)
-{
-    pushPropertyChange(propertyName, newValue, true);
-}
-
-void MaskItem::pushPropertyChange(const QString &propertyName, const QVariant &newValue, bool closing)
+void MaskItem::pushValue(const QString &propertyName, const QVariant &newValue, bool closing)
 {
     if (!m_mask || !m_project)
         return;
@@ -365,16 +321,7 @@ void MaskItem::setColorPicking(bool picking)
 
 void MaskItem::updateLayout()
 {
-    const std::shared_ptr<StyleHelper> styleHelper = StyleHelper::shared();
-    auto unit = [&styleHelper](double units) { return int(styleHelper->size(units)); };
-    m_headerLayout->setContentsMargins(unit(0.6875), 0, unit(0.6875), 0);
-    m_modesLayout->setSpacing(unit(0.375));
-    m_propertiesOuterLayout->setContentsMargins(unit(0.8), 0, unit(0.8), unit(0.8));
-    m_propertiesLayout->setContentsMargins(0, 0, 0, 0);
-    const QSize iconSize(unit(0.75), unit(0.75));
-    m_intersect->setIconSize(iconSize);
-    m_subtract->setIconSize(iconSize);
-    m_union->setIconSize(iconSize);
+    updateRowLayout(m_modesLayout, {m_intersect, m_subtract, m_union}, 0.8);
 }
 
 bool MaskItem::eventFilter(QObject *watched, QEvent *event)
@@ -408,12 +355,4 @@ bool MaskItem::eventFilter(QObject *watched, QEvent *event)
             m_project->undoStack()->push(new Project::Commands::MaskPropertyReset(m_mask, property, false));
     }
     return WidgetListItem::eventFilter(watched, event);
-}
-
-bool MaskItem::focusNextPrevChild(bool next)
-{
-    QWidget *from = focusWidget();
-    if (!from && hasFocus())
-        from = this;
-    return from && m_focusList.step(next, from);
 }

@@ -1,21 +1,17 @@
 #pragma once
 
-#include "ui/widgets/TabChain.h"
-#include "ui/widgets/WidgetListItem.h"
+#include "ui/panels/PropertyRowItem.h"
 
 #include <QPointer>
 #include <QVariant>
 
 class QButtonGroup;
 class QCheckBox;
-class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QVBoxLayout;
 class TextValidator;
-class ToggleButton;
 
 namespace Project {
 class Maskable;
@@ -29,7 +25,7 @@ class Mask;
 // in-place editor, the three modes that combine it with the masks before it) over the controls of
 // its mask type. Every edit is an undo command on the project's stack; the row follows the mask's
 // stateChanged (header) and renderChanged (controls).
-class MaskItem : public WidgetListItem
+class MaskItem : public PropertyRowItem
 {
     Q_OBJECT
 
@@ -60,17 +56,14 @@ public slots:
     void generateLuminanceMaskControls();
     void generateVectorMaskControls();
     void generateAreaMaskControls();
-    void changingProperty(const QString &propertyName, const QVariant &newValue);
-    void changedProperty(const QString &propertyName, const QVariant &newValue);
     void updateLayout();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildWidgetTree();
-    void pushPropertyChange(const QString &propertyName, const QVariant &newValue, bool closing);
+    void pushValue(const QString &propertyName, const QVariant &newValue, bool closing) override;
     void pushMultiPropertyChange(const QVariantMap &values, bool closing);
     QLabel *propertyLabel(const QString &text, const QString &property, const QString &toolTip = QString());
     void setColorPicking(bool picking);
@@ -81,12 +74,8 @@ private:
     QPointer<Project::Masks::Mask> m_mask;
     bool m_modeButtonsEnabled = true;
     bool m_pickingColor = false;
-    TabChain m_focusList{TabChain::VisibleAndEnabled, 2, TabChain::HandOn};
 
-    QWidget *m_header = nullptr;
-    QHBoxLayout *m_headerLayout = nullptr;
     QCheckBox *m_activeToggle = nullptr;
-    ToggleButton *m_contentsToggle = nullptr;
     QLineEdit *m_maskName = nullptr;
     QWidget *m_modes = nullptr;
     QHBoxLayout *m_modesLayout = nullptr;
@@ -94,8 +83,5 @@ private:
     QPushButton *m_subtract = nullptr;
     QPushButton *m_intersect = nullptr;
     QButtonGroup *m_modeGroup = nullptr;
-    QWidget *m_maskProperties = nullptr;
-    QVBoxLayout *m_propertiesOuterLayout = nullptr;
-    QGridLayout *m_propertiesLayout = nullptr;
     TextValidator *m_validator = nullptr;
 };

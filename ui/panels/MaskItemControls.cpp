@@ -118,19 +118,19 @@ QIcon maskControlIcon(const QString &name)
 
 void MaskItem::generateAlphaMaskControls()
 {
-    m_propertiesLayout->setColumnMinimumWidth(0, 70);
+    propertiesLayout()->setColumnMinimumWidth(0, 70);
     const QString tip = tr("Inverts the luminance selection.");
     auto *invert = new CheckBox;
     invert->setChecked(m_mask->inverted());
     invert->setToolTip(tip);
-    m_propertiesLayout->addWidget(propertyLabel(tr("Invert"), QStringLiteral("inverted"), tip), 0, 0);
-    m_propertiesLayout->addWidget(invert, 0, 1);
-    connect(invert, &CheckBox::toggled, this, [this](bool checked) { changedProperty(QStringLiteral("inverted"), checked); });
+    propertiesLayout()->addWidget(propertyLabel(tr("Invert"), QStringLiteral("inverted"), tip), 0, 0);
+    propertiesLayout()->addWidget(invert, 0, 1);
+    connect(invert, &CheckBox::toggled, this, [this](bool checked) { changedValue(QStringLiteral("inverted"), checked); });
     connect(m_mask, &Project::Masks::Mask::renderChanged, this, [this, invert] {
         MaskControlSignalBlock block({invert});
         invert->setChecked(m_mask->inverted());
     });
-    m_focusList << invert;
+    focusList() << invert;
 }
 
 void MaskItem::generateEdgeMaskControls()
@@ -144,25 +144,25 @@ void MaskItem::generateEdgeMaskControls()
     size->setMinimum(0.0);
     size->setMaximum(100.0);
     size->setValue(mask->size());
-    m_propertiesLayout->addWidget(propertyLabel(tr("Invert"), QStringLiteral("inverted")), 0, 0);
-    m_propertiesLayout->addWidget(invert, 0, 1);
-    m_propertiesLayout->addWidget(propertyLabel(tr("Size"), QStringLiteral("size")), 1, 0);
-    m_propertiesLayout->addWidget(size, 1, 1);
-    connect(invert, &CheckBox::toggled, this, [this](bool checked) { changedProperty(QStringLiteral("inverted"), checked); });
-    connect(size, &DoubleSliderSpinBox::valueChanging, this, [this](double v) { changingProperty(QStringLiteral("size"), v); });
-    connect(size, &DoubleSliderSpinBox::valueChanged, this, [this](double v) { changedProperty(QStringLiteral("size"), v); });
+    propertiesLayout()->addWidget(propertyLabel(tr("Invert"), QStringLiteral("inverted")), 0, 0);
+    propertiesLayout()->addWidget(invert, 0, 1);
+    propertiesLayout()->addWidget(propertyLabel(tr("Size"), QStringLiteral("size")), 1, 0);
+    propertiesLayout()->addWidget(size, 1, 1);
+    connect(invert, &CheckBox::toggled, this, [this](bool checked) { changedValue(QStringLiteral("inverted"), checked); });
+    connect(size, &DoubleSliderSpinBox::valueChanging, this, [this](double v) { changingValue(QStringLiteral("size"), v); });
+    connect(size, &DoubleSliderSpinBox::valueChanged, this, [this](double v) { changedValue(QStringLiteral("size"), v); });
     connect(mask, &Project::Masks::Mask::renderChanged, this, [mask, invert, size] {
         MaskControlSignalBlock block({invert, size});
         invert->setChecked(mask->inverted());
         size->setValue(mask->size());
     });
-    m_focusList << invert << size;
+    focusList() << invert << size;
 }
 
 void MaskItem::generateLuminanceMaskControls()
 {
     auto *mask = static_cast<Project::Masks::LuminanceMask *>(m_mask.data());
-    m_propertiesLayout->setColumnMinimumWidth(0, 70);
+    propertiesLayout()->setColumnMinimumWidth(0, 70);
 
     const QString invertTip = tr("Inverts the luminance selection.");
     auto *invert = new CheckBox;
@@ -182,19 +182,19 @@ void MaskItem::generateLuminanceMaskControls()
         {tr("Range"), QStringLiteral("range"), tr("The range above and below the selected luminance tone."), range},
         {tr("Softness"), QStringLiteral("softness"), tr("The softness at the edge of the luminance range."), softness},
     };
-    m_propertiesLayout->addWidget(propertyLabel(tr("Invert"), QStringLiteral("inverted"), invertTip), 0, 0);
-    m_propertiesLayout->addWidget(invert, 0, 1);
-    connect(invert, &CheckBox::toggled, this, [this](bool checked) { changedProperty(QStringLiteral("inverted"), checked); });
-    m_focusList << invert;
+    propertiesLayout()->addWidget(propertyLabel(tr("Invert"), QStringLiteral("inverted"), invertTip), 0, 0);
+    propertiesLayout()->addWidget(invert, 0, 1);
+    connect(invert, &CheckBox::toggled, this, [this](bool checked) { changedValue(QStringLiteral("inverted"), checked); });
+    focusList() << invert;
     for (int i = 0; i < rows.size(); ++i) {
         const Row &row = rows.at(i);
         row.slider->setToolTip(row.tip);
-        m_propertiesLayout->addWidget(propertyLabel(row.label, row.property, row.tip), i + 1, 0);
-        m_propertiesLayout->addWidget(row.slider, i + 1, 1);
+        propertiesLayout()->addWidget(propertyLabel(row.label, row.property, row.tip), i + 1, 0);
+        propertiesLayout()->addWidget(row.slider, i + 1, 1);
         const QString property = row.property;
-        connect(row.slider, &DoubleSliderSpinBox::valueChanging, this, [this, property](double v) { changingProperty(property, v); });
-        connect(row.slider, &DoubleSliderSpinBox::valueChanged, this, [this, property](double v) { changedProperty(property, v); });
-        m_focusList << row.slider;
+        connect(row.slider, &DoubleSliderSpinBox::valueChanging, this, [this, property](double v) { changingValue(property, v); });
+        connect(row.slider, &DoubleSliderSpinBox::valueChanged, this, [this, property](double v) { changedValue(property, v); });
+        focusList() << row.slider;
     }
     connect(mask, &Project::Masks::Mask::renderChanged, this, [mask, invert, tone, range, softness] {
         MaskControlSignalBlock block({invert, tone, range, softness});
@@ -219,7 +219,7 @@ void MaskItem::generateColorMaskControls()
         selector->setSoftness(mask->softness());
     };
     showMask();
-    m_propertiesLayout->addWidget(selector, 0, 0, 1, 2);
+    propertiesLayout()->addWidget(selector, 0, 0, 1, 2);
 
     auto toProperties = [](const QVariantMap &values) {
         return QVariantMap{
@@ -243,7 +243,7 @@ void MaskItem::generateColorMaskControls()
         {tr("Protect greys"), QStringLiteral("protectGreys"), tr("How much to protect greys."), mask->protectGreys()},
         {tr("Protect black/white"), QStringLiteral("protectBlackWhite"), tr("How much to protect black/white."), mask->protectBlackWhite()},
     };
-    m_focusList << selector->inputWidgets();
+    focusList() << selector->inputWidgets();
     QList<DoubleSliderSpinBox *> sliders;
     for (int i = 0; i < rows.size(); ++i) {
         const Row &row = rows.at(i);
@@ -251,13 +251,13 @@ void MaskItem::generateColorMaskControls()
         slider->setSingleStep(0.01);
         slider->setSmartStep(0.1);
         slider->setToolTip(row.tip);
-        m_propertiesLayout->addWidget(propertyLabel(row.label, row.property, row.tip), i + 1, 0);
-        m_propertiesLayout->addWidget(slider, i + 1, 1);
+        propertiesLayout()->addWidget(propertyLabel(row.label, row.property, row.tip), i + 1, 0);
+        propertiesLayout()->addWidget(slider, i + 1, 1);
         const QString property = row.property;
-        connect(slider, &DoubleSliderSpinBox::valueChanging, this, [this, property](double v) { changingProperty(property, v); });
-        connect(slider, &DoubleSliderSpinBox::valueChanged, this, [this, property](double v) { changedProperty(property, v); });
+        connect(slider, &DoubleSliderSpinBox::valueChanging, this, [this, property](double v) { changingValue(property, v); });
+        connect(slider, &DoubleSliderSpinBox::valueChanged, this, [this, property](double v) { changedValue(property, v); });
         sliders << slider;
-        m_focusList << slider;
+        focusList() << slider;
     }
     connect(mask, &Project::Masks::Mask::renderChanged, this, [mask, selector, sliders, showMask] {
         {
@@ -275,7 +275,7 @@ void MaskItem::generateColorMaskControls()
 void MaskItem::generateGradientMaskControls()
 {
     auto *mask = static_cast<Project::Masks::GradientMask *>(m_mask.data());
-    m_propertiesLayout->setColumnMinimumWidth(0, 70);
+    propertiesLayout()->setColumnMinimumWidth(0, 70);
     const QPointF start = mask->startPoint();
     const QPointF end = mask->endPoint();
     auto *from = maskControlPercentPair(-9999.0, 9999.0, QStringLiteral("x"), tr("The start X position of the gradient line."),
@@ -284,33 +284,33 @@ void MaskItem::generateGradientMaskControls()
     auto *to = maskControlPercentPair(-9999.0, 9999.0, QStringLiteral("x"), tr("The end X position of the gradient line."),
                            QStringLiteral("y"), tr("The end Y position of the gradient line."), end.x() * 100.0,
                            end.y() * 100.0);
-    m_propertiesLayout->addWidget(
+    propertiesLayout()->addWidget(
         propertyLabel(tr("From"), QStringLiteral("startPoint"), tr("The start position of the gradient line.")), 0, 0);
-    m_propertiesLayout->addWidget(from, 0, 1);
-    m_propertiesLayout->addWidget(
+    propertiesLayout()->addWidget(from, 0, 1);
+    propertiesLayout()->addWidget(
         propertyLabel(tr("To"), QStringLiteral("endPoint"), tr("The end position of the gradient line.")), 1, 0);
-    m_propertiesLayout->addWidget(to, 1, 1);
+    propertiesLayout()->addWidget(to, 1, 1);
 
     for (auto [pair, property] : {qMakePair(from, QStringLiteral("startPoint")), qMakePair(to, QStringLiteral("endPoint"))}) {
         connect(pair, &DoubleSpinBoxPair::valueChanging, this,
-                [this, property](const QVariantMap &v) { changingProperty(property, maskControlPoint(v)); });
+                [this, property](const QVariantMap &v) { changingValue(property, maskControlPoint(v)); });
         connect(pair, &DoubleSpinBoxPair::valueChanged, this,
-                [this, property](const QVariantMap &v) { changedProperty(property, maskControlPoint(v)); });
+                [this, property](const QVariantMap &v) { changedValue(property, maskControlPoint(v)); });
     }
     connect(mask, &Project::Masks::Mask::renderChanged, this, [mask, from, to] {
         maskControlSetPair(from, mask->startPoint().x() * 100.0, mask->startPoint().y() * 100.0);
         maskControlSetPair(to, mask->endPoint().x() * 100.0, mask->endPoint().y() * 100.0);
     });
     for (DoubleSpinBox *input : from->inputWidgets())
-        m_focusList << input;
+        focusList() << input;
     for (DoubleSpinBox *input : to->inputWidgets())
-        m_focusList << input;
+        focusList() << input;
 }
 
 void MaskItem::generateAreaMaskControls()
 {
     auto *mask = static_cast<Project::Masks::AreaMask *>(m_mask.data());
-    m_propertiesLayout->setColumnMinimumWidth(0, 70);
+    propertiesLayout()->setColumnMinimumWidth(0, 70);
 
     auto *invert = new CheckBox;
     invert->setChecked(mask->inverted());
@@ -356,32 +356,32 @@ void MaskItem::generateAreaMaskControls()
         row.editor->setProperty("qaid", row.property);
         if (!row.editorTip.isEmpty())
             row.editor->setToolTip(row.editorTip);
-        m_propertiesLayout->addWidget(label, i, 0);
-        m_propertiesLayout->addWidget(row.cell, i, 1);
+        propertiesLayout()->addWidget(label, i, 0);
+        propertiesLayout()->addWidget(row.cell, i, 1);
     }
 
-    connect(invert, &CheckBox::toggled, this, [this](bool checked) { changedProperty(QStringLiteral("inverted"), checked); });
+    connect(invert, &CheckBox::toggled, this, [this](bool checked) { changedValue(QStringLiteral("inverted"), checked); });
     connect(size, &DoubleSpinBoxPair::valueChanging, this,
-            [this](const QVariantMap &v) { changingProperty(QStringLiteral("size"), maskControlSize(v)); });
+            [this](const QVariantMap &v) { changingValue(QStringLiteral("size"), maskControlSize(v)); });
     connect(size, &DoubleSpinBoxPair::valueChanged, this,
-            [this](const QVariantMap &v) { changedProperty(QStringLiteral("size"), maskControlSize(v)); });
+            [this](const QVariantMap &v) { changedValue(QStringLiteral("size"), maskControlSize(v)); });
     connect(center, &DoubleSpinBoxPair::valueChanging, this,
-            [this](const QVariantMap &v) { changingProperty(QStringLiteral("center"), maskControlPoint(v)); });
+            [this](const QVariantMap &v) { changingValue(QStringLiteral("center"), maskControlPoint(v)); });
     connect(center, &DoubleSpinBoxPair::valueChanged, this,
-            [this](const QVariantMap &v) { changedProperty(QStringLiteral("center"), maskControlPoint(v)); });
-    connect(rotation, &DoubleSpinBox::valueChanged, this, [this](double v) { changingProperty(QStringLiteral("rotation"), v); });
+            [this](const QVariantMap &v) { changedValue(QStringLiteral("center"), maskControlPoint(v)); });
+    connect(rotation, &DoubleSpinBox::valueChanged, this, [this](double v) { changingValue(QStringLiteral("rotation"), v); });
     connect(rotation, &DoubleSpinBox::editingFinished, this,
-            [this, rotation] { changedProperty(QStringLiteral("rotation"), rotation->value()); });
+            [this, rotation] { changedValue(QStringLiteral("rotation"), rotation->value()); });
     connect(curvature, &DoubleSliderSpinBox::valueChanging, this,
-            [this](double v) { changingProperty(QStringLiteral("curvature"), v / 100.0); });
+            [this](double v) { changingValue(QStringLiteral("curvature"), v / 100.0); });
     connect(curvature, &DoubleSliderSpinBox::valueChanged, this,
-            [this](double v) { changedProperty(QStringLiteral("curvature"), v / 100.0); });
+            [this](double v) { changedValue(QStringLiteral("curvature"), v / 100.0); });
     connect(softness, &DoubleSliderSpinBox::valueChanging, this,
-            [this](double v) { changingProperty(QStringLiteral("softness"), v / 100.0); });
+            [this](double v) { changingValue(QStringLiteral("softness"), v / 100.0); });
     connect(softness, &DoubleSliderSpinBox::valueChanged, this,
-            [this](double v) { changedProperty(QStringLiteral("softness"), v / 100.0); });
-    connect(opacity, &DoubleSliderSpinBox::valueChanging, this, [this](double v) { changingProperty(QStringLiteral("opacity"), v); });
-    connect(opacity, &DoubleSliderSpinBox::valueChanged, this, [this](double v) { changedProperty(QStringLiteral("opacity"), v); });
+            [this](double v) { changedValue(QStringLiteral("softness"), v / 100.0); });
+    connect(opacity, &DoubleSliderSpinBox::valueChanging, this, [this](double v) { changingValue(QStringLiteral("opacity"), v); });
+    connect(opacity, &DoubleSliderSpinBox::valueChanged, this, [this](double v) { changedValue(QStringLiteral("opacity"), v); });
 
     connect(mask, &Project::Masks::Mask::renderChanged, this, [mask, invert, softness, center, size, rotation, curvature, opacity] {
         MaskControlSignalBlock block({invert, softness, center, size, rotation, curvature, opacity});
@@ -396,25 +396,25 @@ void MaskItem::generateAreaMaskControls()
         opacity->setValue(mask->opacity());
     });
 
-    m_focusList << invert;
+    focusList() << invert;
     for (DoubleSpinBox *input : size->inputWidgets())
-        m_focusList << input;
+        focusList() << input;
     for (DoubleSpinBox *input : center->inputWidgets())
-        m_focusList << input;
-    m_focusList << rotation << curvature << softness << opacity;
+        focusList() << input;
+    focusList() << rotation << curvature << softness << opacity;
 }
 
 void MaskItem::generateVectorMaskControls()
 {
     auto *mask = static_cast<Project::Masks::VectorMask *>(m_mask.data());
-    m_propertiesLayout->setColumnMinimumWidth(0, 70);
+    propertiesLayout()->setColumnMinimumWidth(0, 70);
 
     const QString invertTip = tr("Inverts the path’s selection.");
     auto *invert = new CheckBox;
     invert->setChecked(mask->inverted());
     invert->setToolTip(invertTip);
-    m_propertiesLayout->addWidget(propertyLabel(tr("Invert"), QStringLiteral("inverted"), invertTip), 0, 0);
-    m_propertiesLayout->addWidget(maskControlLeftAligned(invert), 0, 1);
+    propertiesLayout()->addWidget(propertyLabel(tr("Invert"), QStringLiteral("inverted"), invertTip), 0, 0);
+    propertiesLayout()->addWidget(maskControlLeftAligned(invert), 0, 1);
 
     auto *pathLabel = new QLabel(tr("Path"));
     pathLabel->setProperty("type", QStringLiteral("tlpropertylabel"));
@@ -432,8 +432,8 @@ void MaskItem::generateVectorMaskControls()
     pathLayout->addWidget(closePath);
     pathLayout->addWidget(slicePath);
     pathLayout->addStretch(1);
-    m_propertiesLayout->addWidget(pathLabel, 1, 0);
-    m_propertiesLayout->addWidget(pathButtons, 1, 1);
+    propertiesLayout()->addWidget(pathLabel, 1, 0);
+    propertiesLayout()->addWidget(pathButtons, 1, 1);
 
     auto *pointGroup = new QWidget;
     auto *pointLayout = new QGridLayout(pointGroup);
@@ -465,7 +465,7 @@ void MaskItem::generateVectorMaskControls()
     }
     pointLayout->addItem(new QSpacerItem(0, 5, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 3);
     pointLayout->addItem(new QSpacerItem(0, 5, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 3);
-    m_propertiesLayout->addWidget(pointGroup, 2, 0, 1, 2);
+    propertiesLayout()->addWidget(pointGroup, 2, 0, 1, 2);
 
     const QString softnessTip = tr("How much the path is feathered.");
     auto *softness = maskControlSlider(2, 0.0, 100.0, mask->softness());
@@ -474,12 +474,12 @@ void MaskItem::generateVectorMaskControls()
     auto *opacity = maskControlSlider(0, 0.0, 100.0, mask->opacity());
     opacity->setSuffix(QStringLiteral("%"));
     opacity->setToolTip(tr("The opacity of the mask."));
-    m_propertiesLayout->addWidget(propertyLabel(tr("Softness"), QStringLiteral("softness"), softnessTip), 3, 0);
-    m_propertiesLayout->addWidget(softness, 3, 1);
+    propertiesLayout()->addWidget(propertyLabel(tr("Softness"), QStringLiteral("softness"), softnessTip), 3, 0);
+    propertiesLayout()->addWidget(softness, 3, 1);
     QLabel *opacityLabel = propertyLabel(tr("Opacity"), QStringLiteral("opacity"),
                                          tr("The opacity of the filled area of the vector mask."));
-    m_propertiesLayout->addWidget(opacityLabel, 4, 0);
-    m_propertiesLayout->addWidget(opacity, 4, 1);
+    propertiesLayout()->addWidget(opacityLabel, 4, 0);
+    propertiesLayout()->addWidget(opacity, 4, 1);
 
     auto showPath = [closePath, slicePath](const Project::Masks::VectorMask *mask) {
         const bool closed = mask->closed();
@@ -519,13 +519,13 @@ void MaskItem::generateVectorMaskControls()
     };
     setSelectedVisible(mask->selected());
 
-    connect(invert, &CheckBox::toggled, this, [this](bool checked) { changedProperty(QStringLiteral("inverted"), checked); });
-    connect(softness, &DoubleSliderSpinBox::valueChanging, this, [this](double v) { changingProperty(QStringLiteral("softness"), v); });
-    connect(softness, &DoubleSliderSpinBox::valueChanged, this, [this](double v) { changedProperty(QStringLiteral("softness"), v); });
-    connect(opacity, &DoubleSliderSpinBox::valueChanging, this, [this](double v) { changingProperty(QStringLiteral("opacity"), v); });
-    connect(opacity, &DoubleSliderSpinBox::valueChanged, this, [this](double v) { changedProperty(QStringLiteral("opacity"), v); });
+    connect(invert, &CheckBox::toggled, this, [this](bool checked) { changedValue(QStringLiteral("inverted"), checked); });
+    connect(softness, &DoubleSliderSpinBox::valueChanging, this, [this](double v) { changingValue(QStringLiteral("softness"), v); });
+    connect(softness, &DoubleSliderSpinBox::valueChanged, this, [this](double v) { changedValue(QStringLiteral("softness"), v); });
+    connect(opacity, &DoubleSliderSpinBox::valueChanging, this, [this](double v) { changingValue(QStringLiteral("opacity"), v); });
+    connect(opacity, &DoubleSliderSpinBox::valueChanged, this, [this](double v) { changedValue(QStringLiteral("opacity"), v); });
     connect(closePath, &QPushButton::released, this,
-            [this, mask] { changedProperty(QStringLiteral("closed"), !mask->closed()); });
+            [this, mask] { changedValue(QStringLiteral("closed"), !mask->closed()); });
     connect(slicePath, &QPushButton::toggled, this, [mask](bool checked) {
         mask->setEditMode(checked ? Project::Masks::VectorMask::Slice : Project::Masks::VectorMask::SelectPoints);
     });
@@ -553,7 +553,7 @@ void MaskItem::generateVectorMaskControls()
                 button->setChecked(true);
                 return;
             }
-            changedProperty(QStringLiteral("points"), QVariant::fromValue(points));
+            changedValue(QStringLiteral("points"), QVariant::fromValue(points));
         });
     }
     connect(mask, &Project::Masks::VectorMask::selectionChanged, this,
@@ -571,8 +571,8 @@ void MaskItem::generateVectorMaskControls()
         opacity->setValue(mask->opacity());
     });
 
-    m_focusList << invert << closePath << slicePath;
+    focusList() << invert << closePath << slicePath;
     for (QToolButton *button : handleButtons)
-        m_focusList << button;
-    m_focusList << softness << opacity;
+        focusList() << button;
+    focusList() << softness << opacity;
 }
