@@ -1,5 +1,6 @@
 #include "QuadWarpEffectPlugin.h"
 
+#include "InputPlacement.h"
 #include "PluginRenderAPI.h"
 #include "PluginRenderSetupAPI.h"
 #include "QuadWarpGeometry.h"
@@ -54,6 +55,7 @@ EffectRenderStatus QuadWarpEffectPlugin::render(EffectRenderParams params, Plugi
 
     cl_kernel kernel = api->createKernel(QStringLiteral("QuadWarp"), twoA != 0.0f ? QStringLiteral("QuadWarpQuadratic")
                                                                                     : QStringLiteral("QuadWarpLinear"));
+    const InputPlacement placement(params, target);
     const double sw = target.inputRatio.width();
     const double sh = target.inputRatio.height();
     const int offsetX = int(std::ceil(sw * params.layerOffsetX));
@@ -63,19 +65,18 @@ EffectRenderStatus QuadWarpEffectPlugin::render(EffectRenderParams params, Plugi
     // Where the layer's own rectangle starts in the output: this effect's margins as the host laid
     // them out (its canvas margins at the render scale, which a recomputation in render pixels could
     // miss by a pixel through rounding) plus the space of the effects before.
-    api->setKernelArg(kernel, 2, int(std::ceil(sw * target.inputOffsetX)) + offsetX,
-                      int(std::ceil(sh * target.inputOffsetY)) + offsetY);
+    api->setKernelArg(kernel, 2, placement.originX + offsetX, placement.originY + offsetY);
     api->setKernelArg(kernel, 3, int(std::ceil(sw * params.layerWidth)), int(std::ceil(sh * params.layerHeight)));
     api->setKernelArg(kernel, 4, float(offsetX), float(offsetY));
-    api->setKernelArg(kernel, 5, int(std::ceil(sw * params.inputWidth)), int(std::ceil(sh * params.inputHeight)));
+    api->setKernelArg(kernel, 5, placement.inputWidth, placement.inputHeight);
     api->setKernelArg(kernel, 6, QVector3D(twoA, b0, c0));
     api->setKernelArg(kernel, 7, QVector4D(float(c.x()), float(c.y()), float(b.x()), float(b.y())));
     api->setKernelArg(kernel, 8, QVector4D(float(a.x()), float(bl.x()), float(a.y()), float(bl.y())));
     api->setKernelArg(kernel, 9, float(factors.x()), float(factors.y()));
     api->setKernelArg(kernel, 10, 1.0f);
-    api->setKernelArg(kernel, 11, float(sw / target.outputRatio.width()), float(sh / target.outputRatio.height()));
+    api->setKernelArg(kernel, 11, placement.scaleX, placement.scaleY);
     if (twoA != 0.0f)
         api->setKernelArg(kernel, 12, geometry.flipOverlapOrder() ? -1.0f : 1.0f);
-    api->executeKernel(kernel, target.outputSize.width(), target.outputSize.height());
+    api->executeKernel(kernel, placement.outputWidth, placement.outputHeight);
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};
 }
