@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QWheelEvent>
 
 MenuDropdownBox::MenuDropdownBox(bool typedMainPart, QWidget *parent)
