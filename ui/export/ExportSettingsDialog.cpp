@@ -108,7 +108,7 @@ ExportSettingsDialog::~ExportSettingsDialog()
 
 template <typename Input>
 Input *ExportSettingsDialog::addRow(int row, const char *inputName, const char *labelName, const QString &text,
-                                   const char *qaid, const QString &labelTip, const QString &inputTip)
+                                    const char *qaid, const QString &labelTip, const QString &inputTip)
 {
     auto *input = new Input(m_frame->contents);
     input->setObjectName(QString::fromLatin1(inputName));

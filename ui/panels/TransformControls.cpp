@@ -216,13 +216,13 @@ void TransformControls::buildForm()
     m_innerLayout->addWidget(transformControls);
 
     m_flipContainer = transformContainer(transformControls, "flipContainer", "horizontalLayout_6", QBoxLayout::LeftToRight);
-    m_flipVertical = makeTransformButton(m_flipContainer, "flipVertical",
-                                    stateIcon(QStringLiteral(":/images/icon/flip-vertical")), tr("Flip vertical"),
-                                    "transform-control__flip-vertical");
+    m_flipVertical =
+        makeTransformButton(m_flipContainer, "flipVertical", stateIcon(QStringLiteral(":/images/icon/flip-vertical")),
+                            tr("Flip vertical"), "transform-control__flip-vertical");
     m_flipVertical->setCheckable(true);
     m_flipHorizontal = makeTransformButton(m_flipContainer, "flipHorizontal",
-                                      stateIcon(QStringLiteral(":/images/icon/flip-horizontal")),
-                                      tr("Flip horizontal"), "transform-control__flip-horizontal");
+                                           stateIcon(QStringLiteral(":/images/icon/flip-horizontal")),
+                                           tr("Flip horizontal"), "transform-control__flip-horizontal");
     m_flipHorizontal->setCheckable(true);
     m_flipContainer->layout()->addWidget(m_flipVertical);
     m_flipContainer->layout()->addWidget(m_flipHorizontal);

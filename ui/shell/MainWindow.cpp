@@ -458,11 +458,9 @@ void MainWindow::createViewMenu()
     const auto entry = [this](const QString &text, int id, bool onWindow, auto handler) {
         QAction *action = m_viewMenu->addAction(text);
         action->setCheckable(true);
+        if (onWindow)
+            return addShortcutAction(action, id, ActionController::Project, handler);
         m_actionController->bindAction(id, action, ActionController::Project);
-        if (onWindow) {
-            action->setShortcutVisibleInContextMenu(true);
-            addAction(action);
-        }
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
@@ -967,9 +965,9 @@ bool MainWindow::userLetsUnsavedProjectGo()
 
 int MainWindow::showCloseProjectDialog()
 {
-    const std::unique_ptr<MessageDialog> dialog =
-        mainWindowQuestion(this, tr("You have unsaved changes in your project"), tr("Do you want to save your project first?"),
-                    QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+    const std::unique_ptr<MessageDialog> dialog = mainWindowQuestion(
+        this, tr("You have unsaved changes in your project"), tr("Do you want to save your project first?"),
+        QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
     dialog->exec();
     return dialog->buttonRole();
 }
@@ -1345,10 +1343,11 @@ void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
 
 void MainWindow::showCanvasSizeWarning(int requiredWidth, int requiredHeight)
 {
-    const int answer = mainWindowQuestion(this, tr("Canvas size mismatch"),
-                                   tr("Do you want to resize the canvas to %1 x %2?").arg(requiredWidth).arg(requiredHeight),
-                                   QDialogButtonBox::Yes | QDialogButtonBox::No)
-                           ->exec();
+    const int answer =
+        mainWindowQuestion(this, tr("Canvas size mismatch"),
+                           tr("Do you want to resize the canvas to %1 x %2?").arg(requiredWidth).arg(requiredHeight),
+                           QDialogButtonBox::Yes | QDialogButtonBox::No)
+            ->exec();
     Project::Project *project = currentProject();
     if (answer == QDialogButtonBox::Yes && project)
         project->undoStack()->push(new Project::Commands::CanvasSizeChange(project, requiredWidth, requiredHeight, false));
