@@ -6,6 +6,7 @@
 #include "ui/widgets/ColorSelectorHandle.h"
 #include "ui/widgets/ColorSelectorInvertOverlay.h"
 #include "ui/widgets/ColorSelectorRange.h"
+#include "ui/widgets/DisabledOverlay.h"
 #include "ui/widgets/IntSliderSpinBox.h"
 #include "ui/widgets/WidgetResources.h"
 
@@ -74,12 +75,8 @@ ColorSelector::ColorSelector(QWidget *parent)
     m_hueSpan = 0.16667;
     updateRange();
 
-    m_disabledOverlay = new QGraphicsRectItem(m_scene->sceneRect());
-    m_disabledOverlay->setZValue(1000);
-    m_disabledOverlay->setPen(Qt::NoPen);
-    m_disabledOverlay->setBrush(QColor(48, 48, 48, 120));
+    m_disabledOverlay = new DisabledOverlay(m_scene);
     m_disabledOverlay->hide();
-    m_scene->addItem(m_disabledOverlay);
 
     connect(m_pickButton, &QPushButton::released, this, &ColorSelector::showColorExplorer);
     connect(m_softnessInput, &IntSliderSpinBox::valueChanging, this, [this](int v) { setSoftness(v * 0.01); });

@@ -6,6 +6,7 @@
 #include "ui/widgets/CurvesEditorBackground.h"
 #include "ui/widgets/CurvesEditorGraphPoint.h"
 #include "ui/widgets/CurvesEditorHistogram.h"
+#include "ui/widgets/DisabledOverlay.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QButtonGroup>
@@ -96,12 +97,8 @@ CurvesEditor::CurvesEditor(QWidget *parent)
     }
     updateToneHandles();
 
-    m_disabledOverlay = new QGraphicsRectItem(m_scene->sceneRect());
-    m_disabledOverlay->setZValue(1000);
-    m_disabledOverlay->setPen(Qt::NoPen);
-    m_disabledOverlay->setBrush(QColor(48, 48, 48, 120));
+    m_disabledOverlay = new DisabledOverlay(m_scene);
     m_disabledOverlay->hide();
-    m_scene->addItem(m_disabledOverlay);
 }
 
 CurvesEditor::~CurvesEditor()

@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "ui/widgets/ColorExplorer.h"
+#include "ui/widgets/DisabledOverlay.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/LevelsEditorBackground.h"
 #include "ui/widgets/LevelsEditorHistogram.h"
@@ -61,8 +62,7 @@ LevelsEditor::LevelsEditor(QWidget *parent)
         connect(handle, &LevelsEditorHandle::released, this, &LevelsEditor::handleReleased);
     }
     updateHandles();
-    m_disabledOverlay = m_scene->addRect(m_scene->sceneRect(), Qt::NoPen, QColor(48, 48, 48, 120));
-    m_disabledOverlay->setZValue(1000);
+    m_disabledOverlay = new DisabledOverlay(m_scene);
     m_disabledOverlay->setVisible(!isEnabled());
 }
 
