@@ -1,18 +1,17 @@
 #pragma once
 
-#include <QGraphicsRectItem>
+#include "ui/widgets/HueSpectrumBoard.h"
 
 class SaturationEditor;
 
 // The hue spectrum behind the saturation curve; clicks on it add control points.
-class SaturationEditorBoard : public QGraphicsRectItem
+class SaturationEditorBoard : public HueSpectrumBoard
 {
 public:
     explicit SaturationEditorBoard(SaturationEditor *editor);
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
-
 protected:
+    void paintOverHues(QPainter *painter, double width, double height) const override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 

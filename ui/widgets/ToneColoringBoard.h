@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QGraphicsRectItem>
+#include "ui/widgets/HueSpectrumBoard.h"
 
 // The hue spectrum with the zero-amount line behind the tone colouring handles.
-class ToneColoringBoard : public QGraphicsRectItem
+class ToneColoringBoard : public HueSpectrumBoard
 {
-public:
-    ToneColoringBoard();
-
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+protected:
+    void paintOverHues(QPainter *painter, double width, double height) const override;
 };
