@@ -38,9 +38,13 @@ QPixmap solidCanvas(int width, int height)
     return canvas;
 }
 
-void typeInto(DoubleSpinBox *box, const QString &text)
+// Focus comes back to the dialog on its own time after a dropdown's menu closed: keys typed into a
+// field that does not hold the focus yet can be lost.
+template <typename Box>
+void typeInto(Box *box, const QString &text)
 {
     box->spinBox()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(box->spinBox()->hasFocus());
     box->spinBox()->selectAll();
     QTest::keyClicks(box->spinBox(), text);
     QTest::keyClick(box->spinBox(), Qt::Key_Tab);
@@ -181,10 +185,7 @@ private slots:
         QVERIFY(dialog.landscapeButton()->isChecked());
         if (!landscape)
             QTest::mouseClick(dialog.portraitButton(), Qt::LeftButton);
-        SpinBox *copiesInput = dialog.copiesInput();
-        copiesInput->spinBox()->setFocus(Qt::OtherFocusReason);
-        copiesInput->spinBox()->selectAll();
-        QTest::keyClicks(copiesInput->spinBox(), QString::number(copies));
+        typeInto(dialog.copiesInput(), QString::number(copies));
         QCOMPARE(dialog.printButton()->text(), copies == 1 ? QStringLiteral("Print 1 page") : QStringLiteral("Print %1 pages").arg(copies));
         if (!scale.isEmpty()) {
             QTest::mouseClick(dialog.scaleToFitInput(), Qt::LeftButton);
