@@ -146,7 +146,32 @@ bool ProgramSession::chooseDropdownOption(const QString &dropdownOid, const QStr
     // The dropdown box's own parts: the button that opens its menu, and the menu.
     const QString button = findIn(dropdownOid, QStringLiteral("selected-item"));
     const QString menu = findIn(dropdownOid, QStringLiteral("items-menu"));
-    return !button.isEmpty() && !menu.isEmpty() && openMenu(button, menu) && chooseFromMenu(menu, option);
+    if (button.isEmpty() || menu.isEmpty())
+        return false;
+    // A window of another program on the display can close the menu before the click on its entry
+    // lands, which then chooses nothing, and the box takes the choice only once the menu's own event
+    // loop has returned. Where the button shows its entries' texts, the choice counts once the
+    // button shows it; one that did not take is made again, as a user would.
+    const auto shownText = [&] { return objectProperties(button).value(QStringLiteral("text")).toString(); };
+    const bool showsEntries = menuEntryTexts(menu).contains(shownText());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!openMenu(button, menu) || !chooseFromMenu(menu, option))
+            return false;
+        if (!showsEntries || QTest::qWaitFor([&] { return shownText() == option; }, 5000))
+            return true;
+    }
+    qWarning() << "the dropdown" << dropdownOid << "did not take" << option << "; it shows" << shownText();
+    return false;
+}
+
+QStringList ProgramSession::menuEntryTexts(const QString &menuOid)
+{
+    QStringList texts;
+    const QJsonArray items = request(QStringLiteral("menu_items"), {{QStringLiteral("oid"), menuOid}})
+                                 .value(QStringLiteral("items")).toArray();
+    for (const QJsonValue &item : items)
+        texts += item.toObject().keys();
+    return texts;
 }
 
 bool ProgramSession::menuShown(const QString &menuOid)

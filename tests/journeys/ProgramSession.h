@@ -122,6 +122,7 @@ private:
     bool openMenu(const QString &buttonOid, const QString &menuOid);
     // Chooses the entry of a menu on screen and waits until the menu has closed.
     bool chooseFromMenu(const QString &menuOid, const QString &entry);
+    QStringList menuEntryTexts(const QString &menuOid);
     QString findChildPath(const QString &oid, const std::function<bool(const QString &, const QJsonObject &)> &match);
 
     QString m_home;
