@@ -2,8 +2,11 @@
 
 #include "project/ColorManagement.h"
 #include "project/export/Format.h"
+#include "project/export/FormatJPEG.h"
 #include "project/export/FormatPNG.h"
+#include "ui/widgets/CheckBox.h"
 #include "ui/widgets/DropdownBox.h"
+#include "ui/widgets/IntSliderSpinBox.h"
 
 #include <QCoreApplication>
 
@@ -64,6 +67,18 @@ int toEnumValue(const QVariant &value)
     bool ok = false;
     const int number = value.toInt(&ok);
     return ok ? number : 0;
+}
+
+void showFormatSettings(Project::Export::Format *format, const FormatInputs &inputs)
+{
+    if (auto *jpeg = qobject_cast<Project::Export::FormatJPEG *>(format)) {
+        inputs.quality->setValue(jpeg->quality());
+        inputs.progressive->setChecked(jpeg->progressive());
+        inputs.saveForWeb->setChecked(jpeg->saveForWeb());
+    } else if (auto *png = qobject_cast<Project::Export::FormatPNG *>(format)) {
+        inputs.transparency->setChecked(png->includeTransparency());
+        inputs.pngCompression->setCurrentValue(QVariant::fromValue(png->compressionFormat()));
+    }
 }
 
 } // namespace ExportFormatOptions

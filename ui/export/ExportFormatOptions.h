@@ -3,7 +3,13 @@
 #include <QString>
 #include <QVariant>
 
+class CheckBox;
 class DropdownBox;
+class IntSliderSpinBox;
+
+namespace Project::Export {
+class Format;
+}
 
 // The option lists the output editor and the export settings dialog share for a format's type,
 // its embedded colour profile and PNG compression, and the reading of a dropdown value as an enum.
@@ -17,5 +23,17 @@ void fillPngCompression(DropdownBox *box);
 void selectColorProfile(DropdownBox *box, int profile);
 // A dropdown value as an int enum value; 0 when it does not convert.
 int toEnumValue(const QVariant &value);
+
+// The inputs of the settings that belong to one format (JPEG's and PNG's).
+struct FormatInputs
+{
+    IntSliderSpinBox *quality;
+    CheckBox *progressive;
+    CheckBox *saveForWeb;
+    CheckBox *transparency;
+    DropdownBox *pngCompression;
+};
+// Shows a JPEG's or a PNG's own settings in the inputs; a format of another type has none.
+void showFormatSettings(Project::Export::Format *format, const FormatInputs &inputs);
 
 } // namespace ExportFormatOptions

@@ -201,14 +201,8 @@ void ExportSettingsDialog::showRowsFor(Format::Type type)
 
 void ExportSettingsDialog::showFormatSettings(Format *format)
 {
-    if (auto *jpeg = qobject_cast<FormatJPEG *>(format)) {
-        m_inputQuality->setValue(jpeg->quality());
-        m_inputProgressive->setChecked(jpeg->progressive());
-        m_inputSaveForWeb->setChecked(jpeg->saveForWeb());
-    } else if (auto *png = qobject_cast<FormatPNG *>(format)) {
-        m_inputIncludeTransparency->setChecked(png->includeTransparency());
-        m_inputPngCompression->setCurrentValue(QVariant::fromValue(png->compressionFormat()));
-    }
+    ExportFormatOptions::showFormatSettings(format, {m_inputQuality, m_inputProgressive, m_inputSaveForWeb,
+                                                      m_inputIncludeTransparency, m_inputPngCompression});
 }
 
 void ExportSettingsDialog::replaceWorkingFormat(Format *format)

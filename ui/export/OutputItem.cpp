@@ -346,14 +346,8 @@ void OutputItem::updateFields()
     setRowShown(OutputProfile, type != Format::Jpeg);
     setRowShown(OutputTransparency, type == Format::Png);
     setRowShown(OutputCompression, type == Format::Png);
-    if (auto *jpeg = qobject_cast<FormatJPEG *>(format)) {
-        m_inputQuality->setValue(jpeg->quality());
-        m_inputProgressive->setChecked(jpeg->progressive());
-        m_inputSaveForWeb->setChecked(jpeg->saveForWeb());
-    } else if (auto *png = qobject_cast<FormatPNG *>(format)) {
-        m_inputIncludeTransparency->setChecked(png->includeTransparency());
-        m_inputPngCompression->setCurrentValue(QVariant::fromValue(png->compressionFormat()));
-    }
+    ExportFormatOptions::showFormatSettings(format, {m_inputQuality, m_inputProgressive, m_inputSaveForWeb,
+                                                      m_inputIncludeTransparency, m_inputPngCompression});
 
     auto *local = qobject_cast<DestinationLocal *>(m_output->destination());
     if (!local) {
