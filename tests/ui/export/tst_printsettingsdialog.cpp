@@ -38,11 +38,13 @@ QPixmap solidCanvas(int width, int height)
     return canvas;
 }
 
-// Focus comes back to the dialog on its own time after a dropdown's menu closed: keys typed into a
-// field that does not hold the focus yet can be lost.
+// The dialog is the active window again only some time after a dropdown's menu closed. Focus given
+// before that reaches the field as the window's activation, which leaves a number field read-only
+// until it is clicked, as for a user coming back to the window: typed keys would be lost.
 template <typename Box>
 void typeInto(Box *box, const QString &text)
 {
+    QTRY_VERIFY(box->window()->isActiveWindow());
     box->spinBox()->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(box->spinBox()->hasFocus());
     box->spinBox()->selectAll();
@@ -287,7 +289,9 @@ private slots:
         QVERIFY(!dialog.positionXInput()->isEnabled());
 
         // Tab walks the enabled settings only and wraps: from Print back to the printer.
+        QTRY_VERIFY(dialog.isActiveWindow());
         dialog.printButton()->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(dialog.printButton()->hasFocus());
         QTest::keyClick(dialog.printButton(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus == dialog.printerInput() || dialog.printerInput()->isAncestorOf(focus));
