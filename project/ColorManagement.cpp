@@ -21,19 +21,22 @@ namespace ColorManagement {
 
 namespace {
 
-// Profiles made once per process and shared by every conversion; they are closed when the process ends.
-struct ColorManagementProfileCache
+// Little CMS handles made once per process and shared by every conversion; closed when the process ends.
+template <typename Key, typename Handle, auto close>
+struct ColorManagementHandleCache
 {
-    ~ColorManagementProfileCache()
+    ~ColorManagementHandleCache()
     {
-        for (cmsHPROFILE profile : qAsConst(profiles)) {
-            if (profile)
-                cmsCloseProfile(profile);
+        for (Handle handle : qAsConst(handles)) {
+            if (handle)
+                close(handle);
         }
     }
     QMutex mutex;
-    QHash<int, cmsHPROFILE> profiles;
+    QHash<Key, Handle> handles;
 };
+
+using ColorManagementProfileCache = ColorManagementHandleCache<int, cmsHPROFILE, cmsCloseProfile>;
 
 } // namespace
 
@@ -41,14 +44,14 @@ static cmsHPROFILE colorManagementDisplayProfileForMonitor(int monitor)
 {
     static ColorManagementProfileCache cache;
     QMutexLocker lock(&cache.mutex);
-    auto it = cache.profiles.find(monitor);
-    if (it != cache.profiles.end())
+    auto it = cache.handles.find(monitor);
+    if (it != cache.handles.end())
         return it.value();
     const QByteArray bytes = MonitorProfileSource::profileBytes(monitor);
     // No profile set for the monitor means it is taken as sRGB; unreadable bytes give null.
     cmsHPROFILE profile = bytes.isEmpty() ? cmsCreate_sRGBProfile()
                                           : cmsOpenProfileFromMem(bytes.constData(), static_cast<cmsUInt32Number>(bytes.size()));
-    cache.profiles.insert(monitor, profile);
+    cache.handles.insert(monitor, profile);
     return profile;
 }
 
@@ -68,18 +71,8 @@ cmsHPROFILE colorManagementRgbProfile(const cmsCIExyY &white, const cmsCIExyYTRI
 // never serve another.
 using ColorManagementTransformKey = QPair<int, int>;
 
-struct ColorManagementTransformCache
-{
-    ~ColorManagementTransformCache()
-    {
-        for (cmsHTRANSFORM transform : qAsConst(transforms)) {
-            if (transform)
-                cmsDeleteTransform(transform);
-        }
-    }
-    QMutex mutex;
-    QHash<ColorManagementTransformKey, cmsHTRANSFORM> transforms;
-};
+using ColorManagementTransformCache =
+    ColorManagementHandleCache<ColorManagementTransformKey, cmsHTRANSFORM, cmsDeleteTransform>;
 
 QColor colorManagementApply(const QColor &color, ColorManagementTransformCache &cache, const ColorManagementTransformKey &key,
                             cmsHPROFILE (*makeInput)(int), cmsHPROFILE (*makeOutput)(int), bool closeInput, bool closeOutput)
@@ -89,8 +82,8 @@ QColor colorManagementApply(const QColor &color, ColorManagementTransformCache &
     cmsHTRANSFORM transform = nullptr;
     {
         QMutexLocker lock(&cache.mutex);
-        auto it = cache.transforms.find(key);
-        if (it == cache.transforms.end()) {
+        auto it = cache.handles.find(key);
+        if (it == cache.handles.end()) {
             cmsHPROFILE input = makeInput(key.first);
             cmsHPROFILE output = makeOutput(key.first);
             cmsHTRANSFORM made = (input && output)
@@ -100,7 +93,7 @@ QColor colorManagementApply(const QColor &color, ColorManagementTransformCache &
                 cmsCloseProfile(input);
             if (closeOutput && output)
                 cmsCloseProfile(output);
-            it = cache.transforms.insert(key, made);
+            it = cache.handles.insert(key, made);
         }
         transform = it.value();
     }
@@ -139,9 +132,9 @@ cmsHPROFILE workingProfile(int profile)
     static ColorManagementProfileCache cache;
     const int key = profile == PROPHOTO ? PROPHOTO : SRGB;
     QMutexLocker lock(&cache.mutex);
-    auto it = cache.profiles.find(key);
-    if (it == cache.profiles.end())
-        it = cache.profiles.insert(key, key == PROPHOTO ? createRommLinearProfile() : createSrgbLinearProfile());
+    auto it = cache.handles.find(key);
+    if (it == cache.handles.end())
+        it = cache.handles.insert(key, key == PROPHOTO ? createRommLinearProfile() : createSrgbLinearProfile());
     return it.value();
 }
 

@@ -385,13 +385,11 @@ void MaskList::moveWidget(WidgetListItem *widget, int fromIndex, int toIndex, bo
     Project::Maskable *owner = maskObject();
     if (!owner || !project())
         return;
+    updateModeButtons();
     QList<Project::Masks::Mask *> order;
     for (int i = 0; i < count(); ++i) {
-        if (auto *row = qobject_cast<MaskItem *>(widgetAt(i))) {
-            row->setModeButtonsEnabled(i != count() - 1);
-            if (row->mask())
-                order << row->mask();
-        }
+        if (auto *row = qobject_cast<MaskItem *>(widgetAt(i)); row && row->mask())
+            order << row->mask();
     }
     const Project::Masks::Mask *mask = maskOfRow(widget);
     const QString name = mask ? mask->name() : QString();
