@@ -19,6 +19,7 @@ private slots:
 
 private:
     std::vector<quint16> readView(const CLImageBufferView &view, size_t count);
+    static cl_uint mapCount(cl_mem image);
 
     std::unique_ptr<CLTestEnvironment> m_environment;
 };
@@ -66,6 +67,7 @@ void TestCLImageBufferView::viewHoldsTheImagesRowsUntilClosed()
         CLImageBufferView view(cl);
         QVERIFY(view.open(image.image(), region[0], region[1], 8));
         QVERIFY(view.isOpen());
+        QCOMPARE(mapCount(image.image()), cl_uint(1));
         QVERIFY(readView(view, count) == pixels);
         view.close();
         QVERIFY(!view.isOpen());
@@ -73,14 +75,21 @@ void TestCLImageBufferView::viewHoldsTheImagesRowsUntilClosed()
     }
     QVERIFY2(cl->takeMessages().isEmpty(), "no OpenCL failure");
 
+    QCOMPARE(mapCount(image.image()), cl_uint(0));
+
     // Rows the view cannot lie over as they are (a pixel size the image does not have) are
     // refused, leaving nothing mapped.
     CLImageBufferView view(cl);
     QVERIFY(!view.open(image.image(), region[0], region[1], 16));
     QVERIFY(!view.isOpen());
-    QCOMPARE(clEnqueueWriteImage(cl->commandQueue(), image.image(), CL_TRUE, origin, region, 0, 0,
-                                 std::vector<quint16>(count).data(), 0, nullptr, nullptr),
-             CL_SUCCESS);
+    QCOMPARE(clFinish(cl->commandQueue()), CL_SUCCESS);
+    QCOMPARE(mapCount(image.image()), cl_uint(0));
+}
+
+cl_uint TestCLImageBufferView::mapCount(cl_mem image)
+{
+    cl_uint count = 0;
+    return clGetMemObjectInfo(image, CL_MEM_MAP_COUNT, sizeof(count), &count, nullptr) == CL_SUCCESS ? count : ~0u;
 }
 
 QTEST_MAIN(TestCLImageBufferView)
