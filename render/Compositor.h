@@ -85,8 +85,8 @@ private:
     QUuid m_curvesId;
     CLBuffer *m_buffer = nullptr;
     CLImage *m_image = nullptr;
-    // The layer's pixels as the composite reads them; grown, never shrunk, so layers of other
-    // sizes reuse it.
+    // The layer's pixels copied for the composite where the image cannot be read in place; grown,
+    // never shrunk, so layers of other sizes reuse it.
     CLBuffer *m_layerBuffer = nullptr;
     // Set by begin until a composite or a fill has put the background into the current image.
     bool m_backgroundPending = false;
