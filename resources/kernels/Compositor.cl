@@ -265,38 +265,48 @@ CompositorPixels compositorMix(int mode, CompositorPixels base, CompositorPixels
     return mixed;
 }
 
-CompositorPixels compositorBlend(int mode, CompositorPixels base, CompositorPixels blend, float opacity, float8 qx,
-                                 float8 qy, int profile, __global const float *curves)
+// The pixels where the result is one of the two colours, clipped: the base where the layer is
+// transparent (nothing where the base is empty too), the layer where it covers an empty base or
+// is an opaque Normal pixel.
+CompositorPixels compositorUnmixed(CompositorPixels base, CompositorPixels blend, float8 baseAlpha,
+                                   float8 layerAlpha, int8 layerOnly, int profile)
 {
-    // Where the layer pixel is transparent, where the base is empty, or where an opaque Normal
-    // pixel covers the base, the result is one of the two colours, clipped: those pixels, often
-    // most of a text or masked layer, skip the transfer curves when all eight are such.
-    const float8 baseAlpha = clamp(base.a, 0.0f, 1.0f);
-    const float8 layerAlpha = clamp(blend.a, 0.0f, 1.0f) * opacity;
-    const int8 layerTransparent = layerAlpha == 0.0f;
-    const int8 opaqueNormal = mode == 0 ? layerAlpha >= 1.0f : (int8)(0);
-    const int8 layerOnly = !layerTransparent & ((baseAlpha == 0.0f) | opaqueNormal);
-
     CompositorPixels baseClipped = compositorClip(base, profile);
     baseClipped.a = baseAlpha;
     baseClipped = compositorSelect(compositorSplat((float4)(0.0f)), baseClipped, baseAlpha > 0.0f);
     CompositorPixels layerClipped = compositorClip(blend, profile);
     layerClipped.a = clamp(layerAlpha, 0.0f, 1.0f);
-    CompositorPixels result = compositorSelect(baseClipped, layerClipped, layerOnly);
+    return compositorSelect(baseClipped, layerClipped, layerOnly);
+}
+
+CompositorPixels compositorBlend(int mode, CompositorPixels base, CompositorPixels blend, float opacity, float8 qx,
+                                 float8 qy, int profile, __global const float *curves)
+{
+    // Pixels that take one of the two colours, often most of a text or masked layer, skip the
+    // transfer curves when all eight are such; where all eight mix, the plain colours are not made.
+    const float8 baseAlpha = clamp(base.a, 0.0f, 1.0f);
+    const float8 layerAlpha = clamp(blend.a, 0.0f, 1.0f) * opacity;
+    const int8 layerTransparent = layerAlpha == 0.0f;
+    const int8 opaqueNormal = mode == 0 ? layerAlpha >= 1.0f : (int8)(0);
+    const int8 layerOnly = !layerTransparent & ((baseAlpha == 0.0f) | opaqueNormal);
     const int8 mixedPixels = !layerTransparent & !layerOnly;
     if (!any(mixedPixels))
-        return result;
+        return compositorUnmixed(base, blend, baseAlpha, layerAlpha, layerOnly, profile);
 
-    base = compositorEncode(base, profile, curves);
-    blend = compositorEncode(blend, profile, curves);
-    const CompositorPixels mixed = compositorMix(mode, base, blend, opacity, qx, qy);
-    const float8 a = blend.a * opacity;
+    const CompositorPixels encodedBase = compositorEncode(base, profile, curves);
+    const CompositorPixels encodedBlend = compositorEncode(blend, profile, curves);
+    const CompositorPixels mixed = compositorMix(mode, encodedBase, encodedBlend, opacity, qx, qy);
+    const float8 a = encodedBlend.a * opacity;
     CompositorPixels covered;
-    covered.a = blendAlpha(a, base.a);
-    covered.r = blendCoverage(base.r, blend.r, mixed.r, a, base.a, covered.a);
-    covered.g = blendCoverage(base.g, blend.g, mixed.g, a, base.a, covered.a);
-    covered.b = blendCoverage(base.b, blend.b, mixed.b, a, base.a, covered.a);
-    return compositorSelect(result, compositorDecode(covered, profile, curves), mixedPixels);
+    covered.a = blendAlpha(a, encodedBase.a);
+    covered.r = blendCoverage(encodedBase.r, encodedBlend.r, mixed.r, a, encodedBase.a, covered.a);
+    covered.g = blendCoverage(encodedBase.g, encodedBlend.g, mixed.g, a, encodedBase.a, covered.a);
+    covered.b = blendCoverage(encodedBase.b, encodedBlend.b, mixed.b, a, encodedBase.a, covered.a);
+    const CompositorPixels decoded = compositorDecode(covered, profile, curves);
+    if (all(mixedPixels))
+        return decoded;
+    return compositorSelect(compositorUnmixed(base, blend, baseAlpha, layerAlpha, layerOnly, profile), decoded,
+                            mixedPixels);
 }
 
 CompositorPixels compositorMixWith(CompositorPixels p, float4 c, float amount)
