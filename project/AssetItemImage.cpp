@@ -5,6 +5,7 @@
 #include "project/AssetManager.h"
 #include "project/AssetNotifications.h"
 #include "project/ColorManagement.h"
+#include "project/PngIccProfileReader.h"
 
 #include <FreeImage.h>
 #include <lcms2.h>
@@ -347,6 +348,14 @@ AssetItemImage::Header AssetItemImage::probeHeader(const QString &path) const
                 header.icc = icc;
             }
             TIFFClose(tiff);
+        }
+    } else if (fif == FIF_PNG) {
+        // FreeImage hands out no PNG profile.
+        const QByteArray profile = PngIccProfileReader::read(path);
+        if (!profile.isEmpty()) {
+            auto icc = std::make_shared<IccProfile>();
+            icc->data = profile;
+            header.icc = icc;
         }
     } else {
         const FIICCPROFILE *profile = FreeImage_GetICCProfile(dib);

@@ -3,6 +3,7 @@
 #include "project/Project.h"
 
 #include "app/Log.h"
+#include "project/FontFamilyAvailability.h"
 #include "project/JsonField.h"
 #include "project/TextLayerItem.h"
 
@@ -520,7 +521,7 @@ void TextLayer::fromJson(const QJsonObject &json, const std::weak_ptr<AssetManag
     if (pointSize > 0.0 && std::isfinite(pointSize))
         m_font.setPointSizeF(pointSize);
 
-    if (!QFontDatabase().hasFamily(m_fontFamily) || unusableFontFamilies().contains(m_fontFamily))
+    if (!FontFamilyAvailability::isAvailable(m_fontFamily) || unusableFontFamilies().contains(m_fontFamily))
         emit fontNotLoadable(m_fontFamily);
 
     rememberFont();

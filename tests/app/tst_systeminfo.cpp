@@ -1,10 +1,15 @@
 #include "app/SystemInfo.h"
 #include "tests/support/TestSupport.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QThread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 Q_DECLARE_METATYPE(QList<App::SystemInfo::DeviceCandidate>)
 
@@ -22,6 +27,30 @@ QString cpuInfoField(const QString &name)
             return line.section(QLatin1Char(':'), 1).trimmed();
     }
     return QString();
+}
+
+// The processor's brand string straight from its extended identification leaves: the kernel's
+// "model name" is not always that string (a virtual machine may be described otherwise). Empty where
+// the processor has no such leaves.
+QString brandFromCpuid()
+{
+    QByteArray brand;
+#if defined(__x86_64__) || defined(__i386__)
+    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u)
+        return QString();
+    for (unsigned int leaf = 0x80000002u; leaf <= 0x80000004u; ++leaf) {
+        unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+        __cpuid(leaf, eax, ebx, ecx, edx);
+        for (const unsigned int word : {eax, ebx, ecx, edx}) {
+            for (int shift = 0; shift < 32; shift += 8)
+                brand.append(char((word >> shift) & 0xffu));
+        }
+    }
+    const int end = brand.indexOf('\0');
+    if (end >= 0)
+        brand.truncate(end);
+#endif
+    return QString::fromUtf8(brand).trimmed();
 }
 
 quint64 memInfoTotal()
@@ -45,8 +74,8 @@ private Q_SLOTS:
     {
         if (QFile::exists(QStringLiteral("/proc/cpuinfo")) && !cpuInfoField(QStringLiteral("vendor_id")).isEmpty()) {
             QCOMPARE(App::SystemInfo::cpuVendor(), cpuInfoField(QStringLiteral("vendor_id")));
-            QCOMPARE(App::SystemInfo::cpuDescription(), cpuInfoField(QStringLiteral("model name")));
         }
+        QCOMPARE(App::SystemInfo::cpuDescription(), brandFromCpuid());
         QCOMPARE(int(App::SystemInfo::cpuCores()), QThread::idealThreadCount());
         QCOMPARE(App::SystemInfo::totalPhysicalMemory(), memInfoTotal());
         QCOMPARE(App::SystemInfo::osType(), QStringLiteral("Linux"));

@@ -8,7 +8,9 @@
 #include <exiv2/exiv2.hpp>
 #include <lcms2.h>
 #include <tiffio.h>
+#include <zlib.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -278,6 +280,73 @@ private Q_SLOTS:
         QCOMPARE(a->toQImage().size(), QSize(40, 30));
     }
 
+    // A PNG from Qt's writer with an iCCP chunk put in after its header, written here from the
+    // chunk layout, in a sound form and damaged ones. A damaged profile is left out; the picture
+    // still shows.
+    void embeddedPngProfile_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("sound") << "none" << true;
+        QTest::newRow("checksum") << "checksum" << false;
+        QTest::newRow("compressed data cut off") << "cut" << false;
+        QTest::newRow("not zlib data") << "garbage" << false;
+        QTest::newRow("size in the profile header lies") << "header" << false;
+        QTest::newRow("no name") << "noname" << false;
+    }
+    void embeddedPngProfile()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, kept);
+        QFile profileFile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc"));
+        QVERIFY(profileFile.open(QIODevice::ReadOnly));
+        const QByteArray icc = profileFile.readAll();
+
+        QByteArray profile = icc;
+        if (damage == QLatin1String("header"))
+            profile[3] = static_cast<char>(profile.at(3) + 1);
+        QByteArray compressed(int(compressBound(uLong(profile.size()))), '\0');
+        uLongf compressedSize = uLongf(compressed.size());
+        QCOMPARE(compress2(reinterpret_cast<Bytef *>(compressed.data()), &compressedSize,
+                           reinterpret_cast<const Bytef *>(profile.constData()), uLong(profile.size()), 9),
+                 Z_OK);
+        compressed.truncate(int(compressedSize));
+        if (damage == QLatin1String("cut"))
+            compressed.truncate(compressed.size() / 2);
+        else if (damage == QLatin1String("garbage"))
+            compressed.fill('x');
+        QByteArray body = (damage == QLatin1String("noname") ? QByteArray() : QByteArray("Adobe RGB (1998)"));
+        body += QByteArray(2, '\0') + compressed;
+        QByteArray chunk = bigEndian(quint32(body.size())) + "iCCP" + body;
+        quint32 crc = crc32Of(chunk.mid(4));
+        if (damage == QLatin1String("checksum"))
+            crc ^= 1u;
+        chunk += bigEndian(crc);
+
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(picture(40, 30).save(&buffer, "PNG"));
+        // Signature and IHDR: 8 + 25 bytes.
+        png.insert(33, chunk);
+        const QString file = path(QStringLiteral("profiled-%1.png").arg(damage));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(png);
+        out.close();
+
+        auto a = asset(file);
+        if (kept) {
+            QVERIFY(a->iccProfile());
+            QCOMPARE(a->iccProfile()->data, icc);
+        } else {
+            QVERIFY(!a->iccProfile());
+        }
+        const Project::AssetPixels pixels = a->loadPixels();
+        QVERIFY(pixels.layout().supported);
+        const unsigned char *px = pixelOf(pixels, 2, 1, pixels.layout().bitsPerPixel / 8);
+        QCOMPARE(int(px[FI_RGBA_GREEN]), colourAt(2, 1).green());
+    }
+
     void missingFileShowsPlaceholder()
     {
         auto a = asset(path(QStringLiteral("nowhere.png")));
@@ -430,6 +499,14 @@ private Q_SLOTS:
     }
 
 private:
+    static QByteArray bigEndian(quint32 value)
+    {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>(value >> (24 - 8 * i));
+        return bytes;
+    }
+
     static quint32 crc32Of(const QByteArray &data)
     {
         quint32 crc = 0xFFFFFFFFu;

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -169,6 +170,8 @@ private slots:
     void versionWarnings();
     void compatibleFile_data();
     void compatibleFile();
+    void missingFontsOnOpen_data();
+    void missingFontsOnOpen();
     void viewerValuesAreBounded();
     void damagedDocuments_data();
     void damagedDocuments();
@@ -432,6 +435,44 @@ void ProjectFileTest::compatibleFile()
     writeArchive(path, {{QStringLiteral("data.json"), documentText(version)}});
     QCOMPARE(Project::Project::isCompatibleFile(path), compatible);
     QVERIFY(!Project::Project::isCompatibleFile(m_imageA));
+}
+
+void ProjectFileTest::missingFontsOnOpen_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("installed") << "DejaVu Sans" << false;
+    // Not installed here; the font configuration puts its metric-compatible replacement in its place.
+    QTest::newRow("replaced by its metric twin") << "Arial" << false;
+    // Ends in the generic fallback like any unknown name.
+    QTest::newRow("unknown") << "No Such Font" << true;
+}
+
+void ProjectFileTest::missingFontsOnOpen()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, missing);
+    QVERIFY2(QFontDatabase().hasFamily(QStringLiteral("Liberation Sans")), "the Liberation fonts are not installed");
+    const QString path = TestSupport::testRoot() + QStringLiteral("/fonts.brelvo");
+    {
+        Project::Project project(QSize(200, 100));
+        auto *text = new Project::TextLayer(QStringLiteral("Caption"), QFont(family, 20), &project);
+        text->setName(QStringLiteral("Headline"));
+        project.addLayer(text, 0);
+        QVERIFY(project.save(path, QVariantMap()));
+    }
+    using LayersAndFonts = QList<QPair<QString, QString>>;
+    qRegisterMetaType<LayersAndFonts>();
+    Project::Project project;
+    QSignalSpy notFound(&project, &Project::Project::fontsNotFound);
+    QVariantMap viewer;
+    QVERIFY(project.open(path, viewer));
+    QCOMPARE(notFound.count(), missing ? 1 : 0);
+    if (missing)
+        QCOMPARE(notFound.first().first().value<LayersAndFonts>(), LayersAndFonts({{QStringLiteral("Headline"), family}}));
+    const auto *text = qobject_cast<Project::TextLayer *>(project.layers().value(0));
+    QVERIFY(text);
+    QCOMPARE(text->fontFamily(), family);
 }
 
 void ProjectFileTest::viewerValuesAreBounded()
