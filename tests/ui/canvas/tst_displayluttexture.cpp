@@ -1,6 +1,7 @@
 // The display lookup table on a driver that cannot hold it. Mesa is told to offer no float textures,
 // as some older graphics drivers do: the table's 3D texture of half floats then cannot be allocated,
 // which the driver reports only through its errors and an empty texture level.
+#include "app/LoggerThread.h"
 #include "render/Compositor.h"
 #include "tests/support/TestSupport.h"
 #include "ui/canvas/DisplayLutTexture.h"
@@ -12,12 +13,12 @@
 
 namespace {
 
-QStringList displayLutMessages;
-
-void collectDisplayLutMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+// The warnings about the table that the program's log holds so far.
+int displayLutWarningsLogged()
 {
-    if (type == QtWarningMsg && message.contains(QLatin1String("display lookup table")))
-        displayLutMessages.append(message);
+    App::LoggerThread &log = App::LoggerThread::instance();
+    log.flush();
+    return log.readAll().count(QStringLiteral("The display lookup table texture could not be made"));
 }
 
 } // namespace
@@ -44,30 +45,25 @@ private slots:
     // leaves no driver error behind for the view's next drawing step.
     void failedTableIsRememberedForItsKey()
     {
-        displayLutMessages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(collectDisplayLutMessage);
+        const int before = displayLutWarningsLogged();
         DisplayLutTexture table;
         for (int paint = 0; paint < 3; ++paint)
             table.update(0, 0, QPoint(960, 540));
-        const QStringList firstKey = displayLutMessages;
+        QVERIFY(!table.texture());
+        QCOMPARE(table.buildCount(), 1);
+        QCOMPARE(displayLutWarningsLogged() - before, 1);
         const QStringList pending = glErrorString();
+        QVERIFY2(pending.isEmpty(), qPrintable(pending.join(QStringLiteral(", "))));
 
         // Another monitor is another key: tried once again.
         for (int paint = 0; paint < 3; ++paint)
             table.update(0, 0, QPoint(2560, 512));
-        const int afterSecondKey = table.buildCount();
+        QCOMPARE(table.buildCount(), 2);
         // A view that starts over (its context made anew) tries again too.
         table.destroy();
         table.update(0, 0, QPoint(2560, 512));
-        qInstallMessageHandler(previous);
-
-        QVERIFY(!table.texture());
-        QCOMPARE(firstKey.size(), 1);
-        QVERIFY2(firstKey.first().contains(QLatin1String("could not be made")), qPrintable(firstKey.first()));
-        QVERIFY2(pending.isEmpty(), qPrintable(pending.join(QStringLiteral(", "))));
-        QCOMPARE(afterSecondKey, 2);
         QCOMPARE(table.buildCount(), 3);
-        QCOMPARE(displayLutMessages.size(), 3);
+        QCOMPARE(displayLutWarningsLogged() - before, 3);
     }
 
     void cleanupTestCase()
