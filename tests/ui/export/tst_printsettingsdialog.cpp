@@ -226,7 +226,6 @@ private slots:
         QTest::mouseClick(dialog.scaleToFitInput(), Qt::LeftButton);
         std::feclearexcept(FE_ALL_EXCEPT);
         typeInto(dialog.scalePercentInput(), QStringLiteral("0"));
-        dialog.preview()->updatePreview();
         const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO);
         QCOMPARE(dialog.scale(), 0.0);
         QVERIFY(dialog.placementRect().isEmpty());
