@@ -35,18 +35,6 @@ bool displayLutStorageMade(const QOpenGLTexture &texture)
     return width == texture.width();
 }
 
-// QOpenGLTexture's own unit-restoring bind adds GL_TEXTURE0 to the already offset unit it read
-// back, which is an invalid enum; so the unit is restored here.
-void displayLutBindOn(int unit, GLuint textureId)
-{
-    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
-    GLint active = GL_TEXTURE0;
-    gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    gl->glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-    gl->glBindTexture(GL_TEXTURE_3D, textureId);
-    gl->glActiveTexture(GLenum(active));
-}
-
 } // namespace
 
 void DisplayLutTexture::update(int workingProfile, int renderingIntent, const QPoint &screenPoint)
@@ -85,6 +73,22 @@ void DisplayLutTexture::update(int workingProfile, int renderingIntent, const QP
     texture->setWrapMode(QOpenGLTexture::ClampToEdge);
     m_texture = texture.release();
 }
+
+namespace {
+
+// QOpenGLTexture's own unit-restoring bind adds GL_TEXTURE0 to the already offset unit it read
+// back, which is an invalid enum; so the unit is restored here.
+void displayLutBindOn(int unit, GLuint textureId)
+{
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    GLint active = GL_TEXTURE0;
+    gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    gl->glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+    gl->glBindTexture(GL_TEXTURE_3D, textureId);
+    gl->glActiveTexture(GLenum(active));
+}
+
+} // namespace
 
 void DisplayLutTexture::bind(int unit)
 {
