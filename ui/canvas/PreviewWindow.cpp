@@ -4,9 +4,36 @@
 #include "app/Settings.h"
 #include "ui/canvas/PreviewWindowGLWidget.h"
 
+#include <QDataStream>
+#include <QGuiApplication>
 #include <QKeySequence>
+#include <QRect>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
+
+namespace {
+
+// The screen number saveGeometry wrote after its magic number, version and two rectangles; null
+// when the bytes are no saved geometry or the screen is gone.
+QScreen *previewWindowSavedScreen(const QByteArray &geometry)
+{
+    QDataStream stream(geometry);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 majorVersion = 0;
+    quint16 minorVersion = 0;
+    QRect frameGeometry;
+    QRect normalGeometry;
+    qint32 screenNumber = -1;
+    stream >> magic >> majorVersion >> minorVersion >> frameGeometry >> normalGeometry >> screenNumber;
+    if (stream.status() != QDataStream::Ok || magic != 0x1D9D0CB)
+        return nullptr;
+    return QGuiApplication::screens().value(screenNumber);
+}
+
+} // namespace
 
 PreviewWindow::PreviewWindow(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint
@@ -60,6 +87,25 @@ void PreviewWindow::updatePreview(RenderResultPtr renderResult)
 void PreviewWindow::screenChanged(QPoint screenCenter)
 {
     m_glWidget->screenChanged(screenCenter);
+}
+
+void PreviewWindow::createOnScreen(QScreen *screen)
+{
+    winId();
+    windowHandle()->setScreen(screen);
+}
+
+void PreviewWindow::placeOnScreen(QScreen *screen)
+{
+    createOnScreen(screen);
+    move(screen->geometry().topLeft());
+}
+
+bool PreviewWindow::restoreWindowGeometry(const QByteArray &geometry)
+{
+    if (QScreen *screen = previewWindowSavedScreen(geometry))
+        createOnScreen(screen);
+    return restoreGeometry(geometry);
 }
 
 void PreviewWindow::saveWindowState()

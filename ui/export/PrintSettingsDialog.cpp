@@ -11,6 +11,7 @@
 #include "ui/widgets/DialogFrame.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/DropdownBox.h"
+#include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 #include "ui/widgets/SpinBox.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
@@ -145,8 +146,10 @@ PrintSettingsDialog::PrintSettingsDialog(const QPixmap &canvas, Project::Project
             m_scaleToFit = false;
             for (DoubleSpinBox *box : {m_inputScalePercent, m_inputScaleWidth, m_inputScaleHeight})
                 box->setEnabled(true);
-            m_inputScalePercent->setValue(stored->scalePercent() * 100);
-            m_scale = stored->scalePercent();
+            // The scale in force is the one the field can show.
+            const ScrollBlockedDoubleSpinBox *field = m_inputScalePercent->spinBox();
+            m_scale = qBound(field->minimum() / 100, stored->scalePercent(), field->maximum() / 100);
+            m_inputScalePercent->setValue(m_scale * 100);
             updateScaleInputs();
             updatePosInputs();
             updateClippingWarning(true);
@@ -948,7 +951,8 @@ bool PrintSettingsDialog::paintToPrinter(QPrinter *printer, bool isPreview)
             // An enlargement adds no detail: the canvas goes to the printer as it is and the device
             // stretches it, instead of a copy many times its size.
             painter.drawPixmap(rect, m_canvas);
-        } else {
+        } else if (!rect.isEmpty()) {
+            // An empty placement (a scale of 0 %) has nothing to show and no size to scale the canvas to.
             if (!(isPreview && m_scaledCanvas.size() == rect.size())) {
                 const float factor = isPreview ? float(m_scale * 1.5) : 1.0f;
                 const QSize target(int(rect.width() / factor), int(rect.height() / factor));

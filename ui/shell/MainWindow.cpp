@@ -1941,10 +1941,10 @@ void MainWindow::showPreviewWindow()
                 chosen = screen;
         }
         if (chosen)
-            m_previewWindow->move(chosen->geometry().topLeft());
+            m_previewWindow->placeOnScreen(chosen);
         m_previewWindow->showFullScreen();
     } else {
-        m_previewWindow->restoreGeometry(geometry.toByteArray());
+        m_previewWindow->restoreWindowGeometry(geometry.toByteArray());
         if (settings.value(QStringLiteral("ui/previewWindowFullscreen")).toBool())
             m_previewWindow->showFullScreen();
         else if (settings.value(QStringLiteral("ui/previewWindowMaximised")).toBool())

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
@@ -25,6 +26,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QtTest>
+
+#include <cfenv>
 
 namespace {
 
@@ -208,6 +211,50 @@ private slots:
             const QRect landed = PrintedPdfs::colouredArea(PrintedPdfs::rasterise(pdf, 20, TestSupport::testRoot()), testColour);
             QCOMPARE(landed.height() > landed.width(), landscape);
         }
+    }
+
+    // A manual scale of 0 % leaves an empty placement: the preview shows the bare page, and no
+    // floating-point operation on the way is invalid (0 / 0, or its NaN made an integer).
+    void zeroScalePreviewsAnEmptyPage()
+    {
+        Project::Project project(QSize(300, 300));
+        PrintSettingsDialog dialog(solidCanvas(300, 300), &project);
+        dialog.resize(1100, 670);
+        TestSupport::showActive(&dialog);
+        TestSupport::chooseFromDropdown(dialog.printerInput(), queue);
+        TestSupport::chooseFromDropdown(dialog.pageSizeInput(), QStringLiteral("A4"));
+        QTest::mouseClick(dialog.scaleToFitInput(), Qt::LeftButton);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        typeInto(dialog.scalePercentInput(), QStringLiteral("0"));
+        const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO);
+        QCOMPARE(dialog.scale(), 0.0);
+        QVERIFY(dialog.placementRect().isEmpty());
+        QVERIFY2(raised == 0, raised & FE_INVALID ? "invalid operation" : "division by zero");
+        const QImage preview = dialog.preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(PrintedPdfs::colouredArea(preview, Qt::white, 0).isValid());
+        QVERIFY(!PrintedPdfs::colouredArea(preview, testColour).isValid());
+    }
+
+    // A project may hold a scale above the largest the field offers (1000 %): the dialog prints,
+    // shows and keeps the field's largest instead of a scale the field cannot show.
+    void storedScaleAboveTheFieldIsHeldToIt()
+    {
+        Project::Project project(QSize(300, 300));
+        QJsonObject stored = project.printSettings()->toJson();
+        stored.insert(QStringLiteral("printer"), queue);
+        stored.insert(QStringLiteral("pageSize"), QStringLiteral("A4"));
+        stored.insert(QStringLiteral("scaleAuto"), false);
+        stored.insert(QStringLiteral("scalePercent"), 20.0);
+        project.printSettings()->fromJson(stored);
+        PrintSettingsDialog dialog(solidCanvas(300, 300), &project);
+        TestSupport::showActive(&dialog);
+        QCOMPARE(dialog.scalePercentInput()->value(), 1000.0);
+        QCOMPARE(dialog.scale(), 10.0);
+        QCOMPARE(dialog.placementRect().size(), QSize(3000, 3000));
+        const double printedMm = 3000 / double(dialog.printer()->resolution()) * 25.4;
+        QVERIFY2(qAbs(dialog.scaleWidthInput()->value() - printedMm) < 0.01, qPrintable(QString::number(dialog.scaleWidthInput()->value())));
+        QTest::mouseClick(dialog.closeButton2(), Qt::LeftButton);
+        QCOMPARE(project.printSettings()->scalePercent(), 10.0);
     }
 
     void stoppedQueueReportsFailureAndKeepsTheDialog()
