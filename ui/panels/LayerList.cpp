@@ -72,6 +72,10 @@ LayerList::LayerList(QWidget *parent)
     m_proxy = new LayerListProxyModel(this);
     m_proxy->setSourceModel(m_model);
     setModel(m_proxy);
+    connect(m_model, &LayerListModel::rowOrderRefused, this, [this] {
+        removeAllLayers();
+        reloadFromProject();
+    });
 
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
