@@ -16,6 +16,7 @@
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/MessageDialog.h"
+#include "ui/widgets/ModalFileChoice.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleButton.h"
 
@@ -159,21 +160,22 @@ void ContentControls::addItemToLayer()
         return;
     if (m_layer->type() == Project::Layer::Image) {
         LOG_INFO(contentControlsLog) << "ContentControls::addItemToLayer() [image]";
-        QFileDialog dialog(this);
-        dialog.setFileMode(QFileDialog::ExistingFiles);
         QStringList patterns;
         for (const QString &extension : Project::AssetManager::supportedExtensions())
             patterns << QLatin1Char('*') + extension;
-        dialog.setNameFilter(tr("Supported types (%1)").arg(patterns.join(QLatin1Char(' '))));
         const QFileInfo current(static_cast<Project::ImageLayer *>(m_layer.data())->fileName());
-        dialog.setDirectory(current.absoluteDir().exists() && !current.filePath().isEmpty()
-                                ? current.absolutePath()
-                                : QFileInfo(m_project->filePath()).absolutePath());
-        // The dialog runs its own loop, in which the layer or the project may go.
-        QPointer<ContentControls> self(this);
-        if (dialog.exec() != QDialog::Accepted || !self)
+        const QString folder = current.absoluteDir().exists() && !current.filePath().isEmpty()
+                                   ? current.absolutePath()
+                                   : QFileInfo(m_project->filePath()).absolutePath();
+        // The dialog runs its own loop, in which the layer, the project or this panel may go.
+        const QStringList files = modalFileChoice(this, [&](QFileDialog &dialog) {
+            dialog.setFileMode(QFileDialog::ExistingFiles);
+            dialog.setNameFilter(tr("Supported types (%1)").arg(patterns.join(QLatin1Char(' '))));
+            dialog.setDirectory(folder);
+        });
+        if (files.isEmpty())
             return;
-        addImageFiles(dialog.selectedFiles());
+        addImageFiles(files);
     } else if (m_layer->type() == Project::Layer::Text) {
         LOG_INFO(contentControlsLog) << "ContentControls::addItemToLayer() [text]";
         auto *layer = static_cast<Project::TextLayer *>(m_layer.data());

@@ -11,6 +11,7 @@
 #include "project/Project.h"
 #include "ui/panels/PanelResources.h"
 #include "ui/widgets/MessageDialog.h"
+#include "ui/widgets/ModalFileChoice.h"
 
 #include <QAction>
 #include <QEvent>
@@ -132,14 +133,16 @@ void ContentImageItem::relinkItem()
     LOG_INFO(contentImageItemLog) << "ContentImageItem::relinkItem()";
     const QString fileName = m_item->fileName();
     const QFileInfo info(fileName);
-    QFileDialog dialog(this);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setWindowTitle(tr("Select a file to relink \"%1\"").arg(fileName));
-    dialog.setNameFilter(tr("Matching files (*%1)").arg(info.completeSuffix()));
-    dialog.setDirectory(info.absolutePath());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // The dialog runs its own loop, in which this row, its item's layer or the project may go.
+    const QStringList files = modalFileChoice(this, [&](QFileDialog &dialog) {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setWindowTitle(tr("Select a file to relink \"%1\"").arg(fileName));
+        dialog.setNameFilter(tr("Matching files (*%1)").arg(info.completeSuffix()));
+        dialog.setDirectory(info.absolutePath());
+    });
+    if (files.isEmpty() || !m_project || !m_layer)
         return;
-    const QString path = dialog.selectedFiles().first();
+    const QString path = files.first();
     std::shared_ptr<Project::AssetManager> assets = m_project->assetManager().lock();
     if (!assets || !m_item->asset())
         return;

@@ -72,6 +72,10 @@ LayerList::LayerList(QWidget *parent)
     m_proxy = new LayerListProxyModel(this);
     m_proxy->setSourceModel(m_model);
     setModel(m_proxy);
+    connect(m_model, &LayerListModel::rowOrderRefused, this, [this] {
+        removeAllLayers();
+        reloadFromProject();
+    });
 
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -265,8 +269,14 @@ void LayerList::reloadFromProject()
 {
     if (!m_project)
         return;
+    // The rows take the project's selection as it is. Written back row by row, it would leave one
+    // layer selected, and deselecting a layer deselects its masks and effects too.
+    m_selectionSyncEnabled = false;
     for (Project::Layer *layer : m_project->layers())
         addLayer(layer);
+    m_selectionSyncEnabled = true;
+    if (m_project->hasSelectedLayers())
+        updateSelectionFromProject();
 }
 
 void LayerList::updateLayerOrderFromProject()

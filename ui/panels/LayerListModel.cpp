@@ -1,9 +1,11 @@
 #include "ui/panels/LayerListModel.h"
 
+#include "app/Log.h"
 #include "project/Project.h"
 #include "project/commands/LayerSwap.h"
 #include "ui/panels/LayerListRoles.h"
 
+#include <QSet>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -36,10 +38,25 @@ void LayerListModel::commitRowOrder()
     if (!m_project)
         return;
     QList<LayerPtr> order;
+    QSet<LayerPtr> listed;
     for (int row = 0; row < rowCount(); ++row) {
-        LayerPtr layer = m_project->layerById(item(row)->data(LayerIdRole).toUuid());
-        if (layer)
-            order.append(layer);
+        const QStandardItem *entry = item(row);
+        LayerPtr layer = entry ? m_project->layerById(entry->data(LayerIdRole).toUuid()) : nullptr;
+        if (!layer || listed.contains(layer))
+            break;
+        listed.insert(layer);
+        order.append(layer);
+    }
+    // The project takes any list as its new stack: one that dropped, doubled or invented a layer
+    // would lose layers the project still holds on to.
+    if (order.size() != rowCount() || order.size() != m_project->layerCount()) {
+        LOG_WARNING("ui_layer-list")
+            << QStringLiteral("LayerListModel::commitRowOrder() The %1 rows do not name each of the %2 layers "
+                              "once; the order is refused and the rows rebuilt.")
+                   .arg(rowCount())
+                   .arg(m_project->layerCount());
+        emit rowOrderRefused();
+        return;
     }
     m_project->undoStack()->push(new Project::Commands::LayerSwap(m_project, order));
 }

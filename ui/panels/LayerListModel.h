@@ -23,8 +23,13 @@ public:
                       const QModelIndex &parent) override;
     Qt::DropActions supportedDropActions() const override;
 
-    // Pushes the layer order of the rows as one reorder command.
+    // Pushes the layer order of the rows as one reorder command when the rows hold every layer of
+    // the project exactly once; otherwise nothing is pushed and rowOrderRefused is emitted.
     void commitRowOrder();
+
+signals:
+    // The rows no longer match the project's layers; the list rebuilds them from the project.
+    void rowOrderRefused();
 
 private:
     QPointer<Project::Project> m_project;

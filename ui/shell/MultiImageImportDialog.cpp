@@ -12,7 +12,6 @@
 #include "ui/widgets/MessageDialog.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -133,8 +132,9 @@ void MultiImageImportDialog::insertMultipleLayers()
             layers.append({insertionIndex + layers.size(), new Project::ImageLayer(asset, project)});
             sizes.append(QSize(asset->width(), asset->height()));
         } catch (const Project::AssetException &exception) {
+            // No events are processed here: a click meanwhile could close the project the new
+            // layers already belong to.
             reportFailure(file, QString::fromUtf8(exception.what()));
-            QCoreApplication::processEvents();
         }
     }
     // With no readable file there is nothing to undo, so no empty step goes onto the history.

@@ -7,6 +7,7 @@
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
+#include "project/commands/LayerItemRemove.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -50,6 +52,7 @@ private slots:
     void textRowsSelectRemoveAndFollowUndo();
     void addingFilesSkipsTheDamagedOne();
     void imageRowsSelectAndDescribeTheirFile();
+    void relinkEndsWhenItsRowGoesMeanwhile();
     void colorManagementToggleChangesTheRender();
 
 private:
@@ -355,6 +358,42 @@ void TestContentControls::imageRowsSelectAndDescribeTheirFile()
     QVERIFY(rowA->colorAction());
     QVERIFY(!rowA->colorAction()->isEnabled());
     QCOMPARE(rowA->colorAction()->text(), QStringLiteral("Enable color management"));
+}
+
+// The item leaves the layer while the relink dialog is up (as when its adding is undone) and its row
+// goes, taking the dialog along: the relink stops there and relinks nothing.
+void TestContentControls::relinkEndsWhenItsRowGoesMeanwhile()
+{
+    const QString kept = PanelTest::writeImageFile(QStringLiteral("kept.png"), QSize(8, 6), Qt::red);
+    const QString moved = PanelTest::writeImageFile(QStringLiteral("moved.png"), QSize(9, 7), Qt::green);
+    const QString found = PanelTest::writeImageFile(QStringLiteral("found.png"), QSize(9, 7), Qt::blue);
+    std::shared_ptr<Project::AssetManager> assets = m_project->assetManager().lock();
+    auto *image = new Project::ImageLayer(assets->assetForFile(kept), m_project.get());
+    image->addItem(assets->assetForFile(moved));
+    m_project->addLayer(image, 0);
+    m_panel->updateSelectedLayer(image);
+    QVERIFY(QFile::remove(moved));
+    const Project::AssetItemPtr movedAsset = assets->assetForFile(moved);
+    movedAsset->updateOnlineState(true);
+
+    QPointer<ContentImageItem> row = static_cast<ContentImageItem *>(m_panel->imageList()->widgetAt(1));
+    QPointer<QFileDialog> fileDialog;
+    whenModalOpens<QFileDialog>([&](QFileDialog *dialog) {
+        fileDialog = dialog;
+        m_project->undoStack()->push(new Project::Commands::LayerItemRemove(image, row->item()));
+        // Should the dialog outlive the row, the user picks a file in it.
+        QTimer::singleShot(2000, dialog, [dialog, found] {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(found);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    });
+    row->relinkItem();
+    QVERIFY(!row);
+    QVERIFY(!fileDialog);
+    QCOMPARE(movedAsset->fileName(), moved);
+    QVERIFY(!movedAsset->isOnline());
+    QCOMPARE(image->itemCount(), 1);
 }
 
 void TestContentControls::colorManagementToggleChangesTheRender()

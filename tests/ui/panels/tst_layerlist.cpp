@@ -26,6 +26,7 @@
 #include <QDataStream>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QUndoStack>
@@ -45,6 +46,8 @@ private slots:
     void rowsPaintThumbnailsAndState();
     void searchMapsRowsToLayers();
     void dragReorderIsOneUndoStepAndRenderFollows();
+    void reorderRefusesRowsThatAreNotTheLayers_data();
+    void reorderRefusesRowsThatAreNotTheLayers();
     void eyeClickAndAltClickSolo();
     void copyPasteKeepsOrderWithNewIds();
     void cutWithLockedLayerRemovesOnlyUnlocked();
@@ -262,6 +265,43 @@ void TestLayerList::dragReorderIsOneUndoStepAndRenderFollows()
     QCOMPARE(names(), QStringList({"Red", "Green", "Blue"}));
     QCOMPARE(rowNames(), names());
     QVERIFY(PanelTest::near(PanelTest::renderProject(m_project.get()).pixelColor(5, 5), Qt::red, 2));
+}
+
+void TestLayerList::reorderRefusesRowsThatAreNotTheLayers_data()
+{
+    // The rows from the top: R, G and B name the project's layers, X a layer of no project.
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("a layer missing") << "BR";
+    QTest::newRow("a layer twice") << "BRR";
+    QTest::newRow("a foreign layer instead of one") << "BXR";
+    QTest::newRow("a foreign layer besides all") << "BGRX";
+    QTest::newRow("a row too many") << "BGRB";
+    QTest::newRow("no rows") << "";
+}
+
+void TestLayerList::reorderRefusesRowsThatAreNotTheLayers()
+{
+    QFETCH(QString, rows);
+    const QList<LayerPtr> before = m_project->layers();
+    const QHash<QChar, QUuid> ids{{QLatin1Char('R'), before.at(0)->id()},
+                                  {QLatin1Char('G'), before.at(1)->id()},
+                                  {QLatin1Char('B'), before.at(2)->id()},
+                                  {QLatin1Char('X'), QUuid::createUuid()}};
+    LayerListModel *model = m_list->layerModel();
+    model->removeRows(0, model->rowCount());
+    for (const QChar letter : rows) {
+        auto *item = new QStandardItem(QString(letter));
+        item->setData(ids.value(letter), LayerIdRole);
+        model->appendRow(item);
+    }
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ui_layer-list.*commitRowOrder")));
+    model->commitRowOrder();
+    QCOMPARE(m_project->layers(), before);
+    QCOMPARE(m_project->undoStack()->count(), 0);
+    QCOMPARE(rowNames(), names());
+    for (int row = 0; row < before.size(); ++row)
+        QCOMPARE(model->index(row, 0).data(LayerIdRole).toUuid(), before.at(row)->id());
 }
 
 void TestLayerList::eyeClickAndAltClickSolo()

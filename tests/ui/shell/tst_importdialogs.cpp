@@ -122,6 +122,7 @@ private slots:
     void largestSizeIsLargerInBothDirections();
     void resizeToFitSetsTheCanvasInTheSameStep();
     void escapeImportsNothing();
+    void eventsWaitUntilTheImportIsDone();
     void relinkOneFindsTheRest_data();
     void relinkOneFindsTheRest();
     void relinkIgnoresUnsupportedFiles();
@@ -246,6 +247,33 @@ void ImportDialogsTest::escapeImportsNothing()
               [](MultiImageImportDialog *shown) { QTest::keyClick(shown, Qt::Key_Escape); });
     QVERIFY(project.layers().isEmpty());
     QCOMPARE(project.undoStack()->count(), 0);
+}
+
+// A click on Home that arrives while the import runs closes the unmodified project and deletes it.
+// It is handled once the import is done, with the whole import in the project.
+void ImportDialogsTest::eventsWaitUntilTheImportIsDone()
+{
+    auto *project = new Project::Project(QSize(800, 600));
+    const QStringList files{writeImage(path(QStringLiteral("a.png")), QSize(40, 30), Qt::red),
+                            writeDamaged(path(QStringLiteral("broken.png"))),
+                            writeImage(path(QStringLiteral("c.png")), QSize(60, 20), Qt::blue)};
+    ErrorBoxes errors;
+    int layersWhenClosed = -1;
+    int stepsWhenClosed = -1;
+    runImport(new MultiImageImportDialog(files, project, &m_window), [&](MultiImageImportDialog *shown) {
+        QMetaObject::invokeMethod(
+            &m_window,
+            [&] {
+                layersWhenClosed = project->layerCount();
+                stepsWhenClosed = project->undoStack()->count();
+                delete project;
+            },
+            Qt::QueuedConnection);
+        pressButton(shown, "multipleLayerButton");
+    });
+    QTRY_COMPARE(layersWhenClosed, 2);
+    QCOMPARE(stepsWhenClosed, 1);
+    QTRY_COMPARE(errors.messages.size(), 1);
 }
 
 void ImportDialogsTest::relinkOneFindsTheRest_data()

@@ -1,15 +1,27 @@
 #include "app/Application.h"
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
 #include "project/Project.h"
+#include "project/ProjectFile.h"
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
 #include "project/export/BatchOutput.h"
+#include "project/masks/AreaMask.h"
+#include "project/masks/GradientMask.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/canvas/hud/MaskEditor.h"
+#include "ui/canvas/hud/Scene.h"
+#include "ui/canvas/hud/View.h"
 #include "ui/shell/ActionController.h"
 #include "ui/shell/MainWindow.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -43,6 +55,7 @@ class MainWindowTest : public QObject
 private slots:
     void screensEnableTheirCommands();
     void closingAnUnchangedProjectGoesHome();
+    void reopenedProjectKeepsItsSelection();
     void exportTabLocksFileNamesWithoutVariations_data();
     void exportTabLocksFileNamesWithoutVariations();
 
@@ -116,6 +129,45 @@ void MainWindowTest::closingAnUnchangedProjectGoesHome()
     QVERIFY(!window.openProject(QString()));
     QVERIFY(!window.openImage(QString()));
     QVERIFY(!application()->currentProject());
+}
+
+// The image layer at the top is selected together with the solid layer below it, and the first of
+// its two masks is selected: the window shows that mask's editor again once the project is reopened,
+// and the document reads back as it was saved.
+void MainWindowTest::reopenedProjectKeepsItsSelection()
+{
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/reopened");
+    QDir().mkpath(folder);
+    const QString picture = folder + QStringLiteral("/picture.png");
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(QColor(90, 120, 200));
+    QVERIFY(image.save(picture));
+    const QString path = folder + QStringLiteral("/selection.brelvo");
+    QJsonObject saved;
+    {
+        Project::Project project(QSize(400, 300));
+        auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(picture), &project);
+        layer->addMask(new Project::Masks::GradientMask(), 0);
+        layer->addMask(new Project::Masks::AreaMask(), 1);
+        project.addLayer(layer, 0);
+        project.addLayer(new Project::SolidLayer(&project), 1);
+        project.addLayer(new Project::SolidLayer(&project), 2);
+        project.selectLayers({0, 1});
+        layer->masks().first()->setSelected(true);
+        QVERIFY(Project::ProjectFile::save(project, path, {}));
+        saved = Project::ProjectFile::toJson(project, path);
+    }
+
+    MainWindow window;
+    window.resize(1280, 800);
+    TestSupport::showActive(&window);
+    QVERIFY(window.openProject(path));
+    Project::Project *opened = application()->currentProject();
+    Hud::Scene *canvas = window.findChild<Hud::View *>()->scene();
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->maskEditor(), 30000);
+    QCOMPARE(canvas->maskEditor()->mask(), opened->layers().first()->masks().first());
+    QCOMPARE(Project::ProjectFile::toJson(*opened, path), saved);
+    QVERIFY(window.closeProject(false));
 }
 
 void MainWindowTest::exportTabLocksFileNamesWithoutVariations_data()
