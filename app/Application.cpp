@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace App {
@@ -161,7 +162,9 @@ void Application::openFile(const QString &filePath)
 
 QPixmap Application::logo() const
 {
-    return applicationLogo(std::ceil(m_styleHelper->dpiScale()));
+    // The logo keeps its logical size, so a screen of higher density than the DPI scale asks for still
+    // gets a rendition sharp at its own pixel density.
+    return applicationLogo(std::max(std::ceil(m_styleHelper->dpiScale()), m_styleHelper->devicePixelRatio()));
 }
 
 QObject *Application::currentProjectObject() const

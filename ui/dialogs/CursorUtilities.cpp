@@ -1,9 +1,9 @@
 #include "ui/dialogs/CursorUtilities.h"
 
 #include "app/Log.h"
+#include "ui/widgets/HighDpiPixmap.h"
 
 #include <QGuiApplication>
-#include <QPixmap>
 
 static void cursorUtilitiesInitResources()
 {
@@ -40,14 +40,12 @@ const char *cursorUtilitiesImageName(CursorType kind)
 QCursor cursor(CursorType kind)
 {
     cursorUtilitiesInitResources();
-    const QString name = QStringLiteral(":/images/cursors/%1").arg(QLatin1String(cursorUtilitiesImageName(kind)));
-    const bool doubled = qGuiApp && qGuiApp->devicePixelRatio() > 1.0;
-    QPixmap picture(name + (doubled ? QStringLiteral("@2x.png") : QStringLiteral(".png")));
-    if (doubled)
-        picture.setDevicePixelRatio(2.0);
-    const QSizeF size = picture.size() / picture.devicePixelRatio();
-    if (kind == TransformRotate)
-        return QCursor(picture, int(size.width() / 2), int(size.height() / 2));
+    const QString name = QStringLiteral(":/images/cursors/%1.png").arg(QLatin1String(cursorUtilitiesImageName(kind)));
+    const QPixmap picture = highDpiPixmap(name, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+    if (kind == TransformRotate) {
+        const QSize size = logicalSize(picture);
+        return QCursor(picture, size.width() / 2, size.height() / 2);
+    }
     return QCursor(picture, 1, 1);
 }
 

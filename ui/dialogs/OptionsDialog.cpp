@@ -15,6 +15,7 @@
 #include "ui/widgets/DialogFrame.h"
 #include "ui/widgets/DirectorySelector.h"
 #include "ui/widgets/DoubleClickLabel.h"
+#include "ui/widgets/HighDpiPixmap.h"
 #include "ui/widgets/IntSliderSpinBox.h"
 #include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/SpinBox.h"
@@ -219,7 +220,7 @@ QWidget *OptionsDialog::buildGeneralPage()
     m_displayLogo = new QLabel(page);
     m_displayLogo->setObjectName(QStringLiteral("displayLogo"));
     m_displayLogo->setFixedHeight(64);
-    m_displayLogo->setPixmap(QPixmap(QStringLiteral(":/logo.png")));
+    m_displayLogo->setPixmap(highDpiPixmap(QStringLiteral(":/logo.png"), devicePixelRatioF()));
     logoColumn->addWidget(m_displayLogo);
     auto *logoButtons = new QHBoxLayout;
     logoButtons->setSpacing(10);
@@ -520,14 +521,14 @@ void OptionsDialog::selectLogo()
         return;
     }
     optionsStore("home/logo", path);
-    showLogo(QPixmap(optionsValue("home/logo").toString()));
+    showLogo(applicationLogo());
 }
 
 void OptionsDialog::resetLogo()
 {
     LOG_INFO(optionsLogCategory) << QStringLiteral("OptionsDialog::resetLogo()");
     App::Settings::instance().unset(QStringLiteral("home/logo"), App::User);
-    showLogo(QPixmap(optionsValue("home/logo").toString()));
+    showLogo(applicationLogo());
 }
 
 void OptionsDialog::resetSettings()

@@ -10,6 +10,7 @@
 #include "project/ImageLayerItem.h"
 #include "project/Project.h"
 #include "ui/panels/PanelResources.h"
+#include "ui/widgets/HighDpiPixmap.h"
 #include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/ModalFileChoice.h"
 
@@ -181,7 +182,10 @@ void ContentImageItem::updatePreviewAndLabel()
 
     const int w = m_preview->width();
     const int h = m_preview->height();
-    QPixmap canvas(w, h);
+    // Composed in device pixels, so the icon drawn into it stays sharp on a high-density screen.
+    const qreal ratio = m_preview->devicePixelRatioF();
+    QPixmap canvas(QSize(w, h) * ratio);
+    canvas.setDevicePixelRatio(ratio);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -202,7 +206,7 @@ void ContentImageItem::updatePreviewAndLabel()
         }
         painter.drawPixmap(int((w - picture.width()) * 0.5), int((h - picture.height()) * 0.5), picture);
     } else {
-        painter.drawPixmap(5, 5, QPixmap(QStringLiteral(":/images/icon/missing-layer-normal.png")));
+        painter.drawPixmap(5, 5, highDpiPixmap(QStringLiteral(":/images/icon/missing-layer-normal.png"), ratio));
     }
     painter.end();
     m_preview->setPixmap(canvas);

@@ -15,6 +15,7 @@
 #include "ui/shell/ProjectList.h"
 #include "ui/widgets/ActionButton.h"
 #include "ui/widgets/ActivityIndicator.h"
+#include "ui/widgets/HighDpiPixmap.h"
 #include "ui/widgets/LongPushButton.h"
 #include "ui/widgets/MenuButton.h"
 #include "ui/widgets/SearchInput.h"
@@ -135,7 +136,7 @@ void MainWindowForm::setupUi(QMainWindow *window)
     auto *logoContainer = formWidget<QWidget>(homeHeader, "appLogoContainer");
     auto *logoLayout = formLayout<QHBoxLayout>(logoContainer, "horizontalLayout_12", 0, 0, 0, 10, 0);
     appLogo = formWidget<QLabel>(logoContainer, "appLogo");
-    appLogo->setPixmap(QPixmap(QStringLiteral(":/logo.png")));
+    appLogo->setPixmap(highDpiPixmap(QStringLiteral(":/logo.png"), window->devicePixelRatioF()));
     logoLayout->addWidget(appLogo);
     logoLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     headerLayout->addWidget(logoContainer);

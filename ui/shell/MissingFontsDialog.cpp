@@ -2,6 +2,7 @@
 
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/HighDpiPixmap.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -24,8 +25,8 @@ void MissingFontItemDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
 
     const int side = int(StyleHelper::shared()->size(1));
-    const bool highDpi = option.widget && option.widget->devicePixelRatioF() > 1.0;
-    const QPixmap icon(QStringLiteral(":/images/icon/missing-layer-normal%1.png").arg(highDpi ? QStringLiteral("@2x") : QString()));
+    const QPixmap icon = highDpiPixmap(QStringLiteral(":/images/icon/missing-layer-normal.png"),
+                                       option.widget ? option.widget->devicePixelRatioF() : 1.0);
     const int top = int(option.rect.top() + (option.rect.height() - side) * 0.5);
     painter->drawPixmap(QRect(0, top, side, side), icon);
 

@@ -4,9 +4,10 @@
 #include "app/ImageCache.h"
 #include "ui/shell/ProjectListProxyModel.h"
 #include "ui/shell/StyleHelper.h"
+#include "ui/widgets/HighDpiPixmap.h"
 
 #include <QPainter>
-#include <QWidget>
+#include <QPaintDevice>
 
 ProjectItem::ProjectItem(const std::shared_ptr<App::ImageCache> &imageCache, QObject *parent)
     : QStyledItemDelegate(parent)
@@ -19,7 +20,7 @@ QSize ProjectItem::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) c
     return QSize(250, 250);
 }
 
-QPixmap ProjectItem::thumbnail(const QModelIndex &index, const QRect &area) const
+QPixmap ProjectItem::thumbnail(const QModelIndex &index, const QRect &area, qreal devicePixelRatio) const
 {
     const QString key = index.data(ProjectListProxyModel::ThumbnailKeyRole).toString();
     QPixmap pixmap = m_imageCache ? m_imageCache->pixmap(key, area.size(), App::ImageCache::Near) : QPixmap();
@@ -34,7 +35,7 @@ QPixmap ProjectItem::thumbnail(const QModelIndex &index, const QRect &area) cons
         }
     }
     if (pixmap.isNull())
-        return QPixmap(QStringLiteral(":/project-thumbnail-missing.png"));
+        return highDpiPixmap(QStringLiteral(":/project-thumbnail-missing.png"), devicePixelRatio);
     if (pixmap.width() != area.width() && pixmap.height() != area.height())
         pixmap = pixmap.scaled(area.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return pixmap;
@@ -52,9 +53,11 @@ void ProjectItem::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     painter->fillRect(outer.adjusted(5, 5, -5, -5), style->color(StyleHelper::ColorKey::WindowBackgroundDark));
     painter->fillRect(picture, style->color(StyleHelper::ColorKey::ViewerBackground));
 
-    const QPixmap pixmap = thumbnail(index, picture);
-    painter->drawPixmap(int(picture.left() + (picture.width() - pixmap.width()) * 0.5),
-                        int(picture.top() + (picture.height() - pixmap.height()) * 0.5), pixmap);
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const QPixmap pixmap = thumbnail(index, picture, ratio);
+    const QSize shown = logicalSize(pixmap);
+    painter->drawPixmap(int(picture.left() + (picture.width() - shown.width()) * 0.5),
+                        int(picture.top() + (picture.height() - shown.height()) * 0.5), pixmap);
 
     const QRectF bar(card.left(), picture.bottom() + 2, card.width(), 28);
     painter->fillRect(bar, style->color(StyleHelper::ColorKey::WindowBackgroundLight));
@@ -69,9 +72,7 @@ void ProjectItem::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     const QString elided = QFontMetrics(font).elidedText(name, Qt::ElideRight, int(bar.width() - 60));
     painter->drawText(bar, Qt::AlignCenter, elided);
 
-    const bool highDensity = option.widget && option.widget->devicePixelRatioF() > 1.0;
-    const QPixmap caret(highDensity ? QStringLiteral(":/images/icon/caret-down-normal@2x.png")
-                                    : QStringLiteral(":/images/icon/caret-down-normal.png"));
+    const QPixmap caret = highDpiPixmap(QStringLiteral(":/images/icon/caret-down-normal.png"), ratio);
     painter->drawPixmap(QRect(int(bar.right() - 18), int(bar.bottom() - 18), 8, 8), caret);
     painter->restore();
 }

@@ -27,7 +27,8 @@ public slots:
     void itemClicked(const QModelIndex &index, const QPointF &pos, const QRectF &rect);
 
 private:
-    QPixmap thumbnail(const QModelIndex &index, const QRect &area) const;
+    // The cached thumbnail fitted to area, or the missing-thumbnail image for the painter's ratio.
+    QPixmap thumbnail(const QModelIndex &index, const QRect &area, qreal devicePixelRatio) const;
 
     std::shared_ptr<App::ImageCache> m_imageCache;
 };

@@ -6,6 +6,7 @@
 #include "project/Project.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/HighDpiPixmap.h"
 #include "ui/widgets/MessageDialog.h"
 
 #include <QApplication>
@@ -33,8 +34,8 @@ void RelinkImageItemDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     const QRect &row = option.rect;
     const int side = int(StyleHelper::shared()->size(1.0));
     const int inset = int((row.height() - side) * 0.5);
-    const bool highDpi = option.widget && option.widget->devicePixelRatioF() > 1.0;
-    const QPixmap icon(QStringLiteral(":/images/icon/missing-layer-normal%1.png").arg(highDpi ? QStringLiteral("@2x") : QString()));
+    const QPixmap icon = highDpiPixmap(QStringLiteral(":/images/icon/missing-layer-normal.png"),
+                                       option.widget ? option.widget->devicePixelRatioF() : 1.0);
     painter->drawPixmap(QRect(row.x() + inset, row.top() + inset, side, side), icon);
 
     painter->drawText(row.adjusted(2 * side, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,

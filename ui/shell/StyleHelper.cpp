@@ -234,8 +234,10 @@ QString StyleHelper::processText(const QString &input) const
     return text;
 }
 
-QString StyleHelper::highDpiImagePath(const QString &path, double scale, double maximumScale)
+QString StyleHelper::highDpiImagePath(const QString &path, double scale, double maximumScale, double *foundScale)
 {
+    if (foundScale)
+        *foundScale = 1.0;
     if (scale <= 1.0)
         return path;
     const int dot = path.lastIndexOf(QLatin1Char('.'));
@@ -243,8 +245,11 @@ QString StyleHelper::highDpiImagePath(const QString &path, double scale, double 
     const QString extension = dot < 0 ? QString() : path.mid(dot);
     for (double n = qMin(std::floor(scale * 2.0) / 2.0, maximumScale); n > 1.0; n -= 0.5) {
         const QString candidate = QStringLiteral("%1@%2x%3").arg(stem, QString::number(n, 'g'), extension);
-        if (QFileInfo::exists(candidate))
+        if (QFileInfo::exists(candidate)) {
+            if (foundScale)
+                *foundScale = n;
             return candidate;
+        }
     }
     return path;
 }

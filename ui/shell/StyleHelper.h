@@ -77,7 +77,9 @@ public:
     // Replaces the tokens of a style sheet text with this theme's values.
     QString processText(const QString &text) const;
 
-    static QString highDpiImagePath(const QString &path, double scale, double maximumScale);
+    // The "name@<n>x.ext" rendition beside path with the largest n (a multiple of 0.5, at most the scale and
+    // maximumScale, above 1) that exists, else path itself. foundScale, when given, receives that n, or 1.
+    static QString highDpiImagePath(const QString &path, double scale, double maximumScale, double *foundScale = nullptr);
 
     // The application's theme. The application object installs the one it owns at start-up; code that
     // runs without one (tools, widget tests) gets a theme built on the compiled-in style sheet.

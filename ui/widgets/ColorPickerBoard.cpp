@@ -1,6 +1,7 @@
 #include "ui/widgets/ColorPickerBoard.h"
 
 #include "ui/widgets/ColorPickerBoardBackground.h"
+#include "ui/widgets/HighDpiPixmap.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QGraphicsPixmapItem>
@@ -13,8 +14,6 @@ ColorPickerBoard::ColorPickerBoard(QWidget *parent)
     : QGraphicsView(parent)
 {
     registerWidgetResources();
-    m_blackMarker = QPixmap(QStringLiteral(":/images/icon/point-black.png"));
-    m_whiteMarker = QPixmap(QStringLiteral(":/images/icon/point-white.png"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *scene = new QGraphicsScene(this);
@@ -23,7 +22,7 @@ ColorPickerBoard::ColorPickerBoard(QWidget *parent)
     m_background = new ColorPickerBoardBackground(scene->sceneRect());
     m_background->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     scene->addItem(m_background);
-    m_marker = scene->addPixmap(m_blackMarker);
+    m_marker = scene->addPixmap(QPixmap());
     setMarkerPosition(QPoint(1000, 0));
 }
 
@@ -42,10 +41,14 @@ void ColorPickerBoard::setMarkerPosition(const QPoint &point)
         return;
     const QPoint bounded(std::max(0, std::min(width(), point.x())), std::max(0, std::min(height(), point.y())));
     m_markerPoint = bounded;
-    const QPixmap &pixmap = bounded.y() > height() * 0.5 ? m_whiteMarker : m_blackMarker;
+    // Loaded for the board's current screen; Qt's pixmap cache keeps this cheap while dragging.
+    const QPixmap pixmap = highDpiPixmap(bounded.y() > height() * 0.5 ? QStringLiteral(":/images/icon/point-white.png")
+                                                                      : QStringLiteral(":/images/icon/point-black.png"),
+                                         devicePixelRatioF());
     m_marker->setPixmap(pixmap);
-    m_marker->setPos(bounded.x() - static_cast<int>(pixmap.width() * 0.5),
-                     bounded.y() - static_cast<int>(pixmap.height() * 0.5));
+    const QSize size = logicalSize(pixmap);
+    m_marker->setPos(bounded.x() - static_cast<int>(size.width() * 0.5),
+                     bounded.y() - static_cast<int>(size.height() * 0.5));
 }
 
 void ColorPickerBoard::emitSelectedColor()

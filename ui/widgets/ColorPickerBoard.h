@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QGraphicsView>
-#include <QPixmap>
 #include <QPoint>
 
 class ColorPickerBoardBackground;
@@ -34,8 +33,6 @@ protected:
 private:
     ColorPickerBoardBackground *m_background;
     QGraphicsPixmapItem *m_marker;
-    QPixmap m_blackMarker;
-    QPixmap m_whiteMarker;
     QPoint m_markerPoint{0, 0};
     int m_hue = 0;
 };

@@ -1,6 +1,7 @@
 #include "ui/widgets/RotationDial.h"
 
 #include "ui/shell/StyleHelper.h"
+#include "ui/widgets/HighDpiPixmap.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QLineF>
@@ -14,7 +15,6 @@ RotationDial::RotationDial(QWidget *parent)
 {
     StyleHelper::registerResources();
     registerWidgetResources();
-    m_sourceImage = QPixmap(QStringLiteral(":/dial.png"));
     setProperty("type", "tldial");
     setWrapping(true);
 }
@@ -72,15 +72,26 @@ void RotationDial::paintEvent(QPaintEvent *event)
 {
     const int w = event->rect().width();
     const int h = event->rect().height();
+    const qreal ratio = devicePixelRatioF();
     bool sizeChanged = false;
-    if (w != m_lastPaintedWidth || h != m_lastPaintedHeight) {
-        if (w < h && m_sourceImage.width() >= w)
-            m_scaledImage = m_sourceImage.scaledToWidth(w, Qt::SmoothTransformation);
-        else if (w >= h && m_sourceImage.height() >= h)
-            m_scaledImage = m_sourceImage.scaledToHeight(h, Qt::SmoothTransformation);
+    if (w != m_lastPaintedWidth || h != m_lastPaintedHeight || ratio != m_lastPaintedRatio) {
+        // Scaled in device pixels, so that the knob keeps its logical size and the screen's sharpness.
+        const QPixmap source = highDpiPixmap(QStringLiteral(":/dial.png"), ratio);
+        const int deviceWidth = qRound(w * ratio);
+        const int deviceHeight = qRound(h * ratio);
+        QPixmap scaled;
+        if (w < h && source.width() >= deviceWidth)
+            scaled = source.scaledToWidth(deviceWidth, Qt::SmoothTransformation);
+        else if (w >= h && source.height() >= deviceHeight)
+            scaled = source.scaledToHeight(deviceHeight, Qt::SmoothTransformation);
+        if (!scaled.isNull()) {
+            scaled.setDevicePixelRatio(ratio);
+            m_scaledImage = scaled;
+        }
         m_turnedImage = m_scaledImage;
         m_lastPaintedWidth = w;
         m_lastPaintedHeight = h;
+        m_lastPaintedRatio = ratio;
         sizeChanged = true;
     }
     if ((value() != m_lastPaintedValue || sizeChanged) && !m_scaledImage.isNull()) {
@@ -93,14 +104,15 @@ void RotationDial::paintEvent(QPaintEvent *event)
         const int x = int((turned.width() - m_scaledImage.width()) / 2.0);
         const int y = int((turned.height() - m_scaledImage.height()) / 2.0);
         m_turnedImage = turned.copy(x, y, m_scaledImage.width(), m_scaledImage.height());
+        m_turnedImage.setDevicePixelRatio(m_scaledImage.devicePixelRatioF());
         m_lastPaintedValue = value();
     }
     if (m_turnedImage.isNull())
         return;
     QPainter painter(this);
     painter.setRenderHints(m_renderHints);
-    painter.drawPixmap(int((w - m_scaledImage.width()) / 2.0), int((h - m_scaledImage.height()) / 2.0),
-                       m_turnedImage);
+    const QSize shown = logicalSize(m_scaledImage);
+    painter.drawPixmap(int((w - shown.width()) / 2.0), int((h - shown.height()) / 2.0), m_turnedImage);
 }
 
 void RotationDial::resizeEvent(QResizeEvent *event)

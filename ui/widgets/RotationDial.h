@@ -25,10 +25,10 @@ protected:
 
 private:
     QPainter::RenderHints m_renderHints = QPainter::Antialiasing;
-    QPixmap m_sourceImage;
     QPixmap m_scaledImage;
     QPixmap m_turnedImage;
     int m_lastPaintedValue = 0;
     int m_lastPaintedWidth = 0;
     int m_lastPaintedHeight = 0;
+    qreal m_lastPaintedRatio = 0.0;
 };

@@ -1,13 +1,13 @@
 #include "ui/canvas/hud/TextEdit.h"
 
 #include "ui/canvas/hud/HandleStyle.h"
+#include "ui/widgets/HighDpiPixmap.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPixmap>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -52,7 +52,8 @@ TextEdit::TextEdit()
 
     m_overflowIcon = new QLabel(this);
     m_overflowIcon->setMargin(0);
-    m_overflowIcon->setPixmap(QPixmap(QStringLiteral(":/images/icon/hud-textbox-overflow.png")));
+    m_overflowIcon->setPixmap(highDpiPixmap(QStringLiteral(":/images/icon/hud-textbox-overflow.png"),
+                                            m_overflowIcon->devicePixelRatioF()));
     m_overflowIcon->setFixedSize(16, 16);
     m_overflowIcon->move(width() - 32, height() - 32);
     m_overflowIcon->hide();
