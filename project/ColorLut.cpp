@@ -17,15 +17,15 @@ namespace ColorManagement {
 void ColorLut::fillGrid()
 {
     const int n = size;
-    data.assign(static_cast<size_t>(n) * n * n * 4, 65535);
+    data.assign(static_cast<size_t>(n) * n * n * 4, 1.0f);
     if (n < 2)
         return;
     // Single precision throughout so the GPU-side samplers, which invert the same curve in float,
     // land on the same grid values.
     const float step = 1.0f / static_cast<float>(n - 1);
-    std::vector<uint16_t> axis(static_cast<size_t>(n));
+    std::vector<float> axis(static_cast<size_t>(n));
     for (int c = 0; c < n; ++c)
-        axis[static_cast<size_t>(c)] = static_cast<uint16_t>(lroundf(powf(static_cast<float>(c) * step, gamma) * 65535.0f));
+        axis[static_cast<size_t>(c)] = powf(static_cast<float>(c) * step, gamma);
     size_t e = 0;
     for (int b = 0; b < n; ++b) {
         for (int g = 0; g < n; ++g) {
@@ -47,7 +47,7 @@ ColorLut colorLutNewGrid()
     lut.gamma = 2.2f;
     lut.size = 64;
     lut.channels = 3;
-    lut.byteSize = 0x200000;
+    lut.byteSize = 0x400000;
     lut.fillGrid();
     return lut;
 }
@@ -56,7 +56,9 @@ void colorLutTransform(ColorLut &lut, cmsHPROFILE input, cmsHPROFILE output, int
 {
     if (!input || !output)
         return;
-    cmsHTRANSFORM transform = cmsCreateTransform(input, TYPE_RGBA_16, output, TYPE_RGBA_16, littleCmsIntent(intent), 0);
+    // Float formats leave values beyond 0..1 unclipped (16-bit ones would clip every grid point outside
+    // the target gamut); alpha is not touched.
+    cmsHTRANSFORM transform = cmsCreateTransform(input, TYPE_RGBA_FLT, output, TYPE_RGBA_FLT, littleCmsIntent(intent), 0);
     if (!transform)
         return;
     cmsDoTransform(transform, lut.data.data(), lut.data.data(), static_cast<cmsUInt32Number>(lut.data.size() / 4));

@@ -3,6 +3,10 @@
 #include "project/ColorLut.h"
 #include "render/opencl/CLContext.h"
 
+#include <QFloat16>
+
+#include <vector>
+
 CLLUT::CLLUT(CLContext *context, int gridSize)
     : m_context(context)
     , m_gridSize(gridSize)
@@ -18,7 +22,8 @@ void CLLUT::create()
 {
     if (m_image || !m_context)
         return;
-    const cl_image_format format{CL_RGBA, CL_UNORM_INT16};
+    // Half floats keep a table's values within the error of its trilinear interpolation.
+    const cl_image_format format{CL_RGBA, CL_HALF_FLOAT};
     cl_image_desc descriptor{};
     descriptor.image_type = CL_MEM_OBJECT_IMAGE3D;
     descriptor.image_width = size_t(m_gridSize);
@@ -50,11 +55,13 @@ void CLLUT::upload(const ColorManagement::ColorLut &table)
                     CLContext::errorString(CL_INVALID_VALUE));
         return;
     }
+    std::vector<qfloat16> halves(entries * 4);
+    qFloatToFloat16(halves.data(), table.data.data(), qsizetype(halves.size()));
     const size_t origin[3] = {0, 0, 0};
     const size_t region[3] = {size_t(m_gridSize), size_t(m_gridSize), size_t(m_gridSize)};
     cl_event event = nullptr;
     cl_int status = clEnqueueWriteImage(m_context->commandQueue(), m_image, CL_FALSE, origin, region, 0, 0,
-                                        table.data.data(), 0, nullptr, &event);
+                                        halves.data(), 0, nullptr, &event);
     if (status != CL_SUCCESS) {
         reportError(QStringLiteral("Could not enqueue upload ColorLUT to OpenCL: ") + CLContext::errorString(status));
         return;

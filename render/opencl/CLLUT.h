@@ -10,8 +10,8 @@ namespace ColorManagement {
 struct ColorLut;
 }
 
-// A 3D colour lookup table on the device (RGBA, 16-bit unsigned normalised), sampled by the
-// layer renderer to convert image colours into the working space.
+// A 3D colour lookup table on the device (RGBA, half floats, so values beyond 0..1 stay), sampled
+// by the layer renderer to convert image colours into the working space.
 class CLLUT
 {
 public:

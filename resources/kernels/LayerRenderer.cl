@@ -116,6 +116,8 @@ static float4 layerFetch(__global const uchar *pixels, int2 position, int2 sourc
     }
 }
 
+// The table keeps grid points beyond the working space's gamut, so colours near its edge interpolate
+// right; the interpolated colour is clipped to the gamut only afterwards.
 static float3 layerTableLookup(__read_only image3d_t table, float3 rgb)
 {
     const float n = (float)get_image_width(table);
@@ -143,7 +145,7 @@ static float3 layerTableLookup(__read_only image3d_t table, float3 rgb)
     const float4 x11 = mix(c011, c111, f.x);
     const float4 y0 = mix(x00, x10, f.y);
     const float4 y1 = mix(x01, x11, f.y);
-    return mix(y0, y1, f.z).xyz;
+    return clamp(mix(y0, y1, f.z).xyz, 0.0f, 1.0f);
 }
 
 // The layer kernels' parameters in the order of LayerRendererArguments.h.

@@ -62,7 +62,7 @@ private:
                 const int r = i0[0] + (corner & 1), g = i0[1] + ((corner >> 1) & 1), b = i0[2] + ((corner >> 2) & 1);
                 const double w = ((corner & 1) ? t[0] : 1 - t[0]) * (((corner >> 1) & 1) ? t[1] : 1 - t[1])
                     * (((corner >> 2) & 1) ? t[2] : 1 - t[2]);
-                value += w * lut.data[size_t(((b * n + g) * n + r) * 4 + ch)] / 65535.0;
+                value += w * lut.data[size_t(((b * n + g) * n + r) * 4 + ch)];
             }
             out[ch] = value;
         }
@@ -76,16 +76,18 @@ private Q_SLOTS:
         ColorManagement::ColorLut lut;
         lut.fillGrid();
         QCOMPARE(lut.data.size(), size_t(64 * 64 * 64 * 4));
-        QCOMPARE(lut.data.size() * 2, size_t(lut.byteSize));
+        QCOMPARE(lut.data.size() * sizeof(float), size_t(lut.byteSize));
+        // In 16-bit steps, as the values read at full scale 65535.
+        const auto steps = [&lut](size_t element) { return int(std::lround(lut.data[element] * 65535.0f)); };
         const int r[] = {0, 1, 2, 8, 16, 32, 48, 62, 63};
         const int expected[] = {0, 7, 33, 699, 3214, 14766, 36029, 63268, 65535};
         for (int i = 0; i < 9; ++i) {
-            QCOMPARE(int(lut.data[size_t(r[i] * 4)]), expected[i]);
-            QCOMPARE(int(lut.data[size_t(r[i] * 4 + 1)]), 0);
-            QCOMPARE(int(lut.data[size_t(r[i] * 4 + 3)]), 65535);
+            QCOMPARE(steps(size_t(r[i] * 4)), expected[i]);
+            QCOMPARE(lut.data[size_t(r[i] * 4 + 1)], 0.0f);
+            QCOMPARE(lut.data[size_t(r[i] * 4 + 3)], 1.0f);
         }
-        QCOMPARE(int(lut.data[256 + 1]), 7);   // (0, 1, 0)
-        QCOMPARE(int(lut.data[16384 + 2]), 7); // (0, 0, 1)
+        QCOMPARE(steps(256 + 1), 7);   // (0, 1, 0)
+        QCOMPARE(steps(16384 + 2), 7); // (0, 0, 1)
     }
 
     // sRGB colour -> linear working space, against the same profiles built by hand in Little CMS.
@@ -273,14 +275,14 @@ private Q_SLOTS:
         ColorManagement::ColorLut grid;
         grid.fillGrid();
         cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        cmsHTRANSFORM direct = cmsCreateTransform(ColorManagement::workingProfile(0), TYPE_RGBA_16, srgb, TYPE_RGBA_16,
+        cmsHTRANSFORM direct = cmsCreateTransform(ColorManagement::workingProfile(0), TYPE_RGBA_FLT, srgb, TYPE_RGBA_FLT,
                                                   INTENT_PERCEPTUAL, 0);
         for (const size_t entry : {size_t(0), size_t(4 * 5 + 256 * 40 + 16384 * 63), size_t(lut.data.size() - 4)}) {
-            quint16 expected[4];
+            float expected[4];
             cmsDoTransform(direct, &grid.data[entry], expected, 1);
             for (int k = 0; k < 3; ++k)
-                QVERIFY2(qAbs(int(lut.data[entry + size_t(k)]) - int(expected[k])) <= 1,
-                         qPrintable(QStringLiteral("entry %1 channel %2: %3 vs %4").arg(entry).arg(k).arg(lut.data[entry + size_t(k)]).arg(expected[k])));
+                QVERIFY2(qAbs(lut.data[entry + size_t(k)] - expected[k]) <= 1.0f / 65535.0f,
+                         qPrintable(QStringLiteral("entry %1 channel %2: %3 vs %4").arg(entry).arg(k).arg(double(lut.data[entry + size_t(k)])).arg(double(expected[k]))));
         }
         cmsDeleteTransform(direct);
         cmsCloseProfile(srgb);

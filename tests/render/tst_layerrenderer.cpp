@@ -14,14 +14,19 @@
 #include "render/opencl/CLContext.h"
 #include "render/opencl/CLImage.h"
 
+#include <QColorSpace>
+#include <QFile>
+#include <QFloat16>
 #include <QGuiApplication>
 #include <QImage>
 #include <QtTest/QtTest>
 
 #include <FreeImage.h>
+#include <lcms2.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -46,6 +51,22 @@ QVector<LayerRendererTestPixel> layerRendererTestRead(CLImage *image)
                            row[x].alpha / 65535.0f});
     }
     FreeImage_Unload(bitmap);
+    return pixels;
+}
+
+// Level 0 of a half-float device image as it is, values outside 0..1 included; row 0 first.
+QVector<LayerRendererTestPixel> layerRendererTestReadUnclipped(CLContext *cl, CLImage *image)
+{
+    QVector<LayerRendererTestPixel> pixels;
+    std::vector<qfloat16> halves(size_t(image->size().width()) * size_t(image->size().height()) * 4);
+    const size_t origin[3] = {0, 0, 0};
+    const size_t region[3] = {size_t(image->size().width()), size_t(image->size().height()), 1};
+    if (image->channelType() != CLChannelType_Half
+        || clEnqueueReadImage(cl->commandQueue(), image->image(), CL_TRUE, origin, region, 0, 0, halves.data(), 0,
+                              nullptr, nullptr) != CL_SUCCESS)
+        return pixels;
+    for (size_t i = 0; i < halves.size(); i += 4)
+        pixels.append({float(halves[i]), float(halves[i + 1]), float(halves[i + 2]), float(halves[i + 3])});
     return pixels;
 }
 
@@ -92,6 +113,7 @@ private slots:
     void solidLayerAtRenderScale();
     void imageLayerDecodedUpright();
     void imageLayerReducedFromHalfSizeLevel();
+    void imageLayerThroughItsProfile();
     void textLayerCoverage();
     void layerMask_data();
     void layerMask();
@@ -265,6 +287,73 @@ void TestLayerRenderer::imageLayerReducedFromHalfSizeLevel()
                      qPrintable(QStringLiteral("(%1, %2): ").arg(x).arg(y) + failure));
         }
     }
+}
+
+// An Adobe RGB picture in the sRGB working space: sRGB's primaries and secondaries, whose table
+// neighbours lie beyond the working space's gamut, come through as Little CMS converts them, and
+// Adobe RGB's own green and red, beyond that gamut, are clipped to it.
+void TestLayerRenderer::imageLayerThroughItsProfile()
+{
+    QFile profile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc"));
+    QVERIFY(profile.open(QIODevice::ReadOnly));
+    const QByteArray adobeBytes = profile.readAll();
+    cmsHPROFILE adobe = cmsOpenProfileFromMem(adobeBytes.constData(), cmsUInt32Number(adobeBytes.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const cmsCIExyY white{0.3127, 0.329, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.3, 0.6, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve *curve = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve *curves[3] = {curve, curve, curve};
+    cmsHPROFILE linear = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsHTRANSFORM toAdobe = cmsCreateTransform(srgb, TYPE_RGB_8, adobe, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    cmsHTRANSFORM toWorking = cmsCreateTransform(adobe, TYPE_RGB_DBL, linear, TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
+
+    const unsigned char srgbEdge[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
+    QVector<QRgb> file;
+    for (const auto &colour : srgbEdge) {
+        unsigned char encoded[3];
+        cmsDoTransform(toAdobe, colour, encoded, 1);
+        file.append(qRgb(encoded[0], encoded[1], encoded[2]));
+    }
+    file << qRgb(0, 255, 0) << qRgb(255, 0, 0);
+    QVector<LayerRendererTestPixel> expected;
+    for (const QRgb value : file) {
+        const double encoded[3] = {qRed(value) / 255.0, qGreen(value) / 255.0, qBlue(value) / 255.0};
+        double converted[3];
+        cmsDoTransform(toWorking, encoded, converted, 1);
+        expected.append({float(qBound(0.0, converted[0], 1.0)), float(qBound(0.0, converted[1], 1.0)),
+                         float(qBound(0.0, converted[2], 1.0)), 1.0f});
+    }
+    cmsDeleteTransform(toWorking);
+    cmsDeleteTransform(toAdobe);
+    cmsCloseProfile(linear);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(adobe);
+
+    QImage picture(file.size(), 1, QImage::Format_RGB32);
+    for (int x = 0; x < file.size(); ++x)
+        picture.setPixel(x, 0, file.at(x));
+    picture.setColorSpace(QColorSpace::fromIccProfile(adobeBytes));
+    const QString path = TestSupport::testRoot() + QStringLiteral("/adobe-edges.png");
+    QVERIFY(picture.save(path));
+    auto asset = std::dynamic_pointer_cast<Project::AssetItemImage>(m_assets->assetForFile(path));
+    QVERIFY(asset && asset->iccProfile());
+
+    RenderTreeLayer layer;
+    layer.id = QUuid::createUuid();
+    layer.type = 0;
+    layer.width = float(file.size());
+    layer.height = 1;
+    layer.imageAsset = asset;
+    layer.textureId = QUuid::createUuid();
+    QVERIFY(m_renderer->renderLayer(layer, 0, 0, nullptr, 1.0f, QSize(file.size(), 1)));
+    const QVector<LayerRendererTestPixel> pixels = layerRendererTestReadUnclipped(m_context->clContext(), m_renderer->image());
+    QCOMPARE(pixels.size(), file.size());
+    QString failure;
+    for (int x = 0; x < file.size(); ++x)
+        QVERIFY2(layerRendererTestClose(pixels.at(x), expected.at(x), &failure),
+                 qPrintable(QStringLiteral("pixel %1: ").arg(x) + failure));
+    QCOMPARE(m_context->clContext()->takeMessages(), QStringList());
 }
 
 void TestLayerRenderer::textLayerCoverage()

@@ -57,7 +57,7 @@ void DisplayLutTexture::update(int workingProfile, int renderingIntent, const QP
     texture->setSize(n, n, n);
     texture->setFormat(QOpenGLTexture::RGBA16F);
     texture->setMipLevels(1);
-    texture->allocateStorage(QOpenGLTexture::RGBA, QOpenGLTexture::UInt16);
+    texture->allocateStorage(QOpenGLTexture::RGBA, QOpenGLTexture::Float32);
     if (!texture->isCreated() || !displayLutStorageMade(*texture)) {
         // The driver's errors belong to this failure, not to the view's next drawing step.
         const QStringList errors = glErrorString();
@@ -67,8 +67,8 @@ void DisplayLutTexture::update(int workingProfile, int renderingIntent, const QP
         return;
     }
     QOpenGLPixelTransferOptions options;
-    options.setAlignment(2);
-    texture->setData(QOpenGLTexture::RGBA, QOpenGLTexture::UInt16, lut.data.data(), &options);
+    options.setAlignment(4);
+    texture->setData(QOpenGLTexture::RGBA, QOpenGLTexture::Float32, lut.data.data(), &options);
     texture->setMinMagFilters(QOpenGLTexture::Linear, QOpenGLTexture::Linear);
     texture->setWrapMode(QOpenGLTexture::ClampToEdge);
     m_texture = texture.release();

@@ -73,14 +73,18 @@ void ReimportTest::exportPicture(const QString &picture, ColorManagement::Embedd
 void ReimportTest::adobeRgbPngKeepsItsColours()
 {
     const QString folder = TestSupport::testRoot();
-    // Mid and strong colours, where the two spaces differ by tens of levels, and greys. They keep some
-    // distance from the edge of the sRGB gamut: the input table clips its grid points beyond that edge,
-    // so a colour right on it comes back a few levels off.
+    // Mid and strong colours, where the two spaces differ by tens of levels, and greys; then the
+    // primaries and secondaries on the edge of the sRGB gamut and colours just inside it, which the
+    // input table interpolates between grid points that lie beyond the edge.
     const QList<QColor> colours{{200, 60, 50},  {60, 170, 80},   {70, 90, 190},   {210, 190, 60},
                                 {80, 190, 200}, {190, 70, 170},  {150, 110, 70},  {230, 200, 170},
                                 {200, 120, 90}, {90, 40, 140},   {180, 30, 80},   {60, 200, 220},
-                                {128, 128, 128}, {40, 40, 40},   {220, 220, 220}, {120, 160, 110}};
-    QImage source(32, 32, QImage::Format_RGB32);
+                                {128, 128, 128}, {40, 40, 40},   {220, 220, 220}, {120, 160, 110},
+                                {255, 0, 0},    {0, 255, 0},     {0, 0, 255},     {0, 255, 255},
+                                {255, 0, 255},  {255, 255, 0},   {0, 0, 0},       {255, 255, 255},
+                                {250, 8, 12},   {6, 245, 10},    {12, 10, 248},   {255, 128, 0},
+                                {0, 128, 255},  {128, 255, 0},   {20, 120, 20},   {240, 20, 200}};
+    QImage source(32, 64, QImage::Format_RGB32);
     for (int y = 0; y < source.height(); ++y) {
         for (int x = 0; x < source.width(); ++x)
             source.setPixelColor(x, y, colours.at((y / 8) * 4 + x / 8));

@@ -472,8 +472,9 @@ void TestCLImage::lookupTable()
     ColorManagement::ColorLut table;
     table.size = 64;
     table.data.resize(size_t(64 * 64 * 64 * 4));
+    // Spread over -0.5 .. 1.5: values beyond 0..1 stay as they are.
     for (size_t i = 0; i < table.data.size(); ++i)
-        table.data[i] = uint16_t((i * 40503u) & 0xffffu);
+        table.data[i] = float(int((i * 40503u) & 0xffffu) - 16384) / 32768.0f;
 
     CLLUT lut(m_env->cl.get(), 64);
     QCOMPARE(lut.byteSize(), 0);
@@ -504,8 +505,9 @@ void TestCLImage::lookupTable()
     for (int p = 0; p < points.size(); ++p) {
         const size_t entry = size_t((points[p].s[2] * 64 + points[p].s[1]) * 64 + points[p].s[0]) * 4;
         for (int c = 0; c < 4; ++c) {
-            const float expected = float(table.data[entry + size_t(c)]) / 65535.0f;
-            QVERIFY2(std::abs(values[p].s[c] - expected) < 1e-6f,
+            const float expected = table.data[entry + size_t(c)];
+            // Half floats hold 11 significant bits.
+            QVERIFY2(std::abs(values[p].s[c] - expected) <= std::abs(expected) / 2048.0f + 1e-7f,
                      qPrintable(QStringLiteral("point %1 (%2 %3 %4), channel %5: %6, expected %7")
                                     .arg(p)
                                     .arg(points[p].s[0]).arg(points[p].s[1]).arg(points[p].s[2])
@@ -518,7 +520,7 @@ void TestCLImage::lookupTable()
     // A table of another grid size is ignored without a message.
     ColorManagement::ColorLut other;
     other.size = 32;
-    other.data.assign(size_t(32 * 32 * 32 * 4), 0);
+    other.data.assign(size_t(32 * 32 * 32 * 4), 0.0f);
     lut.upload(other);
     QCOMPARE(m_env->cl->takeMessages(), QStringList());
     lut.release();

@@ -12,6 +12,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <lcms2.h>
+
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -48,6 +51,28 @@ bool near(QRgb pixel, int r, int g, int b, int tolerance)
 QString describe(QRgb pixel)
 {
     return QStringLiteral("(%1, %2, %3)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
+}
+
+// A colour between Little CMS's sRGB and the linear ProPhoto working space (ROMM primaries, D50),
+// built here from its primaries; perceptual and unclipped.
+QVector<double> convertProPhoto(const QVector<double> &colour, bool toProPhoto)
+{
+    const cmsCIExyY white{0.3457, 0.3585, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    cmsToneCurve *curve = cmsBuildGamma(nullptr, 1.0);
+    cmsToneCurve *curves[3] = {curve, curve, curve};
+    cmsHPROFILE prophoto = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = toProPhoto
+        ? cmsCreateTransform(srgb, TYPE_RGB_DBL, prophoto, TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0)
+        : cmsCreateTransform(prophoto, TYPE_RGB_DBL, srgb, TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
+    QVector<double> converted(3);
+    cmsDoTransform(transform, colour.constData(), converted.data(), 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(prophoto);
+    return converted;
 }
 
 } // namespace
@@ -201,6 +226,46 @@ private slots:
                      qPrintable(QStringLiteral("shown %1, expected (%2, %3, %4)")
                                     .arg(describe(pixel)).arg(expected[0]).arg(expected[1]).arg(expected[2])));
         }
+    }
+
+    void prophotoThroughTheSrgbDisplayTable_data()
+    {
+        QTest::addColumn<QVector<double>>("linear"); // in linear ProPhoto
+        QTest::addColumn<float>("alpha");
+        QTest::addColumn<QVector<int>>("expected");  // 8-bit output
+
+        // The primaries and secondaries of the display: grid points around them lie beyond its gamut.
+        const QVector<QVector<int>> edge{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
+        for (const QVector<int> &colour : edge) {
+            const QVector<double> srgb{colour[0] / 255.0, colour[1] / 255.0, colour[2] / 255.0};
+            QTest::addRow("(%d, %d, %d)", colour[0], colour[1], colour[2]) << convertProPhoto(srgb, true) << 1.0f << colour;
+        }
+        // Beyond the display's gamut the colour is clipped before it is laid over the checkerboard.
+        const QVector<double> beyond{0.05, 0.9, 0.02};
+        const QVector<double> shown = convertProPhoto(beyond, false);
+        const int under = checkerValue(110, 110, viewerTestSide);
+        QVector<int> mixed;
+        for (const double value : shown)
+            mixed.append(int(std::lround(0.5 * qBound(0.0, value, 1.0) * 255.0 + 0.5 * under)));
+        QTest::newRow("beyond the green, half transparent") << beyond << 0.5f << mixed;
+    }
+
+    // The display table from linear ProPhoto to the sRGB display (no monitor profile here), against
+    // Little CMS.
+    void prophotoThroughTheSrgbDisplayTable()
+    {
+        QFETCH(QVector<double>, linear);
+        QFETCH(float, alpha);
+        QFETCH(QVector<int>, expected);
+
+        showViewer(QSize(1, 1));
+        m_project->setZoomLevelFixed(32.0f, false);
+        m_viewer->newRenderAvailable(makeResult(*m_viewer, *m_pool, 1, 1,
+                                                {float(linear[0]), float(linear[1]), float(linear[2]), alpha}, 1));
+        const QRgb pixel = m_viewer->grabFramebuffer().pixel(110, 110);
+        QVERIFY2(near(pixel, expected[0], expected[1], expected[2], 1),
+                 qPrintable(QStringLiteral("shown %1, expected (%2, %3, %4)")
+                                .arg(describe(pixel)).arg(expected[0]).arg(expected[1]).arg(expected[2])));
     }
 
     void resultWithMessagesKeepsThePicture()
