@@ -98,7 +98,9 @@ sanitizer_environment() {
             export LD_PRELOAD="$driver${LD_PRELOAD:+:$LD_PRELOAD}"
         fi
     done
-    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:verify_asan_link_order=0}"
+    # The OpenCL compiler gives each thread that builds a program an alternate signal stack from the heap;
+    # the sanitizer would unmap it as its own when the thread ends, and stops the process when that fails.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:verify_asan_link_order=0:use_sigaltstack=0}"
     # The OpenCL runtime sets this variable when it starts, on whichever thread first asks for a device;
     # adding a variable moves the environment while other threads read it, which the sanitizer's
     # allocator turns into a crash. Already set, it is only replaced in place.
