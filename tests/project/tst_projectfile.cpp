@@ -559,7 +559,9 @@ void ProjectFileTest::damagedDocuments()
     QElapsedTimer timer;
     timer.start();
     const bool opened = project.open(path, viewer);
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("took %1 ms").arg(timer.elapsed())));
+    // Generous, for loaded machines and the sanitizer build: the bound only tells a refusal from building the
+    // oversized lists first, which takes minutes.
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QStringLiteral("took %1 ms").arg(timer.elapsed())));
     if (refused) {
         QVERIFY(!opened);
         QCOMPARE(notReadable.count(), 1);

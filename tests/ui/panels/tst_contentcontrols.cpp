@@ -210,6 +210,8 @@ void TestContentControls::typingIsOneUndoEntryAndRendersInk()
     auto *row = static_cast<ContentTextItem *>(m_panel->textList()->widgetAt(0));
     QVERIFY(row->isEditorShown());
     ExpandingTextEdit *editor = row->editor();
+    // Tests running beside this one on the shared display may have taken the activation meanwhile.
+    TestSupport::showActive(m_panel->window());
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(editor->viewport()->width() - 2, 5));
     QTRY_VERIFY(editor->hasFocus());
     QTest::keyClick(editor, Qt::Key_End);
