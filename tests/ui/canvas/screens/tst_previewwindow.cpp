@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/XvfbServer.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
 #include "app/Settings.h"
@@ -13,60 +14,7 @@
 #include <QWindow>
 #include <QtTest>
 
-#include <csignal>
-#include <cstdlib>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace ViewerTestSupport;
-
-namespace {
-
-// The preview window is meant for a second monitor: the test runs on an X server of its own with
-// two screens, started here before the application connects to it.
-pid_t previewTestServer = 0;
-
-bool startTwoScreenServer()
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    previewTestServer = fork();
-    if (previewTestServer == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-screen", "1",
-               "1280x1024x24", "-nolisten", "tcp", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t total = 0;
-    while (total < ssize_t(sizeof(number)) - 1) {
-        const ssize_t n = read(fds[0], number + total, size_t(ssize_t(sizeof(number)) - 1 - total));
-        if (n <= 0 || number[total + n - 1] == '\n') {
-            total += n > 0 ? n : 0;
-            break;
-        }
-        total += n;
-    }
-    close(fds[0]);
-    if (total <= 0)
-        return false;
-    const std::string display = ":" + std::string(number, size_t(total)).substr(0, std::string(number).find('\n'));
-    setenv("DISPLAY", display.c_str(), 1);
-    return true;
-}
-
-void stopTwoScreenServer()
-{
-    if (previewTestServer > 0) {
-        kill(previewTestServer, SIGTERM);
-        waitpid(previewTestServer, nullptr, 0);
-    }
-}
-
-} // namespace
 
 class TestPreviewWindow : public QObject
 {
@@ -167,22 +115,20 @@ private slots:
     }
 };
 
+// The preview window is meant for a second monitor: the test runs on an X server of its own with
+// two screens, started here before the application connects to it.
 int main(int argc, char *argv[])
 {
     TestSupport::prepareEnvironment();
-    if (!startTwoScreenServer()) {
+    XvfbServer server;
+    if (!server.start({QStringLiteral("1920x1080x24"), QStringLiteral("1280x1024x24")})) {
         qWarning("Could not start an X server with two screens");
         return 1;
     }
     prepareOpenGL();
-    int status = 1;
-    {
-        QApplication app(argc, argv);
-        TestPreviewWindow test;
-        status = QTest::qExec(&test, argc, argv);
-    }
-    stopTwoScreenServer();
-    return status;
+    QApplication app(argc, argv);
+    TestPreviewWindow test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "tst_previewwindow.moc"
