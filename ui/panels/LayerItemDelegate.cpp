@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QUndoStack>
+#include <QtMath>
 
 namespace {
 
@@ -25,11 +26,17 @@ constexpr int rowHeight = 40;
 constexpr int rowThumbnailImportance = 5;
 constexpr int rowThumbnailSourceSize = 60;
 
-QString rowIconSuffix(const QStyleOptionViewItem &option)
+qreal rowDevicePixelRatio(const QStyleOptionViewItem &option)
 {
-    return option.widget && option.widget->devicePixelRatioF() > 1.0 ? QStringLiteral("@2x") : QString();
+    return option.widget ? option.widget->devicePixelRatioF() : 1.0;
 }
 
+QString rowIconSuffix(const QStyleOptionViewItem &option)
+{
+    return rowDevicePixelRatio(option) > 1.0 ? QStringLiteral("@2x") : QString();
+}
+
+// An "@2x" file loads with its device pixel ratio set, so it draws at the size of the plain one.
 QPixmap rowIconPixmap(const QString &name, const QString &suffix = QString())
 {
     return QPixmap(QStringLiteral(":/images/icon/%1%2.png").arg(name, suffix));
@@ -41,10 +48,21 @@ QSize rowIconSize(const QString &name)
     return rowIconPixmap(name).size();
 }
 
+// A pixmap's size in the painter's coordinates.
+QSize rowLogicalSize(const QPixmap &pixmap)
+{
+    return (QSizeF(pixmap.size()) / pixmap.devicePixelRatioF()).toSize();
+}
+
 QPoint centredInThumbnail(const QRect &box, const QSize &size)
 {
     return QPoint(box.left() + int((box.width() - size.width()) * 0.5),
                   box.top() + int((box.height() - size.height()) * 0.5));
+}
+
+void drawCentredInThumbnail(QPainter *painter, const QRect &box, const QPixmap &pixmap)
+{
+    painter->drawPixmap(centredInThumbnail(box, rowLogicalSize(pixmap)), pixmap);
 }
 
 QRect rowLockRect(const QRect &row)
@@ -150,30 +168,23 @@ void LayerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     case Project::Layer::Solid:
         painter->fillRect(thumb, QBrush(index.data(SolidColorRole).value<QColor>()));
         break;
-    case Project::Layer::Text: {
-        const QPixmap icon = rowIconPixmap(QStringLiteral("text-layer-normal"));
-        painter->drawPixmap(centredInThumbnail(thumb, icon.size()), icon);
+    case Project::Layer::Text:
+        drawCentredInThumbnail(painter, thumb, rowIconPixmap(QStringLiteral("text-layer-normal"), suffix));
         break;
-    }
-    case Project::Layer::Adjustment: {
-        const QPixmap icon = rowIconPixmap(QStringLiteral("adjustment-layer-normal"));
-        painter->drawPixmap(centredInThumbnail(thumb, icon.size()), icon);
+    case Project::Layer::Adjustment:
+        drawCentredInThumbnail(painter, thumb, rowIconPixmap(QStringLiteral("adjustment-layer-normal"), suffix));
         break;
-    }
     case Project::Layer::Image:
-        if (index.data(CurrentItemOnlineRole).toBool()) {
-            const QPixmap picture = thumbnail(index, thumb.size());
-            painter->drawPixmap(centredInThumbnail(thumb, picture.size() / picture.devicePixelRatioF()), picture);
-        } else {
-            const QPixmap icon = rowIconPixmap(QStringLiteral("missing-layer-normal"));
-            painter->drawPixmap(centredInThumbnail(thumb, icon.size()), icon);
-        }
+        if (index.data(CurrentItemOnlineRole).toBool())
+            drawCentredInThumbnail(painter, thumb, thumbnail(index, thumb.size(), rowDevicePixelRatio(option)));
+        else
+            drawCentredInThumbnail(painter, thumb, rowIconPixmap(QStringLiteral("missing-layer-normal"), suffix));
         break;
     }
     painter->restore();
 }
 
-QPixmap LayerItemDelegate::thumbnail(const QModelIndex &index, const QSize &size) const
+QPixmap LayerItemDelegate::thumbnail(const QModelIndex &index, const QSize &size, qreal ratio) const
 {
     Project::Project *current = project();
     auto *layer = qobject_cast<Project::MultiLayer *>(layerForIndex(index));
@@ -182,29 +193,35 @@ QPixmap LayerItemDelegate::thumbnail(const QModelIndex &index, const QSize &size
                             .arg(current ? current->name() : QString(),
                                  index.data(LayerIdRole).toUuid().toString(),
                                  index.data(CurrentItemIdRole).toUuid().toString());
+    // The picture is made in device pixels and drawn at the thumbnail's logical size.
+    const QSize deviceSize = (QSizeF(size) * ratio).toSize();
+    const int sourceSize = qCeil(rowThumbnailSourceSize * ratio);
     std::shared_ptr<App::ImageCache> cache = App::ImageCache::shared();
     if (!cache) {
         // Without the application's cache the thumbnail is read for every paint.
         if (!item)
             return QPixmap();
-        return QPixmap::fromImage(item->toQImage(rowThumbnailSourceSize, rowThumbnailSourceSize, Qt::KeepAspectRatio)
-                                      .scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        QPixmap pixmap = QPixmap::fromImage(item->toQImage(sourceSize, sourceSize, Qt::KeepAspectRatio)
+                                                .scaled(deviceSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        pixmap.setDevicePixelRatio(ratio);
+        return pixmap;
     }
-    QPixmap pixmap = cache->pixmap(key, size, App::ImageCache::LargestUpToDouble);
+    QPixmap pixmap = cache->pixmap(key, deviceSize, App::ImageCache::LargestUpToDouble);
     if (pixmap.isNull()) {
         if (!item)
             return QPixmap();
-        const QImage image = item->toQImage(rowThumbnailSourceSize, rowThumbnailSourceSize, Qt::KeepAspectRatio);
+        const QImage image = item->toQImage(sourceSize, sourceSize, Qt::KeepAspectRatio);
         if (image.isNull())
             return QPixmap();
         pixmap = cache->store(image, key, rowThumbnailImportance, image.size());
     }
-    const bool fits = (pixmap.width() == size.width() && pixmap.height() <= size.height())
-                      || (pixmap.height() == size.height() && pixmap.width() <= size.width());
+    const bool fits = (pixmap.width() == deviceSize.width() && pixmap.height() <= deviceSize.height())
+                      || (pixmap.height() == deviceSize.height() && pixmap.width() <= deviceSize.width());
     if (!fits && !pixmap.isNull()) {
-        const QImage scaled = pixmap.toImage().scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QImage scaled = pixmap.toImage().scaled(deviceSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         pixmap = cache->store(scaled, key, rowThumbnailImportance, scaled.size());
     }
+    pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
 
