@@ -11,6 +11,7 @@
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
 #include "ui/widgets/SpinBox.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QFile>
 #include <QFontMetricsF>
@@ -123,11 +124,16 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void layerRowIsDrawnToScale();
+    void panelButtonsAreDrawnToScale_data();
+    void panelButtonsAreDrawnToScale();
     void numberFieldsShowTheirWidestValue_data();
     void numberFieldsShowTheirWidestValue();
 
 private:
     qreal ratio() const { return m_window->devicePixelRatioF(); }
+    // At ratio 1 notes a size in device pixels; at ratio 2 checks that it is twice the noted one,
+    // give or take two pixels.
+    void compareWithRatio1(const QString &what, int deviceSize);
 
     std::unique_ptr<MainWindow> m_window;
 };
@@ -191,17 +197,9 @@ void HidpiWindowTest::layerRowIsDrawnToScale()
     QVERIFY(rows.first >= 0);
     const int nameHeight = rows.second - rows.first + 1;
 
-    const QString reference = QString::fromLocal8Bit(qgetenv(referenceFileVariable));
-    QFile file(reference);
-    if (ratio() == 1.0) {
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::number(nameHeight));
-    } else {
-        QVERIFY2(file.open(QIODevice::ReadOnly), "the ratio-1 run left no measurement");
-        const int referenceHeight = file.readAll().toInt();
-        QVERIFY2(std::abs(nameHeight - 2 * referenceHeight) <= 2,
-                 qPrintable(QStringLiteral("name %1 device pixels high at ratio 2, %2 at ratio 1").arg(nameHeight).arg(referenceHeight)));
-    }
+    compareWithRatio1(QStringLiteral("name"), nameHeight);
+    if (QTest::currentTestFailed())
+        return;
 
     // The eye is its icon at one image pixel per device pixel: the "@2x" file at ratio 2.
     const QString eyeState = list->selectionModel()->isSelected(index) ? QStringLiteral("normal") : QStringLiteral("active");
@@ -212,6 +210,48 @@ void HidpiWindowTest::layerRowIsDrawnToScale()
     expectedEye.fill(grab.pixelColor(eyeDevice.left() - 2, eyeDevice.center().y()));
     QPainter(&expectedEye).drawImage(0, 0, icon);
     BRELVO_COMPARE_IMAGES(grab.copy(eyeDevice), expectedEye, 2);
+}
+
+void HidpiWindowTest::panelButtonsAreDrawnToScale_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("transform reset") << QStringLiteral("transformControlsWidget") << QStringLiteral("resetAdjustmentsButton");
+    QTest::newRow("masks add") << QStringLiteral("masksWidget") << QStringLiteral("addButton");
+    QTest::newRow("effects add") << QStringLiteral("effectsWidget") << QStringLiteral("addButton");
+    QTest::newRow("content add") << QStringLiteral("contentWidget") << QStringLiteral("addButton");
+}
+
+void HidpiWindowTest::panelButtonsAreDrawnToScale()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, button);
+    auto *container = m_window->findChild<QWidget *>(panel);
+    QVERIFY(container);
+    auto *pushButton = container->findChild<QAbstractButton *>(button);
+    QVERIFY(pushButton && pushButton->isVisible());
+    // Qt draws the icon at the button's icon size: compare that size in device pixels.
+    compareWithRatio1(panel + QLatin1Char('/') + button, qRound(pushButton->iconSize().height() * ratio()));
+}
+
+void HidpiWindowTest::compareWithRatio1(const QString &what, int deviceSize)
+{
+    QFile file(QString::fromLocal8Bit(qgetenv(referenceFileVariable)));
+    if (ratio() == 1.0) {
+        QVERIFY(file.open(QIODevice::Append | QIODevice::Text));
+        file.write(QStringLiteral("%1 %2\n").arg(what).arg(deviceSize).toUtf8());
+        return;
+    }
+    QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), "the ratio-1 run left no measurements");
+    int reference = -1;
+    while (!file.atEnd()) {
+        const QStringList fields = QString::fromUtf8(file.readLine()).trimmed().split(QLatin1Char(' '));
+        if (fields.size() == 2 && fields.first() == what)
+            reference = fields.last().toInt();
+    }
+    QVERIFY2(reference > 0, qPrintable(what + QStringLiteral(" was not measured at ratio 1")));
+    QVERIFY2(std::abs(deviceSize - 2 * reference) <= 2,
+             qPrintable(QStringLiteral("%1: %2 device pixels at ratio 2, %3 at ratio 1").arg(what).arg(deviceSize).arg(reference)));
 }
 
 void HidpiWindowTest::numberFieldsShowTheirWidestValue_data()
