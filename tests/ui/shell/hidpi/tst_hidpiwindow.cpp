@@ -207,6 +207,7 @@ void HidpiWindowTest::layerRowIsDrawnToScale()
     QVERIFY2(!icon.isNull(), qPrintable(QStringLiteral("no eye icon for ratio %1").arg(ratio())));
     QCOMPARE(icon.size(), eyeDevice.size());
     QImage expectedEye(eyeDevice.size(), QImage::Format_ARGB32);
+    expectedEye.setDevicePixelRatio(icon.devicePixelRatioF());
     expectedEye.fill(grab.pixelColor(eyeDevice.left() - 2, eyeDevice.center().y()));
     QPainter(&expectedEye).drawImage(0, 0, icon);
     BRELVO_COMPARE_IMAGES(grab.copy(eyeDevice), expectedEye, 2);
