@@ -1,8 +1,10 @@
 #include "app/Application.h"
+#include "project/Layer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbServer.h"
 #include "ui/panels/LayerItemDelegate.h"
 #include "ui/panels/LayerList.h"
+#include "ui/panels/LayerListRoles.h"
 #include "ui/panels/TransformControls.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/AlphaSliderSpinBox.h"
@@ -128,6 +130,7 @@ private slots:
     void panelButtonsAreDrawnToScale();
     void numberFieldsShowTheirWidestValue_data();
     void numberFieldsShowTheirWidestValue();
+    void layerTypeIconsAreSharp();
 
 private:
     qreal ratio() const { return m_window->devicePixelRatioF(); }
@@ -311,6 +314,60 @@ void HidpiWindowTest::numberFieldsShowTheirWidestValue()
                  qPrintable(QStringLiteral("%1 shows %2 device pixels of \"%3\", %4 wide")
                                 .arg(field).arg(ink).arg(part.second).arg(expected)));
     }
+}
+
+// Runs last: the layers it adds change the selection the other cases look at.
+void HidpiWindowTest::layerTypeIconsAreSharp()
+{
+    auto *list = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    QVERIFY(list);
+    m_window->addTextLayer(QStringLiteral("Caption"));
+    m_window->addAdjustmentLayer();
+    const QString suffix = ratio() > 1.0 ? QStringLiteral("@2x") : QString();
+    // Wherever an icon file is opaque its row shows the file's pixel: an icon scaled up from fewer
+    // pixels blurs or blocks its edges. Empty when every icon is so; the list lays out new rows late.
+    const auto iconDifferences = [&]() -> QString {
+        const QImage grab = list->viewport()->grab().toImage();
+        QStringList found;
+        int checked = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            const Project::Layer::LayerType type = Project::Layer::layerTypeFromName(index.data(LayerTypeRole).toString());
+            if (type != Project::Layer::Text && type != Project::Layer::Adjustment)
+                continue;
+            const QString name = type == Project::Layer::Text ? QStringLiteral("text-layer-normal")
+                                                              : QStringLiteral("adjustment-layer-normal");
+            ++checked;
+            const QImage icon(QStringLiteral(":/images/icon/") + name + suffix + QStringLiteral(".png"));
+            if (icon.isNull())
+                return QStringLiteral("no file for ") + name + suffix;
+            const QRect thumb = LayerItemDelegate::thumbnailRect(list->visualRect(index));
+            const QSize logical = (QSizeF(icon.size()) / icon.devicePixelRatioF()).toSize();
+            const QPoint origin(qRound((thumb.left() + int((thumb.width() - logical.width()) * 0.5)) * ratio()),
+                                qRound((thumb.top() + int((thumb.height() - logical.height()) * 0.5)) * ratio()));
+            int opaque = 0;
+            int different = 0;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x) {
+                    const QRgb expected = icon.pixel(x, y);
+                    if (qAlpha(expected) < 255)
+                        continue;
+                    ++opaque;
+                    const QRgb actual = grab.pixel(origin + QPoint(x, y));
+                    if (std::abs(qRed(actual) - qRed(expected)) > 8 || std::abs(qGreen(actual) - qGreen(expected)) > 8
+                        || std::abs(qBlue(actual) - qBlue(expected)) > 8)
+                        ++different;
+                }
+            }
+            if (opaque == 0 || different > 0)
+                found << QStringLiteral("%1: %2 of %3 opaque pixels differ").arg(name).arg(different).arg(opaque);
+        }
+        if (checked < 2)
+            found << QStringLiteral("%1 text and adjustment rows shown").arg(checked);
+        return found.join(QStringLiteral("; "));
+    };
+    QString differences;
+    QTRY_VERIFY2((differences = iconDifferences()).isEmpty(), qPrintable(differences));
 }
 
 int main(int argc, char *argv[])
