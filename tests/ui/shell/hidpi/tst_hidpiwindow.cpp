@@ -45,8 +45,8 @@ int hidpiWindowTestArgc = 1;
 bool inkAt(const QImage &image, int x, int y, const QColor &background)
 {
     const QColor pixel = image.pixelColor(x, y);
-    return std::abs(pixel.red() - background.red()) > 40 || std::abs(pixel.green() - background.green()) > 40
-           || std::abs(pixel.blue() - background.blue()) > 40;
+    return std::abs(pixel.red() - background.red()) > 40 || std::abs(pixel.green() - background.green()) > 40 ||
+           std::abs(pixel.blue() - background.blue()) > 40;
 }
 
 // The first and last column (horizontal) or row holding ink inside the area, or (-1, -1).
@@ -97,7 +97,9 @@ int runAtRatio(char **argv, const char *ratio)
     const pid_t child = fork();
     if (child == 0) {
         setenv(windowRatioVariable, ratio, 1);
-        setenv("BRELVO_TEST_ROOT", (TestSupport::testRoot() + QStringLiteral("/ratio-") + QLatin1String(ratio)).toLocal8Bit().constData(), 1);
+        setenv("BRELVO_TEST_ROOT",
+               (TestSupport::testRoot() + QStringLiteral("/ratio-") + QLatin1String(ratio)).toLocal8Bit().constData(),
+               1);
         execv("/proc/self/exe", argv);
         _exit(127);
     }
@@ -114,8 +116,7 @@ class HidpiWindowTestApplication : public App::Application
 public:
     HidpiWindowTestApplication(int &, char **argv)
         : App::Application(hidpiWindowTestArgc, argv)
-    {
-    }
+    {}
 };
 
 class HidpiWindowTest : public QObject
@@ -191,11 +192,13 @@ void HidpiWindowTest::layerRowIsDrawnToScale()
     }
     QVERIFY2(photoColumns >= thumbDevice.width() - 4 && changes * 10 >= photoColumns * 9,
              qPrintable(QStringLiteral("thumbnail: %1 changes in %2 columns of %3")
-                            .arg(changes).arg(photoColumns).arg(thumbDevice.width())));
+                            .arg(changes)
+                            .arg(photoColumns)
+                            .arg(thumbDevice.width())));
 
     // The name's height in device pixels, from the top of its tallest letter to the bottom of its lowest.
-    const QRect nameArea(eyeDevice.right() + 1, toDevice(row, ratio()).top(), thumbDevice.left() - 4 - eyeDevice.right(),
-                         toDevice(row, ratio()).height());
+    const QRect nameArea(eyeDevice.right() + 1, toDevice(row, ratio()).top(),
+                         thumbDevice.left() - 4 - eyeDevice.right(), toDevice(row, ratio()).height());
     const QPair<int, int> rows = inkExtent(grab, nameArea, background, Qt::Vertical);
     QVERIFY(rows.first >= 0);
     const int nameHeight = rows.second - rows.first + 1;
@@ -205,8 +208,10 @@ void HidpiWindowTest::layerRowIsDrawnToScale()
         return;
 
     // The eye is its icon at one image pixel per device pixel: the "@2x" file at ratio 2.
-    const QString eyeState = list->selectionModel()->isSelected(index) ? QStringLiteral("normal") : QStringLiteral("active");
-    const QImage icon(QStringLiteral(":/images/icon/visible-%1%2.png").arg(eyeState, ratio() > 1.0 ? QStringLiteral("@2x") : QString()));
+    const QString eyeState =
+        list->selectionModel()->isSelected(index) ? QStringLiteral("normal") : QStringLiteral("active");
+    const QImage icon(QStringLiteral(":/images/icon/visible-%1%2.png")
+                          .arg(eyeState, ratio() > 1.0 ? QStringLiteral("@2x") : QString()));
     QVERIFY2(!icon.isNull(), qPrintable(QStringLiteral("no eye icon for ratio %1").arg(ratio())));
     QCOMPARE(icon.size(), eyeDevice.size());
     QImage expectedEye(eyeDevice.size(), QImage::Format_ARGB32);
@@ -220,7 +225,8 @@ void HidpiWindowTest::panelButtonsAreDrawnToScale_data()
 {
     QTest::addColumn<QString>("panel");
     QTest::addColumn<QString>("button");
-    QTest::newRow("transform reset") << QStringLiteral("transformControlsWidget") << QStringLiteral("resetAdjustmentsButton");
+    QTest::newRow("transform reset") << QStringLiteral("transformControlsWidget")
+                                     << QStringLiteral("resetAdjustmentsButton");
     QTest::newRow("masks add") << QStringLiteral("masksWidget") << QStringLiteral("addButton");
     QTest::newRow("effects add") << QStringLiteral("effectsWidget") << QStringLiteral("addButton");
     QTest::newRow("content add") << QStringLiteral("contentWidget") << QStringLiteral("addButton");
@@ -254,8 +260,10 @@ void HidpiWindowTest::compareWithRatio1(const QString &what, int deviceSize)
             reference = fields.last().toInt();
     }
     QVERIFY2(reference > 0, qPrintable(what + QStringLiteral(" was not measured at ratio 1")));
-    QVERIFY2(std::abs(deviceSize - 2 * reference) <= 2,
-             qPrintable(QStringLiteral("%1: %2 device pixels at ratio 2, %3 at ratio 1").arg(what).arg(deviceSize).arg(reference)));
+    QVERIFY2(
+        std::abs(deviceSize - 2 * reference) <= 2,
+        qPrintable(
+            QStringLiteral("%1: %2 device pixels at ratio 2, %3 at ratio 1").arg(what).arg(deviceSize).arg(reference)));
 }
 
 void HidpiWindowTest::numberFieldsShowTheirWidestValue_data()
@@ -312,7 +320,10 @@ void HidpiWindowTest::numberFieldsShowTheirWidestValue()
         const qreal expected = QFontMetricsF(part.first->font()).tightBoundingRect(part.second).width() * ratio();
         QVERIFY2(ink >= expected - 3 * ratio(),
                  qPrintable(QStringLiteral("%1 shows %2 device pixels of \"%3\", %4 wide")
-                                .arg(field).arg(ink).arg(part.second).arg(expected)));
+                                .arg(field)
+                                .arg(ink)
+                                .arg(part.second)
+                                .arg(expected)));
     }
 }
 
@@ -332,7 +343,8 @@ void HidpiWindowTest::layerTypeIconsAreSharp()
         int checked = 0;
         for (int row = 0; row < list->model()->rowCount(); ++row) {
             const QModelIndex index = list->model()->index(row, 0);
-            const Project::Layer::LayerType type = Project::Layer::layerTypeFromName(index.data(LayerTypeRole).toString());
+            const Project::Layer::LayerType type =
+                Project::Layer::layerTypeFromName(index.data(LayerTypeRole).toString());
             if (type != Project::Layer::Text && type != Project::Layer::Adjustment)
                 continue;
             const QString name = type == Project::Layer::Text ? QStringLiteral("text-layer-normal")
@@ -354,8 +366,9 @@ void HidpiWindowTest::layerTypeIconsAreSharp()
                         continue;
                     ++opaque;
                     const QRgb actual = grab.pixel(origin + QPoint(x, y));
-                    if (std::abs(qRed(actual) - qRed(expected)) > 8 || std::abs(qGreen(actual) - qGreen(expected)) > 8
-                        || std::abs(qBlue(actual) - qBlue(expected)) > 8)
+                    if (std::abs(qRed(actual) - qRed(expected)) > 8 ||
+                        std::abs(qGreen(actual) - qGreen(expected)) > 8 ||
+                        std::abs(qBlue(actual) - qBlue(expected)) > 8)
                         ++different;
                 }
             }
@@ -376,7 +389,8 @@ int main(int argc, char *argv[])
     const QByteArray ratio = qgetenv(windowRatioVariable);
     if (ratio.isEmpty()) {
         // Ratio 1 first: the ratio-2 run compares with its figures.
-        setenv(referenceFileVariable, (TestSupport::testRoot() + QStringLiteral("/ratio-1.txt")).toLocal8Bit().constData(), 1);
+        setenv(referenceFileVariable,
+               (TestSupport::testRoot() + QStringLiteral("/ratio-1.txt")).toLocal8Bit().constData(), 1);
         const int first = runAtRatio(argv, "1");
         const int second = runAtRatio(argv, "2");
         return first != 0 ? first : second;
