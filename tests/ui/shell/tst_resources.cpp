@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QListView>
+#include <QPluginLoader>
 #include <QRegularExpression>
 #include <QSet>
 #include <QVBoxLayout>
@@ -68,6 +70,28 @@ QStringList quotedValues(const QString &text, const QString &heading)
     return values;
 }
 
+// Loads every plug-in of the program's plug-in folder, which registers the resources compiled into it; returns
+// the ones that failed to load.
+QStringList loadPlugins(int *loaded)
+{
+    QStringList failures;
+    const QDir folder(TestSupport::programDir() + QStringLiteral("/plugins"));
+    for (const QString &name : folder.entryList({QStringLiteral("*.so")}, QDir::Files)) {
+        QPluginLoader loader(folder.absoluteFilePath(name));
+        if (loader.load())
+            ++*loaded;
+        else
+            failures << loader.errorString();
+    }
+    return failures;
+}
+
+QString doubleSizeName(const QString &path)
+{
+    QString doubled = path;
+    return doubled.insert(doubled.size() - 4, QStringLiteral("@2x"));
+}
+
 QtMessageHandler previousHandler = nullptr;
 QStringList styleWarnings;
 
@@ -112,6 +136,59 @@ private slots:
                 faults << twice + QStringLiteral(" is not twice ") + path;
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // At a device pixel ratio of 2 an image is drawn from its "@2x" file, found by the 1x name; without one it is
+    // drawn upscaled and blurred. Patterns that only tile are drawn at their own size at any ratio, the toolkit's
+    // own images are not the program's, and the media placeholders stand in for a layer's pixels at the image's
+    // own size.
+    void everyInterfaceImageHasADoubleSizeRendition()
+    {
+        int plugins = 0;
+        const QStringList pluginFailures = loadPlugins(&plugins);
+        QVERIFY2(pluginFailures.isEmpty(), qPrintable(pluginFailures.join(QStringLiteral("; "))));
+        QVERIFY(plugins > 0);
+
+        const QSet<QString> mediaPlaceholders = {QStringLiteral(":/missing-media.png"), QStringLiteral(":/unsupported-media.png")};
+        QStringList faults;
+        int images = 0;
+        QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.endsWith(QLatin1String(".png")) || path.endsWith(QLatin1String("@2x.png")) || path.endsWith(QLatin1String("-tile.png"))
+                || path.startsWith(QLatin1String(":/qt-project.org/")) || mediaPlaceholders.contains(path))
+                continue;
+            ++images;
+            const QSize size = QImageReader(path).size();
+            const QSize doubleSize = QImageReader(doubleSizeName(path)).size();
+            if (!doubleSize.isValid())
+                faults << path + QStringLiteral(" has no @2x");
+            else if (doubleSize != size * 2)
+                faults << QStringLiteral("%1 is %2x%3, @2x %4x%5").arg(path).arg(size.width()).arg(size.height())
+                              .arg(doubleSize.width()).arg(doubleSize.height());
+        }
+        QVERIFY(images > 150);
+        faults.sort();
+        QVERIFY2(faults.isEmpty(), qPrintable(QString::number(faults.size()) + QStringLiteral(" faults: ") + faults.join(QStringLiteral("; "))));
+    }
+
+    // The layer row places its icons at their natural sizes.
+    void layerRowIconsHaveTheirSizes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("size");
+        for (const char *name : {"visible-normal", "visible-active", "visible-disabled-light", "locked-normal", "locked-disabled"})
+            QTest::newRow(name) << QStringLiteral(":/images/icon/%1.png").arg(QLatin1String(name)) << QSize(10, 10);
+        for (const char *name : {"text-layer-normal", "adjustment-layer-normal", "missing-layer-normal"})
+            QTest::newRow(name) << QStringLiteral(":/images/icon/%1.png").arg(QLatin1String(name)) << QSize(16, 16);
+    }
+
+    void layerRowIconsHaveTheirSizes()
+    {
+        QFETCH(QString, path);
+        QFETCH(QSize, size);
+        QCOMPARE(QImageReader(path).size(), size);
+        QCOMPARE(QImageReader(doubleSizeName(path)).size(), size * 2);
     }
 
     // Two resource files naming one path leave it to the link order which image the program shows.
