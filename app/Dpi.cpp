@@ -10,11 +10,13 @@ namespace {
 
 constexpr double dpiReference = 96.0;
 
+// The screen's DPI in device pixels, as the window system states a monitor's DPI. Qt reports the logical
+// DPI of its scaled coordinates, which leaves out the device pixel ratio of its high-DPI scaling.
 double dpiOfScreen(const QScreen *screen)
 {
     if (!screen)
         return dpiReference;
-    const double dpi = screen->logicalDotsPerInchX();
+    const double dpi = screen->logicalDotsPerInchX() * screen->devicePixelRatio();
     return dpi > 0.0 ? dpi : dpiReference;
 }
 

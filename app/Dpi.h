@@ -5,7 +5,8 @@ class QWidget;
 // Monitor DPI queries for the main window's scaling and the diagnostics report. 96 DPI is the
 // unscaled reference everywhere.
 
-// The effective horizontal DPI of the monitor showing the widget's window; 96 when it cannot be found.
+// The effective horizontal DPI, in device pixels, of the monitor showing the widget's window; 96 when it
+// cannot be found.
 // Asking for the widget's native window creates one when it has none.
 double windowDpi(QWidget *widget);
 // windowDpi / 96.

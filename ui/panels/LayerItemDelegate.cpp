@@ -8,6 +8,7 @@
 #include "ui/panels/LayerListRoles.h"
 #include "ui/panels/PanelResources.h"
 #include "ui/shell/StyleHelper.h"
+#include "ui/widgets/HighDpiPixmap.h"
 #include "ui/widgets/TextValidator.h"
 
 #include <QAbstractItemView>
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QUndoStack>
+#include <QtMath>
 
 namespace {
 
@@ -25,14 +27,15 @@ constexpr int rowHeight = 40;
 constexpr int rowThumbnailImportance = 5;
 constexpr int rowThumbnailSourceSize = 60;
 
-QString rowIconSuffix(const QStyleOptionViewItem &option)
+qreal rowDevicePixelRatio(const QStyleOptionViewItem &option)
 {
-    return option.widget && option.widget->devicePixelRatioF() > 1.0 ? QStringLiteral("@2x") : QString();
+    return option.widget ? option.widget->devicePixelRatioF() : 1.0;
 }
 
-QPixmap rowIconPixmap(const QString &name, const QString &suffix = QString())
+// The program's icons have an "@2x" rendition drawn at the plain one's size, sharp on high-density screens.
+QPixmap rowIconPixmap(const QString &name, qreal ratio = 1.0)
 {
-    return QPixmap(QStringLiteral(":/images/icon/%1%2.png").arg(name, suffix));
+    return highDpiPixmap(QStringLiteral(":/images/icon/%1.png").arg(name), ratio);
 }
 
 // The natural size of an icon: its pixmap at 1x, whichever file is drawn.
@@ -45,6 +48,11 @@ QPoint centredInThumbnail(const QRect &box, const QSize &size)
 {
     return QPoint(box.left() + int((box.width() - size.width()) * 0.5),
                   box.top() + int((box.height() - size.height()) * 0.5));
+}
+
+void drawCentredInThumbnail(QPainter *painter, const QRect &box, const QPixmap &pixmap)
+{
+    painter->drawPixmap(centredInThumbnail(box, logicalSize(pixmap)), pixmap);
 }
 
 QRect rowLockRect(const QRect &row)
@@ -118,11 +126,11 @@ void LayerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
     const bool visible = index.data(LayerVisibleRole).toBool();
     const bool selected = option.state & QStyle::State_Selected;
-    const QString suffix = rowIconSuffix(option);
+    const qreal ratio = rowDevicePixelRatio(option);
     const QString eyeState = !visible ? QStringLiteral("disabled-light")
                              : selected ? QStringLiteral("normal")
                                         : QStringLiteral("active");
-    painter->drawPixmap(eye, rowIconPixmap(QStringLiteral("visible-") + eyeState, suffix));
+    painter->drawPixmap(eye, rowIconPixmap(QStringLiteral("visible-") + eyeState, ratio));
 
     painter->save();
     painter->setPen(style->color(visible ? StyleHelper::ColorKey::WidgetForeground
@@ -139,7 +147,7 @@ void LayerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (index.data(LayerLockedRole).toBool()) {
         painter->drawPixmap(lock, rowIconPixmap(visible ? QStringLiteral("locked-normal")
                                                      : QStringLiteral("locked-disabled"),
-                                             suffix));
+                                             ratio));
     }
 
     painter->save();
@@ -150,30 +158,23 @@ void LayerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     case Project::Layer::Solid:
         painter->fillRect(thumb, QBrush(index.data(SolidColorRole).value<QColor>()));
         break;
-    case Project::Layer::Text: {
-        const QPixmap icon = rowIconPixmap(QStringLiteral("text-layer-normal"));
-        painter->drawPixmap(centredInThumbnail(thumb, icon.size()), icon);
+    case Project::Layer::Text:
+        drawCentredInThumbnail(painter, thumb, rowIconPixmap(QStringLiteral("text-layer-normal"), ratio));
         break;
-    }
-    case Project::Layer::Adjustment: {
-        const QPixmap icon = rowIconPixmap(QStringLiteral("adjustment-layer-normal"));
-        painter->drawPixmap(centredInThumbnail(thumb, icon.size()), icon);
+    case Project::Layer::Adjustment:
+        drawCentredInThumbnail(painter, thumb, rowIconPixmap(QStringLiteral("adjustment-layer-normal"), ratio));
         break;
-    }
     case Project::Layer::Image:
-        if (index.data(CurrentItemOnlineRole).toBool()) {
-            const QPixmap picture = thumbnail(index, thumb.size());
-            painter->drawPixmap(centredInThumbnail(thumb, picture.size() / picture.devicePixelRatioF()), picture);
-        } else {
-            const QPixmap icon = rowIconPixmap(QStringLiteral("missing-layer-normal"));
-            painter->drawPixmap(centredInThumbnail(thumb, icon.size()), icon);
-        }
+        if (index.data(CurrentItemOnlineRole).toBool())
+            drawCentredInThumbnail(painter, thumb, thumbnail(index, thumb.size(), ratio));
+        else
+            drawCentredInThumbnail(painter, thumb, rowIconPixmap(QStringLiteral("missing-layer-normal"), ratio));
         break;
     }
     painter->restore();
 }
 
-QPixmap LayerItemDelegate::thumbnail(const QModelIndex &index, const QSize &size) const
+QPixmap LayerItemDelegate::thumbnail(const QModelIndex &index, const QSize &size, qreal ratio) const
 {
     Project::Project *current = project();
     auto *layer = qobject_cast<Project::MultiLayer *>(layerForIndex(index));
@@ -182,29 +183,35 @@ QPixmap LayerItemDelegate::thumbnail(const QModelIndex &index, const QSize &size
                             .arg(current ? current->name() : QString(),
                                  index.data(LayerIdRole).toUuid().toString(),
                                  index.data(CurrentItemIdRole).toUuid().toString());
+    // The picture is made in device pixels and drawn at the thumbnail's logical size.
+    const QSize deviceSize = (QSizeF(size) * ratio).toSize();
+    const int sourceSize = qCeil(rowThumbnailSourceSize * ratio);
     std::shared_ptr<App::ImageCache> cache = App::ImageCache::shared();
     if (!cache) {
         // Without the application's cache the thumbnail is read for every paint.
         if (!item)
             return QPixmap();
-        return QPixmap::fromImage(item->toQImage(rowThumbnailSourceSize, rowThumbnailSourceSize, Qt::KeepAspectRatio)
-                                      .scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        QPixmap pixmap = QPixmap::fromImage(item->toQImage(sourceSize, sourceSize, Qt::KeepAspectRatio)
+                                                .scaled(deviceSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        pixmap.setDevicePixelRatio(ratio);
+        return pixmap;
     }
-    QPixmap pixmap = cache->pixmap(key, size, App::ImageCache::LargestUpToDouble);
+    QPixmap pixmap = cache->pixmap(key, deviceSize, App::ImageCache::LargestUpToDouble);
     if (pixmap.isNull()) {
         if (!item)
             return QPixmap();
-        const QImage image = item->toQImage(rowThumbnailSourceSize, rowThumbnailSourceSize, Qt::KeepAspectRatio);
+        const QImage image = item->toQImage(sourceSize, sourceSize, Qt::KeepAspectRatio);
         if (image.isNull())
             return QPixmap();
         pixmap = cache->store(image, key, rowThumbnailImportance, image.size());
     }
-    const bool fits = (pixmap.width() == size.width() && pixmap.height() <= size.height())
-                      || (pixmap.height() == size.height() && pixmap.width() <= size.width());
+    const bool fits = (pixmap.width() == deviceSize.width() && pixmap.height() <= deviceSize.height())
+                      || (pixmap.height() == deviceSize.height() && pixmap.width() <= deviceSize.width());
     if (!fits && !pixmap.isNull()) {
-        const QImage scaled = pixmap.toImage().scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QImage scaled = pixmap.toImage().scaled(deviceSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         pixmap = cache->store(scaled, key, rowThumbnailImportance, scaled.size());
     }
+    pixmap.setDevicePixelRatio(ratio);
     return pixmap;
 }
 

@@ -43,7 +43,8 @@ public:
     static QRect thumbnailRect(const QRect &row);
 
 private:
-    QPixmap thumbnail(const QModelIndex &index, const QSize &size) const;
+    // The row's picture for a thumbnail square of that size, in the screen's device pixels.
+    QPixmap thumbnail(const QModelIndex &index, const QSize &size, qreal ratio) const;
 
     mutable QPointer<Project::Project> m_project;
     TextValidator *m_validator;

@@ -140,6 +140,24 @@ const QList<int> &mainWindowTemplateIds()
     return ids;
 }
 
+// The zoom steps that have an action id of their own.
+const QList<QPair<float, int>> &mainWindowZoomIds()
+{
+    static const QList<QPair<float, int>> ids{
+        {0.0625f, ActionController::Zoom6_25}, {0.125f, ActionController::Zoom12_5}, {0.25f, ActionController::Zoom25},
+        {0.333f, ActionController::Zoom33_3},  {0.5f, ActionController::Zoom50},     {0.666f, ActionController::Zoom66_6},
+        {0.75f, ActionController::Zoom75},     {1.0f, ActionController::Zoom100},    {2.0f, ActionController::Zoom200},
+        {4.0f, ActionController::Zoom400},     {8.0f, ActionController::Zoom800},    {16.0f, ActionController::Zoom1600},
+        {32.0f, ActionController::Zoom3200}};
+    return ids;
+}
+
+// Two zoom factors are one step when they differ by at most a hundred-thousandth of the smaller.
+bool mainWindowSameZoom(float a, float b)
+{
+    return std::abs(a - b) * 100000 <= std::min(std::abs(a), std::abs(b));
+}
+
 QString mainWindowProjectFilter(const char *pattern)
 {
     return QCoreApplication::translate("MainWindow", pattern).arg(App::applicationName, App::documentExtension);
@@ -449,6 +467,7 @@ void MainWindow::createViewMenu()
     m_viewMenu->setProperty("qaid", QStringLiteral("edit-page__view-options-menu"));
     m_form->viewButton->setMenu(m_viewMenu);
     m_form->viewButton->showCaret();
+    m_form->viewButton->setMenuAlignment(1);
 
     const auto heading = [this](const QString &text) {
         auto *action = new QWidgetAction(m_viewMenu);
@@ -543,14 +562,9 @@ void MainWindow::createZoomMenu()
     m_zoomMenu->setProperty("qaid", QStringLiteral("edit-page__zoom-levels-menu"));
     m_form->zoomButton->setMenu(m_zoomMenu);
     m_form->zoomButton->showCaret();
+    m_form->zoomButton->setMenuAlignment(1);
     connect(m_form->zoomButton2, &QAbstractButton::released, m_form->zoomButton, &MenuButton::showMenu);
 
-    static const QList<QPair<float, int>> zoomIds{
-        {0.0625f, ActionController::Zoom6_25}, {0.125f, ActionController::Zoom12_5}, {0.25f, ActionController::Zoom25},
-        {0.333f, ActionController::Zoom33_3},  {0.5f, ActionController::Zoom50},     {0.666f, ActionController::Zoom66_6},
-        {0.75f, ActionController::Zoom75},     {1.0f, ActionController::Zoom100},    {2.0f, ActionController::Zoom200},
-        {4.0f, ActionController::Zoom400},     {8.0f, ActionController::Zoom800},    {16.0f, ActionController::Zoom1600},
-        {32.0f, ActionController::Zoom3200}};
     auto *group = new QActionGroup(m_zoomMenu);
     group->setExclusive(true);
     const QMap<float, QString> levels = Project::Project::zoomLevels();
@@ -562,8 +576,8 @@ void MainWindow::createZoomMenu()
         action->setData(QVariant::fromValue(level.key()));
         action->setShortcutVisibleInContextMenu(true);
         group->addAction(action);
-        for (const auto &zoomId : zoomIds) {
-            if (std::abs(zoomId.first - level.key()) * 100000 <= std::min(std::abs(zoomId.first), std::abs(level.key())))
+        for (const auto &zoomId : mainWindowZoomIds()) {
+            if (mainWindowSameZoom(zoomId.first, level.key()))
                 m_actionController->bindAction(zoomId.second, action, ActionController::Project);
         }
         addAction(action);
@@ -1262,12 +1276,18 @@ void MainWindow::updateOutputActions()
 
 void MainWindow::updateZoomDisplay(float zoomLevel)
 {
+    // The button names a step only when the level is exactly that step; a level between steps shows nothing.
+    m_form->zoomButton->setText(Project::Project::zoomLevels().value(zoomLevel));
+    QAction *step = nullptr;
+    for (const auto &zoomId : mainWindowZoomIds()) {
+        if (mainWindowSameZoom(zoomId.first, zoomLevel))
+            step = m_actionController->boundAction(zoomId.second, ActionController::Project);
+    }
+    // Each entry is set by hand: with its signals blocked the exclusive group would not clear the others.
     for (QAction *action : m_zoomMenu->actions()) {
-        if (!action->data().isValid() || action->data().toFloat() != zoomLevel)
-            continue;
         const QSignalBlocker blocker(action);
-        action->setChecked(true);
-        m_form->zoomButton->setText(action->text());
+        if (action->isCheckable())
+            action->setChecked(action == step);
     }
 }
 

@@ -19,6 +19,9 @@ SpinBoxFrame::SpinBoxFrame(const QString &styleType, QWidget *parent)
     m_prefixLabel = new QLabel(this);
     m_prefixLabel->setProperty("type", QString(styleType + QStringLiteral("-prefix")));
     m_prefixLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    // The style sheet's padding places the text. Qt's own indent for framed labels paints half an "x"
+    // but counts a whole one in the size hint, widening the field for nothing.
+    m_prefixLabel->setIndent(0);
     layout->addWidget(m_prefixLabel);
 }
 
@@ -47,6 +50,7 @@ void SpinBoxFrame::setField(QAbstractSpinBox *field)
     m_suffixLabel = new QLabel(this);
     m_suffixLabel->setProperty("type", QString(m_styleType + QStringLiteral("-suffix")));
     m_suffixLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_suffixLabel->setIndent(0);
     layout()->addWidget(m_suffixLabel);
 
     m_prefixLabel->setFocusPolicy(Qt::StrongFocus);
@@ -165,16 +169,18 @@ bool SpinBoxFrame::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The inner field's hints come from its font's metrics of its widest value text (its minimum or its
+// maximum), so the frame is as wide as prefix, that text and suffix together at any font size.
 QSize SpinBoxFrame::sizeHint() const
 {
-    return QSize(m_prefixLabel->sizeHint().width() - 18 + m_field->sizeHint().width() +
+    return QSize(m_prefixLabel->sizeHint().width() + m_field->sizeHint().width() +
                      m_suffixLabel->minimumSizeHint().width(),
                  m_field->sizeHint().height());
 }
 
 QSize SpinBoxFrame::minimumSizeHint() const
 {
-    return QSize(m_prefixLabel->minimumSizeHint().width() - 18 + m_field->minimumSizeHint().width() +
+    return QSize(m_prefixLabel->minimumSizeHint().width() + m_field->minimumSizeHint().width() +
                      m_suffixLabel->minimumSizeHint().width(),
                  m_field->minimumSizeHint().height());
 }

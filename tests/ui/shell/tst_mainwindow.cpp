@@ -16,6 +16,7 @@
 #include "ui/canvas/hud/View.h"
 #include "ui/shell/ActionController.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/widgets/MenuButton.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -26,6 +27,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStackedWidget>
+
+#include <tuple>
 
 namespace {
 
@@ -58,6 +61,9 @@ private slots:
     void reopenedProjectKeepsItsSelection();
     void exportTabLocksFileNamesWithoutVariations_data();
     void exportTabLocksFileNamesWithoutVariations();
+    void menusOpenUnderTheirButtons_data();
+    void menusOpenUnderTheirButtons();
+    void zoomButtonNamesOnlyItsSteps();
 
 private:
     static App::Application *application() { return static_cast<App::Application *>(QCoreApplication::instance()); }
@@ -208,6 +214,69 @@ void MainWindowTest::exportTabLocksFileNamesWithoutVariations()
     QCOMPARE(output->batchMode(), locked);
     QCOMPARE(output->filenamePattern(), locked ? QStringLiteral("{sequence}") : pattern);
     window.showEditTab();
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::menusOpenUnderTheirButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("rightAligned");
+    QTest::newRow("project") << QStringLiteral("projectButton") << false;
+    QTest::newRow("view options") << QStringLiteral("viewButton") << true;
+    QTest::newRow("zoom") << QStringLiteral("zoomButton") << true;
+}
+
+void MainWindowTest::menusOpenUnderTheirButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, rightAligned);
+    MainWindow window;
+    window.newProject();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *menuButton = window.findChild<MenuButton *>(button);
+    QVERIFY(menuButton);
+    const QRect under(menuButton->mapToGlobal(QPoint(0, menuButton->height())), menuButton->size());
+    QRect opened;
+    TestSupport::whenPopupOpens([&opened](QWidget *popup) {
+        opened = popup->geometry();
+        popup->close();
+    });
+    QTest::mouseClick(menuButton, Qt::LeftButton);
+    QVERIFY(opened.isValid());
+    QCOMPARE(opened.top(), under.top());
+    if (rightAligned)
+        QCOMPARE(opened.right(), under.right());
+    else
+        QCOMPARE(opened.left(), under.left());
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::zoomButtonNamesOnlyItsSteps()
+{
+    MainWindow window;
+    window.newProject();
+    Project::Project *project = application()->currentProject();
+    auto *zoomButton = window.findChild<MenuButton *>(QStringLiteral("zoomButton"));
+    QVERIFY(zoomButton);
+    QList<int> zoomIds{ActionController::ZoomFit};
+    for (int id = ActionController::Zoom6_25; id <= ActionController::Zoom3200; ++id)
+        zoomIds << id;
+
+    // In order: from fitting to a step, to a level between steps, and back to a step.
+    const QList<std::tuple<float, QString, int>> levels{{1.0f, QStringLiteral("100%"), ActionController::Zoom100},
+                                                        {0.3f, QString(), -1},
+                                                        {0.25f, QStringLiteral("25%"), ActionController::Zoom25}};
+    QVERIFY(projectAction(ActionController::ZoomFit)->isChecked());
+    for (const auto &level : levels) {
+        project->setZoomLevelFixed(std::get<0>(level), false);
+        const QString name = QString::number(double(std::get<0>(level)));
+        QCOMPARE(zoomButton->text(), std::get<1>(level));
+        for (int id : zoomIds) {
+            QVERIFY2(projectAction(id)->isChecked() == (id == std::get<2>(level)),
+                     qPrintable(name + QLatin1Char(' ') + ActionController::actionIdentifier(id)));
+        }
+    }
     QVERIFY(window.closeProject(false));
 }
 

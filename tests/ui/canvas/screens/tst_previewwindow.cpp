@@ -1,5 +1,5 @@
 #include "tests/support/TestSupport.h"
-#include "tests/support/TwoScreenDisplay.h"
+#include "tests/support/XvfbServer.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
 #include "app/Settings.h"
@@ -45,7 +45,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.screen(), second);
-        QCOMPARE(TwoScreenDisplay::xScreenOf(window.winId()), 1);
+        QCOMPARE(XvfbServer::xScreenOf(window.winId()), 1);
         QCOMPARE(window.size(), QSize(955, 689));
         PreviewWindowGLWidget *widget = window.glWidget();
         QCOMPARE(widget->fitSize(), QSize(931, 665));
@@ -113,13 +113,13 @@ private slots:
     }
 };
 
+// The preview window is meant for a second monitor: the test runs on an X server of its own with
+// two screens, started here before the application connects to it.
 int main(int argc, char *argv[])
 {
     TestSupport::prepareEnvironment();
-    // The preview window is meant for a second monitor: the test runs on an X server of its own with
-    // two screens, started before the application connects to it.
-    TwoScreenDisplay display;
-    if (!display.start()) {
+    XvfbServer server;
+    if (!server.start({QStringLiteral("1920x1080x24"), QStringLiteral("1280x1024x24")})) {
         qWarning("Could not start an X server with two screens");
         return 1;
     }

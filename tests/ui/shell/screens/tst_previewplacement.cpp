@@ -3,7 +3,7 @@
 // saved geometry. A move alone keeps it on the first X screen at the same coordinates.
 #include "app/Application.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/TwoScreenDisplay.h"
+#include "tests/support/XvfbServer.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
 #include "ui/canvas/PreviewWindow.h"
@@ -40,7 +40,7 @@ private slots:
         MainWindow window;
         window.newProject();
         TestSupport::showActive(&window);
-        QCOMPARE(TwoScreenDisplay::xScreenOf(window.winId()), 0);
+        QCOMPARE(XvfbServer::xScreenOf(window.winId()), 0);
         QAction *secondMonitor =
             ActionController::shared()->boundAction(ActionController::SecondaryMonitor, ActionController::Project);
         QVERIFY(secondMonitor && secondMonitor->isEnabled());
@@ -53,7 +53,7 @@ private slots:
             QVERIFY2(preview, showing);
             QVERIFY(QTest::qWaitForWindowExposed(preview));
             QVERIFY2(preview->windowHandle()->screen() == second, showing);
-            QVERIFY2(TwoScreenDisplay::xScreenOf(preview->winId()) == 1, showing);
+            QVERIFY2(XvfbServer::xScreenOf(preview->winId()) == 1, showing);
 
             TestSupport::showActive(&window);
             QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier);
@@ -66,8 +66,8 @@ private slots:
 int main(int argc, char *argv[])
 {
     TestSupport::prepareEnvironment();
-    TwoScreenDisplay display;
-    if (!display.start()) {
+    XvfbServer server;
+    if (!server.start({QStringLiteral("1920x1080x24"), QStringLiteral("1280x1024x24")})) {
         qWarning("Could not start an X server with two screens");
         return 1;
     }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QStringList>
+#include <QtGui/qwindowdefs.h>
+
+#include <sys/types.h>
+
+// An X server of a test's own, for tests that need screens other than the shared display: started
+// before the application object connects to it, stopped when it goes out of scope.
+class XvfbServer
+{
+public:
+    XvfbServer() = default;
+    ~XvfbServer();
+    XvfbServer(const XvfbServer &) = delete;
+    XvfbServer &operator=(const XvfbServer &) = delete;
+
+    // Starts Xvfb with one screen per size ("1920x1080x24") and points DISPLAY at it.
+    bool start(const QStringList &screens);
+    void stop();
+
+    // The number of the X screen whose root window the native window belongs to, asked of the X server
+    // itself; -1 when it does not answer. With several screens, Qt sees one QScreen for each, each at 0,0
+    // of its own root window, as on a desktop of several X screens.
+    static int xScreenOf(WId window);
+
+private:
+    pid_t m_pid = 0;
+};
