@@ -98,7 +98,10 @@ sanitizer_environment() {
             export LD_PRELOAD="$driver${LD_PRELOAD:+:$LD_PRELOAD}"
         fi
     done
-    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:verify_asan_link_order=0}"
+    # The OpenCL runtime's compiler gives the thread that opens a context an alternate signal stack
+    # taken from the heap; the sanitizer, with a signal stack of its own per thread, would unmap that
+    # one when the thread ends and stop the process (render engine threads end with every engine).
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:verify_asan_link_order=0:use_sigaltstack=0}"
     # The OpenCL runtime sets this variable when it starts, on whichever thread first asks for a device;
     # adding a variable moves the environment while other threads read it, which the sanitizer's
     # allocator turns into a crash. Already set, it is only replaced in place.
