@@ -68,7 +68,10 @@ bool mouseInputClick(const QPointer<QWidget> &widget, const QPoint &position, Qt
     if (!mouseInputPost(widget, QEvent::MouseButtonPress, position, target, button, refusal))
         return false;
     QThread::msleep(50);
-    if (!mouseInputPost(widget, QEvent::MouseButtonRelease, position, target, button, refusal))
+    // Once the press is given, the click is under way: an event for a window that the press itself
+    // put under a modal dialog is dropped, as the window system drops it, and refuses nothing.
+    QtJson::JsonObject dropped;
+    if (!mouseInputPost(widget, QEvent::MouseButtonRelease, position, target, button, &dropped))
         return false;
     QThread::msleep(50);
     *screenPosition = target;
@@ -89,8 +92,10 @@ QtJson::JsonObject mouseDoubleClick(const QPointer<QWidget> &widget, const QPoin
 {
     QPoint screenPosition;
     QtJson::JsonObject refusal;
-    if (mouseInputClick(widget, position, button, &screenPosition, &refusal))
-        mouseInputPost(widget, QEvent::MouseButtonDblClick, position, screenPosition, button, &refusal);
+    if (mouseInputClick(widget, position, button, &screenPosition, &refusal)) {
+        QtJson::JsonObject dropped;
+        mouseInputPost(widget, QEvent::MouseButtonDblClick, position, screenPosition, button, &dropped);
+    }
     return refusal;
 }
 

@@ -14,9 +14,10 @@ class QWidget;
 // only on the GUI thread. A widget that is gone meanwhile receives nothing; while a widget has grabbed
 // the mouse, the events go to that widget instead, at the same place on the screen.
 
-// Both return the error reply when a modal dialog blocks the window that would receive an event
-// (see InputBlocking.h): that event and the rest are not given. Empty otherwise, also when the widget
-// is gone. Blocks the calling thread for at least 100 ms.
+// Both return the error reply, and give nothing, when a modal dialog blocks the window that would
+// receive the press (see InputBlocking.h); a later event of the gesture for a window that the
+// gesture itself put under a dialog is dropped without one. Empty otherwise, also when the widget is
+// gone. Blocks the calling thread for at least 100 ms.
 QtJson::JsonObject mouseClick(const QPointer<QWidget> &widget, const QPoint &position, Qt::MouseButton button);
 QtJson::JsonObject mouseDoubleClick(const QPointer<QWidget> &widget, const QPoint &position, Qt::MouseButton button);
 

@@ -30,6 +30,7 @@
 #include <QStringListModel>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 
 // Records the input events a widget receives, in order.
@@ -545,6 +546,26 @@ private Q_SLOTS:
         QSignalSpy clicked(inside, &QPushButton::clicked);
         QCOMPARE(on("inside", {{"action", "widget_click"}, {"mouseButton", 1}}), QJsonObject());
         QTRY_COMPARE(clicked.size(), 1);
+    }
+
+    // A press that opens a modal dialog makes a click like a user's: no refusal, though the window
+    // then drops the rest of it.
+    void pressOpeningADialogIsNoRefusal()
+    {
+        auto *opener = new QPushButton(QStringLiteral("Open"), &m_window);
+        opener->setProperty("qaid", "opener");
+        opener->setGeometry(10, 420, 80, 30);
+        opener->show();
+        bool opened = false;
+        connect(opener, &QPushButton::pressed, opener, [this, &opened] {
+            QDialog dialog(&m_window);
+            QTimer::singleShot(500, &dialog, &QDialog::reject);
+            opened = true;
+            dialog.exec();
+        });
+        QCOMPARE(on("opener", {{"action", "widget_click"}, {"mouseButton", 1}}), QJsonObject());
+        QVERIFY(opened);
+        delete opener;
     }
 
     void menus()
