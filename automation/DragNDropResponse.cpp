@@ -1,5 +1,6 @@
 #include "automation/DragNDropResponse.h"
 
+#include "automation/InputBlocking.h"
 #include "automation/MouseInput.h"
 #include "automation/WidgetLocatorContext.h"
 
@@ -85,10 +86,19 @@ void DragNDropResponse::step(int call)
         QCursor::setPos(m_sourceScreenPosition);
         setStepInterval(100);
         break;
-    case 1:
+    case 1: {
+        // A drag that has begun ends where it ends, as a user's does; only its start can be refused.
+        QtJson::JsonObject refusal = inputBlockedError(m_source);
+        if (refusal.isEmpty())
+            refusal = inputBlockedError(m_destination);
+        if (!refusal.isEmpty()) {
+            writeResponse(refusal);
+            return;
+        }
         dragNDropPost(m_source, QEvent::MouseButtonPress, m_sourcePosition, m_sourceScreenPosition);
         m_pressPending = true;
         break;
+    }
     case 2:
         setStepInterval(QApplication::startDragTime() + 20);
         break;

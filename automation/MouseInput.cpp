@@ -1,6 +1,7 @@
 #include "automation/MouseInput.h"
 
 #include "automation/GuiThread.h"
+#include "automation/InputBlocking.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -12,8 +13,10 @@
 
 namespace {
 
+// False when nothing was posted: the widget is gone, or a modal dialog blocks the receiver's window
+// (refusal then holds the error reply).
 bool mouseInputPost(const QPointer<QWidget> &widget, QEvent::Type type, const QPoint &position,
-                    const QPoint &screenPosition, Qt::MouseButton button)
+                    const QPoint &screenPosition, Qt::MouseButton button, QtJson::JsonObject *refusal)
 {
     bool delivered = false;
     const bool ran = GuiThread::run([&]() {
@@ -22,6 +25,9 @@ bool mouseInputPost(const QPointer<QWidget> &widget, QEvent::Type type, const QP
         // As the window system does, a widget that grabbed the mouse receives the input wherever it is.
         QWidget *grabber = QWidget::mouseGrabber();
         QWidget *receiver = grabber ? grabber : widget.data();
+        *refusal = inputBlockedError(receiver);
+        if (!refusal->isEmpty())
+            return;
         const QPoint local = grabber ? grabber->mapFromGlobal(screenPosition) : position;
         QCoreApplication::postEvent(receiver, new QMouseEvent(type, local, screenPosition, button, button, Qt::NoModifier));
         delivered = true;
@@ -29,9 +35,9 @@ bool mouseInputPost(const QPointer<QWidget> &widget, QEvent::Type type, const QP
     return ran && delivered;
 }
 
-// Clicks and returns the screen position used, or false when the widget is gone.
+// Clicks and returns the screen position used, or false when the widget is gone or the click was refused.
 bool mouseInputClick(const QPointer<QWidget> &widget, const QPoint &position, Qt::MouseButton button,
-                     QPoint *screenPosition)
+                     QPoint *screenPosition, QtJson::JsonObject *refusal)
 {
     QPoint target;
     QPointF current;
@@ -59,10 +65,13 @@ bool mouseInputClick(const QPointer<QWidget> &widget, const QPoint &position, Qt
     if (!GuiThread::run([target]() { QCursor::setPos(target); }))
         return false;
 
-    if (!mouseInputPost(widget, QEvent::MouseButtonPress, position, target, button))
+    if (!mouseInputPost(widget, QEvent::MouseButtonPress, position, target, button, refusal))
         return false;
     QThread::msleep(50);
-    if (!mouseInputPost(widget, QEvent::MouseButtonRelease, position, target, button))
+    // Once the press is given, the click is under way: an event for a window that the press itself
+    // put under a modal dialog is dropped, as the window system drops it, and refuses nothing.
+    QtJson::JsonObject dropped;
+    if (!mouseInputPost(widget, QEvent::MouseButtonRelease, position, target, button, &dropped))
         return false;
     QThread::msleep(50);
     *screenPosition = target;
@@ -71,17 +80,23 @@ bool mouseInputClick(const QPointer<QWidget> &widget, const QPoint &position, Qt
 
 } // namespace
 
-void mouseClick(const QPointer<QWidget> &widget, const QPoint &position, Qt::MouseButton button)
+QtJson::JsonObject mouseClick(const QPointer<QWidget> &widget, const QPoint &position, Qt::MouseButton button)
 {
     QPoint screenPosition;
-    mouseInputClick(widget, position, button, &screenPosition);
+    QtJson::JsonObject refusal;
+    mouseInputClick(widget, position, button, &screenPosition, &refusal);
+    return refusal;
 }
 
-void mouseDoubleClick(const QPointer<QWidget> &widget, const QPoint &position, Qt::MouseButton button)
+QtJson::JsonObject mouseDoubleClick(const QPointer<QWidget> &widget, const QPoint &position, Qt::MouseButton button)
 {
     QPoint screenPosition;
-    if (mouseInputClick(widget, position, button, &screenPosition))
-        mouseInputPost(widget, QEvent::MouseButtonDblClick, position, screenPosition, button);
+    QtJson::JsonObject refusal;
+    if (mouseInputClick(widget, position, button, &screenPosition, &refusal)) {
+        QtJson::JsonObject dropped;
+        mouseInputPost(widget, QEvent::MouseButtonDblClick, position, screenPosition, button, &dropped);
+    }
+    return refusal;
 }
 
 QPoint parsePosition(const QString &text)

@@ -3,6 +3,7 @@
 #include "automation/AutomationServer.h"
 #include "automation/DragNDropResponse.h"
 #include "automation/GuiThread.h"
+#include "automation/InputBlocking.h"
 #include "automation/MouseInput.h"
 #include "automation/ObjectDescription.h"
 #include "automation/ObjectLocating.h"
@@ -129,10 +130,8 @@ QtJson::JsonObject playerClick(const QtJson::JsonObject &error, const PlayerAime
     if (!error.isEmpty() || !click.widget)
         return error;
     if (click.action == QLatin1String("doubleclick"))
-        mouseDoubleClick(click.widget, click.point, button);
-    else
-        mouseClick(click.widget, click.point, button);
-    return QtJson::JsonObject();
+        return mouseDoubleClick(click.widget, click.point, button);
+    return mouseClick(click.widget, click.point, button);
 }
 
 QtJson::JsonObject playerReply(const QString &key, const QVariant &value)
@@ -352,6 +351,9 @@ QtJson::JsonObject Player::widget_keyclick(QtJson::JsonObject command)
         }
         if (!target)
             return QtJson::JsonObject();
+        const QtJson::JsonObject refusal = inputBlockedError(target);
+        if (!refusal.isEmpty())
+            return refusal;
         if (command.value(QStringLiteral("clear")).toBool()) {
             const QLatin1String className(target->metaObject()->className());
             if (className == QLatin1String("QLineEdit"))
@@ -397,11 +399,9 @@ QtJson::JsonObject Player::action_click(QtJson::JsonObject command)
         }
         return QtJson::JsonObject();
     });
-    if (!error.isEmpty())
+    if (!error.isEmpty() || !menu)
         return error;
-    if (menu)
-        mouseClick(menu, point, Qt::LeftButton);
-    return QtJson::JsonObject();
+    return mouseClick(menu, point, Qt::LeftButton);
 }
 
 QtJson::JsonObject Player::menu_items(QtJson::JsonObject command)
@@ -644,8 +644,7 @@ QtJson::JsonObject Player::headerview_click(QtJson::JsonObject command)
     });
     if (!error.isEmpty())
         return error;
-    mouseClick(viewport, point, Qt::LeftButton);
-    return QtJson::JsonObject();
+    return mouseClick(viewport, point, Qt::LeftButton);
 }
 
 QtJson::JsonObject Player::headerview_path_from_view(QtJson::JsonObject command)

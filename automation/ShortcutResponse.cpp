@@ -1,5 +1,6 @@
 #include "automation/ShortcutResponse.h"
 
+#include "automation/InputBlocking.h"
 #include "automation/WidgetLocatorContext.h"
 
 #include <QApplication>
@@ -58,10 +59,16 @@ void ShortcutResponse::step(int call)
         m_target->repaint();
         setStepInterval(100);
         break;
-    case 1:
+    case 1: {
+        const QtJson::JsonObject refusal = inputBlockedError(m_target);
+        if (!refusal.isEmpty()) {
+            writeResponse(refusal);
+            return;
+        }
         m_target->grabKeyboard();
         m_grabbing = true;
         break;
+    }
     case 2:
     case 3: {
         const QEvent::Type type = call == 2 ? QEvent::KeyPress : QEvent::KeyRelease;

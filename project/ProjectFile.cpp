@@ -30,6 +30,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaEnum>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QUuid>
@@ -78,6 +79,31 @@ void projectFileSyncFolder(const QString &folder)
         return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// A fresh archive beside the project file, named so that no earlier attempt is in its way.
+QString projectFileTemporaryPath(const QString &absolutePath)
+{
+    return absolutePath + QStringLiteral(".temp-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+}
+
+// Writes the document and, when there is one, the thumbnail into the archive just created at path,
+// and closes it; true once every byte is on disk.
+bool projectFileFillArchive(QuaZip &zip, const QString &path, const QByteArray &document, const QPixmap &thumbnail)
+{
+    bool written = projectFileWriteEntry(zip, projectFileDataEntry, document);
+    if (written && !thumbnail.isNull()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        written = thumbnail.toImage().save(&buffer, "PNG") && projectFileWriteEntry(zip, projectFileThumbnailEntry, png);
+    }
+    zip.close();
+    if (!written || zip.getZipError() != ZIP_OK || !projectFileSync(path)) {
+        LOG_WARNING("project") << QStringLiteral("Writing") << path << QStringLiteral("failed") << zip.getZipError();
+        return false;
+    }
+    return true;
 }
 
 // The text of the document entry, looked up without regard to case; error is set when it is missing
@@ -231,7 +257,7 @@ bool ProjectFile::save(Project &project, const QString &path, const QVariantMap 
 
     const QFileInfo target(path);
     const QString absolutePath = target.absoluteFilePath();
-    const QString temp = absolutePath + QStringLiteral(".temp-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString temp = projectFileTemporaryPath(absolutePath);
 
     // Asset paths are written relative to the project's folder, so the document is built as if the
     // save had succeeded; the old values come back if it does not.
@@ -259,19 +285,8 @@ bool ProjectFile::save(Project &project, const QString &path, const QVariantMap 
     QJsonObject document = toJson(project, path);
     if (!viewer.isEmpty())
         document.insert(QStringLiteral("viewer"), QJsonObject::fromVariantMap(viewer));
-    bool written = projectFileWriteEntry(zip, projectFileDataEntry, QJsonDocument(document).toJson(QJsonDocument::Indented));
-    if (written && !project.m_thumbnail.isNull()) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        written = project.m_thumbnail.toImage().save(&buffer, "PNG")
-                  && projectFileWriteEntry(zip, projectFileThumbnailEntry, png);
-    }
-    zip.close();
-    if (!written || zip.getZipError() != ZIP_OK || !projectFileSync(temp)) {
-        LOG_WARNING("project") << QStringLiteral("Writing") << temp << QStringLiteral("failed") << zip.getZipError();
+    if (!projectFileFillArchive(zip, temp, QJsonDocument(document).toJson(QJsonDocument::Indented), project.m_thumbnail))
         return fail(path, true);
-    }
 
     // rename() replaces the old file in one step: there is never a moment without a project file.
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(absolutePath).constData()) != 0) {
@@ -296,6 +311,46 @@ bool ProjectFile::save(Project &project, const QString &path, const QVariantMap 
     project.m_modified = false;
     if (App::ProjectCache *cache = App::ProjectCache::shared())
         cache->upsert(project.m_filePath, project.m_name, project.m_thumbnail);
+    return true;
+}
+
+bool ProjectFile::writeThumbnail(const Project &project)
+{
+    const QString path = project.m_filePath;
+    LOG_INFO("project") << QStringLiteral("Writing the thumbnail into") << path;
+    QByteArray document;
+    {
+        QuaZip saved(path);
+        QString error;
+        if (saved.open(QuaZip::mdUnzip))
+            document = projectFileReadData(saved, &error);
+        else
+            error = QStringLiteral("Project file cannot be read.");
+        if (!error.isEmpty()) {
+            LOG_WARNING("project") << QStringLiteral("No thumbnail written:") << path << error;
+            return false;
+        }
+    }
+
+    const QString temp = projectFileTemporaryPath(path);
+    QuaZip zip(temp);
+    if (!zip.open(QuaZip::mdCreate)) {
+        LOG_WARNING("project") << QStringLiteral("Cannot create") << temp << zip.getZipError();
+        return false;
+    }
+    if (!projectFileFillArchive(zip, temp, document, project.m_thumbnail)) {
+        QFile::remove(temp);
+        return false;
+    }
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        LOG_WARNING("project") << QStringLiteral("Cannot replace") << path << QString::fromLocal8Bit(std::strerror(error));
+        QFile::remove(temp);
+        return false;
+    }
+    projectFileSyncFolder(QFileInfo(path).absolutePath());
+    if (App::ProjectCache *cache = App::ProjectCache::shared())
+        cache->upsert(path, project.m_name, project.m_thumbnail);
     return true;
 }
 

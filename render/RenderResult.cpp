@@ -7,7 +7,7 @@
 
 RenderResult::~RenderResult()
 {
-    // The carried bitmap belongs to whoever exports it and is freed by releaseBitmap.
+    releaseBitmap();
     if (m_texture)
         m_texture->release();
 }

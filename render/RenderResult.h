@@ -40,8 +40,9 @@ public:
     qint64 gpuMemoryUsage() const { return m_gpuMemoryUsage; }
     CLImage *image() const { return m_image; }
 
-    // The bitmap an export or print result carries from the render thread: owned by the result
-    // and freed by releaseBitmap. Null for screen results, which carry no bitmap.
+    // The bitmap an export or print result carries from the render thread: owned by the result,
+    // freed with it or earlier by releaseBitmap. Whoever uses it keeps the result alive meanwhile.
+    // Null for screen results, which carry no bitmap.
     FIBITMAP *bitmap() const { return m_bitmap; }
     // A new bitmap the caller owns and frees with FreeImage_Unload: a screen result's pixels read
     // back from its image (under the engine's render lock), a copy of an export or print result's

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsRectItem>
@@ -29,6 +30,7 @@
 #include <QStringListModel>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 
 // Records the input events a widget receives, in order.
@@ -490,6 +492,80 @@ private Q_SLOTS:
             QCOMPARE(reply.value("errDesc").toString(), QStringLiteral("The slot %1 could not be called").arg(slot));
         }
         QVERIFY(m_window.isVisible());
+    }
+
+    // Input for a window that a modal dialog blocks is refused, naming the dialog, and nothing
+    // reaches the widget; as the window system does for a user.
+    void inputBlockedByModalDialog_data()
+    {
+        QTest::addColumn<QString>("qaid");
+        QTest::addColumn<QStringList>("idKeys");
+        QTest::addColumn<QJsonObject>("command");
+        const QStringList oidKey{QStringLiteral("oid")};
+        QTest::newRow("click") << "button" << oidKey << QJsonObject{{"action", "widget_click"}, {"mouseButton", 1}};
+        QTest::newRow("double click") << "button" << oidKey
+                                      << QJsonObject{{"action", "widget_click"}, {"mouseAction", "doubleclick"}, {"mouseButton", 1}};
+        QTest::newRow("typing") << "edit" << oidKey << QJsonObject{{"action", "widget_keyclick"}, {"text", "ab"}};
+        QTest::newRow("shortcut") << "edit" << oidKey << QJsonObject{{"action", "shortcut"}, {"keysequence", "Ctrl+A"}};
+        QTest::newRow("view item") << "list" << oidKey
+                                   << QJsonObject{{"action", "model_item_action"}, {"row", 0}, {"column", 0},
+                                                  {"itemaction", "click"}, {"mousebutton", 1}};
+        QTest::newRow("header") << "hheader" << oidKey << QJsonObject{{"action", "headerview_click"}, {"indexOrName", 1}};
+        QTest::newRow("drag") << "button" << QStringList{QStringLiteral("srcoid"), QStringLiteral("destoid")}
+                              << QJsonObject{{"action", "drag_n_drop"}};
+    }
+    void inputBlockedByModalDialog()
+    {
+        QFETCH(QString, qaid);
+        QFETCH(QStringList, idKeys);
+        QFETCH(QJsonObject, command);
+        QDialog question(&m_window);
+        question.setObjectName(QStringLiteral("question"));
+        auto *inside = new QPushButton(QStringLiteral("Inside"), &question);
+        inside->setProperty("qaid", "inside");
+        question.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&question));
+        const QString edit = m_edit->text();
+        CommandsEventLog input;
+        for (QWidget *widget : {static_cast<QWidget *>(m_button), static_cast<QWidget *>(m_edit), m_list->viewport(),
+                                static_cast<QWidget *>(m_table->horizontalHeader()->viewport())})
+            widget->installEventFilter(&input);
+
+        for (const QString &key : idKeys)
+            command.insert(key, oid(qaid));
+        const QJsonObject reply = run(command);
+        QCOMPARE(reply.value("errName").toString(), QStringLiteral("BlockedByModalDialog"));
+        QVERIFY2(reply.value("errDesc").toString().endsWith(
+                     QStringLiteral("takes no input while the modal dialog `commandsWindow::question` is open")),
+                 qPrintable(reply.value("errDesc").toString()));
+        QTest::qWait(100);
+        QCOMPARE(input.entries.size(), 0);
+        QCOMPARE(m_edit->text(), edit);
+
+        // The dialog's own controls take input.
+        QSignalSpy clicked(inside, &QPushButton::clicked);
+        QCOMPARE(on("inside", {{"action", "widget_click"}, {"mouseButton", 1}}), QJsonObject());
+        QTRY_COMPARE(clicked.size(), 1);
+    }
+
+    // A press that opens a modal dialog makes a click like a user's: no refusal, though the window
+    // then drops the rest of it.
+    void pressOpeningADialogIsNoRefusal()
+    {
+        auto *opener = new QPushButton(QStringLiteral("Open"), &m_window);
+        opener->setProperty("qaid", "opener");
+        opener->setGeometry(10, 420, 80, 30);
+        opener->show();
+        bool opened = false;
+        connect(opener, &QPushButton::pressed, opener, [this, &opened] {
+            QDialog dialog(&m_window);
+            QTimer::singleShot(500, &dialog, &QDialog::reject);
+            opened = true;
+            dialog.exec();
+        });
+        QCOMPARE(on("opener", {{"action", "widget_click"}, {"mouseButton", 1}}), QJsonObject());
+        QVERIFY(opened);
+        delete opener;
     }
 
     void menus()

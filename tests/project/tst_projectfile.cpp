@@ -178,6 +178,7 @@ private slots:
     void failedRenameKeepsNewContent();
     void fullDestination();
     void readOnlyDestination();
+    void thumbnailAddedToTheSavedDocument();
     void pastedImageFolder();
 
 private:
@@ -665,6 +666,34 @@ void ProjectFileTest::readOnlyDestination()
     QVERIFY(notWritable.first().at(0).toString().startsWith(path + QStringLiteral(".temp-")));
     QVERIFY(project->modified());
     QCOMPARE(readFileBytes(path), before);
+}
+
+// The preview of a saved file is replaced; the document stays as saved, whatever the project
+// holds since.
+void ProjectFileTest::thumbnailAddedToTheSavedDocument()
+{
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/thumbnail");
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/Preview.brelvo");
+    std::unique_ptr<Project::Project> project(makeRichProject());
+    QVERIFY(project->save(path, QVariantMap{{QStringLiteral("mode"), QStringLiteral("Red")}}));
+    const QJsonObject document = readDocument(path);
+    project->setCanvasSize(QSize(320, 240), false);
+
+    QImage preview(40, 30, QImage::Format_RGB32);
+    preview.fill(QColor(10, 200, 30));
+    project->setThumbnail(QPixmap::fromImage(preview));
+    QVERIFY(Project::ProjectFile::writeThumbnail(*project));
+    QCOMPARE(readDocument(path), document);
+    const QImage written = Project::Project::readThumbnail(path);
+    QCOMPARE(written.size(), preview.size());
+    QCOMPARE(written.pixelColor(20, 15), QColor(10, 200, 30));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({QStringLiteral("Preview.brelvo")}));
+
+    // Without its file nothing is written, and no file appears.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!Project::ProjectFile::writeThumbnail(*project));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
 }
 
 void ProjectFileTest::pastedImageFolder()

@@ -106,6 +106,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -116,6 +117,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -386,6 +388,8 @@ void MainWindow::deactivateToolPanels(QWidget *except)
 
 MainWindow::~MainWindow()
 {
+    // The export task writes from the bitmap of the result held here, which goes with the window.
+    m_exportTask.waitForFinished();
     for (const QMetaObject::Connection &connection : qAsConst(m_projectConnections))
         disconnect(connection);
     delete m_batcher;
@@ -880,6 +884,12 @@ bool MainWindow::openProject(const QString &fileName)
 {
     if (fileName.isEmpty())
         return false;
+    // What the file raises while it is read (a question, a message) runs the event loop; another
+    // open from there would delete the project being read.
+    if (m_opening) {
+        LOG_INFO("ui_main-window") << QStringLiteral("openProject() ignored while a project opens:") << fileName;
+        return false;
+    }
     m_thumbnailPending = false;
     m_opening = true;
     LOG_INFO("ui_main-window") << QStringLiteral("openProject()") << fileName;
@@ -1000,10 +1010,25 @@ bool MainWindow::saveProject(bool saveAs)
     if (path.isEmpty())
         return false;
     makeThumbnail();
-    if (!project->save(path, m_form->viewer->viewState()))
+    if (!project->save(path, m_form->viewer->viewState())) {
+        // Nothing was written, so no thumbnail is owed to any file.
+        m_thumbnailPending = false;
         return false;
+    }
     setWindowTitle(project->name());
     return true;
+}
+
+void MainWindow::completeSavedThumbnail()
+{
+    // Changed since the save, the project no longer renders what its file holds: the next save
+    // makes the thumbnail.
+    Project::Project *project = currentProject();
+    if (!project || project->modified() || !QFileInfo::exists(project->filePath()))
+        return;
+    makeThumbnail();
+    if (!m_thumbnailPending)
+        Project::ProjectFile::writeThumbnail(*project);
 }
 
 void MainWindow::makeThumbnail()
@@ -1178,13 +1203,20 @@ void MainWindow::setProject(Project::Project *project)
     connect(stack, &QUndoStack::canRedoChanged, m_form->redoButton, &QWidget::setEnabled);
     m_form->undoButton->setEnabled(stack->canUndo());
     m_form->redoButton->setEnabled(stack->canRedo());
-    connect(m_form->undoButton, &QAbstractButton::released, stack, &QUndoStack::undo);
-    connect(m_form->redoButton, &QAbstractButton::released, stack, &QUndoStack::redo);
+    const auto undoStep = [this] { stepHistory([](QUndoStack *stack) { stack->undo(); }); };
+    const auto redoStep = [this] { stepHistory([](QUndoStack *stack) { stack->redo(); }); };
+    connect(m_form->undoButton, &QAbstractButton::released, project, undoStep);
+    connect(m_form->redoButton, &QAbstractButton::released, project, redoStep);
     connect(m_form->undoButton, &LongPushButton::longReleased, project, [this] { showUndoMenu(); });
     connect(m_form->redoButton, &LongPushButton::longReleased, project, [this] { showRedoMenu(); });
 
+    // The stack's own actions keep their texts and enabled states; their steps go through the window.
     QAction *undo = stack->createUndoAction(this, tr("Undo"));
     QAction *redo = stack->createRedoAction(this, tr("Redo"));
+    disconnect(undo, &QAction::triggered, stack, nullptr);
+    disconnect(redo, &QAction::triggered, stack, nullptr);
+    connect(undo, &QAction::triggered, project, undoStep);
+    connect(redo, &QAction::triggered, project, redoStep);
     m_actionController->rebindAction(ActionController::Undo, undo, ActionController::Global);
     m_actionController->rebindAction(ActionController::Redo, redo, ActionController::Global);
     addAction(undo);
@@ -1356,13 +1388,20 @@ void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
                        QString(), 5000);
     }
     if (!result->hasMessages() && m_thumbnailPending) {
-        saveProject(false);
         m_thumbnailPending = false;
+        completeSavedThumbnail();
     }
 }
 
 void MainWindow::showCanvasSizeWarning(int requiredWidth, int requiredHeight)
 {
+    // Raised by an undo or redo, the question waits for the step to end: a Yes pushes a command,
+    // which would delete the command the stack is still carrying out.
+    if (m_historyStepRunning) {
+        m_deferredCanvasSize = QSize(requiredWidth, requiredHeight);
+        return;
+    }
+    const QScopedValueRollback<bool> historyBusy(m_historyBusy, true);
     const int answer =
         mainWindowQuestion(this, tr("Canvas size mismatch"),
                            tr("Do you want to resize the canvas to %1 x %2?").arg(requiredWidth).arg(requiredHeight),
@@ -1371,6 +1410,26 @@ void MainWindow::showCanvasSizeWarning(int requiredWidth, int requiredHeight)
     Project::Project *project = currentProject();
     if (answer == QDialogButtonBox::Yes && project)
         project->undoStack()->push(new Project::Commands::CanvasSizeChange(project, requiredWidth, requiredHeight, false));
+}
+
+template <typename Step>
+void MainWindow::stepHistory(Step step)
+{
+    Project::Project *project = currentProject();
+    if (!project)
+        return;
+    if (m_historyBusy) {
+        LOG_INFO("ui_main-window") << QStringLiteral("Undo or redo refused while another one or its question is under way");
+        return;
+    }
+    const QScopedValueRollback<bool> historyBusy(m_historyBusy, true);
+    {
+        const QScopedValueRollback<bool> stepRunning(m_historyStepRunning, true);
+        step(project->undoStack());
+    }
+    const QSize asked = std::exchange(m_deferredCanvasSize, QSize());
+    if (asked.isValid())
+        showCanvasSizeWarning(asked.width(), asked.height());
 }
 
 int MainWindow::showMemoryRequirementsWarning()
@@ -1448,8 +1507,9 @@ void MainWindow::handleExportRenderResult(const RenderResultPtr &result, Project
             watcher->deleteLater();
             finishSingleExport();
         });
-        watcher->setFuture(m_exporter->exportImage(result->bitmap(), {result->workingProfile(), result->renderingIntent()},
-                                                   m_exportPath, project->exportFormat(), Project::Export::MetadataWriter()));
+        m_exportTask = m_exporter->exportImage(result->bitmap(), {result->workingProfile(), result->renderingIntent()},
+                                               m_exportPath, project->exportFormat(), Project::Export::MetadataWriter());
+        watcher->setFuture(m_exportTask);
         return;
     }
     failOutputRender(result);
@@ -1889,9 +1949,10 @@ void MainWindow::showHistoryMenu(bool undo)
     QUndoStack *stack = project->undoStack();
     QMenu menu(this);
     // Undoing a command goes back to the state before it; redoing one goes to the state after it.
-    const auto addStep = [&menu, stack](int index, int targetIndex) {
+    const auto addStep = [this, &menu, stack](int index, int targetIndex) {
         connect(menu.addAction(stack->command(index)->actionText().replace(QLatin1Char('&'), QStringLiteral("&&"))),
-                &QAction::triggered, stack, [stack, targetIndex] { stack->setIndex(targetIndex); });
+                &QAction::triggered, stack,
+                [this, targetIndex] { stepHistory([targetIndex](QUndoStack *stack) { stack->setIndex(targetIndex); }); });
     };
     if (undo) {
         for (int index = stack->index() - 1; index >= 0; --index)

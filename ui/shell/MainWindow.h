@@ -6,12 +6,14 @@
 #include "render/RenderResult.h"
 
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QUuid>
 #include <QList>
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QPair>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
@@ -179,6 +181,10 @@ private:
     void endOutputRender();
     void failOutputRender(const RenderResultPtr &result);
     void closeBatchInterruptDialog();
+    // Every undo and redo goes through here: refused while another step or the canvas size
+    // question is under way, so no command is carried out again inside its own question.
+    template <typename Step>
+    void stepHistory(Step step);
     // The buttons that ask before leaving the page while a batch runs.
     QList<QWidget *> batchGuardedButtons() const;
 
@@ -208,6 +214,9 @@ private:
     void activatePanel(bool deleteEnabled, bool copyEnabled);
     void refreshDpi();
     void makeThumbnail();
+    // The thumbnail that the last save could not make, put into the file it wrote; nothing else of
+    // the file changes.
+    void completeSavedThumbnail();
     void showScreenRenderResult(const RenderResultPtr &result);
     void updateOutputActions();
     void showZoomToFit(bool shouldZoomToFit);
@@ -240,12 +249,17 @@ private:
     bool m_batchInProgress = false;
     bool m_opening = false;
     bool m_thumbnailPending = false;
+    bool m_historyBusy = false;
+    bool m_historyStepRunning = false;
+    // A canvas size question raised inside an undo or redo, asked once the step has ended.
+    QSize m_deferredCanvasSize;
     QElapsedTimer m_renderTimer;
 
     QUuid m_pendingExportId;
     QUuid m_pendingPrintId;
     QString m_exportPath;
     RenderResultPtr m_exportResult;
+    QFuture<QList<QString>> m_exportTask;
     QElapsedTimer m_batchTimer;
     int m_savedViewerMode = 1;
     QList<QMetaObject::Connection> m_batchCountConnections;

@@ -6,27 +6,36 @@
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
+#include "project/effects/Effect.h"
 #include "project/export/BatchOutput.h"
+#include "project/export/FormatPNG.h"
 #include "project/masks/AreaMask.h"
 #include "project/masks/GradientMask.h"
+#include "render/RenderEngine.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/canvas/hud/MaskEditor.h"
 #include "ui/canvas/hud/Scene.h"
 #include "ui/canvas/hud/View.h"
 #include "ui/shell/ActionController.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/MessageBar.h"
 #include "ui/widgets/MenuButton.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QJsonObject>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
+#include <QUndoStack>
 
 #include <tuple>
 
@@ -38,6 +47,49 @@ int mainWindowTestArgc = 1;
 QAction *projectAction(int id)
 {
     return ActionController::shared()->boundAction(id, ActionController::Project);
+}
+
+QAction *globalAction(int id)
+{
+    return ActionController::shared()->boundAction(id, ActionController::Global);
+}
+
+// A layer with an effect whose plug-in is not installed: every render of it carries a warning.
+Project::SolidLayer *addLayerThatWarns(Project::Project *project)
+{
+    auto *layer = new Project::SolidLayer(project);
+    const QJsonObject metadata{{QStringLiteral("IID"), QStringLiteral("com.tallux.brelvo.effect.absent")}};
+    layer->addEffect(new Project::Effects::Effect(metadata, QStringLiteral("absent")), 0);
+    project->addLayer(layer, 0);
+    return layer;
+}
+
+// Waits until the window has taken in a screen render with warnings, or one without. The spy hears
+// of a result after the window has handled it.
+bool screenRenderArrives(MainWindow &window, QSignalSpy &screens, bool warned)
+{
+    return QTest::qWaitFor([&] {
+        return !screens.isEmpty() && !window.renderInProgress()
+               && screens.last().first().value<RenderResultPtr>()->hasMessages() == warned;
+    }, 60000);
+}
+
+// Types the path into the save dialog that opens next and accepts it.
+void whenSaveDialogOpens(const QString &path)
+{
+    TestSupport::whenModalOpens<QFileDialog>([path](QFileDialog *dialog) {
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 } // namespace
@@ -64,6 +116,11 @@ private slots:
     void menusOpenUnderTheirButtons_data();
     void menusOpenUnderTheirButtons();
     void zoomButtonNamesOnlyItsSteps();
+    void historyStepsWaitForTheQuestionOfARedoneLayer_data();
+    void historyStepsWaitForTheQuestionOfARedoneLayer();
+    void failedSaveLeavesNothingToWriteLater_data();
+    void failedSaveLeavesNothingToWriteLater();
+    void exportWhoseRenderWarnsWritesNothing();
 
 private:
     static App::Application *application() { return static_cast<App::Application *>(QCoreApplication::instance()); }
@@ -277,6 +334,150 @@ void MainWindowTest::zoomButtonNamesOnlyItsSteps()
                      qPrintable(name + QLatin1Char(' ') + ActionController::actionIdentifier(id)));
         }
     }
+void MainWindowTest::historyStepsWaitForTheQuestionOfARedoneLayer_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("fitted");
+    QTest::newRow("canvas kept") << QStringLiteral("No") << false;
+    QTest::newRow("canvas fitted") << QStringLiteral("Yes") << true;
+}
+
+void MainWindowTest::historyStepsWaitForTheQuestionOfARedoneLayer()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, fitted);
+    MainWindow window;
+    TestSupport::showActive(&window);
+    window.newProject();
+    Project::Project *project = application()->currentProject();
+    const QSize canvas(project->width(), project->height());
+    const QSize imageSize(60, 40);
+    const QString imagePath = TestSupport::testRoot() + QStringLiteral("/redone.png");
+    QImage image(imageSize, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(imagePath));
+
+    // The image on the empty canvas asks once whether the canvas should take its size.
+    TestSupport::whenModalOpens<MessageDialog>([](MessageDialog *question) { DialogTest::clickButton(question, QStringLiteral("No")); });
+    QVERIFY(window.openImage(imagePath));
+    QCOMPARE(project->layerCount(), 1);
+    globalAction(ActionController::Undo)->trigger();
+    QCOMPARE(project->layerCount(), 0);
+
+    // Redoing the layer asks again. While that question is up, Redo is clicked and Undo and Redo
+    // are triggered once more: none of them may run before the question is answered.
+    auto *redoButton = window.findChild<QWidget *>(QStringLiteral("redoButton"));
+    QList<QPointer<MessageDialog>> questions;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *question = qobject_cast<MessageDialog *>(QApplication::activeModalWidget());
+        if (!question || !question->isVisible() || questions.contains(question))
+            return;
+        questions.append(question);
+        const bool first = questions.size() == 1;
+        // Acted on from the question's own event loop; a timer does not fire within its own handler.
+        QTimer::singleShot(0, question, [question = QPointer<MessageDialog>(question), first, redoButton, answer] {
+            if (first) {
+                QTest::mouseClick(redoButton, Qt::LeftButton);
+                globalAction(ActionController::Undo)->trigger();
+                globalAction(ActionController::Redo)->trigger();
+            }
+            if (question)
+                DialogTest::clickButton(question, answer);
+        });
+    });
+    poll.start();
+    globalAction(ActionController::Redo)->trigger();
+    poll.stop();
+
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(project->layerCount(), 1);
+    QCOMPARE(QSize(project->width(), project->height()), fitted ? imageSize : canvas);
+    // The answer's canvas change follows the layer it was asked about.
+    QCOMPARE(project->undoStack()->count(), fitted ? 2 : 1);
+    QCOMPARE(project->undoStack()->index(), project->undoStack()->count());
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::failedSaveLeavesNothingToWriteLater_data()
+{
+    QTest::addColumn<bool>("savedBefore");
+    QTest::newRow("never saved") << false;
+    QTest::newRow("saved before") << true;
+}
+
+void MainWindowTest::failedSaveLeavesNothingToWriteLater()
+{
+    QFETCH(bool, savedBefore);
+    const QString saved = TestSupport::testRoot() + QStringLiteral("/saved-") + QTest::currentDataTag() + QStringLiteral(".brelvo");
+    // No folder of that name: the save cannot create its file.
+    const QString unwritable = TestSupport::testRoot() + QStringLiteral("/no-such-folder/project.brelvo");
+    MainWindow window;
+    TestSupport::showActive(&window);
+    window.newProject();
+    Project::Project *project = application()->currentProject();
+    project->setCanvasSize(QSize(64, 48), true);
+    QSignalSpy screens(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
+    Project::SolidLayer *warning = addLayerThatWarns(project);
+    // The render warns, so a save can take no thumbnail from it.
+    QVERIFY(screenRenderArrives(window, screens, true));
+
+    if (savedBefore) {
+        whenSaveDialogOpens(saved);
+        QVERIFY(window.saveProject(true));
+    }
+    const QByteArray before = fileDigest(saved);
+
+    whenSaveDialogOpens(unwritable);
+    QString failure;
+    DialogTest::whenMessageShows([](MessageDialog *box) { DialogTest::clickButton(box, QStringLiteral("OK")); }, &failure);
+    QVERIFY(!window.saveProject(true));
+    QTRY_VERIFY(failure.contains(QStringLiteral("Unable to save file")));
+
+    // An edit, and a render without warnings: no dialog opens and no file is written.
+    QStringList opened;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, [&opened] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            opened.append(QString::fromLatin1(dialog->metaObject()->className()));
+            QTimer::singleShot(0, dialog, [dialog] { dialog->close(); });
+        }
+    });
+    watch.start();
+    project->removeLayer(warning);
+    delete warning;
+    QVERIFY(screenRenderArrives(window, screens, false));
+    QTest::qWait(100);
+    watch.stop();
+    QCOMPARE(opened, QStringList());
+    QCOMPARE(fileDigest(saved), before);
+    QVERIFY(!QFile::exists(unwritable));
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::exportWhoseRenderWarnsWritesNothing()
+{
+    const QString target = TestSupport::testRoot() + QStringLiteral("/warned-export.png");
+    MainWindow window;
+    TestSupport::showActive(&window);
+    window.newProject();
+    Project::Project *project = application()->currentProject();
+    project->setCanvasSize(QSize(64, 48), true);
+    project->setExportFormat(new Project::Export::FormatPNG(project));
+    addLayerThatWarns(project);
+    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Export)->isEnabled(), 60000);
+
+    // Under the leak checker this also shows that the result's canvas-sized bitmap goes with it.
+    window.exportCanvasWithPath(target);
+    QVERIFY(!projectAction(ActionController::Export)->isEnabled());
+    // The warning reaches the message bar, and the output actions are free again.
+    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Export)->isEnabled(), 60000);
+    QVERIFY2(window.messageBar()->currentMessage().contains(QStringLiteral("plug-in not available")),
+             qPrintable(window.messageBar()->currentMessage()));
+    QVERIFY(!window.renderInProgress());
+    QVERIFY(!QFile::exists(target));
     QVERIFY(window.closeProject(false));
 }
 
