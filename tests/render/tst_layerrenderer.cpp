@@ -1,6 +1,7 @@
 #include "plugins/framework/include/SrgbTransfer.h"
 #include "tests/render/RenderTestEnvironment.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
 
 #include "project/AssetItemImage.h"
@@ -299,12 +300,7 @@ void TestLayerRenderer::imageLayerThroughItsProfile()
     const QByteArray adobeBytes = profile.readAll();
     cmsHPROFILE adobe = cmsOpenProfileFromMem(adobeBytes.constData(), cmsUInt32Number(adobeBytes.size()));
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    const cmsCIExyY white{0.3127, 0.329, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.3, 0.6, 1.0}, {0.15, 0.06, 1.0}};
-    cmsToneCurve *curve = cmsBuildGamma(nullptr, 1.0);
-    cmsToneCurve *curves[3] = {curve, curve, curve};
-    cmsHPROFILE linear = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
+    cmsHPROFILE linear = ReferenceProfiles::linearSrgb();
     cmsHTRANSFORM toAdobe = cmsCreateTransform(srgb, TYPE_RGB_8, adobe, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
     cmsHTRANSFORM toWorking = cmsCreateTransform(adobe, TYPE_RGB_DBL, linear, TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
 

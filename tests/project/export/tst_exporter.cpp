@@ -5,6 +5,7 @@
 #include "project/export/FormatPNG.h"
 #include "project/export/FormatTIFF.h"
 #include "project/export/MetadataWriter.h"
+#include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -72,32 +73,9 @@ struct BitmapDeleter
 };
 using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
-cmsHPROFILE rgbProfile(cmsCIExyY white, cmsCIExyYTRIPLE primaries, cmsToneCurve *curve)
-{
-    cmsToneCurve *curves[3] = {curve, curve, curve};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    return profile;
-}
-
-// The colour spaces written out from their published definitions, independent of the program's.
-cmsHPROFILE linearSrgb()
-{
-    return rgbProfile({0.3127, 0.3290, 1.0}, {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}},
-                      cmsBuildGamma(nullptr, 1.0));
-}
-
-cmsHPROFILE linearRomm()
-{
-    return rgbProfile({0.3457, 0.3585, 1.0}, {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}},
-                      cmsBuildGamma(nullptr, 1.0));
-}
-
-cmsHPROFILE adobeRgb()
-{
-    return rgbProfile({0.3127, 0.3290, 1.0}, {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}},
-                      cmsBuildGamma(nullptr, 563.0 / 256.0));
-}
+using ReferenceProfiles::adobeRgb;
+using ReferenceProfiles::linearRomm;
+using ReferenceProfiles::linearSrgb;
 
 // Expected 8-bit values of every column, through Little CMS.
 std::vector<QRgb> expectedRow(int working, int target, bool alphaGradient)

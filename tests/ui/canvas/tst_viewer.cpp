@@ -1,3 +1,4 @@
+#include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
@@ -57,12 +58,7 @@ QString describe(QRgb pixel)
 // built here from its primaries; perceptual and unclipped.
 QVector<double> convertProPhoto(const QVector<double> &colour, bool toProPhoto)
 {
-    const cmsCIExyY white{0.3457, 0.3585, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
-    cmsToneCurve *curve = cmsBuildGamma(nullptr, 1.0);
-    cmsToneCurve *curves[3] = {curve, curve, curve};
-    cmsHPROFILE prophoto = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsFreeToneCurve(curve);
+    cmsHPROFILE prophoto = ReferenceProfiles::linearRomm();
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHTRANSFORM transform = toProPhoto
         ? cmsCreateTransform(srgb, TYPE_RGB_DBL, prophoto, TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0)

@@ -334,6 +334,9 @@ void MainWindowTest::zoomButtonNamesOnlyItsSteps()
                      qPrintable(name + QLatin1Char(' ') + ActionController::actionIdentifier(id)));
         }
     }
+    QVERIFY(window.closeProject(false));
+}
+
 void MainWindowTest::historyStepsWaitForTheQuestionOfARedoneLayer_data()
 {
     QTest::addColumn<QString>("answer");

@@ -1,3 +1,4 @@
+#include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
@@ -81,12 +82,7 @@ private slots:
     void displaysThroughTheMonitorProfile()
     {
         QFETCH(QVector<double>, linear);
-        const cmsCIExyY white{0.3127, 0.329, 1.0};
-        const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.3, 0.6, 1.0}, {0.15, 0.06, 1.0}};
-        cmsToneCurve *curve = cmsBuildGamma(nullptr, 1.0);
-        cmsToneCurve *curves[3] = {curve, curve, curve};
-        cmsHPROFILE working = cmsCreateRGBProfile(&white, &primaries, curves);
-        cmsFreeToneCurve(curve);
+        cmsHPROFILE working = ReferenceProfiles::linearSrgb();
         cmsHPROFILE monitor = cmsOpenProfileFromMem(m_profile.constData(), cmsUInt32Number(m_profile.size()));
         cmsHTRANSFORM transform = cmsCreateTransform(working, TYPE_RGB_DBL, monitor, TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
         QVERIFY(transform);

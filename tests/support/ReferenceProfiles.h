@@ -1,0 +1,38 @@
+#pragma once
+
+#include <lcms2.h>
+
+// Colour spaces written out from their published definitions, independent of the program's own, for
+// reference conversions in tests. The caller closes each profile.
+namespace ReferenceProfiles {
+
+inline cmsHPROFILE rgbProfile(const cmsCIExyY &white, const cmsCIExyYTRIPLE &primaries, double gamma)
+{
+    cmsToneCurve *curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve *curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return profile;
+}
+
+// sRGB primaries and D65 white, linear.
+inline cmsHPROFILE linearSrgb()
+{
+    return rgbProfile({0.3127, 0.3290, 1.0}, {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}}, 1.0);
+}
+
+// ROMM (ProPhoto) primaries and D50 white, linear.
+inline cmsHPROFILE linearRomm()
+{
+    return rgbProfile({0.3457, 0.3585, 1.0}, {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}},
+                      1.0);
+}
+
+// Adobe RGB (1998): its primaries, D65 white and a gamma of 563/256.
+inline cmsHPROFILE adobeRgb()
+{
+    return rgbProfile({0.3127, 0.3290, 1.0}, {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}},
+                      563.0 / 256.0);
+}
+
+} // namespace ReferenceProfiles
