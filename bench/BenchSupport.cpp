@@ -15,6 +15,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Each thread's block: with its target, 128 MiB a thread, far beyond the caches.
+const size_t bandwidthBlockBytes = size_t(64) << 20;
+const int bandwidthRuns = 5;
+
+} // namespace
 
 BenchSupport::BenchSupport()
     : m_info(std::make_unique<PluginHostInfoAPI>())
@@ -102,4 +113,65 @@ double BenchSupport::bestRender(EffectPluginInterface *plugin, const EffectRende
 double BenchSupport::milliseconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+BenchSupport::Bandwidth BenchSupport::measureBandwidth(cl_device_id device)
+{
+    cl_uint units = 0;
+    const cl_int status = clGetDeviceInfo(device, CL_DEVICE_MAX_COMPUTE_UNITS, sizeof(units), &units, nullptr);
+    if (status != CL_SUCCESS) {
+        std::fprintf(stderr, "Cannot read the device's compute units: %s\n",
+                     qPrintable(CLContext::errorString(status)));
+        return {};
+    }
+    if (units == 0) {
+        std::fprintf(stderr, "The device reports no compute units\n");
+        return {};
+    }
+    const int threads = int(units);
+    // Left uninitialised here: each thread touches its own pages in the discarded first run.
+    std::vector<std::unique_ptr<char[]>> sources;
+    std::vector<std::unique_ptr<char[]>> targets;
+    for (int i = 0; i < threads; ++i) {
+        sources.emplace_back(new char[bandwidthBlockBytes]);
+        targets.emplace_back(new char[bandwidthBlockBytes]);
+    }
+    const auto copyAll = [&](bool fill) {
+        std::vector<std::thread> workers;
+        for (int i = 0; i < threads; ++i) {
+            workers.emplace_back([&, i] {
+                if (fill)
+                    std::memset(sources[size_t(i)].get(), i + 1, bandwidthBlockBytes);
+                std::memcpy(targets[size_t(i)].get(), sources[size_t(i)].get(), bandwidthBlockBytes);
+            });
+        }
+        for (std::thread &worker : workers)
+            worker.join();
+    };
+
+    copyAll(true);
+    double best = 1e30;
+    for (int run = 0; run < bandwidthRuns; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        copyAll(false);
+        best = std::min(best, milliseconds(timer));
+    }
+    for (int i = 0; i < threads; ++i) {
+        if (targets[size_t(i)][bandwidthBlockBytes - 1] != char(i + 1)) {
+            std::fprintf(stderr, "The bandwidth copy of thread %d did not arrive\n", i);
+            return {};
+        }
+    }
+    Bandwidth bandwidth;
+    bandwidth.bytesPerSecond = 2.0 * double(bandwidthBlockBytes) * threads / (best / 1e3);
+    bandwidth.threads = threads;
+    return bandwidth;
+}
+
+void BenchSupport::printBandwidth(const Bandwidth &bandwidth)
+{
+    std::printf("bandwidth: %.1f GB/s read + written (%d threads, one per device compute unit, each copying %zu MiB; "
+                "best of %d)\n",
+                bandwidth.bytesPerSecond / 1e9, bandwidth.threads, bandwidthBlockBytes >> 20, bandwidthRuns);
 }

@@ -16,13 +16,25 @@ class RenderContext;
 struct EffectRenderParams;
 struct EffectRenderTarget;
 
-// What the effect benchmarks share: an OpenGL context current on an offscreen surface with the
-// render context on it (programs cached beside the benchmark), the effect plug-ins loaded from the
-// program's plug-in folder, float RGBA images and the timed render loop. Failures are printed to
-// stderr; the caller then ends with status 1.
+// What the benchmarks share: an OpenGL context current on an offscreen surface with the render
+// context on it (programs cached beside the benchmark), the effect plug-ins loaded from the
+// program's plug-in folder, float RGBA images, the timed render loop and the machine's memory
+// bandwidth. Failures are printed to stderr; the caller then ends with status 1.
 class BenchSupport
 {
 public:
+    // The rate at which memory moves, in bytes read plus bytes written per second, as the
+    // benchmarks count the bytes their passes move.
+    struct Bandwidth
+    {
+        double bytesPerSecond = 0.0; // 0 when it could not be measured
+        int threads = 0;
+
+        bool measured() const { return bytesPerSecond > 0.0; }
+        // The time in milliseconds of moving bytes (read plus written) at this rate.
+        double millisecondsFor(double bytes) const { return bytes / bytesPerSecond * 1e3; }
+    };
+
     BenchSupport();
     ~BenchSupport();
 
@@ -42,6 +54,14 @@ public:
                       const EffectRenderTarget &target, int runs);
 
     static double milliseconds(const QElapsedTimer &timer);
+
+    // The bandwidth the device's threads reach: as many threads as the device has compute units
+    // each copy a block of their own, far larger than the caches, all at once; the best of a few
+    // runs after a discarded one that touches the pages. Every benchmark that sets its figures
+    // beside a bandwidth time takes the rate from here, so their ratios compare.
+    static Bandwidth measureBandwidth(cl_device_id device);
+    // The one line every benchmark prints for the measured bandwidth.
+    static void printBandwidth(const Bandwidth &bandwidth);
 
 private:
     QOffscreenSurface m_surface;

@@ -3,6 +3,7 @@
 // C++ loop over float pixels and beside the memory-bandwidth time of the bytes the passes move.
 
 #include "app/Settings.h"
+#include "bench/BenchSupport.h"
 #include "plugins/framework/include/SrgbTransfer.h"
 #include "render/CLMemoryManager.h"
 #include "render/Compositor.h"
@@ -25,18 +26,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
 
 const int benchModes[] = {0, 4, 8, 10, 11};
-
-double benchMilliseconds(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
 
 float benchEncode(float x)
 {
@@ -171,7 +166,7 @@ int main(int argc, char *argv[])
     for (int repeat = 0; repeat < 3; ++repeat) {
         timer.restart();
         compositeStack();
-        deviceMs = std::min(deviceMs, benchMilliseconds(timer));
+        deviceMs = std::min(deviceMs, BenchSupport::milliseconds(timer));
     }
 
     // The export path's read-back of the composite into a 16-bit RGBA bitmap, after a discarded one.
@@ -181,7 +176,7 @@ int main(int argc, char *argv[])
     for (int repeat = 0; repeat < 3; ++repeat) {
         timer.restart();
         FIBITMAP *bitmap = composite->readBack();
-        readBackMs = std::min(readBackMs, benchMilliseconds(timer));
+        readBackMs = std::min(readBackMs, BenchSupport::milliseconds(timer));
         FreeImage_Unload(bitmap);
     }
 
@@ -200,32 +195,30 @@ int main(int argc, char *argv[])
     timer.restart();
     for (int i = 0; i < layerCount; ++i)
         benchCompositeCpu(canvas, layers[size_t(i)], benchModes[i], i == 0 ? 1.0f : 0.8f);
-    const double cppMs = benchMilliseconds(timer);
+    const double cppMs = BenchSupport::milliseconds(timer);
 
     // Each pass reads the backdrop and the layer and writes the output, RGBA half floats; the
     // background fill writes one image.
     const double imageBytes = double(width) * height * 8.0;
     const double movedBytes = imageBytes * (3.0 * layerCount + 1.0);
-    const size_t byteCount = static_cast<size_t>(imageBytes);
-    std::vector<char> from(byteCount), to(byteCount);
-    std::memset(from.data(), 1, from.size());
-    std::memcpy(to.data(), from.data(), from.size());
-    timer.restart();
-    for (int repeat = 0; repeat < 4; ++repeat)
-        std::memcpy(to.data(), from.data(), from.size());
-    const double memcpyRate = 4.0 * 2.0 * imageBytes / (benchMilliseconds(timer) / 1e3); // read + write
-    const double bandwidthMs = movedBytes / memcpyRate * 1e3;
+    const BenchSupport::Bandwidth bandwidth = BenchSupport::measureBandwidth(context->clContext()->device());
+    if (!bandwidth.measured())
+        return 1;
+    const double bandwidthMs = bandwidth.millisecondsFor(movedBytes);
+    // The read-back reads the composite's half floats and writes the bitmap's 16-bit values.
+    const double readBackBandwidthMs = bandwidth.millisecondsFor(2.0 * imageBytes);
 
     const QStringList messages = context->clContext()->takeMessages();
     for (const QString &message : messages)
         std::fprintf(stderr, "%s\n", qPrintable(message));
 
+    BenchSupport::printBandwidth(bandwidth);
     std::printf("device compositor, %d layers: %9.1f ms (best of 3)\n", layerCount, deviceMs);
-    std::printf("read-back to a bitmap:       %9.1f ms   -> %.1fx of the memcpy time of its bytes (%.1f ms)\n",
-                readBackMs, readBackMs / (2.0 * imageBytes / memcpyRate * 1e3), 2.0 * imageBytes / memcpyRate * 1e3);
+    std::printf("read-back to a bitmap:       %9.1f ms   -> %.1fx the bandwidth time of its bytes (%.1f ms)\n",
+                readBackMs, readBackMs / readBackBandwidthMs, readBackBandwidthMs);
     std::printf("C++ loop, single thread:     %9.1f ms   -> device %.1fx faster\n", cppMs, cppMs / deviceMs);
-    std::printf("bandwidth time (%.0f MB moved at the memcpy rate of %.1f GB/s): %.1f ms   -> device at %.1fx of it\n",
-                movedBytes / 1e6, memcpyRate / 1e9, bandwidthMs, deviceMs / bandwidthMs);
+    std::printf("bandwidth time of the %.0f MB the passes move: %.1f ms   -> device at %.1fx of it\n", movedBytes / 1e6,
+                bandwidthMs, deviceMs / bandwidthMs);
     // The device stores each step's result in half floats, the loop keeps floats: they agree to
     // within a few half steps.
     float largestDifference = 0.0f;

@@ -1,8 +1,10 @@
 // Upload, one compute-bound kernel pass and read-back of a float RGBA image on the OpenCL device,
-// beside memcpy of the same bytes and the same per-pixel work in a plain single-threaded C++ loop;
-// and the host program's first build in this process beside a load from the binary cache.
+// beside the bandwidth time of copying the same bytes and the same per-pixel work in a plain
+// single-threaded C++ loop; and the host program's first build in this process beside a load from
+// the binary cache.
 
 #include "app/Settings.h"
+#include "bench/BenchSupport.h"
 #include "render/opencl/CLBuffer.h"
 #include "render/opencl/CLContext.h"
 #include "render/opencl/CLProgramManager.h"
@@ -46,11 +48,6 @@ __kernel void firstFloat(__global const float *data, __global float *out)
     out[0] = data[0];
 }
 )CL";
-
-double milliseconds(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
 
 void cppGainGamma(const std::vector<float> &src, std::vector<float> &dst, float gain)
 {
@@ -97,13 +94,15 @@ int main(int argc, char *argv[])
     for (size_t i = 0; i < floats; ++i)
         source[i] = float(i % 977) / 977.0f;
 
+    const BenchSupport::Bandwidth bandwidth = BenchSupport::measureBandwidth(cl.device());
+    if (!bandwidth.measured())
+        return 1;
+    // Each transfer below reads the image's bytes once and writes them once.
+    const double copyMs = bandwidth.millisecondsFor(2.0 * double(floats * sizeof(float)));
     QElapsedTimer timer;
     timer.start();
-    std::memcpy(target.data(), source.data(), floats * sizeof(float));
-    const double memcpyMs = milliseconds(timer);
-    timer.restart();
     cppGainGamma(source, target, 0.8f);
-    const double cppMs = milliseconds(timer);
+    const double cppMs = BenchSupport::milliseconds(timer);
 
     cl_int error = CL_SUCCESS;
     const cl_image_format format{CL_RGBA, CL_FLOAT};
@@ -131,7 +130,7 @@ int main(int argc, char *argv[])
 
     timer.restart();
     clEnqueueWriteImage(queue, input, CL_TRUE, origin, region, 0, 0, source.data(), 0, nullptr, nullptr);
-    const double uploadMs = milliseconds(timer);
+    const double uploadMs = BenchSupport::milliseconds(timer);
     // The first launch per size pays for JIT and page faults: discard it.
     clEnqueueNDRangeKernel(queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr);
     clFinish(queue);
@@ -140,11 +139,11 @@ int main(int argc, char *argv[])
         timer.restart();
         clEnqueueNDRangeKernel(queue, kernel, 2, nullptr, global, nullptr, 0, nullptr, nullptr);
         clFinish(queue);
-        passMs = std::min(passMs, milliseconds(timer));
+        passMs = std::min(passMs, BenchSupport::milliseconds(timer));
     }
     timer.restart();
     clEnqueueReadImage(queue, output, CL_TRUE, origin, region, 0, 0, target.data(), 0, nullptr, nullptr);
-    const double readMs = milliseconds(timer);
+    const double readMs = BenchSupport::milliseconds(timer);
 
     // The decoded-file path (CLMemoryManager::upload): the same bytes into a fresh buffer, as
     // every new file gets one, until a kernel has read them (a driver may copy at first use).
@@ -170,7 +169,7 @@ int main(int argc, char *argv[])
         const size_t one = 1;
         clEnqueueNDRangeKernel(queue, firstFloat, 1, nullptr, &one, nullptr, 0, nullptr, nullptr);
         clFinish(queue);
-        return milliseconds(watch);
+        return BenchSupport::milliseconds(watch);
     };
     double unalignedMs = 1e30;
     double alignedMs = 1e30;
@@ -184,20 +183,22 @@ int main(int argc, char *argv[])
         cl_mem plain = clCreateBuffer(cl.context(), CL_MEM_READ_ONLY, bytes, nullptr, &error);
         timer.restart();
         clEnqueueWriteBuffer(queue, plain, CL_TRUE, 0, bytes, source.data(), 0, nullptr, nullptr);
-        driverWriteMs = std::min(driverWriteMs, milliseconds(timer));
+        driverWriteMs = std::min(driverWriteMs, BenchSupport::milliseconds(timer));
         clReleaseMemObject(plain);
     }
     clReleaseMemObject(firstOut);
     clReleaseKernel(firstFloat);
 
-    std::printf("\n%-34s %10s %12s\n", "step", "ms", "vs reference");
-    std::printf("%-34s %10.1f %12s\n", "memcpy (reference)", memcpyMs, "1.00x");
-    std::printf("%-34s %10.1f %11.2fx\n", "image write to device", uploadMs, uploadMs / memcpyMs);
-    std::printf("%-34s %10.1f %11.2fx\n", "buffer write, driver (best of 3)", driverWriteMs, driverWriteMs / memcpyMs);
-    std::printf("%-34s %10.1f %11.2fx\n", "upload, 16-byte aligned (best of 3)", unalignedMs, unalignedMs / memcpyMs);
-    std::printf("%-34s %10.1f %11.2fx   (%s)\n", "upload, base-aligned (best of 3)", alignedMs, alignedMs / memcpyMs,
+    std::printf("\n");
+    BenchSupport::printBandwidth(bandwidth);
+    std::printf("%-34s %10s %12s\n", "step", "ms", "vs reference");
+    std::printf("%-34s %10.1f %12s\n", "bandwidth time (reference)", copyMs, "1.00x");
+    std::printf("%-34s %10.1f %11.2fx\n", "image write to device", uploadMs, uploadMs / copyMs);
+    std::printf("%-34s %10.1f %11.2fx\n", "buffer write, driver (best of 3)", driverWriteMs, driverWriteMs / copyMs);
+    std::printf("%-34s %10.1f %11.2fx\n", "upload, 16-byte aligned (best of 3)", unalignedMs, unalignedMs / copyMs);
+    std::printf("%-34s %10.1f %11.2fx   (%s)\n", "upload, base-aligned (best of 3)", alignedMs, alignedMs / copyMs,
                 cl.sharesHostMemory() ? "host memory used in place" : "copied: the device has its own memory");
-    std::printf("%-34s %10.1f %11.2fx\n", "read back from device", readMs, readMs / memcpyMs);
+    std::printf("%-34s %10.1f %11.2fx\n", "read back from device", readMs, readMs / copyMs);
     std::printf("%-34s %10.1f %12s\n", "C++ loop, 1 thread (reference)", cppMs, "1.00x");
     std::printf("%-34s %10.1f %11.2fx faster\n", "kernel pass (best of 3)", passMs, cppMs / passMs);
 
@@ -213,13 +214,13 @@ int main(int argc, char *argv[])
             CLProgramManager programs(&cl);
             programs.loadProgram(name);
         }
-        const double coldMs = milliseconds(timer);
+        const double coldMs = BenchSupport::milliseconds(timer);
         timer.restart();
         {
             CLProgramManager programs(&cl);
             programs.loadProgram(name);
         }
-        const double cachedMs = milliseconds(timer);
+        const double cachedMs = BenchSupport::milliseconds(timer);
         std::printf("%-34s %10.1f %10.1f %8.1fx\n", qPrintable(name), coldMs, cachedMs, coldMs / cachedMs);
     }
 

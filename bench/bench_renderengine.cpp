@@ -6,6 +6,7 @@
 // The asset notifications (through the text layer) must come before the project class's name
 // shadows the namespace's.
 #include "app/Settings.h"
+#include "bench/BenchSupport.h"
 #include "plugins/framework/include/SrgbTransfer.h"
 #include "project/AdjustmentLayer.h"
 #include "project/AssetManager.h"
@@ -15,6 +16,7 @@
 #include "project/TextLayer.h"
 #include "project/masks/GradientMask.h"
 #include "render/RenderEngine.h"
+#include "render/opencl/CLContext.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,9 +31,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <thread>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -122,20 +123,6 @@ double benchCpuComposite(int width, int height, int layers)
     return ms;
 }
 
-// Bytes per millisecond of a plain memcpy of a large block.
-double benchMemcpyRate()
-{
-    const size_t bytes = size_t(256) << 20;
-    std::vector<char> from(bytes, 1);
-    std::vector<char> to(bytes, 0);
-    std::memcpy(to.data(), from.data(), bytes);
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < 4; ++i)
-        std::memcpy(to.data(), from.data(), bytes);
-    return double(bytes) * 4.0 / (timer.nsecsElapsed() / 1e6);
-}
-
 struct BenchProject
 {
     std::unique_ptr<Project::Project> project;
@@ -184,6 +171,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Brelvo Pro Bench"));
     QGuiApplication app(argc, argv);
     RenderEngine::registerMetaTypes();
+    // A render context of the benchmark's own, for the device whose threads the bandwidth is measured with.
+    BenchSupport support;
+    if (!support.start())
+        return 1;
     const QString folder = QDir::tempPath() + QStringLiteral("/bench_renderengine");
     QDir().mkpath(folder);
     App::Settings::instance().setValue(QStringLiteral("render/programCacheDir"), folder + QStringLiteral("/programs"),
@@ -219,18 +210,20 @@ int main(int argc, char *argv[])
     // read, output written) in RGBA half floats; each mask buffer is written and read once.
     const double pixels = double(screenCanvas.width()) * screenCanvas.height();
     const double bytes = 5 * (8 * pixels + 3 * 8 * pixels) + 2 * (2 * 2 * pixels) + 8 * pixels;
-    const double rate = benchMemcpyRate();
-    const double bandwidthMs = bytes / rate;
+    const BenchSupport::Bandwidth bandwidth = BenchSupport::measureBandwidth(support.cl()->device());
+    if (!bandwidth.measured())
+        return 1;
+    const double bandwidthMs = bandwidth.millisecondsFor(bytes);
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    BenchSupport::printBandwidth(bandwidth);
     std::printf("screen render 1200x1800, 5 layers, 2 masks (median of %d)\n", repeats);
     std::printf("  full render            %9.1f ms\n", full[repeats / 2]);
     std::printf("  incremental (top moved)%9.1f ms\n", incremental[repeats / 2]);
     std::printf("  C++ single-thread loop %9.1f ms   full render is %.2fx faster (aim: %.1fx = cores/2)\n", cpu,
                 cpu / full[repeats / 2], cores / 2.0);
-    std::printf("  memory-bandwidth time  %9.1f ms   (%.0f MB at %.1f GB/s memcpy); full render is %.2fx of it "
-                "(aim: within 2x)\n",
-                bandwidthMs, bytes / 1e6, rate / 1e6, full[repeats / 2] / bandwidthMs);
+    std::printf("  memory-bandwidth time  %9.1f ms   (%.0f MB moved); full render is %.2fx of it (aim: within 2x)\n",
+                bandwidthMs, bytes / 1e6, full[repeats / 2] / bandwidthMs);
 
     // Export size: the same layers on a 4000 x 6000 canvas.
     bench.project->setCanvasSize(QSize(4000, 6000), false);
