@@ -47,6 +47,9 @@ QPixmap solidCanvas(int width, int height)
 template <typename Box>
 void typeInto(Box *box, const QString &text)
 {
+    // Tests running beside this one on the shared display may have taken the activation meanwhile.
+    if (!QTest::qWaitForWindowActive(box->window(), 2000))
+        box->window()->activateWindow();
     QTRY_VERIFY(box->window()->isActiveWindow());
     box->spinBox()->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(box->spinBox()->hasFocus());
