@@ -799,6 +799,8 @@ void RenderEngineWorker::releaseGpuMemory()
 void RenderEngineWorker::shutdown()
 {
     EffectFactory::instance().setStopping();
+    if (m_renderContext)
+        m_renderContext->programManager()->stopBuilding();
     delete m_texturePool;
     m_texturePool = nullptr;
     delete m_compositor;
