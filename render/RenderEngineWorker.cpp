@@ -226,6 +226,7 @@ void RenderEngineWorker::initializeRendering()
                 m_failedPrograms.append(programName);
             },
             Qt::DirectConnection);
+        m_renderContext->programManager()->holdCacheFiles(true);
     }
     if (!m_compositor)
         m_compositor = new Compositor(m_renderContext);
@@ -235,6 +236,17 @@ void RenderEngineWorker::initializeRendering()
         m_maskRenderer = new MaskRenderer(m_renderContext);
     if (!m_texturePool)
         m_texturePool = new RenderResultTexturePool(m_glContext);
+    // The plug-ins' programs and the cache files of the programs compiled here are for later renders
+    // and later starts: they are built once the renders already asked for are done, since their
+    // builds would take processor time from the first picture.
+    QMetaObject::invokeMethod(this, &RenderEngineWorker::startBackgroundBuilds, Qt::QueuedConnection);
+}
+
+void RenderEngineWorker::startBackgroundBuilds()
+{
+    if (!m_renderContext)
+        return;
+    m_renderContext->programManager()->holdCacheFiles(false);
     EffectFactory::instance().setupPlugins(m_renderContext);
 }
 

@@ -150,10 +150,15 @@ CLProgram::CLProgram(const QString &name, CLContext *context, CLProgramBuilder *
     }
 
     if (build == Build::InBuilder && m_builder && CLProgramBuilder::isAvailable()) {
-        QString failure;
-        if (!QFile::exists(m_cachePath) && !m_builder->build(buildRequest(), &failure))
-            LOG_WARNING("render_opencl") << QStringLiteral("Unable to build program") << name
-                                         << QStringLiteral("in the builder:") << failure;
+        if (!QFile::exists(m_cachePath)) {
+            QString failure;
+            CLProgramBuildTimes times;
+            if (m_builder->build(buildRequest(), &failure, &times))
+                settleBuildStrategy(times.compileSeconds, times.loadSeconds);
+            else
+                LOG_WARNING("render_opencl") << QStringLiteral("Unable to build program") << name
+                                             << QStringLiteral("in the builder:") << failure;
+        }
         m_program = loadCachedBinary(m_cachePath);
         m_valid = m_program != nullptr;
         m_loadedFromCache = m_valid;
@@ -209,12 +214,15 @@ void CLProgram::storeCacheFile(double compileSeconds)
 void CLProgram::writeCacheFile()
 {
     QString failure;
-    if (!m_builder->build(buildRequest(), &failure)) {
-        if (m_builder->isStopped())
-            return;
-        LOG_WARNING("render_opencl") << QStringLiteral("Unable to write program to cache in the builder:") << failure;
-        saveBinary(m_cachePath);
+    CLProgramBuildTimes times;
+    if (m_builder->build(buildRequest(), &failure, &times)) {
+        settleBuildStrategy(times.compileSeconds, times.loadSeconds);
+        return;
     }
+    if (m_builder->isStopped())
+        return;
+    LOG_WARNING("render_opencl") << QStringLiteral("Unable to write program to cache in the builder:") << failure;
+    saveBinary(m_cachePath);
     measureCacheFile();
 }
 

@@ -1,10 +1,10 @@
 #include "render/opencl/CLProgramBuilder.h"
 
 #include "render/opencl/CLProgramBuildRequest.h"
+#include "render/opencl/CLProgramBuilderProcess.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <QThread>
 
 #include <mutex>
@@ -54,7 +54,7 @@ void CLProgramBuilder::stop()
     m_stopped.store(true);
 }
 
-bool CLProgramBuilder::build(const CLProgramBuildRequest &request, QString *failure)
+bool CLProgramBuilder::build(const CLProgramBuildRequest &request, QString *failure, CLProgramBuildTimes *times)
 {
     const QString stopped = QStringLiteral("the program is shutting down");
     while (!m_slots.tryAcquire(1, clProgramBuilderPollMs)) {
@@ -69,30 +69,32 @@ bool CLProgramBuilder::build(const CLProgramBuildRequest &request, QString *fail
         return false;
     }
 
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(executable(), QStringList());
-    if (!process.waitForStarted()) {
-        *failure = executable() + QStringLiteral(": ") + process.errorString();
+    CLProgramBuilderProcess process;
+    if (!process.start(executable(), request.toBytes(), failure))
         return false;
-    }
-    process.write(request.toBytes());
-    process.closeWriteChannel();
-    while (process.state() != QProcess::NotRunning) {
+    while (!process.waitForFinished(clProgramBuilderPollMs)) {
         if (m_stopped.load()) {
             process.kill();
-            process.waitForFinished();
             *failure = stopped;
             return false;
         }
-        process.waitForFinished(clProgramBuilderPollMs);
     }
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        return true;
-    const QString output = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    *failure = process.exitStatus() == QProcess::CrashExit
-                   ? QStringLiteral("the builder crashed")
-                   : QStringLiteral("the builder ended with status %1").arg(process.exitCode());
+    if (!process.crashed() && process.exitCode() == 0) {
+        // "compile <seconds> load <seconds>"
+        const QStringList words = QString::fromLatin1(process.standardOutput()).simplified().split(QLatin1Char(' '));
+        bool compileRead = false;
+        bool loadRead = false;
+        times->compileSeconds = words.value(1).toDouble(&compileRead);
+        times->loadSeconds = words.value(3).toDouble(&loadRead);
+        if (words.size() == 4 && words.at(0) == QLatin1String("compile") && words.at(2) == QLatin1String("load") &&
+            compileRead && loadRead)
+            return true;
+        *failure = QStringLiteral("the builder ended without its build times");
+        return false;
+    }
+    const QString output = QString::fromLocal8Bit(process.standardError()).trimmed();
+    *failure = process.crashed() ? QStringLiteral("the builder crashed")
+                                 : QStringLiteral("the builder ended with status %1").arg(process.exitCode());
     if (!output.isEmpty())
         *failure += QStringLiteral(": ") + output;
     return false;

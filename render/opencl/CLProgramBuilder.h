@@ -7,6 +7,14 @@
 
 struct CLProgramBuildRequest;
 
+// How long a builder took to compile its program from source and to load back the binary it wrote:
+// what a start pays either way, measured in a process of its own like a start.
+struct CLProgramBuildTimes
+{
+    double compileSeconds = -1;
+    double loadSeconds = -1;
+};
+
 // Builds programs into the binary cache in helper processes ("programbuilder" in the program's
 // "resources/bin" folder). The OpenCL runtime compiles one program at a time in a process, so
 // only helpers build several programs side by side on the machine's cores, and a helper's build
@@ -27,8 +35,9 @@ public:
     static void setExecutable(const QString &path);
 
     // Runs a helper for the request and waits for it; at most one helper a core runs at a time.
-    // True once the helper has written the cache file, else false with the reason. Any thread.
-    bool build(const CLProgramBuildRequest &request, QString *failure);
+    // True once the helper has written the cache file, with its times, else false with the
+    // reason. Any thread.
+    bool build(const CLProgramBuildRequest &request, QString *failure, CLProgramBuildTimes *times);
     // Ends the running builds and refuses later ones, for good.
     void stop();
     bool isStopped() const { return m_stopped.load(); }

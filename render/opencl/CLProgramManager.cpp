@@ -57,12 +57,32 @@ CLProgram *CLProgramManager::load(const QString &name, CLProgram::Build build)
     std::call_once(entry->built, [&] {
         auto *program = new CLProgram(name, m_context, m_builder.get(), build);
         if (program->cacheFileWanted())
-            m_cacheWriters.start([program] { program->writeCacheFile(); });
+            writeCacheFile(program);
         entry->program = program;
         if (!program->isValid())
             emit error(name);
     });
     return entry->program;
+}
+
+void CLProgramManager::writeCacheFile(CLProgram *program)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_cacheFilesHeld)
+        m_heldCacheFiles.append(program);
+    else
+        m_cacheWriters.start([program] { program->writeCacheFile(); });
+}
+
+void CLProgramManager::holdCacheFiles(bool hold)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cacheFilesHeld = hold;
+    if (hold)
+        return;
+    for (CLProgram *program : qAsConst(m_heldCacheFiles))
+        m_cacheWriters.start([program] { program->writeCacheFile(); });
+    m_heldCacheFiles.clear();
 }
 
 void CLProgramManager::waitForCacheFiles()

@@ -2,6 +2,7 @@
 
 #include "render/opencl/CLProgram.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -34,7 +35,11 @@ public:
     // is not in the cache is compiled in the builder instead of here.
     CLProgram *loadProgramInBackground(const QString &name);
 
-    // Blocks until the cache files of the programs compiled here so far are written.
+    // While held, the cache files of programs compiled here wait to be written: the builder's
+    // processes would take processor time from a render that waits for its first picture.
+    void holdCacheFiles(bool hold);
+    // Blocks until the cache files of the programs compiled here so far are written (held ones
+    // stay held).
     void waitForCacheFiles();
     // The render context is going away: running builds end, and programs the builder has not
     // built yet stay unbuilt (they are built at the next start).
@@ -53,10 +58,14 @@ private:
     };
 
     CLProgram *load(const QString &name, CLProgram::Build build);
+    void writeCacheFile(CLProgram *program);
 
     CLContext *m_context = nullptr;
     std::unique_ptr<CLProgramBuilder> m_builder;
     QThreadPool m_cacheWriters;
     std::map<QString, std::unique_ptr<Entry>> m_programs;
+    bool m_cacheFilesHeld = false;
+    QList<CLProgram *> m_heldCacheFiles;
+    // Guards the registry and the held cache files.
     std::mutex m_mutex;
 };

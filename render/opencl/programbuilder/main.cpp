@@ -1,7 +1,8 @@
 // The program builder: builds one OpenCL program for the device the program renders on and writes
 // it into the program binary cache. The program starts it with a build request on its standard
 // input (CLProgramBuildRequest); it exits with status 0 once the cache file is written, and else
-// says why on its standard error.
+// says why on its standard error. On success its standard output tells how long compiling the
+// program took and how long loading the written binary back took: "compile <s> load <s>".
 #include "render/opencl/CLProgram.h"
 #include "render/opencl/CLProgramBuildRequest.h"
 #include "render/opencl/CLProgramCacheFile.h"
@@ -11,6 +12,7 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
 #include <vector>
@@ -36,6 +38,25 @@ cl_device_id programBuilderDevice(const QByteArray &deviceKey)
         }
     }
     return nullptr;
+}
+
+double programBuilderSecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The binary built again into a program, as a start that reads the cache file does.
+bool programBuilderLoads(cl_context context, cl_device_id device, const QByteArray &binary, const QByteArray &options)
+{
+    const size_t length = size_t(binary.size());
+    const auto *bytes = reinterpret_cast<const unsigned char *>(binary.constData());
+    cl_int status = CL_INVALID_BINARY;
+    const cl_program program = clCreateProgramWithBinary(context, 1, &device, &length, &bytes, &status, nullptr);
+    const bool built = program && status == CL_SUCCESS &&
+                       clBuildProgram(program, 1, &device, options.constData(), nullptr, nullptr) == CL_SUCCESS;
+    if (program)
+        clReleaseProgram(program);
+    return built;
 }
 
 int programBuilderFail(const char *what, const QByteArray &detail = QByteArray())
@@ -79,12 +100,14 @@ int main()
     std::vector<const char *> strings;
     for (const QByteArray &source : qAsConst(request.sources))
         strings.push_back(source.constData());
+    const auto compileStart = std::chrono::steady_clock::now();
     const cl_program program =
         clCreateProgramWithSource(context, cl_uint(strings.size()), strings.data(), nullptr, &status);
     if (!program)
         return programBuilderFail("the program cannot be created", QByteArray::number(status));
     if (clBuildProgram(program, 1, &device, request.options.constData(), nullptr, nullptr) != CL_SUCCESS)
         return programBuilderFail("the program does not build", programBuilderBuildLog(program, device));
+    const double compileSeconds = programBuilderSecondsSince(compileStart);
 
     size_t size = 0;
     status = clGetProgramInfo(program, CL_PROGRAM_BINARY_SIZES, sizeof(size), &size, nullptr);
@@ -98,6 +121,10 @@ int main()
     QString failure;
     if (!CLProgramCacheFile::write(request.cacheFilePath, binary, &failure))
         return programBuilderFail("the cache file cannot be written", failure.toLocal8Bit());
+    const auto loadStart = std::chrono::steady_clock::now();
+    if (!programBuilderLoads(context, device, binary, request.options))
+        return programBuilderFail("the binary written does not load");
+    std::printf("compile %.6f load %.6f\n", compileSeconds, programBuilderSecondsSince(loadStart));
     clReleaseProgram(program);
     clReleaseContext(context);
     return 0;

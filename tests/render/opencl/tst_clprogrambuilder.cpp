@@ -43,6 +43,7 @@ private:
     std::unique_ptr<CLTestEnvironment> m_env;
     QString m_folder;
     QString m_builder;
+    QString m_crashingBuilder;
 };
 
 void TestCLProgramBuilder::initTestCase()
@@ -54,6 +55,13 @@ void TestCLProgramBuilder::initTestCase()
     CLProgramBuilder::setExecutable(m_builder);
     m_folder = TestSupport::testRoot() + QStringLiteral("/builds");
     QVERIFY(QDir().mkpath(m_folder));
+    // Reads its request, then dies of a signal.
+    m_crashingBuilder = m_folder + QStringLiteral("/crashing-builder");
+    QFile script(m_crashingBuilder);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\ncat > /dev/null\nkill -SEGV $$\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 }
 
 void TestCLProgramBuilder::cleanupTestCase()
@@ -77,10 +85,14 @@ void TestCLProgramBuilder::writesTheCacheFile()
     QFile::remove(cacheFile());
     CLProgramBuilder builder;
     QString failure;
+    CLProgramBuildTimes times;
     QVERIFY2(builder.build(request({builderTestSource(QStringLiteral("Gain.cl")),
                                     builderTestSource(QStringLiteral("Arithmetic.cl"))}),
-                           &failure),
+                           &failure, &times),
              qPrintable(failure));
+    // Both ways of building it took some time, as the build strategy compares them.
+    QVERIFY(times.compileSeconds > 0);
+    QVERIFY(times.loadSeconds > 0);
     QByteArray binary;
     QCOMPARE(CLProgramCacheFile::read(cacheFile(), &binary), CLProgramCacheFile::Content::Binary);
 
@@ -110,6 +122,8 @@ void TestCLProgramBuilder::saysWhyABuildFailed_data()
     QTest::newRow("no builder") << "Gain.cl" << QByteArray() << "/nonexistent/programbuilder"
                                 << "/nonexistent/programbuilder";
     QTest::newRow("builder fails") << "Gain.cl" << QByteArray() << "/bin/false" << "ended with status 1";
+    QTest::newRow("builder crashes") << "Gain.cl" << QByteArray() << m_crashingBuilder << "crashed";
+    QTest::newRow("builder says nothing") << "Gain.cl" << QByteArray() << "/bin/true" << "without its build times";
 }
 
 void TestCLProgramBuilder::saysWhyABuildFailed()
@@ -127,7 +141,8 @@ void TestCLProgramBuilder::saysWhyABuildFailed()
 
     CLProgramBuilder builder;
     QString failure;
-    const bool built = builder.build(failing, &failure);
+    CLProgramBuildTimes times;
+    const bool built = builder.build(failing, &failure, &times);
     CLProgramBuilder::setExecutable(m_builder);
     QVERIFY(!built);
     QVERIFY2(failure.contains(reason), qPrintable(failure));

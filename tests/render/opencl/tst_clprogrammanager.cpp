@@ -100,6 +100,7 @@ private slots:
     void failingBuilderLeavesTheCacheWorking();
     void stoppedManagerBuildsNothingMore();
     void renderLoadPassesASetUpBuild();
+    void heldCacheFilesWaitForTheRelease();
 
 private:
     float runAddOffset(CLProgramManager &programs);
@@ -551,6 +552,35 @@ void TestCLProgramManager::renderLoadPassesASetUpBuild()
         setUp.join();
         QVERIFY2(passed, "the render's program waited for the set-up's build");
     }
+    endWithBuilder();
+}
+
+// The first picture's programs keep their cache files waiting until the render engine lets the
+// builder take the processor; the programs themselves are usable meanwhile.
+void TestCLProgramManager::heldCacheFilesWaitForTheRelease()
+{
+    startWithBuilder(QStringLiteral("held"));
+    {
+        CLProgramManager programs(m_env->cl.get());
+        programs.holdCacheFiles(true);
+        CLProgram *program = programs.loadProgram(QStringLiteral("tests/Arithmetic"));
+        checkScaleImage(program);
+        programs.waitForCacheFiles();
+        QVERIFY(!QFile::exists(program->cacheFilePath()));
+        programs.holdCacheFiles(false);
+        programs.waitForCacheFiles();
+        QVERIFY(QFile::exists(program->cacheFilePath()));
+    }
+    // A file still held when the render context goes away is left to a later start.
+    QString held;
+    {
+        CLProgramManager programs(m_env->cl.get());
+        programs.holdCacheFiles(true);
+        CLProgram *program = programs.loadProgram(QStringLiteral("tests/Gain"));
+        QVERIFY(program->isValid());
+        held = program->cacheFilePath();
+    }
+    QVERIFY(!QFile::exists(held));
     endWithBuilder();
 }
 
