@@ -5,6 +5,14 @@
 #include <QHBoxLayout>
 #include <QTimer>
 
+namespace {
+
+// Starting the web engine holds the GUI thread for a few hundred milliseconds: the window's first
+// requests, a user's or the automation client's, are answered before it.
+const int homeSidebarViewDelayMs = 1000;
+
+} // namespace
+
 HomeSidebarContainer::HomeSidebarContainer(QWidget *parent)
     : QWidget(parent)
 {
@@ -17,15 +25,19 @@ HomeSidebarContainer::HomeSidebarContainer(QWidget *parent)
 void HomeSidebarContainer::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
-    // After this paint has reached the screen.
     if (!m_viewRequested) {
         m_viewRequested = true;
-        QTimer::singleShot(0, this, &HomeSidebarContainer::createView);
+        QTimer::singleShot(homeSidebarViewDelayMs, this, &HomeSidebarContainer::createView);
     }
 }
 
 void HomeSidebarContainer::createView()
 {
+    // The home page was left meanwhile: the view waits for it to be painted again.
+    if (!isVisible()) {
+        m_viewRequested = false;
+        return;
+    }
     m_view = new HomeSidebarWebView(this);
     m_view->setObjectName(QStringLiteral("widget"));
     layout()->addWidget(m_view);

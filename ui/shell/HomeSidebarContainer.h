@@ -5,9 +5,9 @@
 class HomeSidebarWebView;
 
 // The home page's sidebar column. Its web view starts the web engine, which takes longer than
-// the rest of the window together, so the view is made only once the column has been painted: the
-// window shows and answers first, and a start that opens a file never starts the engine before the
-// home page is shown.
+// the rest of the window together, so the view is made a moment after the column has first been
+// painted: the window shows and answers first, and a start that opens a file never starts the
+// engine before the home page is shown.
 class HomeSidebarContainer : public QWidget
 {
     Q_OBJECT

@@ -36,10 +36,12 @@ void HomeSidebarContainerTest::webViewWaitsForTheHomePageOnScreen()
     MainWindow window;
     QVERIFY(!window.findChild<HomeSidebarWebView *>());
 
-    window.newProject();
+    // The home page on screen, then left for a project before the view was due.
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
+    window.newProject();
+    QTest::qWait(1500);
     QVERIFY(!window.findChild<HomeSidebarWebView *>());
 
     QVERIFY(window.closeProject(false));
