@@ -26,6 +26,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QScreen>
+#include <QTimer>
 #include <QTransform>
 
 #include <climits>
@@ -33,6 +34,8 @@
 #include <vector>
 
 namespace {
+
+const int renderEngineWorkerBackgroundBuildDelayMs = 1000;
 
 const quint64 renderEngineWorkerLargeDevice = quint64(4) * 1024 * 1024 * 1024;
 const int renderEngineWorkerHistogramBins = 256 * 4;
@@ -237,9 +240,15 @@ void RenderEngineWorker::initializeRendering()
     if (!m_texturePool)
         m_texturePool = new RenderResultTexturePool(m_glContext);
     // The plug-ins' programs and the cache files of the programs compiled here are for later renders
-    // and later starts: they are built once the renders already asked for are done, since their
-    // builds would take processor time from the first picture.
-    QMetaObject::invokeMethod(this, &RenderEngineWorker::startBackgroundBuilds, Qt::QueuedConnection);
+    // and later starts: they are built a moment after the renders already asked for are done, whose
+    // results still have to reach the screen, since their builds would take processor time from the
+    // first picture.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QTimer::singleShot(renderEngineWorkerBackgroundBuildDelayMs, this, &RenderEngineWorker::startBackgroundBuilds);
+        },
+        Qt::QueuedConnection);
 }
 
 void RenderEngineWorker::startBackgroundBuilds()
