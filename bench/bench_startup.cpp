@@ -218,7 +218,8 @@ public:
                 time.ms = elapsed;
                 return time;
             }
-            QThread::msleep(10);
+            // Also notices the program's end.
+            m_process.waitForFinished(10);
         }
         return benchFailed(QStringLiteral("the photo was not on the screen %1 s after the launch")
                                .arg(benchPictureTimeoutMs / 1000));
@@ -239,7 +240,7 @@ public:
                     return time;
                 }
             }
-            QThread::msleep(5);
+            m_process.waitForFinished(5);
         }
         return benchFailed(QStringLiteral("the home page did not answer %1 s after the launch").arg(benchHomeTimeoutMs / 1000));
     }
@@ -256,7 +257,7 @@ public:
         int count = benchFileCount(cache, QStringLiteral("Programs"));
         qint64 changed = 0;
         while (timer.elapsed() - changed < 10000 && timer.elapsed() < 300000 && m_process.state() != QProcess::NotRunning) {
-            QThread::msleep(100);
+            m_process.waitForFinished(100);
             const int now = benchFileCount(cache, QStringLiteral("Programs"));
             if (now != count) {
                 count = now;
