@@ -48,9 +48,10 @@ public:
     // settles the build strategy when it is still open. Any thread, once, while the program lives.
     void writeCacheFile();
 
-    // The process-wide build strategy: the first program whose cache file loads (or is written)
-    // is built both ways, and the faster way is kept for every later program. The outcome is kept
-    // in the cache folder, so later starts on the same device and driver measure nothing.
+    // The process-wide build strategy: the first program whose cache file loads is built both
+    // ways (or the builder, which built a file, timed loading it back against its compile), and
+    // the faster way is kept for every later program. The outcome is kept in the cache folder, so
+    // later starts on the same device and driver measure nothing.
     static bool measuresBuildTimes();
     static bool prefersCachedKernels();
     // Back to the state of a new process: the next program reads the strategy from its cache
