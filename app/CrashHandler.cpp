@@ -164,13 +164,15 @@ std::map<std::string, std::string> crashAnnotations()
     annotations["hardware.cpuDescription"] = utf8(SystemInfo::cpuDescription());
     annotations["hardware.cpuCores"] = utf8(QString::number(SystemInfo::cpuCores()));
     annotations["hardware.ram"] = utf8(QString::number(SystemInfo::totalPhysicalMemory()) + QStringLiteral(" bytes"));
-    annotations["hardware.gpuVendor"] = utf8(SystemInfo::openGLVendor());
-    annotations["hardware.gpuDescription"] = utf8(SystemInfo::openGLRenderer());
-    annotations["hardware.gpuMaxTextureSize"] = utf8(QString::number(SystemInfo::maxTextureSize()));
-    annotations["hardware.gpuOpenGLVersion"] = utf8(SystemInfo::openGLVersion());
-    annotations["hardware.gpuGLSLVersion"] = utf8(SystemInfo::glslVersion());
-    annotations["hardware.gpuOpenCLVersion"] = utf8(SystemInfo::openCLVersion());
-    annotations["hardware.gpuOpenCLInfo"] = utf8(SystemInfo::openCLReport(QString(), true).left(1000));
+    // One temporary OpenGL context for all of these: the start-up waits for them.
+    const SystemInfo::GraphicsFacts graphics = SystemInfo::graphicsFacts();
+    annotations["hardware.gpuVendor"] = utf8(graphics.openGLVendor);
+    annotations["hardware.gpuDescription"] = utf8(graphics.openGLRenderer);
+    annotations["hardware.gpuMaxTextureSize"] = utf8(QString::number(graphics.maxTextureSize));
+    annotations["hardware.gpuOpenGLVersion"] = utf8(graphics.openGLVersion);
+    annotations["hardware.gpuGLSLVersion"] = utf8(graphics.glslVersion);
+    annotations["hardware.gpuOpenCLVersion"] = utf8(graphics.openCLVersion);
+    annotations["hardware.gpuOpenCLInfo"] = utf8(graphics.openCLReport.left(1000));
     QString gpuList;
     const QMap<QString, QString> devices = SystemInfo::openCLDeviceList();
     for (auto it = devices.constBegin(); it != devices.constEnd(); ++it)

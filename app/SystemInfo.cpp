@@ -47,12 +47,25 @@ Result systemInfoWithGLContext(Result fallback, Query query)
     return result;
 }
 
+QString systemInfoCurrentGLString(QOpenGLContext &context, GLenum name)
+{
+    const GLubyte *text = context.functions()->glGetString(name);
+    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+}
+
 QString systemInfoGLString(GLenum name)
 {
     return systemInfoWithGLContext(QString(), [name](QOpenGLContext &context) {
-        const GLubyte *text = context.functions()->glGetString(name);
-        return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+        return systemInfoCurrentGLString(context, name);
     });
+}
+
+// Widened with its sign, so a failure reads as all ones.
+quint64 systemInfoCurrentMaxTextureSize(QOpenGLContext &context)
+{
+    GLint value = -1;
+    context.functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+    return quint64(qint64(value));
 }
 
 // The OpenCL device that drives the current OpenGL context; the handle outlives the CLContext.
@@ -298,6 +311,21 @@ void systemInfoAppendAllDevices(QString *report, const QString &indent)
     }
 }
 
+QString systemInfoNoContextReport(const QString &indent)
+{
+    return indent + QStringLiteral("Error: Unable to create OpenGL context\n");
+}
+
+QString systemInfoOpenCLReport(cl_device_id device, const QString &indent, bool brief)
+{
+    if (!device)
+        return indent + QStringLiteral("Error: Unable to find OpenCL device\n");
+    QString report;
+    systemInfoAppendDeviceDetails(&report, indent, device, brief);
+    systemInfoAppendAllDevices(&report, indent);
+    return report;
+}
+
 } // namespace
 
 QString cpuVendor()
@@ -386,13 +414,7 @@ QString glslVersion()
 
 quint64 maxTextureSize()
 {
-    const GLint size = systemInfoWithGLContext(GLint(-1), [](QOpenGLContext &context) {
-        GLint value = -1;
-        context.functions()->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
-        return value;
-    });
-    // Widened with its sign, so a failure reads as all ones.
-    return quint64(qint64(size));
+    return systemInfoWithGLContext(~quint64(0), systemInfoCurrentMaxTextureSize);
 }
 
 QString openCLVersion()
@@ -453,15 +475,27 @@ QString preferredDevice(const QList<DeviceCandidate> &candidates)
 
 QString openCLReport(const QString &indent, bool brief)
 {
-    const QString noContext = indent + QStringLiteral("Error: Unable to create OpenGL context\n");
-    return systemInfoWithGLContext(noContext, [&indent, brief](QOpenGLContext &context) {
+    return systemInfoWithGLContext(systemInfoNoContextReport(indent), [&indent, brief](QOpenGLContext &context) {
+        return systemInfoOpenCLReport(systemInfoGLDevice(context), indent, brief);
+    });
+}
+
+GraphicsFacts graphicsFacts()
+{
+    GraphicsFacts fallback;
+    fallback.openCLVersion = QStringLiteral("(unknown)");
+    fallback.openCLReport = systemInfoNoContextReport(QString());
+    return systemInfoWithGLContext(fallback, [](QOpenGLContext &context) {
+        GraphicsFacts facts;
+        facts.openGLVendor = systemInfoCurrentGLString(context, GL_VENDOR);
+        facts.openGLRenderer = systemInfoCurrentGLString(context, GL_RENDERER);
+        facts.openGLVersion = systemInfoCurrentGLString(context, GL_VERSION);
+        facts.glslVersion = systemInfoCurrentGLString(context, GL_SHADING_LANGUAGE_VERSION);
+        facts.maxTextureSize = systemInfoCurrentMaxTextureSize(context);
         const cl_device_id device = systemInfoGLDevice(context);
-        if (!device)
-            return indent + QStringLiteral("Error: Unable to find OpenCL device\n");
-        QString report;
-        systemInfoAppendDeviceDetails(&report, indent, device, brief);
-        systemInfoAppendAllDevices(&report, indent);
-        return report;
+        facts.openCLVersion = device ? systemInfoDeviceString(device, CL_DEVICE_VERSION) : QStringLiteral("(unknown)");
+        facts.openCLReport = systemInfoOpenCLReport(device, QString(), true);
+        return facts;
     });
 }
 

@@ -52,5 +52,20 @@ QString preferredDevice(const QList<DeviceCandidate> &candidates);
 // line starts with indent. The brief form leaves out the details after the memory sizes.
 QString openCLReport(const QString &indent, bool brief);
 
+// The answers of the OpenGL functions above, of openCLVersion and of the brief openCLReport
+// without indent, found with one temporary context instead of one each (a context costs tens of
+// milliseconds); the same fallback values.
+struct GraphicsFacts
+{
+    QString openGLVendor;
+    QString openGLRenderer;
+    QString openGLVersion;
+    QString glslVersion;
+    quint64 maxTextureSize = ~quint64(0);
+    QString openCLVersion;
+    QString openCLReport;
+};
+GraphicsFacts graphicsFacts();
+
 } // namespace SystemInfo
 } // namespace App

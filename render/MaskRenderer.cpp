@@ -76,12 +76,13 @@ MaskRenderer::MaskRenderer(const std::shared_ptr<RenderContext> &context)
     : m_context(context)
     , m_id(QUuid::createUuid())
 {
-    m_program = context->programManager()->loadProgram(QStringLiteral("kernels/MaskRenderer"));
 }
 
 CLKernel *MaskRenderer::kernel(const char *name) const
 {
-    return m_program->createKernel(QLatin1String(name));
+    // Loaded at the first mask drawn: a first picture without masks does not wait for its build.
+    return m_context.lock()->programManager()->loadProgram(QStringLiteral("kernels/MaskRenderer"))->createKernel(
+        QLatin1String(name));
 }
 
 void MaskRenderer::reportError(const QString &text)

@@ -11,7 +11,6 @@
 class CLBuffer;
 class CLImage;
 class CLKernel;
-class CLProgram;
 class QString;
 class RenderContext;
 struct MaskRenderInfo;
@@ -72,7 +71,6 @@ private:
     CLKernel *kernel(const char *name) const;
 
     std::weak_ptr<RenderContext> m_context;
-    CLProgram *m_program = nullptr;
     CLBuffer *m_buffer = nullptr;
     QUuid m_id;
 };

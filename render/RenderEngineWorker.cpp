@@ -26,6 +26,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QScreen>
+#include <QTimer>
 #include <QTransform>
 
 #include <climits>
@@ -33,6 +34,8 @@
 #include <vector>
 
 namespace {
+
+const int renderEngineWorkerBackgroundBuildDelayMs = 1000;
 
 const quint64 renderEngineWorkerLargeDevice = quint64(4) * 1024 * 1024 * 1024;
 const int renderEngineWorkerHistogramBins = 256 * 4;
@@ -226,6 +229,7 @@ void RenderEngineWorker::initializeRendering()
                 m_failedPrograms.append(programName);
             },
             Qt::DirectConnection);
+        m_renderContext->programManager()->holdCacheFiles(true);
     }
     if (!m_compositor)
         m_compositor = new Compositor(m_renderContext);
@@ -235,6 +239,23 @@ void RenderEngineWorker::initializeRendering()
         m_maskRenderer = new MaskRenderer(m_renderContext);
     if (!m_texturePool)
         m_texturePool = new RenderResultTexturePool(m_glContext);
+    // The plug-ins' programs and the cache files of the programs compiled here are for later renders
+    // and later starts: they are built a moment after the renders already asked for are done, whose
+    // results still have to reach the screen, since their builds would take processor time from the
+    // first picture.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QTimer::singleShot(renderEngineWorkerBackgroundBuildDelayMs, this, &RenderEngineWorker::startBackgroundBuilds);
+        },
+        Qt::QueuedConnection);
+}
+
+void RenderEngineWorker::startBackgroundBuilds()
+{
+    if (!m_renderContext)
+        return;
+    m_renderContext->programManager()->holdCacheFiles(false);
     EffectFactory::instance().setupPlugins(m_renderContext);
 }
 
@@ -799,6 +820,8 @@ void RenderEngineWorker::releaseGpuMemory()
 void RenderEngineWorker::shutdown()
 {
     EffectFactory::instance().setStopping();
+    if (m_renderContext)
+        m_renderContext->programManager()->stopBuilding();
     delete m_texturePool;
     m_texturePool = nullptr;
     delete m_compositor;

@@ -76,6 +76,7 @@ signals:
 
 private:
     void initializeRendering();
+    void startBackgroundBuilds();
     void renderNextRequest();
     void releaseGpuMemory();
     void shutdown();

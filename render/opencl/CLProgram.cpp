@@ -4,6 +4,9 @@
 #include "app/Settings.h"
 #include "render/opencl/CLContext.h"
 #include "render/opencl/CLKernel.h"
+#include "render/opencl/CLProgramBuildRequest.h"
+#include "render/opencl/CLProgramBuilder.h"
+#include "render/opencl/CLProgramCacheFile.h"
 #include "render/opencl/NullCLKernel.h"
 
 #include <QCryptographicHash>
@@ -22,11 +25,6 @@ namespace {
 
 std::atomic<bool> clProgramMeasureBuildTimes{true};
 std::atomic<bool> clProgramPreferCachedKernels{false};
-
-// Cache files start with this tag and the SHA-1 of the binary that follows, so that a damaged
-// file is refused here instead of being handed to the driver.
-const QByteArray clProgramCacheTag = QByteArrayLiteral("BRVCLBIN1\n");
-const int clProgramHashSize = 20;
 
 QByteArray clProgramReadWhole(const QString &path, bool *found)
 {
@@ -54,22 +52,22 @@ bool CLProgram::isCacheFileName(const QString &fileName)
     return pattern.match(fileName).hasMatch();
 }
 
-QByteArray CLProgram::deviceKey() const
+QByteArray CLProgram::deviceKey(cl_device_id device)
 {
-    return CLContext::deviceInfoString(m_context->device(), CL_DEVICE_NAME).toUtf8() + '\n' +
-           CLContext::deviceInfoString(m_context->device(), CL_DRIVER_VERSION).toUtf8();
+    return CLContext::deviceInfoString(device, CL_DEVICE_NAME).toUtf8() + '\n' +
+           CLContext::deviceInfoString(device, CL_DRIVER_VERSION).toUtf8();
 }
 
-QString CLProgram::buildStrategyPath(const QString &directory) const
+QString CLProgram::buildStrategyPath() const
 {
-    return directory + QStringLiteral("strategy-") +
-           QString::fromLatin1(QCryptographicHash::hash(deviceKey(), QCryptographicHash::Sha1).toHex());
+    return m_directory + QStringLiteral("strategy-") +
+           QString::fromLatin1(QCryptographicHash::hash(deviceKey(m_context->device()), QCryptographicHash::Sha1).toHex());
 }
 
-bool CLProgram::readBuildStrategy(const QString &directory)
+bool CLProgram::readBuildStrategy()
 {
     bool found = false;
-    const QByteArray text = clProgramReadWhole(buildStrategyPath(directory), &found).trimmed();
+    const QByteArray text = clProgramReadWhole(buildStrategyPath(), &found).trimmed();
     if (!found || (text != "0" && text != "1"))
         return false;
     clProgramPreferCachedKernels.store(text == "1");
@@ -77,12 +75,23 @@ bool CLProgram::readBuildStrategy(const QString &directory)
     return true;
 }
 
-void CLProgram::saveBuildStrategy(const QString &directory, bool preferCached)
+void CLProgram::saveBuildStrategy(bool preferCached)
 {
-    QSaveFile file(buildStrategyPath(directory));
+    QSaveFile file(buildStrategyPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(preferCached ? "1\n" : "0\n") != 2 || !file.commit())
         LOG_WARNING("render_opencl") << QStringLiteral("Unable to write the build strategy to the cache:")
                                      << file.errorString();
+}
+
+void CLProgram::settleBuildStrategy(double compileSeconds, double loadSeconds)
+{
+    // Programs compile on several threads at once; the first that measured both ways decides.
+    if (!clProgramMeasureBuildTimes.exchange(false))
+        return;
+    const bool prefer = compileSeconds > loadSeconds;
+    clProgramPreferCachedKernels.store(prefer);
+    saveBuildStrategy(prefer);
+    LOG_INFO("render_opencl") << QStringLiteral("Prefer cached kernels:") << prefer;
 }
 
 void CLProgram::resetBuildStrategy()
@@ -101,14 +110,15 @@ bool CLProgram::prefersCachedKernels()
     return clProgramPreferCachedKernels.load();
 }
 
-CLProgram::CLProgram(const QString &name, CLContext *context)
+CLProgram::CLProgram(const QString &name, CLContext *context, CLProgramBuilder *builder, Build build)
     : m_context(context)
+    , m_builder(builder)
 {
-    QString directory = App::Settings::instance().value(QStringLiteral("render/programCacheDir")).toString();
-    if (!directory.isEmpty() && !directory.endsWith(QLatin1Char('/')))
-        directory += QLatin1Char('/');
-    if (!QDir(directory).exists())
-        QDir().mkdir(directory);
+    m_directory = App::Settings::instance().value(QStringLiteral("render/programCacheDir")).toString();
+    if (!m_directory.isEmpty() && !m_directory.endsWith(QLatin1Char('/')))
+        m_directory += QLatin1Char('/');
+    if (!QDir(m_directory).exists())
+        QDir().mkdir(m_directory);
 
     const bool sourcesRead = readSources(name);
 
@@ -122,13 +132,13 @@ CLProgram::CLProgram(const QString &name, CLContext *context)
     key.addData(QByteArray::number(m_mainSource.size()) + ':');
     key.addData(m_mainSource);
     key.addData(buildOptions);
-    key.addData(deviceKey());
-    const QString namePrefix = directory + QString::number(qHash(name, 0)) + QLatin1Char('-');
+    key.addData(deviceKey(m_context->device()));
+    const QString namePrefix = m_directory + QString::number(qHash(name, 0)) + QLatin1Char('-');
     m_cachePath = namePrefix + QString::fromLatin1(key.result().toHex());
 
-    const QFileInfoList files = QDir(directory).entryInfoList(QDir::Files | QDir::Hidden);
+    const QFileInfoList files = QDir(m_directory).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo &file : files) {
-        const QString path = directory + file.fileName();
+        const QString path = m_directory + file.fileName();
         if (path.startsWith(namePrefix) && path != m_cachePath)
             QFile::remove(path);
     }
@@ -139,49 +149,107 @@ CLProgram::CLProgram(const QString &name, CLContext *context)
         return;
     }
 
-    if (clProgramMeasureBuildTimes.load() && readBuildStrategy(directory))
+    if (build == Build::InBuilder && m_builder && CLProgramBuilder::isAvailable()) {
+        if (!QFile::exists(m_cachePath)) {
+            QString failure;
+            CLProgramBuildTimes times;
+            if (m_builder->build(buildRequest(), &failure, &times))
+                settleBuildStrategy(times.compileSeconds, times.loadSeconds);
+            else
+                LOG_WARNING("render_opencl") << QStringLiteral("Unable to build program") << name
+                                             << QStringLiteral("in the builder:") << failure;
+        }
+        m_program = loadCachedBinary(m_cachePath);
+        m_valid = m_program != nullptr;
+        m_loadedFromCache = m_valid;
+        // Stopped builds belong to a render context going away: nothing more is compiled for it.
+        if (m_valid || m_builder->isStopped())
+            return;
+    }
+
+    if (clProgramMeasureBuildTimes.load() && readBuildStrategy())
         LOG_INFO("render_opencl") << QStringLiteral("Prefer cached kernels (measured at an earlier start):")
                                   << clProgramPreferCachedKernels.load();
     if (clProgramMeasureBuildTimes.load()) {
-        auto start = std::chrono::steady_clock::now();
-        bool loaded = loadCachedBinary(m_cachePath);
-        auto cached = std::chrono::steady_clock::now();
-        if (loaded)
-            releaseProgram();
+        const auto start = std::chrono::steady_clock::now();
+        m_program = loadCachedBinary(m_cachePath);
+        const auto cached = std::chrono::steady_clock::now();
+        const bool loaded = m_program != nullptr;
+        releaseProgram();
         const auto compileStart = std::chrono::steady_clock::now();
         m_valid = buildFromSource(name);
         const auto compiled = std::chrono::steady_clock::now();
-        if (m_valid && !loaded) {
-            saveBinary(m_cachePath);
-            // Time loading the file just written, so that the first start already settles the
-            // strategy and the next one compiles nothing.
-            const cl_program built = m_program;
-            m_program = nullptr;
-            start = std::chrono::steady_clock::now();
-            loaded = loadCachedBinary(m_cachePath);
-            cached = std::chrono::steady_clock::now();
-            releaseProgram();
-            m_program = built;
-        }
         // Only a program built both ways tells which way is faster.
-        if (loaded && m_valid) {
-            const bool prefer = clProgramSeconds(compileStart, compiled) > clProgramSeconds(start, cached);
-            clProgramPreferCachedKernels.store(prefer);
-            clProgramMeasureBuildTimes.store(false);
-            saveBuildStrategy(directory, prefer);
-            LOG_INFO("render_opencl") << QStringLiteral("Prefer cached kernels:") << prefer;
-        }
+        if (m_valid && loaded)
+            settleBuildStrategy(clProgramSeconds(compileStart, compiled), clProgramSeconds(start, cached));
+        else if (m_valid)
+            storeCacheFile(clProgramSeconds(compileStart, compiled));
         return;
     }
     if (clProgramPreferCachedKernels.load()) {
-        m_valid = loadCachedBinary(m_cachePath);
+        m_program = loadCachedBinary(m_cachePath);
+        m_valid = m_program != nullptr;
         m_loadedFromCache = m_valid;
     }
     if (!m_valid) {
         m_valid = buildFromSource(name);
         if (m_valid)
-            saveBinary(m_cachePath);
+            storeCacheFile(-1);
     }
+}
+
+void CLProgram::storeCacheFile(double compileSeconds)
+{
+    if (QFile::exists(m_cachePath))
+        return;
+    m_compileSeconds = compileSeconds;
+    if (m_builder && CLProgramBuilder::isAvailable()) {
+        m_cacheFileWanted = true;
+        return;
+    }
+    saveBinary(m_cachePath);
+    measureCacheFile();
+}
+
+void CLProgram::writeCacheFile()
+{
+    QString failure;
+    CLProgramBuildTimes times;
+    if (m_builder->build(buildRequest(), &failure, &times)) {
+        settleBuildStrategy(times.compileSeconds, times.loadSeconds);
+        return;
+    }
+    if (m_builder->isStopped())
+        return;
+    LOG_WARNING("render_opencl") << QStringLiteral("Unable to write program to cache in the builder:") << failure;
+    saveBinary(m_cachePath);
+    measureCacheFile();
+}
+
+void CLProgram::measureCacheFile()
+{
+    // Loading the file just written settles the strategy at the first start already, so the
+    // next one compiles nothing.
+    if (m_compileSeconds < 0 || !clProgramMeasureBuildTimes.load())
+        return;
+    const auto start = std::chrono::steady_clock::now();
+    const cl_program loaded = loadCachedBinary(m_cachePath);
+    const auto cached = std::chrono::steady_clock::now();
+    if (!loaded)
+        return;
+    clReleaseProgram(loaded);
+    settleBuildStrategy(m_compileSeconds, clProgramSeconds(start, cached));
+}
+
+CLProgramBuildRequest CLProgram::buildRequest() const
+{
+    CLProgramBuildRequest request;
+    request.deviceKey = deviceKey(m_context->device());
+    request.options = buildOptions;
+    request.sources = m_includedSources;
+    request.sources.append(m_mainSource);
+    request.cacheFilePath = m_cachePath;
+    return request;
 }
 
 CLProgram::~CLProgram()
@@ -226,44 +294,41 @@ bool CLProgram::readSources(const QString &name)
     return true;
 }
 
-bool CLProgram::loadCachedBinary(const QString &path)
+cl_program CLProgram::loadCachedBinary(const QString &path) const
 {
-    bool found = false;
-    const QByteArray file = clProgramReadWhole(path, &found);
-    if (!found)
-        return false;
-
-    const QByteArray binary = file.mid(clProgramCacheTag.size() + clProgramHashSize);
-    if (!file.startsWith(clProgramCacheTag) || binary.isEmpty() ||
-        QCryptographicHash::hash(binary, QCryptographicHash::Sha1) !=
-            file.mid(clProgramCacheTag.size(), clProgramHashSize)) {
+    QByteArray binary;
+    const CLProgramCacheFile::Content content = CLProgramCacheFile::read(path, &binary);
+    if (content == CLProgramCacheFile::Content::Missing)
+        return nullptr;
+    if (content == CLProgramCacheFile::Content::Damaged) {
         LOG_WARNING("render_opencl") << QStringLiteral("Failed to load program from cache:")
                                      << CLContext::errorString(CL_INVALID_BINARY);
         QFile::remove(path);
-        return false;
+        return nullptr;
     }
 
     const cl_device_id device = m_context->device();
     const size_t length = size_t(binary.size());
     const auto *bytes = reinterpret_cast<const unsigned char *>(binary.constData());
     cl_int binaryStatus = CL_INVALID_BINARY;
-    m_program = clCreateProgramWithBinary(m_context->context(), 1, &device, &length, &bytes, &binaryStatus, nullptr);
-    if (!m_program || binaryStatus != CL_SUCCESS) {
+    cl_program program = clCreateProgramWithBinary(m_context->context(), 1, &device, &length, &bytes, &binaryStatus, nullptr);
+    if (!program || binaryStatus != CL_SUCCESS) {
         LOG_WARNING("render_opencl") << QStringLiteral("Failed to load program from cache:")
                                      << CLContext::errorString(binaryStatus);
-        releaseProgram();
+        if (program)
+            clReleaseProgram(program);
         QFile::remove(path);
-        return false;
+        return nullptr;
     }
-    const cl_int status = clBuildProgram(m_program, 1, &device, buildOptions, nullptr, nullptr);
+    const cl_int status = clBuildProgram(program, 1, &device, buildOptions, nullptr, nullptr);
     if (status != CL_SUCCESS) {
         LOG_WARNING("render_opencl") << QStringLiteral("Failed to build program from cache:")
                                      << CLContext::errorString(status);
-        releaseProgram();
+        clReleaseProgram(program);
         QFile::remove(path);
-        return false;
+        return nullptr;
     }
-    return true;
+    return program;
 }
 
 bool CLProgram::buildFromSource(const QString &name)
@@ -325,14 +390,9 @@ void CLProgram::saveBinary(const QString &path)
                                      << CLContext::errorString(status);
         return;
     }
-    // Written whole or not at all: a half-written file would only be refused at the next start.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(clProgramCacheTag);
-        file.write(QCryptographicHash::hash(binary, QCryptographicHash::Sha1));
-        file.write(binary);
-        file.commit();
-    }
+    // A file that cannot be written is compiled again at the next start.
+    QString failure;
+    CLProgramCacheFile::write(path, binary, &failure);
 }
 
 CLKernel *CLProgram::createKernel(const QString &kernelName)

@@ -11,14 +11,25 @@
 
 class CLContext;
 class CLKernel;
+class CLProgramBuilder;
+struct CLProgramBuildRequest;
 
 // One program of the program manager: built from its Qt resource (with the sources its
 // "//#include <" directives name compiled in front of it) or loaded from the binary cache,
 // and its kernels by name. A program that does not build hands out null kernels.
+//
+// A program compiled here is usable at once: the runtime compiles each kernel at its first launch,
+// while the cache file, which holds every kernel compiled, is written by the program builder in
+// the background (writeCacheFile). Without the builder the file is written here, before use.
 class CLProgram
 {
 public:
-    CLProgram(const QString &name, CLContext *context);
+    // Where a program missing from the cache is compiled: here, for a caller that needs it now,
+    // or first in the builder, for a caller preparing it in the background, so that this
+    // process's compiler stays free for the kernels renders need.
+    enum class Build { Here, InBuilder };
+
+    CLProgram(const QString &name, CLContext *context, CLProgramBuilder *builder, Build build);
     ~CLProgram();
     CLProgram(const CLProgram &) = delete;
     CLProgram &operator=(const CLProgram &) = delete;
@@ -31,9 +42,16 @@ public:
     // Never null; owned by the program. Render thread only.
     CLKernel *createKernel(const QString &kernelName);
 
-    // The process-wide build strategy: the first program whose cache file loads (or is written)
-    // is built both ways, and the faster way is kept for every later program. The outcome is kept
-    // in the cache folder, so later starts on the same device and driver measure nothing.
+    // Whether the program was compiled here and its cache file is still to be written.
+    bool cacheFileWanted() const { return m_cacheFileWanted; }
+    // Has the builder write the cache file (this process writes it when the builder fails), then
+    // settles the build strategy when it is still open. Any thread, once, while the program lives.
+    void writeCacheFile();
+
+    // The process-wide build strategy: the first program whose cache file loads is built both
+    // ways (or the builder, which built a file, timed loading it back against its compile), and
+    // the faster way is kept for every later program. The outcome is kept in the cache folder, so
+    // later starts on the same device and driver measure nothing.
     static bool measuresBuildTimes();
     static bool prefersCachedKernels();
     // Back to the state of a new process: the next program reads the strategy from its cache
@@ -41,6 +59,8 @@ public:
     static void resetBuildStrategy();
 
     static const char *const buildOptions;
+    // The device as the cache files are keyed: its name and driver version.
+    static QByteArray deviceKey(cl_device_id device);
 
     // Whether a file of the binary cache folder is one of the files a program writes there (a
     // cache file or a save in progress), so a clean-up never touches anything else.
@@ -48,21 +68,31 @@ public:
 
 private:
     bool readSources(const QString &name);
-    bool loadCachedBinary(const QString &path);
+    // A built program from the cache file, or null (a damaged or refused file is deleted).
+    cl_program loadCachedBinary(const QString &path) const;
     bool buildFromSource(const QString &name);
     void saveBinary(const QString &path);
+    // After a compile that took compileSeconds: the cache file, now or by writeCacheFile.
+    void storeCacheFile(double compileSeconds);
+    // Times loading the cache file against the compile and settles the strategy on it, when open.
+    void measureCacheFile();
+    void settleBuildStrategy(double compileSeconds, double loadSeconds);
+    CLProgramBuildRequest buildRequest() const;
     void releaseProgram();
-    QByteArray deviceKey() const;
-    QString buildStrategyPath(const QString &directory) const;
-    bool readBuildStrategy(const QString &directory);
-    void saveBuildStrategy(const QString &directory, bool preferCached);
+    QString buildStrategyPath() const;
+    bool readBuildStrategy();
+    void saveBuildStrategy(bool preferCached);
 
     CLContext *m_context = nullptr;
+    CLProgramBuilder *m_builder = nullptr;
     cl_program m_program = nullptr;
     bool m_valid = false;
     bool m_loadedFromCache = false;
+    bool m_cacheFileWanted = false;
+    double m_compileSeconds = -1;
     std::map<QString, std::shared_ptr<CLKernel>> m_kernels;
 
+    QString m_directory;
     QString m_cachePath;
     QByteArray m_mainSource;
     bool m_mainSourceFound = false;

@@ -13,6 +13,7 @@ PluginHostRenderSetupAPI::PluginHostRenderSetupAPI(std::shared_ptr<RenderContext
 void PluginHostRenderSetupAPI::loadProgram(QString name)
 {
     // A program that fails to build is reported by the program manager; the plug-in's render
-    // then gets null kernels and its launches fail with recorded messages.
-    m_context->programManager()->loadProgram(QStringLiteral("effects/") + name);
+    // then gets null kernels and its launches fail with recorded messages. Set-up runs ahead of
+    // any render that uses the program, so it is built in the builder, beside the renders.
+    m_context->programManager()->loadProgramInBackground(QStringLiteral("effects/") + name);
 }

@@ -100,6 +100,19 @@ private Q_SLOTS:
         QVERIFY(App::SystemInfo::openCLGlobalMemorySize() > 0);
     }
 
+    // The crash report's facts, found with one context, answer as the single queries do.
+    void graphicsFactsOfOneContext()
+    {
+        const App::SystemInfo::GraphicsFacts facts = App::SystemInfo::graphicsFacts();
+        QCOMPARE(facts.openGLVendor, App::SystemInfo::openGLVendor());
+        QCOMPARE(facts.openGLRenderer, App::SystemInfo::openGLRenderer());
+        QCOMPARE(facts.openGLVersion, App::SystemInfo::openGLVersion());
+        QCOMPARE(facts.glslVersion, App::SystemInfo::glslVersion());
+        QCOMPARE(facts.maxTextureSize, App::SystemInfo::maxTextureSize());
+        QCOMPARE(facts.openCLVersion, App::SystemInfo::openCLVersion());
+        QCOMPARE(facts.openCLReport, App::SystemInfo::openCLReport(QString(), true));
+    }
+
     void deviceList()
     {
         const QMap<QString, QString> devices = App::SystemInfo::openCLDeviceList();

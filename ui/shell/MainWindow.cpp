@@ -214,6 +214,10 @@ MainWindow::MainWindow(QWidget *parent)
     m_actionController = m_application->actionController();
     const std::shared_ptr<StyleHelper> styleHelper = m_application->styleHelper();
 
+    // First, so that the render thread builds its programs while the window is made.
+    m_initialProject = new Project::Project();
+    m_renderEngine = new RenderEngine(m_initialProject);
+
     m_form->setupUi(this);
     installEventFilter(this);
     m_form->profilingInfo->hide();
@@ -336,9 +340,6 @@ MainWindow::MainWindow(QWidget *parent)
         });
     }
     connect(m_form->outputWidget, &OutputControls::activated, this, [this] { activatePanel(true, true); });
-
-    m_initialProject = new Project::Project();
-    m_renderEngine = new RenderEngine(m_initialProject);
 
     if (m_application->startupTestRequested()) {
         newProject();

@@ -11,7 +11,7 @@
 #include "ui/panels/LayerTool.h"
 #include "ui/panels/MaskControls.h"
 #include "ui/panels/TransformControls.h"
-#include "ui/shell/HomeSidebarWebView.h"
+#include "ui/shell/HomeSidebarContainer.h"
 #include "ui/shell/ProjectList.h"
 #include "ui/widgets/ActionButton.h"
 #include "ui/widgets/ActivityIndicator.h"
@@ -154,11 +154,8 @@ void MainWindowForm::setupUi(QMainWindow *window)
     homeProjects = formWidget<ProjectList>(homeContent, "homeProjects");
     homeProjects->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
     homeContentLayout->addWidget(homeProjects);
-    homeWeb = formWidget<QWidget>(homeContent, "homeWeb");
+    homeWeb = formWidget<HomeSidebarContainer>(homeContent, "homeWeb");
     homeWeb->setMinimumSize(280, 0);
-    homeWebLayout = formLayout<QHBoxLayout>(homeWeb, "horizontalLayout_9", 0, 0, 0, 0, 0);
-    homeSidebar = formWidget<HomeSidebarWebView>(homeWeb, "widget");
-    homeWebLayout->addWidget(homeSidebar);
     homeContentLayout->addWidget(homeWeb);
     homeLayout->addWidget(homeContent);
     pages->addWidget(home);

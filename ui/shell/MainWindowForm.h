@@ -28,7 +28,7 @@ class QVBoxLayout;
 class QHBoxLayout;
 class QWidget;
 class ProjectList;
-class HomeSidebarWebView;
+class HomeSidebarContainer;
 class SearchInput;
 
 // The widget tree of the main window: pages, ribbon, canvas column, layer and tool columns and the
@@ -50,9 +50,7 @@ public:
     QWidget *homeContent = nullptr;
     QHBoxLayout *homeContentLayout = nullptr;
     ProjectList *homeProjects = nullptr;
-    QWidget *homeWeb = nullptr;
-    HomeSidebarWebView *homeSidebar = nullptr;
-    QHBoxLayout *homeWebLayout = nullptr;
+    HomeSidebarContainer *homeWeb = nullptr;
 
     QWidget *edit = nullptr;
     QWidget *ribbon = nullptr;

@@ -5,6 +5,7 @@
 #include "render/opencl/CLImage.h"
 #include "render/opencl/CLKernel.h"
 #include "render/opencl/CLProgram.h"
+#include "render/opencl/CLProgramBuilder.h"
 #include "render/opencl/CLProgramManager.h"
 
 #include <QColor>
@@ -16,6 +17,7 @@
 #include <QSizeF>
 #include <QtTest/QtTest>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -93,9 +95,21 @@ private slots:
     void binaryCache();
     void secondStartCompilesNothing();
     void changedIncludeIsNotServedStale();
+    void builderWritesTheCacheBesideTheRenders();
+    void failingBuilderLeavesTheCacheWorking_data();
+    void failingBuilderLeavesTheCacheWorking();
+    void stoppedManagerBuildsNothingMore();
+    void renderLoadPassesASetUpBuild();
+    void heldCacheFilesWaitForTheRelease();
 
 private:
     float runAddOffset(CLProgramManager &programs);
+    // ScaleImage of the program over known pixels, against the same arithmetic on the CPU.
+    void checkScaleImage(CLProgram *program);
+    // A new cache folder, the build strategy open as in a new process, and the program builder
+    // beside the program (or the given one).
+    QString startWithBuilder(const QString &folder, const QString &builder = QString());
+    void endWithBuilder();
 
     std::unique_ptr<CLTestEnvironment> m_env;
 };
@@ -114,6 +128,11 @@ void TestCLProgramManager::cleanupTestCase()
 // Known pixels in, one kernel pass, the same arithmetic on the CPU.
 void TestCLProgramManager::kernelRunsEndToEnd()
 {
+    checkScaleImage(m_env->programs->loadProgram(QStringLiteral("tests/Arithmetic")));
+}
+
+void TestCLProgramManager::checkScaleImage(CLProgram *program)
+{
     const QSize size(61, 43);
     CLImage source(m_env->cl.get(), m_env->programs.get(), size, CLChannelOrder_RGBA, CLChannelType_Float,
                    CLHostAccess_ReadWrite, CLKernelAccess_ReadWrite);
@@ -124,7 +143,6 @@ void TestCLProgramManager::kernelRunsEndToEnd()
         pixels[i] = float((i * 7919) % 1000) / 250.0f - 1.0f;
     m_env->writeImage(source.image(), size, pixels);
 
-    CLProgram *program = m_env->programs->loadProgram(QStringLiteral("tests/Arithmetic"));
     QVERIFY(program->isValid());
     CLKernel *scale = program->createKernel(QStringLiteral("ScaleImage"));
     QCOMPARE(scale->name(), QStringLiteral("ScaleImage"));
@@ -413,6 +431,157 @@ void TestCLProgramManager::changedIncludeIsNotServedStale()
 
     QDir::setCurrent(previous);
     CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
+}
+
+QString TestCLProgramManager::startWithBuilder(const QString &folder, const QString &builder)
+{
+    const QString directory = TestSupport::testRoot() + QStringLiteral("/scratch/") + folder + QLatin1Char('/');
+    QDir(directory).removeRecursively();
+    CLTestEnvironment::useProgramCache(directory);
+    CLProgramBuilder::setExecutable(builder.isEmpty() ? TestSupport::programDir() + QStringLiteral("/resources/bin/programbuilder")
+                                                      : builder);
+    CLProgram::resetBuildStrategy();
+    return directory;
+}
+
+void TestCLProgramManager::endWithBuilder()
+{
+    CLProgramBuilder::setExecutable(QString());
+    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
+}
+
+// A program a render needs is compiled here and used at once, while the builder writes its cache
+// file; the next start reads that file and computes the same. A set-up task's program comes from
+// the builder and is read from the cache file.
+void TestCLProgramManager::builderWritesTheCacheBesideTheRenders()
+{
+    const QString directory = startWithBuilder(QStringLiteral("builder"));
+    const QString name = QStringLiteral("tests/Arithmetic");
+    MessageCapture capture;
+    {
+        CLProgramManager programs(m_env->cl.get());
+        CLProgram *program = programs.loadProgram(name);
+        QVERIFY(program->isValid());
+        QVERIFY(!program->loadedFromCache());
+        checkScaleImage(program);
+        programs.waitForCacheFiles();
+        QVERIFY(QFile::exists(program->cacheFilePath()));
+        QVERIFY2(!CLProgram::measuresBuildTimes(), "the cache file written left the build strategy open");
+        QCOMPARE(cacheFiles(directory).size(), 2); // the program and the measured strategy
+    }
+    QCOMPARE(preferCachedKernelsFrom(directory), 1);
+    {
+        CLProgramManager programs(m_env->cl.get());
+        CLProgram *program = programs.loadProgram(name);
+        QVERIFY2(program->loadedFromCache(), "compiled again");
+        checkScaleImage(program);
+        CLProgram *prepared = programs.loadProgramInBackground(QStringLiteral("tests/Gain"));
+        QVERIFY(prepared->isValid());
+        QVERIFY(prepared->loadedFromCache());
+        QVERIFY(QFile::exists(prepared->cacheFilePath()));
+    }
+    QVERIFY2(capture.count(QStringLiteral("in the builder")) == 0, qPrintable(capture.all()));
+    endWithBuilder();
+}
+
+void TestCLProgramManager::failingBuilderLeavesTheCacheWorking_data()
+{
+    QTest::addColumn<bool>("inBackground");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("render's program") << false << "Unable to write program to cache in the builder:";
+    QTest::newRow("set-up's program") << true << "Unable to build program";
+}
+
+// A builder that cannot build: the program is compiled here and its cache file written from here.
+void TestCLProgramManager::failingBuilderLeavesTheCacheWorking()
+{
+    QFETCH(bool, inBackground);
+    QFETCH(QString, logged);
+    startWithBuilder(QStringLiteral("failing"), QStringLiteral("/bin/false"));
+    MessageCapture capture;
+    {
+        CLProgramManager programs(m_env->cl.get());
+        const QString name = QStringLiteral("tests/Arithmetic");
+        CLProgram *program = inBackground ? programs.loadProgramInBackground(name) : programs.loadProgram(name);
+        QVERIFY(program->isValid());
+        QVERIFY(!program->loadedFromCache());
+        checkScaleImage(program);
+        programs.waitForCacheFiles();
+        QVERIFY(QFile::exists(program->cacheFilePath()));
+    }
+    QVERIFY2(capture.count(logged) == 1, qPrintable(capture.all()));
+    endWithBuilder();
+}
+
+// Once its render context is going away, a manager starts no build: a set-up task's program stays
+// unbuilt (and is reported like any program that did not build) rather than compiled here.
+void TestCLProgramManager::stoppedManagerBuildsNothingMore()
+{
+    const QString directory = startWithBuilder(QStringLiteral("stopped"));
+    CLProgramManager programs(m_env->cl.get());
+    QSignalSpy failures(&programs, &CLProgramManager::error);
+    programs.stopBuilding();
+    CLProgram *program = programs.loadProgramInBackground(QStringLiteral("tests/Gain"));
+    QVERIFY(!program->isValid());
+    QCOMPARE(failures.count(), 1);
+    programs.waitForCacheFiles();
+    QCOMPARE(cacheFiles(directory), QStringList());
+    endWithBuilder();
+}
+
+// A render's program is not held up by a set-up task's program that the builder is building.
+void TestCLProgramManager::renderLoadPassesASetUpBuild()
+{
+    // A builder that marks its start and then takes its time.
+    const QString slowBuilder = TestSupport::testRoot() + QStringLiteral("/slow-builder");
+    writeTextFile(slowBuilder, "#!/bin/sh\ntouch \"$0.started\"\nsleep 30\nexit 1\n");
+    QVERIFY(QFile::setPermissions(slowBuilder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QFile::remove(slowBuilder + QStringLiteral(".started"));
+    startWithBuilder(QStringLiteral("passing"), slowBuilder);
+    {
+        CLProgramManager programs(m_env->cl.get());
+        std::atomic<bool> prepared{false};
+        std::thread setUp([&] {
+            programs.loadProgramInBackground(QStringLiteral("tests/Gain"));
+            prepared.store(true);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(slowBuilder + QStringLiteral(".started")), 20000);
+        QVERIFY(programs.loadProgram(QStringLiteral("tests/Arithmetic"))->isValid());
+        const bool passed = !prepared.load();
+        programs.stopBuilding();
+        setUp.join();
+        QVERIFY2(passed, "the render's program waited for the set-up's build");
+    }
+    endWithBuilder();
+}
+
+// The first picture's programs keep their cache files waiting until the render engine lets the
+// builder take the processor; the programs themselves are usable meanwhile.
+void TestCLProgramManager::heldCacheFilesWaitForTheRelease()
+{
+    startWithBuilder(QStringLiteral("held"));
+    {
+        CLProgramManager programs(m_env->cl.get());
+        programs.holdCacheFiles(true);
+        CLProgram *program = programs.loadProgram(QStringLiteral("tests/Arithmetic"));
+        checkScaleImage(program);
+        programs.waitForCacheFiles();
+        QVERIFY(!QFile::exists(program->cacheFilePath()));
+        programs.holdCacheFiles(false);
+        programs.waitForCacheFiles();
+        QVERIFY(QFile::exists(program->cacheFilePath()));
+    }
+    // A file still held when the render context goes away is left to a later start.
+    QString held;
+    {
+        CLProgramManager programs(m_env->cl.get());
+        programs.holdCacheFiles(true);
+        CLProgram *program = programs.loadProgram(QStringLiteral("tests/Gain"));
+        QVERIFY(program->isValid());
+        held = program->cacheFilePath();
+    }
+    QVERIFY(!QFile::exists(held));
+    endWithBuilder();
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestCLProgramManager)

@@ -1,0 +1,53 @@
+#include "app/Application.h"
+#include "tests/support/TestSupport.h"
+#include "ui/shell/HomeSidebarWebView.h"
+#include "ui/shell/MainWindow.h"
+
+#include <QtTest>
+
+namespace {
+
+// QTest's own options stay out of the program's command-line parser.
+int homeSidebarTestArgc = 1;
+
+} // namespace
+
+class HomeSidebarTestApplication : public App::Application
+{
+public:
+    HomeSidebarTestApplication(int &, char **argv)
+        : App::Application(homeSidebarTestArgc, argv)
+    {
+    }
+};
+
+// The web engine behind the home page's sidebar starts after the window is on screen, and only
+// once the home page is: a start that opens a file goes without it.
+class HomeSidebarContainerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void webViewWaitsForTheHomePageOnScreen();
+};
+
+void HomeSidebarContainerTest::webViewWaitsForTheHomePageOnScreen()
+{
+    MainWindow window;
+    QVERIFY(!window.findChild<HomeSidebarWebView *>());
+
+    // The home page on screen, then left for a project before the view was due.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    window.newProject();
+    QTest::qWait(1500);
+    QVERIFY(!window.findChild<HomeSidebarWebView *>());
+
+    QVERIFY(window.closeProject(false));
+    QTRY_VERIFY(window.findChild<HomeSidebarWebView *>());
+    QCOMPARE(window.findChild<HomeSidebarWebView *>()->objectName(), QStringLiteral("widget"));
+}
+
+BRELVO_TEST_MAIN_WITH(HomeSidebarTestApplication, HomeSidebarContainerTest)
+#include "tst_homesidebarcontainer.moc"
