@@ -534,7 +534,7 @@ void TestCLProgramManager::renderLoadPassesASetUpBuild()
 {
     // A builder that marks its start and then takes its time.
     const QString slowBuilder = TestSupport::testRoot() + QStringLiteral("/slow-builder");
-    writeTextFile(slowBuilder, "#!/bin/sh\ntouch \"$0.started\"\nsleep 30\nexit 1\n");
+    writeTextFile(slowBuilder, "#!/bin/sh\ntouch \"$0.started\"\nexec sleep 30\n");
     QVERIFY(QFile::setPermissions(slowBuilder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     QFile::remove(slowBuilder + QStringLiteral(".started"));
     startWithBuilder(QStringLiteral("passing"), slowBuilder);
