@@ -3,6 +3,7 @@
 // figures it prints. Beside each case's image step, the plain JPEG decode of the same file in this
 // process as the reference. An optional argument divides the photographs' sides, for a quicker run.
 #include "render/BenchmarkTestImages.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,8 +64,6 @@ int main(int argc, char *argv[])
     const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/commandline-benchmark-home-%1").arg(divisor);
     const QString folder = home + QStringLiteral("/Documents/Test Images/");
     QDir().mkpath(folder);
-    for (const QString &sub : {QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("cache"), QStringLiteral("runtime")})
-        QDir().mkpath(home + QLatin1Char('/') + sub);
     QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QElapsedTimer timer;
@@ -88,12 +87,7 @@ int main(int argc, char *argv[])
     for (const QString &name : BenchmarkTestImages::caseNames())
         decode.insert(name, benchDecodeMs(folder + name + QStringLiteral(".jpg")));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    QProcessEnvironment environment = TestSupport::ownHomeEnvironment(home);
     environment.remove(QStringLiteral("TLTEST_ACTIVATION"));
     QProcess process;
     process.setProcessEnvironment(environment);

@@ -7,6 +7,7 @@
 // Every round starts from a new home and kernel cache; figures are medians over the rounds and each
 // ratio is the median of the rounds' own ratios, so a change of load between rounds cancels out.
 #include "tests/support/AutomationClient.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QColor>
@@ -162,17 +163,8 @@ public:
         : m_home(home)
         , m_output(home + QStringLiteral("/output.txt"))
     {
-        for (const char *folder : {"config", "data", "cache", "runtime"})
-            QDir().mkpath(home + QLatin1Char('/') + QLatin1String(folder));
-        QFile::setPermissions(home + QStringLiteral("/runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_port = benchFreePort();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home);
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+        QProcessEnvironment environment = TestSupport::ownHomeEnvironment(home);
         environment.insert(QStringLiteral("POCL_CACHE_DIR"), kernelCache);
         if (!environment.contains(QStringLiteral("POCL_MAX_PTHREAD_COUNT")))
             environment.insert(QStringLiteral("POCL_MAX_PTHREAD_COUNT"), QString::number(QThread::idealThreadCount()));

@@ -36,18 +36,9 @@ ProgramSession::~ProgramSession()
 
 bool ProgramSession::start(const QStringList &arguments)
 {
-    for (const QString &folder : {QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("cache"),
-                                  QStringLiteral("runtime"), QStringLiteral("shots")})
-        QDir().mkpath(m_home + QLatin1Char('/') + folder);
-    QFile::setPermissions(m_home + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(m_home + QStringLiteral("/shots"));
     m_port = programSessionFreePort();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_home);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/runtime"));
+    QProcessEnvironment environment = TestSupport::ownHomeEnvironment(m_home);
     environment.insert(QStringLiteral("TLTEST_ACTIVATION"), QStringLiteral("activate"));
     environment.insert(QStringLiteral("TLTEST_PORT"), QString::number(m_port));
     environment.insert(QStringLiteral("TLTEST_OUTPUT_DIR"), m_home + QStringLiteral("/shots"));

@@ -82,4 +82,20 @@ bool compareImages(const QImage &actual, const QImage &expected, int maxDifferen
     return false;
 }
 
+QProcessEnvironment ownHomeEnvironment(const QString &home)
+{
+    for (const char *folder : {"config", "data", "cache", "runtime"})
+        QDir().mkpath(home + QLatin1Char('/') + QLatin1String(folder));
+    // The runtime folder is the user's own, as the session's would be.
+    QFile::setPermissions(home + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    return environment;
+}
+
 } // namespace TestSupport

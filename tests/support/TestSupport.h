@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QtTest/QTest>
 
@@ -10,6 +11,10 @@ namespace TestSupport {
 // tree and sets the program's identity, so tests never touch a real user's files. Call before the
 // application object exists.
 void prepareEnvironment();
+
+// The environment of a program started in a home of its own: this process's environment with HOME and the
+// per-user folders (config, data, cache, runtime) pointed into home, which are made here.
+QProcessEnvironment ownHomeEnvironment(const QString &home);
 
 // The test's own scratch folder inside the build tree, emptied at start.
 QString testRoot();
