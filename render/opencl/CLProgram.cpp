@@ -361,31 +361,43 @@ bool CLProgram::buildFromSource(const QString &name)
     if (status == CL_SUCCESS)
         return true;
 
+    LOG_CRITICAL_ALWAYS("render_opencl") << QString::fromLocal8Bit(buildLog(m_program, device).constData());
+    return false;
+}
+
+QByteArray CLProgram::buildLog(cl_program program, cl_device_id device)
+{
     size_t size = 0;
     QByteArray log;
-    if (clGetProgramBuildInfo(m_program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size) == CL_SUCCESS && size > 0) {
+    if (clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size) == CL_SUCCESS && size > 0) {
         log.resize(int(size));
-        clGetProgramBuildInfo(m_program, device, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr);
+        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr);
     }
-    LOG_CRITICAL_ALWAYS("render_opencl") << QString::fromLocal8Bit(log.constData());
-    return false;
+    return log;
+}
+
+QByteArray CLProgram::binaryOf(cl_program program, cl_int *status)
+{
+    size_t size = 0;
+    *status = clGetProgramInfo(program, CL_PROGRAM_BINARY_SIZES, sizeof(size), &size, nullptr);
+    if (*status != CL_SUCCESS || size == 0) {
+        if (*status == CL_SUCCESS)
+            *status = CL_INVALID_PROGRAM_EXECUTABLE;
+        return QByteArray();
+    }
+    QByteArray binary(int(size), '\0');
+    unsigned char *bytes = reinterpret_cast<unsigned char *>(binary.data());
+    *status = clGetProgramInfo(program, CL_PROGRAM_BINARIES, sizeof(bytes), &bytes, nullptr);
+    return *status == CL_SUCCESS ? binary : QByteArray();
 }
 
 void CLProgram::saveBinary(const QString &path)
 {
     if (QFile::exists(path))
         return;
-    size_t size = 0;
-    cl_int status = clGetProgramInfo(m_program, CL_PROGRAM_BINARY_SIZES, sizeof(size), &size, nullptr);
-    if (status != CL_SUCCESS || size == 0) {
-        LOG_WARNING("render_opencl") << QStringLiteral("Unable to get program binary size:")
-                                     << CLContext::errorString(status);
-        return;
-    }
-    QByteArray binary(int(size), '\0');
-    unsigned char *bytes = reinterpret_cast<unsigned char *>(binary.data());
-    status = clGetProgramInfo(m_program, CL_PROGRAM_BINARIES, sizeof(bytes), &bytes, nullptr);
-    if (status != CL_SUCCESS) {
+    cl_int status = CL_SUCCESS;
+    const QByteArray binary = binaryOf(m_program, &status);
+    if (binary.isEmpty()) {
         LOG_WARNING("render_opencl") << QStringLiteral("Unable to write program to cache:")
                                      << CLContext::errorString(status);
         return;

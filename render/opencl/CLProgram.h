@@ -61,6 +61,10 @@ public:
     static const char *const buildOptions;
     // The device as the cache files are keyed: its name and driver version.
     static QByteArray deviceKey(cl_device_id device);
+    // The program's binary for its one device; empty, with *status saying why, when the runtime gives none.
+    static QByteArray binaryOf(cl_program program, cl_int *status);
+    // The compiler's messages from building the program for the device.
+    static QByteArray buildLog(cl_program program, cl_device_id device);
 
     // Whether a file of the binary cache folder is one of the files a program writes there (a
     // cache file or a save in progress), so a clean-up never touches anything else.

@@ -62,6 +62,11 @@ bool XvfbServer::start(const QStringList &screens)
     return true;
 }
 
+bool XvfbServer::startTwoScreens()
+{
+    return start({QStringLiteral("1920x1080x24"), QStringLiteral("1280x1024x24")});
+}
+
 void XvfbServer::stop()
 {
     if (m_pid > 0) {

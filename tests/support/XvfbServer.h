@@ -17,6 +17,8 @@ public:
 
     // Starts Xvfb with one screen per size ("1920x1080x24") and points DISPLAY at it.
     bool start(const QStringList &screens);
+    // A desktop of two X screens, 1920x1080 and 1280x1024, for the windows meant for a second monitor.
+    bool startTwoScreens();
     void stop();
 
     // The number of the X screen whose root window the native window belongs to, asked of the X server

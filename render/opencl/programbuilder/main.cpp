@@ -65,17 +65,6 @@ int programBuilderFail(const char *what, const QByteArray &detail = QByteArray()
     return 1;
 }
 
-QByteArray programBuilderBuildLog(cl_program program, cl_device_id device)
-{
-    size_t size = 0;
-    QByteArray log;
-    if (clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size) == CL_SUCCESS && size > 0) {
-        log.resize(int(size));
-        clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr);
-    }
-    return log.trimmed();
-}
-
 } // namespace
 
 int main()
@@ -106,17 +95,11 @@ int main()
     if (!program)
         return programBuilderFail("the program cannot be created", QByteArray::number(status));
     if (clBuildProgram(program, 1, &device, request.options.constData(), nullptr, nullptr) != CL_SUCCESS)
-        return programBuilderFail("the program does not build", programBuilderBuildLog(program, device));
+        return programBuilderFail("the program does not build", CLProgram::buildLog(program, device).trimmed());
     const double compileSeconds = programBuilderSecondsSince(compileStart);
 
-    size_t size = 0;
-    status = clGetProgramInfo(program, CL_PROGRAM_BINARY_SIZES, sizeof(size), &size, nullptr);
-    if (status != CL_SUCCESS || size == 0)
-        return programBuilderFail("no program binary size", QByteArray::number(status));
-    QByteArray binary(int(size), '\0');
-    unsigned char *bytes = reinterpret_cast<unsigned char *>(binary.data());
-    status = clGetProgramInfo(program, CL_PROGRAM_BINARIES, sizeof(bytes), &bytes, nullptr);
-    if (status != CL_SUCCESS)
+    const QByteArray binary = CLProgram::binaryOf(program, &status);
+    if (binary.isEmpty())
         return programBuilderFail("no program binary", QByteArray::number(status));
     QString failure;
     if (!CLProgramCacheFile::write(request.cacheFilePath, binary, &failure))

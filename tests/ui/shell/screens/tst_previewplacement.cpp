@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
 {
     TestSupport::prepareEnvironment();
     XvfbServer server;
-    if (!server.start({QStringLiteral("1920x1080x24"), QStringLiteral("1280x1024x24")})) {
+    if (!server.startTwoScreens()) {
         qWarning("Could not start an X server with two screens");
         return 1;
     }
