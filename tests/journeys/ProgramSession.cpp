@@ -395,6 +395,21 @@ bool ProgramSession::openProjectCard(int row)
                    .contains(QStringLiteral("errName"));
 }
 
+bool ProgramSession::newProjectFromTemplate(const QString &templateName)
+{
+    return QTest::qWaitFor([&] { return currentPage() == 0; }, journeyStepTimeoutMs)
+           && chooseMenuEntry(QStringLiteral("home-page__project-list__new-project"),
+                              QStringLiteral("home-page__project-list__templates-menu"), templateName)
+           && QTest::qWaitFor([&] { return currentPage() == 1; }, journeyStepTimeoutMs);
+}
+
+bool ProgramSession::importImageKeepingCanvas(const QString &path)
+{
+    callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), path}});
+    return QTest::qWaitFor([&] { return modalTexts().contains(QStringLiteral("Canvas size mismatch")); }, journeyStepTimeoutMs)
+           && answerMessageBox(QStringLiteral("No"));
+}
+
 int ProgramSession::currentPage()
 {
     const QJsonObject reply = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), QStringLiteral("MainWindow::pages")}});

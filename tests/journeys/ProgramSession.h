@@ -60,6 +60,11 @@ public:
     QImage grab(const QString &path);
     // Opens the card in the home page's project list at the row.
     bool openProjectCard(int row);
+    // From the home page, a new project from the template with that name, waiting for the edit page.
+    bool newProjectFromTemplate(const QString &templateName);
+    // Imports the image file onto the canvas of another size and answers the question about the
+    // canvas's size with No: the canvas keeps its size.
+    bool importImageKeepingCanvas(const QString &path);
 
     // Makes the program's window the active one, as a click into it would, and waits until it is:
     // window shortcuts reach only the active window.

@@ -129,21 +129,25 @@ QPoint composeToward(const QPoint &from, const QPoint &to, double fraction)
     return from + QPoint(int(std::lround((to.x() - from.x()) * fraction)), int(std::lround((to.y() - from.y()) * fraction)));
 }
 
-// Adds the image file as a layer through the image button's menu and the file dialog; a first
-// image of another size than the canvas asks whether to resize it, and the canvas keeps its size.
-bool composeAddImage(ProgramSession &program, const QString &path)
+// Waits for one layer more than before; a first image of another size than the canvas asks whether
+// to resize it, and the canvas keeps its size.
+bool composeLayerAddedKeepingCanvas(ProgramSession &program, int before)
 {
-    const int before = composeLayers(program).size();
-    if (!program.chooseMenuEntry(QStringLiteral("edit-page__add-image-layer"), QStringLiteral("image-import-menu"),
-                                 QStringLiteral("Image from folder"))
-        || !program.answerFileDialog(path))
-        return false;
     return QTest::qWaitFor([&] {
         if (program.modalClassName(100) == QLatin1String("MessageDialog")
             && program.modalTexts().contains(QStringLiteral("Canvas size mismatch")))
             program.answerMessageBox(QStringLiteral("No"));
         return composeLayers(program).size() == before + 1;
     }, journeyStepTimeoutMs);
+}
+
+// Adds the image file as a layer through the image button's menu and the file dialog.
+bool composeAddImage(ProgramSession &program, const QString &path)
+{
+    const int before = composeLayers(program).size();
+    return program.chooseMenuEntry(QStringLiteral("edit-page__add-image-layer"), QStringLiteral("image-import-menu"),
+                                   QStringLiteral("Image from folder"))
+           && program.answerFileDialog(path) && composeLayerAddedKeepingCanvas(program, before);
 }
 
 bool composeSaveAs(ProgramSession &program, const QString &path)
@@ -269,9 +273,7 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
     QVERIFY(program.activateWindow());
 
     // A template project from the home page, and two pictures from files on its canvas.
-    QVERIFY(program.chooseMenuEntry(QStringLiteral("home-page__project-list__new-project"),
-                                    QStringLiteral("home-page__project-list__templates-menu"), QStringLiteral("2 x 2.5 inch")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("2 x 2.5 inch")));
     QVERIFY(composeAddImage(program, quarters));
     QVERIFY(composeAddImage(program, screen));
     const QJsonObject canvas = program.documentJson().value(QStringLiteral("canvas")).toObject();
@@ -470,18 +472,12 @@ void ComposeJourney::pastedPicturesKeepFilesOfTheirOwn()
 
     // Two pictures copied from another program and pasted one after the other, within a moment.
     for (const QImage &picture : {composeQuarters(), composeGreenScreen()}) {
-        const int before = program.documentJson().value(QStringLiteral("layers")).toArray().size();
+        const int before = composeLayers(program).size();
         auto *data = new QMimeData;
         data->setImageData(picture);
         QGuiApplication::clipboard()->setMimeData(data);
         QVERIFY(program.pressKeys(QStringLiteral("Ctrl+V")));
-        // The first picture is not the canvas's size: the canvas keeps its own.
-        QVERIFY(QTest::qWaitFor([&] {
-            if (program.modalClassName(100) == QLatin1String("MessageDialog")
-                && program.modalTexts().contains(QStringLiteral("Canvas size mismatch")))
-                program.answerMessageBox(QStringLiteral("No"));
-            return program.documentJson().value(QStringLiteral("layers")).toArray().size() == before + 1;
-        }, journeyStepTimeoutMs));
+        QVERIFY(composeLayerAddedKeepingCanvas(program, before));
     }
     // Each layer shows its own picture from its own file: the second paste did not overwrite the first.
     QVERIFY(program.waitForRenderIdle());

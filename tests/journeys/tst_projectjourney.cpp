@@ -117,15 +117,10 @@ void ProjectJourney::templateProjectReopenedFromTheHomePage()
 
     ProgramSession program(home);
     QVERIFY(program.start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
-    QVERIFY(program.chooseMenuEntry(QStringLiteral("home-page__project-list__new-project"),
-                                    QStringLiteral("home-page__project-list__templates-menu"), QStringLiteral("5 x 7 inch")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("5 x 7 inch")));
 
     // An image file joins the template's canvas as a layer; the canvas keeps the template's size.
-    program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), imagePath}});
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("Canvas size mismatch")), journeyStepTimeoutMs);
-    QVERIFY(program.answerMessageBox(QStringLiteral("No")));
+    QVERIFY(program.importImageKeepingCanvas(imagePath));
     QVERIFY(program.waitForRenderIdle());
     QTest::qWait(500);
     const QImage before = program.grab(canvas);

@@ -113,15 +113,10 @@ void QuestionJourney::redoPressedAgainWhileItsQuestionIsUp()
 
     ProgramSession program(home);
     QVERIFY(program.start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
-    QVERIFY(program.chooseMenuEntry(QStringLiteral("home-page__project-list__new-project"),
-                                    QStringLiteral("home-page__project-list__templates-menu"), QStringLiteral("5 x 7 inch")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("5 x 7 inch")));
 
     // The image on the template's canvas asks whether the canvas should take the image's size.
-    program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), imagePath}});
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("Canvas size mismatch")), journeyStepTimeoutMs);
-    QVERIFY(program.answerMessageBox(QStringLiteral("No")));
+    QVERIFY(program.importImageKeepingCanvas(imagePath));
     QTRY_COMPARE_WITH_TIMEOUT(layerCount(program), 1, journeyStepTimeoutMs);
     QVERIFY(program.click(QStringLiteral("edit-page__undo")));
     QTRY_COMPARE_WITH_TIMEOUT(layerCount(program), 0, journeyStepTimeoutMs);

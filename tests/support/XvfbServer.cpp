@@ -4,8 +4,10 @@
 
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,10 @@ XvfbServer::~XvfbServer()
 bool XvfbServer::start(const QStringList &screens)
 {
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe(fds) != 0) {
+        qWarning("Could not start Xvfb: %s", strerror(errno));
         return false;
+    }
     // Everything the child needs is made before the fork: it only calls exec.
     std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(fds[1])};
     for (int i = 0; i < screens.size(); ++i) {
@@ -44,6 +48,7 @@ bool XvfbServer::start(const QStringList &screens)
     }
     close(fds[1]);
     if (m_pid < 0) {
+        qWarning("Could not start Xvfb: %s", strerror(errno));
         close(fds[0]);
         m_pid = 0;
         return false;
@@ -55,6 +60,7 @@ bool XvfbServer::start(const QStringList &screens)
         number += c;
     close(fds[0]);
     if (number.empty()) {
+        qWarning("Could not start an X server with the screens %s", qPrintable(screens.join(QLatin1Char(' '))));
         stop();
         return false;
     }

@@ -15,7 +15,7 @@ public:
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;
 
-    // Starts Xvfb with one screen per size ("1920x1080x24") and points DISPLAY at it.
+    // Starts Xvfb with one screen per size ("1920x1080x24") and points DISPLAY at it; says why when it cannot.
     bool start(const QStringList &screens);
     // A desktop of two X screens, 1920x1080 and 1280x1024, for the windows meant for a second monitor.
     bool startTwoScreens();

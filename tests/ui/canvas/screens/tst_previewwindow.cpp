@@ -119,10 +119,8 @@ int main(int argc, char *argv[])
 {
     TestSupport::prepareEnvironment();
     XvfbServer server;
-    if (!server.startTwoScreens()) {
-        qWarning("Could not start an X server with two screens");
+    if (!server.startTwoScreens())
         return 1;
-    }
     prepareOpenGL();
     QApplication app(argc, argv);
     TestPreviewWindow test;

@@ -396,10 +396,8 @@ int main(int argc, char *argv[])
         return first != 0 ? first : second;
     }
     XvfbServer server;
-    if (!server.start({ratio == "2" ? QStringLiteral("3840x2160x24") : QStringLiteral("1920x1080x24")})) {
-        qWarning("Could not start an X server");
+    if (!server.start({ratio == "2" ? QStringLiteral("3840x2160x24") : QStringLiteral("1920x1080x24")}))
         return 1;
-    }
     qputenv("QT_SCALE_FACTOR", ratio);
     // As the program starts: Qt scales the window by the ratio and picks "@2x" images.
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);

@@ -67,10 +67,8 @@ int main(int argc, char *argv[])
 {
     TestSupport::prepareEnvironment();
     XvfbServer server;
-    if (!server.startTwoScreens()) {
-        qWarning("Could not start an X server with two screens");
+    if (!server.startTwoScreens())
         return 1;
-    }
     ViewerTestSupport::prepareOpenGL();
     // QTest's own options stay out of the program's command-line parser.
     int programArgc = 1;
