@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "tests/support/ProgramTestApplication.h"
 #include "app/Settings.h"
 #include "project/Project.h"
 #include "tests/support/TestSupport.h"
@@ -8,22 +9,6 @@
 #include <QSignalSpy>
 
 #include <memory>
-
-namespace {
-
-// The program's own arguments stay out of the parser: the test's options are QTest's.
-int applicationTestArgc = 1;
-
-} // namespace
-
-class ApplicationUnderTest : public App::Application
-{
-public:
-    ApplicationUnderTest(int &, char **argv)
-        : App::Application(applicationTestArgc, argv)
-    {
-    }
-};
 
 class ApplicationTest : public QObject
 {
@@ -107,5 +92,5 @@ void ApplicationTest::overridesFollowTheCurrentProject()
     QVERIFY(!settings.contains(key, App::Override));
 }
 
-BRELVO_TEST_MAIN_WITH(ApplicationUnderTest, ApplicationTest)
+BRELVO_TEST_MAIN_WITH(ProgramTestApplication, ApplicationTest)
 #include "tst_application.moc"

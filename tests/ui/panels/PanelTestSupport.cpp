@@ -31,9 +31,6 @@
 
 namespace {
 
-// The program's options are not the test's: the parser sees the program name only.
-int panelTestArgc = 1;
-
 int encodeSrgb(float linear)
 {
     const float v = qBound(0.0f, linear, 1.0f);
@@ -76,8 +73,6 @@ QPoint sliderHandleCentre(QSlider *slider)
 }
 
 } // namespace
-
-PanelTestApplication::PanelTestApplication(int &, char **argv) : App::Application(panelTestArgc, argv) {}
 
 namespace PanelTest {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Application.h"
+#include "tests/support/ProgramTestApplication.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -17,14 +17,6 @@ class QWidget;
 namespace Project {
 class Project;
 }
-
-// The program's application object with the test's own options kept out of its parser, so
-// panels find the image cache, the action controller and the style helper as in the program.
-class PanelTestApplication : public App::Application
-{
-public:
-    PanelTestApplication(int &argc, char **argv);
-};
 
 namespace PanelTest {
 

@@ -425,5 +425,5 @@ void TestContentControls::colorManagementToggleChangesTheRender()
     QCOMPARE(m_project->undoStack()->count(), 0);
 }
 
-BRELVO_TEST_MAIN_WITH(PanelTestApplication, TestContentControls)
+BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestContentControls)
 #include "tst_contentcontrols.moc"

@@ -454,5 +454,5 @@ private slots:
     }
 };
 
-BRELVO_TEST_MAIN_WITH(PanelTestApplication, TestEffectItem)
+BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestEffectItem)
 #include "tst_effectitem.moc"

@@ -482,5 +482,5 @@ private slots:
     }
 };
 
-BRELVO_TEST_MAIN_WITH(PanelTestApplication, TestEffectPanel)
+BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestEffectPanel)
 #include "tst_effectpanel.moc"

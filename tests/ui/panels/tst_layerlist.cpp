@@ -664,5 +664,5 @@ void TestLayerList::maskDropCopiesIntoTheRowsLayer()
     QCOMPARE(blue->masks().size(), 1);
 }
 
-BRELVO_TEST_MAIN_WITH(PanelTestApplication, TestLayerList)
+BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestLayerList)
 #include "tst_layerlist.moc"

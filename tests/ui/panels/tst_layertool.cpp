@@ -120,5 +120,5 @@ void TestLayerTool::tabStaysInsideWithoutWrapping()
     QVERIFY(!tool.optionsButton()->hasFocus());
 }
 
-BRELVO_TEST_MAIN_WITH(PanelTestApplication, TestLayerTool)
+BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestLayerTool)
 #include "tst_layertool.moc"

@@ -654,5 +654,5 @@ private slots:
     }
 };
 
-BRELVO_TEST_MAIN_WITH(PanelTestApplication, TestMaskPanel)
+BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestMaskPanel)
 #include "tst_maskpanel.moc"

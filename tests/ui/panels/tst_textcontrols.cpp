@@ -246,5 +246,5 @@ void TestTextControls::lockedOrHiddenLayerDisablesPanel()
     QVERIFY(!m_panel->isEnabled());
 }
 
-BRELVO_TEST_MAIN_WITH(PanelTestApplication, TestTextControls)
+BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestTextControls)
 #include "tst_textcontrols.moc"

@@ -433,5 +433,5 @@ void TestTransformControls::activationAndFocus()
     QCOMPARE(m_project->undoStack()->count(), entries);
 }
 
-BRELVO_TEST_MAIN_WITH(PanelTestApplication, TestTransformControls)
+BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestTransformControls)
 #include "tst_transformcontrols.moc"

@@ -1,25 +1,9 @@
-#include "app/Application.h"
+#include "tests/support/ProgramTestApplication.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/HomeSidebarWebView.h"
 #include "ui/shell/MainWindow.h"
 
 #include <QtTest>
-
-namespace {
-
-// QTest's own options stay out of the program's command-line parser.
-int homeSidebarTestArgc = 1;
-
-} // namespace
-
-class HomeSidebarTestApplication : public App::Application
-{
-public:
-    HomeSidebarTestApplication(int &, char **argv)
-        : App::Application(homeSidebarTestArgc, argv)
-    {
-    }
-};
 
 // The web engine behind the home page's sidebar starts after the window is on screen, and only
 // once the home page is: a start that opens a file goes without it.
@@ -49,5 +33,5 @@ void HomeSidebarContainerTest::webViewWaitsForTheHomePageOnScreen()
     QCOMPARE(window.findChild<HomeSidebarWebView *>()->objectName(), QStringLiteral("widget"));
 }
 
-BRELVO_TEST_MAIN_WITH(HomeSidebarTestApplication, HomeSidebarContainerTest)
+BRELVO_TEST_MAIN_WITH(ProgramTestApplication, HomeSidebarContainerTest)
 #include "tst_homesidebarcontainer.moc"

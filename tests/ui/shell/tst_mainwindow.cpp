@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "tests/support/ProgramTestApplication.h"
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
@@ -40,9 +41,6 @@
 #include <tuple>
 
 namespace {
-
-// QTest's own options stay out of the program's command-line parser.
-int mainWindowTestArgc = 1;
 
 QAction *projectAction(int id)
 {
@@ -93,15 +91,6 @@ QByteArray fileDigest(const QString &path)
 }
 
 } // namespace
-
-class MainWindowTestApplication : public App::Application
-{
-public:
-    MainWindowTestApplication(int &, char **argv)
-        : App::Application(mainWindowTestArgc, argv)
-    {
-    }
-};
 
 class MainWindowTest : public QObject
 {
@@ -484,5 +473,5 @@ void MainWindowTest::exportWhoseRenderWarnsWritesNothing()
     QVERIFY(window.closeProject(false));
 }
 
-BRELVO_TEST_MAIN_WITH(MainWindowTestApplication, MainWindowTest)
+BRELVO_TEST_MAIN_WITH(ProgramTestApplication, MainWindowTest)
 #include "tst_mainwindow.moc"

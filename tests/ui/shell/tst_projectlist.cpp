@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "tests/support/ProgramTestApplication.h"
 #include "app/ProjectCache.h"
 #include "app/Settings.h"
 #include "tests/support/TestSupport.h"
@@ -20,22 +21,6 @@
 #include <QPixmap>
 #include <QtTest>
 
-
-namespace {
-
-// QTest's own options stay out of the program's command-line parser.
-int projectListTestArgc = 1;
-
-} // namespace
-
-class ProjectListTestApplication : public App::Application
-{
-public:
-    ProjectListTestApplication(int &, char **argv)
-        : App::Application(projectListTestArgc, argv)
-    {
-    }
-};
 
 class ProjectListTest : public QObject
 {
@@ -359,5 +344,5 @@ void ProjectListTest::damagedProjectIndexShowsTheEmptyState()
     QTRY_VERIFY(!shown->isVisible());
 }
 
-BRELVO_TEST_MAIN_WITH(ProjectListTestApplication, ProjectListTest)
+BRELVO_TEST_MAIN_WITH(ProgramTestApplication, ProjectListTest)
 #include "tst_projectlist.moc"

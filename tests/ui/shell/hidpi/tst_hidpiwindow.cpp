@@ -1,4 +1,4 @@
-#include "app/Application.h"
+#include "tests/support/ProgramTestApplication.h"
 #include "project/Layer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbServer.h"
@@ -37,9 +37,6 @@ namespace {
 
 const char *const windowRatioVariable = "BRELVO_TEST_WINDOW_RATIO";
 const char *const referenceFileVariable = "BRELVO_TEST_WINDOW_REFERENCE";
-
-// The program's options are not the test's: the parser sees the program name only.
-int hidpiWindowTestArgc = 1;
 
 // Whether the pixel differs clearly from the flat background: text or an icon is drawn there.
 bool inkAt(const QImage &image, int x, int y, const QColor &background)
@@ -110,14 +107,6 @@ int runAtRatio(char **argv, const char *ratio)
 }
 
 } // namespace
-
-class HidpiWindowTestApplication : public App::Application
-{
-public:
-    HidpiWindowTestApplication(int &, char **argv)
-        : App::Application(hidpiWindowTestArgc, argv)
-    {}
-};
 
 class HidpiWindowTest : public QObject
 {
@@ -402,7 +391,7 @@ int main(int argc, char *argv[])
     // As the program starts: Qt scales the window by the ratio and picks "@2x" images.
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    HidpiWindowTestApplication app(argc, argv);
+    ProgramTestApplication app(argc, argv);
     HidpiWindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

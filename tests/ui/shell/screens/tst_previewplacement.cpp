@@ -1,7 +1,7 @@
 // The main window's "Second monitor" on a display of two X screens: the preview window must be
 // mapped on the second screen's own root window, the first time and when it comes back from its
 // saved geometry. A move alone keeps it on the first X screen at the same coordinates.
-#include "app/Application.h"
+#include "tests/support/ProgramTestApplication.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -70,9 +70,7 @@ int main(int argc, char *argv[])
     if (!server.startTwoScreens())
         return 1;
     ViewerTestSupport::prepareOpenGL();
-    // QTest's own options stay out of the program's command-line parser.
-    int programArgc = 1;
-    App::Application app(programArgc, argv);
+    ProgramTestApplication app(argc, argv);
     TestPreviewPlacement test;
     return QTest::qExec(&test, argc, argv);
 }
