@@ -342,6 +342,25 @@ int benchCannotMeasure(const QString &why)
     return 1;
 }
 
+enum class BenchCache { AsItIs, AwaitWrites };
+
+// One start of the program: the time until the photo shows (opened with -f) or, without a photo, until
+// the home page answers; then the program quits. A first start on empty caches waits for the program
+// binaries it writes after its first picture, so that the next start finds them.
+BenchTime benchOneStart(const QString &program, const QString &home, const QString &kernelCache, const QString &photo,
+                        BenchCache cache, const QString &run)
+{
+    BenchProgram started(program, home, kernelCache);
+    started.start(photo.isEmpty() ? QStringList() : QStringList{QStringLiteral("-f"), photo});
+    const BenchTime time = photo.isEmpty() ? started.awaitHomePage() : started.awaitPhoto();
+    if (!time.ok())
+        return benchFailed(run + QStringLiteral(": ") + time.failure);
+    if (cache == BenchCache::AwaitWrites)
+        started.awaitProgramCache();
+    const QString quitFailure = started.quit();
+    return quitFailure.isEmpty() ? time : benchFailed(run + QStringLiteral(": ") + quitFailure);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -393,43 +412,21 @@ int main(int argc, char *argv[])
         const QString home = scratch.path() + QStringLiteral("/home-%1").arg(round);
         const QString kernelCache = scratch.path() + QStringLiteral("/pocl-cache-%1").arg(round);
         QDir().mkpath(kernelCache);
-        BenchTime cold;
-        {
-            BenchProgram first(program, home, kernelCache);
-            first.start({QStringLiteral("-f"), photo});
-            cold = first.awaitPhoto();
-            if (!cold.ok())
-                return benchCannotMeasure(QStringLiteral("first picture with empty caches: ") + cold.failure);
-            first.awaitProgramCache();
-            const QString quitFailure = first.quit();
-            if (!quitFailure.isEmpty())
-                return benchCannotMeasure(QStringLiteral("first start with empty caches: ") + quitFailure);
-        }
+        const BenchTime cold = benchOneStart(program, home, kernelCache, photo, BenchCache::AwaitWrites,
+                                             QStringLiteral("first picture with empty caches"));
+        if (!cold.ok())
+            return benchCannotMeasure(cold.failure);
         const QSet<QString> kernelFilesAfterCold = benchFiles(kernelCache);
         const QSet<QString> programFilesAfterCold = benchFiles(home + QStringLiteral("/cache"), QStringLiteral("Programs"));
 
-        BenchTime warm;
-        {
-            BenchProgram again(program, home, kernelCache);
-            again.start({QStringLiteral("-f"), photo});
-            warm = again.awaitPhoto();
-            if (!warm.ok())
-                return benchCannotMeasure(QStringLiteral("first picture with warm caches: ") + warm.failure);
-            const QString quitFailure = again.quit();
-            if (!quitFailure.isEmpty())
-                return benchCannotMeasure(QStringLiteral("start with warm caches: ") + quitFailure);
-        }
-        BenchTime homePage;
-        {
-            BenchProgram plain(program, home, kernelCache);
-            plain.start({});
-            homePage = plain.awaitHomePage();
-            if (!homePage.ok())
-                return benchCannotMeasure(QStringLiteral("warm start to the home page: ") + homePage.failure);
-            const QString quitFailure = plain.quit();
-            if (!quitFailure.isEmpty())
-                return benchCannotMeasure(QStringLiteral("warm start to the home page: ") + quitFailure);
-        }
+        const BenchTime warm = benchOneStart(program, home, kernelCache, photo, BenchCache::AsItIs,
+                                             QStringLiteral("first picture with warm caches"));
+        if (!warm.ok())
+            return benchCannotMeasure(warm.failure);
+        const BenchTime homePage = benchOneStart(program, home, kernelCache, QString(), BenchCache::AsItIs,
+                                                 QStringLiteral("warm start to the home page"));
+        if (!homePage.ok())
+            return benchCannotMeasure(homePage.failure);
         const BenchTime bareWindow = benchBareWindow(self);
         if (!bareWindow.ok())
             return benchCannotMeasure(bareWindow.failure);
