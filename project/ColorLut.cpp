@@ -7,10 +7,14 @@
 #include <QCryptographicHash>
 #include <QPoint>
 #include <QString>
+#include <QThread>
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace ColorManagement {
 
@@ -57,11 +61,28 @@ void colorLutTransform(ColorLut &lut, cmsHPROFILE input, cmsHPROFILE output, int
     if (!input || !output)
         return;
     // Float formats leave values beyond 0..1 unclipped (16-bit ones would clip every grid point outside
-    // the target gamut); alpha is not touched.
-    cmsHTRANSFORM transform = cmsCreateTransform(input, TYPE_RGBA_FLT, output, TYPE_RGBA_FLT, littleCmsIntent(intent), 0);
+    // the target gamut); alpha is not touched. Without the one-pixel cache the transform may run on
+    // several threads at once.
+    cmsHTRANSFORM transform = cmsCreateTransform(input, TYPE_RGBA_FLT, output, TYPE_RGBA_FLT, littleCmsIntent(intent),
+                                                 cmsFLAGS_NOCACHE);
     if (!transform)
         return;
-    cmsDoTransform(transform, lut.data.data(), lut.data.data(), static_cast<cmsUInt32Number>(lut.data.size() / 4));
+    // Little CMS runs float conversions through its pipeline stage by stage, some 60 ms for the
+    // 262,144 grid points on one core: the points are split over the cores.
+    float *data = lut.data.data();
+    const size_t points = lut.data.size() / 4;
+    const size_t parts = static_cast<size_t>(std::clamp(QThread::idealThreadCount(), 1, 8));
+    const size_t partSize = (points + parts - 1) / parts;
+    const auto convert = [transform, data, points, partSize](size_t first) {
+        cmsDoTransform(transform, data + first * 4, data + first * 4,
+                       static_cast<cmsUInt32Number>(std::min(partSize, points - first)));
+    };
+    std::vector<std::thread> helpers;
+    for (size_t first = partSize; first < points; first += partSize)
+        helpers.emplace_back(convert, first);
+    convert(0);
+    for (std::thread &helper : helpers)
+        helper.join();
     cmsDeleteTransform(transform);
 }
 
