@@ -388,6 +388,19 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
     QVERIFY(composeSaveAs(program, pngProject));
     QVERIFY(composeExport(program, QStringLiteral("JPEG"), QString(), jpeg));
     QVERIFY(composeSaveAs(program, jpegProject));
+
+    // The saved project opened again from its card on the home page: nothing is asked, though the
+    // text layer's family, the default one, is installed here only as its metric-compatible stand-in.
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QVERIFY(program.openProjectCard(0));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY2(program.modalClassName(1000).isEmpty(), qPrintable(program.modalTexts().join(QLatin1Char(' '))));
+    QCOMPARE(composeLayers(program).size(), 4);
+    QCOMPARE(composeLayer(program, QStringLiteral("Text")).value(QStringLiteral("typeProperties")).toObject()
+                 .value(QStringLiteral("fontFamily")).toString(),
+             QStringLiteral("Arial"));
     QVERIFY(program.quit());
 
     // What the user gets: files that decode, in the colours they were set to, with the pixels the
