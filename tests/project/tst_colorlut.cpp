@@ -226,6 +226,15 @@ private Q_SLOTS:
                 QVERIFY2(qAbs(got[k] - expected[k]) < 0.004, qPrintable(QStringLiteral("%1 vs %2").arg(got[k]).arg(expected[k])));
         }
         cmsDeleteTransform(direct);
+
+        // Every grid point, whichever thread converted it, as one conversion of the whole grid gives it.
+        ColorManagement::ColorLut grid;
+        grid.fillGrid();
+        cmsHTRANSFORM whole = cmsCreateTransform(source, TYPE_RGBA_FLT, ColorManagement::workingProfile(ColorManagement::PROPHOTO),
+                                                 TYPE_RGBA_FLT, INTENT_PERCEPTUAL, 0);
+        cmsDoTransform(whole, grid.data.data(), grid.data.data(), cmsUInt32Number(grid.data.size() / 4));
+        cmsDeleteTransform(whole);
+        QVERIFY(grid.data == lut.data);
         cmsCloseProfile(source);
 
         asset->setColorManaged(false);
