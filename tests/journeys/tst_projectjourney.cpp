@@ -6,9 +6,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QColorSpace>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
+
+#include <lcms2.h>
 
 namespace {
 
@@ -49,6 +52,7 @@ private slots:
     void templateProjectReopenedFromTheHomePage();
     void unsavedChangesAreKeptUnlessTheUserLetsThemGo();
     void damagedProjectLeavesTheHomePageAndTheFile();
+    void adobeRgbPictureShowsItsOwnColours();
 };
 
 void ProjectJourney::imageOpenedSavedClosedAndReopened()
@@ -211,4 +215,61 @@ void ProjectJourney::damagedProjectLeavesTheHomePageAndTheFile()
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, ProjectJourney)
+
+void ProjectJourney::adobeRgbPictureShowsItsOwnColours()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/adobe-rgb");
+    const QString imagePath = home + QStringLiteral("/adobe.png");
+    QDir().mkpath(home);
+    // Colours whose Adobe RGB values lie tens of levels from the sRGB values of the same colours, in a PNG
+    // whose iCCP chunk says so, as a camera or another program writes it.
+    QImage picture = journeyQuarteredPicture(QSize(160, 120));
+    picture.setColorSpace(QColorSpace::AdobeRgb);
+    QVERIFY(picture.save(imagePath));
+    const QByteArray icc = QImage(imagePath).colorSpace().iccProfile();
+    QVERIFY2(!icc.isEmpty(), "the picture was written without its profile");
+
+    // Each quarter's colour as Little CMS takes it from the file's own profile into sRGB, the screen's space.
+    QImage expected = picture.convertToFormat(QImage::Format_RGB32);
+    cmsHPROFILE embedded = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    QVERIFY(embedded);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(embedded, TYPE_BGRA_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+    cmsCloseProfile(embedded);
+    cmsCloseProfile(srgb);
+    QVERIFY(transform);
+    for (int y = 0; y < expected.height(); ++y)
+        cmsDoTransform(transform, expected.scanLine(y), expected.scanLine(y), cmsUInt32Number(expected.width()));
+    cmsDeleteTransform(transform);
+
+    ProgramSession program(home);
+    QVERIFY(program.start({QStringLiteral("-f"), imagePath}));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+    QTest::qWait(500);
+    const QImage shown = program.grab(QStringLiteral("MainWindow::pages::edit::canvasSplitter::viewerContainer::viewer"));
+    QVERIFY(!shown.isNull());
+    // Each quarter's converted colour covers at least half a quarter of the picture on the canvas, which
+    // shows it at its own size or larger.
+    const int quarterArea = picture.width() * picture.height() / 4;
+    for (const QPoint centre : {QPoint(40, 30), QPoint(120, 30), QPoint(40, 90), QPoint(120, 90)}) {
+        const QColor want = expected.pixelColor(centre);
+        int covered = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor got = shown.pixelColor(x, y);
+                covered += std::abs(got.red() - want.red()) <= 3 && std::abs(got.green() - want.green()) <= 3
+                           && std::abs(got.blue() - want.blue()) <= 3;
+            }
+        }
+        if (covered < quarterArea / 2)
+            shown.save(home + QStringLiteral("/canvas.png"));
+        QVERIFY2(covered >= quarterArea / 2,
+                 qPrintable(QStringLiteral("%1 pixels of %2 on the canvas (the grab is canvas.png in the test folder)")
+                                .arg(covered)
+                                .arg(want.name())));
+    }
+    QVERIFY(program.quit());
+}
+
 #include "tst_projectjourney.moc"
