@@ -60,10 +60,19 @@ EffectAddMenu::EffectAddMenu(QAbstractItemModel *sourceModel, QWidget *parent)
     layout->addWidget(m_emptyLabel);
 }
 
+void EffectAddMenu::fitToContents()
+{
+    m_view->expandAll();
+    // The layout keeps the view's last size hint, taken while the categories may have been folded.
+    m_view->updateGeometry();
+    adjustSize();
+}
+
 void EffectAddMenu::show()
 {
     m_view->clearSelection();
-    m_view->expandAll();
+    // A popup shown again keeps its last size: the list may have changed since.
+    fitToContents();
     QFrame::show();
     m_search->setFocus(Qt::OtherFocusReason);
     m_search->selectAll();

@@ -20,6 +20,8 @@ public:
     EffectAddMenu(QAbstractItemModel *sourceModel, QWidget *parent = nullptr);
 
     void clearSearch();
+    // Unfolds every category and takes the height of the whole list, up to the maximum height.
+    void fitToContents();
     void setLayerType(const QString &layerType);
     bool hasEffects() const;
 

@@ -175,7 +175,7 @@ void EffectControls::showAddMenu()
         m_addMenu->move(position);
     } else {
         m_addMenu->setMaximumHeight(std::min(below - 25, half));
-        m_addMenu->adjustSize();
+        m_addMenu->fitToContents();
         m_addMenu->move(button->mapToGlobal(QPoint(button->width() - m_addMenu->width(), button->height())));
         m_addMenu->show();
     }

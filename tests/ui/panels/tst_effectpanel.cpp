@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QUndoStack>
 #include <QtTest/QtTest>
 
@@ -187,6 +188,45 @@ private slots:
         auto *empty = m_panel->addMenu()->findChild<QLabel *>();
         QCOMPARE(empty->isVisible(), expected.isEmpty());
         QCOMPARE(m_panel->addMenu()->view()->isVisible(), !expected.isEmpty());
+    }
+
+    // The picker opens at the size of its whole list when the window has room for it, above the add
+    // button or below it, and takes the size of another layer's shorter list the next time.
+    void pickerTakesTheSizeOfItsList_data()
+    {
+        QTest::addColumn<int>("panelTop");
+        QTest::newRow("below the button") << 0;
+        QTest::newRow("above the button") << 600;
+    }
+
+    void pickerTakesTheSizeOfItsList()
+    {
+        QFETCH(int, panelTop);
+        makeProject();
+        const QString path = PanelTest::writeImageFile(QStringLiteral("sizes.png"), QSize(64, 48), Qt::gray);
+        auto *photo = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(path));
+        m_project->addLayer(photo, 0);
+        Project::Layer *fill = addSolid(QStringLiteral("Fill"));
+        showPanel(photo);
+        m_panel->setGeometry(0, panelTop, 480, 1000 - panelTop);
+
+        EffectAddMenuView *view = m_panel->addMenu()->view();
+        for (Project::Layer *layer : {static_cast<Project::Layer *>(photo), fill}) {
+            select(layer);
+            openPicker();
+            QAbstractItemModel *model = view->model();
+            QModelIndex last = model->index(model->rowCount() - 1, 0);
+            last = model->index(model->rowCount(last) - 1, 0, last);
+            const QRect lastRow = view->visualRect(last);
+            QVERIFY(lastRow.isValid());
+            // Every row shows, and no more than a row's height is left empty under the last one.
+            QVERIFY2(lastRow.bottom() < view->viewport()->height(),
+                     qPrintable(QStringLiteral("last row ends at %1 in a list %2 high").arg(lastRow.bottom()).arg(view->viewport()->height())));
+            QTRY_VERIFY(!view->verticalScrollBar()->isVisible());
+            QVERIFY2(view->viewport()->height() - lastRow.bottom() <= lastRow.height(),
+                     qPrintable(QStringLiteral("last row ends at %1 in a list %2 high").arg(lastRow.bottom()).arg(view->viewport()->height())));
+            m_panel->addMenu()->hide();
+        }
     }
 
     // End to end: curves added from the picker to an image layer; a point dragged in its row makes
