@@ -521,7 +521,7 @@ void TextLayer::fromJson(const QJsonObject &json, const std::weak_ptr<AssetManag
     if (pointSize > 0.0 && std::isfinite(pointSize))
         m_font.setPointSizeF(pointSize);
 
-    if (!FontFamilyAvailability::isAvailable(m_fontFamily) || unusableFontFamilies().contains(m_fontFamily))
+    if (!isUsableFontFamily(m_fontFamily))
         emit fontNotLoadable(m_fontFamily);
 
     rememberFont();
@@ -558,6 +558,11 @@ QStringList TextLayer::unusableFontFamilies()
         QStringLiteral("MS Sans Serif"), QStringLiteral("Roman"),          QStringLiteral("Segoe UI Emoji"),
         QStringLiteral("Script"),        QStringLiteral("System"),         QStringLiteral("Terminal")};
     return families;
+}
+
+bool TextLayer::isUsableFontFamily(const QString &family)
+{
+    return FontFamilyAvailability::isAvailable(family) && !unusableFontFamilies().contains(family);
 }
 
 double TextLayer::pixelsToPoints(double pixels, int dpi)

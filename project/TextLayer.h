@@ -164,6 +164,9 @@ public:
     static QVariantMap lastUsedSettings();
     static QFont defaultFont();
     static QStringList unusableFontFamilies();
+    // Whether text in the family can be drawn as stored: installed or stood in for by an installed family
+    // of the same metrics, and not among the unusable ones.
+    static bool isUsableFontFamily(const QString &family);
     // A dpi below 72 counts as 72.
     static double pixelsToPoints(double pixels, int dpi);
 

@@ -15,12 +15,15 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QUndoStack>
 
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -38,6 +41,26 @@ QWidget *textRowWidget(QWidget *parent, const char *name, const char *layoutName
 }
 
 const QColor defaultTextColor(Qt::white);
+
+// The styles of a family, first the one its text is drawn in while a layer names no style, then the rest
+// from the lightest to the heaviest, upright before slanted. The font database lists them in no useful
+// order. A family the font configuration stands in for has the styles of the family standing in.
+QStringList textControlsStyles(const QString &family)
+{
+    if (family.isEmpty())
+        return {};
+    const QFontDatabase database;
+    const QFontInfo drawn{QFont(family)};
+    const QString listed = database.styles(family).isEmpty() ? drawn.family() : family;
+    QStringList styles = database.styles(listed);
+    std::stable_sort(styles.begin(), styles.end(), [&](const QString &a, const QString &b) {
+        const auto key = [&](const QString &style) {
+            return std::make_tuple(style != drawn.styleName(), database.weight(listed, style), database.italic(listed, style));
+        };
+        return key(a) < key(b);
+    });
+    return styles;
+}
 
 } // namespace
 
@@ -355,10 +378,16 @@ void TextControls::updateLayerProperties()
         wasBlocked << object->blockSignals(true);
 
     setEnabled(true);
-    if (layer->fontFamily().isEmpty())
+    const QString family = layer->fontFamily();
+    if (family.isEmpty()) {
         m_fontFamily->selectFirstValue();
-    else
-        m_fontFamily->setCurrentFont(layer->fontFamily());
+    } else {
+        // A family the font configuration stands in for with an installed one of the same metrics draws
+        // as stored, so the list names it beside the installed families.
+        if (!m_fontFamily->findItem(family, Qt::DisplayRole).isValid() && Project::TextLayer::isUsableFontFamily(family))
+            m_fontFamily->insertOptionInOrder(family, family);
+        m_fontFamily->setCurrentFont(family);
+    }
     updateFontVariants(m_fontFamily->currentText());
     if (!layer->fontVariant().isEmpty() && m_fontVariant->hasOption(layer->fontVariant()))
         m_fontVariant->setCurrentValue(layer->fontVariant());
@@ -439,8 +468,7 @@ void TextControls::updateFontVariants(const QString &family)
     LOG_INFO(textControlsLog) << "TextControls::updateFontVariants()";
     m_fontVariant->clear();
     m_fontVariant->setEnabled(true);
-    const QFontDatabase database;
-    for (const QString &style : database.styles(family))
+    for (const QString &style : textControlsStyles(family))
         m_fontVariant->addOption(style, style);
     if (m_fontVariant->count() == 0) {
         m_fontVariant->addOption(QStringLiteral("Regular"), QStringLiteral("Regular"));

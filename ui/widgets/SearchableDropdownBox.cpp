@@ -39,10 +39,23 @@ SearchableDropdownBox::SearchableDropdownBox(QWidget *parent)
 
 void SearchableDropdownBox::addOption(const QVariant &value, const QString &text)
 {
+    insertOption(m_model->rowCount(), value, text);
+}
+
+void SearchableDropdownBox::insertOption(int row, const QVariant &value, const QString &text)
+{
     auto *item = new QStandardItem(text);
     item->setData(value, Qt::UserRole);
     item->setEditable(false);
-    m_model->appendRow(item);
+    m_model->insertRow(row, item);
+}
+
+void SearchableDropdownBox::insertOptionInOrder(const QVariant &value, const QString &text)
+{
+    int row = 0;
+    while (row < m_model->rowCount() && QString::compare(m_model->item(row)->text(), text, Qt::CaseInsensitive) < 0)
+        ++row;
+    insertOption(row, value, text);
 }
 
 void SearchableDropdownBox::clear()

@@ -23,6 +23,8 @@ public:
     explicit SearchableDropdownBox(QWidget *parent = nullptr);
 
     void addOption(const QVariant &value, const QString &text);
+    // Inserts before the first option whose text sorts after it, ignoring case.
+    void insertOptionInOrder(const QVariant &value, const QString &text);
     void clear();
     QString currentText() const;
     QVariant currentValue() const;
@@ -60,6 +62,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void insertOption(int row, const QVariant &value, const QString &text);
+
     QStandardItemModel *m_model;
     QSortFilterProxyModel *m_filter;
     QPersistentModelIndex m_initialIndex;

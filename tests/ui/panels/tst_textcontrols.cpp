@@ -14,6 +14,7 @@
 #include "ui/widgets/SpinBox.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -34,6 +35,8 @@ private slots:
     void cleanup();
 
     void familyChoiceIsOneClosingCommand();
+    void storedFamilyShowsAsItRenders_data();
+    void storedFamilyShowsAsItRenders();
     void sizeEditsMergeAndPixelsBecomePoints_data();
     void sizeEditsMergeAndPixelsBecomePoints();
     void stylesAndCapitalisationToggle();
@@ -108,7 +111,9 @@ void TestTextControls::familyChoiceIsOneClosingCommand()
     QCOMPARE(activated.count(), 1);
     QVERIFY(m_layer->fontVariant().isEmpty());
     auto *variant = child<DropdownBox>("fontVariant");
-    QCOMPARE(variant->currentValue().toString(), QFontDatabase().styles(m_serif).first());
+    // The first style, the one the family's text is drawn in while the layer names none.
+    QCOMPARE(variant->currentValue().toString(), QFontInfo(QFont(m_serif)).styleName());
+    QCOMPARE(variant->currentValue().toString(), QStringLiteral("Regular"));
 
     // A variant is one closing command too; a size after it starts a new entry.
     variant->setCurrentValue(QFontDatabase().styles(m_serif).last());
@@ -118,6 +123,53 @@ void TestTextControls::familyChoiceIsOneClosingCommand()
     // Families the program cannot use are not offered.
     for (const QString &excluded : Project::TextLayer::unusableFontFamilies())
         QVERIFY(!family->findItem(excluded, Qt::UserRole).isValid());
+}
+
+// A stored family the font configuration stands in for with an installed family of the same metrics
+// (the default Arial, drawn in Liberation Sans here) shows under its own name with the stand-in's
+// styles, as it renders; a family nothing stands in for shows the error and the first family. Showing
+// changes nothing in the layer.
+void TestTextControls::storedFamilyShowsAsItRenders_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("stand-in") << "Arial" << true;
+    QTest::newRow("nothing like it") << "No Such Font" << false;
+}
+
+void TestTextControls::storedFamilyShowsAsItRenders()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, shown);
+    auto *layer = new Project::TextLayer(QStringLiteral("Stored"), QFont(QStringLiteral("DejaVu Sans"), 32), m_project.get());
+    layer->setFontFamily(family);
+    layer->setFontVariant(QStringLiteral("Bold"));
+    m_project->addLayer(layer, 0);
+    m_project->undoStack()->clear();
+    m_panel->updateSelectedLayer(layer);
+
+    auto *familyBox = child<FontDropdownBox>("fontFamily");
+    auto *variantBox = child<DropdownBox>("fontVariant");
+    QCOMPARE(familyBox->errorMessage().isEmpty(), shown);
+    if (shown) {
+        QCOMPARE(familyBox->currentText(), family);
+        // Listed in order among the installed families.
+        const QModelIndex listed = familyBox->findItem(family, Qt::DisplayRole);
+        const QAbstractItemModel *families = listed.model();
+        QVERIFY(families->rowCount() > 1);
+        if (listed.row() > 0)
+            QVERIFY(QString::compare(families->index(listed.row() - 1, 0).data().toString(), family, Qt::CaseInsensitive) < 0);
+        if (listed.row() + 1 < families->rowCount())
+            QVERIFY(QString::compare(families->index(listed.row() + 1, 0).data().toString(), family, Qt::CaseInsensitive) > 0);
+        QCOMPARE(variantBox->currentValue().toString(), QStringLiteral("Bold"));
+        QVERIFY(variantBox->isEnabled());
+    } else {
+        QCOMPARE(familyBox->errorMessage(), QStringLiteral("Font %1 not found, default font selected.").arg(family));
+        QVERIFY(!familyBox->findItem(family, Qt::DisplayRole).isValid());
+    }
+    QCOMPARE(layer->fontFamily(), family);
+    QCOMPARE(layer->fontVariant(), QStringLiteral("Bold"));
+    QCOMPARE(m_project->undoStack()->count(), 0);
 }
 
 void TestTextControls::sizeEditsMergeAndPixelsBecomePoints_data()
