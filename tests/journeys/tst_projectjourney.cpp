@@ -3,6 +3,7 @@
 #include "project/Project.h"
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QImage>
 
-#include <lcms2.h>
 
 namespace {
 
@@ -230,17 +230,8 @@ void ProjectJourney::adobeRgbPictureShowsItsOwnColours()
     QVERIFY2(!icc.isEmpty(), "the picture was written without its profile");
 
     // Each quarter's colour as Little CMS takes it from the file's own profile into sRGB, the screen's space.
-    QImage expected = picture.convertToFormat(QImage::Format_RGB32);
-    cmsHPROFILE embedded = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
-    QVERIFY(embedded);
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = cmsCreateTransform(embedded, TYPE_BGRA_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
-    cmsCloseProfile(embedded);
-    cmsCloseProfile(srgb);
-    QVERIFY(transform);
-    for (int y = 0; y < expected.height(); ++y)
-        cmsDoTransform(transform, expected.scanLine(y), expected.scanLine(y), cmsUInt32Number(expected.width()));
-    cmsDeleteTransform(transform);
+    const QImage expected = ReferenceProfiles::convertedToSrgb(picture, icc);
+    QVERIFY(!expected.isNull());
 
     ProgramSession program(home);
     QVERIFY(program.start({QStringLiteral("-f"), imagePath}));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
+
 #include <lcms2.h>
 
 // Colour spaces written out from their published definitions, independent of the program's own, for
@@ -33,6 +36,26 @@ inline cmsHPROFILE adobeRgb()
 {
     return rgbProfile({0.3127, 0.3290, 1.0}, {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}},
                       563.0 / 256.0);
+}
+
+// The image's pixels taken from the ICC profile into sRGB by Little CMS (perceptual intent), as 32-bit RGB;
+// a null image when the profile does not open.
+inline QImage convertedToSrgb(const QImage &image, const QByteArray &icc)
+{
+    cmsHPROFILE embedded = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    if (!embedded)
+        return QImage();
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(embedded, TYPE_BGRA_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+    cmsCloseProfile(embedded);
+    cmsCloseProfile(srgb);
+    if (!transform)
+        return QImage();
+    QImage converted = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < converted.height(); ++y)
+        cmsDoTransform(transform, converted.scanLine(y), converted.scanLine(y), cmsUInt32Number(converted.width()));
+    cmsDeleteTransform(transform);
+    return converted;
 }
 
 } // namespace ReferenceProfiles

@@ -8,6 +8,7 @@
 #include "render/RenderResult.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
+#include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QColorSpace>
@@ -19,7 +20,6 @@
 #include <QUuid>
 #include <QtTest/QTest>
 
-#include <lcms2.h>
 
 #include <memory>
 
@@ -102,22 +102,12 @@ void ReimportTest::adobeRgbPngKeepsItsColours()
         return;
 
     // The first file's values through its own embedded profile, as Qt's PNG reader finds it, into sRGB.
-    QImage adobe(adobePath);
+    const QImage adobe(adobePath);
     QVERIFY(!adobe.isNull());
     const QByteArray icc = adobe.colorSpace().iccProfile();
     QVERIFY2(!icc.isEmpty(), "the Adobe RGB export carries no profile");
-    adobe = adobe.convertToFormat(QImage::Format_RGB32);
-    cmsHPROFILE embedded = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
-    QVERIFY(embedded);
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = cmsCreateTransform(embedded, TYPE_BGRA_8, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
-    cmsCloseProfile(embedded);
-    cmsCloseProfile(srgb);
-    QVERIFY(transform);
-    QImage expected = adobe;
-    for (int y = 0; y < expected.height(); ++y)
-        cmsDoTransform(transform, adobe.constScanLine(y), expected.scanLine(y), cmsUInt32Number(expected.width()));
-    cmsDeleteTransform(transform);
+    const QImage expected = ReferenceProfiles::convertedToSrgb(adobe, icc);
+    QVERIFY(!expected.isNull());
 
     const QImage actual = QImage(srgbPath).convertToFormat(QImage::Format_RGB32);
     BRELVO_COMPARE_IMAGES(actual, expected, 1);
