@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -64,7 +63,6 @@ int main(int argc, char *argv[])
     const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/commandline-benchmark-home-%1").arg(divisor);
     const QString folder = home + QStringLiteral("/Documents/Test Images/");
     QDir().mkpath(folder);
-    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QElapsedTimer timer;
     timer.start();

@@ -81,8 +81,9 @@ MaskRenderer::MaskRenderer(const std::shared_ptr<RenderContext> &context)
 CLKernel *MaskRenderer::kernel(const char *name) const
 {
     // Loaded at the first mask drawn: a first picture without masks does not wait for its build.
-    return m_context.lock()->programManager()->loadProgram(QStringLiteral("kernels/MaskRenderer"))->createKernel(
-        QLatin1String(name));
+    if (!m_program)
+        m_program = m_context.lock()->programManager()->loadProgram(QStringLiteral("kernels/MaskRenderer"));
+    return m_program->createKernel(QLatin1String(name));
 }
 
 void MaskRenderer::reportError(const QString &text)

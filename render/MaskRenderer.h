@@ -11,6 +11,7 @@
 class CLBuffer;
 class CLImage;
 class CLKernel;
+class CLProgram;
 class QString;
 class RenderContext;
 struct MaskRenderInfo;
@@ -71,6 +72,8 @@ private:
     CLKernel *kernel(const char *name) const;
 
     std::weak_ptr<RenderContext> m_context;
+    // Render thread only, like every use of the renderer.
+    mutable CLProgram *m_program = nullptr;
     CLBuffer *m_buffer = nullptr;
     QUuid m_id;
 };

@@ -35,19 +35,21 @@ stop_started() {
 }
 trap stop_started EXIT
 
-# Starts one Xvfb for this shell when no display is set; it stops when the shell exits.
+# Starts one Xvfb for this shell when no display is set, with one screen of the given size
+# (1920x1080 unless given); it stops when the shell exits.
 ensure_display() {
     if [ -n "${DISPLAY:-}" ]; then
         return
     fi
     local display_file
     display_file="$(mktemp)"
-    Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$display_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 5 -screen 0 "${1:-1920x1080}x24" -nolisten tcp 5>"$display_file" >/dev/null 2>&1 &
     STARTED_PIDS+=($!)
     for _ in $(seq 100); do
         [ -s "$display_file" ] && break
         sleep 0.1
     done
+    [ -s "$display_file" ] || { echo "Xvfb did not start." >&2; rm -f "$display_file"; exit 1; }
     export DISPLAY=":$(head -1 "$display_file")"
     rm -f "$display_file"
 }

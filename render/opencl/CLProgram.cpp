@@ -307,28 +307,31 @@ cl_program CLProgram::loadCachedBinary(const QString &path) const
         return nullptr;
     }
 
-    const cl_device_id device = m_context->device();
+    cl_int status = CL_SUCCESS;
+    const cl_program program = programFromBinary(m_context->context(), m_context->device(), binary, buildOptions, &status);
+    if (!program) {
+        LOG_WARNING("render_opencl") << QStringLiteral("Failed to load program from cache:")
+                                     << CLContext::errorString(status);
+        QFile::remove(path);
+    }
+    return program;
+}
+
+cl_program CLProgram::programFromBinary(cl_context context, cl_device_id device, const QByteArray &binary,
+                                        const char *options, cl_int *status)
+{
     const size_t length = size_t(binary.size());
     const auto *bytes = reinterpret_cast<const unsigned char *>(binary.constData());
     cl_int binaryStatus = CL_INVALID_BINARY;
-    cl_program program = clCreateProgramWithBinary(m_context->context(), 1, &device, &length, &bytes, &binaryStatus, nullptr);
-    if (!program || binaryStatus != CL_SUCCESS) {
-        LOG_WARNING("render_opencl") << QStringLiteral("Failed to load program from cache:")
-                                     << CLContext::errorString(binaryStatus);
-        if (program)
-            clReleaseProgram(program);
-        QFile::remove(path);
-        return nullptr;
-    }
-    const cl_int status = clBuildProgram(program, 1, &device, buildOptions, nullptr, nullptr);
-    if (status != CL_SUCCESS) {
-        LOG_WARNING("render_opencl") << QStringLiteral("Failed to build program from cache:")
-                                     << CLContext::errorString(status);
+    const cl_program program = clCreateProgramWithBinary(context, 1, &device, &length, &bytes, &binaryStatus, nullptr);
+    *status = program ? binaryStatus : CL_INVALID_BINARY;
+    if (program && binaryStatus == CL_SUCCESS)
+        *status = clBuildProgram(program, 1, &device, options, nullptr, nullptr);
+    if (*status == CL_SUCCESS)
+        return program;
+    if (program)
         clReleaseProgram(program);
-        QFile::remove(path);
-        return nullptr;
-    }
-    return program;
+    return nullptr;
 }
 
 bool CLProgram::buildFromSource(const QString &name)
@@ -404,7 +407,8 @@ void CLProgram::saveBinary(const QString &path)
     }
     // A file that cannot be written is compiled again at the next start.
     QString failure;
-    CLProgramCacheFile::write(path, binary, &failure);
+    if (!CLProgramCacheFile::write(path, binary, &failure))
+        LOG_WARNING("render_opencl") << QStringLiteral("Unable to write program to cache:") << failure;
 }
 
 CLKernel *CLProgram::createKernel(const QString &kernelName)

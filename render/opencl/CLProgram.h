@@ -63,6 +63,10 @@ public:
     static QByteArray deviceKey(cl_device_id device);
     // The program's binary for its one device; empty, with *status saying why, when the runtime gives none.
     static QByteArray binaryOf(cl_program program, cl_int *status);
+    // The binary built into a program for the device with the options, as a start that reads the
+    // cache does; null, with *status saying why, when the runtime refuses it.
+    static cl_program programFromBinary(cl_context context, cl_device_id device, const QByteArray &binary,
+                                        const char *options, cl_int *status);
     // The compiler's messages from building the program for the device.
     static QByteArray buildLog(cl_program program, cl_device_id device);
 

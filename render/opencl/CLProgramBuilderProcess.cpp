@@ -105,8 +105,10 @@ bool CLProgramBuilderProcess::waitForFinished(int timeoutMs)
         watched.append({m_outputFd, POLLIN, 0});
     if (m_errorFd >= 0)
         watched.append({m_errorFd, POLLIN, 0});
-    if (watched.isEmpty())
-        return reap(0);
+    if (watched.isEmpty()) {
+        reap();
+        return true;
+    }
 
     if (::poll(watched.data(), nfds_t(watched.size()), timeoutMs) > 0) {
         for (const pollfd &entry : qAsConst(watched)) {
@@ -127,34 +129,30 @@ bool CLProgramBuilderProcess::waitForFinished(int timeoutMs)
         }
     }
     // Both outputs end when the builder does.
-    return m_outputFd < 0 && m_errorFd < 0 && reap(0);
+    if (m_outputFd >= 0 || m_errorFd >= 0)
+        return false;
+    reap();
+    return true;
 }
 
-bool CLProgramBuilderProcess::reap(int options)
+void CLProgramBuilderProcess::reap()
 {
     int status = 0;
     pid_t reaped = 0;
     do {
-        reaped = ::waitpid(m_pid, &status, options);
+        reaped = ::waitpid(m_pid, &status, 0);
     } while (reaped < 0 && errno == EINTR);
-    if (reaped == 0)
-        return false;
     m_pid = -1;
     closeInput();
-    if (reaped < 0) {
-        m_crashed = true;
-        return true;
-    }
-    m_crashed = !WIFEXITED(status);
-    m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return true;
+    m_crashed = reaped < 0 || !WIFEXITED(status);
+    m_exitCode = reaped >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void CLProgramBuilderProcess::kill()
 {
     if (m_pid >= 0) {
         ::kill(m_pid, SIGKILL);
-        reap(0);
+        reap();
     }
     closeInput();
     builderProcessClose(m_outputFd);

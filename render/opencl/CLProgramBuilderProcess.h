@@ -30,7 +30,8 @@ public:
 
 private:
     void closeInput();
-    bool reap(int options);
+    // Waits for the ended builder and takes its status.
+    void reap();
 
     pid_t m_pid = -1;
     int m_inputFd = -1;

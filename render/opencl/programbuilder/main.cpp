@@ -45,20 +45,6 @@ double programBuilderSecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The binary built again into a program, as a start that reads the cache file does.
-bool programBuilderLoads(cl_context context, cl_device_id device, const QByteArray &binary, const QByteArray &options)
-{
-    const size_t length = size_t(binary.size());
-    const auto *bytes = reinterpret_cast<const unsigned char *>(binary.constData());
-    cl_int status = CL_INVALID_BINARY;
-    const cl_program program = clCreateProgramWithBinary(context, 1, &device, &length, &bytes, &status, nullptr);
-    const bool built = program && status == CL_SUCCESS &&
-                       clBuildProgram(program, 1, &device, options.constData(), nullptr, nullptr) == CL_SUCCESS;
-    if (program)
-        clReleaseProgram(program);
-    return built;
-}
-
 int programBuilderFail(const char *what, const QByteArray &detail = QByteArray())
 {
     std::fprintf(stderr, "%s%s%s\n", what, detail.isEmpty() ? "" : ": ", detail.constData());
@@ -105,8 +91,10 @@ int main()
     if (!CLProgramCacheFile::write(request.cacheFilePath, binary, &failure))
         return programBuilderFail("the cache file cannot be written", failure.toLocal8Bit());
     const auto loadStart = std::chrono::steady_clock::now();
-    if (!programBuilderLoads(context, device, binary, request.options))
-        return programBuilderFail("the binary written does not load");
+    const cl_program loaded = CLProgram::programFromBinary(context, device, binary, request.options.constData(), &status);
+    if (!loaded)
+        return programBuilderFail("the binary written does not load", QByteArray::number(status));
+    clReleaseProgram(loaded);
     std::printf("compile %.6f load %.6f\n", compileSeconds, programBuilderSecondsSince(loadStart));
     clReleaseProgram(program);
     clReleaseContext(context);
