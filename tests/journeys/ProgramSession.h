@@ -100,6 +100,9 @@ public:
     // Clicks the item showing that text in the item view carrying the automation id, searching its
     // whole tree.
     bool clickModelItem(const QString &qaid, const QString &text);
+    // The object id of the first widget below the widget with the object id whose object path and
+    // description (with its properties) match; empty when none does.
+    QString findChildPath(const QString &oid, const std::function<bool(const QString &, const QJsonObject &)> &match);
 
     // The canvas overlay: its items as the view shows them (the class of each and the centre of its
     // box in the overlay's coordinates), and clicks and drags of the mouse at points of it.
@@ -128,7 +131,6 @@ private:
     // Chooses the entry of a menu on screen and waits until the menu has closed.
     bool chooseFromMenu(const QString &menuOid, const QString &entry);
     QStringList menuEntryTexts(const QString &menuOid);
-    QString findChildPath(const QString &oid, const std::function<bool(const QString &, const QJsonObject &)> &match);
 
     QString m_home;
     quint16 m_port = 0;

@@ -311,8 +311,15 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
     QTRY_VERIFY_WITH_TIMEOUT(composeSelectedBox(program, &turnedBox) && turnedBox.rotationHandle != box.rotationHandle,
                              journeyStepTimeoutMs);
 
-    // Curves, then a chroma key whose colour the user picks from the green screen on the canvas.
+    // Curves, then a chroma key whose colour the user picks from the green screen on the canvas. The
+    // picker opens showing its whole list, without a scroll bar.
     QVERIFY(program.click(QStringLiteral("effect-control__add")));
+    const QJsonObject pickerParts = program.client().request(QStringLiteral("widget_list"),
+                                                             {{QStringLiteral("oid"), program.find(QStringLiteral("effect-add-menu__view"))}});
+    const QString pickerScrollBar = pickerParts.value(QStringLiteral("qt_scrollarea_vcontainer")).toObject().value(QStringLiteral("children"))
+                                        .toObject().value(QStringLiteral("QScrollBar")).toObject().value(QStringLiteral("oid")).toString();
+    QVERIFY(!pickerScrollBar.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(pickerScrollBar).value(QStringLiteral("visible")).toBool(), 5000);
     QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), QStringLiteral("Curves")));
     QTRY_COMPARE_WITH_TIMEOUT(composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("effects")).toArray().size(), 1, journeyStepTimeoutMs);
     QVERIFY(program.click(QStringLiteral("effect-control__add")));
@@ -352,6 +359,16 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
     // A text layer, its text typed into its box on the canvas.
     QVERIFY(program.click(QStringLiteral("edit-page__add-text-layer")));
     QTRY_COMPARE_WITH_TIMEOUT(composeLayers(program).size(), 3, journeyStepTimeoutMs);
+    // The text panel names the family the text is drawn in, the default one, and reports nothing missing.
+    const QString familyBox = program.findChildPath(program.findPath(QStringLiteral("MainWindow::pages::edit")),
+                                                    [](const QString &path, const QJsonObject &) {
+                                                        return path.endsWith(QLatin1String("::fontFamily"));
+                                                    });
+    QVERIFY(!familyBox.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(program.findIn(familyBox, QStringLiteral("selected-item")))
+                                  .value(QStringLiteral("text")).toString(),
+                              QStringLiteral("Arial"), journeyStepTimeoutMs);
+    QCOMPARE(program.objectProperties(familyBox).value(QStringLiteral("toolTip")).toString(), QStringLiteral("Font family"));
     QTRY_VERIFY_WITH_TIMEOUT(composeSelectedBox(program, &box), journeyStepTimeoutMs);
     QVERIFY(program.activate(ProgramSession::canvasOverlayPath));
     QVERIFY(program.clickOnCanvas(composeToward(box.centre, box.corners.at(0), 0.5), true));
