@@ -18,10 +18,11 @@ install_packages() {
     fi
 }
 
-# Any arguments go to the configure step, e.g. -DBRELVO_WARNINGS_AS_ERRORS=ON.
+# Any arguments go to the configure step, e.g. -DBRELVO_SANITIZE=ON. tools/start and tools/test configure
+# one build the same way, so either compiles nothing the other compiled; a warning fails both.
 build_all() {
     export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELVO_WARNINGS_AS_ERRORS=ON "$@"
     cmake --build "$BUILD" -j "$JOBS"
 }
 
