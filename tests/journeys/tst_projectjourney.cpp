@@ -1,6 +1,11 @@
 // A user's way through a project: an image opened into a new project, saved, closed, reopened
 // and saved again, with what the window shows checked at each step.
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
 #include "project/Project.h"
+#include "project/ProjectFile.h"
+#include "project/SolidLayer.h"
+#include "project/masks/GradientMask.h"
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/ReferenceProfiles.h"
@@ -11,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 
 
 namespace {
@@ -41,6 +47,29 @@ QByteArray fileDigest(const QString &path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
+// The canvas shows the gradient mask's editor and none of the layer boxes.
+bool gradientEditorShown(ProgramSession &program)
+{
+    bool editorShown = false;
+    for (const ProgramSession::CanvasItem &item : program.canvasItems()) {
+        if (item.depth != 0 || !item.visible)
+            continue;
+        if (item.className == QLatin1String("Hud::LayerEditor"))
+            return false;
+        editorShown = editorShown || item.className == QLatin1String("Hud::MaskEditorGradient");
+    }
+    return editorShown;
+}
+
+// The document's top layer and its first mask are both selected (the document lists the layers
+// from the bottom up).
+bool layerAndMaskSelected(ProgramSession &program)
+{
+    const QJsonObject layer = program.documentJson().value(QStringLiteral("layers")).toArray().last().toObject();
+    const QJsonObject mask = layer.value(QStringLiteral("masks")).toArray().first().toObject();
+    return layer.value(QStringLiteral("selected")).toBool() && mask.value(QStringLiteral("selected")).toBool();
+}
+
 } // namespace
 
 class ProjectJourney : public QObject
@@ -50,6 +79,7 @@ class ProjectJourney : public QObject
 private slots:
     void imageOpenedSavedClosedAndReopened();
     void templateProjectReopenedFromTheHomePage();
+    void maskLeftOpenIsOpenAgainAfterReopening();
     void unsavedChangesAreKeptUnlessTheUserLetsThemGo();
     void damagedProjectLeavesTheHomePageAndTheFile();
     void adobeRgbPictureShowsItsOwnColours();
@@ -154,6 +184,47 @@ void ProjectJourney::templateProjectReopenedFromTheHomePage()
     QVERIFY(program.waitForRenderIdle());
     QTest::qWait(500);
     BRELVO_COMPARE_IMAGES(program.grab(canvas), before, 2);
+    QVERIFY(program.quit());
+}
+
+void ProjectJourney::maskLeftOpenIsOpenAgainAfterReopening()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/mask-left-open");
+    const QString imagePath = home + QStringLiteral("/quarters.png");
+    QDir().mkpath(home);
+    QVERIFY(quarteredImage().save(imagePath));
+    // Saved while the user edited the gradient mask of the one selected layer, a solid layer below it.
+    const QString saved = home + QStringLiteral("/gradient.brelvo");
+    {
+        Project::Project project(QSize(320, 240));
+        auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(imagePath), &project);
+        layer->addMask(new Project::Masks::GradientMask(), 0);
+        project.addLayer(layer, 0);
+        project.addLayer(new Project::SolidLayer(&project), 1);
+        project.selectLayers({0});
+        layer->masks().first()->setSelected(true);
+        QVERIFY(Project::ProjectFile::save(project, saved, {}));
+    }
+
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+    QTest::qWait(500);
+    QVERIFY2(gradientEditorShown(program), "the canvas does not show the gradient editor after the open");
+    QVERIFY(layerAndMaskSelected(program));
+
+    // Home and back through the project's card.
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QVERIFY(program.openProjectCard(0));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+    QTest::qWait(500);
+    QVERIFY2(gradientEditorShown(program), "the canvas does not show the gradient editor after opening the card");
+    QVERIFY(layerAndMaskSelected(program));
     QVERIFY(program.quit());
 }
 

@@ -899,6 +899,9 @@ bool MainWindow::openProject(const QString &fileName)
     auto *project = new Project::Project();
     m_application->setCurrentProject(project);
     setProject(project);
+    // No panel stays active from the project before; the panels bound while this one opens keep
+    // the selection it was saved with (updateLayerControls).
+    deactivateToolPanels();
     QVariantMap viewer;
     const bool opened = project->open(fileName, viewer);
     if (opened) {
@@ -1842,7 +1845,10 @@ void MainWindow::updateLayerControls()
     m_form->transformControlsWidget->show();
     m_form->textControlsWidget->updateSelectedLayer(textLayer);
     m_form->textControlsWidget->setVisible(textLayer != nullptr);
-    deactivateToolPanels();
+    // Deactivating the panels deselects the layer's masks and effects: an answer to the user's
+    // choice of another layer, not to a project opening with the selection it was saved with.
+    if (!m_opening)
+        deactivateToolPanels();
     QTimer::singleShot(10, this, [this] { setUpdatesEnabled(true); });
 }
 

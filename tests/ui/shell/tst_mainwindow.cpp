@@ -19,6 +19,7 @@
 #include "ui/canvas/hud/MaskEditor.h"
 #include "ui/canvas/hud/Scene.h"
 #include "ui/canvas/hud/View.h"
+#include "ui/panels/MaskControls.h"
 #include "ui/shell/ActionController.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MessageBar.h"
@@ -34,6 +35,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QUndoStack>
@@ -99,7 +102,9 @@ class MainWindowTest : public QObject
 private slots:
     void screensEnableTheirCommands();
     void closingAnUnchangedProjectGoesHome();
+    void reopenedProjectKeepsItsSelection_data();
     void reopenedProjectKeepsItsSelection();
+    void openedProjectLeavesNoPanelActiveFromTheOneBefore();
     void exportTabLocksFileNamesWithoutVariations_data();
     void exportTabLocksFileNamesWithoutVariations();
     void menusOpenUnderTheirButtons_data();
@@ -183,29 +188,68 @@ void MainWindowTest::closingAnUnchangedProjectGoesHome()
     QVERIFY(!application()->currentProject());
 }
 
-// The image layer at the top is selected together with the solid layer below it, and the first of
-// its two masks is selected: the window shows that mask's editor again once the project is reopened,
-// and the document reads back as it was saved.
+// A reopened project reads back with its layers, masks and effects selected as they were saved,
+// and the canvas shows the editor of the selected mask again. The image layer on top carries a
+// gradient and an area mask and, when asked, an effect with a gradient mask of its own; two solid
+// layers lie below it. The selected part is "mask 0", "mask 1", "effect mask" or "effect".
+void MainWindowTest::reopenedProjectKeepsItsSelection_data()
+{
+    QTest::addColumn<QList<int>>("selectedLayers");
+    QTest::addColumn<bool>("withEffect");
+    QTest::addColumn<QString>("selectedPart");
+    QTest::newRow("one layer, its first mask") << QList<int>{0} << false << "mask 0";
+    QTest::newRow("one layer with an effect, its second mask") << QList<int>{0} << true << "mask 1";
+    QTest::newRow("one layer, the mask of its effect") << QList<int>{0} << true << "effect mask";
+    QTest::newRow("one layer, its effect") << QList<int>{0} << true << "effect";
+    QTest::newRow("two layers, the first one's first mask") << QList<int>{0, 1} << false << "mask 0";
+}
+
 void MainWindowTest::reopenedProjectKeepsItsSelection()
 {
+    QFETCH(QList<int>, selectedLayers);
+    QFETCH(bool, withEffect);
+    QFETCH(QString, selectedPart);
+    // The effect's plug-in is not installed here; the file reads it back as the same effect.
+    const QJsonObject effectMetadata{{QStringLiteral("IID"), QStringLiteral("com.tallux.brelvo.effect.absent")}};
+    Project::Layer::setEffectCreator([effectMetadata](const QString &effectId) -> EffectPtr {
+        return effectId == effectMetadata.value(QStringLiteral("IID")).toString()
+                   ? new Project::Effects::Effect(effectMetadata, QStringLiteral("absent"))
+                   : nullptr;
+    });
+    const auto dropEffectCreator = qScopeGuard([] { Project::Layer::setEffectCreator({}); });
+
     const QString folder = TestSupport::testRoot() + QStringLiteral("/reopened");
     QDir().mkpath(folder);
     const QString picture = folder + QStringLiteral("/picture.png");
     QImage image(200, 100, QImage::Format_RGB32);
     image.fill(QColor(90, 120, 200));
     QVERIFY(image.save(picture));
-    const QString path = folder + QStringLiteral("/selection.brelvo");
+    const QString fileName = QString::fromLatin1(QTest::currentDataTag())
+                                 .replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+    const QString path = folder + QLatin1Char('/') + fileName + QStringLiteral(".brelvo");
     QJsonObject saved;
     {
         Project::Project project(QSize(400, 300));
         auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(picture), &project);
         layer->addMask(new Project::Masks::GradientMask(), 0);
         layer->addMask(new Project::Masks::AreaMask(), 1);
+        if (withEffect) {
+            EffectPtr effect = Project::Layer::createEffect(effectMetadata.value(QStringLiteral("IID")).toString());
+            effect->addMask(new Project::Masks::GradientMask(), 0);
+            layer->addEffect(effect, 0);
+        }
         project.addLayer(layer, 0);
         project.addLayer(new Project::SolidLayer(&project), 1);
         project.addLayer(new Project::SolidLayer(&project), 2);
-        project.selectLayers({0, 1});
-        layer->masks().first()->setSelected(true);
+        project.selectLayers(selectedLayers);
+        if (selectedPart == QLatin1String("mask 0"))
+            layer->masks().at(0)->setSelected(true);
+        else if (selectedPart == QLatin1String("mask 1"))
+            layer->masks().at(1)->setSelected(true);
+        else if (selectedPart == QLatin1String("effect mask"))
+            layer->effects().first()->masks().first()->setSelected(true);
+        else
+            layer->effects().first()->setSelected(true);
         QVERIFY(Project::ProjectFile::save(project, path, {}));
         saved = Project::ProjectFile::toJson(project, path);
     }
@@ -213,12 +257,60 @@ void MainWindowTest::reopenedProjectKeepsItsSelection()
     MainWindow window;
     window.resize(1280, 800);
     TestSupport::showActive(&window);
+    QSignalSpy screens(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
     QVERIFY(window.openProject(path));
+    // Settled: the panels and the canvas are built and the first render has reached the window.
+    QVERIFY(QTest::qWaitFor([&] { return !screens.isEmpty() && !window.renderInProgress(); }, 60000));
+    QTest::qWait(100);
+
     Project::Project *opened = application()->currentProject();
-    Hud::Scene *canvas = window.findChild<Hud::View *>()->scene();
-    QTRY_VERIFY_WITH_TIMEOUT(canvas->maskEditor(), 30000);
-    QCOMPARE(canvas->maskEditor()->mask(), opened->layers().first()->masks().first());
     QCOMPARE(Project::ProjectFile::toJson(*opened, path), saved);
+    Project::Layer *layer = opened->layers().first();
+    Hud::Scene *canvas = window.findChild<Hud::View *>()->scene();
+    if (selectedPart == QLatin1String("effect")) {
+        QVERIFY(!canvas->maskEditor());
+        QCOMPARE(canvas->mode(), Hud::Scene::EffectSelected);
+    } else {
+        MaskPtr mask = selectedPart == QLatin1String("mask 0")   ? layer->masks().at(0)
+                       : selectedPart == QLatin1String("mask 1") ? layer->masks().at(1)
+                                                                 : layer->effects().first()->masks().first();
+        QVERIFY(canvas->maskEditor());
+        QCOMPARE(canvas->maskEditor()->mask(), mask);
+        QCOMPARE(canvas->mode(), Hud::Scene::MaskSelected);
+    }
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::openedProjectLeavesNoPanelActiveFromTheOneBefore()
+{
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/panels");
+    QDir().mkpath(folder);
+    const QString picture = folder + QStringLiteral("/picture.png");
+    QImage image(80, 60, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 90));
+    QVERIFY(image.save(picture));
+    // The same image layer, selected, once with its mask selected and once without.
+    QStringList paths;
+    for (const bool maskSelected : {true, false}) {
+        Project::Project project(QSize(160, 120));
+        auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(picture), &project);
+        layer->addMask(new Project::Masks::GradientMask(), 0);
+        project.addLayer(layer, 0);
+        project.selectLayers({0});
+        layer->masks().first()->setSelected(maskSelected);
+        paths << folder + (maskSelected ? QStringLiteral("/mask.brelvo") : QStringLiteral("/layer.brelvo"));
+        QVERIFY(Project::ProjectFile::save(project, paths.last(), {}));
+    }
+
+    MainWindow window;
+    TestSupport::showActive(&window);
+    auto *masks = window.findChild<MaskControls *>(QStringLiteral("masksWidget"));
+    QVERIFY(masks);
+    // The saved mask selection makes the masks panel the one the edit commands go to.
+    QVERIFY(window.openProject(paths.at(0)));
+    QVERIFY(masks->isActive());
+    QVERIFY(window.openProject(paths.at(1)));
+    QVERIFY(!masks->isActive());
     QVERIFY(window.closeProject(false));
 }
 
