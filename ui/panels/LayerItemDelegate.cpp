@@ -1,6 +1,7 @@
 #include "ui/panels/LayerItemDelegate.h"
 
 #include "app/ImageCache.h"
+#include "app/Log.h"
 #include "project/ImageLayerItem.h"
 #include "project/MultiLayer.h"
 #include "project/Project.h"
@@ -23,6 +24,7 @@
 
 namespace {
 
+const char *const layerRowLog = "ui_layer-list";
 constexpr int rowHeight = 40;
 constexpr int rowThumbnailImportance = 5;
 constexpr int rowThumbnailSourceSize = 60;
@@ -242,8 +244,24 @@ void LayerItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *, cons
     if (!current || !layer)
         return;
     const QByteArray userProperty = editor->metaObject()->userProperty().name();
-    const QString name = editor->property(userProperty.constData()).toString();
+    QString name = editor->property(userProperty.constData()).toString();
+    // Return fixes the text up before it commits, but the view also commits an open editor when
+    // its current row moves: every commit goes through the same filter, and what it cannot make
+    // acceptable (an empty name among it) leaves the old name.
+    if (!acceptableName(name)) {
+        LOG_INFO(layerRowLog) << "LayerItemDelegate::setModelData() refused the name" << name << "for" << layer->name();
+        return;
+    }
     current->undoStack()->push(new Project::Commands::LayerPropertyChange(layer, QStringLiteral("name"), name, true));
+}
+
+bool LayerItemDelegate::acceptableName(QString &name) const
+{
+    int position = 0;
+    if (m_validator->validate(name, position) == QValidator::Acceptable)
+        return true;
+    m_validator->fixup(name);
+    return m_validator->validate(name, position) == QValidator::Acceptable;
 }
 
 void LayerItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,

@@ -43,6 +43,9 @@ public:
     static QRect thumbnailRect(const QRect &row);
 
 private:
+    // The name as the validator takes it, fixed up where it refuses characters; false when even the
+    // fixed-up name is not acceptable.
+    bool acceptableName(QString &name) const;
     // The row's picture for a thumbnail square of that size, in the screen's device pixels.
     QPixmap thumbnail(const QModelIndex &index, const QSize &size, qreal ratio) const;
 

@@ -26,6 +26,7 @@
 #include <QDataStream>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -54,6 +55,8 @@ private slots:
     void deleteInClickOrderUndoesToOldRows();
     void showHideLockUnlockAreOneMacroEach();
     void renameInPlace();
+    void renameEndsAlikeByReturnAndByLeaving_data();
+    void renameEndsAlikeByReturnAndByLeaving();
     void trimCanvasToImageLayer();
     void contextMenuStates();
     void foreignDataIsRefused_data();
@@ -469,6 +472,72 @@ void TestLayerList::renameInPlace()
     QTest::qWait(20);
     QCOMPARE(m_project->layers().at(1)->name(), QStringLiteral("Leaf"));
     QCOMPARE(m_project->undoStack()->count(), 1);
+}
+
+void TestLayerList::renameEndsAlikeByReturnAndByLeaving_data()
+{
+    // The middle row's layer is named `before`; the user empties the editor when `typed` is empty,
+    // else types it after the name, and ends the edit by `ending`: Return, a click on the top row,
+    // or a click on the top row delivered as the automation server delivers its clicks, as a plain
+    // event that moves the view's current row while the editor still has the focus.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("after");
+    for (const char *ending : {"Return", "click", "posted click"}) {
+        QTest::addRow("emptied, %s", ending) << "Green" << "" << ending << "Green";
+        QTest::addRow("a refused character, %s", ending) << "Gr#een" << "!" << ending << "Green";
+        QTest::addRow("refused characters only, %s", ending) << "#" << "!" << ending << "#";
+    }
+}
+
+void TestLayerList::renameEndsAlikeByReturnAndByLeaving()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, ending);
+    QFETCH(QString, after);
+    Project::Layer *layer = m_project->layers().at(1);
+    layer->setName(before);
+
+    QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect(1).center());
+    auto *editor = m_list->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->hasFocus());
+    QCOMPARE(editor->text(), before);
+    if (typed.isEmpty()) {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+    } else {
+        // A name that the filter already refuses takes further refused characters.
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, typed);
+    }
+    QCOMPARE(editor->text(), typed.isEmpty() ? QString() : before + typed);
+
+    const bool committed = after != before;
+    if (ending == QLatin1String("Return")) {
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWait(20);
+        // A name that stays unacceptable keeps the editor open.
+        QCOMPARE(editor->isVisible(), !committed);
+        if (!committed)
+            QTest::keyClick(editor, Qt::Key_Escape);
+    } else if (ending == QLatin1String("click")) {
+        clickRow(0);
+    } else {
+        QWidget *viewport = m_list->viewport();
+        const QPoint at = rowRect(0).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QCoreApplication::postEvent(
+                viewport, new QMouseEvent(type, at, viewport->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier));
+        }
+    }
+    QTRY_VERIFY(!m_list->findChild<QLineEdit *>());
+    QCOMPARE(layer->name(), after);
+    QCOMPARE(rowNames().at(1), after);
+    QCOMPARE(m_project->undoStack()->count(), committed ? 1 : 0);
 }
 
 void TestLayerList::trimCanvasToImageLayer()
