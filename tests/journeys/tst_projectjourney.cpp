@@ -70,6 +70,18 @@ bool layerAndMaskSelected(ProgramSession &program)
     return layer.value(QStringLiteral("selected")).toBool() && mask.value(QStringLiteral("selected")).toBool();
 }
 
+// Double-clicks the row of the item view with the object id, as a user does to edit it.
+bool doubleClickRow(ProgramSession &program, const QString &viewOid, int row)
+{
+    const QJsonObject reply = program.client().request(QStringLiteral("model_item_action"),
+                                                       {{QStringLiteral("oid"), viewOid},
+                                                        {QStringLiteral("row"), row},
+                                                        {QStringLiteral("column"), 0},
+                                                        {QStringLiteral("itemaction"), QStringLiteral("doubleclick")},
+                                                        {QStringLiteral("mousebutton"), 1}});
+    return !reply.contains(QStringLiteral("errName")) && program.client().lastError().isEmpty();
+}
+
 } // namespace
 
 class ProjectJourney : public QObject
@@ -83,6 +95,8 @@ private slots:
     void unsavedChangesAreKeptUnlessTheUserLetsThemGo();
     void damagedProjectLeavesTheHomePageAndTheFile();
     void adobeRgbPictureShowsItsOwnColours();
+    void layerRenameEndedByAnotherRowKeepsAnAcceptableName_data();
+    void layerRenameEndedByAnotherRowKeepsAnAcceptableName();
 };
 
 void ProjectJourney::imageOpenedSavedClosedAndReopened()
@@ -282,6 +296,77 @@ void ProjectJourney::damagedProjectLeavesTheHomePageAndTheFile()
     QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
     QCOMPARE(fileDigest(damaged), before);
+    QVERIFY(program.quit());
+}
+
+void ProjectJourney::layerRenameEndedByAnotherRowKeepsAnAcceptableName_data()
+{
+    // The top layer is named `before`; the user empties its name editor when `typed` is empty, else
+    // types it after the name. The editor refuses a character the names may not hold as it is typed,
+    // unless the name already holds one (a file can bring such a name), so the second row starts there.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("emptied") << "Backdrop" << "" << "Backdrop";
+    // What Return makes of the text: the refused characters taken out.
+    QTest::newRow("a refused character") << "Back#drop" << "!" << "Backdrop";
+}
+
+void ProjectJourney::layerRenameEndedByAnotherRowKeepsAnAcceptableName()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    const QString home =
+        TestSupport::testRoot() + QStringLiteral("/rename/") + QString::fromLatin1(QTest::currentDataTag());
+    QDir().mkpath(home);
+    const QString opened = home + QStringLiteral("/layers.brelvo");
+    const QString saved = home + QStringLiteral("/renamed.brelvo");
+    {
+        Project::Project project(QSize(320, 240));
+        for (const QString &name : {QStringLiteral("Ground"), before}) {
+            auto *layer = new Project::SolidLayer(&project);
+            layer->setName(name);
+            project.addLayer(layer, 0);
+        }
+        QVERIFY(Project::ProjectFile::save(project, opened, {}));
+    }
+
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), opened}});
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    const QString list = program.find(QStringLiteral("edit-page__layer-list"));
+    QTRY_COMPARE(program.viewTexts(list), QStringList({before, QStringLiteral("Ground")}));
+    QVERIFY(program.activateWindow());
+
+    QVERIFY(doubleClickRow(program, list, 0));
+    QTRY_COMPARE(program.objectProperties(program.focusedWidget()).value(QStringLiteral("text")).toString(), before);
+    const QString editor = program.focusedWidget();
+    if (typed.isEmpty()) {
+        QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
+        QVERIFY(program.pressKeysInFocus(QStringLiteral("Backspace")));
+    } else {
+        QVERIFY(program.pressKeysInFocus(QStringLiteral("End")));
+        QVERIFY(program.typeText(editor, typed));
+    }
+    QTRY_COMPARE(program.objectProperties(editor).value(QStringLiteral("text")).toString(),
+                 typed.isEmpty() ? QString() : before + typed);
+
+    QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 1));
+    QTRY_VERIFY(program.focusedWidget() != editor);
+    QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"),
+                                    QStringLiteral("edit-page__project-menu__menu"), QStringLiteral("Save as")));
+    QVERIFY(program.answerFileDialog(saved));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), journeyStepTimeoutMs);
+
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    const QString reopenedList = program.find(QStringLiteral("edit-page__layer-list"));
+    QTRY_COMPARE(program.viewTexts(reopenedList), QStringList({after, QStringLiteral("Ground")}));
     QVERIFY(program.quit());
 }
 
