@@ -1,6 +1,7 @@
 #include "render/RenderResultTexture.h"
 
 #include <QMutexLocker>
+#include <QOpenGLContext>
 
 RenderResultTexture::RenderResultTexture(QSize size)
     : m_size(size)
@@ -11,6 +12,12 @@ unsigned int RenderResultTexture::textureId() const
 {
     QMutexLocker lock(&m_mutex);
     return m_textureId;
+}
+
+QOpenGLContext *RenderResultTexture::context() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_context;
 }
 
 bool RenderResultTexture::release()

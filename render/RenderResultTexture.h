@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QMutex>
+#include <QPointer>
 #include <QSize>
 
+class QOpenGLContext;
 class RenderResultTexturePool;
 
 // A pooled OpenGL texture holding one screen result. The pool creates and deletes it; a result
@@ -15,6 +17,8 @@ public:
     QSize size() const { return m_size; }
     unsigned int textureId() const;
     bool isNull() const { return textureId() == 0; }
+    // The context the texture was made in: only contexts that share with it can draw the texture.
+    QOpenGLContext *context() const;
     // Makes the texture available again; false when it already was.
     bool release();
 
@@ -24,5 +28,6 @@ private:
     QSize m_size;
     mutable QMutex m_mutex;
     unsigned int m_textureId = 0;
+    QPointer<QOpenGLContext> m_context;
     bool m_available = false;
 };

@@ -67,6 +67,7 @@ std::shared_ptr<RenderResultTexture> RenderResultTexturePool::acquire(QSize size
         QMutexLocker textureLock(&texture->m_mutex);
         if (gl) {
             gl->glGenTextures(1, &texture->m_textureId);
+            texture->m_context = QOpenGLContext::currentContext();
             if (texture->m_textureId != 0) {
                 gl->glBindTexture(GL_TEXTURE_2D, texture->m_textureId);
                 gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, size.width(), size.height(), 0, GL_RGBA,

@@ -1,11 +1,13 @@
 #include "tests/support/XvfbServer.h"
 
+#include <QRect>
 #include <QX11Info>
 
 #include <xcb/xcb.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +15,24 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether the screen's root visual keeps red, green and blue in the bytes of 0x00RRGGBB.
+bool rootVisualIsRgb(const xcb_screen_t &screen)
+{
+    for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem; xcb_depth_next(&depth)) {
+        for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
+             xcb_visualtype_next(&visual)) {
+            if (visual.data->visual_id == screen.root_visual)
+                return visual.data->red_mask == 0xff0000 && visual.data->green_mask == 0xff00
+                       && visual.data->blue_mask == 0xff;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 XvfbServer::~XvfbServer()
 {
@@ -100,4 +120,66 @@ int XvfbServer::xScreenOf(WId window)
             return number;
     }
     return -1;
+}
+
+QImage XvfbServer::screenImage(int screenNumber)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    if (!connection) {
+        qWarning("No X connection to read screen %d from", screenNumber);
+        return QImage();
+    }
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(setup);
+    for (int number = 0; number < screenNumber && screen.rem; ++number)
+        xcb_screen_next(&screen);
+    if (screenNumber < 0 || !screen.rem) {
+        qWarning("The X server has no screen %d", screenNumber);
+        return QImage();
+    }
+    const int width = screen.data->width_in_pixels;
+    const int height = screen.data->height_in_pixels;
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen.data->root, 0, 0, uint16_t(width),
+                      uint16_t(height), ~0u),
+        nullptr);
+    if (!reply) {
+        qWarning("The X server gave no image of screen %d", screenNumber);
+        return QImage();
+    }
+    QImage image;
+    const int bytes = xcb_get_image_data_length(reply);
+    // Depth 24 in 32-bit pixels, least significant byte first: each pixel is the 0x00RRGGBB of
+    // QImage::Format_RGB32 on this little-endian host.
+    if (reply->depth == 24 && bytes == width * height * 4 && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST
+        && rootVisualIsRgb(*screen.data)) {
+        image = QImage(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32).copy();
+    } else {
+        qWarning("Screen %d holds %d bytes at depth %d, not 32-bit RGB", screenNumber, bytes, int(reply->depth));
+    }
+    free(reply);
+    return image;
+}
+
+QImage XvfbServer::windowImage(WId window)
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    if (!connection)
+        return QImage();
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, xcb_drawable_t(window)), nullptr);
+    if (!geometry)
+        return QImage();
+    const xcb_window_t root = geometry->root;
+    const QSize size(geometry->width, geometry->height);
+    free(geometry);
+    xcb_translate_coordinates_reply_t *translated = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, xcb_window_t(window), root, 0, 0), nullptr);
+    if (!translated)
+        return QImage();
+    const QPoint position(translated->dst_x, translated->dst_y);
+    free(translated);
+    const QImage screen = screenImage(xScreenOf(window));
+    return screen.isNull() ? QImage() : screen.copy(QRect(position, size));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QStringList>
 #include <QtGui/qwindowdefs.h>
 
@@ -25,6 +26,13 @@ public:
     // itself; -1 when it does not answer. With several screens, Qt sees one QScreen for each, each at 0,0
     // of its own root window, as on a desktop of several X screens.
     static int xScreenOf(WId window);
+    // The pixels of an X screen's root window as the server holds them, the windows shown on it
+    // included: what a user of that monitor sees. A null image, with a warning, when the server does
+    // not answer or keeps the screen in a layout other than 8-bit red, green and blue in 32 bits.
+    static QImage screenImage(int screenNumber);
+    // What the native window shows: its part of its X screen's root window, windows above it
+    // included. A null image when the server does not answer.
+    static QImage windowImage(WId window);
 
 private:
     pid_t m_pid = 0;

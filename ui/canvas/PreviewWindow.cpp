@@ -48,9 +48,10 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     layout->setObjectName(QStringLiteral("verticalLayout"));
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_glWidget = new PreviewWindowGLWidget(this);
-    m_glWidget->setObjectName(QStringLiteral("glWidget"));
-    layout->addWidget(m_glWidget);
+    m_glWidget = new PreviewWindowGLWidget(*this);
+    QWidget *container = QWidget::createWindowContainer(m_glWidget, this);
+    container->setObjectName(QStringLiteral("glWidget"));
+    layout->addWidget(container);
     setWindowTitle(tr("Preview"));
 
     LOG_INFO("ui_preview-window") << QStringLiteral("PreviewWindow()");

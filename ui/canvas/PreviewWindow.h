@@ -32,6 +32,7 @@ public:
     // keeps the position but, across separate X screens, not the screen). False for bytes that hold
     // no geometry.
     bool restoreWindowGeometry(const QByteArray &geometry);
+    // The native window the picture is drawn in.
     PreviewWindowGLWidget *glWidget() const { return m_glWidget; }
 
 public slots:

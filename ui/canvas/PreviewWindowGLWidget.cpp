@@ -2,36 +2,31 @@
 
 #include "app/Log.h"
 #include "render/Compositor.h"
+#include "render/RenderResultTexture.h"
 #include "ui/canvas/CanvasShaders.h"
 #include "ui/canvas/PreviewWindow.h"
 
+#include <QExposeEvent>
 #include <QMatrix4x4>
+#include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
+#include <QPlatformSurfaceEvent>
+#include <QResizeEvent>
 
-PreviewWindowGLWidget::PreviewWindowGLWidget(QWidget *parent)
-    : QOpenGLWidget(parent)
+#include <memory>
+
+PreviewWindowGLWidget::PreviewWindowGLWidget(const PreviewWindow &owner)
+    : m_owner(owner)
 {
+    setSurfaceType(QWindow::OpenGLSurface);
+    // The dialog around it takes the keys and the mouse; this window only shows the picture.
+    setFlags(flags() | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
 }
 
 PreviewWindowGLWidget::~PreviewWindowGLWidget()
 {
-    if (!m_program)
-        return;
-    makeCurrent();
-    if (m_vertexArray.isCreated())
-        m_vertexArray.destroy();
-    if (m_vertexBuffer.isCreated())
-        m_vertexBuffer.destroy();
-    m_displayLut.destroy();
-    delete m_program;
-    m_program = nullptr;
-    doneCurrent();
-}
-
-PreviewWindow *PreviewWindowGLWidget::previewWindow() const
-{
-    return qobject_cast<PreviewWindow *>(window());
+    releaseGL();
 }
 
 void PreviewWindowGLWidget::setRenderResult(RenderResultPtr renderResult)
@@ -39,7 +34,7 @@ void PreviewWindowGLWidget::setRenderResult(RenderResultPtr renderResult)
     // Every result is shown here, also one that carries messages.
     m_imageSize = renderResult ? QSize(renderResult->width(), renderResult->height()) : QSize(-1, -1);
     m_renderResult = std::move(renderResult);
-    update();
+    requestUpdate();
 }
 
 void PreviewWindowGLWidget::screenChanged(QPoint screenCenter)
@@ -47,7 +42,85 @@ void PreviewWindowGLWidget::screenChanged(QPoint screenCenter)
     if (screenCenter == m_screenCenter)
         return;
     m_screenCenter = screenCenter;
-    update();
+    requestUpdate();
+}
+
+bool PreviewWindowGLWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::UpdateRequest) {
+        render();
+        return true;
+    }
+    // The context was made for the surface's X screen: a new surface, perhaps on another screen, gets a new one.
+    if (event->type() == QEvent::PlatformSurface
+        && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+        releaseGL();
+    return QWindow::event(event);
+}
+
+void PreviewWindowGLWidget::exposeEvent(QExposeEvent *)
+{
+    render();
+}
+
+void PreviewWindowGLWidget::resizeEvent(QResizeEvent *event)
+{
+    m_fitSize = QSize(event->size().width() - 24, event->size().height() - 24);
+    requestUpdate();
+}
+
+bool PreviewWindowGLWidget::makeContextCurrent()
+{
+    if (!m_context) {
+        auto context = std::make_unique<QOpenGLContext>();
+        context->setFormat(requestedFormat());
+        context->setScreen(screen());
+        // Made on another X screen than the canvas's context, it shares nothing with it: Qt then
+        // makes it without the share.
+        context->setShareContext(QOpenGLContext::globalShareContext());
+        if (!context->create()) {
+            LOG_WARNING("ui_preview-window") << QStringLiteral("The preview has no OpenGL context on its screen");
+            return false;
+        }
+        m_context = context.release();
+    }
+    if (!m_context->makeCurrent(this)) {
+        LOG_WARNING("ui_preview-window") << QStringLiteral("The preview's OpenGL context cannot draw on its window");
+        return false;
+    }
+    if (!m_program)
+        initializeGL();
+    return true;
+}
+
+void PreviewWindowGLWidget::render()
+{
+    if (!isExposed() || !makeContextCurrent())
+        return;
+    glViewport(0, 0, int(width() * devicePixelRatio()), int(height() * devicePixelRatio()));
+    paintGL();
+    m_context->swapBuffers(this);
+}
+
+void PreviewWindowGLWidget::releaseGL()
+{
+    if (!m_context)
+        return;
+    const bool current = m_context->makeCurrent(this);
+    if (!current)
+        LOG_WARNING("ui_preview-window") << QStringLiteral("The preview's OpenGL objects go with its context, which cannot be made current");
+    if (m_vertexArray.isCreated())
+        m_vertexArray.destroy();
+    if (m_vertexBuffer.isCreated())
+        m_vertexBuffer.destroy();
+    m_displayLut.destroy();
+    m_pictureCopy.destroy();
+    delete m_program;
+    m_program = nullptr;
+    if (current)
+        m_context->doneCurrent();
+    delete m_context;
+    m_context = nullptr;
 }
 
 void PreviewWindowGLWidget::logGlErrors(const QString &label)
@@ -56,6 +129,21 @@ void PreviewWindowGLWidget::logGlErrors(const QString &label)
     if (!errors.isEmpty())
         LOG_WARNING("ui_preview-window") << QStringLiteral("GL errors") << label
                                          << QStringLiteral("(%1)").arg(errors.join(QStringLiteral(", ")));
+}
+
+GLuint PreviewWindowGLWidget::pictureTexture()
+{
+    const std::shared_ptr<RenderResultTexture> texture = m_renderResult ? m_renderResult->texture() : nullptr;
+    if (!texture || texture->isNull())
+        return 0;
+    QOpenGLContext *owner = texture->context();
+    if (owner && QOpenGLContext::areSharing(m_context, owner))
+        return texture->textureId();
+    QString failure;
+    const GLuint copy = m_pictureCopy.texture(m_renderResult, &failure);
+    if (copy == 0)
+        LOG_WARNING("ui_preview-window") << QStringLiteral("The preview cannot show the picture:") << failure;
+    return copy;
 }
 
 void PreviewWindowGLWidget::initializeGL()
@@ -70,15 +158,13 @@ void PreviewWindowGLWidget::initializeGL()
     logGlErrors(QStringLiteral("PreviewWindowGLWidget::Shaders compiled"));
 }
 
-void PreviewWindowGLWidget::resizeGL(int w, int h)
-{
-    m_fitSize = QSize(width() - 24, height() - 24);
-    glViewport(0, 0, w, h);
-}
-
 void PreviewWindowGLWidget::paintGL()
 {
-    if (!m_imageSize.isValid() || !m_program)
+    // A window's buffer holds nothing of its own: until the first result it shows black.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    logGlErrors(QStringLiteral("PreviewWindowGLWidget::Cleared pre-paint"));
+    if (!m_imageSize.isValid())
         return;
     m_program->bind();
     if (m_vertexArray.isCreated())
@@ -102,12 +188,7 @@ void PreviewWindowGLWidget::paintGL()
     m_vertexBuffer.release();
     m_vertexArray.release();
 
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    logGlErrors(QStringLiteral("PreviewWindowGLWidget::Cleared pre-paint"));
-
-    PreviewWindow *owner = previewWindow();
-    Project::Project *project = owner ? owner->project().data() : nullptr;
+    Project::Project *project = m_owner.project().data();
     if (!project)
         return;
 
@@ -118,7 +199,7 @@ void PreviewWindowGLWidget::paintGL()
     m_program->setUniformValue("transformMatrix", transform);
     m_program->setUniformValue("projectionMatrix", projection);
 
-    const GLuint textureId = m_renderResult ? m_renderResult->textureId() : 0;
+    const GLuint textureId = pictureTexture();
     GLint activeUnit = GL_TEXTURE0;
     if (textureId != 0) {
         glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);

@@ -29,11 +29,10 @@ inline void prepareOpenGL()
 }
 
 // A screen result of w x h linear RGBA texels, row 0 first (the canvas's bottom row), in a texture
-// of the widget's share group, as the render engine hands it over.
-inline RenderResultPtr makeResult(QOpenGLWidget &widget, RenderResultTexturePool &pool, int w, int h,
-                                  const std::vector<float> &texels, int workingProfile = 0)
+// of the current context's share group, as the render engine hands it over.
+inline RenderResultPtr makeResultInCurrentContext(RenderResultTexturePool &pool, int w, int h,
+                                                  const std::vector<float> &texels, int workingProfile = 0)
 {
-    widget.makeCurrent();
     auto result = std::make_shared<RenderResult>();
     result->setWidth(w);
     result->setHeight(h);
@@ -44,6 +43,15 @@ inline RenderResultPtr makeResult(QOpenGLWidget &widget, RenderResultTexturePool
     gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_FLOAT, texels.data());
     gl->glBindTexture(GL_TEXTURE_2D, 0);
     gl->glFinish();
+    return result;
+}
+
+// The same in a texture of the widget's share group.
+inline RenderResultPtr makeResult(QOpenGLWidget &widget, RenderResultTexturePool &pool, int w, int h,
+                                  const std::vector<float> &texels, int workingProfile = 0)
+{
+    widget.makeCurrent();
+    RenderResultPtr result = makeResultInCurrentContext(pool, w, h, texels, workingProfile);
     widget.doneCurrent();
     return result;
 }
