@@ -149,17 +149,22 @@ void ContentVariationItem::updateSingleItemPreview()
     }
     const int w = m_labelPreview->width();
     const int h = m_labelPreview->height();
-    QPixmap composed(w, h);
+    // Composed in device pixels, so the preview is as sharp as the screen that shows it.
+    const qreal ratio = m_labelPreview->devicePixelRatioF();
+    QPixmap composed(QSize(w, h) * ratio);
+    composed.setDevicePixelRatio(ratio);
     QPainter painter(&composed);
     painter.setRenderHint(QPainter::Antialiasing);
     ContentVariationPreview::paintCheckerboard(painter, QRect(0, 0, w, h));
     auto *item = dynamic_cast<Project::ImageLayerItem *>(m_layer->exportItem());
     if (item) {
         const QPixmap thumbnail = ContentVariationPreview::thumbnail(
-            ContentVariationPreview::cacheKey(m_project, m_layer, item), QSize(w, h),
-            [item]() { return item->toQImage(60, 60, Qt::KeepAspectRatio); });
-        if (!thumbnail.isNull())
-            painter.drawPixmap(int((w - thumbnail.width()) * 0.5), int((h - thumbnail.height()) * 0.5), thumbnail);
+            ContentVariationPreview::cacheKey(m_project, m_layer, item), QSize(w, h), ratio,
+            [item](int side) { return item->toQImage(side, side, Qt::KeepAspectRatio); });
+        if (!thumbnail.isNull()) {
+            const QSizeF shown = QSizeF(thumbnail.size()) / ratio;
+            painter.drawPixmap(int((w - shown.width()) * 0.5), int((h - shown.height()) * 0.5), thumbnail);
+        }
     }
     painter.end();
     m_labelPreview->setPixmap(composed);

@@ -22,8 +22,10 @@ namespace ContentVariationPreview {
 QString cacheKey(const Project::Project *project, const Project::Layer *layer, const Project::LayerItem *item);
 // Fills the rectangle with the checkerboard tile repeated from its top-left corner.
 void paintCheckerboard(QPainter &painter, const QRect &rect);
-// A cached thumbnail of the key fitting `size` (the largest up to twice it), made with `load` (a
-// picture fitted into 60 x 60) on a miss, and scaled down to fit when neither side matches.
-QPixmap thumbnail(const QString &key, const QSize &size, const std::function<QImage()> &load);
+// A cached thumbnail of the key fitting `size` logical pixels, made in the device pixels of the ratio
+// and marked with it: the largest cached one up to twice that size, or one made with `load` (a picture
+// fitted into a square of the side it is given) when none is cached or the cached one is smaller on
+// both sides, scaled down to fit when neither side matches.
+QPixmap thumbnail(const QString &key, const QSize &size, qreal ratio, const std::function<QImage(int side)> &load);
 
 } // namespace ContentVariationPreview

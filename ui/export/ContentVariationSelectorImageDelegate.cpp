@@ -12,12 +12,17 @@ void ContentVariationSelectorImageDelegate::paint(QPainter *painter, const QStyl
     const QRect r = option.rect.adjusted(2, 2, -2, -2);
     ContentVariationPreview::paintCheckerboard(*painter, r);
     const QString path = index.data(Qt::ToolTipRole).toString();
-    const QPixmap thumbnail = ContentVariationPreview::thumbnail(index.data(Qt::UserRole).toString(), r.size(), [path]() {
-        return QImage(path).scaled(60, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    });
-    if (!thumbnail.isNull())
-        painter->drawPixmap(r.left() + int((r.width() - thumbnail.width()) * 0.5),
-                            r.top() + int((r.height() - thumbnail.height()) * 0.5), thumbnail);
+    // Made in the device pixels of the screen (or the grab) painted on, so the thumbnail stays sharp.
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    const QPixmap thumbnail =
+        ContentVariationPreview::thumbnail(index.data(Qt::UserRole).toString(), r.size(), ratio, [path](int side) {
+            return QImage(path).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        });
+    if (thumbnail.isNull())
+        return;
+    const QSizeF shown = QSizeF(thumbnail.size()) / ratio;
+    painter->drawPixmap(r.left() + int((r.width() - shown.width()) * 0.5),
+                        r.top() + int((r.height() - shown.height()) * 0.5), thumbnail);
 }
 
 QSize ContentVariationSelectorImageDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

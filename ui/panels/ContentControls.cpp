@@ -121,6 +121,7 @@ void ContentControls::showImageLayer(Project::Layer *layer)
     connect(m_imageList, &ContentImageList::activated, this, &ContentControls::activate);
     connect(m_imageList, &WidgetList::itemsChanged, this, &ContentControls::updateActions);
     m_imageList->setLayer(layer);
+    updateLayout();
 }
 
 void ContentControls::showTextLayer(Project::Layer *layer)
@@ -132,6 +133,7 @@ void ContentControls::showTextLayer(Project::Layer *layer)
     connect(m_textList, &ContentTextList::activated, this, &ContentControls::activate);
     connect(m_textList, &WidgetList::itemsChanged, this, &ContentControls::updateActions);
     m_textList->setLayer(layer);
+    updateLayout();
 }
 
 void ContentControls::clearContents()
@@ -238,7 +240,11 @@ void ContentControls::updateActions()
 
 void ContentControls::updateLayout()
 {
-    const int side = int(StyleHelper::shared()->size(0.75));
+    const std::shared_ptr<StyleHelper> style = StyleHelper::shared();
+    const int side = int(style->size(0.75));
     m_addButton->setIconSize(QSize(side, side));
+    // A shown list lines up with the bodies of the other panels; the empty frame takes no room.
+    const int inset = m_imageList || m_textList ? int(style->size(0.45)) : 0;
+    m_contentsLayout->setContentsMargins(inset, 0, inset, 0);
 }
 

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QUndoStack>
+#include <QtMath>
 
 namespace {
 
@@ -194,17 +195,23 @@ void ContentImageItem::updatePreviewAndLabel()
         const QString key = QStringLiteral("%1_%2_item_%3")
                                 .arg(m_project ? m_project->name() : QString(),
                                      m_layer ? m_layer->id().toString() : QString(), m_item->id().toString());
-        QPixmap picture = m_imageCache ? m_imageCache->pixmap(key, QSize(w, h), App::ImageCache::LargestUpToDouble)
+        const QSize deviceSize = canvas.size();
+        QPixmap picture = m_imageCache ? m_imageCache->pixmap(key, deviceSize, App::ImageCache::LargestUpToDouble)
                                        : QPixmap();
-        if (picture.isNull()) {
-            const QImage image = m_item->toQImage(itemThumbnailSourceSize, itemThumbnailSourceSize, Qt::KeepAspectRatio);
+        // One kept for a screen of a lower ratio would be drawn blurred here.
+        if (picture.isNull() || (picture.width() < deviceSize.width() && picture.height() < deviceSize.height())) {
+            const int side = qCeil(itemThumbnailSourceSize * ratio);
+            const QImage image = m_item->toQImage(side, side, Qt::KeepAspectRatio);
             picture = m_imageCache ? m_imageCache->store(image, key, 5, image.size()) : QPixmap::fromImage(image);
         }
-        if (!picture.isNull() && picture.width() != w && picture.height() != h) {
-            const QImage scaled = picture.toImage().scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (!picture.isNull() && picture.width() != deviceSize.width() && picture.height() != deviceSize.height()) {
+            const QImage scaled =
+                picture.toImage().scaled(deviceSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             picture = m_imageCache ? m_imageCache->store(scaled, key, 1, scaled.size()) : QPixmap::fromImage(scaled);
         }
-        painter.drawPixmap(int((w - picture.width()) * 0.5), int((h - picture.height()) * 0.5), picture);
+        picture.setDevicePixelRatio(ratio);
+        const QSizeF shown = QSizeF(picture.size()) / ratio;
+        painter.drawPixmap(int((w - shown.width()) * 0.5), int((h - shown.height()) * 0.5), picture);
     } else {
         painter.drawPixmap(5, 5, highDpiPixmap(QStringLiteral(":/images/icon/missing-layer-normal.png"), ratio));
     }
