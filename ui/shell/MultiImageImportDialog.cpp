@@ -19,6 +19,8 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QWidget *band(QWidget *parent, const char *name, const char *type, QSizePolicy::Policy vertical)
@@ -48,13 +50,13 @@ MultiImageImportDialog::MultiImageImportDialog(const QStringList &files, Project
     layout->setContentsMargins(0, 0, 0, 0);
 
     QWidget *header = band(this, "header", "tldialog-header", QSizePolicy::Fixed);
-    auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setSpacing(0);
-    headerLayout->setContentsMargins(0, 5, 0, 5);
+    m_headerLayout = new QHBoxLayout(header);
+    m_headerLayout->setSpacing(0);
+    m_headerLayout->setContentsMargins(0, 5, 0, 5);
     auto *title = new QLabel(QStringLiteral("Multiple image import"), header);
     title->setObjectName(QStringLiteral("title"));
-    headerLayout->addWidget(title);
-    headerLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    m_headerLayout->addWidget(title);
+    m_headerLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     layout->addWidget(header);
 
     QWidget *contents = band(this, "contents", "tldialog-contents", QSizePolicy::Preferred);
@@ -113,7 +115,14 @@ void MultiImageImportDialog::updateLayout()
     const int margin = int(style->size(0.625));
     m_contentsLayout->setContentsMargins(margin, margin, margin, margin);
     m_contentsLayout->setSpacing(margin);
-    resize(int(style->size(26.25)), int(style->size(7.5)));
+    // The title starts where the message does.
+    const QMargins header = m_headerLayout->contentsMargins();
+    m_headerLayout->setContentsMargins(margin, header.top(), margin, header.bottom());
+    // The message wraps at the dialog's width, and the style sheet's fonts and band heights decide how
+    // tall that makes it: the dialog is at least as tall as its layout needs at that width.
+    ensurePolished();
+    const int width = std::max(int(style->size(26.25)), minimumSizeHint().width());
+    resize(width, std::max(int(style->size(7.5)), heightForWidth(width)));
 }
 
 void MultiImageImportDialog::insertMultipleLayers()

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QCheckBox;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace Project {
@@ -37,6 +38,7 @@ private:
 
     QStringList m_files;
     QPointer<Project::Project> m_project;
+    QHBoxLayout *m_headerLayout = nullptr;
     QVBoxLayout *m_contentsLayout = nullptr;
     QCheckBox *m_resizeToFit = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <cmath>
 
 ColorPickerWell::ColorPickerWell(QWidget *parent)
@@ -65,6 +66,19 @@ bool ColorPickerWell::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_picker && event->type() == QEvent::Hide)
         enableGlobalUndo(true);
     return QWidget::eventFilter(watched, event);
+}
+
+QSize ColorPickerWell::sizeHint() const
+{
+    const QSize square = minimumSizeHint();
+    return QSize(2 * square.width(), square.height());
+}
+
+QSize ColorPickerWell::minimumSizeHint() const
+{
+    // The style sheet sets the minimum height when it polishes the well; before that the font decides.
+    const int side = std::max(minimumHeight(), fontMetrics().height());
+    return QSize(side, side);
 }
 
 void ColorPickerWell::enableGlobalUndo(bool enabled)

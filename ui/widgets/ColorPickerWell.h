@@ -21,6 +21,9 @@ public:
     ColorPicker *picker() const { return m_picker; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A swatch twice as wide as the style sheet makes it high; never narrower than a square.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void valueChanging(QColor color);

@@ -87,7 +87,9 @@ void LevelsEditor::buildForm()
     auto makeInput = [this](const char *name, const QString &toolTip) {
         auto *input = new DoubleSpinBox(this);
         input->setObjectName(QLatin1String(name));
-        input->setFixedWidth(45);
+        // At least 45 wide, and wider when its widest value needs it in the font the style sheet gives it.
+        input->setMinimumWidth(45);
+        input->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         input->setToolTip(toolTip);
         return input;
     };

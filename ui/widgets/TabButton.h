@@ -11,6 +11,11 @@ public:
 
     QString fullText() const;
 
+    // Room for the whole title, whatever the label was cut to at the width the button had; narrower
+    // than that down to an ellipsis.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

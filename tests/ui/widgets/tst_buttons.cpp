@@ -141,6 +141,27 @@ private slots:
         QTRY_COMPARE(tab.text(), label);
     }
 
+    // A title cut while the bar was narrow comes back once the bar has room for every whole title,
+    // though not for two tabs as wide as the longer one.
+    void tabCutInANarrowBarGetsItsTitleBack()
+    {
+        const QString longTitle = QStringLiteral("Spill suppression");
+        TabButtons bar;
+        bar.addButton(QStringLiteral("basic"), QStringLiteral("Basic"), QString(), true);
+        bar.addButton(QStringLiteral("spill"), longTitle, QString(), false);
+        const QList<TabButton *> tabs = bar.findChildren<TabButton *>();
+        QCOMPARE(tabs.size(), 2);
+        const int longWidth = QFontMetrics(tabs.at(1)->font()).horizontalAdvance(longTitle) + 20;
+        bar.resize(longWidth, 30);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QTRY_VERIFY(tabs.at(1)->text().endsWith(QChar(0x2026)));
+
+        bar.resize(2 * longWidth - 12, 30);
+        QTRY_COMPARE(tabs.at(1)->text(), longTitle);
+        QCOMPARE(tabs.at(0)->text(), QStringLiteral("Basic"));
+    }
+
     void actionButtonFollowsItsAction()
     {
         QAction first(QStringLiteral("Soft proof"));

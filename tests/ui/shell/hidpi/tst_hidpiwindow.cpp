@@ -1,28 +1,56 @@
 #include "tests/support/ProgramTestApplication.h"
 #include "project/Layer.h"
+#include "project/MultiLayer.h"
+#include "project/Project.h"
+#include "project/commands/EffectAdd.h"
+#include "project/effects/Effect.h"
+#include "render/plugin-host/EffectFactory.h"
+#include "render/plugin-host/PluginTextureCache.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbServer.h"
+#include "ui/export/BatchControls.h"
+#include "ui/export/ContentVariationItem.h"
+#include "ui/export/ContentVariationSelector.h"
+#include "ui/export/ContentVariationsList.h"
+#include "ui/panels/ContentControls.h"
+#include "ui/panels/ContentImageList.h"
+#include "ui/panels/ContentTextList.h"
+#include "ui/panels/EffectItem.h"
 #include "ui/panels/LayerItemDelegate.h"
 #include "ui/panels/LayerList.h"
 #include "ui/panels/LayerListRoles.h"
 #include "ui/panels/TransformControls.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/MultiImageImportDialog.h"
 #include "ui/widgets/AlphaSliderSpinBox.h"
+#include "ui/widgets/ColorPicker.h"
+#include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/DoubleSpinBox.h"
+#include "ui/widgets/LevelsEditor.h"
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
 #include "ui/widgets/SpinBox.h"
+#include "ui/widgets/TabButton.h"
+#include "ui/widgets/WidgetListItem.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
+#include <QUndoStack>
+#include <QtMath>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -67,6 +95,37 @@ QPair<int, int> inkExtent(const QImage &image, const QRect &area, const QColor &
         }
     }
     return {first, last};
+}
+
+// The parts of a number field (its number and its prefix and suffix texts) whose grab holds less ink
+// than their text's own width, each told as "text: ink of width" in device pixels.
+QStringList numberFieldPartsCutOff(SpinBoxFrame *frame, QAbstractSpinBox *box, qreal ratio)
+{
+    QList<QPair<QWidget *, QString>> parts{{box, box->findChild<QLineEdit *>()->text()}};
+    for (QLabel *label : frame->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!label->text().isEmpty())
+            parts.append({label, label->text()});
+    }
+    QStringList cutOff;
+    for (const auto &part : parts) {
+        const QImage grab = part.first->grab().toImage();
+        const QRect inner = grab.rect().adjusted(2, 2, -2, -2);
+        const QPair<int, int> columns = inkExtent(grab, inner, grab.pixelColor(inner.topLeft()), Qt::Horizontal);
+        const int ink = columns.first < 0 ? 0 : columns.second - columns.first + 1;
+        const qreal expected = QFontMetricsF(part.first->font()).tightBoundingRect(part.second).width() * ratio;
+        if (ink < expected - 3 * ratio)
+            cutOff << QStringLiteral("\"%1\": %2 of %3").arg(part.second).arg(ink).arg(expected);
+    }
+    return cutOff;
+}
+
+// The height in device pixels of the text drawn in a field.
+int textInkHeight(QWidget *field)
+{
+    const QImage grab = field->grab().toImage();
+    const QRect inner = grab.rect().adjusted(2, 2, -2, -2);
+    const QPair<int, int> rows = inkExtent(grab, inner, grab.pixelColor(inner.topLeft()), Qt::Vertical);
+    return rows.first < 0 ? 0 : rows.second - rows.first + 1;
 }
 
 QRect toDevice(const QRect &logical, qreal ratio)
@@ -120,9 +179,26 @@ private slots:
     void panelButtonsAreDrawnToScale();
     void numberFieldsShowTheirWidestValue_data();
     void numberFieldsShowTheirWidestValue();
+    void effectColorWellsOpenTheirPicker_data();
+    void effectColorWellsOpenTheirPicker();
+    void colorPickerFieldsShowTheirWidestValue();
+    void levelsFieldsShowTheirWidestValue();
+    void importDialogShowsItsWholeMessage();
+    void effectTabsShowTheirWholeTitles();
+    void selectedLayerRowStandsOut();
+    void contentRowLinesUpWithTheOtherPanels_data();
+    void contentRowLinesUpWithTheOtherPanels();
+    void contentRowPreviewIsSharp();
+    void contentVariationPicturesAreSharp();
     void layerTypeIconsAreSharp();
 
 private:
+    Project::Project *project() const
+    {
+        return static_cast<App::Application *>(QCoreApplication::instance())->currentProject();
+    }
+    // Adds the effect to the photo layer as one undo step and gives its row in the effects panel.
+    EffectItem *addEffect(const QString &effectId);
     qreal ratio() const { return m_window->devicePixelRatioF(); }
     // At ratio 1 notes a size in device pixels; at ratio 2 checks that it is twice the noted one,
     // give or take two pixels.
@@ -314,6 +390,411 @@ void HidpiWindowTest::numberFieldsShowTheirWidestValue()
                                 .arg(part.second)
                                 .arg(expected)));
     }
+}
+
+EffectItem *HidpiWindowTest::addEffect(const QString &effectId)
+{
+    Project::Project *project = this->project();
+    Project::Effects::Effect *effect = EffectFactory::instance().create(effectId);
+    if (!project || project->layers().isEmpty() || !effect)
+        return nullptr;
+    project->undoStack()->push(new Project::Commands::EffectAdd(project->layers().first(), effect, 0));
+    auto *panel = m_window->findChild<QWidget *>(QStringLiteral("effectsWidget"));
+    if (!panel)
+        return nullptr;
+    for (EffectItem *row : panel->findChildren<EffectItem *>()) {
+        if (row->effect() == effect)
+            return row;
+    }
+    return nullptr;
+}
+
+void HidpiWindowTest::effectColorWellsOpenTheirPicker_data()
+{
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("outer glow") << QStringLiteral("com.tallux.brelvo.effects.OuterGlow");
+    QTest::newRow("outline") << QStringLiteral("com.tallux.brelvo.effects.Outline");
+}
+
+void HidpiWindowTest::effectColorWellsOpenTheirPicker()
+{
+    QFETCH(QString, effect);
+    QUndoStack *stack = project()->undoStack();
+    const auto removeEffect = qScopeGuard([stack, index = stack->index()] { stack->setIndex(index); });
+    EffectItem *row = addEffect(effect);
+    QVERIFY(row);
+    ColorPickerWell *well = nullptr;
+    for (ColorPickerWell *candidate : row->findChildren<ColorPickerWell *>()) {
+        if (candidate->property("effect-property").toString() == QLatin1String("color"))
+            well = candidate;
+    }
+    QVERIFY(well);
+    QTRY_VERIFY(well->isVisible());
+    QVERIFY2(well->height() >= 16 && well->width() >= well->height(),
+             qPrintable(QStringLiteral("the well is %1 x %2").arg(well->width()).arg(well->height())));
+    QTest::mouseClick(well, Qt::LeftButton, Qt::NoModifier, well->rect().center());
+    QTRY_VERIFY(well->isPickerVisible());
+    QTest::mouseClick(well, Qt::LeftButton, Qt::NoModifier, well->rect().center());
+    QTRY_VERIFY(!well->isPickerVisible());
+}
+
+void HidpiWindowTest::colorPickerFieldsShowTheirWidestValue()
+{
+    QUndoStack *stack = project()->undoStack();
+    const auto removeEffect = qScopeGuard([stack, index = stack->index()] { stack->setIndex(index); });
+    EffectItem *row = addEffect(QStringLiteral("com.tallux.brelvo.effects.OuterGlow"));
+    QVERIFY(row);
+    auto *well = row->findChild<ColorPickerWell *>();
+    QVERIFY(well);
+    well->showPicker();
+    ColorPicker *picker = well->picker();
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    const auto closePicker = qScopeGuard([picker] { picker->hide(); });
+    auto *hex = picker->findChild<QLineEdit *>(QStringLiteral("input_hex"));
+    QVERIFY(hex);
+    const auto colorDifference = [](const QColor &a, const QColor &b) {
+        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+    };
+
+    // White at full alpha: "255" in the colour fields and "100" with its "%" in the alpha field, each
+    // drawn whole on the hex field's background from edge to edge, without a box or lines of its own.
+    picker->setSelectedColor(QColor(255, 255, 255, 255), true);
+    QApplication::processEvents();
+    const QImage hexGrab = hex->grab().toImage();
+    const QColor background = hexGrab.pixelColor(qRound(3 * ratio()), hexGrab.height() / 2);
+    for (const char *name : {"input_r", "input_g", "input_b", "input_a"}) {
+        auto *field = picker->findChild<SpinBox *>(QLatin1String(name));
+        QVERIFY2(field, name);
+        const QStringList cutOff = numberFieldPartsCutOff(field, field->spinBox(), ratio());
+        QVERIFY2(cutOff.isEmpty(), qPrintable(QLatin1String(name) + QStringLiteral(" shows ") + cutOff.join(QStringLiteral(", "))));
+        const QImage grab = field->grab().toImage();
+        const QRect box = toDevice(field->spinBox()->geometry(), ratio());
+        for (const int x : {1, box.left(), box.right(), grab.width() - 2}) {
+            const QColor pixel = grab.pixelColor(x, grab.height() / 2);
+            QVERIFY2(colorDifference(pixel, background) <= 8,
+                     qPrintable(QStringLiteral("%1 is %2 at device column %3 of %4, the hex field %5")
+                                    .arg(QLatin1String(name), pixel.name())
+                                    .arg(x)
+                                    .arg(grab.width())
+                                    .arg(background.name())));
+        }
+    }
+
+    // Digits beside digits: hex "999999" is 153 in each colour field, in letters of one size.
+    picker->setSelectedColor(QColor(153, 153, 153, 255), true);
+    QApplication::processEvents();
+    QCOMPARE(hex->text(), QStringLiteral("999999"));
+    const int hexHeight = textInkHeight(hex);
+    QVERIFY(hexHeight > 0);
+    for (const char *name : {"input_r", "input_g", "input_b"}) {
+        const int height = textInkHeight(picker->findChild<SpinBox *>(QLatin1String(name))->spinBox());
+        QVERIFY2(std::abs(height - hexHeight) <= ratio(),
+                 qPrintable(QStringLiteral("%1: digits %2 device pixels high, the hex field's %3")
+                                .arg(QLatin1String(name))
+                                .arg(height)
+                                .arg(hexHeight)));
+    }
+}
+
+void HidpiWindowTest::levelsFieldsShowTheirWidestValue()
+{
+    QUndoStack *stack = project()->undoStack();
+    const auto removeEffect = qScopeGuard([stack, index = stack->index()] { stack->setIndex(index); });
+    EffectItem *row = addEffect(QStringLiteral("com.tallux.brelvo.effects.Levels"));
+    QVERIFY(row);
+    auto *editor = row->findChild<LevelsEditor *>();
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->isVisible());
+    // The first render of the effect brings the editor its histogram; the effect is taken away only
+    // after that, so no render of it is left running when the window closes.
+    QTRY_VERIFY(PluginTextureCache::instance()->hasTexture(row->effect()->id(), QStringLiteral("levels")));
+    const QList<DoubleSpinBox *> fields = editor->findChildren<DoubleSpinBox *>();
+    QCOMPARE(fields.size(), 5);
+    for (DoubleSpinBox *field : fields) {
+        {
+            const QSignalBlocker blocker(field->spinBox());
+            field->setValue(field->spinBox()->maximum());
+        }
+        QApplication::processEvents();
+        const QStringList cutOff = numberFieldPartsCutOff(field, field->spinBox(), ratio());
+        QVERIFY2(cutOff.isEmpty(),
+                 qPrintable(field->objectName() + QStringLiteral(" shows ") + cutOff.join(QStringLiteral(", "))));
+    }
+}
+
+void HidpiWindowTest::importDialogShowsItsWholeMessage()
+{
+    const QString first = TestSupport::testRoot() + QStringLiteral("/photo.png");
+    const QString second = TestSupport::testRoot() + QStringLiteral("/photo-copy.png");
+    QVERIFY(QFile::exists(second) || QFile::copy(first, second));
+    // As the window shows it, without the dialog queue's own event loop.
+    auto dialog = std::make_unique<MultiImageImportDialog>(QStringList{first, second}, project(),
+                                                           m_window.get());
+    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    auto *label = dialog->findChild<QLabel *>(QStringLiteral("label"));
+    QVERIFY(label);
+    const QRect inDialog(label->mapTo(dialog.get(), QPoint(0, 0)), label->size());
+    const int needed = label->heightForWidth(label->width());
+    QVERIFY2(dialog->rect().contains(inDialog) && label->height() >= needed,
+             qPrintable(QStringLiteral("the label lies at %1,%2 %3 x %4 in the %5 x %6 dialog; its text needs %7 high")
+                            .arg(inDialog.x())
+                            .arg(inDialog.y())
+                            .arg(inDialog.width())
+                            .arg(inDialog.height())
+                            .arg(dialog->width())
+                            .arg(dialog->height())
+                            .arg(needed)));
+    // The title starts where the message does, not at the dialog's edge.
+    auto *title = dialog->findChild<QLabel *>(QStringLiteral("title"));
+    QVERIFY(title);
+    QCOMPARE(title->mapTo(dialog.get(), QPoint(0, 0)).x(), inDialog.x());
+}
+
+void HidpiWindowTest::effectTabsShowTheirWholeTitles()
+{
+    QUndoStack *stack = project()->undoStack();
+    const auto removeEffect = qScopeGuard([stack, index = stack->index()] { stack->setIndex(index); });
+    EffectItem *row = addEffect(QStringLiteral("com.tallux.brelvo.effects.ChromaKey"));
+    QVERIFY(row);
+    QList<TabButton *> tabs;
+    for (QPushButton *button : row->findChildren<QPushButton *>()) {
+        if (auto *tab = dynamic_cast<TabButton *>(button))
+            tabs << tab;
+    }
+    QVERIFY(tabs.size() >= 2);
+    QTRY_VERIFY(tabs.first()->isVisible());
+    for (TabButton *tab : tabs) {
+        // A tab shortens its title as it paints.
+        tab->grab();
+        QVERIFY2(tab->text() == tab->fullText(),
+                 qPrintable(QStringLiteral("\"%1\" shows \"%2\" in %3 pixels")
+                                .arg(tab->fullText(), tab->text())
+                                .arg(tab->width())));
+    }
+}
+
+namespace {
+
+// Whether two colours differ as clearly as ink from its background.
+bool clearlyDifferent(const QColor &one, const QColor &other)
+{
+    return std::abs(one.red() - other.red()) > 40 || std::abs(one.green() - other.green()) > 40 ||
+           std::abs(one.blue() - other.blue()) > 40;
+}
+
+// How a picture of the gradient photo misses the detail of device pixels along the middle row of the
+// area: there the photo's red changes from each device column to the next. Empty when it has it.
+QString gradientBlur(const QImage &grab, const QRect &deviceArea)
+{
+    const int middle = deviceArea.center().y();
+    int photoColumns = 0;
+    int changes = 0;
+    for (int x = deviceArea.left(); x < deviceArea.right(); ++x) {
+        if (qGreen(grab.pixel(x, middle)) != 90 || qGreen(grab.pixel(x + 1, middle)) != 90)
+            continue;
+        ++photoColumns;
+        changes += qRed(grab.pixel(x, middle)) != qRed(grab.pixel(x + 1, middle)) ? 1 : 0;
+    }
+    if (photoColumns * 2 >= deviceArea.width() && changes * 10 >= photoColumns * 9)
+        return QString();
+    return QStringLiteral("%1 changes in %2 photo columns of %3").arg(changes).arg(photoColumns).arg(deviceArea.width());
+}
+
+// The thickness of the frame around the picture at each point of its edges but the corners: the run of
+// pixels of the frame's colour (that at the middle of the top edge) from the edge inward.
+QList<int> frameThicknesses(const QImage &image, int corner)
+{
+    const QRgb frame = image.pixel(image.width() / 2, 0);
+    const auto run = [&](QPoint at, const QPoint &inward) {
+        int length = 0;
+        for (; image.rect().contains(at) && image.pixel(at) == frame; at += inward)
+            ++length;
+        return length;
+    };
+    QList<int> thicknesses;
+    for (int x = corner; x < image.width() - corner; ++x)
+        thicknesses << run({x, 0}, {0, 1}) << run({x, image.height() - 1}, {0, -1});
+    for (int y = corner; y < image.height() - corner; ++y)
+        thicknesses << run({0, y}, {1, 0}) << run({image.width() - 1, y}, {-1, 0});
+    return thicknesses;
+}
+
+QRect areaInWindow(const QWidget *widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+QString describeArea(const QRect &area)
+{
+    return QStringLiteral("x %1 to %2").arg(area.left()).arg(area.right());
+}
+
+} // namespace
+
+void HidpiWindowTest::selectedLayerRowStandsOut()
+{
+    auto *list = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    QVERIFY(list);
+    QTRY_VERIFY(list->model()->rowCount() > 0);
+    const QModelIndex index = list->model()->index(0, 0);
+    const QRect row = list->visualRect(index);
+    const QPoint name(LayerItemDelegate::visibilityIconRect(row).right() + 30, row.center().y());
+    // Left of the thumbnail, where neither the name nor the lock reaches.
+    const QPoint background(qRound((LayerItemDelegate::thumbnailRect(row).left() - 3) * ratio()),
+                            qRound(row.center().y() * ratio()));
+    const auto backgroundAfterClick = [&](Qt::KeyboardModifiers modifiers, bool selected) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, name);
+        if (!QTest::qWaitFor([&] { return list->selectionModel()->isSelected(index) == selected; }))
+            return QColor();
+        return list->viewport()->grab().toImage().pixelColor(background);
+    };
+    const QColor selected = backgroundAfterClick(Qt::NoModifier, true);
+    const QColor unselected = backgroundAfterClick(Qt::ControlModifier, false);
+    // The row is selected again for the cases that follow.
+    QVERIFY(backgroundAfterClick(Qt::NoModifier, true).isValid());
+    QVERIFY(selected.isValid() && unselected.isValid());
+    QVERIFY2(clearlyDifferent(selected, unselected),
+             qPrintable(QStringLiteral("the row's background is %1 selected and %2 unselected")
+                            .arg(selected.name(), unselected.name())));
+}
+
+void HidpiWindowTest::contentRowLinesUpWithTheOtherPanels_data()
+{
+    QTest::addColumn<bool>("textLayer");
+    QTest::newRow("image path") << false;
+    QTest::newRow("text") << true;
+}
+
+void HidpiWindowTest::contentRowLinesUpWithTheOtherPanels()
+{
+    QFETCH(bool, textLayer);
+    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
+    auto *transform = m_window->findChild<QWidget *>(QStringLiteral("transformControlsWidget"));
+    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    QVERIFY(content && transform && layers);
+    QUndoStack *stack = project()->undoStack();
+    // The photo alone and selected again afterwards, as the other cases expect it.
+    const auto restore = qScopeGuard([layers, stack, index = stack->index()] {
+        stack->setIndex(index);
+        const QModelIndex photo = layers->model()->index(0, 0);
+        if (!layers->selectionModel()->isSelected(photo)) {
+            const QRect row = layers->visualRect(photo);
+            QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(LayerItemDelegate::visibilityIconRect(row).right() + 30, row.center().y()));
+        }
+    });
+    if (textLayer)
+        m_window->addTextLayer(QStringLiteral("Text"));
+    const auto shownRow = [&]() -> WidgetListItem * {
+        WidgetList *list = textLayer ? static_cast<WidgetList *>(content->textList()) : content->imageList();
+        WidgetListItem *row = list && list->count() == 1 ? list->widgetAt(0) : nullptr;
+        // A list that has just taken rows draws them once it updates again.
+        return row && row->isVisible() && list->updatesEnabled() ? row : nullptr;
+    };
+    QTRY_VERIFY(shownRow());
+    QApplication::processEvents();
+    // The other panels' controls start and end at the edges of the transform panel's body.
+    auto *body = transform->findChild<QWidget *>(QStringLiteral("contentsInner"));
+    QVERIFY(body && body->isVisible());
+    const QRect row = areaInWindow(shownRow());
+    const QRect panel = areaInWindow(content);
+    const QRect controls = areaInWindow(body);
+    QVERIFY2(panel.contains(row) && row.left() == controls.left() && row.right() == controls.right(),
+             qPrintable(QStringLiteral("the row lies at %1 in the panel at %2; the other panels' controls at %3")
+                            .arg(describeArea(row), describeArea(panel), describeArea(controls))));
+    // Its frame is drawn whole, as thick all round: nothing in the row covers part of it.
+    const QList<int> thicknesses = frameThicknesses(shownRow()->grab().toImage(), qCeil(6 * ratio()));
+    QVERIFY(!thicknesses.isEmpty());
+    const auto extremes = std::minmax_element(thicknesses.begin(), thicknesses.end());
+    QVERIFY2(*extremes.first == *extremes.second && *extremes.first > 0,
+             qPrintable(QStringLiteral("the row's frame is %1 to %2 device pixels thick")
+                            .arg(*extremes.first)
+                            .arg(*extremes.second)));
+}
+
+void HidpiWindowTest::contentRowPreviewIsSharp()
+{
+    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
+    QVERIFY(content);
+    // The rows are shown a moment after the list is built.
+    const auto shownPreview = [content]() -> QLabel * {
+        ContentImageList *list = content->imageList();
+        auto *preview = list && list->count() == 1 ? list->widgetAt(0)->findChild<QLabel *>(QStringLiteral("preview"))
+                                                   : nullptr;
+        return preview && preview->isVisible() ? preview : nullptr;
+    };
+    QTRY_VERIFY(shownPreview());
+    // The label scales its picture to its contents, which blends neighbouring columns: the picture
+    // itself shows whether it was made in device pixels.
+    const QPixmap picture = shownPreview()->pixmap(Qt::ReturnByValue);
+    QCOMPARE(picture.devicePixelRatio(), ratio());
+    const QImage image = picture.toImage();
+    const QString blur = gradientBlur(image, image.rect());
+    QVERIFY2(blur.isEmpty(), qPrintable(QStringLiteral("the content row's preview: ") + blur));
+}
+
+void HidpiWindowTest::contentVariationPicturesAreSharp()
+{
+    QUndoStack *stack = project()->undoStack();
+    const auto restore = qScopeGuard([this, stack, index = stack->index()] {
+        stack->setIndex(index);
+        m_window->showEditTab();
+    });
+    // A second item in the photo layer gives the batch tab its row of content variations.
+    const QString first = TestSupport::testRoot() + QStringLiteral("/photo.png");
+    const QString second = TestSupport::testRoot() + QStringLiteral("/photo-variation.png");
+    QVERIFY(QFile::exists(second) || QFile::copy(first, second));
+    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
+    QVERIFY(content);
+    content->addImageFiles({second});
+    Project::MultiLayer *layer = nullptr;
+    for (Project::Layer *each : project()->layers()) {
+        if (each->type() == Project::Layer::Image)
+            layer = qobject_cast<Project::MultiLayer *>(each);
+    }
+    QVERIFY(layer && layer->itemCount() == 2);
+
+    m_window->showBatchTab();
+    auto *batch = m_window->findChild<BatchControls *>(QStringLiteral("batchWidget"));
+    QVERIFY(batch);
+    const auto variationRow = [batch]() -> ContentVariationItem * {
+        ContentVariationsList *list = batch->variationsList();
+        auto *row = list->count() == 1 ? qobject_cast<ContentVariationItem *>(list->itemWidget(list->item(0))) : nullptr;
+        return row && row->isVisible() ? row : nullptr;
+    };
+    QTRY_VERIFY(variationRow());
+    QTest::mouseClick(variationRow()->singleButton(), Qt::LeftButton);
+    QTRY_VERIFY(variationRow() && variationRow()->singleButton()->isChecked() &&
+                variationRow()->previewLabel()->isVisible());
+    const QImage preview = variationRow()->previewLabel()->grab().toImage();
+    const QString previewBlur = gradientBlur(preview, preview.rect());
+    QVERIFY2(previewBlur.isEmpty(), qPrintable(QStringLiteral("the batch row's preview: ") + previewBlur));
+
+    // The picker as "Change selected" opens it, shown here without its own event loop.
+    auto picker = std::make_unique<ContentVariationSelector>(layer, project(), m_window.get());
+    picker->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    picker->setWindowModality(Qt::WindowModal);
+    picker->show();
+    QVERIFY(QTest::qWaitForWindowExposed(picker.get()));
+    QListView *view = picker->view();
+    QCOMPARE(view->model()->rowCount(), 2);
+    const QImage grab = view->viewport()->grab().toImage();
+    QCOMPARE(grab.devicePixelRatioF(), ratio());
+    QList<QColor> frames;
+    for (int row = 0; row < 2; ++row) {
+        const QRect item = view->visualRect(view->model()->index(row, 0));
+        const QString blur = gradientBlur(grab, toDevice(item.adjusted(2, 2, -2, -2), ratio()));
+        QVERIFY2(blur.isEmpty(), qPrintable(QStringLiteral("item %1: ").arg(row) + blur));
+        frames << grab.pixelColor(qRound((item.left() + 1) * ratio()), qRound(item.center().y() * ratio()));
+    }
+    // The item at the export index is the chosen one, and it looks chosen.
+    QCOMPARE(view->selectionModel()->selectedIndexes().value(0).row(), layer->exportIndex());
+    QVERIFY2(clearlyDifferent(frames.at(0), frames.at(1)),
+             qPrintable(QStringLiteral("the chosen item's frame is %1, the other's %2")
+                            .arg(frames.at(layer->exportIndex()).name(), frames.at(1 - layer->exportIndex()).name())));
 }
 
 // Runs last: the layers it adds change the selection the other cases look at.
