@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -78,8 +79,18 @@ void colorLutTransform(ColorLut &lut, cmsHPROFILE input, cmsHPROFILE output, int
                        static_cast<cmsUInt32Number>(std::min(partSize, points - first)));
     };
     std::vector<std::thread> helpers;
-    for (size_t first = partSize; first < points; first += partSize)
-        helpers.emplace_back(convert, first);
+    helpers.reserve(parts);
+    size_t first = partSize;
+    try {
+        for (; first < points; first += partSize)
+            helpers.emplace_back(convert, first);
+    } catch (const std::system_error &error) {
+        // No thread can start (a process or user limit): the parts left are converted here.
+        LOG_WARNING("color-management") << QStringLiteral("Converting the colour table on one thread:")
+                                        << QString::fromLocal8Bit(error.what());
+    }
+    for (; first < points; first += partSize)
+        convert(first);
     convert(0);
     for (std::thread &helper : helpers)
         helper.join();

@@ -11,9 +11,16 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPoint>
+#include <QThread>
 #include <QtTest>
 
 #include <cmath>
+#include <system_error>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Colour conversions and lookup tables, checked against Little CMS called directly.
 class TestColorLut : public QObject
@@ -295,6 +302,45 @@ private Q_SLOTS:
         }
         cmsDeleteTransform(direct);
         cmsCloseProfile(srgb);
+    }
+
+    // A process that may start no more threads (its user's process limit reached) still gets the
+    // whole table, converted on the calling thread. The limit binds no root process, so a child run
+    // as root becomes the unprivileged user "nobody" first.
+    void tableWhenNoThreadCanStart()
+    {
+        if (QThread::idealThreadCount() < 2)
+            QSKIP("one core: the table is converted on the calling thread anyway");
+        const ColorManagement::ColorLut expected = ColorManagement::displayLut(0, 0, QPoint(10, 10));
+        enum Outcome { Same = 0, Different = 1, Threw = 2, ThreadsStillStart = 3, NoLimit = 4 };
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            alarm(120);
+            const rlimit none{0, 0};
+            if ((geteuid() == 0 && setuid(65534) != 0) || setrlimit(RLIMIT_NPROC, &none) != 0)
+                _exit(NoLimit);
+            try {
+                std::thread([] {}).join();
+                _exit(ThreadsStillStart);
+            } catch (const std::system_error &) {
+            }
+            // Nothing may leave the child but its exit status.
+            try {
+                const ColorManagement::ColorLut lut = ColorManagement::displayLut(0, 0, QPoint(10, 10));
+                _exit(lut.data == expected.data ? Same : Different);
+            } catch (...) {
+                _exit(Threw);
+            }
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("the child ended by signal %1").arg(WTERMSIG(status))));
+        if (WEXITSTATUS(status) == NoLimit)
+            QSKIP("cannot limit the threads of a child process here");
+        QVERIFY2(WEXITSTATUS(status) != ThreadsStillStart, "the process limit did not stop a thread");
+        QVERIFY2(WEXITSTATUS(status) != Threw, "the table threw instead of being converted");
+        QCOMPARE(WEXITSTATUS(status), int(Same));
     }
 };
 
