@@ -6,6 +6,7 @@
 #include "render/RenderMessage.h"
 #include "render/RenderRequest.h"
 #include "render/opencl/CLContext.h"
+#include "render/opencl/CLProgramManager.h"
 
 #include <QDebug>
 #include <QMetaType>
@@ -65,6 +66,10 @@ RenderEngine::~RenderEngine()
     disconnect(m_worker, &RenderEngineWorker::renderStarted, this, &RenderEngine::workerStartedRendering);
     disconnect(m_worker, &RenderEngineWorker::renderFinished, this, &RenderEngine::workerFinishedRendering);
     m_worker->setStopping(true);
+    // A render may be waiting for a program that a plug-in's set-up is having built: the builds end
+    // here, since the render thread only takes the shutdown once that render is over.
+    if (const std::shared_ptr<RenderContext> context = m_worker->renderContext())
+        context->programManager()->stopBuilding();
     emit m_worker->destruct();
     m_thread->quit();
     m_thread->wait();

@@ -224,9 +224,9 @@ void RenderEngineWorker::initializeRendering()
         std::atomic_store(&m_renderContext, std::make_shared<RenderContext>(m_glContext));
         connect(
             m_renderContext->programManager(), &CLProgramManager::error, this,
-            [this](const QString &programName) {
-                std::lock_guard<std::mutex> lock(m_failedProgramsMutex);
-                m_failedPrograms.append(programName);
+            [failed = m_failedPrograms](const QString &programName) {
+                std::lock_guard<std::mutex> lock(failed->mutex);
+                failed->names.append(programName);
             },
             Qt::DirectConnection);
         m_renderContext->programManager()->holdCacheFiles(true);
@@ -261,8 +261,8 @@ void RenderEngineWorker::startBackgroundBuilds()
 
 void RenderEngineWorker::takeFailedPrograms(const RenderResultPtr &result)
 {
-    std::lock_guard<std::mutex> lock(m_failedProgramsMutex);
-    result->addProgramFailures(m_failedPrograms);
+    std::lock_guard<std::mutex> lock(m_failedPrograms->mutex);
+    result->addProgramFailures(m_failedPrograms->names);
 }
 
 void RenderEngineWorker::addContextMessages(const RenderResultPtr &result)
@@ -820,8 +820,12 @@ void RenderEngineWorker::releaseGpuMemory()
 void RenderEngineWorker::shutdown()
 {
     EffectFactory::instance().setStopping();
-    if (m_renderContext)
+    if (m_renderContext) {
+        // Set-up tasks outlive the worker with their share of the render context: nothing they
+        // build any more is for a result of this worker.
+        disconnect(m_renderContext->programManager(), &CLProgramManager::error, this, nullptr);
         m_renderContext->programManager()->stopBuilding();
+    }
     delete m_texturePool;
     m_texturePool = nullptr;
     delete m_compositor;
@@ -832,6 +836,11 @@ void RenderEngineWorker::shutdown()
     m_maskRenderer = nullptr;
     m_compositeCache = nullptr;
     m_effectCache = nullptr;
+    // A set-up task may hold the render context past this point and be the one to delete it, on a
+    // pool thread with no context current: the plug-in textures lose their OpenGL objects here,
+    // while this thread's context still is.
+    if (m_renderContext)
+        m_renderContext->textureRegistry()->destroyTextures();
     std::atomic_store(&m_renderContext, std::shared_ptr<RenderContext>());
     if (m_glContext)
         m_glContext->doneCurrent();

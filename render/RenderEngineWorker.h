@@ -130,7 +130,13 @@ private:
     std::atomic<bool> m_gpuMemoryFreed{false};
     std::mutex m_renderMutex;
     mutable std::mutex m_queueMutex;
-    // Appended by whichever thread builds a failing program; moved into the next result.
-    std::mutex m_failedProgramsMutex;
-    QStringList m_failedPrograms;
+    // Appended by whichever thread builds a failing program; moved into the next result. The
+    // function that appends holds a share of it: a plug-in's set-up task may still be in that
+    // function while the worker is deleted on another thread.
+    struct FailedPrograms
+    {
+        std::mutex mutex;
+        QStringList names;
+    };
+    const std::shared_ptr<FailedPrograms> m_failedPrograms = std::make_shared<FailedPrograms>();
 };

@@ -155,7 +155,7 @@ CLProgram::CLProgram(const QString &name, CLContext *context, CLProgramBuilder *
             CLProgramBuildTimes times;
             if (m_builder->build(buildRequest(), &failure, &times))
                 settleBuildStrategy(times.compileSeconds, times.loadSeconds);
-            else
+            else if (!m_builder->isStopped())
                 LOG_WARNING("render_opencl") << QStringLiteral("Unable to build program") << name
                                              << QStringLiteral("in the builder:") << failure;
         }
@@ -163,7 +163,8 @@ CLProgram::CLProgram(const QString &name, CLContext *context, CLProgramBuilder *
         m_valid = m_program != nullptr;
         m_loadedFromCache = m_valid;
         // Stopped builds belong to a render context going away: nothing more is compiled for it.
-        if (m_valid || m_builder->isStopped())
+        m_buildStopped = !m_valid && m_builder->isStopped();
+        if (m_valid || m_buildStopped)
             return;
     }
 

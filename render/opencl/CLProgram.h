@@ -35,6 +35,9 @@ public:
     CLProgram &operator=(const CLProgram &) = delete;
 
     bool isValid() const { return m_valid; }
+    // Not built because the builder was stopped (its render context is going away): no fault of
+    // the program's.
+    bool buildStopped() const { return m_buildStopped; }
     // Whether the program in use came from the binary cache rather than the compiler.
     bool loadedFromCache() const { return m_loadedFromCache; }
     QString cacheFilePath() const { return m_cachePath; }
@@ -95,6 +98,7 @@ private:
     CLProgramBuilder *m_builder = nullptr;
     cl_program m_program = nullptr;
     bool m_valid = false;
+    bool m_buildStopped = false;
     bool m_loadedFromCache = false;
     bool m_cacheFileWanted = false;
     double m_compileSeconds = -1;

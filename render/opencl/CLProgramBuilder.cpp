@@ -4,6 +4,7 @@
 #include "render/opencl/CLProgramBuilderProcess.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -15,6 +16,7 @@ std::mutex clProgramBuilderPathMutex;
 QString clProgramBuilderPath;
 
 const int clProgramBuilderPollMs = 50;
+std::atomic<int> clProgramBuilderTimeLimitMs{120000};
 
 } // namespace
 
@@ -42,6 +44,16 @@ void CLProgramBuilder::setExecutable(const QString &path)
 {
     std::lock_guard<std::mutex> lock(clProgramBuilderPathMutex);
     clProgramBuilderPath = path;
+}
+
+int CLProgramBuilder::timeLimitMs()
+{
+    return clProgramBuilderTimeLimitMs.load();
+}
+
+void CLProgramBuilder::setTimeLimitMs(int milliseconds)
+{
+    clProgramBuilderTimeLimitMs.store(milliseconds);
 }
 
 bool CLProgramBuilder::isAvailable()
@@ -72,10 +84,18 @@ bool CLProgramBuilder::build(const CLProgramBuildRequest &request, QString *fail
     CLProgramBuilderProcess process;
     if (!process.start(executable(), request.toBytes(), failure))
         return false;
+    QElapsedTimer running;
+    running.start();
     while (!process.waitForFinished(clProgramBuilderPollMs)) {
         if (m_stopped.load()) {
             process.kill();
             *failure = stopped;
+            return false;
+        }
+        const int limit = timeLimitMs();
+        if (running.hasExpired(limit)) {
+            process.kill();
+            *failure = QStringLiteral("the builder ran longer than %1 s").arg(double(limit) / 1000.0);
             return false;
         }
     }

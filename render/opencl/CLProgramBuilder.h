@@ -33,8 +33,14 @@ public:
     // The helper's path: beside the program unless another was set (tests run from elsewhere).
     static QString executable();
     static void setExecutable(const QString &path);
+    // How long a helper may run (two minutes unless another was set): one running longer counts as
+    // hung, a driver that never returns, and is ended; its build fails, so the caller builds the
+    // program itself as for any failed build.
+    static int timeLimitMs();
+    static void setTimeLimitMs(int milliseconds);
 
-    // Runs a helper for the request and waits for it; at most one helper a core runs at a time.
+    // Runs a helper for the request and waits for it (up to the time limit); at most one helper a
+    // core runs at a time.
     // True once the helper has written the cache file, with its times, else false with the
     // reason. Any thread.
     bool build(const CLProgramBuildRequest &request, QString *failure, CLProgramBuildTimes *times);

@@ -59,7 +59,7 @@ CLProgram *CLProgramManager::load(const QString &name, CLProgram::Build build)
         if (program->cacheFileWanted())
             writeCacheFile(program);
         entry->program = program;
-        if (!program->isValid())
+        if (!program->isValid() && !program->buildStopped())
             emit error(name);
     });
     return entry->program;

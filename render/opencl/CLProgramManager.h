@@ -46,8 +46,9 @@ public:
     void stopBuilding();
 
 signals:
-    // Once per program, at its first load, when it did not build. Receivers on a direct
-    // connection must not load that program again: its first load is still in progress.
+    // Once per program, at its first load, when it did not build; not for a build that
+    // stopBuilding ended. Receivers on a direct connection must not load that program again: its
+    // first load is still in progress.
     void error(const QString &programName);
 
 private:

@@ -4,8 +4,11 @@
 #include "render/opencl/CLBuffer.h"
 #include "render/opencl/CLKernel.h"
 #include "render/opencl/CLProgram.h"
+#include "tests/support/TestSupport.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -41,6 +44,19 @@ void CLTestEnvironment::useProgramCache(const QString &directory)
 {
     QDir().mkpath(directory);
     App::Settings::instance().setValue(QStringLiteral("render/programCacheDir"), directory, App::Override);
+}
+
+QString CLTestEnvironment::slowBuilder()
+{
+    const QString path = TestSupport::testRoot() + QStringLiteral("/slow-builder");
+    QFile script(path);
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        script.write("#!/bin/sh\ntouch \"$0.started\"\nexec sleep 30\n") < 0)
+        qWarning() << "Cannot write the slow builder" << path << script.errorString();
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile::remove(path + QStringLiteral(".started"));
+    return path;
 }
 
 void CLTestEnvironment::writeImage(cl_mem image, QSize size, const QVector<float> &rgba)

@@ -24,6 +24,9 @@ public:
     // <build tree>/program-cache/, shared by every test run of the tree.
     static QString sharedProgramCache();
     static void useProgramCache(const QString &directory);
+    // A program builder that builds nothing: it creates "<its path>.started" and sleeps for 30 s.
+    // Written into the test root (with no ".started" beside it) on each call; returns its path.
+    static QString slowBuilder();
 
     // Blocking transfers of float RGBA pixels, row 0 first, through the test kernels.
     void writeImage(cl_mem image, QSize size, const QVector<float> &rgba);

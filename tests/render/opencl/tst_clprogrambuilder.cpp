@@ -7,9 +7,11 @@
 #include "render/opencl/CLProgramCacheFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest/QtTest>
 
 namespace {
@@ -35,6 +37,7 @@ private slots:
     void saysWhyABuildFailed_data();
     void saysWhyABuildFailed();
     void refusesAPartRequest();
+    void endsAHungBuilder();
 
 private:
     CLProgramBuildRequest request(const QList<QByteArray> &sources) const;
@@ -165,6 +168,30 @@ void TestCLProgramBuilder::refusesAPartRequest()
         QVERIFY(process.readAllStandardError().contains("not whole"));
         QVERIFY(!QFile::exists(cacheFile()));
     }
+}
+
+// A builder that never returns (a driver stuck in its compiler) is ended once its time is up, so
+// that whoever waits for the program builds it another way.
+void TestCLProgramBuilder::endsAHungBuilder()
+{
+    const QString hung = CLTestEnvironment::slowBuilder();
+    CLProgramBuilder::setExecutable(hung);
+    const int timeLimit = CLProgramBuilder::timeLimitMs();
+    const auto restore = qScopeGuard([this, timeLimit] {
+        CLProgramBuilder::setExecutable(m_builder);
+        CLProgramBuilder::setTimeLimitMs(timeLimit);
+    });
+    CLProgramBuilder::setTimeLimitMs(1000);
+
+    CLProgramBuilder builder;
+    QString failure;
+    CLProgramBuildTimes times;
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!builder.build(request({builderTestSource(QStringLiteral("Gain.cl"))}), &failure, &times));
+    QVERIFY2(waited.elapsed() < 10000, qPrintable(QStringLiteral("waited %1 ms").arg(waited.elapsed())));
+    QVERIFY(QFile::exists(hung + QStringLiteral(".started")));
+    QVERIFY2(failure.contains(QStringLiteral("ran longer than 1 s")), qPrintable(failure));
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestCLProgramBuilder)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMatrix4x4>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSizeF>
 #include <QtTest/QtTest>
@@ -98,6 +99,7 @@ private slots:
     void builderWritesTheCacheBesideTheRenders();
     void failingBuilderLeavesTheCacheWorking_data();
     void failingBuilderLeavesTheCacheWorking();
+    void stoppedManagerBuildsNothingMore_data();
     void stoppedManagerBuildsNothingMore();
     void renderLoadPassesASetUpBuild();
     void heldCacheFilesWaitForTheRelease();
@@ -487,17 +489,27 @@ void TestCLProgramManager::builderWritesTheCacheBesideTheRenders()
 void TestCLProgramManager::failingBuilderLeavesTheCacheWorking_data()
 {
     QTest::addColumn<bool>("inBackground");
+    QTest::addColumn<bool>("hanging");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("render's program") << false << "Unable to write program to cache in the builder:";
-    QTest::newRow("set-up's program") << true << "Unable to build program";
+    QTest::newRow("render's program") << false << false << "Unable to write program to cache in the builder:";
+    QTest::newRow("set-up's program") << true << false << "Unable to build program";
+    QTest::newRow("render's program, builder hangs")
+        << false << true << "Unable to write program to cache in the builder:";
+    QTest::newRow("set-up's program, builder hangs") << true << true << "Unable to build program";
 }
 
-// A builder that cannot build: the program is compiled here and its cache file written from here.
+// A builder that cannot build, or one that hangs until its time is up: the program is compiled here
+// and its cache file written from here.
 void TestCLProgramManager::failingBuilderLeavesTheCacheWorking()
 {
     QFETCH(bool, inBackground);
+    QFETCH(bool, hanging);
     QFETCH(QString, logged);
-    startWithBuilder(QStringLiteral("failing"), QStringLiteral("/bin/false"));
+    startWithBuilder(QStringLiteral("failing"),
+                     hanging ? CLTestEnvironment::slowBuilder() : QStringLiteral("/bin/false"));
+    const int timeLimit = CLProgramBuilder::timeLimitMs();
+    const auto restoreTimeLimit = qScopeGuard([timeLimit] { CLProgramBuilder::setTimeLimitMs(timeLimit); });
+    CLProgramBuilder::setTimeLimitMs(2000);
     MessageCapture capture;
     {
         CLProgramManager programs(m_env->cl.get());
@@ -510,20 +522,41 @@ void TestCLProgramManager::failingBuilderLeavesTheCacheWorking()
         QVERIFY(QFile::exists(program->cacheFilePath()));
     }
     QVERIFY2(capture.count(logged) == 1, qPrintable(capture.all()));
+    const bool endedAtTheLimit = capture.count(QStringLiteral("the builder ran longer than 2 s")) > 0;
+    QVERIFY2(endedAtTheLimit == hanging, qPrintable(capture.all()));
     endWithBuilder();
 }
 
-// Once its render context is going away, a manager starts no build: a set-up task's program stays
-// unbuilt (and is reported like any program that did not build) rather than compiled here.
+void TestCLProgramManager::stoppedManagerBuildsNothingMore_data()
+{
+    QTest::addColumn<bool>("whileBuilding");
+    QTest::newRow("stopped before the load") << false;
+    QTest::newRow("stopped while the builder runs") << true;
+}
+
+// Once its render context is going away, a manager ends its builds and starts no more: a set-up
+// task's program stays unbuilt rather than compiled here, and since nothing is wrong with it, it
+// is not reported as a program that did not build.
 void TestCLProgramManager::stoppedManagerBuildsNothingMore()
 {
-    const QString directory = startWithBuilder(QStringLiteral("stopped"));
+    QFETCH(bool, whileBuilding);
+    const QString slowBuilder = CLTestEnvironment::slowBuilder();
+    const QString directory = startWithBuilder(QStringLiteral("stopped"), slowBuilder);
     CLProgramManager programs(m_env->cl.get());
     QSignalSpy failures(&programs, &CLProgramManager::error);
-    programs.stopBuilding();
-    CLProgram *program = programs.loadProgramInBackground(QStringLiteral("tests/Gain"));
+    CLProgram *program = nullptr;
+    if (whileBuilding) {
+        std::thread setUp([&] { program = programs.loadProgramInBackground(QStringLiteral("tests/Gain")); });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(slowBuilder + QStringLiteral(".started")), 20000);
+        programs.stopBuilding();
+        setUp.join();
+    } else {
+        programs.stopBuilding();
+        program = programs.loadProgramInBackground(QStringLiteral("tests/Gain"));
+    }
     QVERIFY(!program->isValid());
-    QCOMPARE(failures.count(), 1);
+    QVERIFY(program->buildStopped());
+    QCOMPARE(failures.count(), 0);
     programs.waitForCacheFiles();
     QCOMPARE(cacheFiles(directory), QStringList());
     endWithBuilder();
@@ -532,11 +565,7 @@ void TestCLProgramManager::stoppedManagerBuildsNothingMore()
 // A render's program is not held up by a set-up task's program that the builder is building.
 void TestCLProgramManager::renderLoadPassesASetUpBuild()
 {
-    // A builder that marks its start and then takes its time.
-    const QString slowBuilder = TestSupport::testRoot() + QStringLiteral("/slow-builder");
-    writeTextFile(slowBuilder, "#!/bin/sh\ntouch \"$0.started\"\nexec sleep 30\n");
-    QVERIFY(QFile::setPermissions(slowBuilder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    QFile::remove(slowBuilder + QStringLiteral(".started"));
+    const QString slowBuilder = CLTestEnvironment::slowBuilder();
     startWithBuilder(QStringLiteral("passing"), slowBuilder);
     {
         CLProgramManager programs(m_env->cl.get());
