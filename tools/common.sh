@@ -103,7 +103,13 @@ sanitizer_environment() {
     done
     # The OpenCL compiler gives each thread that builds a program an alternate signal stack from the heap;
     # the sanitizer would unmap it as its own when the thread ends, and stops the process when that fails.
-    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:verify_asan_link_order=0:use_sigaltstack=0}"
+    # The sanitizer's record of dynamic thread-local blocks guesses a block's extent from the 16 bytes in
+    # front of it when it starts 16 bytes into a page (a layout of old C libraries). A block from the
+    # sanitizer's own allocator often starts there (the OpenCL compiler's, 16 bytes, at random), the guess
+    # then comes from that allocator's chunk header, and the leak check at exit reads the made-up range and
+    # ends with "Tracer caught signal 11". Unrecorded, the blocks are still found through each thread's
+    # table of them, which the leak check reaches from the thread descriptor; leaks are reported as before.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:verify_asan_link_order=0:use_sigaltstack=0:intercept_tls_get_addr=0}"
     # The OpenCL runtime sets this variable when it starts, on whichever thread first asks for a device;
     # adding a variable moves the environment while other threads read it, which the sanitizer's
     # allocator turns into a crash. Already set, it is only replaced in place.
