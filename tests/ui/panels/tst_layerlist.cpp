@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -501,7 +502,8 @@ void TestLayerList::renameEndsAlikeByReturnAndByLeaving()
     layer->setName(before);
 
     QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect(1).center());
-    auto *editor = m_list->findChild<QLineEdit *>();
+    // The view deletes the editor once the edit ends.
+    const QPointer<QLineEdit> editor = m_list->findChild<QLineEdit *>();
     QVERIFY(editor);
     QTRY_VERIFY(editor->hasFocus());
     QCOMPARE(editor->text(), before);
@@ -520,7 +522,7 @@ void TestLayerList::renameEndsAlikeByReturnAndByLeaving()
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::qWait(20);
         // A name that stays unacceptable keeps the editor open.
-        QCOMPARE(editor->isVisible(), !committed);
+        QCOMPARE(editor && editor->isVisible(), !committed);
         if (!committed)
             QTest::keyClick(editor, Qt::Key_Escape);
     } else if (ending == QLatin1String("click")) {
