@@ -4,11 +4,7 @@
 
 TextureRegistry::~TextureRegistry()
 {
-    releaseUnusedTextures();
-    // Holders that outlive the registry keep the object, not the OpenGL texture.
-    for (Entry &entry : m_entries)
-        entry.texture->destroy();
-    m_entries.clear();
+    destroyTextures();
 }
 
 std::shared_ptr<QOpenGLTexture> TextureRegistry::createTexture(int width, int height,
@@ -28,6 +24,15 @@ void TextureRegistry::releaseUnusedTextures()
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [](const Entry &entry) { return entry.texture.use_count() == 1; }),
                     m_entries.end());
+}
+
+void TextureRegistry::destroyTextures()
+{
+    releaseUnusedTextures();
+    // The other holders keep the object, not the OpenGL texture.
+    for (Entry &entry : m_entries)
+        entry.texture->destroy();
+    m_entries.clear();
 }
 
 int TextureRegistry::memoryUsage() const

@@ -18,6 +18,11 @@ public:
     // Called with the render thread's OpenGL context current.
     std::shared_ptr<QOpenGLTexture> createTexture(int width, int height, QOpenGLTexture::TextureFormat format);
     void releaseUnusedTextures();
+    // Frees the OpenGL object of every texture it made, also of those still held elsewhere (their
+    // holders keep an empty texture object), and forgets them all. Called with the render thread's
+    // context current before that context goes away: the registry itself may be destroyed later on
+    // a thread where no context is current.
+    void destroyTextures();
     int memoryUsage() const;
     int count() const { return int(m_entries.size()); }
 

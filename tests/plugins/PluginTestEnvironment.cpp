@@ -17,11 +17,7 @@
 
 PluginTestEnvironment::PluginTestEnvironment()
 {
-    // One program cache for every test of the build tree, so each program compiles once.
-    QDir build(QString::fromLocal8Bit(qgetenv("BRELVO_TEST_ROOT")));
-    build.cdUp();
-    App::Settings::instance().setValue(QStringLiteral("render/programCacheDir"),
-                                       build.absoluteFilePath(QStringLiteral("plugin-programs/")), App::Override);
+    useSharedProgramCache();
     m_surface.create();
     if (m_gl.create() && m_gl.makeCurrent(&m_surface))
         m_context = std::make_shared<RenderContext>(&m_gl);
@@ -30,6 +26,14 @@ PluginTestEnvironment::PluginTestEnvironment()
 PluginTestEnvironment::~PluginTestEnvironment()
 {
     m_context.reset();
+}
+
+void PluginTestEnvironment::useSharedProgramCache()
+{
+    QDir build(QString::fromLocal8Bit(qgetenv("BRELVO_TEST_ROOT")));
+    build.cdUp();
+    App::Settings::instance().setValue(QStringLiteral("render/programCacheDir"),
+                                       build.absoluteFilePath(QStringLiteral("plugin-programs/")), App::Override);
 }
 
 bool PluginTestEnvironment::isReady() const

@@ -30,6 +30,10 @@ public:
     PluginTestEnvironment();
     ~PluginTestEnvironment();
 
+    // Points the program cache setting at the build tree's shared cache folder, so each program
+    // compiles once for every test.
+    static void useSharedProgramCache();
+
     bool isReady() const;
     RenderContext *context() const { return m_context.get(); }
     std::shared_ptr<RenderContext> sharedContext() const { return m_context; }
