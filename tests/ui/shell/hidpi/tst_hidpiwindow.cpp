@@ -25,6 +25,8 @@
 #include "ui/widgets/AlphaSliderSpinBox.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/ColorPickerWell.h"
+#include "ui/widgets/DoubleSlider.h"
+#include "ui/widgets/DoubleSliderSpinBox.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/LevelsEditor.h"
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
@@ -46,6 +48,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
+#include <QStyleOptionSlider>
 #include <QUndoStack>
 #include <QtMath>
 #include <QtTest>
@@ -185,6 +188,8 @@ private slots:
     void levelsFieldsShowTheirWidestValue();
     void importDialogShowsItsWholeMessage();
     void effectTabsShowTheirWholeTitles();
+    void effectSliderTracksShowOnTheirRow_data();
+    void effectSliderTracksShowOnTheirRow();
     void selectedLayerRowStandsOut();
     void contentRowLinesUpWithTheOtherPanels_data();
     void contentRowLinesUpWithTheOtherPanels();
@@ -574,6 +579,60 @@ void HidpiWindowTest::effectTabsShowTheirWholeTitles()
                                 .arg(tab->fullText(), tab->text())
                                 .arg(tab->width())));
     }
+}
+
+void HidpiWindowTest::effectSliderTracksShowOnTheirRow_data()
+{
+    QTest::addColumn<QString>("effect");
+    QTest::addColumn<QString>("property");
+    QTest::newRow("outer glow size") << QStringLiteral("com.tallux.brelvo.effects.OuterGlow") << QStringLiteral("size");
+    QTest::newRow("outline thickness") << QStringLiteral("com.tallux.brelvo.effects.Outline")
+                                       << QStringLiteral("thickness");
+}
+
+void HidpiWindowTest::effectSliderTracksShowOnTheirRow()
+{
+    QFETCH(QString, effect);
+    QFETCH(QString, property);
+    QUndoStack *stack = project()->undoStack();
+    const auto removeEffect = qScopeGuard([stack, index = stack->index()] { stack->setIndex(index); });
+    EffectItem *row = addEffect(effect);
+    QVERIFY(row);
+    DoubleSlider *slider = nullptr;
+    for (DoubleSliderSpinBox *editor : row->findChildren<DoubleSliderSpinBox *>()) {
+        if (editor->property("effect-property").toString() == property)
+            slider = editor->slider();
+    }
+    QVERIFY(slider);
+    QTRY_VERIFY(slider->isVisible());
+    QApplication::processEvents();
+
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.state |= QStyle::State_Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    QVERIFY2(groove.top() > 1,
+             qPrintable(QStringLiteral("the groove starts %1 pixels below the slider's top").arg(groove.top())));
+
+    // The row drawn whole: the slider paints no background, so above its groove the row shows through.
+    const QImage grab = row->grab().toImage();
+    const QPoint origin = slider->mapTo(row, QPoint(0, 0));
+    const int x = qRound((origin.x() + (handle.right() + groove.right()) / 2) * ratio());
+    const QColor background = grab.pixelColor(x, qRound((origin.y() + groove.top() / 2) * ratio()));
+    const QColor track = grab.pixelColor(x, qRound((origin.y() + groove.center().y()) * ratio()));
+    // Far enough apart for the eye to find the track on the dark row.
+    const int difference =
+        std::max({std::abs(track.red() - background.red()), std::abs(track.green() - background.green()),
+                  std::abs(track.blue() - background.blue())});
+    QVERIFY2(difference >= 16,
+             qPrintable(QStringLiteral("the track is %1 on the row's %2").arg(track.name(), background.name())));
 }
 
 namespace {
