@@ -1,6 +1,5 @@
 #include "ui/panels/ContentImageItem.h"
 
-#include "app/ImageCache.h"
 #include "app/Log.h"
 #include "app/Utilities.h"
 #include "project/AssetException.h"
@@ -9,6 +8,7 @@
 #include "project/ImageLayer.h"
 #include "project/ImageLayerItem.h"
 #include "project/Project.h"
+#include "ui/export/ContentVariationPreview.h"
 #include "ui/panels/PanelResources.h"
 #include "ui/widgets/HighDpiPixmap.h"
 #include "ui/widgets/MessageDialog.h"
@@ -25,13 +25,11 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QUndoStack>
-#include <QtMath>
 
 namespace {
 
 const char *const contentImageItemLog = "ui_content-controls";
 constexpr int previewSide = 26;
-constexpr int itemThumbnailSourceSize = 60;
 
 // One flag for every image row: the press that closes an open menu must not open it again.
 bool imageMenuOpening = false;
@@ -48,7 +46,6 @@ ContentImageItem::ContentImageItem(Project::ImageLayerItem *item, Project::Image
     : ContentListItem(item, layer, project, imageMenuOpening, parent), m_item(item)
 {
     registerPanelResources();
-    m_imageCache = App::ImageCache::shared();
     m_fileName = item ? item->fileName() : QString();
     buildForm();
     installEventFilter(this);
@@ -195,23 +192,13 @@ void ContentImageItem::updatePreviewAndLabel()
         const QString key = QStringLiteral("%1_%2_item_%3")
                                 .arg(m_project ? m_project->name() : QString(),
                                      m_layer ? m_layer->id().toString() : QString(), m_item->id().toString());
-        const QSize deviceSize = canvas.size();
-        QPixmap picture = m_imageCache ? m_imageCache->pixmap(key, deviceSize, App::ImageCache::LargestUpToDouble)
-                                       : QPixmap();
-        // One kept for a screen of a lower ratio would be drawn blurred here.
-        if (picture.isNull() || (picture.width() < deviceSize.width() && picture.height() < deviceSize.height())) {
-            const int side = qCeil(itemThumbnailSourceSize * ratio);
-            const QImage image = m_item->toQImage(side, side, Qt::KeepAspectRatio);
-            picture = m_imageCache ? m_imageCache->store(image, key, 5, image.size()) : QPixmap::fromImage(image);
+        const QPixmap picture = ContentVariationPreview::thumbnail(key, QSize(w, h), ratio, [this](int side) {
+            return m_item->toQImage(side, side, Qt::KeepAspectRatio);
+        });
+        if (!picture.isNull()) {
+            const QSizeF shown = QSizeF(picture.size()) / ratio;
+            painter.drawPixmap(int((w - shown.width()) * 0.5), int((h - shown.height()) * 0.5), picture);
         }
-        if (!picture.isNull() && picture.width() != deviceSize.width() && picture.height() != deviceSize.height()) {
-            const QImage scaled =
-                picture.toImage().scaled(deviceSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            picture = m_imageCache ? m_imageCache->store(scaled, key, 1, scaled.size()) : QPixmap::fromImage(scaled);
-        }
-        picture.setDevicePixelRatio(ratio);
-        const QSizeF shown = QSizeF(picture.size()) / ratio;
-        painter.drawPixmap(int((w - shown.width()) * 0.5), int((h - shown.height()) * 0.5), picture);
     } else {
         painter.drawPixmap(5, 5, highDpiPixmap(QStringLiteral(":/images/icon/missing-layer-normal.png"), ratio));
     }

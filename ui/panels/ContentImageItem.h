@@ -2,14 +2,8 @@
 
 #include "ui/panels/ContentListItem.h"
 
-#include <memory>
-
 class QAction;
 class QLabel;
-
-namespace App {
-class ImageCache;
-}
 
 namespace Project {
 class ImageLayer;
@@ -54,7 +48,6 @@ private:
     void elideFileName();
 
     Project::ImageLayerItem *m_item;
-    std::shared_ptr<App::ImageCache> m_imageCache;
     QString m_fileName;
     QAction *m_relinkAction = nullptr;
     QAction *m_revealAction = nullptr;
