@@ -10,6 +10,7 @@
 #include "project/TextLayer.h"
 #include "project/SolidLayer.h"
 #include "project/masks/AreaMask.h"
+#include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/TestSupport.h"
 
@@ -183,6 +184,8 @@ class EditJourney : public QObject
 
 private slots:
     void layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone();
+    void effectColourWellShowsInItsEditor_data();
+    void effectColourWellShowsInItsEditor();
 };
 
 void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone()
@@ -319,4 +322,44 @@ void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone(
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, EditJourney)
+void EditJourney::effectColourWellShowsInItsEditor_data()
+{
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("Outer Glow") << QStringLiteral("Outer Glow");
+    QTest::newRow("Outline") << QStringLiteral("Outline");
+}
+
+// The user adds an effect whose editor has a colour: its well is there to see, as wide as it is high at least.
+void EditJourney::effectColourWellShowsInItsEditor()
+{
+    QFETCH(QString, effect);
+    const QString picture = TestSupport::testRoot() + QStringLiteral("/well.png");
+    QVERIFY(journeyQuarteredPicture(QSize(120, 80)).save(picture));
+    ProgramSession program(TestSupport::testRoot() + QStringLiteral("/well-") + effect.toLower().replace(' ', '-'));
+    QVERIFY2(program.start({picture}), "the program did not start with its automation server");
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+
+    QVERIFY(program.click(QStringLiteral("effect-control__add")));
+    QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), effect));
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    QVERIFY(!window.isEmpty());
+    QString well;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     well = program.findChildPath(window, [](const QString &, const QJsonObject &description) {
+                         return description.value(QStringLiteral("classes")).toArray().contains(QStringLiteral("ColorPickerWell"))
+                                && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
+                     });
+                     return !well.isEmpty();
+                 },
+                 journeyStepTimeoutMs),
+             "the effect's editor shows no colour well");
+    const QJsonObject size = program.objectProperties(well);
+    const int width = size.value(QStringLiteral("width")).toInt();
+    const int height = size.value(QStringLiteral("height")).toInt();
+    QVERIFY2(height > 0 && width >= height, qPrintable(QStringLiteral("the well is %1 x %2").arg(width).arg(height)));
+
+    QVERIFY(program.quit());
+}
+
 #include "tst_editjourney.moc"
