@@ -19,20 +19,24 @@ CLMemoryManager::CLMemoryManager(CLContext *context, CLProgramManager *programs)
 
 CLMemoryManager::~CLMemoryManager()
 {
-    qDeleteAll(m_images);
+    m_images.clear();
     qDeleteAll(m_tables);
     qDeleteAll(m_buffers);
 }
 
 CLImage *CLMemoryManager::image(const QUuid &id, QSize size)
 {
-    CLImage *&image = m_images[id];
+    std::shared_ptr<CLImage> &image = m_images[id];
     if (image && image->size() == size)
-        return image;
-    delete image;
-    image = new CLImage(m_context, m_programs, size, CLChannelOrder_RGBA, CLChannelType_Half, CLHostAccess_ReadWrite,
-                        CLKernelAccess_ReadWrite);
-    return image;
+        return image.get();
+    image = std::make_shared<CLImage>(m_context, m_programs, size, CLChannelOrder_RGBA, CLChannelType_Half,
+                                      CLHostAccess_ReadWrite, CLKernelAccess_ReadWrite);
+    return image.get();
+}
+
+std::weak_ptr<CLImage> CLMemoryManager::imageHandle(const QUuid &id) const
+{
+    return m_images.value(id);
 }
 
 CLBuffer *CLMemoryManager::buffer(const QUuid &id, size_t bytes)
@@ -145,7 +149,7 @@ void CLMemoryManager::release(const QList<QUuid> &ids)
 
 void CLMemoryManager::release(const QUuid &id)
 {
-    delete m_images.take(id);
+    m_images.remove(id);
     delete m_tables.take(id);
     m_tableKeys.remove(id);
     delete m_buffers.take(id);
@@ -165,7 +169,7 @@ void CLMemoryManager::releaseAll()
 qint64 CLMemoryManager::totalSize() const
 {
     qint64 total = 0;
-    for (const CLImage *image : m_images)
+    for (const std::shared_ptr<CLImage> &image : m_images)
         total += image->byteSize();
     for (const CLLUT *table : m_tables) {
         if (table)

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <memory>
+
 class CLBuffer;
 class CLContext;
 class CLImage;
@@ -32,6 +34,8 @@ public:
 
     // RGBA half-float, created on first use.
     CLImage *image(const QUuid &id, QSize size);
+    // The id's image for a holder that must notice when it is replaced or released: it expires then.
+    std::weak_ptr<CLImage> imageHandle(const QUuid &id) const;
     CLBuffer *buffer(const QUuid &id, size_t bytes);
     // Uploaded once per id: the caller gives an id that changes with the data.
     CLBuffer *dataBuffer(const QUuid &id, const void *data, size_t bytes);
@@ -57,7 +61,7 @@ public:
 private:
     CLContext *m_context = nullptr;
     CLProgramManager *m_programs = nullptr;
-    QMap<QUuid, CLImage *> m_images;
+    QMap<QUuid, std::shared_ptr<CLImage>> m_images;
     QMap<QUuid, CLBuffer *> m_buffers;
     QMap<QUuid, CLLUT *> m_tables;
     QMap<QUuid, QString> m_tableKeys;

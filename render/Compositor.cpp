@@ -174,6 +174,12 @@ CLImage *Compositor::currentImage()
     return m_image;
 }
 
+std::weak_ptr<CLImage> Compositor::imageHandle() const
+{
+    std::shared_ptr<RenderContext> context = m_context.lock();
+    return context ? context->memoryManager()->imageHandle(m_imageId) : std::weak_ptr<CLImage>();
+}
+
 bool Compositor::copyImageToBuffer(CLImage *image, CLBuffer *buffer)
 {
     std::shared_ptr<RenderContext> context = m_context.lock();
@@ -380,6 +386,13 @@ void Compositor::releaseImages()
     m_layerBuffer = nullptr;
     m_backgroundPending = false;
     m_imageCurrent = false;
+}
+
+void Compositor::freeImages()
+{
+    if (std::shared_ptr<RenderContext> context = m_context.lock())
+        context->memoryManager()->release({m_bufferId, m_imageId, m_layerId});
+    releaseImages();
 }
 
 void Compositor::reportError(const QString &text)

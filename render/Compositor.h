@@ -47,6 +47,9 @@ public:
     // The composite so far as an image, filled with the background first if no layer has been
     // drawn yet. The caller may draw into it: the next composite starts from what it holds.
     CLImage *currentImage();
+    // The canvas image for a holder that reads it after the render: it expires once the image is
+    // replaced or released.
+    std::weak_ptr<CLImage> imageHandle() const;
     float scale() const { return m_scale; }
     quint32 renderWidth() const { return m_renderWidth; }
     quint32 renderHeight() const { return m_renderHeight; }
@@ -54,6 +57,8 @@ public:
 
     // The cache's images are gone once it is cleared; forget them so the next begin asks anew.
     void releaseImages();
+    // Gives its images and buffers back to the cache, for a compositor that renders now and then.
+    void freeImages();
 
     // Renders keep at least 307200 pixels, unless the canvas itself is smaller, and never more
     // than the canvas.

@@ -104,6 +104,7 @@ RenderEngineWorker::~RenderEngineWorker()
     // Normally shutdown has run on the render thread; this only covers a thread that never started.
     delete m_texturePool;
     delete m_compositor;
+    delete m_outputCompositor;
     delete m_layerRenderer;
     delete m_maskRenderer;
 }
@@ -233,6 +234,8 @@ void RenderEngineWorker::initializeRendering()
     }
     if (!m_compositor)
         m_compositor = new Compositor(m_renderContext);
+    if (!m_outputCompositor)
+        m_outputCompositor = new Compositor(m_renderContext);
     if (!m_layerRenderer)
         m_layerRenderer = new LayerRenderer(m_renderContext);
     if (!m_maskRenderer)
@@ -318,7 +321,7 @@ void RenderEngineWorker::renderNextRequest()
         m_currentRequest = m_queue.takeFirst();
     }
 
-    if (!m_renderContext || !m_compositor || !m_layerRenderer || !m_maskRenderer) {
+    if (!m_renderContext || !m_compositor || !m_outputCompositor || !m_layerRenderer || !m_maskRenderer) {
         LOG_DEBUG("render") << QStringLiteral("RenderEngineWorker has not been initialized");
         answerUnrendered(m_currentRequest, QStringLiteral("RenderEngineWorker has not been initialized"));
         return;
@@ -355,7 +358,10 @@ void RenderEngineWorker::renderNextRequest()
     }
 
     QList<QUuid> releasedTextures;
-    if (!renderCurrentRequest(result, changes, &releasedTextures))
+    const bool rendered = renderCurrentRequest(result, changes, &releasedTextures);
+    if (!screen)
+        m_outputCompositor->freeImages();
+    if (!rendered)
         return;
 
     emit renderFinished(result);
@@ -387,7 +393,7 @@ bool RenderEngineWorker::renderCurrentRequest(const RenderResultPtr &result, con
     QElapsedTimer timer;
     timer.start();
 
-    m_compositor->begin(tree.canvasSize, tree.background(), m_currentRequest.settings);
+    compositor()->begin(tree.canvasSize, tree.background(), m_currentRequest.settings);
 
     bool failed = false;
     if (!renderLayers(result, screen ? lowestLayer : INT_MIN, lowestStep, releasedTextures, &failed)) {
@@ -401,7 +407,7 @@ bool RenderEngineWorker::renderCurrentRequest(const RenderResultPtr &result, con
         return false;
     }
 
-    CLImage *image = m_compositor->finish();
+    CLImage *image = compositor()->finish();
     if (m_currentRequest.settings.histogram)
         computeHistogram(image, result);
 
@@ -419,7 +425,10 @@ bool RenderEngineWorker::renderCurrentRequest(const RenderResultPtr &result, con
     const bool fitted = !screen && (sizeMode == RenderEngineWorkerFitLetterbox || sizeMode == RenderEngineWorkerFilledCrop);
     if (fitted)
         image = fitToOutputSize(image, m_currentRequest);
-    result->setImage(image, !screen);
+    if (screen)
+        result->setImage(m_compositor->imageHandle());
+    else
+        result->setBitmap(image->readBack());
     if (fitted)
         m_renderContext->memoryManager()->release(m_fitCopyId);
 
@@ -453,22 +462,22 @@ bool RenderEngineWorker::renderLayers(const RenderResultPtr &result, int lowestL
             releasedTextures->removeAll(layer.textureId);
 
         const int cacheLayer = screen ? m_compositeCacheLayer : -1;
-        const bool compositeCacheFits = m_compositeCache && m_compositeCache->size() == m_compositor->renderSize();
+        const bool compositeCacheFits = m_compositeCache && m_compositeCache->size() == compositor()->renderSize();
         const bool skipped = layer.hidden || layer.opacity <= 0.0f ||
                              (layer.type == RenderEngineWorkerTextLayer && layer.textImage.isNull()) ||
                              layer.width < 1.0f || layer.height < 1.0f || layer.scaleX == 0.0f || layer.scaleY == 0.0f;
         // The cached composite stands for the layers up to its own, drawn or not.
         if (i <= cacheLayer && compositeCacheFits) {
             if (i == cacheLayer)
-                m_compositor->restore(*m_compositeCache);
+                compositor()->restore(*m_compositeCache);
         } else if (!skipped && !drawLayer(result, layer, i, lowestLayer, lowestStep, largeDevice, failed)) {
             return false;
         }
         // Also after a layer that draws nothing, the composite so far is where the next render
         // can start from.
         if (screen && i == lowestLayer - 1 && m_compositeCacheLayer != i) {
-            m_compositeCache = cache->image(m_compositeCacheId, m_compositor->renderSize());
-            m_compositeCache->copyFrom(*m_compositor->currentImage());
+            m_compositeCache = cache->image(m_compositeCacheId, compositor()->renderSize());
+            m_compositeCache->copyFrom(*compositor()->currentImage());
             m_compositeCacheLayer = i;
         }
     }
@@ -486,9 +495,9 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
     // fill the background that the first composite takes as a colour.
     const bool readsBackdrop = layer.type == RenderEngineWorkerAdjustmentLayer ||
                                (layer.effectsDisplayMode == 0 && !layer.effects.isEmpty());
-    CLImage *backdrop = readsBackdrop ? m_compositor->currentImage() : nullptr;
+    CLImage *backdrop = readsBackdrop ? compositor()->currentImage() : nullptr;
     if (!m_layerRenderer->renderLayer(layer, tree.workingProfile, tree.renderingIntent, backdrop,
-                                      m_compositor->scale(), tree.canvasSize)) {
+                                      compositor()->scale(), tree.canvasSize)) {
         result->addMessage(
             RenderMessage(RenderMessage::Error, QStringLiteral("Failed to paint layer \"%1\"").arg(layer.name)));
         addContextMessages(result);
@@ -588,7 +597,7 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
     placed.x = float(double(layer.x) + moved.x() / double(s));
     placed.y = float(double(layer.y) + moved.y() / double(s));
     QSizeF ratio = m_layerRenderer->fullRatio();
-    m_compositor->composite(placed, m_layerRenderer->image(), &ratio, result->workingProfile(), keptMask);
+    compositor()->composite(placed, m_layerRenderer->image(), &ratio, result->workingProfile(), keptMask);
     return true;
 }
 
@@ -700,7 +709,7 @@ CLImage *RenderEngineWorker::fitToOutputSize(CLImage *image, const RenderRequest
     CLImage *copy = m_renderContext->memoryManager()->image(m_fitCopyId, image->size());
     copy->copyFrom(*image);
     const QSize out = request.settings.outputSize;
-    m_compositor->begin(out, request.tree.background(), request.settings);
+    compositor()->begin(out, request.tree.background(), request.settings);
 
     const float w = float(copy->size().width());
     const float h = float(copy->size().height());
@@ -735,8 +744,13 @@ CLImage *RenderEngineWorker::fitToOutputSize(CLImage *image, const RenderRequest
     record.scaleX = s;
     record.scaleY = s;
     QSizeF ratio(1.0, 1.0);
-    m_compositor->composite(record, copy, &ratio, request.tree.workingProfile, nullptr);
-    return m_compositor->finish();
+    compositor()->composite(record, copy, &ratio, request.tree.workingProfile, nullptr);
+    return compositor()->finish();
+}
+
+Compositor *RenderEngineWorker::compositor() const
+{
+    return m_currentRequest.kind == RenderRequest::Screen ? m_compositor : m_outputCompositor;
 }
 
 void RenderEngineWorker::computeHistogram(CLImage *image, const RenderResultPtr &result)
@@ -807,6 +821,8 @@ void RenderEngineWorker::releaseGpuMemory()
             m_layerRenderer->releaseImages();
         if (m_compositor)
             m_compositor->releaseImages();
+        if (m_outputCompositor)
+            m_outputCompositor->releaseImages();
         if (m_maskRenderer)
             m_maskRenderer->releaseBuffer();
         m_compositeCache = nullptr;
@@ -830,6 +846,8 @@ void RenderEngineWorker::shutdown()
     m_texturePool = nullptr;
     delete m_compositor;
     m_compositor = nullptr;
+    delete m_outputCompositor;
+    m_outputCompositor = nullptr;
     delete m_layerRenderer;
     m_layerRenderer = nullptr;
     delete m_maskRenderer;

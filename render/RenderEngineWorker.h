@@ -95,6 +95,8 @@ private:
                            int &lowestStep, const RenderRequest &request, bool &effectCacheAllowed) const;
     std::shared_ptr<RenderResultTexture> copyToResultTexture(CLImage *image);
     CLImage *fitToOutputSize(CLImage *image, const RenderRequest &request);
+    // The compositor of the current request's kind.
+    Compositor *compositor() const;
     void computeHistogram(CLImage *image, const RenderResultPtr &result);
     // An export or print request is always answered, so nothing waiting for it hangs.
     // A result for the request, its kind, id, colour settings and size filled in.
@@ -106,7 +108,10 @@ private:
     QOpenGLContext *m_glContext = nullptr;
     QOffscreenSurface *m_surface = nullptr;
     std::shared_ptr<RenderContext> m_renderContext;
+    // The screen's composite, which the latest screen result reads, is never replaced by an export's
+    // or a print's: those compose in a compositor of their own, whose images are freed after each.
     Compositor *m_compositor = nullptr;
+    Compositor *m_outputCompositor = nullptr;
     LayerRenderer *m_layerRenderer = nullptr;
     MaskRenderer *m_maskRenderer = nullptr;
     RenderResultTexturePool *m_texturePool = nullptr;

@@ -21,9 +21,8 @@ FIBITMAP *RenderResult::copyBitmap() const
 {
     if (m_kind != 0)
         return m_bitmap ? FreeImage_Clone(m_bitmap) : nullptr;
-    if (m_image && m_image->isAllocated())
-        return m_image->readBack();
-    return nullptr;
+    const std::shared_ptr<CLImage> image = m_image.lock();
+    return image && image->isAllocated() ? image->readBack() : nullptr;
 }
 
 void RenderResult::releaseBitmap()
@@ -40,11 +39,8 @@ void RenderResult::addProgramFailures(QStringList &programNames)
     programNames.clear();
 }
 
-void RenderResult::setImage(CLImage *image, bool readBack)
+void RenderResult::setBitmap(FIBITMAP *bitmap)
 {
-    m_image = image;
-    if (readBack && image) {
-        releaseBitmap();
-        m_bitmap = image->readBack();
-    }
+    releaseBitmap();
+    m_bitmap = bitmap;
 }

@@ -7,7 +7,10 @@
 #include "tests/support/XvfbServer.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QRect>
 #include <QtTest>
 
@@ -88,6 +91,32 @@ bool showsPicture(const QImage &screen, const QRect &window, const QImage &pictu
     return true;
 }
 
+// Shows the preview with Ctrl+M and waits until the second screen shows the picture in it; the
+// reason, with the screen saved in the test folder, when it does not.
+QString previewFailure(ProgramSession &program, const QImage &picture)
+{
+    if (!program.pressKeys(QStringLiteral("Ctrl+M")))
+        return QStringLiteral("Ctrl+M could not be pressed");
+    const QString preview = program.findPath(QStringLiteral("PreviewWindow"));
+    if (preview.isEmpty()
+        || !QTest::qWaitFor([&] { return program.objectProperties(preview).value(QStringLiteral("visible")).toBool(); },
+                            journeyStepTimeoutMs))
+        return QStringLiteral("the preview window does not show");
+    // With no window manager the window has no frame: its position is where its picture begins.
+    const QJsonObject properties = program.objectProperties(preview);
+    const QRect window(properties.value(QStringLiteral("x")).toInt(), properties.value(QStringLiteral("y")).toInt(),
+                       properties.value(QStringLiteral("width")).toInt(), properties.value(QStringLiteral("height")).toInt());
+    QImage screen;
+    QString failure;
+    if (QTest::qWaitFor([&] {
+            screen = XvfbServer::screenImage(1);
+            return !screen.isNull() && showsPicture(screen, window, picture, &failure);
+        }, journeyStepTimeoutMs))
+        return QString();
+    screen.save(TestSupport::testRoot() + QStringLiteral("/second-screen.png"));
+    return failure;
+}
+
 } // namespace
 
 class PreviewJourney : public QObject
@@ -96,6 +125,7 @@ class PreviewJourney : public QObject
 
 private slots:
     void secondMonitorShowsThePicture();
+    void secondMonitorShowsThePictureAfterAnExport();
 };
 
 void PreviewJourney::secondMonitorShowsThePicture()
@@ -113,25 +143,9 @@ void PreviewJourney::secondMonitorShowsThePicture()
     // The first showing places the window on the second monitor; the second comes back to where
     // the first was closed.
     for (const char *showing : {"first showing", "showing again"}) {
-        QVERIFY2(program.pressKeys(QStringLiteral("Ctrl+M")), showing);
-        const QString preview = program.findPath(QStringLiteral("PreviewWindow"));
-        QVERIFY2(!preview.isEmpty(), showing);
-        QVERIFY2(QTest::qWaitFor([&] { return program.objectProperties(preview).value(QStringLiteral("visible")).toBool(); },
-                                 journeyStepTimeoutMs),
-                 showing);
-        // With no window manager the window has no frame: its position is where its picture begins.
-        const QJsonObject properties = program.objectProperties(preview);
-        const QRect window(properties.value(QStringLiteral("x")).toInt(), properties.value(QStringLiteral("y")).toInt(),
-                           properties.value(QStringLiteral("width")).toInt(), properties.value(QStringLiteral("height")).toInt());
-        QImage screen;
-        QString failure;
-        if (!QTest::qWaitFor([&] {
-                screen = XvfbServer::screenImage(1);
-                return !screen.isNull() && showsPicture(screen, window, picture, &failure);
-            }, journeyStepTimeoutMs)) {
-            screen.save(TestSupport::testRoot() + QStringLiteral("/second-screen.png"));
+        const QString failure = previewFailure(program, picture);
+        if (!failure.isEmpty())
             QFAIL(qPrintable(showing + (": " + failure)));
-        }
 
         QVERIFY2(program.pressKeys(QStringLiteral("Ctrl+M")), showing);
         QVERIFY2(QTest::qWaitFor([] {
@@ -140,6 +154,42 @@ void PreviewJourney::secondMonitorShowsThePicture()
                  }, journeyStepTimeoutMs),
                  qPrintable(showing + QStringLiteral(": the preview stays on the second screen once closed")));
     }
+    QVERIFY(program.quit());
+    QCOMPARE(program.process().exitCode(), 0);
+}
+
+// An export renders the picture once more, at the export's size, for the file: the preview shown
+// after it still shows the canvas's picture.
+void PreviewJourney::secondMonitorShowsThePictureAfterAnExport()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/after-export");
+    QDir().mkpath(home);
+    const QString photoFile = home + QStringLiteral("/photo.jpg");
+    QVERIFY(journeyQuarteredPicture(QSize(400, 300)).save(photoFile, "JPEG", 100));
+    // What the photo holds once decoded, which is what the canvas shows.
+    const QImage photo(photoFile);
+    QVERIFY(!photo.isNull());
+
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), photoFile}});
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+
+    QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
+                                    QStringLiteral("Export settings")));
+    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("export-settings__format")), QStringLiteral("PNG")));
+    QVERIFY(program.click(QStringLiteral("export-settings__apply")));
+    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+    const QString exported = home + QStringLiteral("/photo-export.png");
+    QVERIFY(program.click(QStringLiteral("edit-page__export")));
+    QVERIFY(program.answerFileDialog(exported));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+
+    const QString failure = previewFailure(program, photo);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY(program.quit());
     QCOMPARE(program.process().exitCode(), 0);
 }

@@ -95,6 +95,7 @@ private slots:
     void unsavedChangesAreKeptUnlessTheUserLetsThemGo();
     void damagedProjectLeavesTheHomePageAndTheFile();
     void adobeRgbPictureShowsItsOwnColours();
+    void projectSavedAfterAnExportKeepsItsThumbnail();
     void layerRenameEndedByAnotherRowKeepsAnAcceptableName_data();
     void layerRenameEndedByAnotherRowKeepsAnAcceptableName();
 };
@@ -368,6 +369,79 @@ void ProjectJourney::layerRenameEndedByAnotherRowKeepsAnAcceptableName()
     const QString reopenedList = program.find(QStringLiteral("edit-page__layer-list"));
     QTRY_COMPARE(program.viewTexts(reopenedList), QStringList({after, QStringLiteral("Ground")}));
     QVERIFY(program.quit());
+}
+
+// An export renders the canvas at its own size: the project saved after it, again and again,
+// still gets the picture as its thumbnail, and the program stays up.
+void ProjectJourney::projectSavedAfterAnExportKeepsItsThumbnail()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/export-then-save");
+    QDir().mkpath(home);
+    // A picture with transparency, of another size than the canvas: the quarters with a clear band
+    // across the middle.
+    QImage alpha = quarteredImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 50; y < 70; ++y) {
+        for (int x = 0; x < alpha.width(); ++x)
+            alpha.setPixelColor(x, y, Qt::transparent);
+    }
+    const QString alphaPath = home + QStringLiteral("/alpha.png");
+    QVERIFY(alpha.save(alphaPath));
+
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    QVERIFY(program.activateWindow());
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
+    QVERIFY(program.importImageKeepingCanvas(alphaPath));
+    QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1, journeyStepTimeoutMs);
+    const auto layer = [&program] {
+        return program.documentJson().value(QStringLiteral("layers")).toArray().last().toObject();
+    };
+
+    QVERIFY(program.chooseMenuEntry(QStringLiteral("mask-control__add"), QStringLiteral("mask-control__add__menu"), QStringLiteral("Gradient")));
+    QTRY_COMPARE_WITH_TIMEOUT(layer().value(QStringLiteral("masks")).toArray().size(), 1, journeyStepTimeoutMs);
+    int effects = 0;
+    for (const QString &effect : {QStringLiteral("Outer Glow"), QStringLiteral("Chroma Key")}) {
+        QVERIFY(program.click(QStringLiteral("effect-control__add")));
+        QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), effect));
+        ++effects;
+        QTRY_COMPARE_WITH_TIMEOUT(layer().value(QStringLiteral("effects")).toArray().size(), effects, journeyStepTimeoutMs);
+    }
+    QVERIFY(program.waitForRenderIdle());
+
+    QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
+                                    QStringLiteral("Export settings")));
+    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("export-settings__format")), QStringLiteral("PNG")));
+    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("export-settings__color-profile")), QStringLiteral("sRGB")));
+    QVERIFY(program.click(QStringLiteral("export-settings__apply")));
+    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+    const QString exported = home + QStringLiteral("/alpha-export.png");
+    QVERIFY(program.click(QStringLiteral("edit-page__export")));
+    QVERIFY(program.answerFileDialog(exported));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+
+    QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 0));
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+C")));
+
+    QSize thumbnailSize;
+    for (int save = 1; save <= 3; ++save) {
+        const QString saved = home + QStringLiteral("/saved-%1.brelvo").arg(save);
+        const QByteArray step = QStringLiteral("save %1 after the export").arg(save).toUtf8();
+        QVERIFY2(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
+                                         QStringLiteral("Save as")),
+                 step.constData());
+        QVERIFY2(program.answerFileDialog(saved), step.constData());
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(saved), step.constData(), journeyStepTimeoutMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(!Project::Project::readThumbnail(saved).isNull(), step.constData(), journeyStepTimeoutMs);
+        const QImage thumbnail = Project::Project::readThumbnail(saved);
+        // The canvas is 4 x 6 inch: a portrait thumbnail, the same at each save.
+        QVERIFY2(thumbnail.height() > thumbnail.width(), step.constData());
+        if (save == 1)
+            thumbnailSize = thumbnail.size();
+        QCOMPARE(thumbnail.size(), thumbnailSize);
+    }
+    QVERIFY(program.quit());
+    QCOMPARE(program.process().exitCode(), 0);
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, ProjectJourney)

@@ -192,6 +192,8 @@ private slots:
     void histogramOfTheRender();
     void exportFittedToOutputSize_data();
     void exportFittedToOutputSize();
+    void screenResultKeepsItsPictureThroughAnExport_data();
+    void screenResultKeepsItsPictureThroughAnExport();
     void badInputCompletesWithMessage_data();
     void badInputCompletesWithMessage();
 
@@ -663,6 +665,58 @@ void TestRenderEngine::exportFittedToOutputSize()
             firstUsage = result->gpuMemoryUsage();
         else
             QCOMPARE(result->gpuMemoryUsage(), firstUsage);
+    }
+}
+
+void TestRenderEngine::screenResultKeepsItsPictureThroughAnExport_data()
+{
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<float>("zoom");
+    QTest::addColumn<QSize>("exportSize");
+    // Rendered for the screen at a smaller scale than the export's whole canvas.
+    QTest::newRow("canvas at full scale") << QSize(800, 600) << 0.25f << QSize(0, 0);
+    // The export's canvas fitted into an output of another size.
+    QTest::newRow("fitted output") << QSize(40, 20) << 1.0f << QSize(10, 10);
+}
+
+void TestRenderEngine::screenResultKeepsItsPictureThroughAnExport()
+{
+    QFETCH(QSize, canvas);
+    QFETCH(float, zoom);
+    QFETCH(QSize, exportSize);
+    std::unique_ptr<Project::Project> project = makeProject(canvas);
+    project->setZoomLevelFixed(zoom, false);
+    project->setBackground(QColor(255, 0, 0));
+    auto *solid = new Project::SolidLayer();
+    solid->setColor(QColor(0, 0, 255));
+    solid->setOpacity(0.5f);
+    project->addLayer(solid, 0);
+    project->setExportSize(exportSize);
+    project->setExportSizeMode(exportSize.isEmpty() ? 0 : 1);
+
+    RenderEngine engine(project.get());
+    QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
+    engine.requestRenderForScreen();
+    const RenderResultPtr screen = waitForResult(screens);
+    QVERIFY(screen && !screen->hasMessages());
+    const QVector<RenderEngineTestPixel> before = screenPixels(engine, screen);
+    QVERIFY(!before.isEmpty());
+
+    QVERIFY(!exportPixels(engine, project.get()).isEmpty());
+    QCOMPARE(engine.latestScreenResult(), screen);
+
+    // Half blue over red, blended as the sRGB values and held linear: the same pixels, at the
+    // screen's size, as before the export.
+    const QVector<RenderEngineTestPixel> after = screenPixels(engine, screen);
+    QCOMPARE(after.size(), before.size());
+    const RenderEngineTestPixel expected = before.at(before.size() / 2);
+    const float half = float(SrgbTransfer::decode(0.5));
+    QVERIFY2(std::abs(expected.r - half) < 0.002f && std::abs(expected.b - half) < 0.002f && expected.g < 0.001f,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(double(expected.r)).arg(double(expected.g)).arg(double(expected.b))));
+    for (int i = 0; i < after.size(); ++i) {
+        const RenderEngineTestPixel &pixel = after.at(i);
+        QVERIFY2(pixel.r == expected.r && pixel.g == expected.g && pixel.b == expected.b && pixel.a == expected.a,
+                 qPrintable(QStringLiteral("pixel %1: %2 %3 %4").arg(i).arg(double(pixel.r)).arg(double(pixel.g)).arg(double(pixel.b))));
     }
 }
 

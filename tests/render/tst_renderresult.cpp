@@ -106,11 +106,25 @@ void TestRenderResult::poolDropsOtherSizes()
     shown->setTexture(pool->acquire(QSize(1200, 1800)));
     QVERIFY(shown->textureId() != 0);
 
+    const unsigned int shownId = shown->textureId();
+
+    // A texture a result still holds stays whole, so its number names no other texture meanwhile;
+    // it is dropped once it is given back and a texture of another size is asked for.
     auto resized = std::make_shared<RenderResult>();
     resized->setTexture(pool->acquire(QSize(600, 900)));
-    QCOMPARE(shown->textureId(), 0u);
     QVERIFY(resized->texture() && !resized->texture()->isNull());
-    QCOMPARE(pool->describe(), QStringLiteral("600x900"));
+    QCOMPARE(shown->textureId(), shownId);
+    GLint width = 0;
+    m_environment->gl.functions()->glBindTexture(GL_TEXTURE_2D, shownId);
+    m_environment->gl.extraFunctions()->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    m_environment->gl.functions()->glBindTexture(GL_TEXTURE_2D, 0);
+    QCOMPARE(width, 1200);
+    QCOMPARE(pool->describe(), QStringLiteral("1200x1800 600x900"));
+    shown.reset();
+    auto next = std::make_shared<RenderResult>();
+    next->setTexture(pool->acquire(QSize(600, 900)));
+    QCOMPARE(pool->describe(), QStringLiteral("600x900 600x900"));
+    next.reset();
 
     pool.reset();
     QCOMPARE(resized->textureId(), 0u);
@@ -164,15 +178,16 @@ void TestRenderResult::resultTextureIsCompleteForOtherContexts()
     QCOMPARE(cl->takeMessages(), QStringList());
 }
 
-// Screen results carry no bitmap and copy on demand; export results carry one until released.
+// Screen results carry no bitmap and copy on demand while their image lasts; export results carry
+// one until released.
 void TestRenderResult::screenAndExportBitmaps()
 {
-    CLImage *image = m_render->memoryManager()->image(QUuid::createUuid(), QSize(5, 3));
+    const QUuid imageId = QUuid::createUuid();
+    CLImage *image = m_render->memoryManager()->image(imageId, QSize(5, 3));
     image->fill(QColor::fromRgbF(1.0, 0.5, 0.0, 1.0));
 
     RenderResult screen;
-    screen.setImage(image, false);
-    QCOMPARE(screen.image(), image);
+    screen.setImage(m_render->memoryManager()->imageHandle(imageId));
     QVERIFY(!screen.bitmap());
     FIBITMAP *one = screen.copyBitmap();
     FIBITMAP *two = screen.copyBitmap();
@@ -186,7 +201,7 @@ void TestRenderResult::screenAndExportBitmaps()
 
     RenderResult exported;
     exported.setKind(1);
-    exported.setImage(image, true);
+    exported.setBitmap(image->readBack());
     FIBITMAP *carried = exported.bitmap();
     QVERIFY(carried);
     QCOMPARE(exported.bitmap(), carried);
@@ -197,6 +212,12 @@ void TestRenderResult::screenAndExportBitmaps()
     exported.releaseBitmap();
     QVERIFY(!exported.bitmap());
     QVERIFY(!exported.copyBitmap());
+
+    // The screen result's image replaced at another size, then released: the result has no pixels.
+    m_render->memoryManager()->image(imageId, QSize(7, 2));
+    QVERIFY(!screen.copyBitmap());
+    m_render->memoryManager()->release(imageId);
+    QVERIFY(!screen.copyBitmap());
 
     RenderResult empty;
     QVERIFY(!empty.bitmap());

@@ -2040,8 +2040,8 @@ void MainWindow::showPreviewWindow()
         else
             m_previewWindow->show();
     }
-    if (m_renderEngine->latestResult())
-        m_previewWindow->updatePreview(m_renderEngine->latestResult());
+    if (m_renderEngine->latestScreenResult())
+        m_previewWindow->updatePreview(m_renderEngine->latestScreenResult());
     else
         m_renderEngine->requestRenderForScreen();
 }
