@@ -42,13 +42,20 @@ void RenderResultTexturePool::deleteTexture(RenderResultTexture &texture, QOpenG
     texture.m_textureId = 0;
 }
 
+bool RenderResultTexturePool::isAvailable(const RenderResultTexture &texture)
+{
+    QMutexLocker lock(&texture.m_mutex);
+    return texture.m_available;
+}
+
 std::shared_ptr<RenderResultTexture> RenderResultTexturePool::acquire(QSize size)
 {
     QMutexLocker lock(&m_mutex);
     QOpenGLFunctions *gl = functions();
 
+    // Only acquire hands a texture out, under the pool's lock: one seen available stays so here.
     for (int i = m_textures.size() - 1; i >= 0; --i) {
-        if (m_textures.at(i)->size() != size) {
+        if (m_textures.at(i)->size() != size && isAvailable(*m_textures.at(i))) {
             std::shared_ptr<RenderResultTexture> texture = m_textures.takeAt(i);
             deleteTexture(*texture, gl);
         }

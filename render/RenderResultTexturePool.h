@@ -22,7 +22,8 @@ public:
     RenderResultTexturePool &operator=(const RenderResultTexturePool &) = delete;
 
     // A texture of that size no result holds, created when there is none. Textures of other sizes
-    // are deleted, also those still held. Texture id 0 when OpenGL gave no texture name.
+    // that no result holds are deleted; a held one stays whole until it is given back, since the
+    // result's readers use its number. Texture id 0 when OpenGL gave no texture name.
     std::shared_ptr<RenderResultTexture> acquire(QSize size);
 
     int count() const;
@@ -32,6 +33,7 @@ public:
 private:
     QOpenGLFunctions *functions() const;
     static void deleteTexture(RenderResultTexture &texture, QOpenGLFunctions *functions);
+    static bool isAvailable(const RenderResultTexture &texture);
 
     QOpenGLContext *m_context = nullptr;
     mutable QMutex m_mutex;

@@ -8,6 +8,17 @@
 
 unsigned int ResultTextureCopy::texture(const RenderResultPtr &result, QString *failure)
 {
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context) {
+        *failure = QStringLiteral("no OpenGL context is current to copy the picture into");
+        return 0;
+    }
+    // A copy made in another context is no texture of this one.
+    if (context != m_context) {
+        m_texture = 0;
+        m_size = QSize();
+        m_copied.reset();
+    }
     if (m_texture != 0 && result && m_copied.lock() == result)
         return m_texture;
     const std::shared_ptr<RenderResultTexture> source = result ? result->texture() : nullptr;
@@ -20,8 +31,9 @@ unsigned int ResultTextureCopy::texture(const RenderResultPtr &result, QString *
     if (texels.isEmpty())
         return 0;
 
-    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    QOpenGLFunctions *gl = context->functions();
     if (m_texture == 0) {
+        m_context = context;
         gl->glGenTextures(1, &m_texture);
         gl->glBindTexture(GL_TEXTURE_2D, m_texture);
         // Without mipmaps the default minifying filter would leave the texture incomplete.
@@ -45,10 +57,12 @@ unsigned int ResultTextureCopy::texture(const RenderResultPtr &result, QString *
 
 void ResultTextureCopy::destroy()
 {
+    // In any other context the number may name another texture.
     QOpenGLContext *context = QOpenGLContext::currentContext();
-    if (m_texture != 0 && context)
+    if (m_texture != 0 && context && context == m_context)
         context->functions()->glDeleteTextures(1, &m_texture);
     m_texture = 0;
+    m_context = nullptr;
     m_size = QSize();
     m_copied.reset();
 }

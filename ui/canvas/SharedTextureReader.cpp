@@ -4,6 +4,7 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
 #include <QString>
 #include <QStringList>
@@ -51,8 +52,22 @@ QByteArray SharedTextureReader::texelsOf(unsigned int texture, const QSize &size
         return QByteArray();
     }
     QOpenGLFunctions *gl = m_context->functions();
-    QByteArray texels(qsizetype(size.width()) * size.height() * 4 * 2, Qt::Uninitialized);
+    QOpenGLExtraFunctions *extra = m_context->extraFunctions();
     gl->glBindTexture(GL_TEXTURE_2D, texture);
+    // The image is read whole into a buffer of the size asked for: a number that now names a texture
+    // of another size must not be read into it.
+    GLint width = 0;
+    GLint height = 0;
+    extra->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    extra->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    if (QSize(width, height) != size) {
+        gl->glBindTexture(GL_TEXTURE_2D, 0);
+        glErrorString();
+        *failure = QStringLiteral("the picture's texture is %1x%2, not the %3x%4 of the picture")
+                       .arg(width).arg(height).arg(size.width()).arg(size.height());
+        return QByteArray();
+    }
+    QByteArray texels(qsizetype(size.width()) * size.height() * 4 * 2, Qt::Uninitialized);
     getTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_HALF_FLOAT, texels.data());
     gl->glBindTexture(GL_TEXTURE_2D, 0);
     const QStringList errors = glErrorString();

@@ -21,7 +21,7 @@ public:
     SharedTextureReader &operator=(const SharedTextureReader &) = delete;
 
     // The texels of texture, made in owner at that size, as half-float RGBA, row 0 first. Empty, with the
-    // reason in failure, when they cannot be read. The context current before the call is current
+    // reason in failure, when they cannot be read, also when the texture is not of that size. The context current before the call is current
     // again after it.
     QByteArray read(QOpenGLContext *owner, unsigned int texture, const QSize &size, QString *failure);
 
