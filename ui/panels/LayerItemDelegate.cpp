@@ -247,11 +247,14 @@ void LayerItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *, cons
     QString name = editor->property(userProperty.constData()).toString();
     // Return fixes the text up before it commits, but the view also commits an open editor when
     // its current row moves: every commit goes through the same filter, and what it cannot make
-    // acceptable (an empty name among it) leaves the old name.
+    // acceptable (an empty name or one of white space alone among it) leaves the old name,
+    // and the name unchanged is no edit.
     if (!acceptableName(name)) {
         LOG_INFO(layerRowLog) << "LayerItemDelegate::setModelData() refused the name" << name << "for" << layer->name();
         return;
     }
+    if (name == layer->name())
+        return;
     current->undoStack()->push(new Project::Commands::LayerPropertyChange(layer, QStringLiteral("name"), name, true));
 }
 

@@ -15,7 +15,8 @@ const QString &TextValidator::allowedCharacters()
 
 QValidator::State TextValidator::validate(QString &input, int &) const
 {
-    if (input.isEmpty()) {
+    // White space alone names nothing: like the empty name it may be typed on, but not kept.
+    if (input.trimmed().isEmpty()) {
         emit validChanged(false);
         return Intermediate;
     }

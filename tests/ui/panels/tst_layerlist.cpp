@@ -477,18 +477,24 @@ void TestLayerList::renameInPlace()
 
 void TestLayerList::renameEndsAlikeByReturnAndByLeaving_data()
 {
-    // The middle row's layer is named `before`; the user empties the editor when `typed` is empty,
-    // else types it after the name, and ends the edit by `ending`: Return, a click on the top row,
-    // or a click on the top row delivered as the automation server delivers its clicks, as a plain
-    // event that moves the view's current row while the editor still has the focus.
+    // The middle row's layer is named `before`; the user types `typed` over the whole name when
+    // `replacing` (an empty `typed` empties the editor), else after the name, and ends the edit by
+    // `ending`: Return, a click on the top row, or a click on the top row delivered as the automation
+    // server delivers its clicks, as a plain event that moves the view's current row while the
+    // editor still has the focus. An `acceptable` name ends the edit by Return; a refused one keeps
+    // the editor open there, and the old name whichever way the edit ends.
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("replacing");
     QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("acceptable");
     QTest::addColumn<QString>("after");
     for (const char *ending : {"Return", "click", "posted click"}) {
-        QTest::addRow("emptied, %s", ending) << "Green" << "" << ending << "Green";
-        QTest::addRow("a refused character, %s", ending) << "Gr#een" << "!" << ending << "Green";
-        QTest::addRow("refused characters only, %s", ending) << "#" << "!" << ending << "#";
+        QTest::addRow("emptied, %s", ending) << "Green" << "" << true << ending << false << "Green";
+        QTest::addRow("spaces only, %s", ending) << "Green" << "   " << true << ending << false << "Green";
+        QTest::addRow("unchanged, %s", ending) << "Green" << "Green" << true << ending << true << "Green";
+        QTest::addRow("a refused character, %s", ending) << "Gr#een" << "!" << false << ending << true << "Green";
+        QTest::addRow("refused characters only, %s", ending) << "#" << "!" << false << ending << false << "#";
     }
 }
 
@@ -496,10 +502,13 @@ void TestLayerList::renameEndsAlikeByReturnAndByLeaving()
 {
     QFETCH(QString, before);
     QFETCH(QString, typed);
+    QFETCH(bool, replacing);
     QFETCH(QString, ending);
+    QFETCH(bool, acceptable);
     QFETCH(QString, after);
     Project::Layer *layer = m_project->layers().at(1);
     layer->setName(before);
+    m_project->setModified(false);
 
     QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, rowRect(1).center());
     // The view deletes the editor once the edit ends.
@@ -507,23 +516,22 @@ void TestLayerList::renameEndsAlikeByReturnAndByLeaving()
     QVERIFY(editor);
     QTRY_VERIFY(editor->hasFocus());
     QCOMPARE(editor->text(), before);
-    if (typed.isEmpty()) {
+    if (replacing) {
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(editor, Qt::Key_Backspace);
+        if (typed.isEmpty())
+            QTest::keyClick(editor, Qt::Key_Backspace);
     } else {
         // A name that the filter already refuses takes further refused characters.
         QTest::keyClick(editor, Qt::Key_End);
-        QTest::keyClicks(editor, typed);
     }
-    QCOMPARE(editor->text(), typed.isEmpty() ? QString() : before + typed);
+    QTest::keyClicks(editor, typed);
+    QCOMPARE(editor->text(), replacing ? typed : before + typed);
 
-    const bool committed = after != before;
     if (ending == QLatin1String("Return")) {
         QTest::keyClick(editor, Qt::Key_Return);
         QTest::qWait(20);
-        // A name that stays unacceptable keeps the editor open.
-        QCOMPARE(editor && editor->isVisible(), !committed);
-        if (!committed)
+        QCOMPARE(editor && editor->isVisible(), !acceptable);
+        if (!acceptable)
             QTest::keyClick(editor, Qt::Key_Escape);
     } else if (ending == QLatin1String("click")) {
         clickRow(0);
@@ -539,7 +547,10 @@ void TestLayerList::renameEndsAlikeByReturnAndByLeaving()
     QTRY_VERIFY(!m_list->findChild<QLineEdit *>());
     QCOMPARE(layer->name(), after);
     QCOMPARE(rowNames().at(1), after);
-    QCOMPARE(m_project->undoStack()->count(), committed ? 1 : 0);
+    // Only a changed name is an edit of the project.
+    const bool renamed = after != before;
+    QCOMPARE(m_project->undoStack()->count(), renamed ? 1 : 0);
+    QCOMPARE(m_project->modified(), renamed);
 }
 
 void TestLayerList::trimCanvasToImageLayer()

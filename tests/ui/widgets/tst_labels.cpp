@@ -22,6 +22,7 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<bool>("valid");
         QTest::newRow("empty") << QString() << int(QValidator::Intermediate) << false;
+        QTest::newRow("spaces only") << QStringLiteral("  \t ") << int(QValidator::Intermediate) << false;
         QTest::newRow("letters digits spaces brackets stops")
             << QStringLiteral("Layer 12 (copy) {b}.v2") << int(QValidator::Acceptable) << true;
         QTest::newRow("punctuation") << QStringLiteral("a-b_c'd,e:f;g") << int(QValidator::Acceptable) << true;
