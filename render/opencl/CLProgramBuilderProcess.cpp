@@ -1,5 +1,6 @@
 #include "render/opencl/CLProgramBuilderProcess.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QVector>
 
@@ -17,6 +18,10 @@ extern char **environ;
 
 namespace {
 
+// How long a killed builder is waited for. One stuck in the kernel ends only when it leaves it, which
+// the program does not wait for when it quits.
+const int builderProcessKillWaitMs = 1000;
+
 void builderProcessClose(int &fd)
 {
     if (fd >= 0)
@@ -24,8 +29,8 @@ void builderProcessClose(int &fd)
     fd = -1;
 }
 
-// Appends what the descriptor holds now; closes it at its end.
-void builderProcessRead(int &fd, QByteArray *into)
+// Appends what the descriptor holds now; closes it at its end. True when it read something.
+bool builderProcessRead(int &fd, QByteArray *into)
 {
     char buffer[4096];
     const ssize_t count = ::read(fd, buffer, sizeof(buffer));
@@ -33,6 +38,15 @@ void builderProcessRead(int &fd, QByteArray *into)
         into->append(buffer, int(count));
     else if (count == 0 || (errno != EINTR && errno != EAGAIN))
         builderProcessClose(fd);
+    return count > 0;
+}
+
+// Takes what the descriptor holds, then closes it.
+void builderProcessDrain(int &fd, QByteArray *into)
+{
+    while (fd >= 0 && builderProcessRead(fd, into)) {
+    }
+    builderProcessClose(fd);
 }
 
 } // namespace
@@ -62,9 +76,15 @@ bool CLProgramBuilderProcess::start(const QString &executable, const QByteArray 
     posix_spawn_file_actions_adddup2(&actions, inputPair[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, outputPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errorPipe[1], STDERR_FILENO);
+    // A process group of its own, so that ending the builder ends whatever it started too.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     const QByteArray path = QFile::encodeName(executable);
     char *const arguments[] = {const_cast<char *>(path.constData()), nullptr};
-    const int status = ::posix_spawn(&m_pid, path.constData(), &actions, nullptr, arguments, environ);
+    const int status = ::posix_spawn(&m_pid, path.constData(), &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(inputPair[1]);
     ::close(outputPipe[1]);
@@ -105,12 +125,10 @@ bool CLProgramBuilderProcess::waitForFinished(int timeoutMs)
         watched.append({m_outputFd, POLLIN, 0});
     if (m_errorFd >= 0)
         watched.append({m_errorFd, POLLIN, 0});
-    if (watched.isEmpty()) {
-        reap();
-        return true;
-    }
 
-    if (::poll(watched.data(), nfds_t(watched.size()), timeoutMs) > 0) {
+    if (watched.isEmpty()) {
+        waitForEnd(timeoutMs);
+    } else if (::poll(watched.data(), nfds_t(watched.size()), timeoutMs) > 0) {
         for (const pollfd &entry : qAsConst(watched)) {
             if (!entry.revents)
                 continue;
@@ -128,11 +146,37 @@ bool CLProgramBuilderProcess::waitForFinished(int timeoutMs)
             }
         }
     }
-    // Both outputs end when the builder does.
-    if (m_outputFd >= 0 || m_errorFd >= 0)
+    // The build is over when the builder has ended, though a process it started may still hold its
+    // outputs open: that one ends with the group, and what the builder wrote is in the pipes.
+    if (!waitForEnd(0))
         return false;
+    endGroup();
+    builderProcessDrain(m_outputFd, &m_output);
+    builderProcessDrain(m_errorFd, &m_error);
     reap();
     return true;
+}
+
+bool CLProgramBuilderProcess::waitForEnd(int timeoutMs) const
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        // Not reaped here: until it is, the builder's id stays its group's.
+        siginfo_t info;
+        std::memset(&info, 0, sizeof(info));
+        const int status = ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((status == 0 && info.si_pid == m_pid) || (status < 0 && errno != EINTR))
+            return true;
+        if (waited.hasExpired(timeoutMs))
+            return false;
+        ::poll(nullptr, 0, 1);
+    }
+}
+
+void CLProgramBuilderProcess::endGroup()
+{
+    ::kill(-m_pid, SIGKILL);
 }
 
 void CLProgramBuilderProcess::reap()
@@ -151,8 +195,13 @@ void CLProgramBuilderProcess::reap()
 void CLProgramBuilderProcess::kill()
 {
     if (m_pid >= 0) {
-        ::kill(m_pid, SIGKILL);
-        reap();
+        endGroup();
+        if (waitForEnd(builderProcessKillWaitMs)) {
+            reap();
+        } else {
+            m_pid = -1;
+            m_crashed = true;
+        }
     }
     closeInput();
     builderProcessClose(m_outputFd);

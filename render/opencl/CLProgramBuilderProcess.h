@@ -21,6 +21,7 @@ public:
     bool start(const QString &executable, const QByteArray &input, QString *failure);
     // Feeds the input and collects the output for up to timeoutMs; true once the process has ended.
     bool waitForFinished(int timeoutMs);
+    // Ends the builder with every process it started, waiting a bounded time for it.
     void kill();
 
     bool crashed() const { return m_crashed; }
@@ -30,6 +31,10 @@ public:
 
 private:
     void closeInput();
+    // Whether the builder ends within timeoutMs; it is left to be reaped.
+    bool waitForEnd(int timeoutMs) const;
+    // Kills the builder's process group: the builder and whatever it started.
+    void endGroup();
     // Waits for the ended builder and takes its status.
     void reap();
 

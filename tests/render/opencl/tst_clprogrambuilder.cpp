@@ -9,10 +9,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QThread>
 #include <QtTest/QtTest>
+
+#include <csignal>
+#include <thread>
 
 namespace {
 
@@ -20,6 +25,18 @@ QByteArray builderTestSource(const QString &name)
 {
     QFile file(QStringLiteral(":/tests/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether the process runs: neither gone nor ended and waiting to be reaped.
+bool processRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray fields = stat.readAll();
+    const int nameEnd = fields.lastIndexOf(')');
+    const char state = nameEnd >= 0 && nameEnd + 2 < fields.size() ? fields.at(nameEnd + 2) : 'X';
+    return state != 'Z' && state != 'X';
 }
 
 } // namespace
@@ -38,6 +55,8 @@ private slots:
     void saysWhyABuildFailed();
     void refusesAPartRequest();
     void endsAHungBuilder();
+    void endsWhatTheBuilderLeftRunning_data();
+    void endsWhatTheBuilderLeftRunning();
 
 private:
     CLProgramBuildRequest request(const QList<QByteArray> &sources) const;
@@ -192,6 +211,84 @@ void TestCLProgramBuilder::endsAHungBuilder()
     QVERIFY2(waited.elapsed() < 10000, qPrintable(QStringLiteral("waited %1 ms").arg(waited.elapsed())));
     QVERIFY(QFile::exists(hung + QStringLiteral(".started")));
     QVERIFY2(failure.contains(QStringLiteral("ran longer than 1 s")), qPrintable(failure));
+}
+
+void TestCLProgramBuilder::endsWhatTheBuilderLeftRunning_data()
+{
+    // The builder starts a child that keeps its standard output and error open, writes down both
+    // process ids, reads its request and then does `rest`; the build ends by `ending`: the time
+    // limit, a stop from another thread, or the builder's own exit.
+    QTest::addColumn<QByteArray>("rest");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("built");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("hangs, time limit") << QByteArray("exec sleep 1000\n") << "time limit" << false
+                                       << "ran longer than 1 s";
+    QTest::newRow("hangs, stopped") << QByteArray("exec sleep 1000\n") << "stop" << false << "shutting down";
+    QTest::newRow("exits with its times") << QByteArray("echo compile 0.5 load 0.25\n") << "exit" << true
+                                          << QString();
+}
+
+void TestCLProgramBuilder::endsWhatTheBuilderLeftRunning()
+{
+    QFETCH(QByteArray, rest);
+    QFETCH(QString, ending);
+    QFETCH(bool, built);
+    QFETCH(QString, reason);
+    const QString script = m_folder + QStringLiteral("/builder-with-a-child");
+    const QString pidsFile = script + QStringLiteral(".pids");
+    QFile::remove(pidsFile);
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#!/bin/sh\nsleep 1000 &\necho \"$$ $!\" > \"$0.pids\"\ncat > /dev/null\n" + rest);
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    CLProgramBuilder::setExecutable(script);
+    const int timeLimit = CLProgramBuilder::timeLimitMs();
+    QList<qint64> pids;
+    const auto restore = qScopeGuard([this, timeLimit, &pids] {
+        CLProgramBuilder::setExecutable(m_builder);
+        CLProgramBuilder::setTimeLimitMs(timeLimit);
+        for (qint64 pid : qAsConst(pids))
+            if (processRuns(pid))
+                ::kill(pid_t(pid), SIGKILL);
+    });
+    CLProgramBuilder::setTimeLimitMs(ending == QLatin1String("time limit") ? 1000 : 20000);
+
+    CLProgramBuilder builder;
+    std::thread stopper;
+    if (ending == QLatin1String("stop")) {
+        stopper = std::thread([&builder, pidsFile] {
+            while (QFileInfo(pidsFile).size() == 0)
+                QThread::msleep(10);
+            builder.stop();
+        });
+    }
+    QString failure;
+    CLProgramBuildTimes times;
+    QElapsedTimer waited;
+    waited.start();
+    const bool succeeded = builder.build(request({builderTestSource(QStringLiteral("Gain.cl"))}), &failure, &times);
+    const qint64 elapsed = waited.elapsed();
+    if (stopper.joinable())
+        stopper.join();
+    QFile written(pidsFile);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    for (const QByteArray &word : written.readAll().simplified().split(' '))
+        pids.append(word.toLongLong());
+    QCOMPARE(pids.size(), 2);
+
+    QVERIFY2(elapsed < 10000, qPrintable(QStringLiteral("waited %1 ms").arg(elapsed)));
+    QCOMPARE(succeeded, built);
+    if (built) {
+        QCOMPARE(times.compileSeconds, 0.5);
+        QCOMPARE(times.loadSeconds, 0.25);
+    } else {
+        QVERIFY2(failure.contains(reason), qPrintable(failure));
+    }
+    // Neither the builder nor its child outlives the build.
+    for (qint64 pid : qAsConst(pids))
+        QTRY_VERIFY2_WITH_TIMEOUT(!processRuns(pid), qPrintable(QStringLiteral("process %1 runs").arg(pid)), 5000);
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestCLProgramBuilder)
