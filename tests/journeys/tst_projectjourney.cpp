@@ -302,13 +302,14 @@ void ProjectJourney::damagedProjectLeavesTheHomePageAndTheFile()
 
 void ProjectJourney::layerRenameEndedByAnotherRowKeepsAnAcceptableName_data()
 {
-    // The top layer is named `before`; the user empties its name editor when `typed` is empty, else
-    // types it after the name. The editor refuses a character the names may not hold as it is typed,
+    // The top layer is named `before`; the user types `typed` over the whole name when it is white
+    // space alone (an empty `typed` empties the editor), else after the name. The editor refuses a character the names may not hold as it is typed,
     // unless the name already holds one (a file can bring such a name), so the second row starts there.
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("after");
     QTest::newRow("emptied") << "Backdrop" << "" << "Backdrop";
+    QTest::newRow("spaces only") << "Backdrop" << "   " << "Backdrop";
     // What Return makes of the text: the refused characters taken out.
     QTest::newRow("a refused character") << "Back#drop" << "!" << "Backdrop";
 }
@@ -345,15 +346,17 @@ void ProjectJourney::layerRenameEndedByAnotherRowKeepsAnAcceptableName()
     QVERIFY(doubleClickRow(program, list, 0));
     QTRY_COMPARE(program.objectProperties(program.focusedWidget()).value(QStringLiteral("text")).toString(), before);
     const QString editor = program.focusedWidget();
-    if (typed.isEmpty()) {
+    const bool replacing = typed.trimmed().isEmpty();
+    if (replacing) {
         QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
         QVERIFY(program.pressKeysInFocus(QStringLiteral("Backspace")));
     } else {
         QVERIFY(program.pressKeysInFocus(QStringLiteral("End")));
-        QVERIFY(program.typeText(editor, typed));
     }
+    if (!typed.isEmpty())
+        QVERIFY(program.typeText(editor, typed));
     QTRY_COMPARE(program.objectProperties(editor).value(QStringLiteral("text")).toString(),
-                 typed.isEmpty() ? QString() : before + typed);
+                 replacing ? typed : before + typed);
 
     QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 1));
     QTRY_VERIFY(program.focusedWidget() != editor);
