@@ -47,7 +47,10 @@ function(brelvo_add_tests)
         set(env "BRELVO_TEST_ROOT=${CMAKE_BINARY_DIR}/test-home/${target}"
                 "BRELVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
                 "BRELVO_PROGRAM_DIR=${BRELVO_OUTPUT_DIR}"
-                "POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache")
+                "POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache"
+                # The web view's renderer refuses to start as root with its sandbox on, and the build
+                # machines run the tests as root; the sandbox is no part of what the tests check.
+                "QTWEBENGINE_DISABLE_SANDBOX=1")
         if(NOT ARG_GUI)
             list(APPEND env "QT_QPA_PLATFORM=offscreen")
         endif()
