@@ -131,7 +131,9 @@ void ColorPicker::buildForm()
     grid->setContentsMargins(0, 0, 0, 0);
     m_hexInput = new QLineEdit(container2);
     m_hexInput->setObjectName(QStringLiteral("input_hex"));
-    m_hexInput->setFixedHeight(26);
+    // As high as the number fields beside it, which take the height of their parts.
+    m_hexInput->setMinimumHeight(26);
+    m_hexInput->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_hexInput->setMaximumWidth(79);
     m_hexInput->setAlignment(Qt::AlignCenter);
     m_hexInput->setToolTip(QStringLiteral("Select color hexadecimal value"));
@@ -156,7 +158,7 @@ void ColorPicker::buildForm()
         auto *field = new SpinBox(container2);
         field->setObjectName(QString::fromLatin1(entry.name));
         field->setMinimumSize(46, 26);
-        field->setMaximumSize(255, 26);
+        field->setMaximumWidth(255);
         field->setFocusPolicy(Qt::StrongFocus);
         field->setAlignment(Qt::AlignCenter);
         field->setButtonSymbols(QAbstractSpinBox::NoButtons);

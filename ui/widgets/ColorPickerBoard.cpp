@@ -7,6 +7,8 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QMouseEvent>
+#include <QPolygonF>
+#include <QRect>
 
 #include <algorithm>
 
@@ -46,9 +48,19 @@ void ColorPickerBoard::setMarkerPosition(const QPoint &point)
                                                                       : QStringLiteral(":/images/icon/point-black.png"),
                                          devicePixelRatioF());
     m_marker->setPixmap(pixmap);
-    const QSize size = logicalSize(pixmap);
-    m_marker->setPos(bounded.x() - static_cast<int>(size.width() * 0.5),
-                     bounded.y() - static_cast<int>(size.height() * 0.5));
+    placeMarker(bounded);
+}
+
+void ColorPickerBoard::placeMarker(const QPoint &point)
+{
+    // Centred on the chosen point, but kept whole inside the part of the board that shows: at the
+    // board's edges and corners the marker leans inward rather than being cut off.
+    const QSize size = logicalSize(m_marker->pixmap());
+    const QRect shown = mapToScene(viewport()->rect()).boundingRect().toAlignedRect();
+    const int x = point.x() - static_cast<int>(size.width() * 0.5);
+    const int y = point.y() - static_cast<int>(size.height() * 0.5);
+    m_marker->setPos(std::max(shown.left(), std::min(shown.left() + shown.width() - size.width(), x)),
+                     std::max(shown.top(), std::min(shown.top() + shown.height() - size.height(), y)));
 }
 
 void ColorPickerBoard::emitSelectedColor()
@@ -74,8 +86,10 @@ void ColorPickerBoard::mouseMoveEvent(QMouseEvent *event)
 
 void ColorPickerBoard::resizeEvent(QResizeEvent *event)
 {
+    const QPoint shownPoint = m_markerPoint;
     QGraphicsView::resizeEvent(event);
     scene()->setSceneRect(0, 0, width(), height());
     m_background->setRect(scene()->sceneRect());
     m_markerPoint = QPoint(width() - 1, 0);
+    placeMarker(shownPoint);
 }

@@ -31,6 +31,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Puts the marker's picture over the point, within the board's shown area.
+    void placeMarker(const QPoint &point);
+
     ColorPickerBoardBackground *m_background;
     QGraphicsPixmapItem *m_marker;
     QPoint m_markerPoint{0, 0};

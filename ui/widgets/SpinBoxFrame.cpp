@@ -46,18 +46,14 @@ void SpinBoxFrame::setField(QAbstractSpinBox *field)
     m_field->setReadOnly(true);
     layout()->addWidget(m_field);
 
-    // Created after the field so the tab order runs prefix, field, suffix.
     m_suffixLabel = new QLabel(this);
     m_suffixLabel->setProperty("type", QString(m_styleType + QStringLiteral("-suffix")));
     m_suffixLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_suffixLabel->setIndent(0);
     layout()->addWidget(m_suffixLabel);
 
-    m_prefixLabel->setFocusPolicy(Qt::StrongFocus);
-    m_prefixLabel->setFocusProxy(nullptr);
-    m_suffixLabel->setFocusPolicy(Qt::StrongFocus);
-    m_suffixLabel->setFocusProxy(nullptr);
-
+    // The labels take no focus of their own: Tab goes from number field to number field, and a click
+    // on a label reaches the frame, which hands the focus to its field.
     connect(m_field, &QAbstractSpinBox::editingFinished, this, &SpinBoxFrame::editingFinished);
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_field);

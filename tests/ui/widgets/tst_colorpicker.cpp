@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/ColorPickerBoard.h"
+#include "ui/widgets/ScrollBlockedQSpinBox.h"
 #include "ui/widgets/SpinBox.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QWindow>
 #include <QtTest/QtTest>
 
 #include <cmath>
@@ -101,6 +103,49 @@ private slots:
         f.a->setValue(alphaPercent);
         QCOMPARE(picker.selectedColor().rgb(), color.rgb());
         QCOMPARE(f.hex->text(), hex);
+    }
+
+    // As a user types a colour: a click into R, then each channel followed by one Tab, the keys going
+    // through the picker's window to whichever field has the focus.
+    void channelsTypedFieldAfterField()
+    {
+        ColorPicker picker(QColor(255, 255, 190));
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        picker.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        const Fields f = fieldsOf(picker);
+        // The field holding the focus, by its name, or the class of whatever else holds it.
+        const auto focused = [&f]() -> QString {
+            const QList<QPair<QWidget *, QString>> fields{
+                {f.hex, "hex"}, {f.r, "R"}, {f.g, "G"}, {f.b, "B"}, {f.a, "A"}};
+            for (const auto &field : fields) {
+                if (field.first->hasFocus())
+                    return field.second;
+            }
+            QWidget *other = QApplication::focusWidget();
+            return other ? QString::fromLatin1(other->metaObject()->className()) : QStringLiteral("nothing");
+        };
+        auto *red = f.r->spinBox()->findChild<QLineEdit *>();
+        QTest::mouseClick(red, Qt::LeftButton, Qt::NoModifier, red->rect().center());
+        QCOMPARE(focused(), QStringLiteral("R"));
+        QWindow *window = picker.windowHandle();
+        const auto type = [window](const QString &keys) {
+            for (const QChar key : keys)
+                QTest::keyClick(window, key == QLatin1Char('\t') ? Qt::Key_Tab : Qt::Key(key.unicode()));
+        };
+        type(QStringLiteral("0\t"));
+        QCOMPARE(focused(), QStringLiteral("G"));
+        type(QStringLiteral("0\t255"));
+        QCOMPARE(picker.selectedColor(), QColor(0, 0, 255));
+        QCOMPARE(f.hex->text(), QStringLiteral("0000FF"));
+        // Tab and Shift+Tab walk the fields in reading order and nothing else.
+        type(QStringLiteral("\t"));
+        QCOMPARE(focused(), QStringLiteral("A"));
+        for (const char *name : {"B", "G", "R", "hex"}) {
+            QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focused(), QString::fromLatin1(name));
+        }
     }
 
     void invalidHexKeepsColor_data()
