@@ -4,6 +4,13 @@
 
 #include <QPainter>
 
+namespace {
+
+// Headings and entries alike start their text this far in from the menu's edge.
+constexpr int textInset = 10;
+
+} // namespace
+
 EffectAddMenuItemDelegate::EffectAddMenuItemDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 {
@@ -23,14 +30,14 @@ void EffectAddMenuItemDelegate::paint(QPainter *painter, const QStyleOptionViewI
         font.setCapitalization(QFont::AllUppercase);
         painter->setFont(font);
         painter->setPen(style->color(StyleHelper::ColorKey::MenuForegroundDisabled));
-        painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter->drawText(option.rect.adjusted(textInset, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
     } else {
         const bool highlighted = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
         painter->setBrush(style->color(highlighted ? StyleHelper::ColorKey::MenuSelection : StyleHelper::ColorKey::MenuBackground));
         painter->drawRect(option.rect);
         painter->setFont(option.font);
         painter->setPen(style->color(StyleHelper::ColorKey::MenuForeground));
-        painter->drawText(option.rect.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter->drawText(option.rect.adjusted(textInset, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
     }
     painter->restore();
 }

@@ -2,13 +2,12 @@
 
 #include "app/Settings.h"
 #include "project/Project.h"
+#include "ui/widgets/MenuHeading.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QStandardPaths>
 #include <QStorageInfo>
-#include <QWidgetAction>
 
 namespace {
 
@@ -51,8 +50,5 @@ void ImageImportMenu::addFolder(const QString &text, const QString &folder)
 
 void ImageImportMenu::addHeading(const QString &text)
 {
-    auto *heading = new QWidgetAction(this);
-    heading->setDefaultWidget(new QLabel(text.toUpper()));
-    heading->setEnabled(false);
-    addAction(heading);
+    addAction(new MenuHeading(text.toUpper(), this));
 }

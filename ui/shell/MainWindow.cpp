@@ -78,6 +78,7 @@
 #include "ui/widgets/ActivityIndicator.h"
 #include "ui/widgets/LongPushButton.h"
 #include "ui/widgets/MenuButton.h"
+#include "ui/widgets/MenuHeading.h"
 #include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/ProgressBox.h"
 #include "ui/widgets/SearchInput.h"
@@ -95,7 +96,6 @@
 #include <QThread>
 #include <QtConcurrent>
 #include <QMimeData>
-#include <QWidgetAction>
 #include <QDesktopWidget>
 #include <QDir>
 #include <QFileDialog>
@@ -474,11 +474,7 @@ void MainWindow::createViewMenu()
     m_form->viewButton->showCaret();
     m_form->viewButton->setMenuAlignment(1);
 
-    const auto heading = [this](const QString &text) {
-        auto *action = new QWidgetAction(m_viewMenu);
-        action->setDefaultWidget(new QLabel(text));
-        m_viewMenu->addAction(action);
-    };
+    const auto heading = [this](const QString &text) { m_viewMenu->addAction(new MenuHeading(text, m_viewMenu)); };
     const auto entry = [this](const QString &text, int id, bool onWindow, auto handler) {
         QAction *action = m_viewMenu->addAction(text);
         action->setCheckable(true);

@@ -8,6 +8,7 @@
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/MenuButton.h"
+#include "ui/widgets/MenuHeading.h"
 #include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/SearchInput.h"
 
@@ -21,7 +22,6 @@
 #include <QThreadPool>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 #include <algorithm>
 #include <cmath>
@@ -199,10 +199,7 @@ void ProjectList::rebuildTemplatesMenu()
     }
     connect(m_templatesMenu->addAction(projectListText("Empty document")), &QAction::triggered, this, &ProjectList::newProject);
     m_templatesMenu->addSeparator();
-    auto *heading = new QWidgetAction(m_templatesMenu);
-    heading->setDefaultWidget(new QLabel(projectListText("FROM TEMPLATE")));
-    heading->setEnabled(false);
-    m_templatesMenu->addAction(heading);
+    m_templatesMenu->addAction(new MenuHeading(projectListText("FROM TEMPLATE"), m_templatesMenu));
     for (const Project::ProjectTemplatePtr &projectTemplate : qAsConst(m_templates)) {
         connect(m_templatesMenu->addAction(projectTemplate->label()), &QAction::triggered, this,
                 [this, projectTemplate] { emit newProjectFromTemplate(projectTemplate); });

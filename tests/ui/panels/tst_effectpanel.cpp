@@ -6,6 +6,7 @@
 #include "project/masks/AreaMask.h"
 #include "render/plugin-host/EffectFactory.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextInk.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
 #include "ui/panels/EffectAddMenu.h"
@@ -15,6 +16,7 @@
 #include "ui/panels/EffectList.h"
 #include "ui/panels/MaskList.h"
 #include "ui/shell/ActionController.h"
+#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/CurvesEditor.h"
 
 #include <QAction>
@@ -227,6 +229,32 @@ private slots:
                      qPrintable(QStringLiteral("last row ends at %1 in a list %2 high").arg(lastRow.bottom()).arg(view->viewport()->height())));
             m_panel->addMenu()->hide();
         }
+    }
+
+    // A category's heading is drawn in the menu's disabled-text colour and starts where its effects'
+    // names start.
+    void pickerHeadingsLineUpWithTheirEffects()
+    {
+        makeProject();
+        showPanel(addSolid(QStringLiteral("Fill")));
+        openPicker();
+        EffectAddMenuView *view = m_panel->addMenu()->view();
+        const QModelIndex category = view->model()->index(0, 0);
+        const QModelIndex effect = view->model()->index(0, 0, category);
+        QVERIFY(effect.isValid());
+        const QImage grab = view->viewport()->grab().toImage();
+        const std::shared_ptr<StyleHelper> style = StyleHelper::shared();
+        const QColor background = style->color(StyleHelper::ColorKey::MenuBackground);
+        const QColor disabled = style->color(StyleHelper::ColorKey::MenuForegroundDisabled);
+        const TestSupport::TextInk heading = TestSupport::textInkIn(grab, view->visualRect(category), background);
+        const TestSupport::TextInk entry = TestSupport::textInkIn(grab, view->visualRect(effect), background);
+        QVERIFY2(heading.left >= 0 && entry.left >= 0, "the heading or the effect shows nothing");
+        QVERIFY2(std::abs(heading.darkestGray - qGray(disabled.rgb())) <= 24,
+                 qPrintable(QStringLiteral("the heading is drawn in grey %1, the disabled text is %2")
+                                .arg(heading.darkestGray)
+                                .arg(disabled.name())));
+        QVERIFY2(std::abs(heading.left - entry.left) <= 2,
+                 qPrintable(QStringLiteral("the heading starts at x %1, the effect's name at x %2").arg(heading.left).arg(entry.left)));
     }
 
     // End to end: curves added from the picker to an image layer; a point dragged in its row makes

@@ -2,6 +2,7 @@
 #include "project/Project.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/ImageImportMenu.h"
+#include "ui/widgets/MenuHeading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QWidgetAction>
 
 class ImageImportMenuTest : public QObject
 {
@@ -54,7 +54,7 @@ void ImageImportMenuTest::entriesNameTheirFolders()
     // The headings are in upper case and cannot be chosen; the root volume is offered.
     int headings = 0;
     for (QAction *action : menu.actions()) {
-        if (auto *heading = qobject_cast<QWidgetAction *>(action)) {
+        if (auto *heading = qobject_cast<MenuHeading *>(action)) {
             ++headings;
             QVERIFY(!heading->isEnabled());
         }
@@ -62,7 +62,7 @@ void ImageImportMenuTest::entriesNameTheirFolders()
     QCOMPARE(headings, 2);
     bool rootOffered = false;
     for (QAction *action : menu.actions()) {
-        if (!action->isSeparator() && !qobject_cast<QWidgetAction *>(action) && action->isEnabled()) {
+        if (!action->isSeparator() && !qobject_cast<MenuHeading *>(action) && action->isEnabled()) {
             action->trigger();
             rootOffered = rootOffered || opened.takeLast().at(0).toString() == QStringLiteral("/");
         }

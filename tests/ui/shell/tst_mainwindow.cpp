@@ -14,6 +14,7 @@
 #include "project/masks/GradientMask.h"
 #include "render/RenderEngine.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TextInk.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/canvas/hud/MaskEditor.h"
@@ -23,6 +24,7 @@
 #include "ui/shell/ActionController.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MessageBar.h"
+#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/MenuButton.h"
 
 #include <QAction>
@@ -32,6 +34,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -40,6 +43,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QUndoStack>
+#include <QWidgetAction>
 
 #include <tuple>
 
@@ -109,6 +113,8 @@ private slots:
     void exportTabLocksFileNamesWithoutVariations();
     void menusOpenUnderTheirButtons_data();
     void menusOpenUnderTheirButtons();
+    void menuHeadingsReadAsDisabledTextInLineWithTheEntries_data();
+    void menuHeadingsReadAsDisabledTextInLineWithTheEntries();
     void zoomButtonNamesOnlyItsSteps();
     void historyStepsWaitForTheQuestionOfARedoneLayer_data();
     void historyStepsWaitForTheQuestionOfARedoneLayer();
@@ -388,6 +394,74 @@ void MainWindowTest::menusOpenUnderTheirButtons()
     else
         QCOMPARE(opened.left(), under.left());
     QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::menuHeadingsReadAsDisabledTextInLineWithTheEntries_data()
+{
+    QTest::addColumn<bool>("homePage");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("view options, overlays") << false << QStringLiteral("viewButton") << QStringLiteral("OVERLAYS")
+                                            << QStringLiteral("Highlight warnings");
+    QTest::newRow("view options, channels") << false << QStringLiteral("viewButton") << QStringLiteral("CHANNELS")
+                                            << QStringLiteral("Luminance");
+    QTest::newRow("home page, new") << true << QStringLiteral("newProjectButton") << QStringLiteral("FROM TEMPLATE")
+                                    << QStringLiteral("Empty document");
+}
+
+// A heading reads on the menu's background in the menu's disabled-text colour, and its text starts
+// where the text of an (unchecked) entry starts.
+void MainWindowTest::menuHeadingsReadAsDisabledTextInLineWithTheEntries()
+{
+    QFETCH(bool, homePage);
+    QFETCH(QString, button);
+    QFETCH(QString, heading);
+    QFETCH(QString, entry);
+    MainWindow window;
+    if (!homePage)
+        window.newProject();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *menuButton = window.findChild<MenuButton *>(button);
+    QVERIFY(menuButton && menuButton->isVisible());
+    QImage grab;
+    QRect headingArea;
+    QRect entryArea;
+    TestSupport::whenPopupOpens([&](QWidget *popup) {
+        if (auto *menu = qobject_cast<QMenu *>(popup)) {
+            for (QAction *action : menu->actions()) {
+                // A heading may be an entry of its own or a widget in the menu.
+                auto *widgetAction = qobject_cast<QWidgetAction *>(action);
+                auto *label = widgetAction ? qobject_cast<QLabel *>(widgetAction->defaultWidget()) : nullptr;
+                if ((label ? label->text() : action->text()) == heading)
+                    headingArea = menu->actionGeometry(action);
+                if (action->text() == entry)
+                    entryArea = menu->actionGeometry(action);
+            }
+            grab = menu->grab().toImage();
+        }
+        popup->close();
+    });
+    QTest::mouseClick(menuButton, Qt::LeftButton);
+    QVERIFY(!grab.isNull() && headingArea.isValid() && entryArea.isValid());
+
+    const std::shared_ptr<StyleHelper> style = StyleHelper::shared();
+    const QColor background = style->color(StyleHelper::ColorKey::MenuBackground);
+    const QColor disabled = style->color(StyleHelper::ColorKey::MenuForegroundDisabled);
+    const TestSupport::TextInk headingInk = TestSupport::textInkIn(grab, headingArea, background);
+    const TestSupport::TextInk entryInk = TestSupport::textInkIn(grab, entryArea, background);
+    QVERIFY2(headingInk.left >= 0 && entryInk.left >= 0, "the heading or the entry shows nothing");
+    QVERIFY2(std::abs(headingInk.darkestGray - qGray(disabled.rgb())) <= 24,
+             qPrintable(QStringLiteral("the heading is drawn in grey %1 on %2, the disabled text is %3")
+                            .arg(headingInk.darkestGray)
+                            .arg(background.name(), disabled.name())));
+    QVERIFY2(std::abs(headingInk.left - entryInk.left) <= 2,
+             qPrintable(QStringLiteral("the heading starts at x %1, the entry's text at x %2")
+                            .arg(headingInk.left)
+                            .arg(entryInk.left)));
+    if (!homePage)
+        QVERIFY(window.closeProject(false));
 }
 
 void MainWindowTest::zoomButtonNamesOnlyItsSteps()
