@@ -67,6 +67,9 @@ void ContentTextItem::buildForm()
     m_label = new ElidedLabel(this);
     m_label->setObjectName(QStringLiteral("label_text"));
     m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The text starts where the editor's text does when the row is edited: past the editor's border
+    // (1 pixel), its padding (4) and its document's margin (4).
+    m_label->setContentsMargins(9, 0, 0, 0);
     layout->addWidget(m_label);
     makeMenuToggle(QSize(26, 26))->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(m_menuToggle);

@@ -243,6 +243,8 @@ void MaskItem::generateColorMaskControls()
         {tr("Protect greys"), QStringLiteral("protectGreys"), tr("How much to protect greys."), mask->protectGreys()},
         {tr("Protect black/white"), QStringLiteral("protectBlackWhite"), tr("How much to protect black/white."), mask->protectBlackWhite()},
     };
+    // The selector's softness row joins the grid, in line with the sliders under it.
+    selector->placeSoftnessRow(propertiesLayout(), 1);
     focusList() << selector->inputWidgets();
     QList<DoubleSliderSpinBox *> sliders;
     for (int i = 0; i < rows.size(); ++i) {
@@ -251,8 +253,8 @@ void MaskItem::generateColorMaskControls()
         slider->setSingleStep(0.01);
         slider->setSmartStep(0.1);
         slider->setToolTip(row.tip);
-        propertiesLayout()->addWidget(propertyLabel(row.label, row.property, row.tip), i + 1, 0);
-        propertiesLayout()->addWidget(slider, i + 1, 1);
+        propertiesLayout()->addWidget(propertyLabel(row.label, row.property, row.tip), i + 2, 0);
+        propertiesLayout()->addWidget(slider, i + 2, 1);
         const QString property = row.property;
         connect(slider, &DoubleSliderSpinBox::valueChanging, this, [this, property](double v) { changingValue(property, v); });
         connect(slider, &DoubleSliderSpinBox::valueChanged, this, [this, property](double v) { changedValue(property, v); });

@@ -14,6 +14,7 @@
 #include <QGraphicsEllipseItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -164,23 +165,23 @@ void ColorSelector::buildForm()
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalLayout->addWidget(m_view);
 
-    auto *softnessWrapper = new QWidget(this);
-    softnessWrapper->setObjectName(QStringLiteral("softnessWrapper"));
-    auto *softnessLayout = new QHBoxLayout(softnessWrapper);
+    m_softnessWrapper = new QWidget(this);
+    m_softnessWrapper->setObjectName(QStringLiteral("softnessWrapper"));
+    auto *softnessLayout = new QHBoxLayout(m_softnessWrapper);
     softnessLayout->setObjectName(QStringLiteral("horizontalLayout_3"));
     softnessLayout->setSpacing(5);
     softnessLayout->setContentsMargins(0, 0, 0, 0);
-    m_softnessLabel = new QLabel(QStringLiteral("Softness"), softnessWrapper);
+    m_softnessLabel = new QLabel(QStringLiteral("Softness"), m_softnessWrapper);
     m_softnessLabel->setObjectName(QStringLiteral("softnessLabel"));
     m_softnessLabel->setProperty("type", QStringLiteral("tlpropertylabel"));
     softnessLayout->addWidget(m_softnessLabel);
-    m_softnessInput = new IntSliderSpinBox(softnessWrapper);
+    m_softnessInput = new IntSliderSpinBox(m_softnessWrapper);
     m_softnessInput->setObjectName(QStringLiteral("softness"));
     m_softnessInput->setMinimum(0);
     m_softnessInput->setMaximum(100);
     m_softnessInput->setSuffix(QStringLiteral("%"));
     softnessLayout->addWidget(m_softnessInput);
-    verticalLayout->addWidget(softnessWrapper);
+    verticalLayout->addWidget(m_softnessWrapper);
     setWindowTitle(QCoreApplication::translate("ColorSelector", "Form"));
 }
 
@@ -322,6 +323,15 @@ void ColorSelector::setValues(const QVariantMap &values)
     m_softnessInput->setValue(static_cast<int>(std::lround(m_softness * 100)));
     m_invertInput->setChecked(m_invert);
     m_previewInput->setChecked(m_preview);
+}
+
+void ColorSelector::placeSoftnessRow(QGridLayout *grid, int row)
+{
+    for (QWidget *part : {static_cast<QWidget *>(m_softnessLabel), static_cast<QWidget *>(m_softnessInput)})
+        m_softnessWrapper->layout()->removeWidget(part);
+    grid->addWidget(m_softnessLabel, row, 0);
+    grid->addWidget(m_softnessInput, row, 1);
+    m_softnessWrapper->hide();
 }
 
 QList<QWidget *> ColorSelector::inputWidgets() const

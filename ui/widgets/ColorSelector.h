@@ -15,6 +15,7 @@ class IntSliderSpinBox;
 class QGraphicsRectItem;
 class QGraphicsScene;
 class QGraphicsView;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -42,6 +43,10 @@ public:
     QVariantMap values() const;
     void setValues(const QVariantMap &values);
     QList<QWidget *> inputWidgets() const;
+    // Moves the softness label and slider into columns 0 and 1 of the grid's row, so that the slider
+    // lines up with the grid's other controls; the grid's widget holds them from then on, and the
+    // selector keeps driving them.
+    void placeSoftnessRow(QGridLayout *grid, int row);
 
     double hueOffset() const { return m_hueOffset; }
     double hueSpan() const { return m_hueSpan; }
@@ -90,6 +95,7 @@ private:
     CheckBox *m_invertInput;
     CheckBox *m_previewInput;
     QWidget *m_previewWrapper;
+    QWidget *m_softnessWrapper;
     QGraphicsView *m_view;
     QLabel *m_softnessLabel;
     IntSliderSpinBox *m_softnessInput;

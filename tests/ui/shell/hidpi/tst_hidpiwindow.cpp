@@ -3,6 +3,8 @@
 #include "project/MultiLayer.h"
 #include "project/Project.h"
 #include "project/commands/EffectAdd.h"
+#include "project/commands/MaskAdd.h"
+#include "project/masks/Mask.h"
 #include "project/effects/Effect.h"
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/PluginTextureCache.h"
@@ -19,15 +21,20 @@
 #include "ui/panels/LayerItemDelegate.h"
 #include "ui/panels/LayerList.h"
 #include "ui/panels/LayerListRoles.h"
+#include "ui/panels/MaskItem.h"
 #include "ui/panels/TransformControls.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MultiImageImportDialog.h"
+#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/AlphaSliderSpinBox.h"
 #include "ui/widgets/ColorPicker.h"
+#include "ui/widgets/ColorPickerBoard.h"
 #include "ui/widgets/ColorPickerWell.h"
+#include "ui/widgets/ColorSelector.h"
 #include "ui/widgets/DoubleSlider.h"
 #include "ui/widgets/DoubleSliderSpinBox.h"
 #include "ui/widgets/DoubleSpinBox.h"
+#include "ui/widgets/IntSliderSpinBox.h"
 #include "ui/widgets/LevelsEditor.h"
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
@@ -131,6 +138,32 @@ int textInkHeight(QWidget *field)
     return rows.first < 0 ? 0 : rows.second - rows.first + 1;
 }
 
+// The runs of rows, from the top and from the bottom, whose pixels in the column are within a few
+// levels of the colour.
+QPair<int, int> edgeRuns(const QImage &image, int x, const QColor &color)
+{
+    const auto near = [&](int y) {
+        const QColor pixel = image.pixelColor(x, y);
+        return std::abs(pixel.red() - color.red()) <= 8 && std::abs(pixel.green() - color.green()) <= 8 &&
+               std::abs(pixel.blue() - color.blue()) <= 8;
+    };
+    int top = 0;
+    while (top < image.height() && near(top))
+        ++top;
+    int bottom = 0;
+    while (bottom < image.height() && near(image.height() - 1 - bottom))
+        ++bottom;
+    return {top, bottom};
+}
+
+// What the window shows of the widget, in device pixels, as the user sees it: a parent that cuts the
+// widget off cuts the grab off too.
+QImage shownInWindow(QWidget *widget, const QMargins &around = QMargins())
+{
+    QWidget *window = widget->window();
+    return window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()) + around).toImage();
+}
+
 QRect toDevice(const QRect &logical, qreal ratio)
 {
     return QRect(qRound(logical.left() * ratio), qRound(logical.top() * ratio), qRound(logical.width() * ratio),
@@ -185,6 +218,11 @@ private slots:
     void effectColorWellsOpenTheirPicker_data();
     void effectColorWellsOpenTheirPicker();
     void colorPickerFieldsShowTheirWidestValue();
+    void colorPickerFocusFrameIsWhole();
+    void colorPickerMarkerIsWhole_data();
+    void colorPickerMarkerIsWhole();
+    void numberFieldPartsAreFlush();
+    void colorSelectionMaskSlidersLineUp();
     void levelsFieldsShowTheirWidestValue();
     void importDialogShowsItsWholeMessage();
     void effectTabsShowTheirWholeTitles();
@@ -204,6 +242,9 @@ private:
     }
     // Adds the effect to the photo layer as one undo step and gives its row in the effects panel.
     EffectItem *addEffect(const QString &effectId);
+    // Adds Outer Glow to the photo and opens its colour well's picker; the caller takes the effect
+    // away again.
+    ColorPicker *openOuterGlowPicker();
     qreal ratio() const { return m_window->devicePixelRatioF(); }
     // At ratio 1 notes a size in device pixels; at ratio 2 checks that it is twice the noted one,
     // give or take two pixels.
@@ -693,6 +734,183 @@ QString describeArea(const QRect &area)
 
 } // namespace
 
+ColorPicker *HidpiWindowTest::openOuterGlowPicker()
+{
+    EffectItem *row = addEffect(QStringLiteral("com.tallux.brelvo.effects.OuterGlow"));
+    auto *well = row ? row->findChild<ColorPickerWell *>() : nullptr;
+    if (!well)
+        return nullptr;
+    well->showPicker();
+    ColorPicker *picker = well->picker();
+    if (!QTest::qWaitForWindowExposed(picker))
+        return nullptr;
+    // As a click on the well leaves it: the picker is the active window, whose fields take the keys.
+    picker->activateWindow();
+    return QTest::qWaitForWindowActive(picker) ? picker : nullptr;
+}
+
+// A field of the picker clicked into shows its focus line above and below each of its parts, as thick
+// at the bottom as at the top.
+void HidpiWindowTest::colorPickerFocusFrameIsWhole()
+{
+    QUndoStack *stack = project()->undoStack();
+    const auto removeEffect = qScopeGuard([stack, index = stack->index()] { stack->setIndex(index); });
+    ColorPicker *picker = openOuterGlowPicker();
+    QVERIFY(picker);
+    const auto closePicker = qScopeGuard([picker] { picker->hide(); });
+    const QColor focus = StyleHelper::shared()->color(StyleHelper::ColorKey::FocusBackground);
+    for (const char *name : {"input_r", "input_a"}) {
+        auto *field = picker->findChild<SpinBox *>(QLatin1String(name));
+        QVERIFY2(field, name);
+        auto *edit = field->spinBox()->findChild<QLineEdit *>();
+        QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+        QTRY_VERIFY(edit->hasFocus());
+        QApplication::processEvents();
+        const QImage grab = shownInWindow(field);
+        for (QWidget *part : field->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!part->isVisible() || part->width() < 4)
+                continue;
+            const int x = qRound((part->x() + part->width() / 2) * ratio());
+            const QPair<int, int> runs = edgeRuns(grab, x, focus);
+            QVERIFY2(runs.first > 0 && runs.first == runs.second,
+                     qPrintable(QStringLiteral("%1, %2 at %3 x %4 of %5: the focus line is %6 device pixels thick at the "
+                                               "top, %7 at the bottom")
+                                    .arg(QLatin1String(name), QLatin1String(part->metaObject()->className()))
+                                    .arg(part->y())
+                                    .arg(part->height())
+                                    .arg(field->height())
+                                    .arg(runs.first)
+                                    .arg(runs.second)));
+        }
+    }
+}
+
+void HidpiWindowTest::colorPickerMarkerIsWhole_data()
+{
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("white, top left") << QColor(255, 255, 255);
+    QTest::newRow("red, top right") << QColor(255, 0, 0);
+    QTest::newRow("blue, top right") << QColor(0, 0, 255);
+    QTest::newRow("black, bottom") << QColor(0, 0, 0);
+}
+
+// The marker of the chosen colour shows whole on the board, also at its edges and corners: the board
+// shows at least as many pixels of the marker's colour as the marker's picture has opaque ones.
+void HidpiWindowTest::colorPickerMarkerIsWhole()
+{
+    QFETCH(QColor, color);
+    QUndoStack *stack = project()->undoStack();
+    const auto removeEffect = qScopeGuard([stack, index = stack->index()] { stack->setIndex(index); });
+    ColorPicker *picker = openOuterGlowPicker();
+    QVERIFY(picker);
+    const auto closePicker = qScopeGuard([picker] { picker->hide(); });
+    picker->setSelectedColor(color, false);
+    QApplication::processEvents();
+    auto *board = picker->findChild<ColorPickerBoard *>(QStringLiteral("colorBoard"));
+    QVERIFY(board);
+    // Dark values take the light marker.
+    const bool light = color.value() < 128;
+    const QColor markerColor = light ? QColor(Qt::white) : QColor(Qt::black);
+    const QImage marker(QStringLiteral(":/images/icon/point-%1%2.png")
+                            .arg(light ? QStringLiteral("white") : QStringLiteral("black"),
+                                 ratio() > 1.0 ? QStringLiteral("@2x") : QString()));
+    QVERIFY(!marker.isNull());
+    int opaque = 0;
+    for (int y = 0; y < marker.height(); ++y) {
+        for (int x = 0; x < marker.width(); ++x)
+            opaque += qAlpha(marker.pixel(x, y)) >= 250 ? 1 : 0;
+    }
+    // Counted near the chosen point only, where the board is far from the marker's colour; the marker
+    // may lean inward from the point at the board's edges.
+    const QImage grab = shownInWindow(board->viewport());
+    const QPoint point = board->markerPoint() * ratio();
+    const QRect around =
+        QRect(point - QPoint(marker.width(), marker.height()) * 2, marker.size() * 4).intersected(grab.rect());
+    int shown = 0;
+    for (int y = around.top(); y <= around.bottom(); ++y) {
+        for (int x = around.left(); x <= around.right(); ++x) {
+            const QColor pixel = grab.pixelColor(x, y);
+            shown += std::abs(pixel.red() - markerColor.red()) <= 60 && std::abs(pixel.green() - markerColor.green()) <= 60 &&
+                             std::abs(pixel.blue() - markerColor.blue()) <= 60
+                         ? 1
+                         : 0;
+        }
+    }
+    QVERIFY(opaque > 0);
+    QVERIFY2(shown >= opaque, qPrintable(QStringLiteral("the board shows %1 pixels of the marker, whose picture has %2")
+                                             .arg(shown)
+                                             .arg(opaque)));
+}
+
+// A number field's value and its prefix or suffix are one box: every column between the rounded ends
+// starts and ends on the same rows.
+void HidpiWindowTest::numberFieldPartsAreFlush()
+{
+    auto *panel = m_window->findChild<TransformControls *>(QStringLiteral("transformControlsWidget"));
+    QVERIFY(panel && panel->isVisible());
+    int checked = 0;
+    for (SpinBoxFrame *frame : panel->findChildren<SpinBoxFrame *>()) {
+        bool labelled = false;
+        for (QLabel *label : frame->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+            labelled = labelled || (label->isVisible() && !label->text().isEmpty());
+        if (!frame->isVisible() || !labelled)
+            continue;
+        ++checked;
+        const QImage grab = shownInWindow(frame, QMargins(1, 1, 1, 1));
+        const QColor behind = grab.pixelColor(0, 0);
+        const int corner = qCeil(4 * ratio());
+        QList<QPair<int, int>> extents;
+        for (int x = corner; x < grab.width() - corner; ++x) {
+            const QPair<int, int> runs = edgeRuns(grab, x, behind);
+            extents << runs;
+        }
+        const auto [fewest, most] = std::minmax_element(extents.begin(), extents.end());
+        QVERIFY2(*fewest == *most,
+                 qPrintable(QStringLiteral("%1: the field's columns start %2 to %3 and end %4 to %5 device pixels in")
+                                .arg(frame->objectName().isEmpty() ? frame->parentWidget()->objectName() : frame->objectName())
+                                .arg(fewest->first)
+                                .arg(most->first)
+                                .arg(fewest->second)
+                                .arg(most->second)));
+    }
+    QVERIFY(checked >= 2);
+}
+
+// In the editor of an Image Color Selection mask the selector's softness slider starts where the
+// protect sliders under it start.
+void HidpiWindowTest::colorSelectionMaskSlidersLineUp()
+{
+    QUndoStack *stack = project()->undoStack();
+    const auto removeMask = qScopeGuard([stack, index = stack->index()] { stack->setIndex(index); });
+    Project::Layer *layer = project()->layers().first();
+    stack->push(new Project::Commands::MaskAdd(layer, Project::Masks::Mask::create(0, layer), 0));
+    auto *masks = m_window->findChild<QWidget *>(QStringLiteral("masksWidget"));
+    QVERIFY(masks);
+    const auto shownSelector = [masks]() -> ColorSelector * {
+        auto *selector = masks->findChild<ColorSelector *>();
+        return selector && selector->isVisible() ? selector : nullptr;
+    };
+    QTRY_VERIFY(shownSelector());
+    auto *row = masks->findChild<MaskItem *>();
+    QVERIFY(row);
+    auto *softness = row->findChild<IntSliderSpinBox *>(QStringLiteral("softness"));
+    QVERIFY(softness && softness->isVisible());
+    QApplication::processEvents();
+    const int softnessLeft = areaInWindow(softness).left();
+    int protects = 0;
+    for (DoubleSliderSpinBox *slider : row->findChildren<DoubleSliderSpinBox *>()) {
+        if (!slider->isVisible())
+            continue;
+        ++protects;
+        QVERIFY2(areaInWindow(slider).left() == softnessLeft,
+                 qPrintable(QStringLiteral("the softness slider starts at x %1, \"%2\" at x %3")
+                                .arg(softnessLeft)
+                                .arg(slider->toolTip())
+                                .arg(areaInWindow(slider).left())));
+    }
+    QCOMPARE(protects, 3);
+}
+
 void HidpiWindowTest::selectedLayerRowStandsOut()
 {
     auto *list = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
@@ -764,6 +982,15 @@ void HidpiWindowTest::contentRowLinesUpWithTheOtherPanels()
     QVERIFY2(panel.contains(row) && row.left() == controls.left() && row.right() == controls.right(),
              qPrintable(QStringLiteral("the row lies at %1 in the panel at %2; the other panels' controls at %3")
                             .arg(describeArea(row), describeArea(panel), describeArea(controls))));
+    // A text row's text keeps clear of the row's frame, as an image row's name keeps clear of it.
+    if (textLayer) {
+        const QImage grab = shownRow()->grab().toImage();
+        const QRect inside(qRound(2 * ratio()), qRound(4 * ratio()), grab.width() / 2, grab.height() - qRound(8 * ratio()));
+        const QPair<int, int> columns = inkExtent(grab, inside, grab.pixelColor(inside.center().x(), inside.top()), Qt::Horizontal);
+        QVERIFY2(columns.first >= 0 && inside.left() + columns.first >= qRound(8 * ratio()),
+                 qPrintable(QStringLiteral("the text starts %1 device pixels from the row's edge")
+                                .arg(columns.first < 0 ? -1 : inside.left() + columns.first)));
+    }
     // Its frame is drawn whole, as thick all round: nothing in the row covers part of it.
     const QList<int> thicknesses = frameThicknesses(shownRow()->grab().toImage(), qCeil(6 * ratio()));
     QVERIFY(!thicknesses.isEmpty());
