@@ -93,6 +93,7 @@ private slots:
     void templateProjectReopenedFromTheHomePage();
     void maskLeftOpenIsOpenAgainAfterReopening();
     void unsavedChangesAreKeptUnlessTheUserLetsThemGo();
+    void closeKeyGoesHomeAskingAboutChanges();
     void damagedProjectLeavesTheHomePageAndTheFile();
     void adobeRgbPictureShowsItsOwnColours();
     void projectSavedAfterAnExportKeepsItsThumbnail();
@@ -274,6 +275,43 @@ void ProjectJourney::unsavedChangesAreKeptUnlessTheUserLetsThemGo()
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(program.answerMessageBox(QStringLiteral("No")));
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QVERIFY(program.quit());
+}
+
+void ProjectJourney::closeKeyGoesHomeAskingAboutChanges()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/close-key");
+    QDir().mkpath(home);
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QVERIFY(program.activateWindow());
+
+    // An unchanged project closes at once.
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+W")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QVERIFY(program.modalClassName(300).isEmpty());
+
+    // A changed one asks first; Cancel keeps it, No lets the change go.
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+W")));
+    QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("You have unsaved changes in your project")),
+                             journeyStepTimeoutMs);
+    QVERIFY(program.answerMessageBox(QStringLiteral("Cancel")));
+    QTest::qWait(300);
+    QCOMPARE(program.currentPage(), 1);
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+W")));
+    QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("You have unsaved changes in your project")),
+                             journeyStepTimeoutMs);
+    QVERIFY(program.answerMessageBox(QStringLiteral("No")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    // The program said nothing of an ambiguous key.
+    const QString output = program.log();
+    QVERIFY2(!output.contains(QStringLiteral("Ambiguous shortcut")), qPrintable(output));
     QVERIFY(program.quit());
 }
 

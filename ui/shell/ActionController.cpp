@@ -81,7 +81,14 @@ ActionController::ActionController()
 
 void ActionController::define(int id, const QString &name, const QList<QKeySequence> &shortcuts, bool hidden)
 {
-    m_definitions.insert(id, ActionInfo{name, shortcuts, hidden});
+    // A platform's standard key can be one of the keys also named by hand; bound twice, the key
+    // would be an ambiguous shortcut that does nothing.
+    QList<QKeySequence> distinct;
+    for (const QKeySequence &shortcut : shortcuts) {
+        if (!shortcut.isEmpty() && !distinct.contains(shortcut))
+            distinct.append(shortcut);
+    }
+    m_definitions.insert(id, ActionInfo{name, distinct, hidden});
 }
 
 void ActionController::bindAction(int id, QAction *action, int group, bool replace)

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTableView>
@@ -278,7 +279,13 @@ private slots:
         int row = 0;
         for (const ActionController::ActionInfo &info : visible) {
             QCOMPARE(model->index(row, 0).data().toString(), info.name);
-            QCOMPARE(model->index(row, 1).data().toString().isEmpty(), info.shortcuts.isEmpty());
+            const QString keys = model->index(row, 1).data().toString();
+            QCOMPARE(keys.isEmpty(), info.shortcuts.isEmpty());
+            // Each key once.
+            const QStringList listed = keys.split(QStringLiteral(", "));
+            QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), listed.size());
+            if (info.name == QLatin1String("Close project"))
+                QCOMPARE(keys, QStringLiteral("Ctrl+W"));
             ++row;
         }
     }

@@ -32,8 +32,8 @@ private slots:
         QTest::addColumn<int>("id");
         QTest::addColumn<QList<QKeySequence>>("expected");
         QTest::newRow("cut") << int(ActionController::Cut) << (QList<QKeySequence>{QKeySequence(QKeySequence::Cut)});
-        QTest::newRow("close") << int(ActionController::Close)
-                               << (QList<QKeySequence>{QKeySequence(QKeySequence::Close), QKeySequence("Ctrl+W")});
+        // The platform's Close key here is the Ctrl+W also given: one key, bound once.
+        QTest::newRow("close") << int(ActionController::Close) << (QList<QKeySequence>{QKeySequence("Ctrl+W")});
         QTest::newRow("delete") << int(ActionController::Delete)
                                 << (QList<QKeySequence>{QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::Key_Delete)});
         QTest::newRow("rename") << int(ActionController::Rename)
