@@ -193,7 +193,7 @@ signals:
     void batchOutputsChanged();
     void batchItemsChanged();
     void projectLoaded();
-    void projectNotWritable(QString filename);
+    void projectNotWritable(QString filename, QString reason);
     void projectNotReadable(QString filename, QString error);
     void projectVersionWarning(QString filename, QString version);
     void projectDirNotWritable(QString path);

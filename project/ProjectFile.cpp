@@ -61,15 +61,17 @@ bool projectFileWriteEntry(QuaZip &zip, const QString &name, const QByteArray &b
     return written && entry.getZipError() == ZIP_OK;
 }
 
-// The archive's bytes must be on disk before the rename makes them the project file.
-bool projectFileSync(const QString &path)
+// The archive's bytes must be on disk before the rename makes them the project file. Returns the
+// system's reason when they are not, else nothing.
+QString projectFileSync(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
     if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const int synced = ::fsync(fd);
+    const int error = errno;
     ::close(fd);
-    return synced;
+    return synced == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
 }
 
 void projectFileSyncFolder(const QString &folder)
@@ -87,10 +89,18 @@ QString projectFileTemporaryPath(const QString &absolutePath)
     return absolutePath + QStringLiteral(".temp-") + QString::number(QDateTime::currentMSecsSinceEpoch());
 }
 
-// Writes the document and, when there is one, the thumbnail into the archive just created at path,
-// and closes it; true once every byte is on disk.
-bool projectFileFillArchive(QuaZip &zip, const QString &path, const QByteArray &document, const QPixmap &thumbnail)
+// Writes a new archive at path with the document and, when there is one, the thumbnail, every byte
+// on disk. Returns why it could not, in the system's words where the system gave a reason; empty
+// once written.
+QString projectFileWriteArchive(const QString &path, const QByteArray &document, const QPixmap &thumbnail)
 {
+    QFile file(path);
+    // Unbuffered, a failed write reports at once, before the archive's close could forget it.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    QuaZip zip(&file);
+    if (!zip.open(QuaZip::mdCreate))
+        return QStringLiteral("The archive could not be started (zip error %1)").arg(zip.getZipError());
     bool written = projectFileWriteEntry(zip, projectFileDataEntry, document);
     if (written && !thumbnail.isNull()) {
         QByteArray png;
@@ -98,12 +108,17 @@ bool projectFileFillArchive(QuaZip &zip, const QString &path, const QByteArray &
         buffer.open(QIODevice::WriteOnly);
         written = thumbnail.toImage().save(&buffer, "PNG") && projectFileWriteEntry(zip, projectFileThumbnailEntry, png);
     }
+    QString reason = file.error() == QFileDevice::NoError ? QString() : file.errorString();
     zip.close();
-    if (!written || zip.getZipError() != ZIP_OK || !projectFileSync(path)) {
-        LOG_WARNING("project") << QStringLiteral("Writing") << path << QStringLiteral("failed") << zip.getZipError();
-        return false;
-    }
-    return true;
+    if (reason.isEmpty() && file.error() != QFileDevice::NoError)
+        reason = file.errorString();
+    if (reason.isEmpty() && (!written || zip.getZipError() != ZIP_OK))
+        reason = QStringLiteral("The archive could not be completed (zip error %1)").arg(zip.getZipError());
+    if (reason.isEmpty())
+        reason = projectFileSync(path);
+    if (!reason.isEmpty())
+        LOG_WARNING("project") << QStringLiteral("Writing") << path << QStringLiteral("failed:") << reason;
+    return reason;
 }
 
 // The text of the document entry, looked up without regard to case; error is set when it is missing
@@ -265,28 +280,25 @@ bool ProjectFile::save(Project &project, const QString &path, const QVariantMap 
     const QString oldLastSavePath = project.m_lastSavePath;
     project.m_filePath = absolutePath;
     project.m_lastSavePath = path;
-    const auto fail = [&](const QString &reported, bool removeTemp) {
+    // The user is told of the file they chose, whichever file the system refused.
+    const auto fail = [&](const QString &reason, bool removeTemp) {
         project.m_filePath = oldFilePath;
         project.m_lastSavePath = oldLastSavePath;
         if (removeTemp)
             QFile::remove(temp);
-        emit project.projectNotWritable(reported);
+        emit project.projectNotWritable(path, reason);
         return false;
     };
 
     moveScratchFiles(project);
 
-    QuaZip zip(temp);
-    if (!zip.open(QuaZip::mdCreate)) {
-        LOG_WARNING("project") << QStringLiteral("Cannot create") << temp << zip.getZipError();
-        return fail(temp, true);
-    }
-
     QJsonObject document = toJson(project, path);
     if (!viewer.isEmpty())
         document.insert(QStringLiteral("viewer"), QJsonObject::fromVariantMap(viewer));
-    if (!projectFileFillArchive(zip, temp, QJsonDocument(document).toJson(QJsonDocument::Indented), project.m_thumbnail))
-        return fail(path, true);
+    const QString reason =
+        projectFileWriteArchive(temp, QJsonDocument(document).toJson(QJsonDocument::Indented), project.m_thumbnail);
+    if (!reason.isEmpty())
+        return fail(reason, true);
 
     // rename() replaces the old file in one step: there is never a moment without a project file.
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(absolutePath).constData()) != 0) {
@@ -294,7 +306,7 @@ bool ProjectFile::save(Project &project, const QString &path, const QVariantMap 
         // The complete new content stays in the temporary file, where the user can still find it.
         LOG_WARNING("project") << QStringLiteral("Cannot replace") << absolutePath << QString::fromLocal8Bit(std::strerror(error))
                                << QStringLiteral("the saved project is kept as") << temp;
-        return fail(path, false);
+        return fail(QString::fromLocal8Bit(std::strerror(error)), false);
     }
     projectFileSyncFolder(target.absolutePath());
 
@@ -333,12 +345,7 @@ bool ProjectFile::writeThumbnail(const Project &project)
     }
 
     const QString temp = projectFileTemporaryPath(path);
-    QuaZip zip(temp);
-    if (!zip.open(QuaZip::mdCreate)) {
-        LOG_WARNING("project") << QStringLiteral("Cannot create") << temp << zip.getZipError();
-        return false;
-    }
-    if (!projectFileFillArchive(zip, temp, document, project.m_thumbnail)) {
+    if (!projectFileWriteArchive(temp, document, project.m_thumbnail).isEmpty()) {
         QFile::remove(temp);
         return false;
     }

@@ -102,6 +102,8 @@ void RenderEngine::checkOpenGLFeatures()
 
 void RenderEngine::setProject(Project::Project *project)
 {
+    if (project != m_project)
+        m_screenRequests.clear();
     m_project = project;
     m_worker->resetPreviousRequest();
 }
@@ -156,6 +158,7 @@ void RenderEngine::requestRenderForScreen()
     request.settings.scale = screenScale(m_project->zoomLevel(), m_project->property("viewerOption").toBool(),
                                          m_project->fitZoom());
     request.settings.histogram = m_project->layerToolHistogram();
+    m_screenRequests.append(request.id);
     m_worker->queueRequest(request);
 }
 
@@ -214,9 +217,16 @@ void RenderEngine::workerFinishedRendering(RenderResultPtr result)
     switch (result->kind()) {
     case RenderRequest::Export: emit finishedRenderingForExport(result); break;
     case RenderRequest::Print: emit finishedRenderingForPrint(result); break;
-    default:
+    default: {
+        // A render of the project before, finished after another project was set, shows nothing
+        // of it. Results come in the order asked; requests before this one were replaced unrendered.
+        const int asked = m_screenRequests.indexOf(result->requestId());
+        if (asked < 0)
+            return;
+        m_screenRequests.erase(m_screenRequests.begin(), m_screenRequests.begin() + asked + 1);
         m_latestScreen = result;
         emit finishedRenderingForScreen(result);
         break;
+    }
     }
 }

@@ -3,6 +3,7 @@
 #include "project/Project.h"
 #include "render/RenderResult.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
@@ -72,4 +73,6 @@ private:
     QPointer<Project::Project> m_project;
     RenderResultPtr m_latest;
     RenderResultPtr m_latestScreen;
+    // The screen requests asked for the current project whose results have not come yet.
+    QList<QUuid> m_screenRequests;
 };

@@ -278,6 +278,15 @@ void RenderEngineWorker::addContextMessages(const RenderResultPtr &result)
         result->addMessage(RenderMessage(RenderMessage::Warning, text));
 }
 
+void RenderEngineWorker::addLayerMessages(const RenderResultPtr &result, const RenderTreeLayer &layer)
+{
+    // What went wrong while the layer was drawn is told with the layer's name, so the user knows
+    // where to look.
+    const QStringList texts = m_renderContext->clContext()->takeMessages();
+    for (const QString &text : texts)
+        result->addMessage(RenderMessage(RenderMessage::Error, QStringLiteral("Layer \"%1\": %2").arg(layer.name, text)));
+}
+
 RenderResultPtr RenderEngineWorker::newResult(const RenderRequest &request)
 {
     auto result = std::make_shared<RenderResult>();
@@ -598,6 +607,7 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
     placed.y = float(double(layer.y) + moved.y() / double(s));
     QSizeF ratio = m_layerRenderer->fullRatio();
     compositor()->composite(placed, m_layerRenderer->image(), &ratio, result->workingProfile(), keptMask);
+    addLayerMessages(result, layer);
     return true;
 }
 

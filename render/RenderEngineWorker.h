@@ -104,6 +104,7 @@ private:
     void answerUnrendered(const RenderRequest &request, const QString &text);
     void takeFailedPrograms(const RenderResultPtr &result);
     void addContextMessages(const RenderResultPtr &result);
+    void addLayerMessages(const RenderResultPtr &result, const RenderTreeLayer &layer);
 
     QOpenGLContext *m_glContext = nullptr;
     QOffscreenSurface *m_surface = nullptr;

@@ -609,6 +609,7 @@ void ProjectFileTest::failedRenameKeepsNewContent()
     QVERIFY(!project->save(path, QVariantMap()));
     QCOMPARE(notWritable.count(), 1);
     QCOMPARE(notWritable.first().at(0).toString(), path);
+    QCOMPARE(notWritable.first().at(1).toString(), QStringLiteral("Is a directory"));
     QVERIFY(project->modified());
     QCOMPARE(project->filePath(), filePathBefore);
     // The complete archive is kept beside it, and a later save does not sweep it away.
@@ -640,6 +641,8 @@ void ProjectFileTest::fullDestination()
     QSignalSpy notWritable(project.get(), &Project::Project::projectNotWritable);
     QVERIFY(!project->save(path, QVariantMap()));
     QCOMPARE(notWritable.count(), 1);
+    QCOMPARE(notWritable.first().at(0).toString(), path);
+    QCOMPARE(notWritable.first().at(1).toString(), QStringLiteral("No space left on device"));
     QVERIFY(project->modified());
     QVERIFY(project->filePath() != path);
     QCOMPARE(readFileBytes(path), before);
@@ -663,7 +666,9 @@ void ProjectFileTest::readOnlyDestination()
     QSignalSpy notWritable(project.get(), &Project::Project::projectNotWritable);
     QVERIFY(!project->save(path, QVariantMap()));
     QCOMPARE(notWritable.count(), 1);
-    QVERIFY(notWritable.first().at(0).toString().startsWith(path + QStringLiteral(".temp-")));
+    // The file the user chose, and the system's reason.
+    QCOMPARE(notWritable.first().at(0).toString(), path);
+    QCOMPARE(notWritable.first().at(1).toString(), QStringLiteral("Read-only file system"));
     QVERIFY(project->modified());
     QCOMPARE(readFileBytes(path), before);
 }

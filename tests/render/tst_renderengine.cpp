@@ -10,6 +10,7 @@
 #include "project/Project.h"
 #include "project/SolidLayer.h"
 #include "project/effects/Effect.h"
+#include "project/masks/AreaMask.h"
 #include "project/masks/GradientMask.h"
 #include "render/RenderEngine.h"
 #include "render/RenderEngineWorker.h"
@@ -734,6 +735,10 @@ void TestRenderEngine::badInputCompletesWithMessage_data()
                                    << QStringLiteral("The image \"gone.png\" of layer \"gone\" could not be read; a "
                                                      "placeholder is shown.")
                                    << true;
+    // What failed while a layer was drawn names the layer.
+    QTest::newRow("area mask without width") << QStringLiteral("area") << int(RenderMessage::Error)
+                                             << QStringLiteral("Layer \"flat\": MaskRenderer: Area mask has no width or height")
+                                             << true;
     QTest::newRow("canvas beyond the device") << QStringLiteral("huge") << int(RenderMessage::Warning)
                                               << QStringLiteral("Not enough video memory for canvas: requested "
                                                                 "20000x20000, maximum is 16384x16384")
@@ -753,6 +758,13 @@ void TestRenderEngine::badInputCompletesWithMessage()
         auto *solid = new Project::SolidLayer();
         const QJsonObject metadata{{QStringLiteral("IID"), QStringLiteral("com.tallux.brelvo.effect.absent")}};
         solid->addEffect(new Project::Effects::Effect(metadata, QStringLiteral("absent")), 0);
+        project->addLayer(solid, 0);
+    } else if (kind == QLatin1String("area")) {
+        auto *solid = new Project::SolidLayer();
+        solid->setName(QStringLiteral("flat"));
+        auto *mask = new Project::Masks::AreaMask();
+        mask->setWidth(0.0);
+        solid->addMask(mask, 0);
         project->addLayer(solid, 0);
     } else if (kind == QLatin1String("offline")) {
         Project::ImageLayer *layer = addPhotoLayer(project.get(), QStringLiteral("gone"), QSize(16, 12));

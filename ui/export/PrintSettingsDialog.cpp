@@ -1004,11 +1004,17 @@ void PrintSettingsDialog::updateClippingWarning(bool checkPrev)
         area.setBottom(area.bottom() - int(millimetresToPixels(m_margins.bottom(), resolution)));
     }
     const QRect placed = placementRect();
-    const bool overlap = !(placed.isEmpty() || area.contains(placed));
-    if (checkPrev && overlap == m_overlapShown)
+    // A scale that leaves the canvas no pixel on the paper would print a blank page.
+    const bool nothingPlaced = placed.isEmpty();
+    m_btnPrint->setEnabled(m_inputPrinter->count() > 0 && !m_noUsablePaper && !nothingPlaced);
+    const bool overlap = !(nothingPlaced || area.contains(placed));
+    if (checkPrev && overlap == m_overlapShown && nothingPlaced == m_nothingPlacedShown)
         return;
     m_overlapShown = overlap;
-    if (overlap)
+    m_nothingPlacedShown = nothingPlaced;
+    if (nothingPlaced)
+        showWarning(tr("At this scale the canvas has no size on the paper; choose a larger scale to print."));
+    else if (overlap)
         showWarning(tr("Image overlaps printer margins; some clipping may occur."));
     else
         clearWarning();
@@ -1030,7 +1036,7 @@ void PrintSettingsDialog::clearWarning()
 
 void PrintSettingsDialog::print()
 {
-    if (m_noUsablePaper)
+    if (m_noUsablePaper || placementRect().isEmpty())
         return;
     m_printer->setCopyCount(m_inputCopies->value());
     const App::LoggerThread &logger = App::LoggerThread::instance();

@@ -149,6 +149,7 @@ private:
     QSizeF m_pageSizeMm;
     QPageSize::Unit m_unit = QPageSize::Millimeter;
     bool m_overlapShown = false;
+    bool m_nothingPlacedShown = false;
     bool m_showMargins = true;
     QPointer<Project::Project> m_project;
     QPixmap m_canvas;

@@ -160,6 +160,18 @@ bool mainWindowSameZoom(float a, float b)
     return std::abs(a - b) * 100000 <= std::min(std::abs(a), std::abs(b));
 }
 
+// The texts, each once, as lines of a message box.
+QString mainWindowReasonLines(const QStringList &texts)
+{
+    QStringList lines;
+    for (const QString &text : texts) {
+        const QString line = text.toHtmlEscaped();
+        if (!lines.contains(line))
+            lines.append(line);
+    }
+    return lines.join(QStringLiteral("<br>"));
+}
+
 QString mainWindowProjectFilter(const char *pattern)
 {
     return QCoreApplication::translate("MainWindow", pattern).arg(App::applicationName, App::documentExtension);
@@ -1135,14 +1147,17 @@ void MainWindow::setProject(Project::Project *project)
     if (!project)
         return;
     LOG_INFO("ui_main-window") << QStringLiteral("setProject()") << project->name();
+    // The notices were about the project before.
+    m_messageBar->dismissAllMessages();
 
     connect(project, &Project::Project::canvasSizeMismatch, this, &MainWindow::showCanvasSizeWarning);
     connect(project, &Project::Project::projectNotReadable, this, [this](const QString &filename, const QString &error) {
         showErrorModal(this, QStringLiteral("Project not loaded"),
                        QStringLiteral("Unable to open \"%1\". %2").arg(filename, error), QString());
     });
-    connect(project, &Project::Project::projectNotWritable, this, [this](const QString &filename) {
-        showErrorModal(this, QStringLiteral("Project not saved"), QStringLiteral("Unable to save file \"%1\".").arg(filename), QString());
+    connect(project, &Project::Project::projectNotWritable, this, [this](const QString &filename, const QString &reason) {
+        showErrorModal(this, QStringLiteral("Project not saved"),
+                       QStringLiteral("Unable to save file \"%1\": %2.").arg(filename, reason), QString());
     });
     connect(project, &Project::Project::projectVersionWarning, this, [this](const QString &, const QString &version) {
         showErrorModal(this, QStringLiteral("Project created in older version"),
@@ -1270,9 +1285,10 @@ void MainWindow::applyViewState(Project::Project *project, const QVariantMap &vi
     m_form->layerTool->setMode(project->layerToolHistogram() ? LayerTool::Histogram : LayerTool::None);
     m_form->viewer->setViewState(viewState);
     if (project->zoomToFit()) {
+        // The viewer has just taken the fit zoom; a viewport of the size it had for the project
+        // before announces no new one, so the button is named here.
         const QSignalBlocker blocker(m_actionController->boundAction(ActionController::ZoomFit, ActionController::Project));
-        m_actionController->boundAction(ActionController::ZoomFit, ActionController::Project)->setChecked(true);
-        m_form->zoomButton->setText(tr("Fit"));
+        showZoomToFit(true);
     } else {
         updateZoomDisplay(project->zoomLevel());
     }
@@ -1354,7 +1370,7 @@ void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
     m_form->renderTimeText->setText(QStringLiteral("R:") + figure(float(result->timing().nanoseconds) * 1e-6f, "ms"));
     m_form->megapixelText->setText(figure(float(result->width() * result->height()) * 1e-6f, "MP"));
 
-    bool error = false;
+    QStringList errors;
     bool outOfMemory = false;
     QStringList failedPrograms;
     for (const RenderMessage &message : result->messages()) {
@@ -1366,7 +1382,7 @@ void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
             outOfMemory = outOfMemory || message.text.contains(QStringLiteral("CL_OUT_OF_RESOURCES"))
                           || message.text.contains(QStringLiteral("CL_MEM_OBJECT_ALLOCATION_FAILURE"));
             LOG_CRITICAL("render") << message.text;
-            error = true;
+            errors.append(message.text);
         }
     }
     if (outOfMemory) {
@@ -1375,10 +1391,11 @@ void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
                                       "canvas and using lower resolution images. See the <a href=\"%1\">hardware "
                                       "requirements</a> for details.").arg(mainWindowRequirementsUrl),
                        QString());
-    } else if (error) {
+    } else if (!errors.isEmpty()) {
+        // The log is off unless the user turned it on: the box itself says what went wrong.
         showErrorModal(this, QStringLiteral("GPU Error"),
-                       QStringLiteral("GPU errors occurred, see log for details. Consider saving your current project to "
-                                      "prevent data loss."),
+                       QStringLiteral("GPU errors occurred:<br>%1<br>Consider saving your current project to prevent "
+                                      "data loss.").arg(mainWindowReasonLines(errors)),
                        QString(), 5000);
     }
     if (!failedPrograms.isEmpty()) {
@@ -1512,7 +1529,8 @@ void MainWindow::handleExportRenderResult(const RenderResultPtr &result, Project
         watcher->setFuture(m_exportTask);
         return;
     }
-    failOutputRender(result);
+    failOutputRender(result, QStringLiteral("Export failed"),
+                     QStringLiteral("The canvas could not be rendered, so no file was written:"));
 }
 
 void MainWindow::finishSingleExport()
@@ -1537,11 +1555,14 @@ void MainWindow::endOutputRender()
     m_form->activityIndicator->stopAnimation();
 }
 
-void MainWindow::failOutputRender(const RenderResultPtr &result)
+void MainWindow::failOutputRender(const RenderResultPtr &result, const QString &title, const QString &outcome)
 {
+    QStringList reasons;
     for (const RenderMessage &message : result->messages())
-        m_messageBar->showMessage(message.text);
+        reasons.append(message.text);
+    LOG_WARNING("ui_main-window") << title << reasons.join(QStringLiteral("; "));
     endOutputRender();
+    showErrorModal(this, title, outcome + QStringLiteral("<br>") + mainWindowReasonLines(reasons), QString());
 }
 
 void MainWindow::startPrint()
@@ -1572,7 +1593,8 @@ void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
         queueWindowDialog(QStringLiteral("print-settings"), dialog);
         return;
     }
-    failOutputRender(result);
+    failOutputRender(result, QStringLiteral("Print failed"),
+                     QStringLiteral("The canvas could not be rendered, so nothing was printed:"));
 }
 
 // Adding layers and importing images ---------------------------------------------------------------

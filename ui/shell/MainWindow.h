@@ -179,7 +179,8 @@ private:
     // A single export or print render holds the output actions and runs the activity indicator.
     void beginOutputRender();
     void endOutputRender();
-    void failOutputRender(const RenderResultPtr &result);
+    // Tells the user that the output was not made, and why.
+    void failOutputRender(const RenderResultPtr &result, const QString &title, const QString &outcome);
     void closeBatchInterruptDialog();
     // Every undo and redo goes through here: refused while another step or the canvas size
     // question is under way, so no command is carried out again inside its own question.

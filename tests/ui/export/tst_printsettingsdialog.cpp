@@ -216,10 +216,20 @@ private slots:
         }
     }
 
-    // A manual scale of 0 % leaves an empty placement: the preview shows the bare page, and no
-    // floating-point operation on the way is invalid (0 / 0, or its NaN made an integer).
-    void zeroScalePreviewsAnEmptyPage()
+    void zeroScalePreviewsAnEmptyPageAndCannotPrint_data()
     {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("scale of 0 %") << QStringLiteral("percent");
+        QTest::newRow("printed width of 0") << QStringLiteral("width");
+        QTest::newRow("printed height of 0") << QStringLiteral("height");
+    }
+
+    // A manual scale of 0 leaves an empty placement: the preview shows the bare page, and no
+    // floating-point operation on the way is invalid (0 / 0, or its NaN made an integer). A blank
+    // page is not printed: Print waits for a scale that puts the canvas on the paper.
+    void zeroScalePreviewsAnEmptyPageAndCannotPrint()
+    {
+        QFETCH(QString, field);
         Project::Project project(QSize(300, 300));
         PrintSettingsDialog dialog(solidCanvas(300, 300), &project);
         dialog.resize(1100, 670);
@@ -227,8 +237,12 @@ private slots:
         TestSupport::chooseFromDropdown(dialog.printerInput(), queue);
         TestSupport::chooseFromDropdown(dialog.pageSizeInput(), QStringLiteral("A4"));
         QTest::mouseClick(dialog.scaleToFitInput(), Qt::LeftButton);
+        QVERIFY(dialog.printButton()->isEnabled());
+        DoubleSpinBox *input = field == QLatin1String("percent") ? dialog.scalePercentInput()
+                               : field == QLatin1String("width") ? dialog.scaleWidthInput()
+                                                                 : dialog.scaleHeightInput();
         std::feclearexcept(FE_ALL_EXCEPT);
-        typeInto(dialog.scalePercentInput(), QStringLiteral("0"));
+        typeInto(input, QStringLiteral("0"));
         const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO);
         QCOMPARE(dialog.scale(), 0.0);
         QVERIFY(dialog.placementRect().isEmpty());
@@ -236,6 +250,16 @@ private slots:
         const QImage preview = dialog.preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QVERIFY(PrintedPdfs::colouredArea(preview, Qt::white, 0).isValid());
         QVERIFY(!PrintedPdfs::colouredArea(preview, testColour).isValid());
+        QVERIFY(!dialog.printButton()->isEnabled());
+        QVERIFY(!dialog.warningLabel()->isHidden());
+        QCOMPARE(dialog.warningLabel()->text(),
+                 QStringLiteral("At this scale the canvas has no size on the paper; choose a larger scale to print."));
+
+        // A scale that puts the canvas on the paper can be printed again.
+        typeInto(dialog.scalePercentInput(), QStringLiteral("50"));
+        QCOMPARE(dialog.placementRect().size(), QSize(150, 150));
+        QVERIFY(dialog.printButton()->isEnabled());
+        QVERIFY(dialog.warningLabel()->isHidden());
     }
 
     // A project may hold a scale above the largest the field offers (1000 %): the dialog prints,

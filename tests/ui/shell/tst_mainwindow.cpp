@@ -4,6 +4,7 @@
 #include "project/ImageLayer.h"
 #include "project/Project.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectTemplate.h"
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
@@ -24,6 +25,7 @@
 #include "ui/shell/ActionController.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MessageBar.h"
+#include "ui/shell/RelinkImageDialog.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/MenuButton.h"
 
@@ -40,8 +42,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUndoStack>
 #include <QWidgetAction>
 
@@ -89,6 +93,45 @@ void whenSaveDialogOpens(const QString &path)
     });
 }
 
+// Every message box the window shows while it lives, as "title: message", each closed with its OK
+// button once read: timed boxes and queued ones alike.
+class MessageBoxesSeen
+{
+public:
+    MessageBoxesSeen()
+    {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<MessageDialog *>(widget);
+                if (!box || !box->isVisible() || m_read.contains(box))
+                    continue;
+                m_read.append(box);
+                m_texts.append(box->findChild<QLabel *>(QStringLiteral("title"))->text() + QStringLiteral(": ")
+                               + box->findChild<QLabel *>(QStringLiteral("message"))->text());
+                // Answered from the box's own event loop when it has one.
+                QTimer::singleShot(0, box, [box] { DialogTest::clickButton(box, QStringLiteral("OK")); });
+            }
+        });
+        m_poll.start();
+    }
+
+    QStringList texts() const { return m_texts; }
+    QString withTitle(const QString &title) const
+    {
+        for (const QString &text : m_texts) {
+            if (text.startsWith(title + QStringLiteral(": ")))
+                return text;
+        }
+        return QString();
+    }
+
+private:
+    QTimer m_poll;
+    QList<QPointer<MessageDialog>> m_read;
+    QStringList m_texts;
+};
+
 QByteArray fileDigest(const QString &path)
 {
     QFile file(path);
@@ -121,6 +164,16 @@ private slots:
     void failedSaveLeavesNothingToWriteLater_data();
     void failedSaveLeavesNothingToWriteLater();
     void exportWhoseRenderWarnsWritesNothing();
+    void exportWhoseRenderFailsSaysWhy_data();
+    void exportWhoseRenderFailsSaysWhy();
+    void closeKeyClosesTheProject_data();
+    void closeKeyClosesTheProject();
+    void noShortcutIsBoundTwice();
+    void zoomButtonShowsTheFitOfEveryProject();
+    void failedSaveNamesTheFileAndTheReason_data();
+    void failedSaveNamesTheFileAndTheReason();
+    void messageBarBelongsToItsProject_data();
+    void messageBarBelongsToItsProject();
 
 private:
     static App::Application *application() { return static_cast<App::Application *>(QCoreApplication::instance()); }
@@ -628,14 +681,250 @@ void MainWindowTest::exportWhoseRenderWarnsWritesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Export)->isEnabled(), 60000);
 
     // Under the leak checker this also shows that the result's canvas-sized bitmap goes with it.
+    MessageBoxesSeen boxes;
     window.exportCanvasWithPath(target);
     QVERIFY(!projectAction(ActionController::Export)->isEnabled());
-    // The warning reaches the message bar, and the output actions are free again.
+    // The user is told with the warning, and the output actions are free again.
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.withTitle(QStringLiteral("Export failed")).isEmpty(), 60000);
+    QVERIFY2(boxes.withTitle(QStringLiteral("Export failed")).contains(QStringLiteral("plug-in not available")),
+             qPrintable(boxes.texts().join(QLatin1Char('\n'))));
     QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Export)->isEnabled(), 60000);
-    QVERIFY2(window.messageBar()->currentMessage().contains(QStringLiteral("plug-in not available")),
-             qPrintable(window.messageBar()->currentMessage()));
     QVERIFY(!window.renderInProgress());
     QVERIFY(!QFile::exists(target));
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::exportWhoseRenderFailsSaysWhy_data()
+{
+    QTest::addColumn<QString>("layer");
+    QTest::addColumn<QString>("reason");
+    // At its minimum the area of the mask is empty: the mask cannot be drawn.
+    QTest::newRow("area mask without width") << QStringLiteral("area") << QStringLiteral("Area mask has no width or height");
+    // About 21,300 pixels wide, the line is wider than the device's largest image.
+    QTest::newRow("text line wider than the device") << QStringLiteral("text") << QStringLiteral("Could not allocate memory");
+}
+
+void MainWindowTest::exportWhoseRenderFailsSaysWhy()
+{
+    QFETCH(QString, layer);
+    QFETCH(QString, reason);
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/failed-export-") + layer;
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/canvas.png");
+    MainWindow window;
+    TestSupport::showActive(&window);
+    MessageBoxesSeen boxes;
+    window.newProject();
+    Project::Project *project = application()->currentProject();
+    project->setCanvasSize(QSize(640, 480), true);
+    project->setExportFormat(new Project::Export::FormatPNG(project));
+    QString layerName;
+    if (layer == QLatin1String("area")) {
+        auto *solid = new Project::SolidLayer(project);
+        auto *mask = new Project::Masks::AreaMask();
+        solid->addMask(mask, 0);
+        project->addLayer(solid, 0);
+        mask->setWidth(0.0);
+        layerName = solid->name();
+    } else {
+        auto *text = new Project::TextLayer(QString(3000, QLatin1Char('W')), project);
+        project->addLayer(text, 0);
+        layerName = text->name();
+    }
+
+    // The screen render fails first: its box names the reason itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.withTitle(QStringLiteral("GPU Error")).isEmpty(), 60000);
+    QVERIFY2(boxes.withTitle(QStringLiteral("GPU Error")).contains(reason), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+    QVERIFY(!boxes.withTitle(QStringLiteral("GPU Error")).contains(QStringLiteral("see log")));
+    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Export)->isEnabled() && !window.renderInProgress(), 60000);
+
+    window.exportCanvasWithPath(target);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.withTitle(QStringLiteral("Export failed")).isEmpty(), 60000);
+    const QString told = boxes.withTitle(QStringLiteral("Export failed"));
+    // The layer, and what failed in it.
+    QVERIFY2(told.contains(QStringLiteral("no file was written")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("&quot;%1&quot;").arg(layerName)), qPrintable(told));
+    QVERIFY2(told.contains(reason), qPrintable(told));
+    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Export)->isEnabled(), 60000);
+    QVERIFY(!window.renderInProgress());
+    // Neither the file nor any part of it.
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::closeKeyClosesTheProject_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("unchanged") << false;
+    QTest::newRow("modified, not saved") << true;
+}
+
+void MainWindowTest::closeKeyClosesTheProject()
+{
+    QFETCH(bool, modified);
+    MainWindow window;
+    TestSupport::showActive(&window);
+    auto *pages = window.findChild<QStackedWidget *>(QStringLiteral("pages"));
+    window.newProject();
+    Project::Project *project = application()->currentProject();
+    project->setModified(modified);
+    QCOMPARE(pages->currentIndex(), 1);
+
+    QStringList asked;
+    if (modified) {
+        TestSupport::whenModalOpens<MessageDialog>([&asked](MessageDialog *question) {
+            asked.append(question->findChild<QLabel *>(QStringLiteral("title"))->text());
+            DialogTest::clickButton(question, QStringLiteral("No"));
+        });
+    }
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    QTRY_COMPARE(pages->currentIndex(), 0);
+    QVERIFY(!application()->currentProject());
+    QCOMPARE(asked, modified ? QStringList{QStringLiteral("You have unsaved changes in your project")} : QStringList());
+}
+
+void MainWindowTest::noShortcutIsBoundTwice()
+{
+    MainWindow window;
+    TestSupport::showActive(&window);
+    window.newProject();
+    window.addTextLayer();
+    // Keys that reach the whole window, each with the actions it would trigger.
+    QMap<QString, QStringList> windowKeys;
+    for (QAction *action : window.findChildren<QAction *>()) {
+        const QList<QKeySequence> shortcuts = action->shortcuts();
+        const QString name = action->text().isEmpty() ? action->shortcut().toString() : action->text();
+        QSet<QKeySequence> distinct;
+        for (const QKeySequence &shortcut : shortcuts) {
+            QVERIFY2(!distinct.contains(shortcut), qPrintable(name + QStringLiteral(" holds ") + shortcut.toString() + QStringLiteral(" twice")));
+            distinct.insert(shortcut);
+        }
+        const Qt::ShortcutContext context = action->shortcutContext();
+        if (context != Qt::WindowShortcut && context != Qt::ApplicationShortcut)
+            continue;
+        bool reachable = false;
+        for (QWidget *widget : action->associatedWidgets())
+            reachable = reachable || widget == &window || window.isAncestorOf(widget);
+        if (!reachable)
+            continue;
+        for (const QKeySequence &shortcut : shortcuts)
+            windowKeys[shortcut.toString()].append(name);
+    }
+    QVERIFY(windowKeys.contains(QStringLiteral("Ctrl+W")));
+    for (auto key = windowKeys.constBegin(); key != windowKeys.constEnd(); ++key)
+        QVERIFY2(key.value().size() == 1, qPrintable(key.key() + QStringLiteral(": ") + key.value().join(QStringLiteral(", "))));
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::zoomButtonShowsTheFitOfEveryProject()
+{
+    MainWindow window;
+    window.resize(1280, 800);
+    TestSupport::showActive(&window);
+    auto *zoomButton = window.findChild<MenuButton *>(QStringLiteral("zoomButton"));
+    QVERIFY(zoomButton);
+    const Project::ProjectTemplatePtr photo = Project::ProjectTemplate::forId(2003);
+    QCOMPARE(photo->label(), QStringLiteral("4 x 6 inch"));
+    const QRegularExpression fitted(QStringLiteral("^Fit \\((\\d+(\\.\\d+)?)%\\)$"));
+
+    // The same template twice in one window of one size: the same fit, named with its percentage.
+    QStringList shown;
+    for (int round = 0; round < 2; ++round) {
+        window.newProject(photo);
+        Project::Project *project = application()->currentProject();
+        QVERIFY(project->zoomToFit());
+        QTRY_VERIFY2(fitted.match(zoomButton->text()).hasMatch(), qPrintable(zoomButton->text()));
+        QTest::qWait(100);
+        const double percent = fitted.match(zoomButton->text()).captured(1).toDouble();
+        QVERIFY2(qAbs(percent - double(project->zoomLevel()) * 100) < 0.01, qPrintable(zoomButton->text()));
+        shown << zoomButton->text();
+        QVERIFY(window.closeProject(false));
+    }
+    QCOMPARE(shown.at(1), shown.at(0));
+}
+
+void MainWindowTest::failedSaveNamesTheFileAndTheReason_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << TestSupport::testRoot() + QStringLiteral("/no-such-folder/p.brelvo")
+                                    << QStringLiteral("No such file or directory");
+    // Not even the administrator may create a file there.
+    QTest::newRow("folder nobody may write into") << QStringLiteral("/sys/p.brelvo") << QStringLiteral("Permission denied");
+}
+
+void MainWindowTest::failedSaveNamesTheFileAndTheReason()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    MainWindow window;
+    TestSupport::showActive(&window);
+    window.newProject();
+    whenSaveDialogOpens(path);
+    QString failure;
+    DialogTest::whenMessageShows([](MessageDialog *box) { DialogTest::clickButton(box, QStringLiteral("OK")); }, &failure);
+    QVERIFY(!window.saveProject(true));
+    QTRY_VERIFY(!failure.isEmpty());
+    QCOMPARE(failure, QStringLiteral("Unable to save file \"%1\": %2.").arg(path, reason));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::messageBarBelongsToItsProject_data()
+{
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("then a new project") << false;
+    QTest::newRow("then another project opened") << true;
+}
+
+void MainWindowTest::messageBarBelongsToItsProject()
+{
+    QFETCH(bool, opened);
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/bar-") + QString::number(opened);
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/pasted")));
+    const QString picture = folder + QStringLiteral("/pasted/picture.png");
+    QImage image(80, 60, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 90));
+    QVERIFY(image.save(picture));
+    const QString withPicture = folder + QStringLiteral("/picture.brelvo");
+    const QString plain = folder + QStringLiteral("/plain.brelvo");
+    {
+        Project::Project project(QSize(160, 120));
+        project.addLayer(new Project::ImageLayer(project.assetManager().lock()->assetForFile(picture), &project), 0);
+        QVERIFY(Project::ProjectFile::save(project, withPicture, {}));
+        Project::Project other(QSize(160, 120));
+        other.addLayer(new Project::SolidLayer(&other), 0);
+        QVERIFY(Project::ProjectFile::save(other, plain, {}));
+    }
+    // The picture's folder goes away before the project is opened again.
+    QVERIFY(QDir(folder + QStringLiteral("/pasted")).removeRecursively());
+
+    MainWindow window;
+    TestSupport::showActive(&window);
+    QSignalSpy screens(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
+    // The user cancels relinking the picture: its placeholder is drawn and the bar says so.
+    bool relinkOffered = false;
+    TestSupport::whenModalOpens<RelinkImageDialog>([&relinkOffered](RelinkImageDialog *relink) {
+        relinkOffered = true;
+        QTest::mouseClick(relink->findChild<QPushButton *>(QStringLiteral("inputCancel")), Qt::LeftButton);
+    });
+    QVERIFY(window.openProject(withPicture));
+    QTRY_VERIFY(relinkOffered);
+    QTRY_VERIFY_WITH_TIMEOUT(window.messageBar()->currentMessage().contains(QStringLiteral("placeholder")), 60000);
+
+    screens.clear();
+    if (opened)
+        QVERIFY(window.openProject(plain));
+    else
+        window.newProject();
+    QCOMPARE(window.messageBar()->currentMessage(), QString());
+    QCOMPARE(window.messageBar()->waitingMessages(), QStringList());
+    // Also once the next project has rendered.
+    QVERIFY(screenRenderArrives(window, screens, false));
+    QCOMPARE(window.messageBar()->currentMessage(), QString());
+    QVERIFY(window.messageBar()->isHidden());
     QVERIFY(window.closeProject(false));
 }
 
