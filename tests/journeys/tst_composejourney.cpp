@@ -178,6 +178,15 @@ bool composeExport(ProgramSession &program, const QString &format, const QString
            && QTest::qWaitFor([&] { return QFile::exists(path); }, journeyStepTimeoutMs) && program.waitForRenderIdle();
 }
 
+// The texts of the message box on screen when it is the one with that title; empty otherwise.
+QStringList composeBoxTexts(ProgramSession &program, const QString &title)
+{
+    if (program.modalClassName(100) != QLatin1String("MessageDialog"))
+        return QStringList();
+    const QStringList texts = program.modalTexts();
+    return texts.contains(title) ? texts : QStringList();
+}
+
 QString composeProfileDescription(const QString &path)
 {
     QProcess exiftool;
@@ -221,6 +230,7 @@ private slots:
     void damagedImagePastedLeavesTheProjectAsItWas();
     void pastedPicturesKeepFilesOfTheirOwn();
     void failedExportSaysWhy();
+    void exportOfAnAreaMaskWithoutWidthSaysWhy();
 
 private:
     // The saved project rendered by the engine alone and written by the exporter with the
@@ -554,6 +564,78 @@ void ComposeJourney::failedExportSaysWhy()
                              journeyStepTimeoutMs);
     // The exporter's own words, not a silent success.
     QVERIFY2(shown.startsWith(QStringLiteral("Could not export \"%1\", file error").arg(target)), qPrintable(shown));
+    QVERIFY(program.property(QStringLiteral("edit-page__export"), QStringLiteral("enabled")).toBool());
+    QVERIFY(program.quit());
+}
+
+// The user steps an Area mask's width down to its minimum with the Down key and exports with
+// Ctrl+E: the box of the failed screen render and the one of the failed export say what failed in
+// which layer, and no file is written.
+void ComposeJourney::exportOfAnAreaMaskWithoutWidthSaysWhy()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/empty-area");
+    QDir(home).removeRecursively();
+    const QString folder = home + QStringLiteral("/exports");
+    QVERIFY(QDir().mkpath(folder));
+    ProgramSession program(home);
+    QVERIFY(program.start({QStringLiteral("--new")}));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.activateWindow());
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
+                                    QStringLiteral("Export settings")));
+    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("export-settings__format")), QStringLiteral("PNG")));
+    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("export-settings__color-profile")), QStringLiteral("sRGB")));
+    QVERIFY(program.click(QStringLiteral("export-settings__apply")));
+    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+
+    QVERIFY(program.chooseMenuEntry(QStringLiteral("mask-control__add"), QStringLiteral("mask-control__add__menu"), QStringLiteral("Area")));
+    const auto areaMask = [&program] {
+        return composeLayer(program, QStringLiteral("Solid")).value(QStringLiteral("masks")).toArray().at(0).toObject();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(areaMask().value(QStringLiteral("type")).toString(), QStringLiteral("Area"), journeyStepTimeoutMs);
+    const QString layerName = composeLayer(program, QStringLiteral("Solid")).value(QStringLiteral("name")).toString();
+    QVERIFY(!layerName.isEmpty());
+    const QString widthBox = program.findChildPath(program.findPath(QStringLiteral("MainWindow::pages::edit")),
+                                                   [](const QString &, const QJsonObject &description) {
+                                                       return description.value(QStringLiteral("properties")).toObject()
+                                                                  .value(QStringLiteral("toolTip")).toString() == QLatin1String("The width of the area.");
+                                                   });
+    QVERIFY(!widthBox.isEmpty());
+    const QString widthField = program.findChildPath(widthBox, [](const QString &, const QJsonObject &description) {
+        return description.value(QStringLiteral("classes")).toArray().contains(QStringLiteral("QDoubleSpinBox"));
+    });
+    QVERIFY(!widthField.isEmpty());
+    // The field focused, as a click into it does, in the active window; Down steps it to its minimum.
+    QVERIFY(program.activateWindow());
+    program.client().request(QStringLiteral("widget_activate_focus"), {{QStringLiteral("oid"), widthField}});
+    QTRY_COMPARE_WITH_TIMEOUT(program.focusedWidget(), widthField, journeyStepTimeoutMs);
+    const auto areaWidth = [&] { return areaMask().value(QStringLiteral("size")).toObject().value(QStringLiteral("width")).toDouble(-1); };
+    for (int press = 0; press < 60 && program.objectProperties(widthField).value(QStringLiteral("value")).toDouble() > 0.0; ++press)
+        QVERIFY(program.pressKeysInFocus(QStringLiteral("Down")));
+    QTRY_COMPARE_WITH_TIMEOUT(areaWidth(), 0.0, journeyStepTimeoutMs);
+
+    // The failed screen render's box names the reason itself.
+    const QString reason = QStringLiteral("Area mask has no width or height");
+    QStringList shown;
+    QTRY_VERIFY_WITH_TIMEOUT(!(shown = composeBoxTexts(program, QStringLiteral("GPU Error"))).isEmpty(), journeyStepTimeoutMs);
+    QVERIFY2(shown.join(QLatin1Char('\n')).contains(reason), qPrintable(shown.join(QLatin1Char('\n'))));
+    QVERIFY(!shown.join(QLatin1Char('\n')).contains(QStringLiteral("see log")));
+    QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
+    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+
+    const QString target = folder + QStringLiteral("/area.png");
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+E")));
+    QVERIFY(program.answerFileDialog(target));
+    QTRY_VERIFY_WITH_TIMEOUT(!(shown = composeBoxTexts(program, QStringLiteral("Export failed"))).isEmpty(), journeyStepTimeoutMs);
+    const QString told = shown.join(QLatin1Char('\n'));
+    QVERIFY2(told.contains(QStringLiteral("no file was written")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("Layer &quot;%1&quot;").arg(layerName)), qPrintable(told));
+    QVERIFY2(told.contains(reason), qPrintable(told));
+    QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
+    QVERIFY(program.waitForRenderIdle());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     QVERIFY(program.property(QStringLiteral("edit-page__export"), QStringLiteral("enabled")).toBool());
     QVERIFY(program.quit());
 }
