@@ -403,6 +403,21 @@ bool ProgramSession::newProjectFromTemplate(const QString &templateName)
            && QTest::qWaitFor([&] { return currentPage() == 1; }, journeyStepTimeoutMs);
 }
 
+bool ProgramSession::chooseExportSettings(const QString &format, const QString &profile)
+{
+    return chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
+                           QStringLiteral("Export settings"))
+           && chooseDropdownOption(find(QStringLiteral("export-settings__format")), format)
+           && (profile.isEmpty() || chooseDropdownOption(find(QStringLiteral("export-settings__color-profile")), profile))
+           && click(QStringLiteral("export-settings__apply"))
+           && QTest::qWaitFor([&] { return modalClassName(50).isEmpty(); }, journeyStepTimeoutMs);
+}
+
+bool ProgramSession::startExport(const QString &path)
+{
+    return click(QStringLiteral("edit-page__export")) && answerFileDialog(path);
+}
+
 bool ProgramSession::importImageKeepingCanvas(const QString &path)
 {
     callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), path}});

@@ -65,6 +65,11 @@ public:
     // Imports the image file onto the canvas of another size and answers the question about the
     // canvas's size with No: the canvas keeps its size.
     bool importImageKeepingCanvas(const QString &path);
+    // Sets the export format and, unless empty, the colour profile in the export settings dialog,
+    // applies them and waits until the dialog has closed.
+    bool chooseExportSettings(const QString &format, const QString &profile = QString());
+    // Exports the canvas with the export button, answering the file dialog with the path.
+    bool startExport(const QString &path);
 
     // Makes the program's window the active one, as a click into it would, and waits until it is:
     // window shortcuts reach only the active window.

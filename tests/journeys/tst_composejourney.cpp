@@ -161,15 +161,7 @@ bool composeSaveAs(ProgramSession &program, const QString &path)
 // window's export button and its location dialog.
 bool composeStartExport(ProgramSession &program, const QString &format, const QString &profile, const QString &path)
 {
-    if (!program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
-                                 QStringLiteral("Export settings"))
-        || !program.chooseDropdownOption(program.find(QStringLiteral("export-settings__format")), format)
-        || (!profile.isEmpty()
-            && !program.chooseDropdownOption(program.find(QStringLiteral("export-settings__color-profile")), profile))
-        || !program.click(QStringLiteral("export-settings__apply"))
-        || !QTest::qWaitFor([&] { return program.modalClassName(50).isEmpty(); }, journeyStepTimeoutMs))
-        return false;
-    return program.click(QStringLiteral("edit-page__export")) && program.answerFileDialog(path);
+    return program.chooseExportSettings(format, profile) && program.startExport(path);
 }
 
 bool composeExport(ProgramSession &program, const QString &format, const QString &profile, const QString &path)
@@ -583,12 +575,7 @@ void ComposeJourney::exportOfAnAreaMaskWithoutWidthSaysWhy()
     QVERIFY(program.activateWindow());
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
     QVERIFY(program.waitForRenderIdle());
-    QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
-                                    QStringLiteral("Export settings")));
-    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("export-settings__format")), QStringLiteral("PNG")));
-    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("export-settings__color-profile")), QStringLiteral("sRGB")));
-    QVERIFY(program.click(QStringLiteral("export-settings__apply")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+    QVERIFY(program.chooseExportSettings(QStringLiteral("PNG"), QStringLiteral("sRGB")));
 
     QVERIFY(program.chooseMenuEntry(QStringLiteral("mask-control__add"), QStringLiteral("mask-control__add__menu"), QStringLiteral("Area")));
     const auto areaMask = [&program] {

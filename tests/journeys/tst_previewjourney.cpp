@@ -177,14 +177,9 @@ void PreviewJourney::secondMonitorShowsThePictureAfterAnExport()
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
 
-    QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
-                                    QStringLiteral("Export settings")));
-    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("export-settings__format")), QStringLiteral("PNG")));
-    QVERIFY(program.click(QStringLiteral("export-settings__apply")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+    QVERIFY(program.chooseExportSettings(QStringLiteral("PNG")));
     const QString exported = home + QStringLiteral("/photo-export.png");
-    QVERIFY(program.click(QStringLiteral("edit-page__export")));
-    QVERIFY(program.answerFileDialog(exported));
+    QVERIFY(program.startExport(exported));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
 
