@@ -300,8 +300,18 @@ QtJson::JsonObject Player::widget_list(QtJson::JsonObject command)
             return reply;
         }
         const QWidgetList topLevels = QApplication::topLevelWidgets();
-        for (QWidget *widget : topLevels)
-            describeWidgetTree(widget, reply, withProperties, m_register);
+        for (QWidget *widget : topLevels) {
+            // Windows of one name (each colour well has a picker window of its own) are all listed,
+            // the later ones under a numbered key; each node's path and id are its own.
+            QtJson::JsonObject window;
+            describeWidgetTree(widget, window, withProperties, m_register);
+            for (auto it = window.constBegin(); it != window.constEnd(); ++it) {
+                QString key = it.key();
+                for (int number = 1; reply.contains(key); ++number)
+                    key = QStringLiteral("%1#%2").arg(it.key()).arg(number);
+                reply.insert(key, it.value());
+            }
+        }
         if (topLevels.isEmpty()) {
             for (QWindow *window : QGuiApplication::topLevelWindows()) {
                 QtJson::JsonObject description;

@@ -356,6 +356,20 @@ private Q_SLOTS:
         const QJsonObject all = run({{"action", "widget_list"}});
         QVERIFY(all.contains("commandsWindow"));
         QVERIFY(all.value("commandsWindow").toObject().value("children").toObject().contains("button"));
+
+        // Windows of one name are each listed, with their own ids.
+        QWidget first;
+        QWidget second;
+        for (QWidget *twin : {&first, &second})
+            twin->setObjectName(QStringLiteral("twinWindow"));
+        QStringList twinIds;
+        const QJsonObject withTwins = run({{"action", "widget_list"}});
+        for (const QJsonValue &node : withTwins) {
+            if (node.toObject().value("path").toString() == QStringLiteral("twinWindow"))
+                twinIds.append(node.toObject().value("oid").toString());
+        }
+        QCOMPARE(twinIds.size(), 2);
+        QVERIFY(twinIds.at(0) != twinIds.at(1));
     }
 
     void widgetClick_data()
