@@ -292,7 +292,10 @@ QString ProgramSession::findChildPath(const QString &oid, const std::function<bo
         }
         return QString();
     };
-    return search(request(QStringLiteral("widget_list"), {{QStringLiteral("oid"), oid}, {QStringLiteral("with_properties"), true}}));
+    QJsonObject parameters{{QStringLiteral("with_properties"), true}};
+    if (!oid.isEmpty())
+        parameters.insert(QStringLiteral("oid"), oid);
+    return search(request(QStringLiteral("widget_list"), parameters));
 }
 
 bool ProgramSession::answerFileDialog(const QString &path)
@@ -458,7 +461,11 @@ QJsonObject ProgramSession::documentJson()
 
 bool ProgramSession::activate(const QString &path)
 {
-    const QString oid = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), path}}).value(QStringLiteral("oid")).toString();
+    return activateObject(request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), path}}).value(QStringLiteral("oid")).toString());
+}
+
+bool ProgramSession::activateObject(const QString &oid)
+{
     if (oid.isEmpty() || request(QStringLiteral("widget_activate_focus"), {{QStringLiteral("oid"), oid}}).contains(QStringLiteral("errName")))
         return false;
     return QTest::qWaitFor([&] {

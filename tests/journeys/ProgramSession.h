@@ -98,6 +98,8 @@ public:
     // Makes the widget at the object path the focused widget of the active window, as a user's
     // click into it would; typed text and keys then go to it.
     bool activate(const QString &path);
+    // The same for the widget with the object id, in whichever of the program's windows it is.
+    bool activateObject(const QString &oid);
     // The object id of the widget that has the keyboard focus.
     QString focusedWidget();
     // Presses the key sequence ("Ctrl+A", "Num+Enter") in the focused widget.
@@ -106,7 +108,8 @@ public:
     // whole tree.
     bool clickModelItem(const QString &qaid, const QString &text);
     // The object id of the first widget below the widget with the object id whose object path and
-    // description (with its properties) match; empty when none does.
+    // description (with its properties) match; empty when none does. Without an object id, the
+    // search runs through every window of the program.
     QString findChildPath(const QString &oid, const std::function<bool(const QString &, const QJsonObject &)> &match);
 
     // The canvas overlay: its items as the view shows them (the class of each and the centre of its

@@ -186,6 +186,7 @@ private slots:
     void layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone();
     void effectColourWellShowsInItsEditor_data();
     void effectColourWellShowsInItsEditor();
+    void effectColourTypedFieldAfterFieldInItsPicker();
 };
 
 void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone()
@@ -358,6 +359,79 @@ void EditJourney::effectColourWellShowsInItsEditor()
     const int width = size.value(QStringLiteral("width")).toInt();
     const int height = size.value(QStringLiteral("height")).toInt();
     QVERIFY2(height > 0 && width >= height, qPrintable(QStringLiteral("the well is %1 x %2").arg(width).arg(height)));
+
+    QVERIFY(program.quit());
+}
+
+// The user opens Outer Glow's colour picker, clicks into R and types 0, Tab, 0, Tab, 255: the fields
+// show blue, and OK gives the glow that colour.
+void EditJourney::effectColourTypedFieldAfterFieldInItsPicker()
+{
+    const QString picture = TestSupport::testRoot() + QStringLiteral("/typed.png");
+    QVERIFY(journeyQuarteredPicture(QSize(120, 80)).save(picture));
+    ProgramSession program(TestSupport::testRoot() + QStringLiteral("/typed"));
+    QVERIFY2(program.start({picture}), "the program did not start with its automation server");
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.click(QStringLiteral("effect-control__add")));
+    QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), QStringLiteral("Outer Glow")));
+    const auto shown = [](const QString &className) {
+        return [className](const QString &, const QJsonObject &description) {
+            return description.value(QStringLiteral("classes")).toArray().contains(className)
+                   && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
+        };
+    };
+    const auto named = [](const QString &name) {
+        return [name](const QString &path, const QJsonObject &) { return path.endsWith(QStringLiteral("::") + name); };
+    };
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    QString well;
+    QVERIFY2(QTest::qWaitFor([&] { return !(well = program.findChildPath(window, shown(QStringLiteral("ColorPickerWell")))).isEmpty(); },
+                             journeyStepTimeoutMs),
+             "the effect's editor shows no colour well");
+    QVERIFY(program.clickObject(well));
+
+    // Every colour well has a picker window of its own: the one to type into is the one on screen.
+    QString picker;
+    QVERIFY2(QTest::qWaitFor([&] { return !(picker = program.findChildPath(QString(), shown(QStringLiteral("ColorPicker")))).isEmpty(); },
+                             10000),
+             "the well opened no picker");
+    const QString hex = program.findChildPath(picker, named(QStringLiteral("input_hex")));
+    const QString redField = program.findIn(program.findChildPath(picker, named(QStringLiteral("input_r"))), QStringLiteral("spinner"));
+    const QString red = program.findIn(redField, QStringLiteral("lineedit"));
+    const QString accept = program.findChildPath(picker, named(QStringLiteral("btn_accept")));
+    QVERIFY(!hex.isEmpty() && !red.isEmpty() && !accept.isEmpty());
+    QCOMPARE(program.objectProperties(hex).value(QStringLiteral("text")).toString(), QStringLiteral("FFFFFF"));
+
+    // The click into R makes the picker the active window, as the window system does for a click,
+    // and R the field that the keyboard reaches.
+    QVERIFY(program.activateObject(redField));
+    QVERIFY(program.clickObject(red));
+    // The widget holding the keyboard focus, by its path in the picker's row of fields.
+    const auto focused = [&program] {
+        const QString path = program.client()
+                                 .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
+                                 .value(QStringLiteral("path")).toString();
+        const QString fields = QStringLiteral("ColorPicker::container_2::");
+        return path.startsWith(fields) ? path.mid(fields.size()) : path;
+    };
+    QTRY_COMPARE(focused(), QStringLiteral("input_r::ScrollBlockedQSpinBox"));
+    for (const QString &next : {QStringLiteral("input_g::ScrollBlockedQSpinBox"), QStringLiteral("input_b::ScrollBlockedQSpinBox")}) {
+        QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("0")));
+        QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
+        QTRY_COMPARE(focused(), next);
+    }
+    QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("255")));
+    QTRY_COMPARE(program.objectProperties(hex).value(QStringLiteral("text")).toString(), QStringLiteral("0000FF"));
+
+    QVERIFY(program.clickObject(accept));
+    QTRY_VERIFY(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool());
+    QJsonObject colour;
+    QTRY_COMPARE_WITH_TIMEOUT(
+        (colour = program.documentJson().value(QStringLiteral("layers")).toArray().at(0).toObject().value(QStringLiteral("effects")).toArray().at(0)
+                      .toObject().value(QStringLiteral("values")).toObject().value(QStringLiteral("color")).toObject(),
+         QColor(colour.value(QStringLiteral("r")).toInt(), colour.value(QStringLiteral("g")).toInt(), colour.value(QStringLiteral("b")).toInt())),
+        QColor(0, 0, 255), journeyStepTimeoutMs);
+    QCOMPARE(colour.value(QStringLiteral("a")).toInt(), 191);
 
     QVERIFY(program.quit());
 }
