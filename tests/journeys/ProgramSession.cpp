@@ -300,18 +300,25 @@ QString ProgramSession::findChildPath(const QString &oid, const std::function<bo
 
 bool ProgramSession::answerFileDialog(const QString &path)
 {
-    const QString dialog = findModal(10000);
-    if (dialog.isEmpty())
-        return false;
-    const QString edit = findChildPath(dialog, [](const QString &key, const QJsonObject &) {
-        return key.endsWith(QStringLiteral("::fileNameEdit"));
-    });
-    const QString accept = findChildPath(dialog, [](const QString &key, const QJsonObject &description) {
-        const QString text = description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("text")).toString();
-        return key.contains(QStringLiteral("::buttonBox::"))
-               && (text.contains(QStringLiteral("Save")) || text.contains(QStringLiteral("Open")));
-    });
-    if (edit.isEmpty() || accept.isEmpty())
+    // A loaded machine (the sanitizer build beside other tests) can take many seconds to show the
+    // dialog and lay out its children: wait for both as for any other step.
+    QString edit;
+    QString accept;
+    const bool ready = QTest::qWaitFor([&] {
+        const QString dialog = findModal(100);
+        if (dialog.isEmpty())
+            return false;
+        edit = findChildPath(dialog, [](const QString &key, const QJsonObject &) {
+            return key.endsWith(QStringLiteral("::fileNameEdit"));
+        });
+        accept = findChildPath(dialog, [](const QString &key, const QJsonObject &description) {
+            const QString text = description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("text")).toString();
+            return key.contains(QStringLiteral("::buttonBox::"))
+                   && (text.contains(QStringLiteral("Save")) || text.contains(QStringLiteral("Open")));
+        });
+        return !edit.isEmpty() && !accept.isEmpty();
+    }, journeyStepTimeoutMs);
+    if (!ready)
         return false;
     request(QStringLiteral("object_set_properties"),
             {{QStringLiteral("oid"), edit}, {QStringLiteral("properties"), QJsonObject{{QStringLiteral("text"), path}}}});
