@@ -159,6 +159,14 @@ bool composeSaveAs(ProgramSession &program, const QString &path)
 
 // Sets the single export's format in the export settings dialog, then exports through the
 // window's export button and its location dialog.
+// Starts the program on a new project and adds a solid layer, waiting for its render.
+bool composeStartWithSolidLayer(ProgramSession &program)
+{
+    return program.start({QStringLiteral("--new")})
+           && QTest::qWaitFor([&] { return program.currentPage() == 1; }, journeyStepTimeoutMs) && program.activateWindow()
+           && program.click(QStringLiteral("edit-page__add-solid-layer")) && program.waitForRenderIdle();
+}
+
 bool composeStartExport(ProgramSession &program, const QString &format, const QString &profile, const QString &path)
 {
     return program.chooseExportSettings(format, profile) && program.startExport(path);
@@ -534,11 +542,7 @@ void ComposeJourney::failedExportSaysWhy()
     const QString home = TestSupport::testRoot() + QStringLiteral("/failed-export");
     QDir().mkpath(home);
     ProgramSession program(home);
-    QVERIFY(program.start({QStringLiteral("--new")}));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
-    QVERIFY(program.activateWindow());
-    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
-    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(composeStartWithSolidLayer(program));
 
     // A folder nobody may write into, not even the administrator.
     const QString target = QStringLiteral("/proc/brelvo-journey-export.png");
@@ -570,11 +574,7 @@ void ComposeJourney::exportOfAnAreaMaskWithoutWidthSaysWhy()
     const QString folder = home + QStringLiteral("/exports");
     QVERIFY(QDir().mkpath(folder));
     ProgramSession program(home);
-    QVERIFY(program.start({QStringLiteral("--new")}));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
-    QVERIFY(program.activateWindow());
-    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
-    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(composeStartWithSolidLayer(program));
     QVERIFY(program.chooseExportSettings(QStringLiteral("PNG"), QStringLiteral("sRGB")));
 
     QVERIFY(program.chooseMenuEntry(QStringLiteral("mask-control__add"), QStringLiteral("mask-control__add__menu"), QStringLiteral("Area")));
