@@ -50,7 +50,11 @@ function(brelvo_add_tests)
                 "POCL_CACHE_DIR=${CMAKE_BINARY_DIR}/pocl-cache"
                 # The web view's renderer refuses to start as root with its sandbox on, and the build
                 # machines run the tests as root; the sandbox is no part of what the tests check.
-                "QTWEBENGINE_DISABLE_SANDBOX=1")
+                "QTWEBENGINE_DISABLE_SANDBOX=1"
+                # Without a session bus, the bus library launches one itself: it forks from Qt's bus thread,
+                # and under the sanitizers the child can wait for ever on an allocator lock held at the fork.
+                # An address with nothing behind it fails at once, and nothing the tests check needs a bus.
+                "DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/no-session-bus")
         if(NOT ARG_GUI)
             list(APPEND env "QT_QPA_PLATFORM=offscreen")
         endif()

@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QThreadPool>
 
 #include <FreeImage.h>
@@ -86,13 +88,6 @@ void Batcher::process(bool contentVariations)
 
     m_cancelled = false;
     m_cancelReported = false;
-    // A cancelled run whose jobs have not ended yet still holds the layers' original state.
-    restoreLayers();
-    m_savedModified = m_project->modified();
-    for (Layer *layer : m_project->layers()) {
-        const auto *multi = batcherIsMultiKind(layer) ? qobject_cast<const MultiLayer *>(layer) : nullptr;
-        m_savedLayerStates.append({layer, layer->visible(), multi ? multi->currentIndex() : 0});
-    }
 
     for (const BatchOutput *output : outputs) {
         const auto *local = qobject_cast<const DestinationLocal *>(output->destination());
@@ -227,6 +222,31 @@ QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender)
         return QUuid();
     }
 
+    job.id = QUuid::createUuid();
+    LOG_INFO("export_batch") << QStringLiteral("Processing job") << job.id;
+    // The live layers show the job's items only while the engine takes its snapshot: saves, exports
+    // and the canvas in between see the document as the user left it. The switch is no edit of the
+    // document, so the project hears nothing of it and its unsaved-changes flag comes back too.
+    const QList<SavedLayerState> userStates = saveLayerStates();
+    const bool userModified = m_project->modified();
+    QString failure;
+    {
+        const QSignalBlocker projectQuiet(m_project.data());
+        failure = requestJobRender(job, *local, sharedRender);
+        restoreLayers(userStates);
+        m_project->setModified(userModified);
+    }
+    ++m_sequence;
+    if (!failure.isEmpty()) {
+        failJob(job, failure);
+        return QUuid();
+    }
+    return job.renderId;
+}
+
+QString Batcher::requestJobRender(BatchJob &job, const DestinationLocal &destination, const QUuid &sharedRender)
+{
+    const BatchOutput *output = job.output.data();
     // The temporary project refers to the live layers without owning them.
     Project temporary;
     temporary.setBackground(m_project->background());
@@ -234,9 +254,11 @@ QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender)
     temporary.setRenderingIntent(m_project->renderingIntent());
     temporary.setCanvasSize(QSize(m_project->width(), m_project->height()), true);
     temporary.setAddingLayers(true);
-
-    job.id = QUuid::createUuid();
-    LOG_INFO("export_batch") << QStringLiteral("Processing job") << job.id;
+    const auto releaseTemporary = qScopeGuard([&temporary]() {
+        // Taken out without being deleted: they are the document's own layers.
+        while (temporary.hasLayers())
+            temporary.removeLayer(temporary.layers().first());
+    });
 
     for (const BatchItemEntry &entry : qAsConst(job.entries)) {
         Layer *layer = entry.layer.data();
@@ -281,34 +303,42 @@ QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender)
     const QString baseName = FilenamePattern(m_project->layers(), job.entries, m_sequence, m_totalJobs).expand(pattern);
     const QString extension = output->format() ? output->format()->extension() : QString();
     QString nameError;
-    const QString filePath = FilenamePattern::targetPath(local->directory(), baseName, extension, &nameError);
-
-    auto releaseTemporary = [&temporary]() {
-        // Taken out without being deleted: they are the document's own layers.
-        while (temporary.hasLayers())
-            temporary.removeLayer(temporary.layers().first());
-    };
-
-    if (filePath.isEmpty() || QFileInfo::exists(filePath) || m_claimedPaths.contains(filePath)) {
-        releaseTemporary();
-        ++m_sequence;
-        failJob(job, filePath.isEmpty() ? nameError
-                                   : QStringLiteral("Could not export \"%1\", file already exists.")
-                                         .arg(QFileInfo(filePath).fileName()));
-        return QUuid();
-    }
+    const QString filePath = FilenamePattern::targetPath(destination.directory(), baseName, extension, &nameError);
+    if (filePath.isEmpty())
+        return nameError;
+    if (QFileInfo::exists(filePath) || m_claimedPaths.contains(filePath))
+        return QStringLiteral("Could not export \"%1\", file already exists.").arg(QFileInfo(filePath).fileName());
 
     job.filePath = filePath;
     m_claimedPaths.insert(filePath);
-    ++m_sequence;
     job.renderId = sharedRender.isNull() ? job.id : sharedRender;
-    const QUuid renderId = job.renderId;
     m_inFlight.insert(job.id, job);
-    // The engine snapshots the temporary project during the call; it may even answer at once.
+    // The engine snapshots the temporary project during the call.
     if (sharedRender.isNull())
-        m_renderEngine->requestRenderForExport(renderId, &temporary);
-    releaseTemporary();
-    return renderId;
+        m_renderEngine->requestRenderForExport(job.renderId, &temporary);
+    return QString();
+}
+
+QList<Batcher::SavedLayerState> Batcher::saveLayerStates() const
+{
+    QList<SavedLayerState> states;
+    for (Layer *layer : m_project->layers()) {
+        const auto *multi = batcherIsMultiKind(layer) ? qobject_cast<const MultiLayer *>(layer) : nullptr;
+        states.append({layer, layer->visible(), multi ? multi->currentIndex() : 0});
+    }
+    return states;
+}
+
+void Batcher::restoreLayers(const QList<SavedLayerState> &states)
+{
+    for (const SavedLayerState &state : states) {
+        if (!state.layer)
+            continue;
+        state.layer->setVisible(state.visible);
+        if (batcherIsMultiKind(state.layer))
+            if (auto *multi = qobject_cast<MultiLayer *>(state.layer.data()))
+                multi->setCurrentIndex(state.currentIndex);
+    }
 }
 
 void Batcher::exportRenderFinished(RenderResultPtr result)
@@ -454,7 +484,6 @@ void Batcher::reportCancelled()
     if (m_cancelReported || !m_inFlight.isEmpty())
         return;
     m_cancelReported = true;
-    restoreLayers();
     emit processingCancelled();
 }
 
@@ -468,27 +497,8 @@ void Batcher::completionTest()
 {
     if (!m_inFlight.isEmpty() || m_processedCount != m_jobCount)
         return;
-    restoreLayers();
     emit processingCompleted();
     LOG_INFO("export_batch") << QStringLiteral("Batch processing complete.") << m_processedCount << QStringLiteral("job(s) done.");
-}
-
-void Batcher::restoreLayers()
-{
-    if (m_savedLayerStates.isEmpty())
-        return;
-    const QList<SavedLayerState> states = m_savedLayerStates;
-    m_savedLayerStates.clear();
-    for (const SavedLayerState &state : states) {
-        if (!state.layer)
-            continue;
-        state.layer->setVisible(state.visible);
-        if (batcherIsMultiKind(state.layer))
-            if (auto *multi = qobject_cast<MultiLayer *>(state.layer.data()))
-                multi->setCurrentIndex(state.currentIndex);
-    }
-    if (m_project)
-        m_project->setModified(m_savedModified);
 }
 
 } // namespace Export

@@ -28,13 +28,14 @@ class Project;
 namespace Export {
 
 class BatchOutput;
+class DestinationLocal;
 class Exporter;
 
 // Runs a batch export of one project: one job per export item and output, each rendered by the
 // render engine as an export request and written by the exporter. Consecutive jobs of one item
 // whose outputs render alike (same size mode and size) share one render: each gets its own copy
-// of the pixels. Works on the GUI thread; the live layers are switched for each job and put back
-// when the run ends or is cancelled.
+// of the pixels. Works on the GUI thread; the live layers are switched for each job while its render
+// request is made, and put back at once.
 class Batcher : public QObject
 {
     Q_OBJECT
@@ -103,7 +104,11 @@ private:
     bool rendersAlike(const BatchJob &first, const BatchJob &second) const;
     // Frees the pixels a job wrote once its task has ended or will not run.
     static void releasePixels(BatchJob &job);
-    void restoreLayers();
+    // Switches the live layers to the job's items, claims its file and asks for its render (none when
+    // it shares one). The reason when the job cannot run; empty when it was started.
+    QString requestJobRender(BatchJob &job, const DestinationLocal &destination, const QUuid &sharedRender);
+    QList<SavedLayerState> saveLayerStates() const;
+    static void restoreLayers(const QList<SavedLayerState> &states);
     // A job that ended without a file: its message, the count and the completion test.
     void failJob(const BatchJob &job, const QString &message);
     void countProcessed();
@@ -129,9 +134,6 @@ private:
     QMap<QUuid, BatchJob> m_inFlight;
     // Targets of the run's jobs, so two jobs in flight never write the same file.
     QSet<QString> m_claimedPaths;
-    QList<SavedLayerState> m_savedLayerStates;
-    // Switching layers for the jobs is no edit of the document: its unsaved-changes flag comes back too.
-    bool m_savedModified = false;
 };
 
 } // namespace Export

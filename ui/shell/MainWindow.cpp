@@ -401,7 +401,7 @@ void MainWindow::deactivateToolPanels(QWidget *except)
 
 MainWindow::~MainWindow()
 {
-    // The export task writes from the bitmap of the result held here, which goes with the window.
+    // The export task writes from the bitmap of the result its watcher holds, which goes with the window.
     m_exportTask.waitForFinished();
     for (const QMetaObject::Connection &connection : qAsConst(m_projectConnections))
         disconnect(connection);
@@ -660,9 +660,8 @@ void MainWindow::showEditScreen()
     m_actionController->setActionEnabled(ActionController::Paste, canPaste(), ActionController::Project);
     m_actionController->setActionEnabled(ActionController::Duplicate, false, ActionController::Project);
     m_actionController->setActionEnabled(ActionController::Delete, false, ActionController::Project);
-    m_actionController->setActionEnabled(ActionController::Export, hasLayers, ActionController::Project);
     m_actionController->setActionEnabled(ActionController::AddToExportList, hasLayers, ActionController::Project);
-    m_actionController->setActionEnabled(ActionController::Print, hasLayers, ActionController::Project);
+    setOutputActionsEnabled(hasLayers && !outputRunning());
     setZoomMenuEnabled(true);
     setWindowTitle(project ? project->name() : QString());
 
@@ -959,7 +958,7 @@ bool MainWindow::openImage(const QString &fileName)
 bool MainWindow::closeProject(bool askToSave)
 {
     LOG_INFO("ui_main-window") << QStringLiteral("closeProject()");
-    if (outputStillRunning())
+    if (outputStillRunning(QStringLiteral("closing this project.")))
         return false;
     Project::Project *project = currentProject();
     if (askToSave && project && project->modified() && !userLetsUnsavedProjectGo())
@@ -979,13 +978,18 @@ bool MainWindow::closeProject(bool askToSave)
     return true;
 }
 
-bool MainWindow::outputStillRunning()
+bool MainWindow::outputRunning() const
 {
-    if (!m_exportInProgress && !m_batchInProgress)
+    return m_exportInProgress || m_batchInProgress;
+}
+
+bool MainWindow::outputStillRunning(const QString &nextStep)
+{
+    if (!outputRunning())
         return false;
     showErrorModal(this, QStringLiteral("Please wait"),
                    QString(m_batchInProgress ? "A batch" : "An export")
-                       + QStringLiteral(" is still in progress. Please wait before ") + QStringLiteral("closing this project."),
+                       + QStringLiteral(" is still in progress. Please wait before ") + nextStep,
                    QString(), mainWindowPleaseWaitMs);
     return true;
 }
@@ -1086,7 +1090,7 @@ void MainWindow::showOpenProjectDialog()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Export and batch tasks write through the engine and the project: the window may not go first.
-    if (outputStillRunning()) {
+    if (outputStillRunning(QStringLiteral("closing this project."))) {
         event->ignore();
         return;
     }
@@ -1316,8 +1320,8 @@ void MainWindow::updateOutputActions()
 {
     Project::Project *project = currentProject();
     const bool enabled = project && project->hasLayers() && !m_batchInProgress;
-    m_actionController->setActionEnabled(ActionController::Print, enabled, ActionController::Project);
-    m_actionController->setActionEnabled(ActionController::Export, enabled, ActionController::Project);
+    // Export and Print wait for every file of an export or batch, and for a print's render.
+    setOutputActionsEnabled(enabled && !m_exportInProgress);
     m_actionController->setActionEnabled(ActionController::AddToExportList,
                                          enabled && m_form->tabWidget->currentIndex() == 0, ActionController::Project);
 }
@@ -1483,6 +1487,9 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
     Project::Project *project = currentProject();
     if (!m_renderEngine || !project)
         return;
+    // One export at a time, and none while a batch runs: a batch switches the live layers for its jobs.
+    if (outputStillRunning(QStringLiteral("exporting.")))
+        return;
     if (!project->exportFormat()) {
         auto *dialog = new ExportSettingsDialog(project, this);
         makeWindowModal(dialog);
@@ -1500,6 +1507,9 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
     }
     if (fileName.isEmpty())
         return;
+    // The dialogs above run the event loop, in which another export or a batch may have started.
+    if (outputStillRunning(QStringLiteral("exporting.")))
+        return;
     App::Settings::instance().setValue(QStringLiteral("project/exportDir"), QFileInfo(fileName).absolutePath(), App::Override);
     m_exportPath = fileName;
     beginOutputRender();
@@ -1513,16 +1523,17 @@ void MainWindow::handleExportRenderResult(const RenderResultPtr &result, Project
     if (!result || result->requestId() != m_pendingExportId)
         return;
     if (!result->hasMessages()) {
-        m_exportResult = result;
         auto *watcher = new QFutureWatcher<QList<QString>>(this);
-        connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher] {
+        // The export's pixels belong to it until its file is written.
+        connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher, result] {
             // A file that could not be written is reported, never passed over as done.
             for (const QString &error : watcher->result()) {
                 LOG_WARNING("ui_main-window") << QStringLiteral("Export failed:") << error;
                 m_messageBar->showMessage(error);
             }
             watcher->deleteLater();
-            finishSingleExport();
+            result->releaseBitmap();
+            endOutputRender();
         });
         m_exportTask = m_exporter->exportImage(result->bitmap(), {result->workingProfile(), result->renderingIntent()},
                                                m_exportPath, project->exportFormat(), Project::Export::MetadataWriter());
@@ -1533,25 +1544,17 @@ void MainWindow::handleExportRenderResult(const RenderResultPtr &result, Project
                      QStringLiteral("The canvas could not be rendered, so no file was written:"));
 }
 
-void MainWindow::finishSingleExport()
-{
-    if (m_exportResult)
-        m_exportResult->releaseBitmap();
-    m_exportResult.reset();
-    endOutputRender();
-}
-
 void MainWindow::beginOutputRender()
 {
-    setOutputActionsEnabled(false);
     m_exportInProgress = true;
+    updateOutputActions();
     m_form->activityIndicator->startAnimation();
 }
 
 void MainWindow::endOutputRender()
 {
-    setOutputActionsEnabled(true);
     m_exportInProgress = false;
+    updateOutputActions();
     m_form->activityIndicator->stopAnimation();
 }
 
@@ -1567,6 +1570,8 @@ void MainWindow::failOutputRender(const RenderResultPtr &result, const QString &
 
 void MainWindow::startPrint()
 {
+    if (outputStillRunning(QStringLiteral("printing.")))
+        return;
     if (!Project::Export::printersAvailable()) {
         showErrorModal(this, QStringLiteral("Print"),
                        QStringLiteral("There are no compatible printers detected on your computer. Please check your printer "
@@ -2180,8 +2185,7 @@ void MainWindow::setBatchLockedActionsEnabled(bool enabled)
 {
     for (int id : {ActionController::New, ActionController::Open, ActionController::Quit, ActionController::ApplicationSettings})
         m_actionController->setActionEnabled(id, enabled, ActionController::Global);
-    for (int id : {ActionController::Close, ActionController::Import, ActionController::Export, ActionController::ExportSettings,
-                   ActionController::Print})
+    for (int id : {ActionController::Close, ActionController::Import, ActionController::ExportSettings})
         m_actionController->setActionEnabled(id, enabled, ActionController::Project);
     m_actionController->setActionEnabled(ActionController::Paste, enabled && canPaste(), ActionController::Project);
 }
@@ -2205,7 +2209,7 @@ void MainWindow::batchStarted(int jobCount)
     }
     m_form->exportScrollArea->setEnabled(false);
     setBatchLockedActionsEnabled(false);
-    m_actionController->setActionEnabled(ActionController::AddToExportList, false, ActionController::Project);
+    updateOutputActions();
     for (QWidget *widget : batchGuardedButtons())
         widget->installEventFilter(this);
     m_form->exportControls->hide();
@@ -2229,8 +2233,10 @@ void MainWindow::endBatch()
     updateBatchCount();
     m_form->exportControls->show();
     m_form->exportScrollArea->setEnabled(true);
-    m_form->activityIndicator->stopAnimation();
+    if (!m_exportInProgress)
+        m_form->activityIndicator->stopAnimation();
     setBatchLockedActionsEnabled(true);
+    updateOutputActions();
     for (QWidget *widget : batchGuardedButtons())
         widget->removeEventFilter(this);
 }

@@ -170,8 +170,10 @@ private:
     void addLayerAtSelection(const QString &logEntry, QWidget *button, MakeLayer makeLayer);
     // Null, after telling the user, when the file does not make an image.
     Project::ImageLayer *imageLayerForFile(Project::Project *project, const QString &filename);
-    // True, after telling the user to wait, while an export or a batch runs.
-    bool outputStillRunning();
+    // Whether a single export or print render, or a batch, is running: until every file is written.
+    bool outputRunning() const;
+    // True, after telling the user to wait before the next step, while an export or a batch runs.
+    bool outputStillRunning(const QString &nextStep);
     // Asks about the unsaved changes; true when the project may go (saved, or its changes dropped).
     bool userLetsUnsavedProjectGo();
     void setFocusChain(bool editPage);
@@ -201,7 +203,6 @@ private:
     void startPrint();
     void showHistoryMenu(bool undo);
     void handleExportRenderResult(const RenderResultPtr &result, Project::Project *project);
-    void finishSingleExport();
     void handlePrintRenderResult(const RenderResultPtr &result);
     void setOutputActionsEnabled(bool enabled);
     void endBatch();
@@ -259,7 +260,6 @@ private:
     QUuid m_pendingExportId;
     QUuid m_pendingPrintId;
     QString m_exportPath;
-    RenderResultPtr m_exportResult;
     QFuture<QList<QString>> m_exportTask;
     QElapsedTimer m_batchTimer;
     int m_savedViewerMode = 1;

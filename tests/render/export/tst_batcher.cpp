@@ -163,10 +163,20 @@ void BatcherTest::sixFilesInOrder()
     // Read as the run ends: loading the assets later marks the document changed on its own.
     bool modifiedAtEnd = true;
     connect(m_batcher.get(), &Batcher::processingCompleted, this, [this, &modifiedAtEnd]() { modifiedAtEnd = m_project->modified(); });
+    // Between the jobs the document is the user's own, which a save or an export made meanwhile takes.
+    QStringList shownDuringRun;
+    const auto recordShown = [this, &shownDuringRun]() {
+        shownDuringRun << QStringLiteral("%1 %2").arg(m_photo->currentIndex()).arg(m_photo->visible());
+    };
+    connect(m_batcher.get(), &Batcher::jobProcessed, this, recordShown);
     m_project->setModified(false);
     m_batcher->process(false);
+    recordShown();
     QCOMPARE(started.value(0).value(0).toInt(), 6);
     QVERIFY(waitForEnd(completed));
+    QCOMPARE(shownDuringRun.size(), 7);
+    shownDuringRun.removeDuplicates();
+    QCOMPARE(shownDuringRun, QStringList{QStringLiteral("1 0")});
     QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
     QCOMPARE(m_batcher->exportedCount(), 6);
     QCOMPARE(m_batcher->totalJobs(), 6);
