@@ -197,6 +197,7 @@ private slots:
     void screenResultKeepsItsPictureThroughAnExport_data();
     void screenResultKeepsItsPictureThroughAnExport();
     void exportAtFullViewHoldsNoSecondCanvas();
+    void anotherProjectShowsNothingOfTheOneBefore();
     void badInputCompletesWithMessage_data();
     void badInputCompletesWithMessage();
 
@@ -779,6 +780,35 @@ void TestRenderEngine::exportAtFullViewHoldsNoSecondCanvas()
     const RenderEngineTestPixel centre = pixels.at(pixels.size() / 2);
     QVERIFY2(centre.r < 0.001f && std::abs(centre.g - half) < 0.002f && std::abs(centre.b - half) < 0.002f,
              qPrintable(QStringLiteral("%1 %2 %3").arg(double(centre.r)).arg(double(centre.g)).arg(double(centre.b))));
+}
+
+// Until the next project's first picture arrives, neither the preview nor a save may take the
+// picture of the project before.
+void TestRenderEngine::anotherProjectShowsNothingOfTheOneBefore()
+{
+    std::unique_ptr<Project::Project> first = makeProject(QSize(32, 24));
+    std::unique_ptr<Project::Project> second = makeProject(QSize(32, 24));
+    second->setBackground(QColor(255, 255, 255));
+    RenderEngine engine(first.get());
+    QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
+    engine.requestRenderForScreen();
+    const RenderResultPtr shown = waitForResult(screens);
+    QVERIFY(shown);
+    QCOMPARE(engine.latestScreenResult(), shown);
+
+    // The same project again keeps its picture.
+    engine.setProject(first.get());
+    QCOMPARE(engine.latestScreenResult(), shown);
+
+    engine.setProject(second.get());
+    QVERIFY(!engine.latestScreenResult());
+    engine.requestRenderForScreen();
+    const RenderResultPtr own = waitForResult(screens);
+    QVERIFY(own);
+    QCOMPARE(engine.latestScreenResult(), own);
+    const QVector<RenderEngineTestPixel> pixels = screenPixels(engine, own);
+    QVERIFY(!pixels.isEmpty());
+    QCOMPARE(pixels.first().r, 1.0f);
 }
 
 void TestRenderEngine::badInputCompletesWithMessage_data()
