@@ -83,6 +83,16 @@ void projectFileSyncFolder(const QString &folder)
     ::close(fd);
 }
 
+// Why the file takes no more bytes, in the system's words; empty when it does. A write that a full
+// disk cut short is no error to the file, and the archive writes nothing after its index: one byte
+// more at the file's end makes the system tell.
+QString projectFileRefusal(QFile &file)
+{
+    if (!file.seek(file.size()) || file.write("", 1) == 1)
+        return QString();
+    return file.errorString();
+}
+
 // A fresh archive beside the project file, named so that no earlier attempt is in its way.
 QString projectFileTemporaryPath(const QString &absolutePath)
 {
@@ -99,6 +109,9 @@ QString projectFileWriteArchive(const QString &path, const QByteArray &document,
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     QuaZip zip(&file);
+    // Closing the file clears its error: it stays open past the archive's close until the error of
+    // the index's writes is read.
+    zip.setAutoClose(false);
     if (!zip.open(QuaZip::mdCreate))
         return QStringLiteral("The archive could not be started (zip error %1)").arg(zip.getZipError());
     bool written = projectFileWriteEntry(zip, projectFileDataEntry, document);
@@ -110,9 +123,15 @@ QString projectFileWriteArchive(const QString &path, const QByteArray &document,
     }
     QString reason = file.error() == QFileDevice::NoError ? QString() : file.errorString();
     zip.close();
+    const bool completed = written && zip.getZipError() == ZIP_OK;
     if (reason.isEmpty() && file.error() != QFileDevice::NoError)
         reason = file.errorString();
-    if (reason.isEmpty() && (!written || zip.getZipError() != ZIP_OK))
+    if (reason.isEmpty() && !completed)
+        reason = projectFileRefusal(file);
+    file.close();
+    if (reason.isEmpty() && file.error() != QFileDevice::NoError)
+        reason = file.errorString();
+    if (reason.isEmpty() && !completed)
         reason = QStringLiteral("The archive could not be completed (zip error %1)").arg(zip.getZipError());
     if (reason.isEmpty())
         reason = projectFileSync(path);

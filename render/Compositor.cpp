@@ -395,6 +395,14 @@ void Compositor::freeImages()
     releaseImages();
 }
 
+void Compositor::freeBuffers()
+{
+    if (std::shared_ptr<RenderContext> context = m_context.lock())
+        context->memoryManager()->release({m_bufferId, m_layerId});
+    m_buffer = nullptr;
+    m_layerBuffer = nullptr;
+}
+
 void Compositor::reportError(const QString &text)
 {
     if (std::shared_ptr<RenderContext> context = m_context.lock())

@@ -59,6 +59,9 @@ public:
     void releaseImages();
     // Gives its images and buffers back to the cache, for a compositor that renders now and then.
     void freeImages();
+    // Gives the composite's buffers back to the cache and keeps the canvas image, which a result may
+    // still read; the next begin takes new ones.
+    void freeBuffers();
 
     // Renders keep at least 307200 pixels, unless the canvas itself is smaller, and never more
     // than the canvas.

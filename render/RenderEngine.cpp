@@ -102,8 +102,11 @@ void RenderEngine::checkOpenGLFeatures()
 
 void RenderEngine::setProject(Project::Project *project)
 {
-    if (project != m_project)
+    if (project != m_project) {
         m_screenRequests.clear();
+        // The picture of the project before is not the new one's, for the preview nor for a thumbnail.
+        m_latestScreen.reset();
+    }
     m_project = project;
     m_worker->resetPreviousRequest();
 }

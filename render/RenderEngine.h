@@ -33,8 +33,9 @@ public:
     // The newest result of any kind.
     RenderResultPtr latestResult() const { return m_latest; }
     // The newest screen result: what the canvas shows, for thumbnails and the preview, whatever was
-    // rendered for an export or a print since. Its pixels are read with RenderResult::copyBitmap
-    // between lockRender and unlockRender.
+    // rendered for an export or a print since; none after another project is set, until that
+    // project's first arrives. Its pixels are read with RenderResult::copyBitmap between lockRender
+    // and unlockRender.
     RenderResultPtr latestScreenResult() const { return m_latestScreen; }
     // Blocks while a render runs; the worker then cannot write the image a result refers to.
     void lockRender();

@@ -366,6 +366,8 @@ void RenderEngineWorker::renderNextRequest()
         return;
     }
 
+    if (!screen)
+        releaseScreenScratch();
     QList<QUuid> releasedTextures;
     const bool rendered = renderCurrentRequest(result, changes, &releasedTextures);
     if (!screen)
@@ -392,7 +394,7 @@ bool RenderEngineWorker::renderCurrentRequest(const RenderResultPtr &result, con
         findRestartPoints(changes, *releasedTextures, lowestLayer, lowestStep, m_currentRequest, effectCacheAllowed);
 
     // Export and print trees may differ from what the screen shows (a batch job switches layer
-    // items), so they neither use nor store cached images; the screen's caches stay as they are.
+    // items), so they neither use nor store cached images; the screen's effect cache stays as it is.
     if (screen && lowestLayer <= m_compositeCacheLayer)
         m_compositeCacheLayer = -1;
     if (screen && (lowestStep <= m_effectCacheStep || !effectCacheAllowed))
@@ -761,6 +763,16 @@ CLImage *RenderEngineWorker::fitToOutputSize(CLImage *image, const RenderRequest
 Compositor *RenderEngineWorker::compositor() const
 {
     return m_currentRequest.kind == RenderRequest::Screen ? m_compositor : m_outputCompositor;
+}
+
+void RenderEngineWorker::releaseScreenScratch()
+{
+    m_compositor->freeBuffers();
+    // As large as the canvas at 100 %. The next screen render after an edit composes the layers below
+    // the edit once more.
+    m_renderContext->memoryManager()->release(m_compositeCacheId);
+    m_compositeCache = nullptr;
+    m_compositeCacheLayer = -1;
 }
 
 void RenderEngineWorker::computeHistogram(CLImage *image, const RenderResultPtr &result)

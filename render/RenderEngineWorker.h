@@ -97,6 +97,10 @@ private:
     CLImage *fitToOutputSize(CLImage *image, const RenderRequest &request);
     // The compositor of the current request's kind.
     Compositor *compositor() const;
+    // Before an export or a print, which composes a whole canvas of its own while the screen's
+    // picture stays for the latest screen result: gives back what the screen holds beside that
+    // picture, so the device holds no more than when both composed in one compositor.
+    void releaseScreenScratch();
     void computeHistogram(CLImage *image, const RenderResultPtr &result);
     // An export or print request is always answered, so nothing waiting for it hangs.
     // A result for the request, its kind, id, colour settings and size filled in.

@@ -61,7 +61,10 @@ std::shared_ptr<RenderResultTexture> RenderResultTexturePool::acquire(QSize size
         }
     }
 
+    // A result of another size may have been given back since the walk above kept its texture.
     for (const std::shared_ptr<RenderResultTexture> &texture : qAsConst(m_textures)) {
+        if (texture->size() != size)
+            continue;
         QMutexLocker textureLock(&texture->m_mutex);
         if (texture->m_available && texture->m_textureId != 0) {
             texture->m_available = false;

@@ -35,9 +35,15 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QUndoStack>
+#include <QtEndian>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <memory>
+
+#include <sys/resource.h>
 
 using Project::Layer;
 
@@ -154,6 +160,49 @@ private:
     bool m_mounted = false;
 };
 
+// Lets this process write no file beyond a size, as a disk that fills at that byte: a longer write
+// fails with the system's "File too large" instead of ending the process. No mount and no
+// privileges needed.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        m_set = ::getrlimit(RLIMIT_FSIZE, &m_before) == 0;
+        rlimit limit = m_before;
+        limit.rlim_cur = rlim_t(bytes);
+        m_set = m_set && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_set)
+            ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+// Where an archive's index (central directory) starts, from its end record; -1 when the bytes end
+// in no such record.
+qint64 archiveIndexOffset(const QByteArray &archive)
+{
+    const int recordSize = 22;
+    if (archive.size() < recordSize || !archive.endsWith(QByteArray(2, 0)))
+        return -1;
+    const auto *record = reinterpret_cast<const uchar *>(archive.constData() + archive.size() - recordSize);
+    if (qFromLittleEndian<quint32>(record) != 0x06054b50u)
+        return -1;
+    return qint64(qFromLittleEndian<quint32>(record + 16));
+}
+
 } // namespace
 
 class ProjectFileTest : public QObject
@@ -177,6 +226,8 @@ private slots:
     void damagedDocuments();
     void failedRenameKeepsNewContent();
     void fullDestination();
+    void diskFullWhileTheIndexIsWritten_data();
+    void diskFullWhileTheIndexIsWritten();
     void readOnlyDestination();
     void thumbnailAddedToTheSavedDocument();
     void pastedImageFolder();
@@ -648,6 +699,48 @@ void ProjectFileTest::fullDestination()
     QCOMPARE(readFileBytes(path), before);
     // The incomplete archive does not stay behind to fill the disk.
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({QStringLiteral("Full.brelvo")}));
+}
+
+void ProjectFileTest::diskFullWhileTheIndexIsWritten_data()
+{
+    // Where the space ends, as a share of the index's length.
+    QTest::addColumn<double>("share");
+    // The index's first write takes nothing.
+    QTest::newRow("full where the index starts") << 0.0;
+    // A write cut short: the file takes part of it and reports nothing.
+    QTest::newRow("full within the index") << 0.5;
+}
+
+// Every entry went in, and the disk fills while the archive's index is written: the save names the
+// system's reason, and the file saved before stays whole.
+void ProjectFileTest::diskFullWhileTheIndexIsWritten()
+{
+    QFETCH(double, share);
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/index");
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Index.brelvo");
+    std::unique_ptr<Project::Project> project(makeRichProject());
+    QVERIFY(project->save(path, QVariantMap()));
+    const QByteArray before = readFileBytes(path);
+    // Saved again, the project writes the same entries, then its index.
+    const qint64 indexOffset = archiveIndexOffset(before);
+    QVERIFY(indexOffset > 0);
+    const qint64 limit = indexOffset + qint64(double(before.size() - indexOffset) * share);
+
+    QSignalSpy notWritable(project.get(), &Project::Project::projectNotWritable);
+    bool saved = true;
+    {
+        FileSizeLimit full(limit);
+        QVERIFY(full.isSet());
+        saved = project->save(path, QVariantMap());
+    }
+    QVERIFY(!saved);
+    QCOMPARE(notWritable.count(), 1);
+    QCOMPARE(notWritable.first().at(0).toString(), path);
+    QCOMPARE(notWritable.first().at(1).toString(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QCOMPARE(readFileBytes(path), before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({QStringLiteral("Index.brelvo")}));
 }
 
 void ProjectFileTest::readOnlyDestination()

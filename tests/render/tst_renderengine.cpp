@@ -29,6 +29,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -195,6 +196,8 @@ private slots:
     void exportFittedToOutputSize();
     void screenResultKeepsItsPictureThroughAnExport_data();
     void screenResultKeepsItsPictureThroughAnExport();
+    void exportAtFullViewHoldsNoSecondCanvas();
+    void anotherProjectShowsNothingOfTheOneBefore();
     void badInputCompletesWithMessage_data();
     void badInputCompletesWithMessage();
 
@@ -719,6 +722,93 @@ void TestRenderEngine::screenResultKeepsItsPictureThroughAnExport()
         QVERIFY2(pixel.r == expected.r && pixel.g == expected.g && pixel.b == expected.b && pixel.a == expected.a,
                  qPrintable(QStringLiteral("pixel %1: %2 %3 %4").arg(i).arg(double(pixel.r)).arg(double(pixel.g)).arg(double(pixel.b))));
     }
+}
+
+// At 100 % the screen's composite is as large as an export's. While the screen's picture stays for
+// the thumbnail and the preview, an export holds no more device memory than the screen's render
+// did: one canvas, as the budget and the video memory check count.
+void TestRenderEngine::exportAtFullViewHoldsNoSecondCanvas()
+{
+    const QSize canvas(640, 480);
+    std::unique_ptr<Project::Project> project = makeProject(canvas);
+    auto *bottom = new Project::SolidLayer();
+    bottom->setColor(QColor(0, 0, 255));
+    project->addLayer(bottom, 0);
+    auto *top = new Project::SolidLayer();
+    top->setColor(QColor(0, 255, 0));
+    top->setOpacity(0.5f);
+    project->addLayer(top, 0);
+
+    RenderEngine engine(project.get());
+    QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
+    engine.requestRenderForScreen();
+    QVERIFY(waitForResult(screens));
+    // An edit of the top layer: the screen keeps the composite below it for the next edit.
+    top->setOpacity(0.75f);
+    engine.requestRenderForScreen();
+    const RenderResultPtr screen = waitForResult(screens);
+    QVERIFY(screen && !screen->hasMessages());
+    QVERIFY(screen->textureId() != 0);
+    const QVector<RenderEngineTestPixel> before = screenPixels(engine, screen);
+
+    QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+    engine.requestRenderForExport(QUuid::createUuid(), project.get());
+    const RenderResultPtr exported = waitForResult(exports);
+    QVERIFY(exported && exported->bitmap() && !exported->hasMessages());
+    exported->releaseBitmap();
+    const qint64 canvasBytes = qint64(canvas.width()) * canvas.height() * 8;
+    QVERIFY2(exported->gpuMemoryUsage() - screen->gpuMemoryUsage() < canvasBytes,
+             qPrintable(QStringLiteral("the screen's render held %1 bytes, the export %2")
+                            .arg(screen->gpuMemoryUsage())
+                            .arg(exported->gpuMemoryUsage())));
+
+    // The screen's picture is still there for a save, and the next edit renders as before.
+    const QVector<RenderEngineTestPixel> kept = screenPixels(engine, screen);
+    QVERIFY(!kept.isEmpty());
+    QVERIFY(std::equal(kept.begin(), kept.end(), before.begin(), before.end(),
+                       [](const RenderEngineTestPixel &a, const RenderEngineTestPixel &b) {
+                           return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+                       }));
+    top->setOpacity(0.5f);
+    engine.requestRenderForScreen();
+    const RenderResultPtr edited = waitForResult(screens);
+    QVERIFY(edited && !edited->hasMessages());
+    const QVector<RenderEngineTestPixel> pixels = screenPixels(engine, edited);
+    QCOMPARE(pixels.size(), canvas.width() * canvas.height());
+    // Half green over blue, blended as the sRGB values and held linear.
+    const float half = float(SrgbTransfer::decode(0.5));
+    const RenderEngineTestPixel centre = pixels.at(pixels.size() / 2);
+    QVERIFY2(centre.r < 0.001f && std::abs(centre.g - half) < 0.002f && std::abs(centre.b - half) < 0.002f,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(double(centre.r)).arg(double(centre.g)).arg(double(centre.b))));
+}
+
+// Until the next project's first picture arrives, neither the preview nor a save may take the
+// picture of the project before.
+void TestRenderEngine::anotherProjectShowsNothingOfTheOneBefore()
+{
+    std::unique_ptr<Project::Project> first = makeProject(QSize(32, 24));
+    std::unique_ptr<Project::Project> second = makeProject(QSize(32, 24));
+    second->setBackground(QColor(255, 255, 255));
+    RenderEngine engine(first.get());
+    QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
+    engine.requestRenderForScreen();
+    const RenderResultPtr shown = waitForResult(screens);
+    QVERIFY(shown);
+    QCOMPARE(engine.latestScreenResult(), shown);
+
+    // The same project again keeps its picture.
+    engine.setProject(first.get());
+    QCOMPARE(engine.latestScreenResult(), shown);
+
+    engine.setProject(second.get());
+    QVERIFY(!engine.latestScreenResult());
+    engine.requestRenderForScreen();
+    const RenderResultPtr own = waitForResult(screens);
+    QVERIFY(own);
+    QCOMPARE(engine.latestScreenResult(), own);
+    const QVector<RenderEngineTestPixel> pixels = screenPixels(engine, own);
+    QVERIFY(!pixels.isEmpty());
+    QCOMPARE(pixels.first().r, 1.0f);
 }
 
 void TestRenderEngine::badInputCompletesWithMessage_data()

@@ -20,7 +20,10 @@
 
 #include <FreeImage.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 // Result textures are drawn by the GUI's contexts, which share with the render thread's.
 static const bool renderResultTestSharesContexts = [] {
@@ -37,6 +40,7 @@ private slots:
     void cleanupTestCase();
     void poolReusesReleasedTextures();
     void poolDropsOtherSizes();
+    void poolHandsOutOnlyTheAskedSize();
     void resultTextureIsCompleteForOtherContexts();
     void screenAndExportBitmaps();
     void programFailuresAndMessages();
@@ -130,6 +134,70 @@ void TestRenderResult::poolDropsOtherSizes()
     QCOMPARE(resized->textureId(), 0u);
     shown.reset();
     resized.reset();
+}
+
+// A result is dropped on whatever thread last held it, also while the render thread acquires a
+// texture of another size: the texture handed out has the size asked for, never the one just given
+// back.
+void TestRenderResult::poolHandsOutOnlyTheAskedSize()
+{
+    const QSize shownSize(8, 8);
+    const QSize askedSize(16, 16);
+    // Many results given back before the resize make the pool delete many textures, which is when
+    // the shown one is dropped.
+    const int droppedCount = 2000;
+    const auto fillPool = [&](RenderResultTexturePool &pool) {
+        std::vector<RenderResultPtr> dropped;
+        for (int i = 0; i < droppedCount; ++i) {
+            dropped.push_back(std::make_shared<RenderResult>());
+            dropped.back()->setTexture(pool.acquire(shownSize));
+        }
+        auto shown = std::make_shared<RenderResult>();
+        shown->setTexture(pool.acquire(shownSize));
+        return shown;
+    };
+
+    // How long the resize takes, so the shown result can be dropped while it runs.
+    qint64 resizeNs = 0;
+    {
+        RenderResultTexturePool pool(&m_environment->gl);
+        RenderResultPtr shown = fillPool(pool);
+        QElapsedTimer timer;
+        timer.start();
+        const std::shared_ptr<RenderResultTexture> texture = pool.acquire(askedSize);
+        resizeNs = timer.nsecsElapsed();
+        QCOMPARE(texture->size(), askedSize);
+    }
+
+    for (int round = 0; round < 20; ++round) {
+        RenderResultTexturePool pool(&m_environment->gl);
+        RenderResultPtr shown = fillPool(pool);
+        std::atomic<bool> acquiring{false};
+        std::thread viewer([&shown, &acquiring, delay = resizeNs * (round % 4 + 1) / 8] {
+            while (!acquiring.load())
+                std::this_thread::yield();
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.nsecsElapsed() < delay)
+                std::this_thread::yield();
+            shown.reset();
+        });
+        acquiring.store(true);
+        const std::shared_ptr<RenderResultTexture> texture = pool.acquire(askedSize);
+        viewer.join();
+        QVERIFY2(texture->size() == askedSize,
+                 qPrintable(QStringLiteral("round %1: a %2x%3 texture was handed out for %4x%5")
+                                .arg(round)
+                                .arg(texture->size().width())
+                                .arg(texture->size().height())
+                                .arg(askedSize.width())
+                                .arg(askedSize.height())));
+        GLint width = 0;
+        m_environment->gl.functions()->glBindTexture(GL_TEXTURE_2D, texture->textureId());
+        m_environment->gl.extraFunctions()->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        m_environment->gl.functions()->glBindTexture(GL_TEXTURE_2D, 0);
+        QCOMPARE(width, askedSize.width());
+    }
 }
 
 // The device writes the result into the pooled texture; another context of the share group

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QtTest/QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -257,9 +258,14 @@ void TestCLProgramBuilder::endsWhatTheBuilderLeftRunning()
 
     CLProgramBuilder builder;
     std::thread stopper;
+    std::atomic<bool> buildEnded{false};
     if (ending == QLatin1String("stop")) {
-        stopper = std::thread([&builder, pidsFile] {
-            while (QFileInfo(pidsFile).size() == 0)
+        // Stops the build once the builder has started its child. A builder that never gets that far
+        // fails the test: the wait ends with the build, or after a while in which the build is stopped.
+        stopper = std::thread([&builder, &buildEnded, pidsFile] {
+            QElapsedTimer waited;
+            waited.start();
+            while (QFileInfo(pidsFile).size() == 0 && !buildEnded.load() && waited.elapsed() < 10000)
                 QThread::msleep(10);
             builder.stop();
         });
@@ -270,6 +276,7 @@ void TestCLProgramBuilder::endsWhatTheBuilderLeftRunning()
     waited.start();
     const bool succeeded = builder.build(request({builderTestSource(QStringLiteral("Gain.cl"))}), &failure, &times);
     const qint64 elapsed = waited.elapsed();
+    buildEnded.store(true);
     if (stopper.joinable())
         stopper.join();
     QFile written(pidsFile);

@@ -33,6 +33,7 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QJsonObject>
@@ -850,8 +851,12 @@ void MainWindowTest::failedSaveNamesTheFileAndTheReason_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing folder") << TestSupport::testRoot() + QStringLiteral("/no-such-folder/p.brelvo")
                                     << QStringLiteral("No such file or directory");
-    // Not even the administrator may create a file there.
-    QTest::newRow("folder nobody may write into") << QStringLiteral("/sys/p.brelvo") << QStringLiteral("Permission denied");
+    // Not even the administrator may create a file there. Why depends on the machine (a permission, or
+    // /sys mounted read-only), so the system is asked.
+    const QString refused = QStringLiteral("/sys/p.brelvo");
+    QFile probe(refused);
+    QVERIFY(!probe.open(QIODevice::WriteOnly));
+    QTest::newRow("folder nobody may write into") << refused << probe.errorString();
 }
 
 void MainWindowTest::failedSaveNamesTheFileAndTheReason()
