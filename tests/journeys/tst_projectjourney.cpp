@@ -99,6 +99,7 @@ private slots:
     void projectSavedAfterAnExportKeepsItsThumbnail();
     void layerRenameEndedByAnotherRowKeepsAnAcceptableName_data();
     void layerRenameEndedByAnotherRowKeepsAnAcceptableName();
+    void layerSearchStartsEmptyInTheNextProject();
 };
 
 void ProjectJourney::imageOpenedSavedClosedAndReopened()
@@ -409,6 +410,47 @@ void ProjectJourney::layerRenameEndedByAnotherRowKeepsAnAcceptableName()
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     const QString reopenedList = program.find(QStringLiteral("edit-page__layer-list"));
     QTRY_COMPARE(program.viewTexts(reopenedList), QStringList({after, QStringLiteral("Ground")}));
+    QVERIFY(program.quit());
+}
+
+// A search typed into the layer list belongs to its project: the project opened after it shows
+// all of its layers under an empty search field.
+void ProjectJourney::layerSearchStartsEmptyInTheNextProject()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/layer-search");
+    QDir().mkpath(home);
+    const QString saved = home + QStringLiteral("/two-layers.brelvo");
+    {
+        Project::Project project(QSize(320, 240));
+        for (const QString &name : {QStringLiteral("Ground"), QStringLiteral("Sky")}) {
+            auto *layer = new Project::SolidLayer(&project);
+            layer->setName(name);
+            project.addLayer(layer, 0);
+        }
+        QVERIFY(Project::ProjectFile::save(project, saved, {}));
+    }
+
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    const QString list = program.find(QStringLiteral("edit-page__layer-list"));
+    QTRY_COMPARE(program.viewTexts(list).size(), 1);
+    const QString search = program.findIn(program.find(QStringLiteral("edit-page__layer-search")), QStringLiteral("text-input"));
+    QVERIFY(!search.isEmpty());
+    QVERIFY(program.typeText(search, QStringLiteral("zzz")));
+    QTRY_COMPARE(program.objectProperties(search).value(QStringLiteral("text")).toString(), QStringLiteral("zzz"));
+    QTRY_COMPARE(program.viewTexts(list), QStringList());
+
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    QVERIFY(program.answerMessageBox(QStringLiteral("No")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+    QCOMPARE(program.objectProperties(search).value(QStringLiteral("text")).toString(), QString());
+    QTRY_COMPARE(program.viewTexts(list), QStringList({QStringLiteral("Sky"), QStringLiteral("Ground")}));
     QVERIFY(program.quit());
 }
 

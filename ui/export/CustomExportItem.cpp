@@ -108,7 +108,8 @@ void CustomExportItem::startEditingName()
 void CustomExportItem::stopEditingName(bool acceptChanges)
 {
     const QString text = m_inputName->text();
-    if (acceptChanges && !text.isEmpty()) {
+    // A name the validator does not accept, empty or of white space alone, leaves the old one.
+    if (acceptChanges && m_inputName->hasAcceptableInput()) {
         if (m_project && m_batchItem && text != m_batchItem->name())
             m_project->undoStack()->push(new Project::Commands::CustomExportItemNameChange(m_batchItem, text));
     } else if (m_batchItem) {

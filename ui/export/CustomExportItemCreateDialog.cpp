@@ -41,6 +41,8 @@ CustomExportItemCreateDialog::CustomExportItemCreateDialog(Project::Project *pro
     m_validator = new TextValidator(this);
     connect(m_validator, &TextValidator::validChanged, this, &CustomExportItemCreateDialog::restyleNameEditor);
     m_inputName->setValidator(m_validator);
+    // OK is offered only for a name the validator accepts: not an empty one, nor white space alone.
+    connect(m_inputName, &QLineEdit::textChanged, this, [this] { m_ok->setEnabled(m_inputName->hasAcceptableInput()); });
     connect(m_cancel, &QPushButton::released, this, &QDialog::close);
     connect(m_ok, &QPushButton::released, this, &CustomExportItemCreateDialog::addBatchItem);
     updateLayout();
@@ -55,7 +57,7 @@ CustomExportItemCreateDialog::~CustomExportItemCreateDialog()
 
 void CustomExportItemCreateDialog::addBatchItem()
 {
-    if (m_inputName->text().isEmpty() || !m_project)
+    if (!m_inputName->hasAcceptableInput() || !m_project)
         return;
     QList<Project::Layer *> layers;
     for (Project::Layer *layer : m_project->layers())

@@ -229,7 +229,8 @@ void MaskItem::stopEditingName(bool acceptChanges)
     if (!m_mask)
         return;
     const QString text = m_maskName->text();
-    if (acceptChanges && !text.isEmpty() && text != m_mask->name() && m_project)
+    // A name the validator does not accept, empty or of white space alone, leaves the old one.
+    if (acceptChanges && m_maskName->hasAcceptableInput() && text != m_mask->name() && m_project)
         m_project->undoStack()->push(
             new Project::Commands::MaskPropertyChange(m_mask, QStringLiteral("name"), text, true));
     else

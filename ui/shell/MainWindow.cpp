@@ -876,7 +876,6 @@ void MainWindow::newProject(const Project::ProjectTemplatePtr &projectTemplate)
     }
     m_thumbnailPending = false;
     m_form->viewer->reset();
-    m_form->layerSearch->clear();
     m_application->setCurrentProject(project);
     setProject(project);
     m_renderEngine->requestRenderForScreen();
@@ -1257,6 +1256,8 @@ void MainWindow::setProject(Project::Project *project)
     connect(project, &Project::Project::zoomLevelFixedChanged, this, &MainWindow::updateZoomDisplay);
     connect(project, &Project::Project::zoomToFitChanged, this, &MainWindow::showZoomToFit);
 
+    // A layer search belongs to the project it was typed for: every project shows all its layers.
+    m_form->layerSearch->clear();
     m_form->layerListView->setProject(project);
     connect(m_form->layerListView, &LayerList::imageNotImported, project, [this](const QString &error) {
         showErrorModal(this, QStringLiteral("Import image failed"), error, QString());

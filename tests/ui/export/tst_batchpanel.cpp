@@ -301,6 +301,76 @@ private slots:
         panel.setProject(nullptr);
         QCOMPARE(list->count(), 0);
     }
+
+    void namesWithoutCharactersAreRefused_data()
+    {
+        // What the user types over the whole name: nothing, or white space alone.
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("emptied") << QString();
+        QTest::newRow("spaces only") << QStringLiteral("   ");
+    }
+
+    // The dialog offers no OK for such a name, and neither OK nor Return adds an item; a custom
+    // export row given one keeps its old name, and nothing is an edit.
+    void namesWithoutCharactersAreRefused()
+    {
+        QFETCH(QString, typed);
+        Project::Project project(QSize(100, 100));
+        auto *fill = new Project::SolidLayer;
+        fill->setName(QStringLiteral("Fill"));
+        project.addLayer(fill, 0);
+        const auto typeOverName = [&typed](QLineEdit *name) {
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            if (typed.isEmpty())
+                QTest::keyClick(name, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(name, typed);
+            QCOMPARE(name->text(), typed);
+        };
+
+        {
+            CustomExportItemCreateDialog dialog(&project);
+            TestSupport::showActive(&dialog);
+            dialog.nameField()->setFocus();
+            QVERIFY(dialog.okButton()->isEnabled());
+            typeOverName(dialog.nameField());
+            QCOMPARE(dialog.nameField()->property("valid"), QVariant(false));
+            QVERIFY(!dialog.okButton()->isEnabled());
+            QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+            QTest::keyClick(dialog.nameField(), Qt::Key_Return);
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(project.batchItems().size(), 0);
+            QCOMPARE(project.undoStack()->count(), 0);
+            // A name again, and OK takes it.
+            QTest::keyClick(dialog.nameField(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog.nameField(), QStringLiteral("Look"));
+            QVERIFY(dialog.okButton()->isEnabled());
+            QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(project.batchItems().size(), 1);
+            QCOMPARE(project.batchItems().first()->name(), QStringLiteral("Look"));
+        }
+
+        CustomExportList list;
+        list.setProject(&project);
+        list.resize(400, 200);
+        TestSupport::showActive(&list);
+        project.undoStack()->clear();
+        project.setModified(false);
+        auto *entry = qobject_cast<CustomExportItem *>(list.widgetAt(0));
+        QLineEdit *name = entry->nameField();
+        QTRY_VERIFY(name->isVisible());
+        QTest::mouseDClick(name, Qt::LeftButton);
+        QVERIFY(name->isEnabled());
+        typeOverName(name);
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(!name->isEnabled());
+        QCOMPARE(name->text(), QStringLiteral("Look"));
+        QCOMPARE(name->property("valid"), QVariant(true));
+        QCOMPARE(project.batchItems().first()->name(), QStringLiteral("Look"));
+        QCOMPARE(project.undoStack()->count(), 0);
+        QVERIFY(!project.modified());
+    }
 };
 
 BRELVO_TEST_MAIN_WITH(QApplication, TestBatchPanel)

@@ -398,6 +398,60 @@ private slots:
         QVERIFY(maskRow->findChild<QWidget *>("maskProperties")->isEnabled());
     }
 
+    void renameKeepsTheOldNameUnlessANewOneIsGiven_data()
+    {
+        // The user types `typed` over the whole name of the mask "Sky" (an empty `typed` empties
+        // the field) and ends the edit by `ending`: Return, or a click on the other mask's row.
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("after");
+        for (const char *ending : {"Return", "click"}) {
+            QTest::addRow("spaces only, %s", ending) << "   " << ending << "Sky";
+            QTest::addRow("emptied, %s", ending) << "" << ending << "Sky";
+            QTest::addRow("unchanged, %s", ending) << "Sky" << ending << "Sky";
+            QTest::addRow("a new name, %s", ending) << "Cloud" << ending << "Cloud";
+        }
+    }
+
+    // Only a new name that holds more than white space is an edit; otherwise the field shows the
+    // old name again, without the mark of a refused name.
+    void renameKeepsTheOldNameUnlessANewOneIsGiven()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, ending);
+        QFETCH(QString, after);
+        auto project = makeProject();
+        Project::Layer *top = layer(project.get(), "Top");
+        Project::Masks::Mask *mask = Project::Masks::Mask::create(int(MaskType::Area), top);
+        mask->setName(QStringLiteral("Sky"));
+        top->addMask(mask, 0);
+        top->addMask(Project::Masks::Mask::create(int(MaskType::Gradient), top), 1);
+        project->setModified(false);
+        showPanel(project.get(), top);
+
+        auto *name = row(m_panel->maskList(), 0)->findChild<QLineEdit *>(QStringLiteral("maskName"));
+        QTest::mouseDClick(name, Qt::LeftButton, Qt::NoModifier, name->rect().center());
+        QVERIFY(name->isEnabled() && name->hasFocus());
+        QCOMPARE(name->selectedText(), QStringLiteral("Sky"));
+        if (typed.isEmpty())
+            QTest::keyClick(name, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(name, typed);
+        QCOMPARE(name->text(), typed);
+        if (ending == QLatin1String("Return"))
+            QTest::keyClick(name, Qt::Key_Return);
+        else
+            clickRow(m_panel->maskList(), 1);
+
+        QVERIFY(!name->isEnabled());
+        QCOMPARE(mask->name(), after);
+        QCOMPARE(name->text(), after);
+        QCOMPARE(name->property("valid"), QVariant(true));
+        const bool renamed = after != QLatin1String("Sky");
+        QCOMPARE(project->undoStack()->count(), renamed ? 1 : 0);
+        QCOMPARE(project->modified(), renamed);
+    }
+
     // Two masks copied from one layer and pasted into another layer and into an effect's list
     // arrive with their values: the pasted layer renders like the source.
     void copyAndPasteRenderTheSame()

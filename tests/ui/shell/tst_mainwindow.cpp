@@ -21,6 +21,7 @@
 #include "ui/canvas/hud/MaskEditor.h"
 #include "ui/canvas/hud/Scene.h"
 #include "ui/canvas/hud/View.h"
+#include "ui/panels/LayerList.h"
 #include "ui/panels/MaskControls.h"
 #include "ui/shell/ActionController.h"
 #include "ui/shell/MainWindow.h"
@@ -28,6 +29,7 @@
 #include "ui/shell/RelinkImageDialog.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/MenuButton.h"
+#include "ui/widgets/SearchInput.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -38,6 +40,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -175,6 +178,8 @@ private slots:
     void failedSaveNamesTheFileAndTheReason();
     void messageBarBelongsToItsProject_data();
     void messageBarBelongsToItsProject();
+    void layerSearchStartsEmptyInTheNextProject_data();
+    void layerSearchStartsEmptyInTheNextProject();
 
 private:
     static App::Application *application() { return static_cast<App::Application *>(QCoreApplication::instance()); }
@@ -930,6 +935,77 @@ void MainWindowTest::messageBarBelongsToItsProject()
     QVERIFY(screenRenderArrives(window, screens, false));
     QCOMPARE(window.messageBar()->currentMessage(), QString());
     QVERIFY(window.messageBar()->isHidden());
+    QVERIFY(window.closeProject(false));
+}
+
+// The user searches the layers of an opened project for a name none has, goes home and starts the
+// next project `next` ways: a saved one opened, a new one, an image opened. Its layers all show
+// under an empty search field.
+void MainWindowTest::layerSearchStartsEmptyInTheNextProject_data()
+{
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<int>("layerCount");
+    QTest::newRow("a saved project opened") << "project" << 2;
+    QTest::newRow("a new project") << "new" << 0;
+    QTest::newRow("an image opened") << "image" << 1;
+}
+
+void MainWindowTest::layerSearchStartsEmptyInTheNextProject()
+{
+    QFETCH(QString, next);
+    QFETCH(int, layerCount);
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/layer-search");
+    QDir().mkpath(folder);
+    const QString picture = folder + QStringLiteral("/picture.png");
+    QImage image(80, 60, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 90));
+    QVERIFY(image.save(picture));
+    const QString searched = folder + QStringLiteral("/searched.brelvo");
+    const QString saved = folder + QStringLiteral("/two-layers.brelvo");
+    for (const QString &path : {searched, saved}) {
+        Project::Project project(QSize(160, 120));
+        for (const QString &name : path == saved ? QStringList{QStringLiteral("Ground"), QStringLiteral("Sky")}
+                                                 : QStringList{QStringLiteral("Backdrop")}) {
+            auto *layer = new Project::SolidLayer(&project);
+            layer->setName(name);
+            project.addLayer(layer, 0);
+        }
+        QVERIFY(Project::ProjectFile::save(project, path, {}));
+    }
+
+    MainWindow window;
+    window.resize(1280, 800);
+    TestSupport::showActive(&window);
+    auto *search = window.findChild<SearchInput *>(QStringLiteral("layerSearch"));
+    auto *list = window.findChild<LayerList *>(QStringLiteral("layerListView"));
+    QVERIFY(search && list);
+    const auto shownNames = [list] {
+        QStringList names;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            names << list->model()->index(row, 0).data().toString();
+        return names;
+    };
+    QVERIFY(window.openProject(searched));
+    QCOMPARE(shownNames(), QStringList{QStringLiteral("Backdrop")});
+    auto *field = search->findChild<QLineEdit *>();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("zzz"));
+    QCOMPARE(shownNames(), QStringList());
+
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("homeScreenButton")), Qt::LeftButton);
+    QTRY_VERIFY(!application()->currentProject());
+    if (next == QLatin1String("project"))
+        QVERIFY(window.openProject(saved));
+    else if (next == QLatin1String("new"))
+        window.newProject();
+    else
+        QVERIFY(window.openImage(picture));
+    QCOMPARE(search->text(), QString());
+    QStringList layerNames;
+    for (Project::Layer *layer : application()->currentProject()->layers())
+        layerNames << layer->name();
+    QCOMPARE(layerNames.size(), layerCount);
+    QCOMPARE(shownNames(), layerNames);
     QVERIFY(window.closeProject(false));
 }
 
