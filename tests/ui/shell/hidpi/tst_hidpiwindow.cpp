@@ -767,9 +767,11 @@ void HidpiWindowTest::colorPickerFocusFrameIsWhole()
         QTRY_VERIFY(edit->hasFocus());
         QApplication::processEvents();
         const QImage grab = shownInWindow(field);
+        int checked = 0;
         for (QWidget *part : field->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
             if (!part->isVisible() || part->width() < 4)
                 continue;
+            ++checked;
             const int x = qRound((part->x() + part->width() / 2) * ratio());
             const QPair<int, int> runs = edgeRuns(grab, x, focus);
             QVERIFY2(runs.first > 0 && runs.first == runs.second,
@@ -782,6 +784,7 @@ void HidpiWindowTest::colorPickerFocusFrameIsWhole()
                                     .arg(runs.first)
                                     .arg(runs.second)));
         }
+        QVERIFY2(checked > 0, qPrintable(QStringLiteral("%1 shows no part to look at").arg(QLatin1String(name))));
     }
 }
 
