@@ -9,6 +9,7 @@
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/PluginTextureCache.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XvfbServer.h"
 #include "ui/export/BatchControls.h"
 #include "ui/export/ContentVariationItem.h"
@@ -36,6 +37,7 @@
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/IntSliderSpinBox.h"
 #include "ui/widgets/LevelsEditor.h"
+#include "ui/widgets/MenuHeading.h"
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
 #include "ui/widgets/SpinBox.h"
@@ -44,12 +46,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -232,6 +236,7 @@ private slots:
     void contentRowLinesUpWithTheOtherPanels_data();
     void contentRowLinesUpWithTheOtherPanels();
     void contentRowPreviewIsSharp();
+    void importMenuHeadingsShowTheirTextAsWritten();
     void contentVariationPicturesAreSharp();
     void layerTypeIconsAreSharp();
 
@@ -1023,6 +1028,46 @@ void HidpiWindowTest::contentRowPreviewIsSharp()
     const QImage image = picture.toImage();
     const QString blur = gradientBlur(image, image.rect());
     QVERIFY2(blur.isEmpty(), qPrintable(QStringLiteral("the content row's preview: ") + blur));
+}
+
+// The import menu's headings read as written, an ampersand included: each heading's ink is as wide as
+// the written text's own shape, and the menu names the heading so to assistive tools.
+void HidpiWindowTest::importMenuHeadingsShowTheirTextAsWritten()
+{
+    auto *button = m_window->findChild<QPushButton *>(QStringLiteral("imageButton"));
+    QVERIFY(button && button->isVisible());
+    const QStringList written{QStringLiteral("QUICK FOLDERS"), QStringLiteral("DISKS & DRIVES")};
+    QStringList named;
+    QStringList widths;
+    bool opened = false;
+    TestSupport::whenPopupOpens([&](QWidget *popup) {
+        auto *menu = qobject_cast<QMenu *>(popup);
+        if (menu) {
+            opened = true;
+            const QImage grab = menu->grab().toImage();
+            QAccessibleInterface *access = QAccessible::queryAccessibleInterface(menu);
+            const QList<QAction *> actions = menu->actions();
+            for (int i = 0; i < actions.size(); ++i) {
+                if (!qobject_cast<MenuHeading *>(actions.at(i)))
+                    continue;
+                QAccessibleInterface *entry = access ? access->child(i) : nullptr;
+                const QString text = written.value(named.size());
+                named << (entry ? entry->text(QAccessible::Name) : QString());
+                const QRect area = toDevice(menu->actionGeometry(actions.at(i)), ratio());
+                const QPair<int, int> columns = inkExtent(grab, area, grab.pixelColor(area.topLeft()), Qt::Horizontal);
+                const int ink = columns.first < 0 ? 0 : columns.second - columns.first + 1;
+                const int expected = qRound(QFontMetricsF(menu->font()).tightBoundingRect(text).width() * ratio());
+                if (std::abs(ink - expected) > qRound(ratio()))
+                    widths << QStringLiteral("\"%1\" shows ink %2 device pixels wide, the text is %3").arg(text).arg(ink).arg(expected);
+            }
+        }
+        popup->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(opened);
+    QCOMPARE(named.size(), written.size());
+    QVERIFY2(widths.isEmpty(), qPrintable(widths.join(QStringLiteral("; "))));
+    QCOMPARE(named, written);
 }
 
 void HidpiWindowTest::contentVariationPicturesAreSharp()
