@@ -8,13 +8,16 @@
 #include "project/effects/Effect.h"
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/PluginTextureCache.h"
+#include "tests/support/PrintedPdfs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/ui/export/ExportUiTestSupport.h"
 #include "ui/export/BatchControls.h"
 #include "ui/export/ContentVariationItem.h"
 #include "ui/export/ContentVariationSelector.h"
 #include "ui/export/ContentVariationsList.h"
+#include "ui/export/PrintSettingsDialog.h"
 #include "ui/panels/ContentControls.h"
 #include "ui/panels/ContentImageList.h"
 #include "ui/panels/ContentTextList.h"
@@ -28,6 +31,7 @@
 #include "ui/shell/MultiImageImportDialog.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/AlphaSliderSpinBox.h"
+#include "ui/widgets/CheckBox.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/ColorPickerBoard.h"
 #include "ui/widgets/ColorPickerWell.h"
@@ -237,6 +241,7 @@ private slots:
     void contentRowLinesUpWithTheOtherPanels();
     void contentRowPreviewIsSharp();
     void importMenuHeadingsShowTheirTextAsWritten();
+    void printDialogFieldsShowTheirWholeValues();
     void contentVariationPicturesAreSharp();
     void layerTypeIconsAreSharp();
 
@@ -1068,6 +1073,89 @@ void HidpiWindowTest::importMenuHeadingsShowTheirTextAsWritten()
     QCOMPARE(named.size(), written.size());
     QVERIFY2(widths.isEmpty(), qPrintable(widths.join(QStringLiteral("; "))));
     QCOMPARE(named, written);
+}
+
+// The print dialog on A4, centred, shows every number whole beside its suffix: with Fit on and off, for
+// a canvas printed so small that it sits near the page's middle, and at the ends of each field's range.
+// Its width and height fields keep their width when Fit is switched off.
+void HidpiWindowTest::printDialogFieldsShowTheirWholeValues()
+{
+    QVERIFY2(PrintedPdfs::queueExists(), "the print service's PDF queue is missing");
+    const QPixmap canvas = QPixmap::fromImage(QImage(TestSupport::testRoot() + QStringLiteral("/photo.png")));
+    QVERIFY(!canvas.isNull());
+    // As the window shows it, without the dialog's own event loop.
+    auto dialog = std::make_unique<PrintSettingsDialog>(canvas, project(), m_window.get());
+    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    TestSupport::showActive(dialog.get());
+    TestSupport::chooseFromDropdown(dialog->printerInput(), PrintedPdfs::queueName());
+    TestSupport::chooseFromDropdown(dialog->pageSizeInput(), QStringLiteral("A4"));
+    TestSupport::chooseFromDropdown(dialog->marginModeInput(), QStringLiteral("Custom"));
+    QVERIFY(dialog->positionAutoInput()->isChecked() && dialog->scaleToFitInput()->isChecked());
+    const QList<DoubleSpinBox *> fields{dialog->scalePercentInput(),      dialog->scaleWidthInput(),
+                                       dialog->scaleHeightInput(),        dialog->positionXInput(),
+                                       dialog->positionYInput(),          dialog->marginInput(Qt::TopEdge),
+                                       dialog->marginInput(Qt::BottomEdge), dialog->marginInput(Qt::LeftEdge),
+                                       dialog->marginInput(Qt::RightEdge)};
+    const auto cutOffField = [this](SpinBoxFrame *field, QAbstractSpinBox *box) {
+        const QStringList cutOff = numberFieldPartsCutOff(field, box, ratio());
+        return cutOff.isEmpty() ? QString()
+                                : field->objectName() + QStringLiteral(" shows ") + cutOff.join(QStringLiteral(", "));
+    };
+    const auto cutOffFields = [&] {
+        QApplication::processEvents();
+        QStringList found{cutOffField(dialog->copiesInput(), dialog->copiesInput()->spinBox())};
+        for (DoubleSpinBox *field : fields)
+            found << cutOffField(field, field->spinBox());
+        found.removeAll(QString());
+        return found.join(QStringLiteral("; "));
+    };
+    QString cutOff = cutOffFields();
+    QVERIFY2(cutOff.isEmpty(), qPrintable(QStringLiteral("with Fit on: ") + cutOff));
+
+    const QSize widthField = dialog->scaleWidthInput()->size();
+    const QSize heightField = dialog->scaleHeightInput()->size();
+    QTest::mouseClick(dialog->scaleToFitInput(), Qt::LeftButton);
+    QTRY_VERIFY(!dialog->scaleToFitInput()->isChecked() && dialog->scaleWidthInput()->isEnabled());
+    QApplication::processEvents();
+    QVERIFY2(dialog->scaleWidthInput()->size() == widthField && dialog->scaleHeightInput()->size() == heightField,
+             qPrintable(QStringLiteral("width and height are %1 and %2 pixels wide with Fit on, %3 and %4 with Fit off")
+                            .arg(widthField.width())
+                            .arg(heightField.width())
+                            .arg(dialog->scaleWidthInput()->width())
+                            .arg(dialog->scaleHeightInput()->width())));
+
+    // At 1 % the canvas prints a fraction of a millimetre wide, centred: x and y are above 100 mm.
+    ScrollBlockedDoubleSpinBox *percent = dialog->scalePercentInput()->spinBox();
+    if (!QTest::qWaitForWindowActive(dialog.get(), 2000))
+        dialog->activateWindow();
+    QTRY_VERIFY(dialog->isActiveWindow());
+    percent->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(percent->hasFocus());
+    percent->selectAll();
+    QTest::keyClicks(percent, QStringLiteral("1"));
+    QTest::keyClick(percent, Qt::Key_Tab);
+    QTRY_VERIFY(dialog->positionXInput()->value() > 100 && dialog->positionYInput()->value() > 100);
+    cutOff = cutOffFields();
+    QVERIFY2(cutOff.isEmpty(), qPrintable(QStringLiteral("with Fit off at 1 %: ") + cutOff));
+
+    QStringList atEnds;
+    for (DoubleSpinBox *field : fields) {
+        ScrollBlockedDoubleSpinBox *box = field->spinBox();
+        const double value = box->value();
+        for (const double end : {box->minimum(), box->maximum()}) {
+            {
+                const QSignalBlocker blocker(box);
+                box->setValue(end);
+            }
+            QApplication::processEvents();
+            atEnds << cutOffField(field, box);
+        }
+        const QSignalBlocker blocker(box);
+        box->setValue(value);
+    }
+    atEnds.removeAll(QString());
+    QVERIFY2(atEnds.isEmpty(), qPrintable(QStringLiteral("at the ends of their ranges: ") + atEnds.join(QStringLiteral("; "))));
 }
 
 void HidpiWindowTest::contentVariationPicturesAreSharp()
