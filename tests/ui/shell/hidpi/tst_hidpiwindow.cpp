@@ -20,6 +20,7 @@
 #include "ui/export/PrintSettingsDialog.h"
 #include "ui/panels/ContentControls.h"
 #include "ui/panels/ContentImageList.h"
+#include "ui/panels/ContentTextItem.h"
 #include "ui/panels/ContentTextList.h"
 #include "ui/panels/EffectItem.h"
 #include "ui/panels/LayerItemDelegate.h"
@@ -39,6 +40,8 @@
 #include "ui/widgets/DoubleSlider.h"
 #include "ui/widgets/DoubleSliderSpinBox.h"
 #include "ui/widgets/DoubleSpinBox.h"
+#include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/ExpandingTextEdit.h"
 #include "ui/widgets/IntSliderSpinBox.h"
 #include "ui/widgets/LevelsEditor.h"
 #include "ui/widgets/MenuHeading.h"
@@ -240,6 +243,7 @@ private slots:
     void contentRowLinesUpWithTheOtherPanels_data();
     void contentRowLinesUpWithTheOtherPanels();
     void contentRowPreviewIsSharp();
+    void contentTextRowKeepsItsTextWhenItsEditorOpens();
     void importMenuHeadingsShowTheirTextAsWritten();
     void printDialogFieldsShowTheirWholeValues();
     void contentVariationPicturesAreSharp();
@@ -1033,6 +1037,88 @@ void HidpiWindowTest::contentRowPreviewIsSharp()
     const QImage image = picture.toImage();
     const QString blur = gradientBlur(image, image.rect());
     QVERIFY2(blur.isEmpty(), qPrintable(QStringLiteral("the content row's preview: ") + blur));
+}
+
+// A text row shows its text in the same place, in a row as tall, whether its editor is open or not.
+void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
+{
+    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
+    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    QVERIFY(content && layers);
+    QUndoStack *stack = project()->undoStack();
+    const auto restore = qScopeGuard([layers, stack, index = stack->index()] {
+        stack->setIndex(index);
+        const QModelIndex photo = layers->model()->index(0, 0);
+        if (!layers->selectionModel()->isSelected(photo)) {
+            const QRect row = layers->visualRect(photo);
+            QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(LayerItemDelegate::visibilityIconRect(row).right() + 30, row.center().y()));
+        }
+    });
+    m_window->addTextLayer(QStringLiteral("Text"));
+    // A second text of the layer: the first row then shows its text as a label.
+    auto *add = content->findChild<QAbstractButton *>(QStringLiteral("addButton"));
+    QVERIFY(add);
+    QTRY_VERIFY(add->isVisible() && add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    const auto labelledRow = [content]() -> ContentTextItem * {
+        ContentTextList *list = content->textList();
+        if (!list || list->count() != 2 || !list->updatesEnabled())
+            return nullptr;
+        for (int i = 0; i < 2; ++i) {
+            auto *row = static_cast<ContentTextItem *>(list->widgetAt(i));
+            if (row->isVisible() && !row->isEditorShown() && row->label()->isVisible())
+                return row;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(labelledRow());
+    ContentTextItem *row = labelledRow();
+
+    // The first ink of the text, left and top, and its last column, in device pixels of the row, and
+    // the row's height; looked for left of the given column, or in the row's left half.
+    struct Shown
+    {
+        int left = -1;
+        int right = -1;
+        int top = -1;
+        int height = 0;
+    };
+    const auto shown = [this, row](int before) {
+        QApplication::processEvents();
+        const QImage grab = row->grab().toImage();
+        const int margin = qRound(3 * ratio());
+        const int left = qRound(5 * ratio());
+        const QRect inside(left, margin, (before < 0 ? grab.width() / 2 : before) - left, grab.height() - 2 * margin);
+        const QColor background = grab.pixelColor(inside.topLeft());
+        const QPair<int, int> columns = inkExtent(grab, inside, background, Qt::Horizontal);
+        const QPair<int, int> rows = inkExtent(grab, inside, background, Qt::Vertical);
+        Shown place;
+        place.left = columns.first < 0 ? -1 : inside.left() + columns.first;
+        place.right = columns.first < 0 ? -1 : inside.left() + columns.second;
+        place.top = rows.first < 0 ? -1 : inside.top() + rows.first;
+        place.height = row->height();
+        return place;
+    };
+    const Shown closed = shown(-1);
+    QVERIFY2(closed.left >= 0, "the row shows no text");
+    QTest::mouseClick(row->label(), Qt::LeftButton, Qt::NoModifier, row->label()->rect().center());
+    QTRY_VERIFY(row->isEditorShown() && row->editor()->isVisible());
+    // The text cursor stands after the text, right of where the label's text ended.
+    QTest::keyClick(row->editor(), Qt::Key_End);
+    // The list lays the row out again a moment after the editor shows.
+    const bool settled = QTest::qWaitFor([&] { return row->height() == closed.height; }, 1000);
+    const Shown open = shown(closed.right);
+    QVERIFY2(settled && open.left == closed.left && open.top == closed.top && open.height == closed.height,
+             qPrintable(QStringLiteral("the text starts at %1,%2 of a row %3 high, and at %4,%5 of a row %6 high "
+                                       "with the editor open")
+                            .arg(closed.left)
+                            .arg(closed.top)
+                            .arg(closed.height)
+                            .arg(open.left)
+                            .arg(open.top)
+                            .arg(open.height)));
+    QCOMPARE(closed.height, 28);
 }
 
 // The import menu's headings read as written, an ampersand included: each heading's ink is as wide as
