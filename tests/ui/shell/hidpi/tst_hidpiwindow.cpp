@@ -44,6 +44,7 @@
 #include "ui/widgets/ExpandingTextEdit.h"
 #include "ui/widgets/IntSliderSpinBox.h"
 #include "ui/widgets/LevelsEditor.h"
+#include "ui/widgets/MenuButton.h"
 #include "ui/widgets/MenuHeading.h"
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
@@ -245,6 +246,7 @@ private slots:
     void contentRowPreviewIsSharp();
     void contentTextRowKeepsItsTextWhenItsEditorOpens();
     void importMenuHeadingsShowTheirTextAsWritten();
+    void viewMenuEntriesKeepTheirPlaceWhenChecked();
     void printDialogFieldsShowTheirWholeValues();
     void contentVariationPicturesAreSharp();
     void layerTypeIconsAreSharp();
@@ -1159,6 +1161,72 @@ void HidpiWindowTest::importMenuHeadingsShowTheirTextAsWritten()
     QCOMPARE(named.size(), written.size());
     QVERIFY2(widths.isEmpty(), qPrintable(widths.join(QStringLiteral("; "))));
     QCOMPARE(named, written);
+}
+
+// The view options' channel entries start their text in one place, the checked one too: an entry's
+// text ends where it did, in device pixels, when it is checked and when it is not.
+void HidpiWindowTest::viewMenuEntriesKeepTheirPlaceWhenChecked()
+{
+    auto *button = m_window->findChild<MenuButton *>(QStringLiteral("viewButton"));
+    QVERIFY(button && button->isVisible());
+    const QStringList channels{QStringLiteral("All"), QStringLiteral("Red"), QStringLiteral("Green")};
+    // Opens the menu, notes where each channel's text ends and where it starts without the check
+    // mark, and chooses the entry with a click when one is given.
+    using Places = QMap<QString, QPair<int, int>>;
+    const auto notePlaces = [&](const QString &choose, Places &ends) {
+        TestSupport::whenPopupOpens([&](QWidget *popup) {
+            auto *menu = qobject_cast<QMenu *>(popup);
+            if (!menu) {
+                popup->close();
+                return;
+            }
+            const QImage grab = menu->grab().toImage();
+            QAction *chosen = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (!channels.contains(action->text()))
+                    continue;
+                const QRect area = toDevice(menu->actionGeometry(action), ratio());
+                const QPair<int, int> columns =
+                    inkExtent(grab, area, grab.pixelColor(area.right() - 1, area.top() + 1), Qt::Horizontal);
+                const int end = columns.first < 0 ? -1 : area.left() + columns.second;
+                const int start =
+                    end - qRound(QFontMetricsF(menu->font()).tightBoundingRect(action->text()).width() * ratio());
+                ends.insert(action->text() + (action->isChecked() ? QStringLiteral(" checked") : QString()), {start, end});
+                if (action->text() == choose)
+                    chosen = action;
+            }
+            if (chosen)
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+            else
+                popup->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return !QApplication::activePopupWidget() && ends.size() == channels.size(); });
+    };
+    Places first;
+    Places second;
+    Places third;
+    QVERIFY(notePlaces(QStringLiteral("Red"), first));
+    QVERIFY(notePlaces(QStringLiteral("All"), second));
+    QVERIFY(notePlaces(QString(), third));
+    QVERIFY2(first.contains(QStringLiteral("All checked")) && second.contains(QStringLiteral("Red checked")) &&
+                 third.contains(QStringLiteral("All checked")),
+             "choosing a channel in the menu does not check it");
+    const auto describe = [](const Places &ends) {
+        QStringList parts;
+        for (auto it = ends.begin(); it != ends.end(); ++it)
+            parts << QStringLiteral("%1 %2 to %3").arg(it.key()).arg(it.value().first).arg(it.value().second);
+        return parts.join(QStringLiteral(", "));
+    };
+    const QString seen = describe(first) + QStringLiteral("; then ") + describe(second);
+    QVERIFY2(first.value(QStringLiteral("All checked")).second == second.value(QStringLiteral("All")).second &&
+                 first.value(QStringLiteral("Red")).second == second.value(QStringLiteral("Red checked")).second,
+             qPrintable(QStringLiteral("the text moves when checked: ") + seen));
+    // Without the check mark the texts start together.
+    for (const auto &place : second) {
+        QVERIFY2(std::abs(place.first - second.value(QStringLiteral("Green")).first) <= 1,
+                 qPrintable(QStringLiteral("the entries' texts start apart: ") + describe(second)));
+    }
 }
 
 // The print dialog on A4, centred, shows every number whole beside its suffix: with Fit on and off, for
