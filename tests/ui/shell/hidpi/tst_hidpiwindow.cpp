@@ -247,6 +247,7 @@ private slots:
     void contentTextRowKeepsItsTextWhenItsEditorOpens();
     void importMenuHeadingsShowTheirTextAsWritten();
     void viewMenuEntriesKeepTheirPlaceWhenChecked();
+    void colorPickerPreviousColorFillsItsSwatch();
     void printDialogFieldsShowTheirWholeValues();
     void contentVariationPicturesAreSharp();
     void layerTypeIconsAreSharp();
@@ -1227,6 +1228,55 @@ void HidpiWindowTest::viewMenuEntriesKeepTheirPlaceWhenChecked()
         QVERIFY2(std::abs(place.first - second.value(QStringLiteral("Green")).first) <= 1,
                  qPrintable(QStringLiteral("the entries' texts start apart: ") + describe(second)));
     }
+}
+
+// The reset button's lower-right half is the previous colour up to the button's inner edges, the
+// upper-left half the selected one: no checkerboard shows around opaque colours.
+void HidpiWindowTest::colorPickerPreviousColorFillsItsSwatch()
+{
+    QUndoStack *stack = project()->undoStack();
+    const auto removeEffect = qScopeGuard([stack, index = stack->index()] { stack->setIndex(index); });
+    ColorPicker *picker = openOuterGlowPicker();
+    QVERIFY(picker);
+    const auto closePicker = qScopeGuard([picker] { picker->hide(); });
+    const QColor previous(30, 60, 200);
+    const QColor selected(200, 40, 30);
+    picker->setPreviousColor(previous);
+    picker->setSelectedColor(selected, true);
+    auto *reset = picker->findChild<QWidget *>(QStringLiteral("btn_reset"));
+    QVERIFY(reset && reset->isVisible());
+    QApplication::processEvents();
+    const QImage grab = shownInWindow(reset);
+    const auto near = [](const QColor &pixel, const QColor &color) {
+        return std::abs(pixel.red() - color.red()) <= 24 && std::abs(pixel.green() - color.green()) <= 24 &&
+               std::abs(pixel.blue() - color.blue()) <= 24;
+    };
+    // The swatch lies one pixel in from the button's edges; at its corners the button's rounded frame
+    // is drawn over it.
+    const QRect swatch = toDevice(reset->rect().adjusted(1, 1, -1, -1), ratio());
+    QStringList wrong;
+    for (int i = qCeil(2 * ratio()); i < swatch.height() / 3; ++i) {
+        const QList<QPair<QPoint, QColor>> edges{{{swatch.left(), swatch.top() + i}, selected},
+                                                 {{swatch.left() + i, swatch.top()}, selected},
+                                                 {{swatch.right(), swatch.bottom() - i}, previous},
+                                                 {{swatch.right() - i, swatch.bottom()}, previous}};
+        for (const auto &edge : edges) {
+            const QColor pixel = grab.pixelColor(edge.first);
+            if (!near(pixel, edge.second))
+                wrong << QStringLiteral("%1,%2 is %3").arg(edge.first.x()).arg(edge.first.y()).arg(pixel.name());
+        }
+    }
+    for (int y = 0; y < grab.height(); ++y) {
+        for (int x = 0; x < grab.width(); ++x) {
+            const QColor pixel = grab.pixelColor(x, y);
+            if (!swatch.contains(x, y) && (near(pixel, QColor(215, 212, 212)) || near(pixel, Qt::white)))
+                wrong << QStringLiteral("%1,%2 outside the swatch is %3").arg(x).arg(y).arg(pixel.name());
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("in the %1 x %2 device pixels of the button: ")
+                                             .arg(grab.width())
+                                             .arg(grab.height()) +
+                                         wrong.mid(0, 12).join(QStringLiteral("; "))));
 }
 
 // The print dialog on A4, centred, shows every number whole beside its suffix: with Fit on and off, for
