@@ -271,7 +271,10 @@ void PrintSettingsDialog::buildForm()
 
     auto *settings = new QWidget(m_frame->contents);
     settings->setObjectName(QStringLiteral("widget_settings"));
-    settings->setFixedWidth(300);
+    // At least 300 pixels, and as wide as its rows need: squeezed below that, the number fields would
+    // cut off their values.
+    settings->setMinimumWidth(300);
+    settings->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(settings);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(size(0.625));

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextDocument>
 #include <QUndoStack>
 
 namespace {
@@ -34,6 +35,9 @@ ContentTextItem::ContentTextItem(Project::TextLayerItem *item, Project::MultiLay
     m_editor->installEventFilter(this);
     m_editor->setLineWrapMode(QTextEdit::NoWrap);
     m_editor->setExpandMode(ExpandingTextEdit::Vertical);
+    // One line of text in this margin and the editor's frame fit the row's height, so opening the
+    // editor leaves the row as tall as the label does.
+    m_editor->document()->setDocumentMargin(3);
     m_editor->setPlainText(item ? item->text() : QString());
     connect(m_editor, &QTextEdit::textChanged, this, &ContentTextItem::textEdited);
     m_label->setElideMode(Qt::ElideRight);
@@ -68,8 +72,8 @@ void ContentTextItem::buildForm()
     m_label->setObjectName(QStringLiteral("label_text"));
     m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // The text starts where the editor's text does when the row is edited: past the editor's border
-    // (1 pixel), its padding (4) and its document's margin (4).
-    m_label->setContentsMargins(9, 0, 0, 0);
+    // (1 pixel), its padding (4) and its document's margin (3).
+    m_label->setContentsMargins(8, 0, 0, 0);
     layout->addWidget(m_label);
     makeMenuToggle(QSize(26, 26))->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(m_menuToggle);

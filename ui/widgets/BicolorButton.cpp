@@ -32,11 +32,13 @@ void BicolorButton::paintEvent(QPaintEvent *event)
     const QRect r(1, 1, width() - 2, height() - 2);
     {
         QPainter painter(this);
+        // The checkerboard lies under the swatch only: around an opaque colour none of it shows.
+        painter.setClipRect(r);
         const int columns = static_cast<int>(std::ceil(r.width() / 5.0));
         const int rows = static_cast<int>(std::ceil(r.height() / 5.0));
         for (int i = 0; i < columns; ++i) {
             for (int j = 0; j < rows; ++j)
-                painter.fillRect(5 * i, r.top() + 5 * j, 5, 5, (i + j) % 2 == 0 ? QColor(215, 212, 212) : QColor(Qt::white));
+                painter.fillRect(r.left() + 5 * i, r.top() + 5 * j, 5, 5, (i + j) % 2 == 0 ? QColor(215, 212, 212) : QColor(Qt::white));
         }
         const QPoint displayPoint = mapToGlobal(QPoint(0, 0));
         const int intent = ColorExplorer::currentRenderingIntent();

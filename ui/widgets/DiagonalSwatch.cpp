@@ -7,15 +7,18 @@
 
 void DiagonalSwatch::fill(QPainter &painter, const QRect &rect, const QColor &upperLeft, const QColor &lowerRight)
 {
+    // The outer edges of the rectangle's pixels: the halves cover every pixel of it, as a fill of the
+    // rectangle would, up to its last column and row.
+    const QRectF area(rect);
     QPainterPath upperLeftHalf;
-    upperLeftHalf.moveTo(rect.bottomLeft());
-    upperLeftHalf.lineTo(rect.topLeft());
-    upperLeftHalf.lineTo(rect.topRight());
+    upperLeftHalf.moveTo(area.bottomLeft());
+    upperLeftHalf.lineTo(area.topLeft());
+    upperLeftHalf.lineTo(area.topRight());
     upperLeftHalf.closeSubpath();
     QPainterPath lowerRightHalf;
-    lowerRightHalf.moveTo(rect.bottomLeft());
-    lowerRightHalf.lineTo(rect.topRight());
-    lowerRightHalf.lineTo(rect.bottomRight());
+    lowerRightHalf.moveTo(area.bottomLeft());
+    lowerRightHalf.lineTo(area.topRight());
+    lowerRightHalf.lineTo(area.bottomRight());
     lowerRightHalf.closeSubpath();
     painter.fillPath(upperLeftHalf, upperLeft);
     painter.fillPath(lowerRightHalf, lowerRight);

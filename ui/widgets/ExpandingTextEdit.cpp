@@ -31,7 +31,9 @@ void ExpandingTextEdit::expandToContents()
 {
     const QTextDocument *doc = document();
     int w = static_cast<int>(doc->size().width()) + 2 * static_cast<int>(doc->documentMargin());
-    int h = static_cast<int>(doc->size().height());
+    // The frame above and below the viewport counts too: an edit only as tall as its document would
+    // scroll its lines by the frame's width.
+    int h = static_cast<int>(doc->size().height()) + height() - contentsRect().height();
     if (horizontalScrollBar()->isVisible())
         h += 5;
     if (verticalScrollBar()->isVisible())

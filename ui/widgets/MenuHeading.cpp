@@ -2,8 +2,9 @@
 
 #include <QString>
 
+// A menu takes "&" as the mark of a keyboard accelerator; doubled, it shows as written.
 MenuHeading::MenuHeading(const QString &text, QObject *parent)
-    : QAction(text, parent)
+    : QAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent)
 {
     setEnabled(false);
 }

@@ -146,14 +146,15 @@ private slots:
         edit.setPlainText(QStringLiteral("one"));
         const int oneLine = edit.minimumHeight();
         QCOMPARE(edit.minimumWidth(), 0);
-        QCOMPARE(oneLine, int(edit.document()->size().height()));
+        QVERIFY(oneLine > int(edit.document()->size().height()));
         QTest::keyClick(&edit, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(&edit, Qt::Key_Return);
         QTest::keyClicks(&edit, QStringLiteral("two"));
         QTest::keyClick(&edit, Qt::Key_Return);
         QTest::keyClicks(&edit, QStringLiteral("three"));
         QVERIFY(edit.minimumHeight() > oneLine);
-        QCOMPARE(edit.minimumHeight(), int(edit.document()->size().height()));
+        // Grown past its first size, the edit shows its whole document in its viewport, no taller.
+        QTRY_COMPARE(edit.viewport()->height(), int(edit.document()->size().height()));
         QVERIFY(sizeChanged.count() >= 2);
         QVERIFY(!edit.verticalScrollBar()->isVisible());
     }

@@ -8,14 +8,19 @@
 #include "project/effects/Effect.h"
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/PluginTextureCache.h"
+#include "tests/support/PrintedPdfs.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/ui/export/ExportUiTestSupport.h"
 #include "ui/export/BatchControls.h"
 #include "ui/export/ContentVariationItem.h"
 #include "ui/export/ContentVariationSelector.h"
 #include "ui/export/ContentVariationsList.h"
+#include "ui/export/PrintSettingsDialog.h"
 #include "ui/panels/ContentControls.h"
 #include "ui/panels/ContentImageList.h"
+#include "ui/panels/ContentTextItem.h"
 #include "ui/panels/ContentTextList.h"
 #include "ui/panels/EffectItem.h"
 #include "ui/panels/LayerItemDelegate.h"
@@ -27,6 +32,7 @@
 #include "ui/shell/MultiImageImportDialog.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/AlphaSliderSpinBox.h"
+#include "ui/widgets/CheckBox.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/ColorPickerBoard.h"
 #include "ui/widgets/ColorPickerWell.h"
@@ -34,8 +40,12 @@
 #include "ui/widgets/DoubleSlider.h"
 #include "ui/widgets/DoubleSliderSpinBox.h"
 #include "ui/widgets/DoubleSpinBox.h"
+#include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/ExpandingTextEdit.h"
 #include "ui/widgets/IntSliderSpinBox.h"
 #include "ui/widgets/LevelsEditor.h"
+#include "ui/widgets/MenuButton.h"
+#include "ui/widgets/MenuHeading.h"
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
 #include "ui/widgets/SpinBox.h"
@@ -44,12 +54,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -232,6 +244,11 @@ private slots:
     void contentRowLinesUpWithTheOtherPanels_data();
     void contentRowLinesUpWithTheOtherPanels();
     void contentRowPreviewIsSharp();
+    void contentTextRowKeepsItsTextWhenItsEditorOpens();
+    void importMenuHeadingsShowTheirTextAsWritten();
+    void viewMenuEntriesKeepTheirPlaceWhenChecked();
+    void colorPickerPreviousColorFillsItsSwatch();
+    void printDialogFieldsShowTheirWholeValues();
     void contentVariationPicturesAreSharp();
     void layerTypeIconsAreSharp();
 
@@ -767,9 +784,11 @@ void HidpiWindowTest::colorPickerFocusFrameIsWhole()
         QTRY_VERIFY(edit->hasFocus());
         QApplication::processEvents();
         const QImage grab = shownInWindow(field);
+        int checked = 0;
         for (QWidget *part : field->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
             if (!part->isVisible() || part->width() < 4)
                 continue;
+            ++checked;
             const int x = qRound((part->x() + part->width() / 2) * ratio());
             const QPair<int, int> runs = edgeRuns(grab, x, focus);
             QVERIFY2(runs.first > 0 && runs.first == runs.second,
@@ -782,6 +801,7 @@ void HidpiWindowTest::colorPickerFocusFrameIsWhole()
                                     .arg(runs.first)
                                     .arg(runs.second)));
         }
+        QVERIFY2(checked > 0, qPrintable(QStringLiteral("%1 shows no part to look at").arg(QLatin1String(name))));
     }
 }
 
@@ -1020,6 +1040,326 @@ void HidpiWindowTest::contentRowPreviewIsSharp()
     const QImage image = picture.toImage();
     const QString blur = gradientBlur(image, image.rect());
     QVERIFY2(blur.isEmpty(), qPrintable(QStringLiteral("the content row's preview: ") + blur));
+}
+
+// A text row shows its text in the same place, in a row as tall, whether its editor is open or not.
+void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
+{
+    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
+    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    QVERIFY(content && layers);
+    QUndoStack *stack = project()->undoStack();
+    const auto restore = qScopeGuard([layers, stack, index = stack->index()] {
+        stack->setIndex(index);
+        const QModelIndex photo = layers->model()->index(0, 0);
+        if (!layers->selectionModel()->isSelected(photo)) {
+            const QRect row = layers->visualRect(photo);
+            QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(LayerItemDelegate::visibilityIconRect(row).right() + 30, row.center().y()));
+        }
+    });
+    m_window->addTextLayer(QStringLiteral("Text"));
+    // A second text of the layer: the first row then shows its text as a label.
+    auto *add = content->findChild<QAbstractButton *>(QStringLiteral("addButton"));
+    QVERIFY(add);
+    QTRY_VERIFY(add->isVisible() && add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    const auto labelledRow = [content]() -> ContentTextItem * {
+        ContentTextList *list = content->textList();
+        if (!list || list->count() != 2 || !list->updatesEnabled())
+            return nullptr;
+        for (int i = 0; i < 2; ++i) {
+            auto *row = static_cast<ContentTextItem *>(list->widgetAt(i));
+            if (row->isVisible() && !row->isEditorShown() && row->label()->isVisible())
+                return row;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(labelledRow());
+    ContentTextItem *row = labelledRow();
+
+    // The first ink of the text, left and top, and its last column, in device pixels of the row, and
+    // the row's height; looked for left of the given column, or in the row's left half.
+    struct Shown
+    {
+        int left = -1;
+        int right = -1;
+        int top = -1;
+        int height = 0;
+    };
+    const auto shown = [this, row](int before) {
+        QApplication::processEvents();
+        const QImage grab = row->grab().toImage();
+        const int margin = qRound(3 * ratio());
+        const int left = qRound(5 * ratio());
+        const QRect inside(left, margin, (before < 0 ? grab.width() / 2 : before) - left, grab.height() - 2 * margin);
+        const QColor background = grab.pixelColor(inside.topLeft());
+        const QPair<int, int> columns = inkExtent(grab, inside, background, Qt::Horizontal);
+        const QPair<int, int> rows = inkExtent(grab, inside, background, Qt::Vertical);
+        Shown place;
+        place.left = columns.first < 0 ? -1 : inside.left() + columns.first;
+        place.right = columns.first < 0 ? -1 : inside.left() + columns.second;
+        place.top = rows.first < 0 ? -1 : inside.top() + rows.first;
+        place.height = row->height();
+        return place;
+    };
+    const Shown closed = shown(-1);
+    QVERIFY2(closed.left >= 0, "the row shows no text");
+    QTest::mouseClick(row->label(), Qt::LeftButton, Qt::NoModifier, row->label()->rect().center());
+    QTRY_VERIFY(row->isEditorShown() && row->editor()->isVisible());
+    // The text cursor stands after the text, right of where the label's text ended.
+    QTest::keyClick(row->editor(), Qt::Key_End);
+    // The list lays the row out again a moment after the editor shows.
+    const bool settled = QTest::qWaitFor([&] { return row->height() == closed.height; }, 1000);
+    const Shown open = shown(closed.right);
+    QVERIFY2(settled && open.left == closed.left && open.top == closed.top && open.height == closed.height,
+             qPrintable(QStringLiteral("the text starts at %1,%2 of a row %3 high, and at %4,%5 of a row %6 high "
+                                       "with the editor open")
+                            .arg(closed.left)
+                            .arg(closed.top)
+                            .arg(closed.height)
+                            .arg(open.left)
+                            .arg(open.top)
+                            .arg(open.height)));
+    QCOMPARE(closed.height, 28);
+}
+
+// The import menu's headings read as written, an ampersand included: each heading's ink is as wide as
+// the written text's own shape, and the menu names the heading so to assistive tools.
+void HidpiWindowTest::importMenuHeadingsShowTheirTextAsWritten()
+{
+    auto *button = m_window->findChild<QPushButton *>(QStringLiteral("imageButton"));
+    QVERIFY(button && button->isVisible());
+    const QStringList written{QStringLiteral("QUICK FOLDERS"), QStringLiteral("DISKS & DRIVES")};
+    QStringList named;
+    QStringList widths;
+    bool opened = false;
+    TestSupport::whenPopupOpens([&](QWidget *popup) {
+        auto *menu = qobject_cast<QMenu *>(popup);
+        if (menu) {
+            opened = true;
+            const QImage grab = menu->grab().toImage();
+            QAccessibleInterface *access = QAccessible::queryAccessibleInterface(menu);
+            const QList<QAction *> actions = menu->actions();
+            for (int i = 0; i < actions.size(); ++i) {
+                if (!qobject_cast<MenuHeading *>(actions.at(i)))
+                    continue;
+                QAccessibleInterface *entry = access ? access->child(i) : nullptr;
+                const QString text = written.value(named.size());
+                named << (entry ? entry->text(QAccessible::Name) : QString());
+                const QRect area = toDevice(menu->actionGeometry(actions.at(i)), ratio());
+                const QPair<int, int> columns = inkExtent(grab, area, grab.pixelColor(area.topLeft()), Qt::Horizontal);
+                const int ink = columns.first < 0 ? 0 : columns.second - columns.first + 1;
+                const int expected = qRound(QFontMetricsF(menu->font()).tightBoundingRect(text).width() * ratio());
+                if (std::abs(ink - expected) > qRound(ratio()))
+                    widths << QStringLiteral("\"%1\" shows ink %2 device pixels wide, the text is %3").arg(text).arg(ink).arg(expected);
+            }
+        }
+        popup->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(opened);
+    QCOMPARE(named.size(), written.size());
+    QVERIFY2(widths.isEmpty(), qPrintable(widths.join(QStringLiteral("; "))));
+    QCOMPARE(named, written);
+}
+
+// The view options' channel entries start their text in one place, the checked one too: an entry's
+// text ends where it did, in device pixels, when it is checked and when it is not.
+void HidpiWindowTest::viewMenuEntriesKeepTheirPlaceWhenChecked()
+{
+    auto *button = m_window->findChild<MenuButton *>(QStringLiteral("viewButton"));
+    QVERIFY(button && button->isVisible());
+    const QStringList channels{QStringLiteral("All"), QStringLiteral("Red"), QStringLiteral("Green")};
+    // Opens the menu, notes where each channel's text ends and where it starts without the check
+    // mark, and chooses the entry with a click when one is given.
+    using Places = QMap<QString, QPair<int, int>>;
+    const auto notePlaces = [&](const QString &choose, Places &ends) {
+        TestSupport::whenPopupOpens([&](QWidget *popup) {
+            auto *menu = qobject_cast<QMenu *>(popup);
+            if (!menu) {
+                popup->close();
+                return;
+            }
+            const QImage grab = menu->grab().toImage();
+            QAction *chosen = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (!channels.contains(action->text()))
+                    continue;
+                const QRect area = toDevice(menu->actionGeometry(action), ratio());
+                const QPair<int, int> columns =
+                    inkExtent(grab, area, grab.pixelColor(area.right() - 1, area.top() + 1), Qt::Horizontal);
+                const int end = columns.first < 0 ? -1 : area.left() + columns.second;
+                const int start =
+                    end - qRound(QFontMetricsF(menu->font()).tightBoundingRect(action->text()).width() * ratio());
+                ends.insert(action->text() + (action->isChecked() ? QStringLiteral(" checked") : QString()), {start, end});
+                if (action->text() == choose)
+                    chosen = action;
+            }
+            if (chosen)
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+            else
+                popup->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return !QApplication::activePopupWidget() && ends.size() == channels.size(); });
+    };
+    Places first;
+    Places second;
+    Places third;
+    QVERIFY(notePlaces(QStringLiteral("Red"), first));
+    QVERIFY(notePlaces(QStringLiteral("All"), second));
+    QVERIFY(notePlaces(QString(), third));
+    QVERIFY2(first.contains(QStringLiteral("All checked")) && second.contains(QStringLiteral("Red checked")) &&
+                 third.contains(QStringLiteral("All checked")),
+             "choosing a channel in the menu does not check it");
+    const auto describe = [](const Places &ends) {
+        QStringList parts;
+        for (auto it = ends.begin(); it != ends.end(); ++it)
+            parts << QStringLiteral("%1 %2 to %3").arg(it.key()).arg(it.value().first).arg(it.value().second);
+        return parts.join(QStringLiteral(", "));
+    };
+    const QString seen = describe(first) + QStringLiteral("; then ") + describe(second);
+    QVERIFY2(first.value(QStringLiteral("All checked")).second == second.value(QStringLiteral("All")).second &&
+                 first.value(QStringLiteral("Red")).second == second.value(QStringLiteral("Red checked")).second,
+             qPrintable(QStringLiteral("the text moves when checked: ") + seen));
+    // Without the check mark the texts start together.
+    for (const auto &place : second) {
+        QVERIFY2(std::abs(place.first - second.value(QStringLiteral("Green")).first) <= 1,
+                 qPrintable(QStringLiteral("the entries' texts start apart: ") + describe(second)));
+    }
+}
+
+// The reset button's lower-right half is the previous colour up to the button's inner edges, the
+// upper-left half the selected one: no checkerboard shows around opaque colours.
+void HidpiWindowTest::colorPickerPreviousColorFillsItsSwatch()
+{
+    QUndoStack *stack = project()->undoStack();
+    const auto removeEffect = qScopeGuard([stack, index = stack->index()] { stack->setIndex(index); });
+    ColorPicker *picker = openOuterGlowPicker();
+    QVERIFY(picker);
+    const auto closePicker = qScopeGuard([picker] { picker->hide(); });
+    const QColor previous(30, 60, 200);
+    const QColor selected(200, 40, 30);
+    picker->setPreviousColor(previous);
+    picker->setSelectedColor(selected, true);
+    auto *reset = picker->findChild<QWidget *>(QStringLiteral("btn_reset"));
+    QVERIFY(reset && reset->isVisible());
+    QApplication::processEvents();
+    const QImage grab = shownInWindow(reset);
+    const auto near = [](const QColor &pixel, const QColor &color) {
+        return std::abs(pixel.red() - color.red()) <= 24 && std::abs(pixel.green() - color.green()) <= 24 &&
+               std::abs(pixel.blue() - color.blue()) <= 24;
+    };
+    // The swatch lies one pixel in from the button's edges; at its corners the button's rounded frame
+    // is drawn over it.
+    const QRect swatch = toDevice(reset->rect().adjusted(1, 1, -1, -1), ratio());
+    QStringList wrong;
+    for (int i = qCeil(2 * ratio()); i < swatch.height() / 3; ++i) {
+        const QList<QPair<QPoint, QColor>> edges{{{swatch.left(), swatch.top() + i}, selected},
+                                                 {{swatch.left() + i, swatch.top()}, selected},
+                                                 {{swatch.right(), swatch.bottom() - i}, previous},
+                                                 {{swatch.right() - i, swatch.bottom()}, previous}};
+        for (const auto &edge : edges) {
+            const QColor pixel = grab.pixelColor(edge.first);
+            if (!near(pixel, edge.second))
+                wrong << QStringLiteral("%1,%2 is %3").arg(edge.first.x()).arg(edge.first.y()).arg(pixel.name());
+        }
+    }
+    for (int y = 0; y < grab.height(); ++y) {
+        for (int x = 0; x < grab.width(); ++x) {
+            const QColor pixel = grab.pixelColor(x, y);
+            if (!swatch.contains(x, y) && (near(pixel, QColor(215, 212, 212)) || near(pixel, Qt::white)))
+                wrong << QStringLiteral("%1,%2 outside the swatch is %3").arg(x).arg(y).arg(pixel.name());
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("in the %1 x %2 device pixels of the button: ")
+                                             .arg(grab.width())
+                                             .arg(grab.height()) +
+                                         wrong.mid(0, 12).join(QStringLiteral("; "))));
+}
+
+// The print dialog on A4, centred, shows every number whole beside its suffix: with Fit on and off, for
+// a canvas printed so small that it sits near the page's middle, and at the ends of each field's range.
+// Its width and height fields keep their width when Fit is switched off.
+void HidpiWindowTest::printDialogFieldsShowTheirWholeValues()
+{
+    QVERIFY2(PrintedPdfs::queueExists(), "the print service's PDF queue is missing");
+    const QPixmap canvas = QPixmap::fromImage(QImage(TestSupport::testRoot() + QStringLiteral("/photo.png")));
+    QVERIFY(!canvas.isNull());
+    // As the window shows it, without the dialog's own event loop.
+    auto dialog = std::make_unique<PrintSettingsDialog>(canvas, project(), m_window.get());
+    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    TestSupport::showActive(dialog.get());
+    TestSupport::chooseFromDropdown(dialog->printerInput(), PrintedPdfs::queueName());
+    TestSupport::chooseFromDropdown(dialog->pageSizeInput(), QStringLiteral("A4"));
+    TestSupport::chooseFromDropdown(dialog->marginModeInput(), QStringLiteral("Custom"));
+    QVERIFY(dialog->positionAutoInput()->isChecked() && dialog->scaleToFitInput()->isChecked());
+    const QList<DoubleSpinBox *> fields{dialog->scalePercentInput(),      dialog->scaleWidthInput(),
+                                       dialog->scaleHeightInput(),        dialog->positionXInput(),
+                                       dialog->positionYInput(),          dialog->marginInput(Qt::TopEdge),
+                                       dialog->marginInput(Qt::BottomEdge), dialog->marginInput(Qt::LeftEdge),
+                                       dialog->marginInput(Qt::RightEdge)};
+    const auto cutOffField = [this](SpinBoxFrame *field, QAbstractSpinBox *box) {
+        const QStringList cutOff = numberFieldPartsCutOff(field, box, ratio());
+        return cutOff.isEmpty() ? QString()
+                                : field->objectName() + QStringLiteral(" shows ") + cutOff.join(QStringLiteral(", "));
+    };
+    const auto cutOffFields = [&] {
+        QApplication::processEvents();
+        QStringList found{cutOffField(dialog->copiesInput(), dialog->copiesInput()->spinBox())};
+        for (DoubleSpinBox *field : fields)
+            found << cutOffField(field, field->spinBox());
+        found.removeAll(QString());
+        return found.join(QStringLiteral("; "));
+    };
+    QString cutOff = cutOffFields();
+    QVERIFY2(cutOff.isEmpty(), qPrintable(QStringLiteral("with Fit on: ") + cutOff));
+
+    const QSize widthField = dialog->scaleWidthInput()->size();
+    const QSize heightField = dialog->scaleHeightInput()->size();
+    QTest::mouseClick(dialog->scaleToFitInput(), Qt::LeftButton);
+    QTRY_VERIFY(!dialog->scaleToFitInput()->isChecked() && dialog->scaleWidthInput()->isEnabled());
+    QApplication::processEvents();
+    QVERIFY2(dialog->scaleWidthInput()->size() == widthField && dialog->scaleHeightInput()->size() == heightField,
+             qPrintable(QStringLiteral("width and height are %1 and %2 pixels wide with Fit on, %3 and %4 with Fit off")
+                            .arg(widthField.width())
+                            .arg(heightField.width())
+                            .arg(dialog->scaleWidthInput()->width())
+                            .arg(dialog->scaleHeightInput()->width())));
+
+    // At 1 % the canvas prints a fraction of a millimetre wide, centred: x and y are above 100 mm.
+    ScrollBlockedDoubleSpinBox *percent = dialog->scalePercentInput()->spinBox();
+    if (!QTest::qWaitForWindowActive(dialog.get(), 2000))
+        dialog->activateWindow();
+    QTRY_VERIFY(dialog->isActiveWindow());
+    percent->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(percent->hasFocus());
+    percent->selectAll();
+    QTest::keyClicks(percent, QStringLiteral("1"));
+    QTest::keyClick(percent, Qt::Key_Tab);
+    QTRY_VERIFY(dialog->positionXInput()->value() > 100 && dialog->positionYInput()->value() > 100);
+    cutOff = cutOffFields();
+    QVERIFY2(cutOff.isEmpty(), qPrintable(QStringLiteral("with Fit off at 1 %: ") + cutOff));
+
+    QStringList atEnds;
+    for (DoubleSpinBox *field : fields) {
+        ScrollBlockedDoubleSpinBox *box = field->spinBox();
+        const double value = box->value();
+        for (const double end : {box->minimum(), box->maximum()}) {
+            {
+                const QSignalBlocker blocker(box);
+                box->setValue(end);
+            }
+            QApplication::processEvents();
+            atEnds << cutOffField(field, box);
+        }
+        const QSignalBlocker blocker(box);
+        box->setValue(value);
+    }
+    atEnds.removeAll(QString());
+    QVERIFY2(atEnds.isEmpty(), qPrintable(QStringLiteral("at the ends of their ranges: ") + atEnds.join(QStringLiteral("; "))));
 }
 
 void HidpiWindowTest::contentVariationPicturesAreSharp()
