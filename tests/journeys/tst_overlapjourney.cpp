@@ -125,7 +125,8 @@ private:
     {
         return m_program->chooseDropdownOption(m_program->findPath(firstOutputField(field)), option);
     }
-    // The first output of the export tab sends PNGs fitted into the size to the folder.
+    // The first output of the export tab sends PNGs laid out anew at the size to the folder: a small
+    // size renders in a moment, however large the canvas.
     bool setFirstOutput(const QString &folder, int width, int height);
     bool startBatch();
     // The export tab shows the batch's progress while it runs.
@@ -171,7 +172,7 @@ bool OverlapJourney::setFirstOutput(const QString &folder, int width, int height
     ProgramSession &program = *m_program;
     return chooseOutputOption(QStringLiteral("inputFormat"), QStringLiteral("PNG"))
            && program.typeText(program.findPath(firstOutputField(QStringLiteral("inputDirectory::QLineEdit"))), folder, true)
-           && chooseOutputOption(QStringLiteral("QWidget::inputSize"), QStringLiteral("Fit into letterbox"))
+           && chooseOutputOption(QStringLiteral("QWidget::inputSize"), QStringLiteral("Custom size with relayout"))
            && program.setObjectProperties(program.findPath(firstOutputField(QStringLiteral("QWidget::inputSizeWidth::ScrollBlockedQSpinBox"))),
                                           {{QStringLiteral("value"), width}})
            && program.setObjectProperties(program.findPath(firstOutputField(QStringLiteral("QWidget::inputSizeHeight::ScrollBlockedQSpinBox"))),
