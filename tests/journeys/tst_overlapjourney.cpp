@@ -112,6 +112,9 @@ private:
     bool exportKeyOpensFileDialog(int waitMs = journeyStepTimeoutMs);
     // Whether the Export button stays off for the whole time given.
     bool exportStaysOffFor(int ms);
+    // Export stays off until the export's file is written, at the canvas's size and with the photo's
+    // colour in the middle.
+    void checkExportOffUntilWritten(const QString &path, const QColor &photo);
     // Clicks into the number field, types the value over the one there and moves on with Tab.
     bool typeIntoNumberField(const QString &qaid, const QString &value)
     {
@@ -165,6 +168,16 @@ bool OverlapJourney::exportStaysOffFor(int ms)
         QTest::qWait(100);
     }
     return true;
+}
+
+void OverlapJourney::checkExportOffUntilWritten(const QString &path, const QColor &photo)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) || exportEnabled(), 4 * journeyStepTimeoutMs);
+    QVERIFY2(QFile::exists(path), "Export was enabled again before the export's file was written");
+    QTRY_VERIFY_WITH_TIMEOUT(exportEnabled(), journeyStepTimeoutMs);
+    const QImage image(path);
+    QCOMPARE(image.size(), QSize(4667, 7000));
+    QVERIFY2(near(middleColour(image), photo, 12), qPrintable(middleColour(image).name()));
 }
 
 bool OverlapJourney::setFirstOutput(const QString &folder, int width, int height)
@@ -233,14 +246,10 @@ void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequ
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
     QVERIFY(exportStaysOffFor(1000));
     QVERIFY2(!exportKeyOpensFileDialog(refusalWaitMs), "a second export started while the first was still under way");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(first) || exportEnabled(), 4 * journeyStepTimeoutMs);
-    QVERIFY2(QFile::exists(first), "Export was enabled again before the first file was written");
-    QTRY_VERIFY_WITH_TIMEOUT(exportEnabled(), journeyStepTimeoutMs);
-
-    // The first file shows the photo, as the project was when the export was asked for.
-    const QImage firstImage(first);
-    QCOMPARE(firstImage.size(), QSize(4667, 7000));
-    QVERIFY2(near(middleColour(firstImage), orange, 12), qPrintable(middleColour(firstImage).name()));
+    // The file shows the photo alone, as the project was when the export was asked for.
+    checkExportOffUntilWritten(first, orange);
+    if (QTest::currentTestFailed())
+        return;
 
     // The solid layer undone, a batch started while a second export is written ends before it:
     // Export stays off until the file is complete.
@@ -257,12 +266,9 @@ void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequ
     QVERIFY(closeBatchSummary());
     QVERIFY2(!QFile::exists(second), "the export was written before the batch ended: this machine cannot show the overlap");
     QVERIFY(exportStaysOffFor(1000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(second) || exportEnabled(), 4 * journeyStepTimeoutMs);
-    QVERIFY2(QFile::exists(second), "Export was enabled again before the export's file was written");
-    QTRY_VERIFY_WITH_TIMEOUT(exportEnabled(), journeyStepTimeoutMs);
-    const QImage secondImage(second);
-    QCOMPARE(secondImage.size(), QSize(4667, 7000));
-    QVERIFY2(near(middleColour(secondImage), orange, 12), qPrintable(middleColour(secondImage).name()));
+    checkExportOffUntilWritten(second, orange);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(QDir(batchFolder).entryList(QDir::Files).size(), 1);
 
     // Two export requests in a row: the second is refused with a notice, the first writes its file.

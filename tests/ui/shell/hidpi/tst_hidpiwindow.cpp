@@ -262,6 +262,19 @@ private:
     // Adds Outer Glow to the photo and opens its colour well's picker; the caller takes the effect
     // away again.
     ColorPicker *openOuterGlowPicker();
+    // Takes back the case's edits and clicks the photo's row when it is no longer selected.
+    auto photoAloneAndSelectedAfterwards(LayerList *layers)
+    {
+        return qScopeGuard([layers, stack = project()->undoStack(), index = project()->undoStack()->index()] {
+            stack->setIndex(index);
+            const QModelIndex photo = layers->model()->index(0, 0);
+            if (!layers->selectionModel()->isSelected(photo)) {
+                const QRect row = layers->visualRect(photo);
+                QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(LayerItemDelegate::visibilityIconRect(row).right() + 30, row.center().y()));
+            }
+        });
+    }
     qreal ratio() const { return m_window->devicePixelRatioF(); }
     // At ratio 1 notes a size in device pixels; at ratio 2 checks that it is twice the noted one,
     // give or take two pixels.
@@ -972,17 +985,8 @@ void HidpiWindowTest::contentRowLinesUpWithTheOtherPanels()
     auto *transform = m_window->findChild<QWidget *>(QStringLiteral("transformControlsWidget"));
     auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
     QVERIFY(content && transform && layers);
-    QUndoStack *stack = project()->undoStack();
     // The photo alone and selected again afterwards, as the other cases expect it.
-    const auto restore = qScopeGuard([layers, stack, index = stack->index()] {
-        stack->setIndex(index);
-        const QModelIndex photo = layers->model()->index(0, 0);
-        if (!layers->selectionModel()->isSelected(photo)) {
-            const QRect row = layers->visualRect(photo);
-            QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              QPoint(LayerItemDelegate::visibilityIconRect(row).right() + 30, row.center().y()));
-        }
-    });
+    const auto restore = photoAloneAndSelectedAfterwards(layers);
     if (textLayer)
         m_window->addTextLayer(QStringLiteral("Text"));
     const auto shownRow = [&]() -> WidgetListItem * {
@@ -1048,16 +1052,7 @@ void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
     auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
     auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
     QVERIFY(content && layers);
-    QUndoStack *stack = project()->undoStack();
-    const auto restore = qScopeGuard([layers, stack, index = stack->index()] {
-        stack->setIndex(index);
-        const QModelIndex photo = layers->model()->index(0, 0);
-        if (!layers->selectionModel()->isSelected(photo)) {
-            const QRect row = layers->visualRect(photo);
-            QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              QPoint(LayerItemDelegate::visibilityIconRect(row).right() + 30, row.center().y()));
-        }
-    });
+    const auto restore = photoAloneAndSelectedAfterwards(layers);
     m_window->addTextLayer(QStringLiteral("Text"));
     // A second text of the layer: the first row then shows its text as a label.
     auto *add = content->findChild<QAbstractButton *>(QStringLiteral("addButton"));
