@@ -46,9 +46,13 @@ void ApplicationTest::commandLine()
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(TestSupport::programDir() + QStringLiteral("/BrelvoPro"), arguments);
-    // Up to a minute, as for the journeys: a busy machine or the sanitizer build compiles the kernels and
-    // builds the window several times slower.
-    QVERIFY(process.waitForFinished(60000));
+    // Up to three minutes: the sanitizer build, started beside the whole suite with no kernel compiled
+    // yet, compiles the kernels and builds the window many times slower.
+    if (!process.waitForFinished(180000)) {
+        process.kill();
+        process.waitForFinished();
+        QFAIL(qPrintable(QStringLiteral("the program did not end; it wrote:\n") + QString::fromLocal8Bit(process.readAll())));
+    }
     const QString text = QString::fromLocal8Bit(process.readAll());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(text.contains(output), qPrintable(text));
