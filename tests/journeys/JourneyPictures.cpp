@@ -1,6 +1,8 @@
 #include "tests/journeys/JourneyPictures.h"
 
+#include <QColor>
 #include <QPainter>
+#include <QRandomGenerator>
 
 QImage journeyQuarteredPicture(const QSize &size)
 {
@@ -13,4 +15,16 @@ QImage journeyQuarteredPicture(const QSize &size)
     painter.fillRect(0, halfHeight, halfWidth, size.height() - halfHeight, QColor(30, 60, 210));
     painter.fillRect(halfWidth, halfHeight, size.width() - halfWidth, size.height() - halfHeight, QColor(230, 220, 40));
     return image;
+}
+
+QImage journeyGrainyPicture(const QSize &size, const QColor &colour, quint32 seed)
+{
+    QRandomGenerator grain(seed);
+    QImage picture(size, QImage::Format_RGB32);
+    const auto jitter = [&grain](int value) { return qBound(0, value + grain.bounded(-24, 25), 255); };
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgb(jitter(colour.red()), jitter(colour.green()), jitter(colour.blue())));
+    }
+    return picture;
 }

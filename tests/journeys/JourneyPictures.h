@@ -6,3 +6,6 @@
 // Four flat quarters (red, green, blue, yellow from the top left), so that a scaled, placed or converted
 // copy still shows each colour at its quarter's centre.
 QImage journeyQuarteredPicture(const QSize &size);
+// A photograph's worth of grain around one colour, the same for the same seed, so that compressing it
+// takes about as long as compressing a real photograph.
+QImage journeyGrainyPicture(const QSize &size, const QColor &colour, quint32 seed);

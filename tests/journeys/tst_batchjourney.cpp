@@ -1,5 +1,6 @@
 // A batch export as a user runs it: two layers with several contents each, two outputs set up in
 // the export tab, a whole run checked file by file, and a second run stopped under way.
+#include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QThread>
 
 namespace {
@@ -111,16 +111,10 @@ void BatchJourney::initTestCase()
     QDir().mkpath(m_home);
     // Grain on each colour keeps the files from compressing to almost nothing, so that writing them
     // takes the time real photographs do.
-    QRandomGenerator grain(7);
-    for (const Content &image : images) {
-        QImage picture(400, 300, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) {
-                const auto jitter = [&grain](int value) { return qBound(0, value + grain.bounded(-24, 25), 255); };
-                picture.setPixel(x, y, qRgb(jitter(image.colour.red()), jitter(image.colour.green()), jitter(image.colour.blue())));
-            }
-        }
-        QVERIFY(picture.save(m_home + QLatin1Char('/') + image.name + QStringLiteral(".png")));
+    for (int index = 0; index < images.size(); ++index) {
+        const Content &image = images.at(index);
+        QVERIFY(journeyGrainyPicture(QSize(400, 300), image.colour, 7 + index)
+                    .save(m_home + QLatin1Char('/') + image.name + QStringLiteral(".png")));
     }
     m_tiffFolder = m_home + QStringLiteral("/tiff");
     m_pngFolder = m_home + QStringLiteral("/png");

@@ -8,6 +8,7 @@
 #include "project/export/BatchOutput.h"
 #include "project/export/DestinationLocal.h"
 #include "project/export/FormatPNG.h"
+#include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QRandomGenerator>
 
 namespace {
 
@@ -33,20 +33,6 @@ const QString outputPanel = tabs + QStringLiteral("exportTab::exportScroller::qt
 QString firstOutputField(const QString &field)
 {
     return outputPanel + QStringLiteral("::contents::contentsInner::OutputItem::outputContent::") + field;
-}
-
-// A photograph's worth of grain around one colour, so that compressing it takes as long as a real one.
-QImage grainyPicture(const QSize &size, const QColor &colour, quint32 seed)
-{
-    QRandomGenerator grain(seed);
-    QImage picture(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            const auto jitter = [&grain](int value) { return qBound(0, value + grain.bounded(-24, 25), 255); };
-            picture.setPixel(x, y, qRgb(jitter(colour.red()), jitter(colour.green()), jitter(colour.blue())));
-        }
-    }
-    return picture;
 }
 
 // The mean colour of the middle tenth of the picture.
@@ -208,7 +194,7 @@ void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequ
 {
     const QColor orange(230, 140, 40);
     const QString photo = m_home + QStringLiteral("/photo.jpg");
-    QVERIFY(grainyPicture(QSize(900, 600), orange, 11).save(photo, "JPEG", 95));
+    QVERIFY(journeyGrainyPicture(QSize(900, 600), orange, 11).save(photo, "JPEG", 95));
     const QString first = m_home + QStringLiteral("/first.png");
     const QString second = m_home + QStringLiteral("/second.png");
     const QString batchFolder = m_home + QStringLiteral("/batch");
@@ -303,10 +289,10 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
         QStringList pictures;
         for (int item = 0; item < items.size(); ++item) {
             pictures << folder + QStringLiteral("/item%1.png").arg(item);
-            QVERIFY(grainyPicture(QSize(400, 600), items.at(item), 20 + item).save(pictures.last()));
+            QVERIFY(journeyGrainyPicture(QSize(400, 600), items.at(item), 20 + item).save(pictures.last()));
         }
         const QString photoPath = folder + QStringLiteral("/photo.png");
-        QVERIFY(grainyPicture(QSize(400, 600), QColor(240, 240, 240), 30).save(photoPath));
+        QVERIFY(journeyGrainyPicture(QSize(400, 600), QColor(240, 240, 240), 30).save(photoPath));
         auto *variations = new Project::ImageLayer(assets->assetForFile(pictures.at(0)), &project);
         variations->addItem(assets->assetForFile(pictures.at(1)));
         variations->addItem(assets->assetForFile(pictures.at(2)));

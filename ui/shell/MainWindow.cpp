@@ -660,8 +660,8 @@ void MainWindow::showEditScreen()
     m_actionController->setActionEnabled(ActionController::Paste, canPaste(), ActionController::Project);
     m_actionController->setActionEnabled(ActionController::Duplicate, false, ActionController::Project);
     m_actionController->setActionEnabled(ActionController::Delete, false, ActionController::Project);
+    updateOutputActions();
     m_actionController->setActionEnabled(ActionController::AddToExportList, hasLayers, ActionController::Project);
-    setOutputActionsEnabled(hasLayers && !outputRunning());
     setZoomMenuEnabled(true);
     setWindowTitle(project ? project->name() : QString());
 

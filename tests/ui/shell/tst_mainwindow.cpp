@@ -57,6 +57,14 @@
 
 namespace {
 
+// A picture of one colour, written where a case opens or imports it.
+bool writeFlatPicture(const QString &path, const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(path);
+}
+
 QAction *projectAction(int id)
 {
     return ActionController::shared()->boundAction(id, ActionController::Project);
@@ -286,9 +294,7 @@ void MainWindowTest::reopenedProjectKeepsItsSelection()
     const QString folder = TestSupport::testRoot() + QStringLiteral("/reopened");
     QDir().mkpath(folder);
     const QString picture = folder + QStringLiteral("/picture.png");
-    QImage image(200, 100, QImage::Format_RGB32);
-    image.fill(QColor(90, 120, 200));
-    QVERIFY(image.save(picture));
+    QVERIFY(writeFlatPicture(picture, QSize(200, 100), QColor(90, 120, 200)));
     const QString fileName = QString::fromLatin1(QTest::currentDataTag())
                                  .replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
     const QString path = folder + QLatin1Char('/') + fileName + QStringLiteral(".brelvo");
@@ -351,9 +357,7 @@ void MainWindowTest::openedProjectLeavesNoPanelActiveFromTheOneBefore()
     const QString folder = TestSupport::testRoot() + QStringLiteral("/panels");
     QDir().mkpath(folder);
     const QString picture = folder + QStringLiteral("/picture.png");
-    QImage image(80, 60, QImage::Format_RGB32);
-    image.fill(QColor(200, 120, 90));
-    QVERIFY(image.save(picture));
+    QVERIFY(writeFlatPicture(picture, QSize(80, 60), QColor(200, 120, 90)));
     // The same image layer, selected, once with its mask selected and once without.
     QStringList paths;
     for (const bool maskSelected : {true, false}) {
@@ -570,9 +574,7 @@ void MainWindowTest::historyStepsWaitForTheQuestionOfARedoneLayer()
     const QSize canvas(project->width(), project->height());
     const QSize imageSize(60, 40);
     const QString imagePath = TestSupport::testRoot() + QStringLiteral("/redone.png");
-    QImage image(imageSize, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QVERIFY(image.save(imagePath));
+    QVERIFY(writeFlatPicture(imagePath, imageSize, Qt::blue));
 
     // The image on the empty canvas asks once whether the canvas should take its size.
     TestSupport::whenModalOpens<MessageDialog>([](MessageDialog *question) { DialogTest::clickButton(question, QStringLiteral("No")); });
@@ -895,9 +897,7 @@ void MainWindowTest::messageBarBelongsToItsProject()
     QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/pasted")));
     const QString picture = folder + QStringLiteral("/pasted/picture.png");
-    QImage image(80, 60, QImage::Format_RGB32);
-    image.fill(QColor(200, 120, 90));
-    QVERIFY(image.save(picture));
+    QVERIFY(writeFlatPicture(picture, QSize(80, 60), QColor(200, 120, 90)));
     const QString withPicture = folder + QStringLiteral("/picture.brelvo");
     const QString plain = folder + QStringLiteral("/plain.brelvo");
     {
@@ -957,9 +957,7 @@ void MainWindowTest::layerSearchStartsEmptyInTheNextProject()
     const QString folder = TestSupport::testRoot() + QStringLiteral("/layer-search");
     QDir().mkpath(folder);
     const QString picture = folder + QStringLiteral("/picture.png");
-    QImage image(80, 60, QImage::Format_RGB32);
-    image.fill(QColor(200, 120, 90));
-    QVERIFY(image.save(picture));
+    QVERIFY(writeFlatPicture(picture, QSize(80, 60), QColor(200, 120, 90)));
     const QString searched = folder + QStringLiteral("/searched.brelvo");
     const QString saved = folder + QStringLiteral("/two-layers.brelvo");
     for (const QString &path : {searched, saved}) {
