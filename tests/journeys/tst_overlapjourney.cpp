@@ -25,6 +25,7 @@ namespace {
 // How long a journey waits to be sure that Ctrl+E brought up no file dialog.
 constexpr int refusalWaitMs = 5000;
 const QString tabToggle = QStringLiteral("MainWindow::pages::edit::ribbon::outputActions::tabToggleButton");
+const QString activityIndicator = QStringLiteral("MainWindow::pages::edit::ribbon::activityIndicator");
 const QString tabs = QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::");
 const QString exportControls = tabs + QStringLiteral("exportTab::exportControls");
 const QString exportProgress = tabs + QStringLiteral("exportTab::exportProgress");
@@ -98,6 +99,16 @@ private:
     bool exportKeyOpensFileDialog(int waitMs = journeyStepTimeoutMs);
     // Whether the Export button stays off for the whole time given.
     bool exportStaysOffFor(int ms);
+    // The busy spinner shows its spokes: a stopped one paints nothing.
+    bool activityIndicatorTurns()
+    {
+        const QImage shown = m_program->grab(activityIndicator);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != shown.pixel(0, 0))
+                    return true;
+        return false;
+    }
     // Export stays off until the export's file is written, at the canvas's size and with the photo's
     // colour in the middle.
     void checkExportOffUntilWritten(const QString &path, const QColor &photo);
@@ -231,6 +242,9 @@ void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequ
     QVERIFY(program.answerFileDialog(first));
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
     QVERIFY(exportStaysOffFor(1000));
+    // The spinner turns until the file is written, also once the new layer's screen render has ended.
+    for (int look = 0; look < 4 && !QFile::exists(first); ++look)
+        QVERIFY2(activityIndicatorTurns() || QFile::exists(first), "the busy spinner stopped while the export was written");
     QVERIFY2(!exportKeyOpensFileDialog(refusalWaitMs), "a second export started while the first was still under way");
     // The file shows the photo alone, as the project was when the export was asked for.
     checkExportOffUntilWritten(first, orange);

@@ -644,7 +644,6 @@ void MainWindow::showEditScreen()
 {
     LOG_INFO("ui_main-window") << QStringLiteral("showEditScreen()");
     Project::Project *project = currentProject();
-    const bool hasLayers = project && project->hasLayers();
 
     m_form->home->setEnabled(false);
     m_form->edit->setEnabled(true);
@@ -661,7 +660,6 @@ void MainWindow::showEditScreen()
     m_actionController->setActionEnabled(ActionController::Duplicate, false, ActionController::Project);
     m_actionController->setActionEnabled(ActionController::Delete, false, ActionController::Project);
     updateOutputActions();
-    m_actionController->setActionEnabled(ActionController::AddToExportList, hasLayers, ActionController::Project);
     setZoomMenuEnabled(true);
     setWindowTitle(project ? project->name() : QString());
 
@@ -1183,13 +1181,8 @@ void MainWindow::setProject(Project::Project *project)
     m_projectConnections.clear();
     m_renderEngine->setProject(project);
 
-    m_projectConnections << connect(m_renderEngine, &RenderEngine::screenRenderStarted, project, [this] {
-        m_screenRenderInProgress = true;
-    });
-    m_projectConnections << connect(m_renderEngine, &RenderEngine::screenRenderStarted, m_form->activityIndicator,
-                                    &ActivityIndicator::startAnimation);
-    m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen, m_form->activityIndicator,
-                                    &ActivityIndicator::stopAnimation);
+    m_projectConnections << connect(m_renderEngine, &RenderEngine::screenRenderStarted, project,
+                                    [this] { setScreenRenderInProgress(true); });
     m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForPrint, project,
                                     [this](RenderResultPtr result) { handlePrintRenderResult(result); });
     m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForExport, project,
@@ -1363,9 +1356,25 @@ bool MainWindow::renderInProgress()
     return m_screenRenderInProgress || m_exportInProgress || m_batchInProgress;
 }
 
+void MainWindow::setScreenRenderInProgress(bool inProgress)
+{
+    m_screenRenderInProgress = inProgress;
+    updateActivityIndicator();
+}
+
+void MainWindow::updateActivityIndicator()
+{
+    // Turns while anything renders or writes: one render's end is not the end of an export or batch
+    // that still runs.
+    if (!renderInProgress())
+        m_form->activityIndicator->stopAnimation();
+    else if (!m_form->activityIndicator->isAnimating())
+        m_form->activityIndicator->startAnimation();
+}
+
 void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
 {
-    m_screenRenderInProgress = false;
+    setScreenRenderInProgress(false);
     if (!result)
         return;
     const auto figure = [](float value, const char *unit) {
@@ -1520,7 +1529,7 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
 
 void MainWindow::handleExportRenderResult(const RenderResultPtr &result, Project::Project *project)
 {
-    m_screenRenderInProgress = false;
+    setScreenRenderInProgress(false);
     if (!result || result->requestId() != m_pendingExportId)
         return;
     if (!result->hasMessages()) {
@@ -1549,14 +1558,14 @@ void MainWindow::beginOutputRender()
 {
     m_exportInProgress = true;
     updateOutputActions();
-    m_form->activityIndicator->startAnimation();
+    updateActivityIndicator();
 }
 
 void MainWindow::endOutputRender()
 {
     m_exportInProgress = false;
     updateOutputActions();
-    m_form->activityIndicator->stopAnimation();
+    updateActivityIndicator();
 }
 
 void MainWindow::failOutputRender(const RenderResultPtr &result, const QString &title, const QString &outcome)
@@ -1587,7 +1596,7 @@ void MainWindow::startPrint()
 
 void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
 {
-    m_screenRenderInProgress = false;
+    setScreenRenderInProgress(false);
     if (!result || result->requestId() != m_pendingPrintId)
         return;
     Project::Project *project = currentProject();
@@ -2211,6 +2220,7 @@ void MainWindow::batchStarted(int jobCount)
     m_form->exportScrollArea->setEnabled(false);
     setBatchLockedActionsEnabled(false);
     updateOutputActions();
+    updateActivityIndicator();
     for (QWidget *widget : batchGuardedButtons())
         widget->installEventFilter(this);
     m_form->exportControls->hide();
@@ -2234,8 +2244,7 @@ void MainWindow::endBatch()
     updateBatchCount();
     m_form->exportControls->show();
     m_form->exportScrollArea->setEnabled(true);
-    if (!m_exportInProgress)
-        m_form->activityIndicator->stopAnimation();
+    updateActivityIndicator();
     setBatchLockedActionsEnabled(true);
     updateOutputActions();
     for (QWidget *widget : batchGuardedButtons())

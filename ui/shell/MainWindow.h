@@ -181,6 +181,9 @@ private:
     // A single export or print render holds the output actions and runs the activity indicator.
     void beginOutputRender();
     void endOutputRender();
+    void setScreenRenderInProgress(bool inProgress);
+    // The busy spinner turns while a screen render, an export, a print's render or a batch runs.
+    void updateActivityIndicator();
     // Tells the user that the output was not made, and why.
     void failOutputRender(const RenderResultPtr &result, const QString &title, const QString &outcome);
     void closeBatchInterruptDialog();

@@ -14,6 +14,7 @@ public:
 
     QSize sizeHint() const override;
     int heightForWidth(int width) const override;
+    bool isAnimating() const { return m_timerId != -1; }
 
 public slots:
     void startAnimation();
