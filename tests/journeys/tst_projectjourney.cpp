@@ -82,6 +82,18 @@ bool doubleClickRow(ProgramSession &program, const QString &viewOid, int row)
     return !reply.contains(QStringLiteral("errName")) && program.client().lastError().isEmpty();
 }
 
+// Saves a project of solid layers with these names, the first at the bottom.
+bool saveSolidLayers(const QString &path, const QStringList &names)
+{
+    Project::Project project(QSize(320, 240));
+    for (const QString &name : names) {
+        auto *layer = new Project::SolidLayer(&project);
+        layer->setName(name);
+        project.addLayer(layer, 0);
+    }
+    return Project::ProjectFile::save(project, path, {});
+}
+
 } // namespace
 
 class ProjectJourney : public QObject
@@ -363,15 +375,7 @@ void ProjectJourney::layerRenameEndedByAnotherRowKeepsAnAcceptableName()
     QDir().mkpath(home);
     const QString opened = home + QStringLiteral("/layers.brelvo");
     const QString saved = home + QStringLiteral("/renamed.brelvo");
-    {
-        Project::Project project(QSize(320, 240));
-        for (const QString &name : {QStringLiteral("Ground"), before}) {
-            auto *layer = new Project::SolidLayer(&project);
-            layer->setName(name);
-            project.addLayer(layer, 0);
-        }
-        QVERIFY(Project::ProjectFile::save(project, opened, {}));
-    }
+    QVERIFY(saveSolidLayers(opened, {QStringLiteral("Ground"), before}));
 
     ProgramSession program(home);
     QVERIFY(program.start());
@@ -420,15 +424,7 @@ void ProjectJourney::layerSearchStartsEmptyInTheNextProject()
     const QString home = TestSupport::testRoot() + QStringLiteral("/layer-search");
     QDir().mkpath(home);
     const QString saved = home + QStringLiteral("/two-layers.brelvo");
-    {
-        Project::Project project(QSize(320, 240));
-        for (const QString &name : {QStringLiteral("Ground"), QStringLiteral("Sky")}) {
-            auto *layer = new Project::SolidLayer(&project);
-            layer->setName(name);
-            project.addLayer(layer, 0);
-        }
-        QVERIFY(Project::ProjectFile::save(project, saved, {}));
-    }
+    QVERIFY(saveSolidLayers(saved, {QStringLiteral("Ground"), QStringLiteral("Sky")}));
 
     ProgramSession program(home);
     QVERIFY(program.start());
