@@ -147,6 +147,26 @@ private Q_SLOTS:
         }
     }
 
+    // A command that timed out is answered later all the same: each later command still gets its own
+    // reply, however many came late before it.
+    void lateRepliesAreNoAnswerToLaterCommands()
+    {
+        AutomationClient client;
+        QVERIFY(client.connectToServer(QStringLiteral("127.0.0.1"), m_port));
+        for (int seq = 0; seq < 2; ++seq) {
+            QTest::ignoreMessage(QtWarningMsg, "AutomationClient: no reply in time to \"custom_function\"");
+            QVERIFY(client.request({{"action", "custom_function"}, {"function", "echo"}, {"seq", seq}}, 0).isEmpty());
+            QCOMPARE(client.lastError(), QStringLiteral("no reply in time"));
+        }
+        for (int seq = 2; seq < 4; ++seq) {
+            const QJsonObject reply = client.request({{"action", "custom_function"}, {"function", "echo"}, {"seq", seq}});
+            QVERIFY2(client.lastError().isEmpty(), qPrintable(client.lastError()));
+            QCOMPARE(reply.value("seq").toInt(), seq);
+        }
+        QByteArray payload;
+        QVERIFY(!client.readFrame(&payload, 200));
+    }
+
     void largePayload()
     {
         AutomationClient client;

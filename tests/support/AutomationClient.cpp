@@ -31,6 +31,7 @@ bool AutomationClient::waitFor(const std::function<bool()> &done, int timeoutMs)
 bool AutomationClient::connectToServer(const QString &host, quint16 port, int timeoutMs)
 {
     m_buffer.clear();
+    m_repliesAwaited = 0;
     m_socket.connectToHost(host, port);
     if (!waitFor([this]() { return m_socket.state() == QAbstractSocket::ConnectedState
                                    || m_socket.state() == QAbstractSocket::UnconnectedState; },
@@ -50,6 +51,7 @@ void AutomationClient::disconnectFromServer()
         waitFor([this]() { return m_socket.state() == QAbstractSocket::UnconnectedState; }, 2000);
     m_socket.abort();
     m_buffer.clear();
+    m_repliesAwaited = 0;
 }
 
 bool AutomationClient::isConnected() const
@@ -101,9 +103,19 @@ bool AutomationClient::readFrame(QByteArray *payload, int timeoutMs)
 QJsonObject AutomationClient::request(const QJsonObject &command, int timeoutMs)
 {
     sendFrame(QJsonDocument(command).toJson(QJsonDocument::Compact));
+    // The server answers every command in order: the replies of commands that timed out come before
+    // this one's, and are no answer to it.
+    ++m_repliesAwaited;
     QByteArray payload;
-    if (!readFrame(&payload, timeoutMs))
-        return QJsonObject();
+    while (m_repliesAwaited > 0) {
+        if (!readFrame(&payload, timeoutMs)) {
+            if (isConnected())
+                qWarning("AutomationClient: no reply in time to \"%s\"",
+                         qPrintable(command.value(QStringLiteral("action")).toString()));
+            return QJsonObject();
+        }
+        --m_repliesAwaited;
+    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {

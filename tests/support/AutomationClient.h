@@ -29,7 +29,8 @@ public:
     // Waits for one whole reply frame. False on time-out or when the server closed the connection.
     bool readFrame(QByteArray *payload, int timeoutMs = 10000);
 
-    // Sends the command and returns the reply; an empty object on failure, with lastError() set.
+    // Sends the command and returns its reply; an empty object on failure, with lastError() set. A
+    // reply that comes after its command timed out is passed over, never taken for a later one's.
     QJsonObject request(const QJsonObject &command, int timeoutMs = 10000);
     // Shorthand for a command of one action and its parameters.
     QJsonObject request(const QString &action, QJsonObject parameters = QJsonObject(), int timeoutMs = 10000);
@@ -45,4 +46,6 @@ private:
     QTcpSocket m_socket;
     QByteArray m_buffer;
     QString m_lastError;
+    // Replies of commands sent through request() that have not been read yet.
+    int m_repliesAwaited = 0;
 };
