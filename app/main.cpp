@@ -58,6 +58,18 @@ void registerAutomationHandlers(MainWindow *window)
     registerCustomFunction(QStringLiteral("render_in_progress"), [window](const QVariantMap &) {
         return QVariantMap{{QStringLiteral("inProgress"), window->renderInProgress()}};
     });
+    // Export and print results kept back and let go, so a journey can overlap them with other steps.
+    registerCustomFunction(QStringLiteral("hold_outputs"), [window](const QVariantMap &arguments) {
+        window->renderEngine()->holdOutputResults(arguments.value(QStringLiteral("count")).toInt());
+        return QVariantMap();
+    });
+    registerCustomFunction(QStringLiteral("release_outputs"), [window](const QVariantMap &) {
+        runLater([window] { window->renderEngine()->releaseOutputResults(); });
+        return QVariantMap();
+    });
+    registerCustomFunction(QStringLiteral("held_outputs"), [window](const QVariantMap &) {
+        return QVariantMap{{QStringLiteral("held"), window->renderEngine()->heldOutputResults()}};
+    });
     // The current project's document as the project file holds it, as compact text; empty without a project.
     registerCustomFunction(QStringLiteral("project_document"), [](const QVariantMap &) {
         const Project::Project *project = qobject_cast<App::Application *>(QCoreApplication::instance())->currentProject();

@@ -51,8 +51,13 @@ QString ImageLayer::fileName() const
 
 AssetItem *ImageLayer::currentAsset() const
 {
-    const auto *current = static_cast<ImageLayerItem *>(currentItem());
-    return current ? current->asset().get() : nullptr;
+    return assetAt(currentIndex());
+}
+
+AssetItem *ImageLayer::assetAt(int index) const
+{
+    const auto *entry = static_cast<ImageLayerItem *>(item(index));
+    return entry ? entry->asset().get() : nullptr;
 }
 
 QList<QUuid> ImageLayer::assetIds() const
@@ -79,6 +84,11 @@ int ImageLayer::contentHeight() const
 
 QVector2D ImageLayer::scale() const
 {
+    return scaleForContent(contentWidth(), contentHeight());
+}
+
+QVector2D ImageLayer::scaleForContent(double w, double h) const
+{
     if (m_fillMode != Fill && m_fillMode != Fit)
         return Layer::scale();
     double canvasWidth = 1.0;
@@ -87,8 +97,6 @@ QVector2D ImageLayer::scale() const
         canvasWidth = project->width();
         canvasHeight = project->height();
     }
-    const double w = contentWidth();
-    const double h = contentHeight();
     // Without a picture or a canvas there is nothing to size against: a ratio of zeros would
     // hand the renderer an infinite or undefined scale.
     if (w <= 0.0 || h <= 0.0 || canvasWidth <= 0.0 || canvasHeight <= 0.0)
@@ -110,8 +118,25 @@ void ImageLayer::setScale(const QVector2D &scale)
 
 QUuid ImageLayer::textureId() const
 {
-    const AssetItem *asset = currentAsset();
+    return textureIdOf(currentAsset());
+}
+
+QUuid ImageLayer::textureIdOf(const AssetItem *asset) const
+{
     return asset && asset->isOnline() ? asset->id() : m_offlineTextureId;
+}
+
+MultiLayer::ItemView ImageLayer::itemView(int index, const QSize &canvas, bool withImage) const
+{
+    Q_UNUSED(canvas)
+    Q_UNUSED(withImage)
+    const AssetItem *asset = assetAt(index);
+    ItemView view;
+    view.contentWidth = asset ? asset->width() : 0;
+    view.contentHeight = asset ? asset->height() : 0;
+    view.scale = scaleForContent(view.contentWidth, view.contentHeight);
+    view.textureId = textureIdOf(asset);
+    return view;
 }
 
 void ImageLayer::newTextureId()

@@ -36,6 +36,7 @@ public:
     LayerType type() const override { return Image; }
     QUuid textureId() const override;
     void newTextureId() override;
+    ItemView itemView(int index, const QSize &canvas, bool withImage) const override;
     QJsonObject toJson() const override;
     void fromJson(const QJsonObject &json, const std::weak_ptr<AssetManager> &assetManager) override;
     void itemContentChanged() override;
@@ -44,6 +45,12 @@ signals:
     void fileChanged();
 
 private:
+    AssetItem *assetAt(int index) const;
+    // The scale the fill mode gives content of that size on the layer's canvas; the layer's own
+    // scale in manual mode.
+    QVector2D scaleForContent(double width, double height) const;
+    QUuid textureIdOf(const AssetItem *asset) const;
+
     FillMode m_fillMode = Manual;
     QUuid m_offlineTextureId;
 };

@@ -108,6 +108,19 @@ LayerItemPtr MultiLayer::item(int index) const
     return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
 }
 
+MultiLayer::ItemView MultiLayer::itemView(int index, const QSize &canvas, bool withImage) const
+{
+    Q_UNUSED(index)
+    Q_UNUSED(canvas)
+    Q_UNUSED(withImage)
+    ItemView view;
+    view.contentWidth = contentWidth();
+    view.contentHeight = contentHeight();
+    view.scale = scale();
+    view.textureId = textureId();
+    return view;
+}
+
 QUuid MultiLayer::currentItemId() const
 {
     const LayerItemPtr current = currentItem();

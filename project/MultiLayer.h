@@ -3,7 +3,11 @@
 #include "project/Layer.h"
 #include "project/LayerItem.h"
 
+#include <QImage>
 #include <QList>
+#include <QSize>
+#include <QUuid>
+#include <QVector2D>
 
 namespace Project {
 
@@ -20,6 +24,18 @@ class MultiLayer : public Layer
 public:
     enum ExportMode { All = 0, Single = 1 };
     Q_ENUM(ExportMode)
+
+    // How the layer draws with one of its items shown, whether or not that item is the current one.
+    struct ItemView
+    {
+        int contentWidth = 0;
+        int contentHeight = 0;
+        QVector2D scale;
+        // Names the item's pixels as laid out for the canvas: equal ids, equal pixels.
+        QUuid textureId;
+        // Text layers: the text's coverage on the canvas; null for other layers, and when not asked for.
+        QImage image;
+    };
 
     explicit MultiLayer(QObject *parent = nullptr);
     // Destroys the items still in the list; items taken out belong to whoever took them.
@@ -55,6 +71,11 @@ public:
     int indexOfItem(LayerItemPtr item) const { return m_items.indexOf(item); }
     int indexOfItemId(const QUuid &id) const;
     bool hasItem(const QUuid &id) const { return indexOfItemId(id) >= 0; }
+    // The item at index as it would draw on a canvas of that size, worked out without making it current
+    // or changing anything else of the layer: renders of another item than the one shown (a batch
+    // job's) read this instead of the layer's own size, scale and texture. withImage draws a text's
+    // coverage too. This base serves layers whose items all draw alike: it answers the layer's own state.
+    virtual ItemView itemView(int index, const QSize &canvas, bool withImage) const;
 
 signals:
     void itemAdded(LayerItemPtr item);

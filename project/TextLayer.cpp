@@ -323,8 +323,13 @@ void TextLayer::setVerticalAlignment(VerticalAlign alignment)
 
 QString TextLayer::currentText() const
 {
-    const auto *item = static_cast<TextLayerItem *>(currentItem());
-    return item ? item->text() : QString();
+    return itemText(currentIndex());
+}
+
+QString TextLayer::itemText(int index) const
+{
+    const auto *entry = static_cast<TextLayerItem *>(item(index));
+    return entry ? entry->text() : QString();
 }
 
 QSize TextLayer::updatedSize()
@@ -601,13 +606,14 @@ double TextLayer::lineDistance() const
     return QFontMetrics(m_font).lineSpacing() * double(m_lineSpacing) / 100.0;
 }
 
-TextLayer::Paragraphs TextLayer::layoutParagraphs(QPaintDevice *device, const QFont &layoutFont, int width) const
+TextLayer::Paragraphs TextLayer::layoutParagraphs(QPaintDevice *device, const QFont &layoutFont, int width,
+                                                   const QString &text) const
 {
     Paragraphs result;
     const double distance = lineDistance();
     const double fontHeight = QFontMetrics(layoutFont).height();
     int bottom = 0;
-    const QStringList paragraphs = currentText().split(QLatin1Char('\n'));
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (const QString &paragraph : paragraphs) {
         auto layout = std::make_unique<QTextLayout>(paragraph, layoutFont, device);
         QTextOption option;
@@ -640,33 +646,47 @@ void TextLayer::layout()
 {
     if (!m_layoutPending)
         return;
+    const Box box = boxFor(currentText());
+    m_textSize = box.textSize;
+    if (box.followsText) {
+        m_size = box.size;
+        const QSignalBlocker blocker(this);
+        Layer::setScale(box.scale);
+    }
+    m_layoutPending = false;
+}
+
+TextLayer::Box TextLayer::boxFor(const QString &text) const
+{
     const QFont font = layoutFont();
-    const QSize measured = QFontMetrics(font).size(0, currentText());
+    const QSize measured = QFontMetrics(font).size(0, text);
     int width = measured.width();
     int height = measured.height();
-    // A restricted layer that never had a box starts from the text's own size.
-    const bool boxless = !m_size.isValid();
-    if (m_sizeRestricted && !boxless) {
+    Box box;
+    box.followsText = !m_sizeRestricted || !m_size.isValid();
+    if (!box.followsText) {
         width = m_size.width();
         QPixmap device(qMax(1, width), qMax(1, height));
-        height = layoutParagraphs(&device, font, width).height;
+        height = layoutParagraphs(&device, font, width, text).height;
     } else {
         // Tight letter spacing lets glyphs overhang the measured advance; widen the box for them.
         if (m_letterSpacingMetric == SpacingType_Percentage && m_letterSpacing < 100.0)
             width = int(width * (1.0 + (100.0 - m_letterSpacing) * 0.003));
         if (m_lineSpacing != 100) {
             QPixmap device(qMax(1, width), qMax(1, height));
-            height = layoutParagraphs(&device, font, width).height;
+            height = layoutParagraphs(&device, font, width, text).height;
         }
     }
-    m_textSize = QSize(width, height);
-    if (!m_sizeRestricted || boxless) {
-        m_size = m_textSize;
+    box.textSize = QSize(width, height);
+    if (box.followsText) {
+        box.size = box.textSize;
         const QSizeF canvas = canvasSize();
-        const QSignalBlocker blocker(this);
-        Layer::setScale(QVector2D(float(width) / float(canvas.width()), float(height) / float(canvas.height())));
+        box.scale = QVector2D(float(width) / float(canvas.width()), float(height) / float(canvas.height()));
+    } else {
+        box.size = m_size;
+        box.scale = Layer::scale();
     }
-    m_layoutPending = false;
+    return box;
 }
 
 QImage TextLayer::renderImage(int canvasWidth, int canvasHeight)
@@ -675,21 +695,53 @@ QImage TextLayer::renderImage(int canvasWidth, int canvasHeight)
     if (isEditing() || text.isEmpty())
         return QImage();
     const QVector2D scale = Layer::scale();
-    const float boxWidth = float(canvasWidth) * scale.x();
-    const float boxHeight = float(canvasHeight) * scale.y();
-    // The text goes last: every field before it has a fixed form, so two different layers can
-    // never share a key.
-    const QChar separator(0x1f);
-    const QString key = QString::number(double(boxWidth), 'g', 6) + separator + QString::number(double(boxHeight), 'g', 6)
-        + separator + m_font.key() + separator + QChar(int(m_alignment)) + QChar(int(m_verticalAlignment))
-        + QChar(int(m_capitalization)) + QChar(m_sizeRestricted ? '1' : '0') + separator + QString::number(m_lineSpacing)
-        + separator + QString::number(m_letterSpacing, 'g', 6) + separator + QString::number(m_wordSpacing) + separator + text;
+    const QString key = drawingKey(text, scale, canvasWidth, canvasHeight);
     TextLayerImageCache &cache = textLayerImageCache();
     if (key == cache.key)
         return cache.image.copy();
 
     cache.key.clear();
     cache.image = QImage();
+    const QImage image = drawText(text, scale, canvasWidth, canvasHeight);
+    if (image.isNull())
+        return QImage();
+    cache.key = key;
+    cache.image = image;
+    newTextureId();
+    return image.copy();
+}
+
+MultiLayer::ItemView TextLayer::itemView(int index, const QSize &canvas, bool withImage) const
+{
+    const QString text = itemText(index);
+    const Box box = boxFor(text);
+    ItemView view;
+    view.contentWidth = box.size.width();
+    view.contentHeight = box.size.height();
+    view.scale = box.scale;
+    view.textureId = QUuid::createUuidV5(id(), drawingKey(text, box.scale, canvas.width(), canvas.height()));
+    if (withImage && !text.isEmpty())
+        view.image = drawText(text, box.scale, canvas.width(), canvas.height());
+    return view;
+}
+
+QString TextLayer::drawingKey(const QString &text, const QVector2D &scale, int canvasWidth, int canvasHeight) const
+{
+    const float boxWidth = float(canvasWidth) * scale.x();
+    const float boxHeight = float(canvasHeight) * scale.y();
+    // The text goes last: every field before it has a fixed form, so two different layers can
+    // never share a key.
+    const QChar separator(0x1f);
+    return QString::number(double(boxWidth), 'g', 6) + separator + QString::number(double(boxHeight), 'g', 6)
+        + separator + m_font.key() + separator + QChar(int(m_alignment)) + QChar(int(m_verticalAlignment))
+        + QChar(int(m_capitalization)) + QChar(m_sizeRestricted ? '1' : '0') + separator + QString::number(m_lineSpacing)
+        + separator + QString::number(m_letterSpacing, 'g', 6) + separator + QString::number(m_wordSpacing) + separator + text;
+}
+
+QImage TextLayer::drawText(const QString &text, const QVector2D &scale, int canvasWidth, int canvasHeight) const
+{
+    const float boxWidth = float(canvasWidth) * scale.x();
+    const float boxHeight = float(canvasHeight) * scale.y();
     const int width = int(boxWidth);
     const int height = int(boxHeight);
     if (width <= 0 || height <= 0)
@@ -703,7 +755,7 @@ QImage TextLayer::renderImage(int canvasWidth, int canvasHeight)
 
     const QFont font = layoutFont();
     QPixmap device = QPixmap::fromImage(image);
-    const Paragraphs paragraphs = layoutParagraphs(&device, font, int(scale.x() * float(canvasWidth)));
+    const Paragraphs paragraphs = layoutParagraphs(&device, font, int(scale.x() * float(canvasWidth)), text);
     int y = 0;
     if (m_verticalAlignment == VAlign_Center)
         y = int((boxHeight - float(paragraphs.height)) * 0.5f);
@@ -723,11 +775,7 @@ QImage TextLayer::renderImage(int canvasWidth, int canvasHeight)
             y = int(distance - normalDistance + y);
     }
     painter.end();
-
-    cache.key = key;
-    cache.image = image;
-    newTextureId();
-    return image.copy();
+    return image;
 }
 
 } // namespace Project

@@ -87,7 +87,7 @@ public:
     };
     Q_ENUM(VerticalAlign)
 
-    // The paragraphs of the current text laid out for drawing, and their measured height.
+    // The paragraphs of a text laid out for drawing, and their measured height.
     struct Paragraphs
     {
         std::vector<std::unique_ptr<QTextLayout>> layouts;
@@ -142,7 +142,7 @@ public:
     // White text on black at one pixel per canvas pixel of the box; null while the text is edited
     // on the canvas or empty. The last image is kept for the next unchanged request.
     Q_INVOKABLE QImage renderImage(int canvasWidth, int canvasHeight);
-    Paragraphs layoutParagraphs(QPaintDevice *device, const QFont &layoutFont, int width) const;
+    Paragraphs layoutParagraphs(QPaintDevice *device, const QFont &layoutFont, int width, const QString &text) const;
     // Distance between line tops at the layer's line spacing.
     double lineDistance() const;
     QFont layoutFont() const;
@@ -159,6 +159,7 @@ public:
     void setCurrentIndex(int index) override;
     void removeItem(LayerItemPtr item) override;
     void itemContentChanged() override;
+    ItemView itemView(int index, const QSize &canvas, bool withImage) const override;
 
     static QFont lastUsedFont();
     static QVariantMap lastUsedSettings();
@@ -177,6 +178,22 @@ public slots:
     void updateSizeFromCanvas(int width, int height);
 
 private:
+    // The box a text takes in this layer: an unrestricted box (or a restricted one that never had a
+    // size) follows the text, and the layer's scale with it.
+    struct Box
+    {
+        QSize textSize;
+        QSize size;
+        QVector2D scale;
+        bool followsText = false;
+    };
+
+    Box boxFor(const QString &text) const;
+    // What the text's coverage in a box of that scale depends on: equal keys draw equal images.
+    QString drawingKey(const QString &text, const QVector2D &scale, int canvasWidth, int canvasHeight) const;
+    // Null when the box is empty or too large to draw.
+    QImage drawText(const QString &text, const QVector2D &scale, int canvasWidth, int canvasHeight) const;
+    QString itemText(int index) const;
     void setUpProject(Project *project);
     void takeFont(const QFont &font);
     void rebuildFont();

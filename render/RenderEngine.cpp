@@ -141,10 +141,10 @@ float RenderEngine::screenScale(float zoom, bool fitViewer, float fitZoom)
     return qMin(1.0f, zoom);
 }
 
-RenderRequest RenderEngine::buildRequest(const Project::Project *project, int kind)
+RenderRequest RenderEngine::buildRequest(const Project::Project *project, int kind, const RenderTreeOverrides &overrides)
 {
     RenderRequest request;
-    request.tree = RenderTree(project);
+    request.tree = RenderTree(project, overrides);
     request.kind = kind;
     request.settings.rect = QRect(0, 0, project->width(), project->height());
     request.settings.outputSize = QSize(0, 0);
@@ -165,7 +165,7 @@ void RenderEngine::requestRenderForScreen()
     m_worker->queueRequest(request);
 }
 
-void RenderEngine::requestRenderForExport(QUuid requestId, Project::Project *project)
+void RenderEngine::requestRenderForExport(QUuid requestId, Project::Project *project, const RenderTreeOverrides &overrides)
 {
     if (!project) {
         // Whoever asked waits for this id: answer at once instead of queueing nothing.
@@ -176,8 +176,9 @@ void RenderEngine::requestRenderForExport(QUuid requestId, Project::Project *pro
         workerFinishedRendering(result);
         return;
     }
-    RenderRequest request = buildRequest(project, RenderRequest::Export);
+    RenderRequest request = buildRequest(project, RenderRequest::Export, overrides);
     request.id = requestId;
+    holdIfAsked(requestId);
     request.settings.scale = 1.0f;
     request.settings.histogram = false;
     request.settings.outputSize = project->exportSize();
@@ -191,6 +192,7 @@ void RenderEngine::requestRenderForPrint(QUuid requestId)
         return;
     RenderRequest request = buildRequest(m_project, RenderRequest::Print);
     request.id = requestId;
+    holdIfAsked(requestId);
     request.settings.scale = 1.0f;
     request.settings.histogram = false;
     m_worker->queueRequest(request);
@@ -214,8 +216,35 @@ void RenderEngine::workerStartedRendering()
     emit screenRenderStarted();
 }
 
+void RenderEngine::holdOutputResults(int count)
+{
+    m_holdsLeft = qMax(0, count);
+}
+
+void RenderEngine::holdIfAsked(const QUuid &requestId)
+{
+    if (m_holdsLeft <= 0)
+        return;
+    --m_holdsLeft;
+    m_heldRequests.append(requestId);
+}
+
+void RenderEngine::releaseOutputResults()
+{
+    m_holdsLeft = 0;
+    m_heldRequests.clear();
+    const QList<RenderResultPtr> held = m_heldResults;
+    m_heldResults.clear();
+    for (const RenderResultPtr &result : held)
+        workerFinishedRendering(result);
+}
+
 void RenderEngine::workerFinishedRendering(RenderResultPtr result)
 {
+    if (m_heldRequests.removeOne(result->requestId())) {
+        m_heldResults.append(result);
+        return;
+    }
     m_latest = result;
     switch (result->kind()) {
     case RenderRequest::Export: emit finishedRenderingForExport(result); break;

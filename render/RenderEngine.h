@@ -2,6 +2,7 @@
 
 #include "project/Project.h"
 #include "render/RenderResult.h"
+#include "render/RenderTreeOverride.h"
 
 #include <QList>
 #include <QObject>
@@ -48,6 +49,14 @@ public:
     // The render scale a screen request asks for at the project's current view.
     static float screenScale(float zoom, bool fitViewer, float fitZoom);
 
+    // For the automation client: the results of the next count export and print requests are kept
+    // back when they arrive, until releaseOutputResults, so that a journey can make an export or a batch
+    // overlap other steps whatever the machine's speed. Screen renders go on as usual.
+    void holdOutputResults(int count);
+    void releaseOutputResults();
+    // Results kept back so far.
+    int heldOutputResults() const { return m_heldResults.size(); }
+
 signals:
     void screenRenderStarted();
     void finishedRenderingForScreen(RenderResultPtr renderResult);
@@ -56,7 +65,9 @@ signals:
 
 public slots:
     void requestRenderForScreen();
-    void requestRenderForExport(QUuid requestId, Project::Project *project);
+    // Snapshots the project during the call; the layers named in overrides in the state given there.
+    void requestRenderForExport(QUuid requestId, Project::Project *project,
+                                const RenderTreeOverrides &overrides = RenderTreeOverrides());
     void requestRenderForPrint(QUuid requestId);
     void freeGpuMemory(bool fastClose);
     void freeGpuMemory();
@@ -65,7 +76,9 @@ public slots:
 
 private:
     void checkOpenGLFeatures();
-    static RenderRequest buildRequest(const Project::Project *project, int kind);
+    void holdIfAsked(const QUuid &requestId);
+    static RenderRequest buildRequest(const Project::Project *project, int kind,
+                                      const RenderTreeOverrides &overrides = RenderTreeOverrides());
 
     QOpenGLContext *m_glContext = nullptr;
     QOffscreenSurface *m_surface = nullptr;
@@ -76,4 +89,7 @@ private:
     RenderResultPtr m_latestScreen;
     // The screen requests asked for the current project whose results have not come yet.
     QList<QUuid> m_screenRequests;
+    int m_holdsLeft = 0;
+    QList<QUuid> m_heldRequests;
+    QList<RenderResultPtr> m_heldResults;
 };

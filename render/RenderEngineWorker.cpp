@@ -26,6 +26,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <QTransform>
 
@@ -50,6 +51,17 @@ enum RenderEngineWorkerNumbers {
     RenderEngineWorkerFitLetterbox = 1,
     RenderEngineWorkerFilledCrop = 2,
 };
+
+// The ids under which a tree's layers keep their pixels on the device.
+QSet<QUuid> renderEngineWorkerTextureIds(const RenderTree &tree)
+{
+    QSet<QUuid> ids;
+    for (const RenderTreeLayer &layer : tree.layers()) {
+        if (layer.type == RenderEngineWorkerImageLayer || layer.type == RenderEngineWorkerTextLayer)
+            ids.insert(layer.textureId);
+    }
+    return ids;
+}
 
 void renderEngineWorkerWaitAndRelease(cl_event *event)
 {
@@ -370,8 +382,10 @@ void RenderEngineWorker::renderNextRequest()
         releaseScreenScratch();
     QList<QUuid> releasedTextures;
     const bool rendered = renderCurrentRequest(result, changes, &releasedTextures);
-    if (!screen)
+    if (!screen) {
         m_outputCompositor->freeImages();
+        releaseOutputTextures(tree);
+    }
     if (!rendered)
         return;
 
@@ -763,6 +777,19 @@ CLImage *RenderEngineWorker::fitToOutputSize(CLImage *image, const RenderRequest
 Compositor *RenderEngineWorker::compositor() const
 {
     return m_currentRequest.kind == RenderRequest::Screen ? m_compositor : m_outputCompositor;
+}
+
+void RenderEngineWorker::releaseOutputTextures(const RenderTree &tree)
+{
+    QSet<QUuid> kept = renderEngineWorkerTextureIds(m_previousRequest.tree);
+    for (const RenderRequest &waiting : queuedRequests())
+        kept.unite(renderEngineWorkerTextureIds(waiting.tree));
+    QList<QUuid> released;
+    for (const QUuid &id : renderEngineWorkerTextureIds(tree)) {
+        if (!kept.contains(id))
+            released.append(id);
+    }
+    m_renderContext->memoryManager()->release(released);
 }
 
 void RenderEngineWorker::releaseScreenScratch()

@@ -101,6 +101,10 @@ private:
     // picture stays for the latest screen result: gives back what the screen holds beside that
     // picture, so the device holds no more than when both composed in one compositor.
     void releaseScreenScratch();
+    // After an export or a print: gives back the layer pixels it uploaded that neither the screen's
+    // picture nor a render still waiting shows. A batch's variations never reach the screen, so
+    // nothing else would free them before the project closes.
+    void releaseOutputTextures(const RenderTree &tree);
     void computeHistogram(CLImage *image, const RenderResultPtr &result);
     // An export or print request is always answered, so nothing waiting for it hangs.
     // A result for the request, its kind, id, colour settings and size filled in.

@@ -93,15 +93,21 @@ void renderTreeAppendColor(QString *text, const QColor &color)
         *text += QString::number(channel) + QLatin1Char(',');
 }
 
-std::shared_ptr<Project::AssetItemImage> renderTreeImageAsset(const Project::Layer *layer)
+std::shared_ptr<Project::AssetItemImage> renderTreeImageAsset(const Project::Layer *layer, int itemIndex)
 {
     const auto *multiLayer = qobject_cast<const Project::MultiLayer *>(layer);
     if (!multiLayer)
         return nullptr;
-    const auto *item = dynamic_cast<const Project::ImageLayerItem *>(multiLayer->currentItem());
+    const auto *item = dynamic_cast<const Project::ImageLayerItem *>(multiLayer->item(itemIndex));
     if (!item)
         return nullptr;
     return std::dynamic_pointer_cast<Project::AssetItemImage>(item->asset());
+}
+
+int renderTreeCurrentIndex(const Project::Layer *layer)
+{
+    const auto *multiLayer = qobject_cast<const Project::MultiLayer *>(layer);
+    return multiLayer ? multiLayer->currentIndex() : -1;
 }
 
 QImage renderTreeTextImage(const Project::Layer *layer, int width, int height)
@@ -121,7 +127,7 @@ QImage renderTreeTextImage(const Project::Layer *layer, int width, int height)
 
 RenderTree::RenderTree() = default;
 
-RenderTree::RenderTree(const Project::Project *project)
+RenderTree::RenderTree(const Project::Project *project, const RenderTreeOverrides &overrides)
 {
     name = QStringLiteral("RenderTree instance ") + QString::number(++renderTreeCounter);
     canvasSize = QSize(project->width(), project->height());
@@ -130,11 +136,13 @@ RenderTree::RenderTree(const Project::Project *project)
     renderingIntent = int(project->renderingIntent());
 
     const QList<LayerPtr> &layers = project->layers();
-    for (int i = layers.size() - 1; i >= 0; --i)
-        m_layers.append(snapshotLayer(layers.at(i)));
+    for (int i = layers.size() - 1; i >= 0; --i) {
+        const auto override = overrides.constFind(layers.at(i));
+        m_layers.append(snapshotLayer(layers.at(i), override == overrides.constEnd() ? nullptr : &override.value()));
+    }
 }
 
-RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer) const
+RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer, const RenderTreeOverride *override) const
 {
     const int canvasWidth = canvasSize.width();
     const int canvasHeight = canvasSize.height();
@@ -143,7 +151,19 @@ RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer) const
     record.id = layer->id();
     record.name = layer->name();
     record.type = int(layer->type());
-    const QVector2D scale = layer->scale();
+    record.hidden = override ? !override->visible : !layer->visible();
+    // An overridden layer is read through its view of the item, which changes nothing of the layer, also
+    // where that item is the current one.
+    const auto *multi = override ? qobject_cast<const Project::MultiLayer *>(layer) : nullptr;
+    int itemIndex = multi ? multi->indexOfItemId(override->itemId) : -1;
+    if (multi && itemIndex < 0)
+        itemIndex = multi->currentIndex();
+    Project::MultiLayer::ItemView view;
+    if (multi) {
+        const bool drawsText = layer->type() == Project::Layer::Text && !record.hidden;
+        view = multi->itemView(itemIndex, canvasSize, drawsText);
+    }
+    const QVector2D scale = multi ? view.scale : layer->scale();
     record.scaleX = scale.x();
     record.scaleY = scale.y();
     record.rotation = layer->rotation();
@@ -162,15 +182,14 @@ RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer) const
     record.anchorX = float(anchor.x() * 0.01);
     record.anchorY = float(-(anchor.y() * 0.01));
 
-    record.hidden = !layer->visible();
     record.maskDisplayMode = renderTreeLayerMaskMode(layer->maskDisplayMode());
     record.effectsDisplayMode = int(layer->effectsDisplayMode());
 
     switch (layer->type()) {
     case Project::Layer::Image:
-        record.imageAsset = renderTreeImageAsset(layer);
-        record.width = float(layer->contentWidth());
-        record.height = float(layer->contentHeight());
+        record.imageAsset = renderTreeImageAsset(layer, multi ? itemIndex : renderTreeCurrentIndex(layer));
+        record.width = float(multi ? view.contentWidth : layer->contentWidth());
+        record.height = float(multi ? view.contentHeight : layer->contentHeight());
         break;
     case Project::Layer::Solid:
         record.width = float(canvasWidth);
@@ -185,7 +204,9 @@ RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer) const
         record.height = float(canvasHeight) * record.scaleY;
         record.scaleX = 1.0f;
         record.scaleY = 1.0f;
-        if (!record.hidden)
+        if (multi)
+            record.textImage = view.image;
+        else if (!record.hidden)
             record.textImage = renderTreeTextImage(layer, canvasWidth, canvasHeight);
         record.textColor = ColorManagement::convertColor(layer->property("color").value<QColor>(), workingProfile,
                                                          renderingIntent);
@@ -196,7 +217,7 @@ RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer) const
         break;
     }
 
-    record.textureId = layer->textureId();
+    record.textureId = multi ? view.textureId : layer->textureId();
 
     renderTreeRecordMasks(layer->masks(), record.width, record.height, record.maskDisplayMode != 3, false,
                           &record.masks);

@@ -2,6 +2,7 @@
 
 #include "render/RenderTreeChange.h"
 #include "render/RenderTreeLayer.h"
+#include "render/RenderTreeOverride.h"
 
 #include <QColor>
 #include <QList>
@@ -24,8 +25,9 @@ class RenderTree
 public:
     // The "previous" tree of export and print renders, against which everything counts as changed.
     RenderTree();
-    // The snapshot; GUI thread only, where the project lives.
-    explicit RenderTree(const Project::Project *project);
+    // The snapshot; GUI thread only, where the project lives. Layers named in overrides are taken in
+    // the state given there, read without changing them.
+    explicit RenderTree(const Project::Project *project, const RenderTreeOverrides &overrides = RenderTreeOverrides());
 
     QColor background() const { return m_background; }
     QList<RenderTreeLayer> layers() const { return m_layers; }
@@ -45,7 +47,7 @@ public:
     int renderingIntent = 0;
 
 private:
-    RenderTreeLayer snapshotLayer(const Project::Layer *layer) const;
+    RenderTreeLayer snapshotLayer(const Project::Layer *layer, const RenderTreeOverride *override) const;
     void diffLayer(const RenderTreeLayer &newer, int newerIndex, const RenderTreeLayer &older, int olderIndex,
                    QList<RenderTreeChange> *changes) const;
 

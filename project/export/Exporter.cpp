@@ -409,20 +409,32 @@ QString Exporter::metadataFailure(const QString &fileName)
     return QStringLiteral("Failed to write metadata to \"%1\".").arg(fileName);
 }
 
+Exporter::Credits Exporter::currentCredits()
+{
+    Credits credits;
+    credits.copyright = App::Settings::instance().value(QStringLiteral("metadata/copyright"), QString()).toString();
+    credits.creator = App::Settings::instance().value(QStringLiteral("metadata/creator"), QString()).toString();
+    return credits;
+}
+
+QFuture<QList<QString>> Exporter::exportImage(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
+                                              const FormatSettings &format, const MetadataWriter &metadata,
+                                              const Credits &credits)
+{
+    MetadataWriter record = metadata;
+    if (!credits.copyright.isEmpty()) {
+        record.setExif(QStringLiteral("Exif.Image.Copyright"), credits.copyright);
+        record.setIptc(QStringLiteral("Iptc.Application2.Copyright"), credits.copyright);
+    }
+    if (!credits.creator.isEmpty())
+        record.setIptc(QStringLiteral("Iptc.Application2.Writer"), credits.creator);
+    return QtConcurrent::run(&Exporter::exportTask, bitmap, colour, fileName, format, record);
+}
+
 QFuture<QList<QString>> Exporter::exportImage(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
                                               const Format *format, const MetadataWriter &metadata)
 {
-    MetadataWriter record = metadata;
-    // Read now: the project whose settings these are may be closed before the task runs.
-    const QString copyright = App::Settings::instance().value(QStringLiteral("metadata/copyright"), QString()).toString();
-    const QString creator = App::Settings::instance().value(QStringLiteral("metadata/creator"), QString()).toString();
-    if (!copyright.isEmpty()) {
-        record.setExif(QStringLiteral("Exif.Image.Copyright"), copyright);
-        record.setIptc(QStringLiteral("Iptc.Application2.Copyright"), copyright);
-    }
-    if (!creator.isEmpty())
-        record.setIptc(QStringLiteral("Iptc.Application2.Writer"), creator);
-    return QtConcurrent::run(&Exporter::exportTask, bitmap, colour, fileName, formatSettings(format), record);
+    return exportImage(bitmap, colour, fileName, formatSettings(format), metadata, currentCredits());
 }
 
 QList<QString> Exporter::exportTask(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,

@@ -42,14 +42,28 @@ public:
         int renderingIntent = 0;
     };
 
+    // The user's creator and copyright, which every exported file carries.
+    struct Credits
+    {
+        QString creator;
+        QString copyright;
+    };
+
     explicit Exporter(QObject *parent = nullptr);
 
     static FormatSettings formatSettings(const Format *format);
+    // As the settings hold them now, read on the calling thread.
+    static Credits currentCredits();
 
     // Starts the write and returns the task's error texts (empty when the file was written
     // completely). The bitmap stays the caller's; it may be converted in place and must live, like
-    // the render result that owns it, until the future has finished. The creator and copyright
-    // settings are read here, on the calling thread.
+    // the render result that owns it, until the future has finished. The format's settings and the
+    // credits are those the caller took when the export was asked for: what changes while it
+    // renders applies to the next export.
+    QFuture<QList<QString>> exportImage(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
+                                        const FormatSettings &format, const MetadataWriter &metadata,
+                                        const Credits &credits);
+    // With the format's settings and the credits as they are now.
     QFuture<QList<QString>> exportImage(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
                                         const Format *format, const MetadataWriter &metadata);
 

@@ -5,7 +5,6 @@
 #include "project/ImageLayer.h"
 #include "project/ImageLayerItem.h"
 #include "project/Layer.h"
-#include "project/MultiLayer.h"
 #include "project/export/BatchException.h"
 #include "project/export/BatchOutput.h"
 #include "project/export/BatchSummary.h"
@@ -22,7 +21,6 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QScopeGuard>
-#include <QSignalBlocker>
 #include <QThreadPool>
 
 #include <FreeImage.h>
@@ -121,8 +119,12 @@ void Batcher::process(bool contentVariations)
     ++m_run;
     m_queue.clear();
     m_claimedPaths.clear();
+    m_credits = Exporter::currentCredits();
+    QList<OutputSettings> settings;
+    for (const BatchOutput *output : outputs)
+        settings.append(outputSettings(*output));
     for (const QList<BatchItemEntry> &entries : qAsConst(items)) {
-        for (BatchOutput *output : outputs) {
+        for (const OutputSettings &output : qAsConst(settings)) {
             BatchJob job;
             job.output = output;
             job.entries = entries;
@@ -139,12 +141,10 @@ void Batcher::process(bool contentVariations)
     // Each job between its render request and its end holds a 16-bit RGBA bitmap of its output.
     const quint64 quarter = App::SystemInfo::totalPhysicalMemory() >> 2;
     double largest = 0.0;
-    for (const BatchJob &job : qAsConst(m_queue)) {
-        const bool canvasSized = job.output->sizeMode() != BatchOutput::FitLetterbox
-                                 && job.output->sizeMode() != BatchOutput::FilledCrop
-                                 && job.output->sizeMode() != BatchOutput::CustomRelayout;
-        const double width = canvasSized ? m_project->width() : job.output->width();
-        const double height = canvasSized ? m_project->height() : job.output->height();
+    for (const OutputSettings &output : qAsConst(settings)) {
+        const bool ownSize = rendersOwnSize(output);
+        const double width = ownSize ? output.width : m_project->width();
+        const double height = ownSize ? output.height : m_project->height();
         largest = qMax(largest, width * height * 8.0);
     }
     LOG_INFO("export_batch") << QStringLiteral("Starting batch processing...");
@@ -160,24 +160,42 @@ void Batcher::process(bool contentVariations)
     startQueuedJobs();
 }
 
-bool Batcher::rendersAlike(const BatchJob &first, const BatchJob &second) const
+Batcher::OutputSettings Batcher::outputSettings(const BatchOutput &output)
 {
-    const BatchOutput *a = first.output.data();
-    const BatchOutput *b = second.output.data();
-    if (!a || !b || first.entries.size() != second.entries.size())
+    OutputSettings settings;
+    if (const auto *local = qobject_cast<const DestinationLocal *>(output.destination())) {
+        settings.local = true;
+        settings.directory = local->directory();
+    }
+    settings.filenamePattern = output.filenamePattern();
+    settings.sizeMode = output.sizeMode();
+    settings.width = output.width();
+    settings.height = output.height();
+    settings.extension = output.format() ? output.format()->extension() : QString();
+    settings.format = Exporter::formatSettings(output.format());
+    return settings;
+}
+
+bool Batcher::rendersOwnSize(const OutputSettings &output)
+{
+    // Only these modes render at the output's size; any other renders the canvas.
+    return output.sizeMode == BatchOutput::FitLetterbox || output.sizeMode == BatchOutput::FilledCrop
+           || output.sizeMode == BatchOutput::CustomRelayout;
+}
+
+bool Batcher::rendersAlike(const BatchJob &first, const BatchJob &second)
+{
+    if (first.entries.size() != second.entries.size())
         return false;
     for (int i = 0; i < first.entries.size(); ++i) {
         if (first.entries.at(i).layer != second.entries.at(i).layer || first.entries.at(i).itemId != second.entries.at(i).itemId)
             return false;
     }
-    // Only these modes render at the output's size; any other renders the canvas.
-    const auto ownSize = [](const BatchOutput *output) {
-        return output->sizeMode() == BatchOutput::FitLetterbox || output->sizeMode() == BatchOutput::FilledCrop
-               || output->sizeMode() == BatchOutput::CustomRelayout;
-    };
-    if (ownSize(a) != ownSize(b))
+    const OutputSettings &a = first.output;
+    const OutputSettings &b = second.output;
+    if (rendersOwnSize(a) != rendersOwnSize(b))
         return false;
-    return !ownSize(a) || (a->sizeMode() == b->sizeMode() && a->width() == b->width() && a->height() == b->height());
+    return !rendersOwnSize(a) || (a.sizeMode == b.sizeMode && a.width == b.width && a.height == b.height);
 }
 
 void Batcher::startQueuedJobs()
@@ -209,13 +227,7 @@ QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender)
         failJob(job, QStringLiteral("There is no project to batch from."));
         return QUuid();
     }
-    BatchOutput *output = job.output.data();
-    if (!output) {
-        failJob(job, QStringLiteral("Could not export, the output was removed during the batch."));
-        return QUuid();
-    }
-    const auto *local = qobject_cast<const DestinationLocal *>(output->destination());
-    if (!local) {
+    if (!job.output.local) {
         // Printing has its own path; a batch finishes such jobs as failed instead of waiting for them.
         LOG_CRITICAL_ALWAYS("export_batch") << QString::fromLatin1(batcherPrinterMessage);
         failJob(job, QString::fromLatin1(batcherPrinterMessage));
@@ -224,18 +236,7 @@ QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender)
 
     job.id = QUuid::createUuid();
     LOG_INFO("export_batch") << QStringLiteral("Processing job") << job.id;
-    // The live layers show the job's items only while the engine takes its snapshot: saves, exports
-    // and the canvas in between see the document as the user left it. The switch is no edit of the
-    // document, so the project hears nothing of it and its unsaved-changes flag comes back too.
-    const QList<SavedLayerState> userStates = saveLayerStates();
-    const bool userModified = m_project->modified();
-    QString failure;
-    {
-        const QSignalBlocker projectQuiet(m_project.data());
-        failure = requestJobRender(job, *local, sharedRender);
-        restoreLayers(userStates);
-        m_project->setModified(userModified);
-    }
+    const QString failure = requestJobRender(job, sharedRender);
     ++m_sequence;
     if (!failure.isEmpty()) {
         failJob(job, failure);
@@ -244,10 +245,11 @@ QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender)
     return job.renderId;
 }
 
-QString Batcher::requestJobRender(BatchJob &job, const DestinationLocal &destination, const QUuid &sharedRender)
+QString Batcher::requestJobRender(BatchJob &job, const QUuid &sharedRender)
 {
-    const BatchOutput *output = job.output.data();
-    // The temporary project refers to the live layers without owning them.
+    const OutputSettings &output = job.output;
+    // The temporary project lists the document's layers without owning them, and the job's items
+    // and visibility reach the snapshot as overrides: the layers themselves stay as the user left them.
     Project temporary;
     temporary.setBackground(m_project->background());
     temporary.setWorkspaceProfile(m_project->workspaceProfile());
@@ -260,36 +262,30 @@ QString Batcher::requestJobRender(BatchJob &job, const DestinationLocal &destina
             temporary.removeLayer(temporary.layers().first());
     });
 
+    RenderTreeOverrides overrides;
     for (const BatchItemEntry &entry : qAsConst(job.entries)) {
         Layer *layer = entry.layer.data();
         if (!layer)
             continue;
         const bool multiKind = batcherIsMultiKind(layer);
-        if (!entry.itemId.isNull()) {
-            if (!multiKind)
-                continue;
-            auto *multi = qobject_cast<MultiLayer *>(layer);
-            const int index = multi ? multi->indexOfItemId(entry.itemId) : -1;
-            if (index >= 0)
-                multi->setCurrentIndex(index);
-        }
+        if (!entry.itemId.isNull() && !multiKind)
+            continue;
+        // Image and text layers take part shown, whatever the user's visibility says.
+        if (multiKind)
+            overrides.insert(layer, RenderTreeOverride{entry.itemId, true});
         temporary.addLayer(layer, -1);
     }
-    for (Layer *layer : temporary.layers()) {
-        if (batcherIsMultiKind(layer))
-            layer->setVisible(true);
-    }
 
-    switch (output->sizeMode()) {
+    switch (output.sizeMode) {
     case BatchOutput::FitLetterbox:
     case BatchOutput::FilledCrop:
-        temporary.setExportSize(QSize(output->width(), output->height()));
-        temporary.setExportSizeMode(output->sizeMode());
+        temporary.setExportSize(QSize(output.width, output.height));
+        temporary.setExportSizeMode(output.sizeMode);
         break;
     case BatchOutput::CustomRelayout:
-        temporary.setCanvasSize(QSize(output->width(), output->height()), true);
-        temporary.setExportSize(QSize(output->width(), output->height()));
-        temporary.setExportSizeMode(output->sizeMode());
+        temporary.setCanvasSize(QSize(output.width, output.height), true);
+        temporary.setExportSize(QSize(output.width, output.height));
+        temporary.setExportSizeMode(output.sizeMode);
         break;
     default:
         // A damaged project's unknown mode renders like the canvas.
@@ -298,47 +294,25 @@ QString Batcher::requestJobRender(BatchJob &job, const DestinationLocal &destina
         break;
     }
 
-    const QString pattern = FilenamePattern::hasMultiItemLayer(temporary.layers()) ? output->filenamePattern()
+    const QString pattern = FilenamePattern::hasMultiItemLayer(temporary.layers()) ? output.filenamePattern
                                                                                    : QStringLiteral("{sequence}");
     const QString baseName = FilenamePattern(m_project->layers(), job.entries, m_sequence, m_totalJobs).expand(pattern);
-    const QString extension = output->format() ? output->format()->extension() : QString();
     QString nameError;
-    const QString filePath = FilenamePattern::targetPath(destination.directory(), baseName, extension, &nameError);
+    const QString filePath = FilenamePattern::targetPath(output.directory, baseName, output.extension, &nameError);
     if (filePath.isEmpty())
         return nameError;
     if (QFileInfo::exists(filePath) || m_claimedPaths.contains(filePath))
         return QStringLiteral("Could not export \"%1\", file already exists.").arg(QFileInfo(filePath).fileName());
 
     job.filePath = filePath;
+    job.metadataSource = metadataSource(job);
     m_claimedPaths.insert(filePath);
     job.renderId = sharedRender.isNull() ? job.id : sharedRender;
     m_inFlight.insert(job.id, job);
     // The engine snapshots the temporary project during the call.
     if (sharedRender.isNull())
-        m_renderEngine->requestRenderForExport(job.renderId, &temporary);
+        m_renderEngine->requestRenderForExport(job.renderId, &temporary, overrides);
     return QString();
-}
-
-QList<Batcher::SavedLayerState> Batcher::saveLayerStates() const
-{
-    QList<SavedLayerState> states;
-    for (Layer *layer : m_project->layers()) {
-        const auto *multi = batcherIsMultiKind(layer) ? qobject_cast<const MultiLayer *>(layer) : nullptr;
-        states.append({layer, layer->visible(), multi ? multi->currentIndex() : 0});
-    }
-    return states;
-}
-
-void Batcher::restoreLayers(const QList<SavedLayerState> &states)
-{
-    for (const SavedLayerState &state : states) {
-        if (!state.layer)
-            continue;
-        state.layer->setVisible(state.visible);
-        if (batcherIsMultiKind(state.layer))
-            if (auto *multi = qobject_cast<MultiLayer *>(state.layer.data()))
-                multi->setCurrentIndex(state.currentIndex);
-    }
 }
 
 void Batcher::exportRenderFinished(RenderResultPtr result)
@@ -391,16 +365,15 @@ void Batcher::exportRenderFinished(RenderResultPtr result)
     for (const QUuid &id : qAsConst(waiting)) {
         BatchJob &job = m_inFlight[id];
         MetadataWriter metadata;
-        const QString source = metadataSource(job);
-        if (!source.isEmpty())
-            metadata.readFrom(source);
+        if (!job.metadataSource.isEmpty())
+            metadata.readFrom(job.metadataSource);
         job.result = result;
         job.watcher = new QFutureWatcher<QList<QString>>(this);
         connect(job.watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, id]() { exportFinished(id); });
         // A copy that could not be made reaches the exporter as no pixels, which it reports.
         job.watcher->setFuture(m_exporter->exportImage(job.writesCopy ? job.bitmap : result->bitmap(),
                                                        {result->workingProfile(), result->renderingIntent()},
-                                                       job.filePath, job.output ? job.output->format() : nullptr, metadata));
+                                                       job.filePath, job.output.format, metadata, m_credits));
     }
     startQueuedJobs();
 }
@@ -422,7 +395,7 @@ QString Batcher::metadataSource(const BatchJob &job) const
     const auto *image = layer && layer->type() == Layer::Image ? qobject_cast<const ImageLayer *>(layer) : nullptr;
     if (!image)
         return QString();
-    // The item this job shows, which the live layer may no longer show by the time its render ends.
+    // The item this job shows, which need not be the one the layer shows.
     for (const BatchItemEntry &entry : job.entries) {
         if (entry.layer == layer && !entry.itemId.isNull()) {
             const auto *item = dynamic_cast<const ImageLayerItem *>(image->item(image->indexOfItemId(entry.itemId)));

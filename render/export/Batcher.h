@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project/export/BatchItem.h"
+#include "project/export/Exporter.h"
 #include "render/RenderResult.h"
 
 #include <QHash>
@@ -28,14 +29,14 @@ class Project;
 namespace Export {
 
 class BatchOutput;
-class DestinationLocal;
-class Exporter;
 
 // Runs a batch export of one project: one job per export item and output, each rendered by the
 // render engine as an export request and written by the exporter. Consecutive jobs of one item
 // whose outputs render alike (same size mode and size) share one render: each gets its own copy
-// of the pixels. Works on the GUI thread; the live layers are switched for each job while its render
-// request is made, and put back at once.
+// of the pixels. Works on the GUI thread. A run never changes the document: each job's snapshot
+// takes the job's items and visibility in place of the layers' own, and the outputs, the format
+// settings and the credits are those of the run's start, so an edit or an undo during a run
+// applies to the next run.
 class Batcher : public QObject
 {
     Q_OBJECT
@@ -66,10 +67,23 @@ signals:
     void processingCompleted();
 
 private:
+    // An output as the run's start found it.
+    struct OutputSettings
+    {
+        bool local = false;
+        QString directory;
+        QString filenamePattern;
+        int sizeMode = 0;
+        int width = 0;
+        int height = 0;
+        QString extension;
+        Exporter::FormatSettings format;
+    };
+
     struct BatchJob
     {
         QString filePath;
-        QPointer<BatchOutput> output;
+        OutputSettings output;
         QList<BatchItemEntry> entries;
         // Results of an earlier, cancelled run are dropped without being counted.
         int run = 0;
@@ -84,14 +98,9 @@ private:
         // than the result's own bitmap: all but the first of the jobs that share a render do.
         bool writesCopy = false;
         FIBITMAP *bitmap = nullptr;
+        // The image file whose metadata the job's file takes over, as the job's start found it.
+        QString metadataSource;
         QFutureWatcher<QList<QString>> *watcher = nullptr;
-    };
-
-    struct SavedLayerState
-    {
-        QPointer<Layer> layer;
-        bool visible = true;
-        int currentIndex = 0;
     };
 
     void exportRenderFinished(RenderResultPtr result);
@@ -101,14 +110,15 @@ private:
     QUuid startJob(BatchJob job, const QUuid &sharedRender);
     void startQueuedJobs();
     // Whether two jobs render the same picture: the same contents at the same size mode and size.
-    bool rendersAlike(const BatchJob &first, const BatchJob &second) const;
+    static bool rendersAlike(const BatchJob &first, const BatchJob &second);
+    static OutputSettings outputSettings(const BatchOutput &output);
+    // Whether the output renders at a size of its own rather than the canvas's.
+    static bool rendersOwnSize(const OutputSettings &output);
     // Frees the pixels a job wrote once its task has ended or will not run.
     static void releasePixels(BatchJob &job);
-    // Switches the live layers to the job's items, claims its file and asks for its render (none when
-    // it shares one). The reason when the job cannot run; empty when it was started.
-    QString requestJobRender(BatchJob &job, const DestinationLocal &destination, const QUuid &sharedRender);
-    QList<SavedLayerState> saveLayerStates() const;
-    static void restoreLayers(const QList<SavedLayerState> &states);
+    // Claims the job's file and asks for its render (none when it shares one), showing the job's items.
+    // The reason when the job cannot run; empty when it was started.
+    QString requestJobRender(BatchJob &job, const QUuid &sharedRender);
     // A job that ended without a file: its message, the count and the completion test.
     void failJob(const BatchJob &job, const QString &message);
     void countProcessed();
@@ -130,6 +140,7 @@ private:
     int m_totalJobs = 0;
     int m_exportedCount = 0;
     QMap<int, QStringList> m_errors;
+    Exporter::Credits m_credits;
     // By job id.
     QMap<QUuid, BatchJob> m_inFlight;
     // Targets of the run's jobs, so two jobs in flight never write the same file.

@@ -214,7 +214,7 @@ void TextTest::measurement()
     layer.setLetterSpacing(100.0);
     static_cast<Project::TextLayerItem *>(layer.currentItem())->setText(QStringLiteral("a\n\nb"));
     QPixmap device(10, 10);
-    const TextLayer::Paragraphs paragraphs = layer.layoutParagraphs(&device, layer.layoutFont(), 500);
+    const TextLayer::Paragraphs paragraphs = layer.layoutParagraphs(&device, layer.layoutFont(), 500, layer.currentText());
     QCOMPARE(int(paragraphs.layouts.size()), 3);
     QVERIFY(paragraphs.layouts[1]->text().isEmpty());
     // At 100 % the paragraphs stand directly under each other.

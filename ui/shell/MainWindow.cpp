@@ -34,6 +34,7 @@
 #include "render/Benchmark.h"
 #include "render/RenderEngine.h"
 #include "render/export/Batcher.h"
+#include "ui/shell/ActivityTracker.h"
 #include "ui/canvas/PreviewWindow.h"
 #include "ui/canvas/Viewer.h"
 #include "ui/canvas/hud/LayerEditor.h"
@@ -213,7 +214,29 @@ QImage mainWindowSrgbImage(FIBITMAP *bitmap, const Project::Project *project)
     return Project::AssetItemImage::bitmapToQImage(bitmap);
 }
 
+// The keys with which a focused button is pressed.
+bool mainWindowPressesButton(QEvent *event)
+{
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+struct MainWindow::PendingExport
+{
+    QUuid id;
+    QString path;
+    Project::Export::Exporter::FormatSettings format;
+    Project::Export::Exporter::Credits credits;
+};
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -230,8 +253,14 @@ MainWindow::MainWindow(QWidget *parent)
     m_initialProject = new Project::Project();
     m_renderEngine = new RenderEngine(m_initialProject);
 
+    // Before the window filters its own events: the filter reads it.
+    m_activity = new ActivityTracker(this);
     m_form->setupUi(this);
     installEventFilter(this);
+    connect(m_activity, &ActivityTracker::changed, this, [this] {
+        updateOutputActions();
+        updateActivityIndicator();
+    });
     m_form->profilingInfo->hide();
 
     for (int id : mainWindowTemplateIds())
@@ -742,8 +771,16 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
     const bool click = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
                        || event->type() == QEvent::MouseButtonDblClick;
-    if (m_batchInProgress && click && watched != m_form->exportStopButton) {
+    if (m_activity->batchRunning() && click && watched != m_form->exportStopButton) {
         showBatchInterruptDialog();
+        return true;
+    }
+    // The keys that press a focused button are held back as a click is: reached with Tab, a guarded
+    // button must not leave the page either.
+    if (m_activity->batchRunning() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        && batchGuardedButtons().contains(qobject_cast<QWidget *>(watched)) && mainWindowPressesButton(event)) {
+        if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            showBatchInterruptDialog();
         return true;
     }
 
@@ -977,7 +1014,7 @@ bool MainWindow::closeProject(bool askToSave)
 
 bool MainWindow::outputRunning() const
 {
-    return m_exportInProgress || m_batchInProgress;
+    return m_activity->producingOutput();
 }
 
 bool MainWindow::outputStillRunning(const QString &nextStep)
@@ -985,7 +1022,7 @@ bool MainWindow::outputStillRunning(const QString &nextStep)
     if (!outputRunning())
         return false;
     showErrorModal(this, QStringLiteral("Please wait"),
-                   QString(m_batchInProgress ? "A batch" : "An export")
+                   QString(m_activity->batchRunning() ? "A batch" : "An export")
                        + QStringLiteral(" is still in progress. Please wait before ") + nextStep,
                    QString(), mainWindowPleaseWaitMs);
     return true;
@@ -1048,8 +1085,10 @@ void MainWindow::makeThumbnail()
 {
     Project::Project *project = currentProject();
     m_renderEngine->lockRender();
+    // The screen's latest picture is the user's document also while an export or a batch runs; only a
+    // screen render still under way may make it older than the document.
     const RenderResultPtr result = m_renderEngine->latestScreenResult();
-    if (renderInProgress() || !result || result->hasMessages()) {
+    if (m_activity->screenRendering() || !result || result->hasMessages()) {
         m_thumbnailPending = true;
         m_renderEngine->unlockRender();
         return;
@@ -1182,11 +1221,11 @@ void MainWindow::setProject(Project::Project *project)
     m_renderEngine->setProject(project);
 
     m_projectConnections << connect(m_renderEngine, &RenderEngine::screenRenderStarted, project,
-                                    [this] { setScreenRenderInProgress(true); });
+                                    [this] { m_activity->setScreenRendering(true); });
     m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForPrint, project,
                                     [this](RenderResultPtr result) { handlePrintRenderResult(result); });
     m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForExport, project,
-                                    [this, project](RenderResultPtr result) { handleExportRenderResult(result, project); });
+                                    [this](RenderResultPtr result) { handleExportRenderResult(result); });
     m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen, m_form->viewer,
                                     &Viewer::newRenderAvailable);
     m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen,
@@ -1313,9 +1352,9 @@ void MainWindow::applyViewState(Project::Project *project, const QVariantMap &vi
 void MainWindow::updateOutputActions()
 {
     Project::Project *project = currentProject();
-    const bool enabled = project && project->hasLayers() && !m_batchInProgress;
+    const bool enabled = project && project->hasLayers() && !m_activity->batchRunning();
     // Export and Print wait for every file of an export or batch, and for a print's render.
-    setOutputActionsEnabled(enabled && !m_exportInProgress);
+    setOutputActionsEnabled(enabled && !m_activity->outputRunning());
     m_actionController->setActionEnabled(ActionController::AddToExportList,
                                          enabled && m_form->tabWidget->currentIndex() == 0, ActionController::Project);
 }
@@ -1353,20 +1392,14 @@ void MainWindow::showZoomToFit(bool shouldZoomToFit)
 
 bool MainWindow::renderInProgress()
 {
-    return m_screenRenderInProgress || m_exportInProgress || m_batchInProgress;
-}
-
-void MainWindow::setScreenRenderInProgress(bool inProgress)
-{
-    m_screenRenderInProgress = inProgress;
-    updateActivityIndicator();
+    return m_activity->busy();
 }
 
 void MainWindow::updateActivityIndicator()
 {
     // Turns while anything renders or writes: one render's end is not the end of an export or batch
     // that still runs.
-    if (!renderInProgress())
+    if (!m_activity->busy())
         m_form->activityIndicator->stopAnimation();
     else if (!m_form->activityIndicator->isAnimating())
         m_form->activityIndicator->startAnimation();
@@ -1374,7 +1407,7 @@ void MainWindow::updateActivityIndicator()
 
 void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
 {
-    setScreenRenderInProgress(false);
+    m_activity->setScreenRendering(false);
     if (!result)
         return;
     const auto figure = [](float value, const char *unit) {
@@ -1521,17 +1554,23 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
     if (outputStillRunning(QStringLiteral("exporting.")))
         return;
     App::Settings::instance().setValue(QStringLiteral("project/exportDir"), QFileInfo(fileName).absolutePath(), App::Override);
-    m_exportPath = fileName;
-    beginOutputRender();
-    m_pendingExportId = QUuid::createUuid();
-    m_renderEngine->requestRenderForExport(m_pendingExportId, project);
+    // The file is written as asked now: a change of the export settings, or an undo, while the
+    // canvas renders applies to the next export.
+    m_pendingExport = std::make_unique<PendingExport>();
+    m_pendingExport->id = QUuid::createUuid();
+    m_pendingExport->path = fileName;
+    m_pendingExport->format = Project::Export::Exporter::formatSettings(project->exportFormat());
+    m_pendingExport->credits = Project::Export::Exporter::currentCredits();
+    m_activity->beginOutput();
+    m_renderEngine->requestRenderForExport(m_pendingExport->id, project);
 }
 
-void MainWindow::handleExportRenderResult(const RenderResultPtr &result, Project::Project *project)
+void MainWindow::handleExportRenderResult(const RenderResultPtr &result)
 {
-    setScreenRenderInProgress(false);
-    if (!result || result->requestId() != m_pendingExportId)
+    m_activity->setScreenRendering(false);
+    if (!result || !m_pendingExport || result->requestId() != m_pendingExport->id)
         return;
+    const std::unique_ptr<PendingExport> order = std::move(m_pendingExport);
     if (!result->hasMessages()) {
         auto *watcher = new QFutureWatcher<QList<QString>>(this);
         // The export's pixels belong to it until its file is written.
@@ -1543,29 +1582,15 @@ void MainWindow::handleExportRenderResult(const RenderResultPtr &result, Project
             }
             watcher->deleteLater();
             result->releaseBitmap();
-            endOutputRender();
+            m_activity->endOutput();
         });
         m_exportTask = m_exporter->exportImage(result->bitmap(), {result->workingProfile(), result->renderingIntent()},
-                                               m_exportPath, project->exportFormat(), Project::Export::MetadataWriter());
+                                               order->path, order->format, Project::Export::MetadataWriter(), order->credits);
         watcher->setFuture(m_exportTask);
         return;
     }
     failOutputRender(result, QStringLiteral("Export failed"),
                      QStringLiteral("The canvas could not be rendered, so no file was written:"));
-}
-
-void MainWindow::beginOutputRender()
-{
-    m_exportInProgress = true;
-    updateOutputActions();
-    updateActivityIndicator();
-}
-
-void MainWindow::endOutputRender()
-{
-    m_exportInProgress = false;
-    updateOutputActions();
-    updateActivityIndicator();
 }
 
 void MainWindow::failOutputRender(const RenderResultPtr &result, const QString &title, const QString &outcome)
@@ -1574,7 +1599,7 @@ void MainWindow::failOutputRender(const RenderResultPtr &result, const QString &
     for (const RenderMessage &message : result->messages())
         reasons.append(message.text);
     LOG_WARNING("ui_main-window") << title << reasons.join(QStringLiteral("; "));
-    endOutputRender();
+    m_activity->endOutput();
     showErrorModal(this, title, outcome + QStringLiteral("<br>") + mainWindowReasonLines(reasons), QString());
 }
 
@@ -1589,20 +1614,20 @@ void MainWindow::startPrint()
                        QString());
         return;
     }
-    beginOutputRender();
+    m_activity->beginOutput();
     m_pendingPrintId = QUuid::createUuid();
     m_renderEngine->requestRenderForPrint(m_pendingPrintId);
 }
 
 void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
 {
-    setScreenRenderInProgress(false);
+    m_activity->setScreenRendering(false);
     if (!result || result->requestId() != m_pendingPrintId)
         return;
     Project::Project *project = currentProject();
     if (!result->hasMessages() && project && result->bitmap()) {
         const QImage image = mainWindowSrgbImage(result->bitmap(), project);
-        endOutputRender();
+        m_activity->endOutput();
         auto *dialog = new PrintSettingsDialog(QPixmap::fromImage(image), project, this);
         result->releaseBitmap();
         queueWindowDialog(QStringLiteral("print-settings"), dialog);
@@ -2160,8 +2185,7 @@ void MainWindow::showEditTab()
     m_batchCountConnections.clear();
     m_form->tabWidget->setCurrentIndex(0);
     m_form->outputWidget->deactivate();
-    m_actionController->setActionEnabled(ActionController::AddToExportList, project && project->hasLayers(),
-                                         ActionController::Project);
+    updateOutputActions();
     for (int id : {ActionController::HighlightWarnings, ActionController::ShadowWarnings, ActionController::GridCrosshair,
                    ActionController::GridThirds, ActionController::SecondaryMonitor})
         m_actionController->setActionEnabled(id, true, ActionController::Project);
@@ -2207,7 +2231,6 @@ QList<QWidget *> MainWindow::batchGuardedButtons() const
 
 void MainWindow::batchStarted(int jobCount)
 {
-    m_batchInProgress = true;
     m_batchTimer.restart();
     if (jobCount > 0) {
         m_form->exportProgressLabel->setText(tr("Exporting image 1 of %1").arg(jobCount));
@@ -2219,8 +2242,7 @@ void MainWindow::batchStarted(int jobCount)
     }
     m_form->exportScrollArea->setEnabled(false);
     setBatchLockedActionsEnabled(false);
-    updateOutputActions();
-    updateActivityIndicator();
+    m_activity->setBatchRunning(true);
     for (QWidget *widget : batchGuardedButtons())
         widget->installEventFilter(this);
     m_form->exportControls->hide();
@@ -2239,14 +2261,12 @@ void MainWindow::batchJobDone(int jobNo, int jobCount)
 
 void MainWindow::endBatch()
 {
-    m_batchInProgress = false;
     m_form->exportProgress->hide();
     updateBatchCount();
     m_form->exportControls->show();
     m_form->exportScrollArea->setEnabled(true);
-    updateActivityIndicator();
     setBatchLockedActionsEnabled(true);
-    updateOutputActions();
+    m_activity->setBatchRunning(false);
     for (QWidget *widget : batchGuardedButtons())
         widget->removeEventFilter(this);
 }

@@ -21,6 +21,7 @@
 #include <memory>
 
 class ActionController;
+class ActivityTracker;
 class Benchmark;
 class HistoryWindow;
 class QDialog;
@@ -178,10 +179,6 @@ private:
     bool userLetsUnsavedProjectGo();
     void setFocusChain(bool editPage);
     void setPanelsProject(Project::Project *project);
-    // A single export or print render holds the output actions and runs the activity indicator.
-    void beginOutputRender();
-    void endOutputRender();
-    void setScreenRenderInProgress(bool inProgress);
     // The busy spinner turns while a screen render, an export, a print's render or a batch runs.
     void updateActivityIndicator();
     // Tells the user that the output was not made, and why.
@@ -205,7 +202,7 @@ private:
     void createZoomMenu();
     void startPrint();
     void showHistoryMenu(bool undo);
-    void handleExportRenderResult(const RenderResultPtr &result, Project::Project *project);
+    void handleExportRenderResult(const RenderResultPtr &result);
     void handlePrintRenderResult(const RenderResultPtr &result);
     void setOutputActionsEnabled(bool enabled);
     void endBatch();
@@ -249,9 +246,7 @@ private:
     int m_importStarted = 0;
     int m_importFinished = 0;
 
-    bool m_screenRenderInProgress = false;
-    bool m_exportInProgress = false;
-    bool m_batchInProgress = false;
+    ActivityTracker *m_activity = nullptr;
     bool m_opening = false;
     bool m_thumbnailPending = false;
     bool m_historyBusy = false;
@@ -260,9 +255,10 @@ private:
     QSize m_deferredCanvasSize;
     QElapsedTimer m_renderTimer;
 
-    QUuid m_pendingExportId;
+    // The single export asked for, with what it writes as it was when asked.
+    struct PendingExport;
+    std::unique_ptr<PendingExport> m_pendingExport;
     QUuid m_pendingPrintId;
-    QString m_exportPath;
     QFuture<QList<QString>> m_exportTask;
     QElapsedTimer m_batchTimer;
     int m_savedViewerMode = 1;
