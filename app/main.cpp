@@ -63,8 +63,10 @@ void registerAutomationHandlers(MainWindow *window)
         window->renderEngine()->holdOutputResults(arguments.value(QStringLiteral("count")).toInt());
         return QVariantMap();
     });
-    registerCustomFunction(QStringLiteral("release_outputs"), [window](const QVariantMap &) {
-        runLater([window] { window->renderEngine()->releaseOutputResults(); });
+    // Without a count, every result kept back goes on and nothing more is held.
+    registerCustomFunction(QStringLiteral("release_outputs"), [window](const QVariantMap &arguments) {
+        const int count = arguments.value(QStringLiteral("count"), -1).toInt();
+        runLater([window, count] { window->renderEngine()->releaseOutputResults(count); });
         return QVariantMap();
     });
     registerCustomFunction(QStringLiteral("held_outputs"), [window](const QVariantMap &) {

@@ -211,9 +211,11 @@ void RenderEngine::freeGpuMemory()
     freeGpuMemory(false);
 }
 
-void RenderEngine::workerStartedRendering()
+void RenderEngine::workerStartedRendering(QUuid requestId, int kind)
 {
-    emit screenRenderStarted();
+    // Exports, prints and screen renders of a project set aside end without a screen result.
+    if (kind == RenderRequest::Screen && m_screenRequests.contains(requestId))
+        emit screenRenderStarted();
 }
 
 void RenderEngine::holdOutputResults(int count)
@@ -229,13 +231,16 @@ void RenderEngine::holdIfAsked(const QUuid &requestId)
     m_heldRequests.append(requestId);
 }
 
-void RenderEngine::releaseOutputResults()
+void RenderEngine::releaseOutputResults(int count)
 {
-    m_holdsLeft = 0;
-    m_heldRequests.clear();
-    const QList<RenderResultPtr> held = m_heldResults;
-    m_heldResults.clear();
-    for (const RenderResultPtr &result : held)
+    if (count < 0) {
+        m_holdsLeft = 0;
+        m_heldRequests.clear();
+        count = m_heldResults.size();
+    }
+    const QList<RenderResultPtr> released = m_heldResults.mid(0, count);
+    m_heldResults = m_heldResults.mid(released.size());
+    for (const RenderResultPtr &result : released)
         workerFinishedRendering(result);
 }
 

@@ -50,14 +50,18 @@ public:
     static float screenScale(float zoom, bool fitViewer, float fitZoom);
 
     // For the automation client: the results of the next count export and print requests are kept
-    // back when they arrive, until releaseOutputResults, so that a journey can make an export or a batch
-    // overlap other steps whatever the machine's speed. Screen renders go on as usual.
+    // back when they arrive, until released, so that a journey can make an export or a batch overlap
+    // other steps whatever the machine's speed. Screen renders go on as usual.
     void holdOutputResults(int count);
-    void releaseOutputResults();
+    // Lets the first count results kept back go on, in the order they arrived; a negative count lets
+    // all of them go and holds nothing more.
+    void releaseOutputResults(int count);
     // Results kept back so far.
     int heldOutputResults() const { return m_heldResults.size(); }
 
 signals:
+    // A render for the canvas of the current project has started; its result comes as
+    // finishedRenderingForScreen.
     void screenRenderStarted();
     void finishedRenderingForScreen(RenderResultPtr renderResult);
     void finishedRenderingForExport(RenderResultPtr renderResult);
@@ -71,7 +75,7 @@ public slots:
     void requestRenderForPrint(QUuid requestId);
     void freeGpuMemory(bool fastClose);
     void freeGpuMemory();
-    void workerStartedRendering();
+    void workerStartedRendering(QUuid requestId, int kind);
     void workerFinishedRendering(RenderResultPtr result);
 
 private:

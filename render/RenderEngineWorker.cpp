@@ -407,14 +407,14 @@ bool RenderEngineWorker::renderCurrentRequest(const RenderResultPtr &result, con
     if (screen)
         findRestartPoints(changes, *releasedTextures, lowestLayer, lowestStep, m_currentRequest, effectCacheAllowed);
 
-    // Export and print trees may differ from what the screen shows (a batch job switches layer
-    // items), so they neither use nor store cached images; the screen's effect cache stays as it is.
+    // Export and print trees may differ from what the screen shows (a batch job shows other items), so
+    // they neither use nor store cached images; the screen's effect cache stays as it is.
     if (screen && lowestLayer <= m_compositeCacheLayer)
         m_compositeCacheLayer = -1;
     if (screen && (lowestStep <= m_effectCacheStep || !effectCacheAllowed))
         m_effectCacheStep = -1;
 
-    emit renderStarted();
+    emit renderStarted(m_currentRequest.id, m_currentRequest.kind);
     QElapsedTimer timer;
     timer.start();
 

@@ -67,7 +67,7 @@ public:
     static quint64 usableQuarter(quint64 total, quint64 reserved);
 
 signals:
-    void renderStarted();
+    void renderStarted(QUuid requestId, int kind);
     void renderFinished(RenderResultPtr result);
     void initialize();
     void render();

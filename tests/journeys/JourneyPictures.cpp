@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <cstdlib>
+
 QImage journeyQuarteredPicture(const QSize &size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -27,4 +29,29 @@ QImage journeyGrainyPicture(const QSize &size, const QColor &colour, quint32 see
             picture.setPixel(x, y, qRgb(jitter(colour.red()), jitter(colour.green()), jitter(colour.blue())));
     }
     return picture;
+}
+
+QColor journeyMiddleColour(const QImage &image)
+{
+    const QRect middle(image.width() * 9 / 20, image.height() * 9 / 20, qMax(1, image.width() / 10), qMax(1, image.height() / 10));
+    qint64 sums[3] = {0, 0, 0};
+    qint64 count = 0;
+    for (int y = middle.top(); y <= middle.bottom(); y += 4) {
+        for (int x = middle.left(); x <= middle.right(); x += 4) {
+            const QRgb pixel = image.pixel(x, y);
+            sums[0] += qRed(pixel);
+            sums[1] += qGreen(pixel);
+            sums[2] += qBlue(pixel);
+            ++count;
+        }
+    }
+    if (count == 0)
+        return QColor();
+    return QColor(int(sums[0] / count), int(sums[1] / count), int(sums[2] / count));
+}
+
+bool journeyColoursNear(const QColor &actual, const QColor &expected, int tolerance)
+{
+    return actual.isValid() && std::abs(actual.red() - expected.red()) <= tolerance
+           && std::abs(actual.green() - expected.green()) <= tolerance && std::abs(actual.blue() - expected.blue()) <= tolerance;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QSize>
 
@@ -9,3 +10,7 @@ QImage journeyQuarteredPicture(const QSize &size);
 // A photograph's worth of grain around one colour, the same for the same seed, so that compressing it
 // takes about as long as compressing a real photograph.
 QImage journeyGrainyPicture(const QSize &size, const QColor &colour, quint32 seed);
+// The mean colour of the middle tenth of the picture.
+QColor journeyMiddleColour(const QImage &image);
+// Whether each channel of actual lies within tolerance of expected's.
+bool journeyColoursNear(const QColor &actual, const QColor &expected, int tolerance);

@@ -370,6 +370,22 @@ bool ProgramSession::waitForRenderIdle(int timeoutMs)
     }, timeoutMs);
 }
 
+void ProgramSession::holdOutputs(int count)
+{
+    callFunction(QStringLiteral("hold_outputs"), {{QStringLiteral("count"), count}});
+}
+
+bool ProgramSession::waitForHeldOutputs(int count)
+{
+    return QTest::qWaitFor([&] { return callFunction(QStringLiteral("held_outputs")).value(QStringLiteral("held")).toInt() >= count; },
+                           journeyStepTimeoutMs);
+}
+
+void ProgramSession::releaseOutputs(int count)
+{
+    callFunction(QStringLiteral("release_outputs"), count < 0 ? QJsonObject() : QJsonObject{{QStringLiteral("count"), count}});
+}
+
 QImage ProgramSession::grab(const QString &path)
 {
     const QString window = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), QStringLiteral("MainWindow")}})

@@ -55,6 +55,13 @@ public:
     QJsonObject callFunction(const QString &name, QJsonObject arguments = QJsonObject());
     // Waits until no screen render, export or batch runs.
     bool waitForRenderIdle(int timeoutMs = journeyStepTimeoutMs);
+    // Keeps back the results of the next count export, print and batch renders when they arrive, so
+    // that an export or a batch is still under way at the next steps however fast the machine is;
+    // waitForHeldOutputs waits until that many have arrived; releaseOutputs lets the first count of them
+    // go on in the order they arrived, or, without a count, all of them, holding nothing more.
+    void holdOutputs(int count);
+    bool waitForHeldOutputs(int count);
+    void releaseOutputs(int count = -1);
     int currentPage();
     // The pixels of the widget at the object path, as the screen shows them.
     QImage grab(const QString &path);

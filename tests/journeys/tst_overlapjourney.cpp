@@ -1,6 +1,8 @@
 // Outputs that overlap as a user makes them overlap: an export still being written while layers are
 // added and Ctrl+E is pressed again, a batch started beside an export, and saves made while a batch
-// runs. Every file must come out whole and show the project's own picture.
+// runs. Every file must come out whole and show the project's own picture. The program keeps an
+// export's or a batch's results back until the journey lets them go, so each overlap happens however
+// fast or slow the machine is.
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
@@ -8,6 +10,7 @@
 #include "project/export/BatchOutput.h"
 #include "project/export/DestinationLocal.h"
 #include "project/export/FormatPNG.h"
+#include "tests/journeys/JourneyArchive.h"
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/TestSupport.h"
@@ -17,15 +20,14 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 
 namespace {
 
 // How long a journey waits to be sure that Ctrl+E brought up no file dialog.
-constexpr int refusalWaitMs = 5000;
+constexpr int refusalWaitMs = 3000;
 const QString tabToggle = QStringLiteral("MainWindow::pages::edit::ribbon::outputActions::tabToggleButton");
 const QString activityIndicator = QStringLiteral("MainWindow::pages::edit::ribbon::activityIndicator");
+const QString canvas = QStringLiteral("MainWindow::pages::edit::canvasSplitter::viewerContainer::viewer");
 const QString tabs = QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::");
 const QString exportControls = tabs + QStringLiteral("exportTab::exportControls");
 const QString exportProgress = tabs + QStringLiteral("exportTab::exportProgress");
@@ -36,52 +38,6 @@ QString firstOutputField(const QString &field)
     return outputPanel + QStringLiteral("::contents::contentsInner::OutputItem::outputContent::") + field;
 }
 
-// The mean colour of the middle tenth of the picture.
-QColor middleColour(const QImage &image)
-{
-    const QRect middle(image.width() * 9 / 20, image.height() * 9 / 20, qMax(1, image.width() / 10), qMax(1, image.height() / 10));
-    qint64 sums[3] = {0, 0, 0};
-    qint64 count = 0;
-    for (int y = middle.top(); y <= middle.bottom(); y += 4) {
-        for (int x = middle.left(); x <= middle.right(); x += 4) {
-            const QRgb pixel = image.pixel(x, y);
-            sums[0] += qRed(pixel);
-            sums[1] += qGreen(pixel);
-            sums[2] += qBlue(pixel);
-            ++count;
-        }
-    }
-    return QColor(int(sums[0] / count), int(sums[1] / count), int(sums[2] / count));
-}
-
-bool near(const QColor &actual, const QColor &expected, int tolerance)
-{
-    return std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance
-           && std::abs(actual.blue() - expected.blue()) <= tolerance;
-}
-
-// The project file's document, as the archive holds it.
-QJsonObject savedDocument(const QString &projectPath)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), projectPath, QStringLiteral("data.json")});
-    unzip.waitForFinished(30000);
-    return QJsonDocument::fromJson(unzip.readAllStandardOutput()).object();
-}
-
-// Each layer of the document, bottom up, as "visible item" ("shown 0", "hidden 0").
-QStringList layerStates(const QJsonObject &document)
-{
-    QStringList states;
-    for (const QJsonValue &value : document.value(QStringLiteral("layers")).toArray()) {
-        const QJsonObject layer = value.toObject();
-        states << QStringLiteral("%1 %2")
-                      .arg(layer.value(QStringLiteral("visible")).toBool() ? QStringLiteral("shown") : QStringLiteral("hidden"))
-                      .arg(layer.value(QStringLiteral("currentIndex")).toInt());
-    }
-    return states;
-}
-
 } // namespace
 
 class OverlapJourney : public QObject
@@ -90,15 +46,14 @@ class OverlapJourney : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequests();
     void batchBesideAnExportAndSavesDuringItKeepTheUsersDocument();
 
 private:
     // Ctrl+E in the window, as a user presses it; true when it brought up the file dialog within the
-    // time given. A busy window takes a while to show a dialog, so a refusal is waited for long.
+    // time given.
     bool exportKeyOpensFileDialog(int waitMs = journeyStepTimeoutMs);
-    // Whether the Export button stays off for the whole time given.
-    bool exportStaysOffFor(int ms);
     // The busy spinner shows its spokes: a stopped one paints nothing.
     bool activityIndicatorTurns()
     {
@@ -109,24 +64,16 @@ private:
                     return true;
         return false;
     }
-    // Export stays off until the export's file is written, at the canvas's size and with the photo's
-    // colour in the middle.
-    void checkExportOffUntilWritten(const QString &path, const QColor &photo);
-    // Clicks into the number field, types the value over the one there and moves on with Tab.
-    bool typeIntoNumberField(const QString &qaid, const QString &value)
-    {
-        const QString spinner = m_program->findIn(m_program->find(qaid), QStringLiteral("spinner"));
-        return m_program->activateObject(spinner) && m_program->clickObject(m_program->findIn(spinner, QStringLiteral("lineedit")))
-               && m_program->pressKeysInFocus(QStringLiteral("Ctrl+A")) && m_program->typeText(m_program->focusedWidget(), value)
-               && m_program->pressKeysInFocus(QStringLiteral("Tab"));
-    }
+    // While the export's result is kept back: Export is off, the spinner turns and Ctrl+E brings no
+    // dialog. Once let go, Export comes back only with the export's file, at the canvas's size and
+    // with the photo's colour in the middle.
+    void checkExportOffUntilWritten(const QString &path, const QColor &photo, const QSize &size);
     bool exportEnabled() { return m_program->property(QStringLiteral("edit-page__export"), QStringLiteral("enabled")).toBool(); }
     bool chooseOutputOption(const QString &field, const QString &option)
     {
         return m_program->chooseDropdownOption(m_program->findPath(firstOutputField(field)), option);
     }
-    // The first output of the export tab sends PNGs laid out anew at the size to the folder: a small
-    // size renders in a moment, however large the canvas.
+    // The first output of the export tab sends PNGs laid out anew at the size to the folder.
     bool setFirstOutput(const QString &folder, int width, int height);
     bool startBatch();
     // The export tab shows the batch's progress while it runs.
@@ -148,6 +95,16 @@ void OverlapJourney::initTestCase()
     QVERIFY(QDir().mkpath(m_home));
 }
 
+void OverlapJourney::cleanup()
+{
+    // A case that failed with results kept back lets them go, so the program can end.
+    if (m_program && m_program->process().state() == QProcess::Running) {
+        m_program->releaseOutputs();
+        m_program->quit();
+    }
+    m_program.reset();
+}
+
 bool OverlapJourney::exportKeyOpensFileDialog(int waitMs)
 {
     if (!m_program->activateWindow() || !m_program->pressKeys(QStringLiteral("Ctrl+E")))
@@ -155,26 +112,19 @@ bool OverlapJourney::exportKeyOpensFileDialog(int waitMs)
     return m_program->modalClassName(waitMs) == QLatin1String("QFileDialog");
 }
 
-bool OverlapJourney::exportStaysOffFor(int ms)
+void OverlapJourney::checkExportOffUntilWritten(const QString &path, const QColor &photo, const QSize &size)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        if (exportEnabled())
-            return false;
-        QTest::qWait(100);
-    }
-    return true;
-}
-
-void OverlapJourney::checkExportOffUntilWritten(const QString &path, const QColor &photo)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) || exportEnabled(), 4 * journeyStepTimeoutMs);
+    QVERIFY2(!exportEnabled(), "Export was on while the export was under way");
+    QVERIFY2(activityIndicatorTurns(), "the busy spinner stopped while the export was under way");
+    QVERIFY2(!exportKeyOpensFileDialog(refusalWaitMs), "a second export started while the first was still under way");
+    QVERIFY(!QFile::exists(path));
+    m_program->releaseOutputs();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) || exportEnabled(), journeyStepTimeoutMs);
     QVERIFY2(QFile::exists(path), "Export was enabled again before the export's file was written");
     QTRY_VERIFY_WITH_TIMEOUT(exportEnabled(), journeyStepTimeoutMs);
     const QImage image(path);
-    QCOMPARE(image.size(), QSize(4667, 7000));
-    QVERIFY2(near(middleColour(image), photo, 12), qPrintable(middleColour(image).name()));
+    QCOMPARE(image.size(), size);
+    QVERIFY2(journeyColoursNear(journeyMiddleColour(image), photo, 12), qPrintable(journeyMiddleColour(image).name()));
 }
 
 bool OverlapJourney::setFirstOutput(const QString &folder, int width, int height)
@@ -215,74 +165,60 @@ void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequ
     QVERIFY2(program.start(), "the program did not start with its automation server");
     QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
     QVERIFY(program.importImageKeepingCanvas(photo));
+    QVERIFY(program.chooseExportSettings(QStringLiteral("PNG")));
     QVERIFY(program.waitForRenderIdle());
+    const QJsonObject canvasSize = program.documentJson().value(QStringLiteral("canvas")).toObject();
+    const QSize size(canvasSize.value(QStringLiteral("width")).toInt(), canvasSize.value(QStringLiteral("height")).toInt());
 
-    // A canvas of 4667 x 7000, the photo scaled to 500 % over it, written as PNG at the strongest
-    // compression: writing the file takes seconds.
-    QVERIFY(program.click(QStringLiteral("edit-page__canvas-settings__open")));
-    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("canvas-settings__template")), QStringLiteral("Custom")));
-    QVERIFY(typeIntoNumberField(QStringLiteral("canvas-settings__width"), QStringLiteral("7000")));
-    QVERIFY(typeIntoNumberField(QStringLiteral("canvas-settings__height"), QStringLiteral("7000")));
-    QVERIFY(program.click(QStringLiteral("canvas-settings__apply")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
-    const QJsonObject canvas = program.documentJson().value(QStringLiteral("canvas")).toObject();
-    QCOMPARE(QSize(canvas.value(QStringLiteral("width")).toInt(), canvas.value(QStringLiteral("height")).toInt()), QSize(4667, 7000));
-    QVERIFY(typeIntoNumberField(QStringLiteral("transform-controls__x-scale"), QStringLiteral("500")));
-    QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
-                                    QStringLiteral("Export settings")));
-    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("export-settings__format")), QStringLiteral("PNG")));
-    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("export-settings__compression")), QStringLiteral("Small / Slow")));
-    QVERIFY(program.click(QStringLiteral("export-settings__apply")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
-    QVERIFY(program.waitForRenderIdle());
-
-    // Ctrl+E, then a solid layer added while the export renders and writes: Export stays off, and
-    // Ctrl+E does nothing, until the file is complete.
+    // Ctrl+E, then a solid layer added while the export is under way: once the new layer's screen
+    // render has ended, Export is still off, the spinner turns and Ctrl+E does nothing, until the file
+    // is complete. The file shows the photo alone, as the project was when the export was asked for.
+    const QImage photoShown = program.grab(canvas);
+    program.holdOutputs(1);
     QVERIFY(exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(first));
+    QVERIFY(program.waitForHeldOutputs(1));
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
-    QVERIFY(exportStaysOffFor(1000));
-    // The spinner turns until the file is written, also once the new layer's screen render has ended.
-    for (int look = 0; look < 4 && !QFile::exists(first); ++look)
-        QVERIFY2(activityIndicatorTurns() || QFile::exists(first), "the busy spinner stopped while the export was written");
-    QVERIFY2(!exportKeyOpensFileDialog(refusalWaitMs), "a second export started while the first was still under way");
-    // The file shows the photo alone, as the project was when the export was asked for.
-    checkExportOffUntilWritten(first, orange);
+    QTRY_VERIFY_WITH_TIMEOUT(program.grab(canvas) != photoShown, journeyStepTimeoutMs);
+    checkExportOffUntilWritten(first, orange, size);
     if (QTest::currentTestFailed())
         return;
 
-    // The solid layer undone, a batch started while a second export is written ends before it:
+    // The solid layer undone, a batch started while a second export is under way ends before it:
     // Export stays off until the file is complete.
-    QVERIFY(program.activateWindow());
-    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
+    QVERIFY(program.click(QStringLiteral("edit-page__undo")));
     QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1, journeyStepTimeoutMs);
     QVERIFY(program.clickObject(program.findPath(tabToggle)));
     QVERIFY(setFirstOutput(batchFolder, 120, 180));
     QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    program.holdOutputs(1);
     QVERIFY(exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(second));
+    QVERIFY(program.waitForHeldOutputs(1));
     QVERIFY(program.clickObject(program.findPath(tabToggle)));
     QVERIFY(startBatch());
     QVERIFY(closeBatchSummary());
-    QVERIFY2(!QFile::exists(second), "the export was written before the batch ended: this machine cannot show the overlap");
-    QVERIFY(exportStaysOffFor(1000));
-    checkExportOffUntilWritten(second, orange);
+    QCOMPARE(QDir(batchFolder).entryList(QDir::Files).size(), 1);
+    checkExportOffUntilWritten(second, orange, size);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(QDir(batchFolder).entryList(QDir::Files).size(), 1);
 
     // Two export requests in a row: the second is refused with a notice, the first writes its file.
     const QString third = m_home + QStringLiteral("/third.png");
     const QString fourth = m_home + QStringLiteral("/fourth.png");
     QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    program.holdOutputs(1);
     program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), third}});
+    QVERIFY(program.waitForHeldOutputs(1));
     program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), fourth}});
     QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("Please wait")), journeyStepTimeoutMs);
     QVERIFY(program.modalTexts().join(QLatin1Char(' ')).contains(QStringLiteral("An export is still in progress")));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(third), 4 * journeyStepTimeoutMs);
-    QVERIFY(program.waitForRenderIdle(4 * journeyStepTimeoutMs));
+    QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
+    program.releaseOutputs();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(third), journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
     QVERIFY(!QFile::exists(fourth));
-    QCOMPARE(QImage(third).size(), QSize(4667, 7000));
+    QCOMPARE(QImage(third).size(), size);
 
     QVERIFY(program.quit());
     QCOMPARE(program.process().exitCode(), 0);
@@ -315,13 +251,10 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
         photo->setVisible(false);
         project.addLayer(variations, 0);
         project.addLayer(photo, 0);
-        // Enough large outputs, each rendered on its own, that the run lasts a while.
-        for (int width = 3000; width < 3400; width += 100) {
+        for (int width = 300; width < 340; width += 10) {
             auto *output = new Project::Export::BatchOutput(width, width * 3 / 2);
             output->setSizeMode(Project::Export::BatchOutput::FitLetterbox);
-            auto *png = new Project::Export::FormatPNG;
-            png->setCompressionFormat(Project::Export::FormatPNG::Default);
-            output->setFormat(png);
+            output->setFormat(new Project::Export::FormatPNG);
             auto *local = new Project::Export::DestinationLocal;
             local->setDirectory(batchFolder);
             output->setDestination(local);
@@ -331,7 +264,7 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
         QVERIFY(Project::ProjectFile::save(project, saved, {}));
     }
     const QStringList userStates{QStringLiteral("shown 0"), QStringLiteral("hidden 0")};
-    QCOMPARE(layerStates(savedDocument(saved)), userStates);
+    QCOMPARE(journeyLayerStates(journeySavedDocument(saved)), userStates);
 
     m_program.reset(new ProgramSession(m_home));
     ProgramSession &program = *m_program;
@@ -339,38 +272,36 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
-    QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
-                                    QStringLiteral("Export settings")));
-    QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("export-settings__format")), QStringLiteral("PNG")));
-    QVERIFY(program.click(QStringLiteral("export-settings__apply")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+    QVERIFY(program.chooseExportSettings(QStringLiteral("PNG")));
 
-    // Ctrl+E, and the batch started at once: the export ends while the batch runs, and Export stays
-    // off (Ctrl+E does nothing) until the batch has ended.
+    // Ctrl+E, and the batch started at once; the export's result goes on alone and its file is
+    // written while the batch's are still kept back: Export stays off (Ctrl+E does nothing) until the
+    // batch has ended.
     const QString single = folder + QStringLiteral("/single.png");
+    program.holdOutputs(100);
     QVERIFY(exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(single));
     QVERIFY(program.clickObject(program.findPath(tabToggle)));
     QVERIFY(startBatch());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(single), 2 * journeyStepTimeoutMs);
-    const char *tooQuick = "the batch ended too soon: this machine cannot show the overlap";
-    QVERIFY2(batchRunning(), tooQuick);
-    QVERIFY(exportStaysOffFor(1000));
-    QVERIFY2(batchRunning(), tooQuick);
+    QVERIFY(program.waitForHeldOutputs(2));
+    program.releaseOutputs(1);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(single), journeyStepTimeoutMs);
+    QVERIFY(batchRunning());
+    QVERIFY2(!exportEnabled(), "Export came back at the export's end while the batch ran");
     QVERIFY2(!exportKeyOpensFileDialog(refusalWaitMs), "an export could start while the batch ran");
 
     // Save, then Save as, with their keys while the batch still runs (the project menu's button asks
     // to stop the batch first).
-    QVERIFY2(batchRunning(), tooQuick);
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+S")));
-    QVERIFY2(batchRunning(), tooQuick);
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Alt+S")));
     QVERIFY(program.answerFileDialog(savedAs));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(savedAs), journeyStepTimeoutMs);
+    QVERIFY(batchRunning());
+    program.releaseOutputs();
     QVERIFY(closeBatchSummary());
     QCOMPARE(QDir(batchFolder).entryList(QDir::Files).size(), 12);
-    QCOMPARE(layerStates(savedDocument(saved)), userStates);
-    QCOMPARE(layerStates(savedDocument(savedAs)), userStates);
+    QCOMPARE(journeyLayerStates(journeySavedDocument(saved)), userStates);
+    QCOMPARE(journeyLayerStates(journeySavedDocument(savedAs)), userStates);
 
     // The project's own picture, in the export made before the batch and in one made after it.
     const QString after = folder + QStringLiteral("/after.png");
@@ -380,8 +311,8 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
     QVERIFY(program.answerFileDialog(after));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(after), journeyStepTimeoutMs);
     for (const QString &path : {single, after}) {
-        const QColor colour = middleColour(QImage(path));
-        QVERIFY2(near(colour, items.at(0), 12), qPrintable(path + QLatin1Char(' ') + colour.name()));
+        const QColor colour = journeyMiddleColour(QImage(path));
+        QVERIFY2(journeyColoursNear(colour, items.at(0), 12), qPrintable(path + QLatin1Char(' ') + colour.name()));
     }
 
     QVERIFY(program.waitForRenderIdle());

@@ -1219,6 +1219,8 @@ void MainWindow::setProject(Project::Project *project)
         disconnect(connection);
     m_projectConnections.clear();
     m_renderEngine->setProject(project);
+    // A screen render of the project before that is still under way ends without a result here.
+    m_activity->setScreenRendering(false);
 
     m_projectConnections << connect(m_renderEngine, &RenderEngine::screenRenderStarted, project,
                                     [this] { m_activity->setScreenRendering(true); });
@@ -1567,7 +1569,6 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
 
 void MainWindow::handleExportRenderResult(const RenderResultPtr &result)
 {
-    m_activity->setScreenRendering(false);
     if (!result || !m_pendingExport || result->requestId() != m_pendingExport->id)
         return;
     const std::unique_ptr<PendingExport> order = std::move(m_pendingExport);
@@ -1621,7 +1622,6 @@ void MainWindow::startPrint()
 
 void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
 {
-    m_activity->setScreenRendering(false);
     if (!result || result->requestId() != m_pendingPrintId)
         return;
     Project::Project *project = currentProject();

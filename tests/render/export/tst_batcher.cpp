@@ -2,6 +2,8 @@
 #include "project/ColorManagement.h"
 #include "project/ImageLayer.h"
 #include "project/SolidLayer.h"
+#include "project/TextLayer.h"
+#include "project/TextLayerItem.h"
 #include "project/export/BatchException.h"
 #include "project/export/BatchItem.h"
 #include "project/export/BatchOutput.h"
@@ -20,6 +22,7 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QImage>
+#include <QMetaMethod>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -43,6 +46,35 @@ BatchOutput *makeOutput(Format *format, const QString &folder, const QString &pa
     return output;
 }
 
+// Every signal the watched objects emit, as "Class::signal".
+class EmissionRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    void watch(QObject *object)
+    {
+        const QMetaObject *meta = object->metaObject();
+        const QMetaMethod record = metaObject()->method(metaObject()->indexOfSlot("record()"));
+        for (int i = 0; i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal && method.name() != "destroyed")
+                connect(object, method, this, record);
+        }
+    }
+    QStringList emitted() const { return m_emitted; }
+
+private slots:
+    void record()
+    {
+        m_emitted << QString::fromLatin1(sender()->metaObject()->className()) + QStringLiteral("::")
+                         + QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name());
+    }
+
+private:
+    QStringList m_emitted;
+};
+
 FormatTIFF *uncompressedTiff()
 {
     auto *tiff = new FormatTIFF;
@@ -62,6 +94,8 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void sixFilesInOrder();
+    void outputsEditedDuringARunChangeTheNextRun();
+    void runsGiveBackTheLayerPixelsTheScreenDoesNotShow();
     void failedJobsCountedRight();
     void cancelLeavesCompleteFilesAndTheDocument();
     void outputsThatRenderAlikeShareOneRender();
@@ -160,23 +194,20 @@ void BatcherTest::sixFilesInOrder()
     QSignalSpy started(m_batcher.get(), &Batcher::processingStarted);
     QSignalSpy processed(m_batcher.get(), &Batcher::jobProcessed);
     QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
-    // Read as the run ends: loading the assets later marks the document changed on its own.
+    // The document hears nothing of the run: no layer is switched to a job's item, not even for a moment.
+    EmissionRecorder document;
+    document.watch(m_project.get());
+    for (Project::Layer *layer : m_project->layers())
+        document.watch(layer);
+    for (BatchOutput *output : m_project->batchOutputs())
+        document.watch(output);
     bool modifiedAtEnd = true;
     connect(m_batcher.get(), &Batcher::processingCompleted, this, [this, &modifiedAtEnd]() { modifiedAtEnd = m_project->modified(); });
-    // Between the jobs the document is the user's own, which a save or an export made meanwhile takes.
-    QStringList shownDuringRun;
-    const auto recordShown = [this, &shownDuringRun]() {
-        shownDuringRun << QStringLiteral("%1 %2").arg(m_photo->currentIndex()).arg(m_photo->visible());
-    };
-    connect(m_batcher.get(), &Batcher::jobProcessed, this, recordShown);
     m_project->setModified(false);
     m_batcher->process(false);
-    recordShown();
     QCOMPARE(started.value(0).value(0).toInt(), 6);
     QVERIFY(waitForEnd(completed));
-    QCOMPARE(shownDuringRun.size(), 7);
-    shownDuringRun.removeDuplicates();
-    QCOMPARE(shownDuringRun, QStringList{QStringLiteral("1 0")});
+    QCOMPARE(document.emitted(), QStringList());
     QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
     QCOMPARE(m_batcher->exportedCount(), 6);
     QCOMPARE(m_batcher->totalJobs(), 6);
@@ -198,6 +229,80 @@ void BatcherTest::sixFilesInOrder()
     QCOMPARE(m_photo->currentIndex(), 1);
     QCOMPARE(m_photo->visible(), false);
     QCOMPARE(modifiedAtEnd, false);
+}
+
+// A run takes its outputs as they were at its start: their format, size and pattern changed while
+// jobs wait apply to the next run.
+void BatcherTest::outputsEditedDuringARunChangeTheNextRun()
+{
+    // One job in flight, so the others are still to start when the output changes.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const auto restoreThreads = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+    BatchOutput *output = makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-{content.name}"));
+    output->setSizeMode(BatchOutput::FitLetterbox);
+    output->setWidth(32);
+    output->setHeight(24);
+    m_project->addBatchOutput(output);
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QCOMPARE(m_batcher->maxJobsInFlight(), 1);
+    output->setFormat(new FormatJPEG);
+    output->setSizeMode(BatchOutput::MatchCanvas);
+    output->setFilenamePattern(QStringLiteral("changed"));
+    output->destination()->setProperty("directory", TestSupport::testRoot() + QStringLiteral("/elsewhere"));
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(QDir(m_out).entryList(QDir::Files), (QStringList{QStringLiteral("01-red.png"), QStringLiteral("02-blue.png")}));
+    for (const QString &name : QDir(m_out).entryList(QDir::Files)) {
+        QFile file(m_out + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.read(4) == QByteArray("\x89PNG"), qPrintable(name));
+        QCOMPARE(QImage(file.fileName()).size(), QSize(32, 24));
+    }
+}
+
+// The pixels a run uploads for items the screen does not show are given back after each render:
+// many runs over a layer of texts hold no more device memory than the screen's picture needs.
+void BatcherTest::runsGiveBackTheLayerPixelsTheScreenDoesNotShow()
+{
+    m_project->setCanvasSize(QSize(800, 600), true);
+    auto *captions = new Project::TextLayer(QStringLiteral("First"), m_project.get());
+    captions->setFontSize(200.0);
+    for (const QString &text : {QStringLiteral("Second"), QStringLiteral("Third")})
+        captions->appendItem(new Project::TextLayerItem(text, captions));
+    captions->setCurrentIndex(0);
+    m_project->addLayer(captions, 0);
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
+    QSignalSpy screens(m_engine.get(), &RenderEngine::finishedRenderingForScreen);
+    // A screen render of the whole project: the device memory it reports is what the picture holds.
+    const auto screenMemory = [this, &screens]() -> qint64 {
+        screens.clear();
+        m_engine->setProject(m_project.get());
+        m_engine->requestRenderForScreen();
+        if (!QTest::qWaitFor([&screens]() { return !screens.isEmpty(); }, 60000))
+            return -1;
+        return screens.last().first().value<RenderResultPtr>()->gpuMemoryUsage();
+    };
+    QVERIFY(screenMemory() > 0);
+    QList<qint64> afterRuns;
+    for (int run = 0; run < 10; ++run) {
+        QDir(m_out).removeRecursively();
+        QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+        m_batcher->process(true);
+        QVERIFY(waitForEnd(completed));
+        QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+        QCOMPARE(m_batcher->exportedCount(), 6);
+        afterRuns << screenMemory();
+    }
+    // One text's coverage is over 100 KB; what each run left behind would be several.
+    const qint64 bound = 4096;
+    for (int run = 1; run < afterRuns.size(); ++run) {
+        QVERIFY2(std::abs(afterRuns.at(run) - afterRuns.first()) <= bound,
+                 qPrintable(QStringLiteral("after run %1 the screen's render holds %2 bytes of device memory, after the first %3")
+                                .arg(run + 1).arg(afterRuns.at(run)).arg(afterRuns.first())));
+    }
 }
 
 void BatcherTest::failedJobsCountedRight()

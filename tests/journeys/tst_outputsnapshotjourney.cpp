@@ -1,0 +1,398 @@
+// Exports and batches write what was asked for when they were started, and never the user's document:
+// what the user changes or undoes while one runs stays the user's, and applies to the next one. The
+// program keeps each export's or batch's results back until the journey lets them go, so the steps in
+// between always happen while it runs.
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/Project.h"
+#include "project/ProjectFile.h"
+#include "project/SolidLayer.h"
+#include "project/export/BatchOutput.h"
+#include "project/export/DestinationLocal.h"
+#include "project/export/FormatJPEG.h"
+#include "project/export/FormatPNG.h"
+#include "tests/journeys/JourneyArchive.h"
+#include "tests/journeys/JourneyPictures.h"
+#include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QThread>
+
+namespace {
+
+const QString tabToggle = QStringLiteral("MainWindow::pages::edit::ribbon::outputActions::tabToggleButton");
+const QString canvas = QStringLiteral("MainWindow::pages::edit::canvasSplitter::viewerContainer::viewer");
+const QString tabs = QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::");
+const QString exportControls = tabs + QStringLiteral("exportTab::exportControls");
+const QString outputPanel = tabs + QStringLiteral("exportTab::exportScroller::qt_scrollarea_viewport::exportScrollArea::outputWidget");
+
+QString firstOutputField(const QString &field)
+{
+    return outputPanel + QStringLiteral("::contents::contentsInner::OutputItem::outputContent::") + field;
+}
+
+// The kind of image file by its first bytes: "PNG", "JPEG", "TIFF", or empty.
+QString fileKind(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray head = file.read(8);
+    if (head.startsWith("\x89PNG"))
+        return QStringLiteral("PNG");
+    if (head.startsWith("\xff\xd8\xff"))
+        return QStringLiteral("JPEG");
+    if (head.startsWith("II*") || head.startsWith("MM\0*"))
+        return QStringLiteral("TIFF");
+    return QString();
+}
+
+QString flatPicture(const QString &path, const QSize &size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image.save(path) ? path : QString();
+}
+
+// The project's one output: a new project's default output goes in its place.
+void replaceOutputs(Project::Project &project, Project::Export::BatchOutput *output)
+{
+    while (!project.batchOutputs().isEmpty())
+        project.removeBatchOutput(project.batchOutputs().first());
+    project.addBatchOutput(output);
+}
+
+Project::Export::BatchOutput *localOutput(Project::Export::Format *format, const QSize &size, const QString &folder)
+{
+    auto *output = new Project::Export::BatchOutput(size.width(), size.height());
+    output->setFormat(format);
+    auto *local = new Project::Export::DestinationLocal;
+    local->setDirectory(folder);
+    output->setDestination(local);
+    output->setFilenamePattern(QStringLiteral("{sequence}"));
+    return output;
+}
+
+// The mean difference of two pictures of one size, over every channel of every pixel.
+double meanDifference(const QImage &first, const QImage &second)
+{
+    if (first.size() != second.size() || first.isNull())
+        return 255.0;
+    const QImage a = first.convertToFormat(QImage::Format_RGB32);
+    const QImage b = second.convertToFormat(QImage::Format_RGB32);
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return double(sum) / (3.0 * a.width() * a.height());
+}
+
+} // namespace
+
+class OutputSnapshotJourney : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void layerDeletedDuringABatchComesBackAsItWas();
+    void batchWritesTheOutputsOfItsStart();
+    void exportWritesTheSettingsOfItsRequest();
+    void saveAsDuringABatchTakesTheCanvasForItsThumbnail();
+
+private:
+    // Opens the project file in the program and waits for its canvas.
+    bool openProject(const QString &path);
+    bool startBatch();
+    // Waits for the summary of the batch that ran and closes it.
+    bool closeBatchSummary();
+    bool exportKeyOpensFileDialog();
+    bool chooseOutputOption(const QString &field, const QString &option)
+    {
+        return m_program->chooseDropdownOption(m_program->findPath(firstOutputField(field)), option);
+    }
+    bool setOutputSpinBox(const QString &field, int value)
+    {
+        return m_program->setObjectProperties(m_program->findPath(firstOutputField(QStringLiteral("QWidget::%1::ScrollBlockedQSpinBox").arg(field))),
+                                              {{QStringLiteral("value"), value}});
+    }
+
+    QString m_home;
+    std::unique_ptr<ProgramSession> m_program;
+};
+
+void OutputSnapshotJourney::initTestCase()
+{
+    m_home = TestSupport::testRoot() + QStringLiteral("/snapshots");
+    QDir(m_home).removeRecursively();
+    QVERIFY(QDir().mkpath(m_home));
+    m_program.reset(new ProgramSession(m_home));
+    QVERIFY2(m_program->start(), "the program did not start with its automation server");
+}
+
+void OutputSnapshotJourney::cleanupTestCase()
+{
+    if (!m_program)
+        return;
+    // Whatever a failed case left held goes on, so the program can end.
+    m_program->releaseOutputs();
+    m_program->waitForRenderIdle();
+    QVERIFY(m_program->quit());
+}
+
+bool OutputSnapshotJourney::openProject(const QString &path)
+{
+    m_program->callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), path}});
+    return QTest::qWaitFor([this] { return m_program->currentPage() == 1; }, journeyStepTimeoutMs)
+           && m_program->waitForRenderIdle();
+}
+
+bool OutputSnapshotJourney::startBatch()
+{
+    return m_program->clickObject(m_program->findPath(exportControls + QStringLiteral("::exportStartButton")));
+}
+
+bool OutputSnapshotJourney::closeBatchSummary()
+{
+    return QTest::qWaitFor([this] { return m_program->modalClassName(100) == QLatin1String("BatchCompletedDialog"); },
+                           4 * journeyStepTimeoutMs)
+           && m_program->answerMessageBox(QStringLiteral("OK"));
+}
+
+bool OutputSnapshotJourney::exportKeyOpensFileDialog()
+{
+    return m_program->activateWindow() && m_program->pressKeys(QStringLiteral("Ctrl+E"))
+           && m_program->modalClassName(journeyStepTimeoutMs) == QLatin1String("QFileDialog");
+}
+
+// A saved project whose image layer shows the first of its items, under a hidden layer. A batch over
+// the items runs, the image layer is deleted while jobs are still to start, and the deletion undone
+// after the run: the layer comes back as the user had it, the canvas shows what it showed before the
+// batch, and a save keeps the user's states. Each file shows its own item.
+void OutputSnapshotJourney::layerDeletedDuringABatchComesBackAsItWas()
+{
+    // More items than the program renders at once, so jobs start after the deletion.
+    const int itemCount = qMax(10, QThread::idealThreadCount() + 2);
+    const QString folder = m_home + QStringLiteral("/deleted");
+    const QString batchFolder = folder + QStringLiteral("/batch");
+    const QString saved = folder + QStringLiteral("/variations.brelvo");
+    QVERIFY(QDir().mkpath(folder));
+    QList<QColor> colours;
+    {
+        Project::Project project(QSize(200, 300));
+        const auto assets = project.assetManager().lock();
+        auto *variations = new Project::ImageLayer(&project);
+        for (int item = 0; item < itemCount; ++item) {
+            colours << QColor::fromHsv(item * 300 / itemCount, 220, 230);
+            const QString picture = flatPicture(folder + QStringLiteral("/item%1.png").arg(item), QSize(200, 300), colours.last());
+            QVERIFY(!picture.isEmpty());
+            variations->addItem(assets->assetForFile(picture));
+        }
+        variations->setCurrentIndex(0);
+        // Not an image layer: those take part in a batch whatever their visibility.
+        auto *cover = new Project::SolidLayer(&project);
+        cover->setColor(Qt::white);
+        cover->setVisible(false);
+        project.addLayer(variations, 0);
+        project.addLayer(cover, 0);
+        replaceOutputs(project, localOutput(new Project::Export::FormatPNG, QSize(200, 300), batchFolder));
+        QVERIFY(Project::ProjectFile::save(project, saved, {}));
+    }
+    const QStringList userStates = journeyLayerStates(journeySavedDocument(saved));
+    QCOMPARE(userStates, (QStringList{QStringLiteral("shown 0"), QStringLiteral("hidden -")}));
+
+    ProgramSession &program = *m_program;
+    QVERIFY(openProject(saved));
+    const QImage before = program.grab(canvas);
+
+    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    program.holdOutputs(itemCount);
+    QVERIFY(startBatch());
+    QVERIFY(program.waitForHeldOutputs(1));
+    // The image layer is the list's second row, under the hidden one.
+    QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 1));
+    QVERIFY(program.pressKeys(QStringLiteral("Delete")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1, journeyStepTimeoutMs);
+    program.releaseOutputs();
+    QVERIFY(closeBatchSummary());
+
+    QVERIFY(program.click(QStringLiteral("edit-page__undo")));
+    QTRY_COMPARE_WITH_TIMEOUT(journeyLayerStates(program.documentJson()), userStates, journeyStepTimeoutMs);
+    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QVERIFY(program.waitForRenderIdle());
+    const double difference = meanDifference(program.grab(canvas), before);
+    QVERIFY2(difference < 2.0, qPrintable(QStringLiteral("the canvas differs by %1 levels from before the batch").arg(difference)));
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+S")));
+    QTRY_COMPARE_WITH_TIMEOUT(journeyLayerStates(journeySavedDocument(saved)), userStates, journeyStepTimeoutMs);
+
+    const QStringList files = QDir(batchFolder).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), itemCount);
+    for (int item = 0; item < itemCount; ++item) {
+        const QColor shown = journeyMiddleColour(QImage(batchFolder + QLatin1Char('/') + files.at(item)));
+        QVERIFY2(journeyColoursNear(shown, colours.at(item), 8),
+                 qPrintable(QStringLiteral("%1 shows %2, not item %3's %4").arg(files.at(item), shown.name()).arg(item).arg(colours.at(item).name())));
+    }
+}
+
+// The output's format, size mode and size are changed in the export tab, the batch is started and all
+// of those changes are undone while it runs: every file has the name, kind and size of the start.
+void OutputSnapshotJourney::batchWritesTheOutputsOfItsStart()
+{
+    const int itemCount = qMax(10, QThread::idealThreadCount() + 2);
+    const QString folder = m_home + QStringLiteral("/outputs");
+    const QString batchFolder = folder + QStringLiteral("/batch");
+    const QString saved = folder + QStringLiteral("/outputs.brelvo");
+    QVERIFY(QDir().mkpath(folder));
+    {
+        Project::Project project(QSize(200, 300));
+        const auto assets = project.assetManager().lock();
+        auto *variations = new Project::ImageLayer(&project);
+        for (int item = 0; item < itemCount; ++item) {
+            const QString picture = flatPicture(folder + QStringLiteral("/item%1.png").arg(item), QSize(200, 300),
+                                                QColor::fromHsv(item * 300 / itemCount, 220, 230));
+            QVERIFY(!picture.isEmpty());
+            variations->addItem(assets->assetForFile(picture));
+        }
+        project.addLayer(variations, 0);
+        replaceOutputs(project, localOutput(new Project::Export::FormatJPEG, QSize(200, 300), batchFolder));
+        QVERIFY(Project::ProjectFile::save(project, saved, {}));
+    }
+
+    ProgramSession &program = *m_program;
+    QVERIFY(openProject(saved));
+    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QVERIFY(chooseOutputOption(QStringLiteral("inputFormat"), QStringLiteral("PNG")));
+    QVERIFY(chooseOutputOption(QStringLiteral("QWidget::inputSize"), QStringLiteral("Custom size with relayout")));
+    QVERIFY(setOutputSpinBox(QStringLiteral("inputSizeWidth"), 120));
+    QVERIFY(setOutputSpinBox(QStringLiteral("inputSizeHeight"), 180));
+    const auto firstOutput = [&program] {
+        return program.documentJson().value(QStringLiteral("batch")).toObject().value(QStringLiteral("outputs")).toArray().first().toObject();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(firstOutput().value(QStringLiteral("height")).toInt(), 180, journeyStepTimeoutMs);
+
+    program.holdOutputs(itemCount);
+    QVERIFY(startBatch());
+    QVERIFY(program.waitForHeldOutputs(1));
+    for (int step = 0; step < 4; ++step)
+        QVERIFY(program.click(QStringLiteral("edit-page__undo")));
+    QTRY_COMPARE_WITH_TIMEOUT(firstOutput().value(QStringLiteral("format")).toObject().value(QStringLiteral("type")).toString(),
+                              QStringLiteral("Jpeg"), journeyStepTimeoutMs);
+    QCOMPARE(firstOutput().value(QStringLiteral("sizeMode")).toString(), QStringLiteral("MatchCanvas"));
+    program.releaseOutputs();
+    QVERIFY(closeBatchSummary());
+
+    const QStringList files = QDir(batchFolder).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), itemCount);
+    for (const QString &name : files) {
+        const QString path = batchFolder + QLatin1Char('/') + name;
+        QVERIFY2(name.endsWith(QLatin1String(".png")), qPrintable(name));
+        QVERIFY2(fileKind(path) == QLatin1String("PNG"), qPrintable(name + QStringLiteral(" holds ") + fileKind(path)));
+        QCOMPARE(QImage(path).size(), QSize(120, 180));
+    }
+}
+
+// The export settings say PNG when Ctrl+E is pressed; an undo back to JPEG, and a change to TIFF, made
+// while the canvas renders, leave that export a PNG and apply to the next one.
+void OutputSnapshotJourney::exportWritesTheSettingsOfItsRequest()
+{
+    const QString folder = m_home + QStringLiteral("/export");
+    const QString saved = folder + QStringLiteral("/export.brelvo");
+    QVERIFY(QDir().mkpath(folder));
+    {
+        Project::Project project(QSize(200, 300));
+        const auto assets = project.assetManager().lock();
+        project.addLayer(new Project::ImageLayer(assets->assetForFile(flatPicture(folder + QStringLiteral("/photo.png"), QSize(200, 300),
+                                                                                  QColor(230, 140, 40))),
+                                                 &project),
+                         0);
+        QVERIFY(Project::ProjectFile::save(project, saved, {}));
+    }
+    ProgramSession &program = *m_program;
+    QVERIFY(openProject(saved));
+    QVERIFY(program.chooseExportSettings(QStringLiteral("JPEG")));
+    QVERIFY(program.chooseExportSettings(QStringLiteral("PNG")));
+    const auto exportKind = [&program] {
+        return program.documentJson().value(QStringLiteral("exportFormat")).toObject().value(QStringLiteral("type")).toString();
+    };
+    QCOMPARE(exportKind(), QStringLiteral("Png"));
+
+    const QString undone = folder + QStringLiteral("/undone.png");
+    program.holdOutputs(1);
+    QVERIFY(exportKeyOpensFileDialog());
+    QVERIFY(program.answerFileDialog(undone));
+    QVERIFY(program.waitForHeldOutputs(1));
+    QVERIFY(program.click(QStringLiteral("edit-page__undo")));
+    QTRY_COMPARE_WITH_TIMEOUT(exportKind(), QStringLiteral("Jpeg"), journeyStepTimeoutMs);
+    program.releaseOutputs();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(undone), journeyStepTimeoutMs);
+    QCOMPARE(fileKind(undone), QStringLiteral("PNG"));
+
+    QVERIFY(program.click(QStringLiteral("edit-page__redo")));
+    QTRY_COMPARE_WITH_TIMEOUT(exportKind(), QStringLiteral("Png"), journeyStepTimeoutMs);
+    const QString changed = folder + QStringLiteral("/changed.png");
+    program.holdOutputs(1);
+    QVERIFY(exportKeyOpensFileDialog());
+    QVERIFY(program.answerFileDialog(changed));
+    QVERIFY(program.waitForHeldOutputs(1));
+    QVERIFY(program.chooseExportSettings(QStringLiteral("TIFF")));
+    program.releaseOutputs();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(changed), journeyStepTimeoutMs);
+    QCOMPARE(fileKind(changed), QStringLiteral("PNG"));
+
+    // The change applies to the next export.
+    const QString next = folder + QStringLiteral("/next.tiff");
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(exportKeyOpensFileDialog());
+    QVERIFY(program.answerFileDialog(next));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(next), journeyStepTimeoutMs);
+    QCOMPARE(fileKind(next), QStringLiteral("TIFF"));
+    QVERIFY(program.waitForRenderIdle());
+}
+
+// A new project, never saved, is saved under a name while its batch runs: the file's thumbnail shows
+// the canvas.
+void OutputSnapshotJourney::saveAsDuringABatchTakesTheCanvasForItsThumbnail()
+{
+    const QColor orange(230, 140, 40);
+    const QString folder = m_home + QStringLiteral("/thumbnail");
+    QVERIFY(QDir().mkpath(folder));
+    const QString photo = flatPicture(folder + QStringLiteral("/photo.png"), QSize(900, 600), orange);
+    const QString saved = folder + QStringLiteral("/first-save.brelvo");
+    ProgramSession &program = *m_program;
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    if (program.modalClassName(2000) == QLatin1String("MessageDialog"))
+        QVERIFY(program.answerMessageBox(QStringLiteral("No")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
+    QVERIFY(program.importImageKeepingCanvas(photo));
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QVERIFY(chooseOutputOption(QStringLiteral("inputFormat"), QStringLiteral("PNG")));
+    QVERIFY(program.typeText(program.findPath(firstOutputField(QStringLiteral("inputDirectory::QLineEdit"))),
+                             folder + QStringLiteral("/batch"), true));
+
+    program.holdOutputs(1);
+    QVERIFY(startBatch());
+    QVERIFY(program.waitForHeldOutputs(1));
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Alt+S")));
+    QVERIFY(program.answerFileDialog(saved));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), journeyStepTimeoutMs);
+    const QImage thumbnail = QImage::fromData(journeyArchiveEntry(saved, QStringLiteral("thumb.png")));
+    QVERIFY2(!thumbnail.isNull(), "the project file was saved without its thumbnail");
+    QVERIFY2(journeyColoursNear(journeyMiddleColour(thumbnail), orange, 12), qPrintable(journeyMiddleColour(thumbnail).name()));
+    program.releaseOutputs();
+    QVERIFY(closeBatchSummary());
+}
+
+BRELVO_TEST_MAIN_WITH(QApplication, OutputSnapshotJourney)
+#include "tst_outputsnapshotjourney.moc"
