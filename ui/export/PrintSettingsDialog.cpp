@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using Project::Export::DestinationPrint;
 using Project::Export::convertUnit;
 using Project::Export::millimetresToPixels;
@@ -718,31 +720,31 @@ void PrintSettingsDialog::scaleToFitChanged(bool enabled)
 void PrintSettingsDialog::scalePercentChanged(double value)
 {
     m_scale = value / 100;
-    afterScaleChange();
+    afterScaleChange(m_inputScalePercent);
 }
 
 void PrintSettingsDialog::scaleWidthChanged(double value)
 {
-    setScaleFromPrintedSide(value, m_canvas.width());
+    setScaleFromPrintedSide(value, m_canvas.width(), m_inputScaleWidth);
 }
 
 void PrintSettingsDialog::scaleHeightChanged(double value)
 {
-    setScaleFromPrintedSide(value, m_canvas.height());
+    setScaleFromPrintedSide(value, m_canvas.height(), m_inputScaleHeight);
 }
 
-void PrintSettingsDialog::setScaleFromPrintedSide(double value, int canvasPixels)
+void PrintSettingsDialog::setScaleFromPrintedSide(double value, int canvasPixels, const DoubleSpinBox *sideInput)
 {
     const double canvasMm = pixelsToMillimetres(canvasPixels, dpi());
     if (canvasMm > 0)
         m_scale = fromUnit(value) / canvasMm;
-    afterScaleChange();
+    afterScaleChange(sideInput);
 }
 
-void PrintSettingsDialog::afterScaleChange()
+void PrintSettingsDialog::afterScaleChange(const DoubleSpinBox *changedInput)
 {
     requestPreview();
-    updateScaleInputs();
+    showScale(changedInput);
     updatePosInputs();
     updateClippingWarning(true);
 }
@@ -758,13 +760,25 @@ void PrintSettingsDialog::updateScalePercentToFit()
 
 void PrintSettingsDialog::updateScaleInputs()
 {
-    const QRect rect = placementRect();
-    const QSignalBlocker percentBlocker(m_inputScalePercent);
-    const QSignalBlocker widthBlocker(m_inputScaleWidth);
-    const QSignalBlocker heightBlocker(m_inputScaleHeight);
-    m_inputScalePercent->setValue(m_scale * 100);
-    m_inputScaleWidth->setValue(toUnit(pixelsToMillimetres(rect.width(), dpi())));
-    m_inputScaleHeight->setValue(toUnit(pixelsToMillimetres(rect.height(), dpi())));
+    showScale(nullptr);
+}
+
+// The printed sides come from the scale itself, not from the placement's whole printer pixels, so a
+// side typed reads back as typed. The input the scale came from keeps its text: written back at each
+// key, it would replace what the user is typing.
+void PrintSettingsDialog::showScale(const DoubleSpinBox *changedInput)
+{
+    const QSizeF printedMm = QSizeF(pixelsToMillimetres(m_canvas.width(), dpi()),
+                                    pixelsToMillimetres(m_canvas.height(), dpi())) * m_scale;
+    const std::pair<DoubleSpinBox *, double> shown[] = {{m_inputScalePercent, m_scale * 100},
+                                                         {m_inputScaleWidth, toUnit(printedMm.width())},
+                                                         {m_inputScaleHeight, toUnit(printedMm.height())}};
+    for (const auto &[input, value] : shown) {
+        if (input == changedInput)
+            continue;
+        const QSignalBlocker blocker(input);
+        input->setValue(value);
+    }
 }
 
 void PrintSettingsDialog::marginModeChanged(const QVariant &marginMode)

@@ -127,9 +127,13 @@ private:
     double fromUnit(double value) const;
     void setMarginInputs();
     void afterMarginChange();
-    // The scale that prints the canvas side of canvasPixels at the length value in the unit shown.
-    void setScaleFromPrintedSide(double value, int canvasPixels);
-    void afterScaleChange();
+    // The scale that prints the canvas side of canvasPixels at the length value in the unit shown,
+    // typed or stepped in sideInput.
+    void setScaleFromPrintedSide(double value, int canvasPixels, const DoubleSpinBox *sideInput);
+    // What follows a new scale from changedInput: the other inputs, the position and the preview.
+    void afterScaleChange(const DoubleSpinBox *changedInput);
+    // Shows the scale in its three inputs, all but changedInput (none when null).
+    void showScale(const DoubleSpinBox *changedInput);
     void setPrintEnabled(bool enabled, const QString &reason);
 
     PrintPreviewWidget *m_preview = nullptr;

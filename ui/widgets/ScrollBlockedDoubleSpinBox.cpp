@@ -1,5 +1,7 @@
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 
+#include <QScopedValueRollback>
+
 #include <cmath>
 
 ScrollBlockedDoubleSpinBox::ScrollBlockedDoubleSpinBox(QWidget *parent)
@@ -39,7 +41,24 @@ void ScrollBlockedDoubleSpinBox::handleScrubMove(QMouseEvent *event, QPoint star
 
 QString ScrollBlockedDoubleSpinBox::textFromValue(double value) const
 {
-    return formatTrimmedNumber(value, decimals(), isReadOnly() ? decimals() : 0);
+    const bool allDecimals = isReadOnly() || m_measuring;
+    return formatTrimmedNumber(value, decimals(), allDecimals ? decimals() : 0);
+}
+
+// The base class measures the texts of the minimum and the maximum, and measures again whenever the
+// focus repolishes the field. Measured as they read at rest, with all decimals, they are as wide as
+// any value typed and the field keeps one width: in their editing form, without trailing zeros, a
+// focused field would narrow and cut off its own value.
+QSize ScrollBlockedDoubleSpinBox::sizeHint() const
+{
+    const QScopedValueRollback<bool> measuring(m_measuring, true);
+    return QDoubleSpinBox::sizeHint();
+}
+
+QSize ScrollBlockedDoubleSpinBox::minimumSizeHint() const
+{
+    const QScopedValueRollback<bool> measuring(m_measuring, true);
+    return QDoubleSpinBox::minimumSizeHint();
 }
 
 QString ScrollBlockedDoubleSpinBox::formatTrimmedNumber(double value, int maxDecimals, int minDecimals)

@@ -19,6 +19,8 @@ public:
     double bigStep() const { return m_bigStep; }
 
     QString textFromValue(double value) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // The value in fixed notation with at most maxDecimals and at least minDecimals decimals.
     static QString formatTrimmedNumber(double value, int maxDecimals, int minDecimals);
@@ -32,4 +34,6 @@ protected:
 private:
     double m_smallStep = 0.0;
     double m_bigStep = 0.0;
+    // Set while the base class measures its range for the size hints.
+    mutable bool m_measuring = false;
 };

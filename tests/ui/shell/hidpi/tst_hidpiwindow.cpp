@@ -195,6 +195,40 @@ QString writeGradientPhoto()
     return photo.save(path) ? path : QString();
 }
 
+// The print dialog as the window shows it, without the dialog's own event loop, on the PDF queue's A4.
+std::unique_ptr<PrintSettingsDialog> openPrintDialog(const QPixmap &canvas, Project::Project *project, QWidget *window)
+{
+    auto dialog = std::make_unique<PrintSettingsDialog>(canvas, project, window);
+    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    TestSupport::showActive(dialog.get());
+    TestSupport::chooseFromDropdown(dialog->printerInput(), PrintedPdfs::queueName());
+    TestSupport::chooseFromDropdown(dialog->pageSizeInput(), QStringLiteral("A4"));
+    return dialog;
+}
+
+// Gives the field the focus as Tab does, which selects its text, types the keys one by one and
+// ends with Tab; the texts the field showed after each key.
+QStringList typeIntoField(DoubleSpinBox *field, const QString &keys)
+{
+    QWidget *window = field->window();
+    if (!QTest::qWaitForWindowActive(window, 2000))
+        window->activateWindow();
+    QStringList shown;
+    if (!QTest::qWaitForWindowActive(window)) {
+        qWarning("%s", qPrintable(window->objectName() + QStringLiteral(" did not become active: nothing typed")));
+        return shown;
+    }
+    ScrollBlockedDoubleSpinBox *box = field->spinBox();
+    box->setFocus(Qt::OtherFocusReason);
+    for (const QChar key : keys) {
+        QTest::keyClick(box, key.toLatin1());
+        shown << box->lineEdit()->text();
+    }
+    QTest::keyClick(box, Qt::Key_Tab);
+    return shown;
+}
+
 // Runs this program again with the ratio set, waits for it and gives its exit status.
 int runAtRatio(char **argv, const char *ratio)
 {
@@ -249,6 +283,9 @@ private slots:
     void viewMenuEntriesKeepTheirPlaceWhenChecked();
     void colorPickerPreviousColorFillsItsSwatch();
     void printDialogFieldsShowTheirWholeValues();
+    void printDialogKeepsTheValueTyped_data();
+    void printDialogKeepsTheValueTyped();
+    void printDialogFieldsKeepTheirPlaceWithFocus();
     void contentVariationPicturesAreSharp();
     void layerTypeIconsAreSharp();
 
@@ -1282,13 +1319,7 @@ void HidpiWindowTest::printDialogFieldsShowTheirWholeValues()
     QVERIFY2(PrintedPdfs::queueExists(), "the print service's PDF queue is missing");
     const QPixmap canvas = QPixmap::fromImage(QImage(TestSupport::testRoot() + QStringLiteral("/photo.png")));
     QVERIFY(!canvas.isNull());
-    // As the window shows it, without the dialog's own event loop.
-    auto dialog = std::make_unique<PrintSettingsDialog>(canvas, project(), m_window.get());
-    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    dialog->setWindowModality(Qt::WindowModal);
-    TestSupport::showActive(dialog.get());
-    TestSupport::chooseFromDropdown(dialog->printerInput(), PrintedPdfs::queueName());
-    TestSupport::chooseFromDropdown(dialog->pageSizeInput(), QStringLiteral("A4"));
+    const auto dialog = openPrintDialog(canvas, project(), m_window.get());
     TestSupport::chooseFromDropdown(dialog->marginModeInput(), QStringLiteral("Custom"));
     QVERIFY(dialog->positionAutoInput()->isChecked() && dialog->scaleToFitInput()->isChecked());
     const QList<DoubleSpinBox *> fields{dialog->scalePercentInput(),      dialog->scaleWidthInput(),
@@ -1355,6 +1386,154 @@ void HidpiWindowTest::printDialogFieldsShowTheirWholeValues()
     }
     atEnds.removeAll(QString());
     QVERIFY2(atEnds.isEmpty(), qPrintable(QStringLiteral("at the ends of their ranges: ") + atEnds.join(QStringLiteral("; "))));
+}
+
+void HidpiWindowTest::printDialogKeepsTheValueTyped_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<double>("kept");
+    QTest::newRow("width 200") << QStringLiteral("input_scaleWidth") << QStringLiteral("200") << 200.0;
+    QTest::newRow("width 12.5") << QStringLiteral("input_scaleWidth") << QStringLiteral("12.5") << 12.5;
+    QTest::newRow("height 381") << QStringLiteral("input_scaleHeight") << QStringLiteral("381") << 381.0;
+    QTest::newRow("height 300") << QStringLiteral("input_scaleHeight") << QStringLiteral("300") << 300.0;
+    QTest::newRow("scale 150 %") << QStringLiteral("input_scalePercent") << QStringLiteral("150") << 150.0;
+    QTest::newRow("scale 2.5 %") << QStringLiteral("input_scalePercent") << QStringLiteral("2.5") << 2.5;
+    QTest::newRow("x 12.5") << QStringLiteral("input_posX") << QStringLiteral("12.5") << 12.5;
+    QTest::newRow("y 7.25") << QStringLiteral("input_posY") << QStringLiteral("7.25") << 7.25;
+    QTest::newRow("top margin 12.5") << QStringLiteral("input_marginTop") << QStringLiteral("12.5") << 12.5;
+}
+
+// With Fit off, each size or scale typed is the one the dialog keeps: the field shows what was typed
+// at every key and afterwards, the dialog's scale is the one it means, and the other size fields, the
+// scale and the centred position follow it. Position and margins are kept as typed too.
+void HidpiWindowTest::printDialogKeepsTheValueTyped()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, keys);
+    QFETCH(double, kept);
+    QVERIFY2(PrintedPdfs::queueExists(), "the print service's PDF queue is missing");
+    QPixmap canvas(3000, 2000);
+    canvas.fill(Qt::darkCyan);
+    const auto dialog = openPrintDialog(canvas, project(), m_window.get());
+    TestSupport::chooseFromDropdown(dialog->marginModeInput(), QStringLiteral("Custom"));
+    QTest::mouseClick(dialog->scaleToFitInput(), Qt::LeftButton);
+    const bool placedByHand = field == QLatin1String("input_posX") || field == QLatin1String("input_posY");
+    if (placedByHand)
+        QTest::mouseClick(dialog->positionAutoInput(), Qt::LeftButton);
+    QVERIFY(!dialog->scaleToFitInput()->isChecked() && dialog->positionAutoInput()->isChecked() != placedByHand);
+    QVERIFY(dialog->landscapeButton()->isChecked());
+
+    auto *input = dialog->findChild<DoubleSpinBox *>(field);
+    QVERIFY(input && input->isEnabled());
+    const double scaleBefore = dialog->scale();
+    const QStringList shown = typeIntoField(input, keys);
+    QStringList typed;
+    for (int i = 1; i <= keys.size(); ++i)
+        typed << keys.left(i);
+    QCOMPARE(shown, typed);
+    QVERIFY(!input->spinBox()->hasFocus());
+    QCOMPARE(input->value(), kept);
+    QCOMPARE(input->spinBox()->lineEdit()->text(), QString::number(kept, 'f', 2));
+
+    const double dpi = dialog->printer()->resolution();
+    const QSizeF canvasMm(canvas.width() / dpi * 25.4, canvas.height() / dpi * 25.4);
+    double scale = scaleBefore;
+    if (field == QLatin1String("input_scaleWidth"))
+        scale = kept / canvasMm.width();
+    else if (field == QLatin1String("input_scaleHeight"))
+        scale = kept / canvasMm.height();
+    else if (field == QLatin1String("input_scalePercent"))
+        scale = kept / 100;
+    QVERIFY2(qAbs(dialog->scale() - scale) < 1e-9 * scale,
+             qPrintable(QStringLiteral("scale %1, expected %2").arg(dialog->scale(), 0, 'g', 12).arg(scale, 0, 'g', 12)));
+    const QSizeF printed = canvasMm * scale;
+    const QMarginsF margins = dialog->margins();
+    if (field == QLatin1String("input_marginTop"))
+        QCOMPARE(margins.top(), kept);
+    if (field == QLatin1String("input_posX"))
+        QCOMPARE(dialog->position().x(), kept);
+    if (field == QLatin1String("input_posY"))
+        QCOMPARE(dialog->position().y(), kept);
+
+    QStringList wrong;
+    const auto expect = [&wrong](DoubleSpinBox *shown, double value, double tolerance) {
+        if (qAbs(shown->value() - value) > tolerance)
+            wrong << QStringLiteral("%1 shows %2 instead of %3").arg(shown->objectName()).arg(shown->value()).arg(value);
+    };
+    expect(dialog->scalePercentInput(), scale * 100, 0.005);
+    expect(dialog->scaleWidthInput(), printed.width(), 0.005);
+    expect(dialog->scaleHeightInput(), printed.height(), 0.005);
+    if (!placedByHand) {
+        // Centred inside the margins on A4 in landscape. The placement counts whole printer pixels:
+        // the paper, each margin and the canvas's size.
+        const double placementMm = 3 * 25.4 / dpi;
+        expect(dialog->positionXInput(), margins.left() + (297 - margins.left() - margins.right() - printed.width()) / 2,
+               0.005 + placementMm);
+        expect(dialog->positionYInput(), margins.top() + (210 - margins.top() - margins.bottom() - printed.height()) / 2,
+               0.005 + placementMm);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+// Tab takes the focus from number field to number field: none of them changes its size or place, or
+// the size it asks its row for (which the next layout of the dialog gives it), neither the one that
+// gets the focus nor the one that loses it; the focused one shows its whole value.
+void HidpiWindowTest::printDialogFieldsKeepTheirPlaceWithFocus()
+{
+    QVERIFY2(PrintedPdfs::queueExists(), "the print service's PDF queue is missing");
+    QPixmap canvas(3000, 2000);
+    canvas.fill(Qt::darkCyan);
+    const auto dialog = openPrintDialog(canvas, project(), m_window.get());
+    TestSupport::chooseFromDropdown(dialog->marginModeInput(), QStringLiteral("Custom"));
+    QTest::mouseClick(dialog->scaleToFitInput(), Qt::LeftButton);
+    QTest::mouseClick(dialog->positionAutoInput(), Qt::LeftButton);
+    QVERIFY(!dialog->scaleToFitInput()->isChecked() && !dialog->positionAutoInput()->isChecked());
+    typeIntoField(dialog->scaleWidthInput(), QStringLiteral("100.99"));
+    QCOMPARE(dialog->scaleWidthInput()->value(), 100.99);
+
+    const QList<SpinBoxFrame *> fields = dialog->findChildren<SpinBoxFrame *>();
+    QCOMPARE(fields.size(), 10);
+    const auto placeOf = [&dialog](SpinBoxFrame *field) {
+        const QPoint corner = field->mapTo(dialog.get(), QPoint(0, 0));
+        return QStringLiteral("%1,%2 %3x%4, asking for %5x%6")
+            .arg(corner.x())
+            .arg(corner.y())
+            .arg(field->width())
+            .arg(field->height())
+            .arg(field->sizeHint().width())
+            .arg(field->sizeHint().height());
+    };
+    QApplication::processEvents();
+    QHash<SpinBoxFrame *, QString> atRest;
+    for (SpinBoxFrame *field : fields)
+        atRest.insert(field, placeOf(field));
+
+    dialog->copiesInput()->spinBox()->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(dialog->copiesInput()->spinBox()->hasFocus());
+    QStringList moved;
+    QStringList cutOff;
+    // From Copies to Show margins, every number field and the inputs between them.
+    for (int step = 0; step < 14; ++step) {
+        QApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        auto *box = qobject_cast<QAbstractSpinBox *>(focus);
+        auto *focused = box ? qobject_cast<SpinBoxFrame *>(box->parentWidget()) : nullptr;
+        const QString when = (focused ? focused : focus)->objectName() + QStringLiteral(" focused");
+        for (SpinBoxFrame *field : fields) {
+            if (placeOf(field) != atRest.value(field))
+                moved << QStringLiteral("%1 with %2: %3 instead of %4").arg(field->objectName(), when, placeOf(field), atRest.value(field));
+        }
+        if (focused) {
+            const QStringList parts = numberFieldPartsCutOff(focused, box, ratio());
+            if (!parts.isEmpty())
+                cutOff << when + QStringLiteral(" shows ") + parts.join(QStringLiteral(", "));
+        }
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QVERIFY2(moved.isEmpty(), qPrintable(moved.join(QStringLiteral("; "))));
+    QVERIFY2(cutOff.isEmpty(), qPrintable(cutOff.join(QStringLiteral("; "))));
 }
 
 void HidpiWindowTest::contentVariationPicturesAreSharp()
