@@ -2,6 +2,7 @@
 #include "project/Layer.h"
 #include "project/MultiLayer.h"
 #include "project/Project.h"
+#include "project/TextLayerItem.h"
 #include "project/commands/EffectAdd.h"
 #include "project/commands/MaskAdd.h"
 #include "project/masks/Mask.h"
@@ -245,6 +246,7 @@ private slots:
     void contentRowLinesUpWithTheOtherPanels();
     void contentRowPreviewIsSharp();
     void contentTextRowKeepsItsTextWhenItsEditorOpens();
+    void contentTextRowTakesTypingAfterOneClick();
     void importMenuHeadingsShowTheirTextAsWritten();
     void viewMenuEntriesKeepTheirPlaceWhenChecked();
     void colorPickerPreviousColorFillsItsSwatch();
@@ -262,6 +264,9 @@ private:
     // Adds Outer Glow to the photo and opens its colour well's picker; the caller takes the effect
     // away again.
     ColorPicker *openOuterGlowPicker();
+    // Adds a text layer and a second text to it, and gives the row of the text that shows its label,
+    // or null.
+    ContentTextItem *labelledRowOfNewTextLayer();
     // Takes back the case's edits and clicks the photo's row when it is no longer selected.
     auto photoAloneAndSelectedAfterwards(LayerList *layers)
     {
@@ -1046,18 +1051,16 @@ void HidpiWindowTest::contentRowPreviewIsSharp()
     QVERIFY2(blur.isEmpty(), qPrintable(QStringLiteral("the content row's preview: ") + blur));
 }
 
-// A text row shows its text in the same place, in a row as tall, whether its editor is open or not.
-void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
+ContentTextItem *HidpiWindowTest::labelledRowOfNewTextLayer()
 {
     auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
-    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
-    QVERIFY(content && layers);
-    const auto restore = photoAloneAndSelectedAfterwards(layers);
+    auto *add = content ? content->findChild<QAbstractButton *>(QStringLiteral("addButton")) : nullptr;
+    if (!add)
+        return nullptr;
     m_window->addTextLayer(QStringLiteral("Text"));
+    if (!QTest::qWaitFor([add] { return add->isVisible() && add->isEnabled(); }))
+        return nullptr;
     // A second text of the layer: the first row then shows its text as a label.
-    auto *add = content->findChild<QAbstractButton *>(QStringLiteral("addButton"));
-    QVERIFY(add);
-    QTRY_VERIFY(add->isVisible() && add->isEnabled());
     QTest::mouseClick(add, Qt::LeftButton);
     const auto labelledRow = [content]() -> ContentTextItem * {
         ContentTextList *list = content->textList();
@@ -1070,8 +1073,17 @@ void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
         }
         return nullptr;
     };
-    QTRY_VERIFY(labelledRow());
-    ContentTextItem *row = labelledRow();
+    return QTest::qWaitFor([&] { return labelledRow() != nullptr; }) ? labelledRow() : nullptr;
+}
+
+// A text row shows its text in the same place, in a row as tall, whether its editor is open or not.
+void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
+{
+    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    QVERIFY(layers);
+    const auto restore = photoAloneAndSelectedAfterwards(layers);
+    ContentTextItem *row = labelledRowOfNewTextLayer();
+    QVERIFY2(row, "no text row shows its label");
 
     // The first ink of the text, left and top, and its last column, in device pixels of the row, and
     // the row's height; looked for left of the given column, or in the row's left half.
@@ -1117,6 +1129,30 @@ void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
                             .arg(open.top)
                             .arg(open.height)));
     QCOMPARE(closed.height, 28);
+}
+
+// One click on a text row that shows its label opens its editor ready for typing: the keys typed
+// next follow the row's text and reach the layer as one undo entry.
+void HidpiWindowTest::contentTextRowTakesTypingAfterOneClick()
+{
+    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    QVERIFY(layers);
+    const auto restore = photoAloneAndSelectedAfterwards(layers);
+    ContentTextItem *row = labelledRowOfNewTextLayer();
+    QVERIFY2(row, "no text row shows its label");
+    TestSupport::showActive(m_window.get());
+    QTest::mouseClick(row->label(), Qt::LeftButton, Qt::NoModifier, row->label()->rect().center());
+    QTRY_VERIFY(row->isEditorShown() && row->editor()->isVisible());
+    QUndoStack *stack = project()->undoStack();
+    const int entries = stack->count();
+    // Typed as the keyboard does: to the window, which hands the keys to its focus.
+    for (const char key : QByteArrayLiteral(" more"))
+        QTest::keyClick(m_window->windowHandle(), key);
+    QCOMPARE(row->item()->text(), QStringLiteral("Text more"));
+    QCOMPARE(row->editor()->toPlainText(), QStringLiteral("Text more"));
+    QCOMPARE(stack->count(), entries + 1);
+    stack->undo();
+    QCOMPARE(row->item()->text(), QStringLiteral("Text"));
 }
 
 // The import menu's headings read as written, an ampersand included: each heading's ink is as wide as
