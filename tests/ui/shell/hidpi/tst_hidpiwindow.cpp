@@ -14,10 +14,14 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
+#include "ui/dialogs/CanvasSettingsDialog.h"
+#include "ui/dialogs/OptionsDialog.h"
 #include "ui/export/BatchControls.h"
 #include "ui/export/ContentVariationItem.h"
 #include "ui/export/ContentVariationSelector.h"
 #include "ui/export/ContentVariationsList.h"
+#include "ui/export/CustomExportItemCreateDialog.h"
+#include "ui/export/ExportSettingsDialog.h"
 #include "ui/export/PrintSettingsDialog.h"
 #include "ui/panels/ContentControls.h"
 #include "ui/panels/ContentImageList.h"
@@ -47,6 +51,7 @@
 #include "ui/widgets/LevelsEditor.h"
 #include "ui/widgets/MenuButton.h"
 #include "ui/widgets/MenuHeading.h"
+#include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
 #include "ui/widgets/SpinBox.h"
@@ -74,6 +79,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -252,6 +258,8 @@ private slots:
     void colorPickerPreviousColorFillsItsSwatch();
     void printDialogFieldsShowTheirWholeValues();
     void contentVariationPicturesAreSharp();
+    void dialogTitlesStartWhereTheirContentsStart_data();
+    void dialogTitlesStartWhereTheirContentsStart();
     void layerTypeIconsAreSharp();
 
 private:
@@ -1452,6 +1460,78 @@ void HidpiWindowTest::contentVariationPicturesAreSharp()
     QVERIFY2(clearlyDifferent(frames.at(0), frames.at(1)),
              qPrintable(QStringLiteral("the chosen item's frame is %1, the other's %2")
                             .arg(frames.at(layer->exportIndex()).name(), frames.at(1 - layer->exportIndex()).name())));
+}
+
+void HidpiWindowTest::dialogTitlesStartWhereTheirContentsStart_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char *dialog :
+         {"Print", "Settings", "Canvas settings", "Export settings", "Add batch item", "unsaved changes"})
+        QTest::newRow(dialog) << QString::fromLatin1(dialog);
+}
+
+// A dialog's title starts where the text of its contents starts: the first ink of the title, in
+// device pixels, is at the left edge of the contents' leftmost text, give or take its first letter's
+// own margin.
+void HidpiWindowTest::dialogTitlesStartWhereTheirContentsStart()
+{
+    QFETCH(QString, dialog);
+    std::unique_ptr<QDialog> shown;
+    if (dialog == QLatin1String("Print")) {
+        const QPixmap canvas = QPixmap::fromImage(QImage(TestSupport::testRoot() + QStringLiteral("/photo.png")));
+        shown = std::make_unique<PrintSettingsDialog>(canvas, project(), m_window.get());
+    } else if (dialog == QLatin1String("Settings")) {
+        shown = std::make_unique<OptionsDialog>(project(), m_window.get());
+    } else if (dialog == QLatin1String("Canvas settings")) {
+        shown = std::make_unique<CanvasSettingsDialog>(project(), m_window.get());
+    } else if (dialog == QLatin1String("Export settings")) {
+        shown = std::make_unique<ExportSettingsDialog>(project(), m_window.get());
+    } else if (dialog == QLatin1String("Add batch item")) {
+        shown = std::make_unique<CustomExportItemCreateDialog>(project(), m_window.get());
+    } else {
+        // As the main window asks before it lets a changed project go.
+        auto question = std::make_unique<MessageDialog>(m_window.get());
+        question->setTitle(QStringLiteral("You have unsaved changes in your project"));
+        question->setMessage(QStringLiteral("Do you want to save your project first?"));
+        question->setButtons(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+        question->setPrimaryButton(QDialogButtonBox::Yes);
+        shown = std::move(question);
+    }
+    // As the window shows it, without the dialog's own event loop.
+    shown->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    shown->setWindowModality(Qt::WindowModal);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    QApplication::processEvents();
+    auto *header = shown->findChild<QWidget *>(QStringLiteral("header"));
+    auto *title = header ? header->findChild<QLabel *>(QStringLiteral("title")) : nullptr;
+    auto *contents = shown->findChild<QWidget *>(QStringLiteral("contents"));
+    QVERIFY(title && contents);
+
+    int contentsStart = INT_MAX;
+    QString leftmost;
+    for (QLabel *label : contents->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const int start = label->mapTo(shown.get(), label->contentsRect().topLeft()).x();
+        if (start < contentsStart) {
+            contentsStart = start;
+            leftmost = label->text();
+        }
+    }
+    QVERIFY2(contentsStart < INT_MAX, "the contents show no text");
+
+    const QImage grab = shownInWindow(header);
+    const QRect titleArea = toDevice(QRect(0, title->y(), title->x() + title->width(), title->height()), ratio());
+    const QPair<int, int> ink = inkExtent(grab, titleArea, grab.pixelColor(0, 0), Qt::Horizontal);
+    QVERIFY2(ink.first >= 0, "the title shows no text");
+    const int expected = qRound(contentsStart * ratio());
+    QVERIFY2(ink.first >= expected && ink.first <= expected + qRound(2 * ratio()),
+             qPrintable(QStringLiteral("the title \"%1\" starts at device pixel %2, the contents' \"%3\" at %4")
+                            .arg(title->text())
+                            .arg(ink.first)
+                            .arg(leftmost)
+                            .arg(expected)));
 }
 
 // Runs last: the layers it adds change the selection the other cases look at.
