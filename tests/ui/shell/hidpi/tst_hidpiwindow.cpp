@@ -258,6 +258,7 @@ private slots:
     void colorPickerPreviousColorFillsItsSwatch();
     void printDialogFieldsShowTheirWholeValues();
     void contentVariationPicturesAreSharp();
+    void batchListTabsLookAlikeWhenChosen();
     void dialogTitlesStartWhereTheirContentsStart_data();
     void dialogTitlesStartWhereTheirContentsStart();
     void layerTypeIconsAreSharp();
@@ -1460,6 +1461,51 @@ void HidpiWindowTest::contentVariationPicturesAreSharp()
     QVERIFY2(clearlyDifferent(frames.at(0), frames.at(1)),
              qPrintable(QStringLiteral("the chosen item's frame is %1, the other's %2")
                             .arg(frames.at(layer->exportIndex()).name(), frames.at(1 - layer->exportIndex()).name())));
+}
+
+// The batch tab chooses its list with two tabs; whichever was clicked, the chosen one is underlined
+// without a frame around it, however the keyboard focus follows the click.
+void HidpiWindowTest::batchListTabsLookAlikeWhenChosen()
+{
+    const auto restore = qScopeGuard([this] { m_window->showEditTab(); });
+    TestSupport::showActive(m_window.get());
+    m_window->showBatchTab();
+    auto *batch = m_window->findChild<BatchControls *>(QStringLiteral("batchWidget"));
+    QVERIFY(batch);
+    auto *variations = batch->findChild<QPushButton *>(QStringLiteral("contentVariationsButton"));
+    auto *custom = batch->findChild<QPushButton *>(QStringLiteral("customExportListButton"));
+    QVERIFY(variations && custom);
+    QTRY_VERIFY(custom->isVisible());
+    // Each edge's middle, outermost device pixel against the pixel a few device pixels inside it,
+    // named when they differ clearly: a line is drawn along that edge.
+    const auto linedEdges = [this](QPushButton *button) {
+        QApplication::processEvents();
+        const QImage grab = shownInWindow(button);
+        const int inset = qRound(3 * ratio());
+        const int right = grab.width() - 1;
+        const int bottom = grab.height() - 1;
+        const int x = grab.width() / 2;
+        const int y = grab.height() / 2;
+        QStringList lined;
+        if (clearlyDifferent(grab.pixelColor(0, y), grab.pixelColor(inset, y)))
+            lined << QStringLiteral("left");
+        if (clearlyDifferent(grab.pixelColor(inset, 0), grab.pixelColor(inset, inset)))
+            lined << QStringLiteral("top");
+        if (clearlyDifferent(grab.pixelColor(right, y), grab.pixelColor(right - inset, y)))
+            lined << QStringLiteral("right");
+        if (clearlyDifferent(grab.pixelColor(x, bottom), grab.pixelColor(x, bottom - inset)))
+            lined << QStringLiteral("bottom");
+        return lined.join(QLatin1Char(' '));
+    };
+    const QString underlined = QStringLiteral("bottom");
+    for (QPushButton *chosen : {custom, variations}) {
+        QTest::mouseClick(chosen, Qt::LeftButton);
+        QTRY_VERIFY(chosen->isChecked());
+        // The window shows nothing new for a moment after a layer was selected.
+        QString lined;
+        QTRY_VERIFY2((lined = linedEdges(chosen)) == underlined,
+                     qPrintable(QStringLiteral("chosen \"%1\" has lines along: %2").arg(chosen->text(), lined)));
+    }
 }
 
 void HidpiWindowTest::dialogTitlesStartWhereTheirContentsStart_data()
