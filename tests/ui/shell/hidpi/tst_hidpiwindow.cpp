@@ -14,6 +14,7 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
+#include "ui/canvas/PreviewWindow.h"
 #include "ui/dialogs/CanvasSettingsDialog.h"
 #include "ui/dialogs/OptionsDialog.h"
 #include "ui/export/BatchControls.h"
@@ -33,6 +34,7 @@
 #include "ui/panels/LayerListRoles.h"
 #include "ui/panels/MaskItem.h"
 #include "ui/panels/TransformControls.h"
+#include "ui/shell/ActionController.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MultiImageImportDialog.h"
 #include "ui/shell/StyleHelper.h"
@@ -61,6 +63,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QAction>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QItemSelectionModel>
@@ -75,6 +78,7 @@
 #include <QSignalBlocker>
 #include <QStyleOptionSlider>
 #include <QUndoStack>
+#include <QWindow>
 #include <QtMath>
 #include <QtTest>
 
@@ -261,6 +265,7 @@ private slots:
     void batchListTabsLookAlikeWhenChosen();
     void dialogTitlesStartWhereTheirContentsStart_data();
     void dialogTitlesStartWhereTheirContentsStart();
+    void secondMonitorKeyClosesThePreviewItOpened();
     void layerTypeIconsAreSharp();
 
 private:
@@ -1578,6 +1583,39 @@ void HidpiWindowTest::dialogTitlesStartWhereTheirContentsStart()
                             .arg(ink.first)
                             .arg(leftmost)
                             .arg(expected)));
+}
+
+// The preview the secondary-monitor key opened takes the keyboard, as a new window does on the
+// desktop; the same key pressed there closes it again.
+void HidpiWindowTest::secondMonitorKeyClosesThePreviewItOpened()
+{
+    QAction *secondMonitor =
+        ActionController::shared()->boundAction(ActionController::SecondaryMonitor, ActionController::Project);
+    QVERIFY(secondMonitor && secondMonitor->isEnabled());
+    const auto shownPreview = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *preview = qobject_cast<PreviewWindow *>(widget); preview && preview->isVisible())
+                return preview;
+        }
+        return static_cast<PreviewWindow *>(nullptr);
+    };
+    const auto restore = qScopeGuard([secondMonitor] {
+        if (secondMonitor->isChecked())
+            secondMonitor->trigger();
+    });
+    TestSupport::showActive(m_window.get());
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_M, Qt::ControlModifier);
+    QTRY_VERIFY(shownPreview());
+    PreviewWindow *preview = shownPreview();
+    QVERIFY(secondMonitor->isChecked());
+    TestSupport::showActive(preview);
+    // The press closes the window: the key is released over no window of the program.
+    const QPointer<QWindow> pressedIn = preview->windowHandle();
+    QTest::keyPress(pressedIn, Qt::Key_M, Qt::ControlModifier);
+    if (pressedIn)
+        QTest::keyRelease(pressedIn, Qt::Key_M, Qt::ControlModifier);
+    QTRY_VERIFY(!shownPreview());
+    QVERIFY(!secondMonitor->isChecked());
 }
 
 // Runs last: the layers it adds change the selection the other cases look at.
