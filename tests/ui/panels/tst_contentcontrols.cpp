@@ -361,6 +361,11 @@ void TestContentControls::imageRowsSelectAndDescribeTheirFile()
     QTest::mouseClick(rowB->fileNameLabel(), Qt::LeftButton);
     QCOMPARE(m_project->undoStack()->count(), 1);
 
+    QStringList entries;
+    for (QAction *entry : rowA->menu()->actions())
+        entries << entry->text();
+    QCOMPARE(entries, (QStringList{QStringLiteral("Relink"), QStringLiteral("Remove"),
+                                   QStringLiteral("Show in File Manager"), QStringLiteral("Enable color management")}));
     // A PNG has no embedded profile: its colour entry stays off.
     QVERIFY(rowA->colorAction());
     QVERIFY(!rowA->colorAction()->isEnabled());
