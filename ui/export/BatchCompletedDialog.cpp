@@ -68,7 +68,7 @@ BatchCompletedDialog::BatchCompletedDialog(Project::Export::Batcher *batcher, Pr
         auto *path = new QLineEdit(local->directory(), m_exportLocations);
         path->setEnabled(false);
         grid->addWidget(path, i, 0);
-        auto *show = new QPushButton(tr("Show in Windows Explorer"), m_exportLocations);
+        auto *show = new QPushButton(tr("Show in File Manager"), m_exportLocations);
         grid->addWidget(show, i, 1);
         QPointer<BatchOutput> output = outputs.at(i);
         connect(show, &QPushButton::released, this, [output]() {

@@ -91,7 +91,7 @@ void ContentImageItem::buildMenu()
     }
     addRemoveAction();
     if (hasFile) {
-        m_revealAction = m_menu->addAction(tr("Show in Windows Explorer"), this, &ContentImageItem::revealItem);
+        m_revealAction = m_menu->addAction(tr("Show in File Manager"), this, &ContentImageItem::revealItem);
         Project::AssetItemImage *asset = imageAsset(m_item);
         const bool switchable = asset && !asset->isRaw() && asset->iccProfile();
         const bool managed = switchable && asset->isColorManaged();

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUndoStack>
 
@@ -91,6 +92,12 @@ void ContentTextItem::toggleEditor(bool visible)
     m_editorShown = visible;
     m_label->setVisible(!visible);
     m_editor->setVisible(visible);
+    // The click that chose the row gave the row the keyboard: the editor it opens takes it over, so
+    // that the keys typed next go on after the text.
+    if (visible && hasFocus()) {
+        m_editor->moveCursor(QTextCursor::End);
+        m_editor->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ContentTextItem::textEdited()

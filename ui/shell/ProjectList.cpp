@@ -329,7 +329,7 @@ void ProjectList::showItemMenu(const QModelIndex &index, const QPoint &pos)
     connect(menu->addAction(hidden ? projectListText("Unhide") : projectListText("Hide")), &QAction::triggered, this,
             [this, key] { toggleProjectAtIndex(cardForKey(key)); });
     menu->adjustSize();
-    connect(menu->addAction(projectListText("Show in Windows Explorer")), &QAction::triggered, this,
+    connect(menu->addAction(projectListText("Show in File Manager")), &QAction::triggered, this,
             [this, key] { revealProjectAtIndex(cardForKey(key)); });
     QPoint topLeft = mapToGlobal(QPoint(pos.x() - menu->width(), pos.y()));
     if (topLeft.x() < 0)

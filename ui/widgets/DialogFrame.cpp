@@ -22,7 +22,8 @@ DialogFrame::DialogFrame(QDialog *dialog, const QString &titleText, QBoxLayout *
     header->setProperty("type", QStringLiteral("tldialog-header"));
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(0, 5, 0, 5);
+    // The title starts where the contents do.
+    headerLayout->setContentsMargins(10, 5, 0, 5);
     headerLayout->setSpacing(0);
     title = new QLabel(titleText, header);
     title->setObjectName(QStringLiteral("title"));

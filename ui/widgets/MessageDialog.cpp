@@ -30,7 +30,8 @@ MessageDialog::MessageDialog(QWidget *parent, const QString &dontShowKey)
     resize(339, 141);
     setProperty("qaid", QStringLiteral("message-dialog"));
 
-    headerLayout()->setContentsMargins(0, 5, 0, 5);
+    // The title starts where the message does.
+    headerLayout()->setContentsMargins(10, 5, 0, 5);
     m_title->setProperty("qaid", QStringLiteral("message-dialog__title"));
     m_closeButton->setFocusPolicy(Qt::ClickFocus);
     m_closeButton->setProperty("qaid", QStringLiteral("message-dialog__close"));

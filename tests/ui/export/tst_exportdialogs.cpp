@@ -209,7 +209,10 @@ private slots:
         for (QLineEdit *folder : folders)
             paths.append(folder->text());
         QCOMPARE(paths, (QStringList{QStringLiteral("/tmp/a"), QStringLiteral("/tmp/A"), QStringLiteral("/tmp/a/")}));
-        QCOMPARE(dialog.exportLocations()->findChildren<QPushButton *>().size(), 3);
+        const QList<QPushButton *> reveal = dialog.exportLocations()->findChildren<QPushButton *>();
+        QCOMPARE(reveal.size(), 3);
+        for (QPushButton *button : reveal)
+            QCOMPARE(button->text(), QStringLiteral("Show in File Manager"));
         QCOMPARE(dialog.summaryLabel()->text(), QStringLiteral("0 of 0 item successfully exported to"));
     }
 

@@ -252,12 +252,17 @@ void TestContentControls::textRowsSelectRemoveAndFollowUndo()
     auto *second = static_cast<ContentTextItem *>(list->widgetAt(1));
     QCOMPARE(second->label()->text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("Second"));
 
-    // Selecting the other row makes its item current with one command and moves the editor.
+    // Selecting the other row makes its item current with one command and moves the editor, which
+    // takes the keys typed next, after the text.
     QTRY_VERIFY(second->label()->isVisible());
+    TestSupport::showActive(m_panel->window());
     QTest::mouseClick(second->label(), Qt::LeftButton);
     QTRY_COMPARE(text->currentIndex(), 1);
     QCOMPARE(m_project->undoStack()->count(), 1);
     QVERIFY(second->isEditorShown() && !first->isEditorShown());
+    QTest::keyClick(m_panel->windowHandle(), '!');
+    QCOMPARE(second->item()->text(), QStringLiteral("Second\nline!"));
+    QCOMPARE(m_project->undoStack()->count(), 2);
 
     // Deactivating hides the editor; activating shows it again.
     m_panel->deactivate();
@@ -356,6 +361,11 @@ void TestContentControls::imageRowsSelectAndDescribeTheirFile()
     QTest::mouseClick(rowB->fileNameLabel(), Qt::LeftButton);
     QCOMPARE(m_project->undoStack()->count(), 1);
 
+    QStringList entries;
+    for (QAction *entry : rowA->menu()->actions())
+        entries << entry->text();
+    QCOMPARE(entries, (QStringList{QStringLiteral("Relink"), QStringLiteral("Remove"),
+                                   QStringLiteral("Show in File Manager"), QStringLiteral("Enable color management")}));
     // A PNG has no embedded profile: its colour entry stays off.
     QVERIFY(rowA->colorAction());
     QVERIFY(!rowA->colorAction()->isEnabled());

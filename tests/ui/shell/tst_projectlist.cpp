@@ -244,8 +244,8 @@ void ProjectListTest::hiddenProjectsLeaveTheGridUntilShown()
 {
     const QString name = QStringLiteral("Studio 4");
     QTRY_VERIFY(cardNamed(name).isValid());
-    QCOMPARE(cardMenuEntries(name), (QStringList{QStringLiteral("Open"), QStringLiteral("Delete project"), QStringLiteral("Hide"),
-                                                 QStringLiteral("Show in Windows Explorer")}));
+    QCOMPARE(cardMenuEntries(name), (QStringList{QStringLiteral("Open"), QStringLiteral("Delete project"),
+                                                 QStringLiteral("Hide"), QStringLiteral("Show in File Manager")}));
     chooseFromCardMenu(name, QStringLiteral("Hide"));
     QTRY_VERIFY(!cardNamed(name).isValid());
     QTRY_COMPARE(hiddenInCache(), QStringList{name});

@@ -2,6 +2,7 @@
 #include "project/Layer.h"
 #include "project/MultiLayer.h"
 #include "project/Project.h"
+#include "project/TextLayerItem.h"
 #include "project/commands/EffectAdd.h"
 #include "project/commands/MaskAdd.h"
 #include "project/masks/Mask.h"
@@ -13,10 +14,15 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
+#include "ui/canvas/PreviewWindow.h"
+#include "ui/dialogs/CanvasSettingsDialog.h"
+#include "ui/dialogs/OptionsDialog.h"
 #include "ui/export/BatchControls.h"
 #include "ui/export/ContentVariationItem.h"
 #include "ui/export/ContentVariationSelector.h"
 #include "ui/export/ContentVariationsList.h"
+#include "ui/export/CustomExportItemCreateDialog.h"
+#include "ui/export/ExportSettingsDialog.h"
 #include "ui/export/PrintSettingsDialog.h"
 #include "ui/panels/ContentControls.h"
 #include "ui/panels/ContentImageList.h"
@@ -28,6 +34,7 @@
 #include "ui/panels/LayerListRoles.h"
 #include "ui/panels/MaskItem.h"
 #include "ui/panels/TransformControls.h"
+#include "ui/shell/ActionController.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MultiImageImportDialog.h"
 #include "ui/shell/StyleHelper.h"
@@ -46,6 +53,7 @@
 #include "ui/widgets/LevelsEditor.h"
 #include "ui/widgets/MenuButton.h"
 #include "ui/widgets/MenuHeading.h"
+#include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
 #include "ui/widgets/SpinBox.h"
@@ -55,6 +63,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QAction>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QItemSelectionModel>
@@ -69,10 +78,12 @@
 #include <QSignalBlocker>
 #include <QStyleOptionSlider>
 #include <QUndoStack>
+#include <QWindow>
 #include <QtMath>
 #include <QtTest>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -279,6 +290,7 @@ private slots:
     void contentRowLinesUpWithTheOtherPanels();
     void contentRowPreviewIsSharp();
     void contentTextRowKeepsItsTextWhenItsEditorOpens();
+    void contentTextRowTakesTypingAfterOneClick();
     void importMenuHeadingsShowTheirTextAsWritten();
     void viewMenuEntriesKeepTheirPlaceWhenChecked();
     void colorPickerPreviousColorFillsItsSwatch();
@@ -287,6 +299,10 @@ private slots:
     void printDialogKeepsTheValueTyped();
     void printDialogFieldsKeepTheirPlaceWithFocus();
     void contentVariationPicturesAreSharp();
+    void batchListTabsLookAlikeWhenChosen();
+    void dialogTitlesStartWhereTheirContentsStart_data();
+    void dialogTitlesStartWhereTheirContentsStart();
+    void secondMonitorKeyClosesThePreviewItOpened();
     void layerTypeIconsAreSharp();
 
 private:
@@ -299,6 +315,9 @@ private:
     // Adds Outer Glow to the photo and opens its colour well's picker; the caller takes the effect
     // away again.
     ColorPicker *openOuterGlowPicker();
+    // Adds a text layer and a second text to it, and gives the row of the text that shows its label,
+    // or null.
+    ContentTextItem *labelledRowOfNewTextLayer();
     // Takes back the case's edits and clicks the photo's row when it is no longer selected.
     auto photoAloneAndSelectedAfterwards(LayerList *layers)
     {
@@ -1083,18 +1102,16 @@ void HidpiWindowTest::contentRowPreviewIsSharp()
     QVERIFY2(blur.isEmpty(), qPrintable(QStringLiteral("the content row's preview: ") + blur));
 }
 
-// A text row shows its text in the same place, in a row as tall, whether its editor is open or not.
-void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
+ContentTextItem *HidpiWindowTest::labelledRowOfNewTextLayer()
 {
     auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
-    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
-    QVERIFY(content && layers);
-    const auto restore = photoAloneAndSelectedAfterwards(layers);
+    auto *add = content ? content->findChild<QAbstractButton *>(QStringLiteral("addButton")) : nullptr;
+    if (!add)
+        return nullptr;
     m_window->addTextLayer(QStringLiteral("Text"));
+    if (!QTest::qWaitFor([add] { return add->isVisible() && add->isEnabled(); }))
+        return nullptr;
     // A second text of the layer: the first row then shows its text as a label.
-    auto *add = content->findChild<QAbstractButton *>(QStringLiteral("addButton"));
-    QVERIFY(add);
-    QTRY_VERIFY(add->isVisible() && add->isEnabled());
     QTest::mouseClick(add, Qt::LeftButton);
     const auto labelledRow = [content]() -> ContentTextItem * {
         ContentTextList *list = content->textList();
@@ -1107,8 +1124,17 @@ void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
         }
         return nullptr;
     };
-    QTRY_VERIFY(labelledRow());
-    ContentTextItem *row = labelledRow();
+    return QTest::qWaitFor([&] { return labelledRow() != nullptr; }) ? labelledRow() : nullptr;
+}
+
+// A text row shows its text in the same place, in a row as tall, whether its editor is open or not.
+void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
+{
+    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    QVERIFY(layers);
+    const auto restore = photoAloneAndSelectedAfterwards(layers);
+    ContentTextItem *row = labelledRowOfNewTextLayer();
+    QVERIFY2(row, "no text row shows its label");
 
     // The first ink of the text, left and top, and its last column, in device pixels of the row, and
     // the row's height; looked for left of the given column, or in the row's left half.
@@ -1154,6 +1180,30 @@ void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
                             .arg(open.top)
                             .arg(open.height)));
     QCOMPARE(closed.height, 28);
+}
+
+// One click on a text row that shows its label opens its editor ready for typing: the keys typed
+// next follow the row's text and reach the layer as one undo entry.
+void HidpiWindowTest::contentTextRowTakesTypingAfterOneClick()
+{
+    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    QVERIFY(layers);
+    const auto restore = photoAloneAndSelectedAfterwards(layers);
+    ContentTextItem *row = labelledRowOfNewTextLayer();
+    QVERIFY2(row, "no text row shows its label");
+    TestSupport::showActive(m_window.get());
+    QTest::mouseClick(row->label(), Qt::LeftButton, Qt::NoModifier, row->label()->rect().center());
+    QTRY_VERIFY(row->isEditorShown() && row->editor()->isVisible());
+    QUndoStack *stack = project()->undoStack();
+    const int entries = stack->count();
+    // Typed as the keyboard does: to the window, which hands the keys to its focus.
+    for (const char key : QByteArrayLiteral(" more"))
+        QTest::keyClick(m_window->windowHandle(), key);
+    QCOMPARE(row->item()->text(), QStringLiteral("Text more"));
+    QCOMPARE(row->editor()->toPlainText(), QStringLiteral("Text more"));
+    QCOMPARE(stack->count(), entries + 1);
+    stack->undo();
+    QCOMPARE(row->item()->text(), QStringLiteral("Text"));
 }
 
 // The import menu's headings read as written, an ampersand included: each heading's ink is as wide as
@@ -1595,6 +1645,156 @@ void HidpiWindowTest::contentVariationPicturesAreSharp()
     QVERIFY2(clearlyDifferent(frames.at(0), frames.at(1)),
              qPrintable(QStringLiteral("the chosen item's frame is %1, the other's %2")
                             .arg(frames.at(layer->exportIndex()).name(), frames.at(1 - layer->exportIndex()).name())));
+}
+
+// The batch tab chooses its list with two tabs; whichever was clicked, the chosen one is underlined
+// without a frame around it, however the keyboard focus follows the click.
+void HidpiWindowTest::batchListTabsLookAlikeWhenChosen()
+{
+    const auto restore = qScopeGuard([this] { m_window->showEditTab(); });
+    TestSupport::showActive(m_window.get());
+    m_window->showBatchTab();
+    auto *batch = m_window->findChild<BatchControls *>(QStringLiteral("batchWidget"));
+    QVERIFY(batch);
+    auto *variations = batch->findChild<QPushButton *>(QStringLiteral("contentVariationsButton"));
+    auto *custom = batch->findChild<QPushButton *>(QStringLiteral("customExportListButton"));
+    QVERIFY(variations && custom);
+    QTRY_VERIFY(custom->isVisible());
+    // Each edge's middle, outermost device pixel against the pixel a few device pixels inside it,
+    // named when they differ clearly: a line is drawn along that edge.
+    const auto linedEdges = [this](QPushButton *button) {
+        QApplication::processEvents();
+        const QImage grab = shownInWindow(button);
+        const int inset = qRound(3 * ratio());
+        const int right = grab.width() - 1;
+        const int bottom = grab.height() - 1;
+        const int x = grab.width() / 2;
+        const int y = grab.height() / 2;
+        QStringList lined;
+        if (clearlyDifferent(grab.pixelColor(0, y), grab.pixelColor(inset, y)))
+            lined << QStringLiteral("left");
+        if (clearlyDifferent(grab.pixelColor(inset, 0), grab.pixelColor(inset, inset)))
+            lined << QStringLiteral("top");
+        if (clearlyDifferent(grab.pixelColor(right, y), grab.pixelColor(right - inset, y)))
+            lined << QStringLiteral("right");
+        if (clearlyDifferent(grab.pixelColor(x, bottom), grab.pixelColor(x, bottom - inset)))
+            lined << QStringLiteral("bottom");
+        return lined.join(QLatin1Char(' '));
+    };
+    const QString underlined = QStringLiteral("bottom");
+    for (QPushButton *chosen : {custom, variations}) {
+        QTest::mouseClick(chosen, Qt::LeftButton);
+        QTRY_VERIFY(chosen->isChecked());
+        // The window shows nothing new for a moment after a layer was selected.
+        QString lined;
+        QTRY_VERIFY2((lined = linedEdges(chosen)) == underlined,
+                     qPrintable(QStringLiteral("chosen \"%1\" has lines along: %2").arg(chosen->text(), lined)));
+    }
+}
+
+void HidpiWindowTest::dialogTitlesStartWhereTheirContentsStart_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char *dialog :
+         {"Print", "Settings", "Canvas settings", "Export settings", "Add batch item", "unsaved changes"})
+        QTest::newRow(dialog) << QString::fromLatin1(dialog);
+}
+
+// A dialog's title starts where the text of its contents starts: the first ink of the title, in
+// device pixels, is at the left edge of the contents' leftmost text, give or take its first letter's
+// own margin.
+void HidpiWindowTest::dialogTitlesStartWhereTheirContentsStart()
+{
+    QFETCH(QString, dialog);
+    std::unique_ptr<QDialog> shown;
+    if (dialog == QLatin1String("Print")) {
+        const QPixmap canvas = QPixmap::fromImage(QImage(TestSupport::testRoot() + QStringLiteral("/photo.png")));
+        shown = std::make_unique<PrintSettingsDialog>(canvas, project(), m_window.get());
+    } else if (dialog == QLatin1String("Settings")) {
+        shown = std::make_unique<OptionsDialog>(project(), m_window.get());
+    } else if (dialog == QLatin1String("Canvas settings")) {
+        shown = std::make_unique<CanvasSettingsDialog>(project(), m_window.get());
+    } else if (dialog == QLatin1String("Export settings")) {
+        shown = std::make_unique<ExportSettingsDialog>(project(), m_window.get());
+    } else if (dialog == QLatin1String("Add batch item")) {
+        shown = std::make_unique<CustomExportItemCreateDialog>(project(), m_window.get());
+    } else {
+        // As the main window asks before it lets a changed project go.
+        auto question = std::make_unique<MessageDialog>(m_window.get());
+        question->setTitle(QStringLiteral("You have unsaved changes in your project"));
+        question->setMessage(QStringLiteral("Do you want to save your project first?"));
+        question->setButtons(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+        question->setPrimaryButton(QDialogButtonBox::Yes);
+        shown = std::move(question);
+    }
+    // As the window shows it, without the dialog's own event loop.
+    shown->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    shown->setWindowModality(Qt::WindowModal);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    QApplication::processEvents();
+    auto *header = shown->findChild<QWidget *>(QStringLiteral("header"));
+    auto *title = header ? header->findChild<QLabel *>(QStringLiteral("title")) : nullptr;
+    auto *contents = shown->findChild<QWidget *>(QStringLiteral("contents"));
+    QVERIFY(title && contents);
+
+    int contentsStart = INT_MAX;
+    QString leftmost;
+    for (QLabel *label : contents->findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const int start = label->mapTo(shown.get(), label->contentsRect().topLeft()).x();
+        if (start < contentsStart) {
+            contentsStart = start;
+            leftmost = label->text();
+        }
+    }
+    QVERIFY2(contentsStart < INT_MAX, "the contents show no text");
+
+    const QImage grab = shownInWindow(header);
+    const QRect titleArea = toDevice(QRect(0, title->y(), title->x() + title->width(), title->height()), ratio());
+    const QPair<int, int> ink = inkExtent(grab, titleArea, grab.pixelColor(0, 0), Qt::Horizontal);
+    QVERIFY2(ink.first >= 0, "the title shows no text");
+    const int expected = qRound(contentsStart * ratio());
+    QVERIFY2(ink.first >= expected && ink.first <= expected + qRound(2 * ratio()),
+             qPrintable(QStringLiteral("the title \"%1\" starts at device pixel %2, the contents' \"%3\" at %4")
+                            .arg(title->text())
+                            .arg(ink.first)
+                            .arg(leftmost)
+                            .arg(expected)));
+}
+
+// The preview the secondary-monitor key opened takes the keyboard, as a new window does on the
+// desktop; the same key pressed there closes it again.
+void HidpiWindowTest::secondMonitorKeyClosesThePreviewItOpened()
+{
+    QAction *secondMonitor =
+        ActionController::shared()->boundAction(ActionController::SecondaryMonitor, ActionController::Project);
+    QVERIFY(secondMonitor && secondMonitor->isEnabled());
+    const auto shownPreview = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *preview = qobject_cast<PreviewWindow *>(widget); preview && preview->isVisible())
+                return preview;
+        }
+        return static_cast<PreviewWindow *>(nullptr);
+    };
+    const auto restore = qScopeGuard([secondMonitor] {
+        if (secondMonitor->isChecked())
+            secondMonitor->trigger();
+    });
+    TestSupport::showActive(m_window.get());
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_M, Qt::ControlModifier);
+    QTRY_VERIFY(shownPreview());
+    PreviewWindow *preview = shownPreview();
+    QVERIFY(secondMonitor->isChecked());
+    TestSupport::showActive(preview);
+    // The press closes the window: the key is released over no window of the program.
+    const QPointer<QWindow> pressedIn = preview->windowHandle();
+    QTest::keyPress(pressedIn, Qt::Key_M, Qt::ControlModifier);
+    if (pressedIn)
+        QTest::keyRelease(pressedIn, Qt::Key_M, Qt::ControlModifier);
+    QTRY_VERIFY(!shownPreview());
+    QVERIFY(!secondMonitor->isChecked());
 }
 
 // Runs last: the layers it adds change the selection the other cases look at.
