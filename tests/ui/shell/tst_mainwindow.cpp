@@ -10,6 +10,7 @@
 #include "project/TextLayerItem.h"
 #include "project/effects/Effect.h"
 #include "project/export/BatchOutput.h"
+#include "project/export/DestinationLocal.h"
 #include "project/export/FormatPNG.h"
 #include "project/masks/AreaMask.h"
 #include "project/masks/GradientMask.h"
@@ -19,15 +20,19 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/canvas/hud/MaskEditor.h"
+#include "ui/export/BatchCompletedDialog.h"
+#include "ui/export/BatchInterruptDialog.h"
 #include "ui/canvas/hud/Scene.h"
 #include "ui/canvas/hud/View.h"
 #include "ui/panels/LayerList.h"
 #include "ui/panels/MaskControls.h"
 #include "ui/shell/ActionController.h"
+#include "ui/shell/ActivityTracker.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MessageBar.h"
 #include "ui/shell/RelinkImageDialog.h"
 #include "ui/shell/StyleHelper.h"
+#include "ui/widgets/ActivityIndicator.h"
 #include "ui/widgets/MenuButton.h"
 #include "ui/widgets/SearchInput.h"
 
@@ -188,6 +193,10 @@ private slots:
     void messageBarBelongsToItsProject();
     void layerSearchStartsEmptyInTheNextProject_data();
     void layerSearchStartsEmptyInTheNextProject();
+    void spinnerAndOutputActionsFollowEachActivityToItsEnd_data();
+    void spinnerAndOutputActionsFollowEachActivityToItsEnd();
+    void batchKeepsTheEditPageFromTheKeyboardToo_data();
+    void batchKeepsTheEditPageFromTheKeyboardToo();
 
 private:
     static App::Application *application() { return static_cast<App::Application *>(QCoreApplication::instance()); }
@@ -1004,6 +1013,117 @@ void MainWindowTest::layerSearchStartsEmptyInTheNextProject()
         layerNames << layer->name();
     QCOMPARE(layerNames.size(), layerCount);
     QCOMPARE(shownNames(), layerNames);
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::spinnerAndOutputActionsFollowEachActivityToItsEnd_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    // After each step, whether the spinner turns and Export and Print are on: "turning, off".
+    QTest::addColumn<QStringList>("shown");
+    const QString busy = QStringLiteral("turning, off");
+    QTest::newRow("a screen render ends while an export is written")
+        << QStringList{"export begins", "screen render begins", "screen render ends", "export ends"}
+        << QStringList{busy, busy, busy, "still, on"};
+    QTest::newRow("a batch ends while an export is written")
+        << QStringList{"export begins", "batch begins", "batch ends", "export ends"} << QStringList{busy, busy, busy, "still, on"};
+    QTest::newRow("an export ends while a batch runs")
+        << QStringList{"batch begins", "export begins", "export ends", "batch ends"} << QStringList{busy, busy, busy, "still, on"};
+    QTest::newRow("a screen render alone")
+        << QStringList{"screen render begins", "screen render ends"} << QStringList{"turning, on", "still, on"};
+}
+
+// The activities begin and end one by one in the order of the row; the spinner and the output
+// actions follow what is still under way, not the last step's kind.
+void MainWindowTest::spinnerAndOutputActionsFollowEachActivityToItsEnd()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, shown);
+    MainWindow window;
+    window.newProject();
+    window.addSolidLayer();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.renderInProgress(), 60000);
+    auto *activity = window.findChild<ActivityTracker *>();
+    auto *spinner = window.findChild<ActivityIndicator *>();
+    QVERIFY(activity && spinner);
+    const QMap<QString, std::function<void()>> perform{
+        {QStringLiteral("export begins"), [activity] { activity->beginOutput(); }},
+        {QStringLiteral("export ends"), [activity] { activity->endOutput(); }},
+        {QStringLiteral("screen render begins"), [activity] { activity->setScreenRendering(true); }},
+        {QStringLiteral("screen render ends"), [activity] { activity->setScreenRendering(false); }},
+        {QStringLiteral("batch begins"), [activity] { activity->setBatchRunning(true); }},
+        {QStringLiteral("batch ends"), [activity] { activity->setBatchRunning(false); }}};
+    for (int i = 0; i < steps.size(); ++i) {
+        perform.value(steps.at(i))();
+        const bool outputsOn = projectAction(ActionController::Export)->isEnabled();
+        QCOMPARE(projectAction(ActionController::Print)->isEnabled(), outputsOn);
+        const QString now = QStringLiteral("%1, %2").arg(spinner->isAnimating() ? QStringLiteral("turning") : QStringLiteral("still"),
+                                                        outputsOn ? QStringLiteral("on") : QStringLiteral("off"));
+        QVERIFY2(now == shown.at(i), qPrintable(QStringLiteral("after \"%1\": %2, not %3").arg(steps.at(i), now, shown.at(i))));
+    }
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Space on the page toggle") << QStringLiteral("tabToggleButton") << int(Qt::Key_Space);
+    QTest::newRow("Return on the home button") << QStringLiteral("homeScreenButton") << int(Qt::Key_Return);
+}
+
+// While a batch runs, a guarded button reached with Tab and pressed with a key asks to stop the batch,
+// as a click does: the export tab stays, and Add to export list stays off.
+void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/keyed-batch");
+    QDir(folder).removeRecursively();
+    MainWindow window;
+    TestSupport::showActive(&window);
+    window.newProject();
+    Project::Project *project = application()->currentProject();
+    project->setCanvasSize(QSize(64, 48), true);
+    window.addSolidLayer();
+    auto *destination = new Project::Export::DestinationLocal;
+    destination->setDirectory(folder);
+    project->batchOutputs().first()->setDestination(destination);
+    auto *toggle = window.findChild<QPushButton *>(QStringLiteral("tabToggleButton"));
+    auto *pages = window.findChild<QStackedWidget *>(QStringLiteral("tabWidget"));
+    QVERIFY(toggle && pages);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QCOMPARE(pages->currentIndex(), 1);
+
+    // The run's results are kept back, so it runs until the test lets it end.
+    window.renderEngine()->holdOutputResults(100);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("exportStartButton")), Qt::LeftButton);
+    auto *stop = window.findChild<QPushButton *>(QStringLiteral("exportStopButton"));
+    QTRY_VERIFY(stop->isVisible());
+    auto *guarded = window.findChild<QPushButton *>(button);
+    for (int step = 0; step < 40 && !guarded->hasFocus(); ++step)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+    QVERIFY2(guarded->hasFocus(), "Tab did not reach the button");
+    bool asked = false;
+    TestSupport::whenModalOpens<BatchInterruptDialog>([&asked](BatchInterruptDialog *dialog) {
+        asked = true;
+        dialog->reject();
+    });
+    QTest::keyClick(guarded, Qt::Key(key));
+    QTRY_VERIFY(asked);
+    QCOMPARE(pages->currentIndex(), 1);
+    QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("pages"))->currentIndex(), 1);
+    QVERIFY(!projectAction(ActionController::AddToExportList)->isEnabled());
+    QVERIFY(stop->isVisible());
+
+    bool summarised = false;
+    TestSupport::whenModalOpens<BatchCompletedDialog>([&summarised](BatchCompletedDialog *dialog) {
+        summarised = true;
+        dialog->accept();
+    });
+    window.renderEngine()->releaseOutputResults(-1);
+    QTRY_VERIFY_WITH_TIMEOUT(summarised, 60000);
+    QTRY_VERIFY(!stop->isVisible());
     QVERIFY(window.closeProject(false));
 }
 
