@@ -444,6 +444,23 @@ bool ProgramSession::startExport(const QString &path)
     return click(QStringLiteral("edit-page__export")) && answerFileDialog(path);
 }
 
+bool ProgramSession::exportKeyOpensFileDialog(int waitMs)
+{
+    return activateWindow() && pressKeys(QStringLiteral("Ctrl+E")) && modalClassName(waitMs) == QLatin1String("QFileDialog");
+}
+
+bool ProgramSession::startBatch()
+{
+    return clickObject(findPath(QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::exportTab::"
+                                               "exportControls::exportStartButton")));
+}
+
+bool ProgramSession::closeBatchSummary()
+{
+    return QTest::qWaitFor([this] { return modalClassName(100) == QLatin1String("BatchCompletedDialog"); }, 4 * journeyStepTimeoutMs)
+           && answerMessageBox(QStringLiteral("OK"));
+}
+
 bool ProgramSession::importImageKeepingCanvas(const QString &path)
 {
     callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), path}});

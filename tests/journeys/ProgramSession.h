@@ -77,6 +77,13 @@ public:
     bool chooseExportSettings(const QString &format, const QString &profile = QString());
     // Exports the canvas with the export button, answering the file dialog with the path.
     bool startExport(const QString &path);
+    // Ctrl+E in the window, as a user presses it; true when it brought up the file dialog within the
+    // time given.
+    bool exportKeyOpensFileDialog(int waitMs = journeyStepTimeoutMs);
+    // Clicks the export tab's start button.
+    bool startBatch();
+    // Waits for the summary of the batch that ran and closes it.
+    bool closeBatchSummary();
 
     // Makes the program's window the active one, as a click into it would, and waits until it is:
     // window shortcuts reach only the active window.

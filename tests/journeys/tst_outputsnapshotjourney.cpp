@@ -23,12 +23,13 @@
 #include <QJsonArray>
 #include <QThread>
 
+#include <functional>
+
 namespace {
 
 const QString tabToggle = QStringLiteral("MainWindow::pages::edit::ribbon::outputActions::tabToggleButton");
 const QString canvas = QStringLiteral("MainWindow::pages::edit::canvasSplitter::viewerContainer::viewer");
 const QString tabs = QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::");
-const QString exportControls = tabs + QStringLiteral("exportTab::exportControls");
 const QString outputPanel = tabs + QStringLiteral("exportTab::exportScroller::qt_scrollarea_viewport::exportScrollArea::outputWidget");
 
 QString firstOutputField(const QString &field)
@@ -59,23 +60,55 @@ QString flatPicture(const QString &path, const QSize &size, const QColor &colour
     return image.save(path) ? path : QString();
 }
 
-// The project's one output: a new project's default output goes in its place.
-void replaceOutputs(Project::Project &project, Project::Export::BatchOutput *output)
+// More items than the program renders at once, so that a batch over them has jobs still to start
+// after its first results.
+int batchItemCount()
 {
-    while (!project.batchOutputs().isEmpty())
-        project.removeBatchOutput(project.batchOutputs().first());
-    project.addBatchOutput(output);
+    return qMax(10, QThread::idealThreadCount() + 2);
 }
 
-Project::Export::BatchOutput *localOutput(Project::Export::Format *format, const QSize &size, const QString &folder)
+QColor itemColour(int item)
 {
-    auto *output = new Project::Export::BatchOutput(size.width(), size.height());
+    return QColor::fromHsv(item * 300 / batchItemCount(), 220, 230);
+}
+
+// Saves a 200 x 300 project into the folder, made when missing: an image layer of flat pictures in the items' colours,
+// showing the first, under a hidden white solid layer when asked, and as its one output a file of the
+// format in the folder "batch" ({sequence}, the canvas's size). Empty when it could not be written.
+QString saveVariationsProject(const QString &folder, Project::Export::Format *format, bool hiddenCover)
+{
+    if (!QDir().mkpath(folder))
+        return QString();
+    Project::Project project(QSize(200, 300));
+    const auto assets = project.assetManager().lock();
+    auto *variations = new Project::ImageLayer(&project);
+    for (int item = 0; item < batchItemCount(); ++item) {
+        const QString picture = flatPicture(folder + QStringLiteral("/item%1.png").arg(item), QSize(200, 300), itemColour(item));
+        if (picture.isEmpty())
+            return QString();
+        variations->addItem(assets->assetForFile(picture));
+    }
+    variations->setCurrentIndex(0);
+    project.addLayer(variations, 0);
+    if (hiddenCover) {
+        // Not an image layer: those take part in a batch whatever their visibility.
+        auto *cover = new Project::SolidLayer(&project);
+        cover->setColor(Qt::white);
+        cover->setVisible(false);
+        project.addLayer(cover, 0);
+    }
+    // The one output, in place of a new project's default one.
+    while (!project.batchOutputs().isEmpty())
+        project.removeBatchOutput(project.batchOutputs().first());
+    auto *output = new Project::Export::BatchOutput(200, 300);
     output->setFormat(format);
     auto *local = new Project::Export::DestinationLocal;
-    local->setDirectory(folder);
+    local->setDirectory(folder + QStringLiteral("/batch"));
     output->setDestination(local);
     output->setFilenamePattern(QStringLiteral("{sequence}"));
-    return output;
+    project.addBatchOutput(output);
+    const QString path = folder + QStringLiteral("/variations.brelvo");
+    return Project::ProjectFile::save(project, path, {}) ? path : QString();
 }
 
 // The mean difference of two pictures of one size, over every channel of every pixel.
@@ -113,10 +146,6 @@ private slots:
 private:
     // Opens the project file in the program and waits for its canvas.
     bool openProject(const QString &path);
-    bool startBatch();
-    // Waits for the summary of the batch that ran and closes it.
-    bool closeBatchSummary();
-    bool exportKeyOpensFileDialog();
     bool chooseOutputOption(const QString &field, const QString &option)
     {
         return m_program->chooseDropdownOption(m_program->findPath(firstOutputField(field)), option);
@@ -157,57 +186,16 @@ bool OutputSnapshotJourney::openProject(const QString &path)
            && m_program->waitForRenderIdle();
 }
 
-bool OutputSnapshotJourney::startBatch()
-{
-    return m_program->clickObject(m_program->findPath(exportControls + QStringLiteral("::exportStartButton")));
-}
-
-bool OutputSnapshotJourney::closeBatchSummary()
-{
-    return QTest::qWaitFor([this] { return m_program->modalClassName(100) == QLatin1String("BatchCompletedDialog"); },
-                           4 * journeyStepTimeoutMs)
-           && m_program->answerMessageBox(QStringLiteral("OK"));
-}
-
-bool OutputSnapshotJourney::exportKeyOpensFileDialog()
-{
-    return m_program->activateWindow() && m_program->pressKeys(QStringLiteral("Ctrl+E"))
-           && m_program->modalClassName(journeyStepTimeoutMs) == QLatin1String("QFileDialog");
-}
-
 // A saved project whose image layer shows the first of its items, under a hidden layer. A batch over
 // the items runs, the image layer is deleted while jobs are still to start, and the deletion undone
 // after the run: the layer comes back as the user had it, the canvas shows what it showed before the
 // batch, and a save keeps the user's states. Each file shows its own item.
 void OutputSnapshotJourney::layerDeletedDuringABatchComesBackAsItWas()
 {
-    // More items than the program renders at once, so jobs start after the deletion.
-    const int itemCount = qMax(10, QThread::idealThreadCount() + 2);
-    const QString folder = m_home + QStringLiteral("/deleted");
-    const QString batchFolder = folder + QStringLiteral("/batch");
-    const QString saved = folder + QStringLiteral("/variations.brelvo");
-    QVERIFY(QDir().mkpath(folder));
-    QList<QColor> colours;
-    {
-        Project::Project project(QSize(200, 300));
-        const auto assets = project.assetManager().lock();
-        auto *variations = new Project::ImageLayer(&project);
-        for (int item = 0; item < itemCount; ++item) {
-            colours << QColor::fromHsv(item * 300 / itemCount, 220, 230);
-            const QString picture = flatPicture(folder + QStringLiteral("/item%1.png").arg(item), QSize(200, 300), colours.last());
-            QVERIFY(!picture.isEmpty());
-            variations->addItem(assets->assetForFile(picture));
-        }
-        variations->setCurrentIndex(0);
-        // Not an image layer: those take part in a batch whatever their visibility.
-        auto *cover = new Project::SolidLayer(&project);
-        cover->setColor(Qt::white);
-        cover->setVisible(false);
-        project.addLayer(variations, 0);
-        project.addLayer(cover, 0);
-        replaceOutputs(project, localOutput(new Project::Export::FormatPNG, QSize(200, 300), batchFolder));
-        QVERIFY(Project::ProjectFile::save(project, saved, {}));
-    }
+    const int itemCount = batchItemCount();
+    const QString batchFolder = m_home + QStringLiteral("/deleted/batch");
+    const QString saved = saveVariationsProject(m_home + QStringLiteral("/deleted"), new Project::Export::FormatPNG, true);
+    QVERIFY(!saved.isEmpty());
     const QStringList userStates = journeyLayerStates(journeySavedDocument(saved));
     QCOMPARE(userStates, (QStringList{QStringLiteral("shown 0"), QStringLiteral("hidden -")}));
 
@@ -217,14 +205,14 @@ void OutputSnapshotJourney::layerDeletedDuringABatchComesBackAsItWas()
 
     QVERIFY(program.clickObject(program.findPath(tabToggle)));
     program.holdOutputs(itemCount);
-    QVERIFY(startBatch());
+    QVERIFY(program.startBatch());
     QVERIFY(program.waitForHeldOutputs(1));
     // The image layer is the list's second row, under the hidden one.
     QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 1));
     QVERIFY(program.pressKeys(QStringLiteral("Delete")));
     QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1, journeyStepTimeoutMs);
     program.releaseOutputs();
-    QVERIFY(closeBatchSummary());
+    QVERIFY(program.closeBatchSummary());
 
     QVERIFY(program.click(QStringLiteral("edit-page__undo")));
     QTRY_COMPARE_WITH_TIMEOUT(journeyLayerStates(program.documentJson()), userStates, journeyStepTimeoutMs);
@@ -239,8 +227,8 @@ void OutputSnapshotJourney::layerDeletedDuringABatchComesBackAsItWas()
     QCOMPARE(files.size(), itemCount);
     for (int item = 0; item < itemCount; ++item) {
         const QColor shown = journeyMiddleColour(QImage(batchFolder + QLatin1Char('/') + files.at(item)));
-        QVERIFY2(journeyColoursNear(shown, colours.at(item), 8),
-                 qPrintable(QStringLiteral("%1 shows %2, not item %3's %4").arg(files.at(item), shown.name()).arg(item).arg(colours.at(item).name())));
+        QVERIFY2(journeyColoursNear(shown, itemColour(item), 8),
+                 qPrintable(QStringLiteral("%1 shows %2, not item %3's %4").arg(files.at(item), shown.name()).arg(item).arg(itemColour(item).name())));
     }
 }
 
@@ -248,25 +236,10 @@ void OutputSnapshotJourney::layerDeletedDuringABatchComesBackAsItWas()
 // of those changes are undone while it runs: every file has the name, kind and size of the start.
 void OutputSnapshotJourney::batchWritesTheOutputsOfItsStart()
 {
-    const int itemCount = qMax(10, QThread::idealThreadCount() + 2);
-    const QString folder = m_home + QStringLiteral("/outputs");
-    const QString batchFolder = folder + QStringLiteral("/batch");
-    const QString saved = folder + QStringLiteral("/outputs.brelvo");
-    QVERIFY(QDir().mkpath(folder));
-    {
-        Project::Project project(QSize(200, 300));
-        const auto assets = project.assetManager().lock();
-        auto *variations = new Project::ImageLayer(&project);
-        for (int item = 0; item < itemCount; ++item) {
-            const QString picture = flatPicture(folder + QStringLiteral("/item%1.png").arg(item), QSize(200, 300),
-                                                QColor::fromHsv(item * 300 / itemCount, 220, 230));
-            QVERIFY(!picture.isEmpty());
-            variations->addItem(assets->assetForFile(picture));
-        }
-        project.addLayer(variations, 0);
-        replaceOutputs(project, localOutput(new Project::Export::FormatJPEG, QSize(200, 300), batchFolder));
-        QVERIFY(Project::ProjectFile::save(project, saved, {}));
-    }
+    const int itemCount = batchItemCount();
+    const QString batchFolder = m_home + QStringLiteral("/outputs/batch");
+    const QString saved = saveVariationsProject(m_home + QStringLiteral("/outputs"), new Project::Export::FormatJPEG, false);
+    QVERIFY(!saved.isEmpty());
 
     ProgramSession &program = *m_program;
     QVERIFY(openProject(saved));
@@ -281,7 +254,7 @@ void OutputSnapshotJourney::batchWritesTheOutputsOfItsStart()
     QTRY_COMPARE_WITH_TIMEOUT(firstOutput().value(QStringLiteral("height")).toInt(), 180, journeyStepTimeoutMs);
 
     program.holdOutputs(itemCount);
-    QVERIFY(startBatch());
+    QVERIFY(program.startBatch());
     QVERIFY(program.waitForHeldOutputs(1));
     for (int step = 0; step < 4; ++step)
         QVERIFY(program.click(QStringLiteral("edit-page__undo")));
@@ -289,7 +262,7 @@ void OutputSnapshotJourney::batchWritesTheOutputsOfItsStart()
                               QStringLiteral("Jpeg"), journeyStepTimeoutMs);
     QCOMPARE(firstOutput().value(QStringLiteral("sizeMode")).toString(), QStringLiteral("MatchCanvas"));
     program.releaseOutputs();
-    QVERIFY(closeBatchSummary());
+    QVERIFY(program.closeBatchSummary());
 
     const QStringList files = QDir(batchFolder).entryList(QDir::Files, QDir::Name);
     QCOMPARE(files.size(), itemCount);
@@ -326,33 +299,31 @@ void OutputSnapshotJourney::exportWritesTheSettingsOfItsRequest()
     };
     QCOMPARE(exportKind(), QStringLiteral("Png"));
 
+    // Ctrl+E to the path and, while the export's result is kept back, the change; then its file.
+    const auto exportChangingMeanwhile = [&program](const QString &path, const std::function<bool()> &change) {
+        program.holdOutputs(1);
+        if (!program.exportKeyOpensFileDialog() || !program.answerFileDialog(path) || !program.waitForHeldOutputs(1) || !change())
+            return false;
+        program.releaseOutputs();
+        return QTest::qWaitFor([&path] { return QFile::exists(path); }, journeyStepTimeoutMs);
+    };
     const QString undone = folder + QStringLiteral("/undone.png");
-    program.holdOutputs(1);
-    QVERIFY(exportKeyOpensFileDialog());
-    QVERIFY(program.answerFileDialog(undone));
-    QVERIFY(program.waitForHeldOutputs(1));
-    QVERIFY(program.click(QStringLiteral("edit-page__undo")));
-    QTRY_COMPARE_WITH_TIMEOUT(exportKind(), QStringLiteral("Jpeg"), journeyStepTimeoutMs);
-    program.releaseOutputs();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(undone), journeyStepTimeoutMs);
+    QVERIFY(exportChangingMeanwhile(undone, [&] {
+        return program.click(QStringLiteral("edit-page__undo"))
+               && QTest::qWaitFor([&] { return exportKind() == QLatin1String("Jpeg"); }, journeyStepTimeoutMs);
+    }));
     QCOMPARE(fileKind(undone), QStringLiteral("PNG"));
 
     QVERIFY(program.click(QStringLiteral("edit-page__redo")));
     QTRY_COMPARE_WITH_TIMEOUT(exportKind(), QStringLiteral("Png"), journeyStepTimeoutMs);
     const QString changed = folder + QStringLiteral("/changed.png");
-    program.holdOutputs(1);
-    QVERIFY(exportKeyOpensFileDialog());
-    QVERIFY(program.answerFileDialog(changed));
-    QVERIFY(program.waitForHeldOutputs(1));
-    QVERIFY(program.chooseExportSettings(QStringLiteral("TIFF")));
-    program.releaseOutputs();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(changed), journeyStepTimeoutMs);
+    QVERIFY(exportChangingMeanwhile(changed, [&program] { return program.chooseExportSettings(QStringLiteral("TIFF")); }));
     QCOMPARE(fileKind(changed), QStringLiteral("PNG"));
 
     // The change applies to the next export.
     const QString next = folder + QStringLiteral("/next.tiff");
     QVERIFY(program.waitForRenderIdle());
-    QVERIFY(exportKeyOpensFileDialog());
+    QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(next));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(next), journeyStepTimeoutMs);
     QCOMPARE(fileKind(next), QStringLiteral("TIFF"));
@@ -382,7 +353,7 @@ void OutputSnapshotJourney::saveAsDuringABatchTakesTheCanvasForItsThumbnail()
                              folder + QStringLiteral("/batch"), true));
 
     program.holdOutputs(1);
-    QVERIFY(startBatch());
+    QVERIFY(program.startBatch());
     QVERIFY(program.waitForHeldOutputs(1));
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Alt+S")));
     QVERIFY(program.answerFileDialog(saved));
@@ -391,7 +362,7 @@ void OutputSnapshotJourney::saveAsDuringABatchTakesTheCanvasForItsThumbnail()
     QVERIFY2(!thumbnail.isNull(), "the project file was saved without its thumbnail");
     QVERIFY2(journeyColoursNear(journeyMiddleColour(thumbnail), orange, 12), qPrintable(journeyMiddleColour(thumbnail).name()));
     program.releaseOutputs();
-    QVERIFY(closeBatchSummary());
+    QVERIFY(program.closeBatchSummary());
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, OutputSnapshotJourney)

@@ -28,7 +28,6 @@ const QString tabToggle = QStringLiteral("MainWindow::pages::edit::ribbon::outpu
 const QString activityIndicator = QStringLiteral("MainWindow::pages::edit::ribbon::activityIndicator");
 const QString canvas = QStringLiteral("MainWindow::pages::edit::canvasSplitter::viewerContainer::viewer");
 const QString tabs = QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::");
-const QString exportControls = tabs + QStringLiteral("exportTab::exportControls");
 const QString exportProgress = tabs + QStringLiteral("exportTab::exportProgress");
 const QString outputPanel = tabs + QStringLiteral("exportTab::exportScroller::qt_scrollarea_viewport::exportScrollArea::outputWidget");
 
@@ -50,9 +49,6 @@ private slots:
     void batchBesideAnExportAndSavesDuringItKeepTheUsersDocument();
 
 private:
-    // Ctrl+E in the window, as a user presses it; true when it brought up the file dialog within the
-    // time given.
-    bool exportKeyOpensFileDialog(int waitMs = journeyStepTimeoutMs);
     // The busy spinner shows its spokes: a stopped one paints nothing.
     bool activityIndicatorTurns()
     {
@@ -74,14 +70,11 @@ private:
     }
     // The first output of the export tab sends PNGs laid out anew at the size to the folder.
     bool setFirstOutput(const QString &folder, int width, int height);
-    bool startBatch();
     // The export tab shows the batch's progress while it runs.
     bool batchRunning()
     {
         return m_program->objectProperties(m_program->findPath(exportProgress)).value(QStringLiteral("visible")).toBool();
     }
-    // Waits for the summary of the batch that ran and closes it.
-    bool closeBatchSummary();
 
     QString m_home;
     std::unique_ptr<ProgramSession> m_program;
@@ -104,18 +97,11 @@ void OverlapJourney::cleanup()
     m_program.reset();
 }
 
-bool OverlapJourney::exportKeyOpensFileDialog(int waitMs)
-{
-    if (!m_program->activateWindow() || !m_program->pressKeys(QStringLiteral("Ctrl+E")))
-        return false;
-    return m_program->modalClassName(waitMs) == QLatin1String("QFileDialog");
-}
-
 void OverlapJourney::checkExportOffUntilWritten(const QString &path, const QColor &photo, const QSize &size)
 {
     QVERIFY2(!exportEnabled(), "Export was on while the export was under way");
     QVERIFY2(activityIndicatorTurns(), "the busy spinner stopped while the export was under way");
-    QVERIFY2(!exportKeyOpensFileDialog(refusalWaitMs), "a second export started while the first was still under way");
+    QVERIFY2(!m_program->exportKeyOpensFileDialog(refusalWaitMs), "a second export started while the first was still under way");
     QVERIFY(!QFile::exists(path));
     m_program->releaseOutputs();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) || exportEnabled(), journeyStepTimeoutMs);
@@ -136,18 +122,6 @@ bool OverlapJourney::setFirstOutput(const QString &folder, int width, int height
                                           {{QStringLiteral("value"), width}})
            && program.setObjectProperties(program.findPath(firstOutputField(QStringLiteral("QWidget::inputSizeHeight::ScrollBlockedQSpinBox"))),
                                           {{QStringLiteral("value"), height}});
-}
-
-bool OverlapJourney::startBatch()
-{
-    return m_program->clickObject(m_program->findPath(exportControls + QStringLiteral("::exportStartButton")));
-}
-
-bool OverlapJourney::closeBatchSummary()
-{
-    return QTest::qWaitFor([this] { return m_program->modalClassName(100) == QLatin1String("BatchCompletedDialog"); },
-                           4 * journeyStepTimeoutMs)
-           && m_program->answerMessageBox(QStringLiteral("OK"));
 }
 
 void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequests()
@@ -174,7 +148,7 @@ void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequ
     // is complete. The file shows the photo alone, as the project was when the export was asked for.
     const QImage photoShown = program.grab(canvas);
     program.holdOutputs(1);
-    QVERIFY(exportKeyOpensFileDialog());
+    QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(first));
     QVERIFY(program.waitForHeldOutputs(1));
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
@@ -191,12 +165,12 @@ void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequ
     QVERIFY(setFirstOutput(batchFolder, 120, 180));
     QVERIFY(program.clickObject(program.findPath(tabToggle)));
     program.holdOutputs(1);
-    QVERIFY(exportKeyOpensFileDialog());
+    QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(second));
     QVERIFY(program.waitForHeldOutputs(1));
     QVERIFY(program.clickObject(program.findPath(tabToggle)));
-    QVERIFY(startBatch());
-    QVERIFY(closeBatchSummary());
+    QVERIFY(program.startBatch());
+    QVERIFY(program.closeBatchSummary());
     QCOMPARE(QDir(batchFolder).entryList(QDir::Files).size(), 1);
     checkExportOffUntilWritten(second, orange, size);
     if (QTest::currentTestFailed())
@@ -278,16 +252,16 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
     // batch has ended.
     const QString single = folder + QStringLiteral("/single.png");
     program.holdOutputs(100);
-    QVERIFY(exportKeyOpensFileDialog());
+    QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(single));
     QVERIFY(program.clickObject(program.findPath(tabToggle)));
-    QVERIFY(startBatch());
+    QVERIFY(program.startBatch());
     QVERIFY(program.waitForHeldOutputs(2));
     program.releaseOutputs(1);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(single), journeyStepTimeoutMs);
     QVERIFY(batchRunning());
     QVERIFY2(!exportEnabled(), "Export came back at the export's end while the batch ran");
-    QVERIFY2(!exportKeyOpensFileDialog(refusalWaitMs), "an export could start while the batch ran");
+    QVERIFY2(!m_program->exportKeyOpensFileDialog(refusalWaitMs), "an export could start while the batch ran");
 
     // Save, then Save as, with their keys while the batch still runs (the project menu's button asks
     // to stop the batch first).
@@ -297,7 +271,7 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(savedAs), journeyStepTimeoutMs);
     QVERIFY(batchRunning());
     program.releaseOutputs();
-    QVERIFY(closeBatchSummary());
+    QVERIFY(program.closeBatchSummary());
     QCOMPARE(QDir(batchFolder).entryList(QDir::Files).size(), 12);
     QCOMPARE(journeyLayerStates(journeySavedDocument(saved)), userStates);
     QCOMPARE(journeyLayerStates(journeySavedDocument(savedAs)), userStates);
@@ -306,7 +280,7 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
     const QString after = folder + QStringLiteral("/after.png");
     QVERIFY(program.clickObject(program.findPath(tabToggle)));
     QTRY_VERIFY_WITH_TIMEOUT(exportEnabled(), journeyStepTimeoutMs);
-    QVERIFY(exportKeyOpensFileDialog());
+    QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(after));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(after), journeyStepTimeoutMs);
     for (const QString &path : {single, after}) {

@@ -218,6 +218,20 @@ std::unique_ptr<PrintSettingsDialog> openPrintDialog(const QPixmap &canvas, Proj
     return dialog;
 }
 
+const QSize unfittedCanvas(3000, 2000);
+
+// The dialog over a canvas of unfittedCanvas's size with custom margins and Fit unchecked: the size
+// fields can be typed into.
+std::unique_ptr<PrintSettingsDialog> openUnfittedPrintDialog(Project::Project *project, QWidget *window)
+{
+    QPixmap canvas(unfittedCanvas);
+    canvas.fill(Qt::darkCyan);
+    auto dialog = openPrintDialog(canvas, project, window);
+    TestSupport::chooseFromDropdown(dialog->marginModeInput(), QStringLiteral("Custom"));
+    QTest::mouseClick(dialog->scaleToFitInput(), Qt::LeftButton);
+    return dialog;
+}
+
 // Gives the field the focus as Tab does, which selects its text, types the keys one by one and
 // ends with Tab; the texts the field showed after each key.
 QStringList typeIntoField(DoubleSpinBox *field, const QString &keys)
@@ -1130,9 +1144,7 @@ ContentTextItem *HidpiWindowTest::labelledRowOfNewTextLayer()
 // A text row shows its text in the same place, in a row as tall, whether its editor is open or not.
 void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
 {
-    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
-    QVERIFY(layers);
-    const auto restore = photoAloneAndSelectedAfterwards(layers);
+    const auto restore = photoAloneAndSelectedAfterwards(m_window->findChild<LayerList *>(QStringLiteral("layerListView")));
     ContentTextItem *row = labelledRowOfNewTextLayer();
     QVERIFY2(row, "no text row shows its label");
 
@@ -1186,9 +1198,7 @@ void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
 // next follow the row's text and reach the layer as one undo entry.
 void HidpiWindowTest::contentTextRowTakesTypingAfterOneClick()
 {
-    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
-    QVERIFY(layers);
-    const auto restore = photoAloneAndSelectedAfterwards(layers);
+    const auto restore = photoAloneAndSelectedAfterwards(m_window->findChild<LayerList *>(QStringLiteral("layerListView")));
     ContentTextItem *row = labelledRowOfNewTextLayer();
     QVERIFY2(row, "no text row shows its label");
     TestSupport::showActive(m_window.get());
@@ -1463,11 +1473,7 @@ void HidpiWindowTest::printDialogKeepsTheValueTyped()
     QFETCH(QString, keys);
     QFETCH(double, kept);
     QVERIFY2(PrintedPdfs::queueExists(), "the print service's PDF queue is missing");
-    QPixmap canvas(3000, 2000);
-    canvas.fill(Qt::darkCyan);
-    const auto dialog = openPrintDialog(canvas, project(), m_window.get());
-    TestSupport::chooseFromDropdown(dialog->marginModeInput(), QStringLiteral("Custom"));
-    QTest::mouseClick(dialog->scaleToFitInput(), Qt::LeftButton);
+    const auto dialog = openUnfittedPrintDialog(project(), m_window.get());
     const bool placedByHand = field == QLatin1String("input_posX") || field == QLatin1String("input_posY");
     if (placedByHand)
         QTest::mouseClick(dialog->positionAutoInput(), Qt::LeftButton);
@@ -1487,7 +1493,7 @@ void HidpiWindowTest::printDialogKeepsTheValueTyped()
     QCOMPARE(input->spinBox()->lineEdit()->text(), QString::number(kept, 'f', 2));
 
     const double dpi = dialog->printer()->resolution();
-    const QSizeF canvasMm(canvas.width() / dpi * 25.4, canvas.height() / dpi * 25.4);
+    const QSizeF canvasMm(unfittedCanvas.width() / dpi * 25.4, unfittedCanvas.height() / dpi * 25.4);
     double scale = scaleBefore;
     if (field == QLatin1String("input_scaleWidth"))
         scale = kept / canvasMm.width();
@@ -1532,11 +1538,7 @@ void HidpiWindowTest::printDialogKeepsTheValueTyped()
 void HidpiWindowTest::printDialogFieldsKeepTheirPlaceWithFocus()
 {
     QVERIFY2(PrintedPdfs::queueExists(), "the print service's PDF queue is missing");
-    QPixmap canvas(3000, 2000);
-    canvas.fill(Qt::darkCyan);
-    const auto dialog = openPrintDialog(canvas, project(), m_window.get());
-    TestSupport::chooseFromDropdown(dialog->marginModeInput(), QStringLiteral("Custom"));
-    QTest::mouseClick(dialog->scaleToFitInput(), Qt::LeftButton);
+    const auto dialog = openUnfittedPrintDialog(project(), m_window.get());
     QTest::mouseClick(dialog->positionAutoInput(), Qt::LeftButton);
     QVERIFY(!dialog->scaleToFitInput()->isChecked() && !dialog->positionAutoInput()->isChecked());
     typeIntoField(dialog->scaleWidthInput(), QStringLiteral("100.99"));
