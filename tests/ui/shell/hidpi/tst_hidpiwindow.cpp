@@ -73,9 +73,13 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,11 +199,17 @@ QString writeGradientPhoto()
     return photo.save(path) ? path : QString();
 }
 
-// Runs this program again with the ratio set, waits for it and gives its exit status.
+const int crashedRun = -1;
+
+// Runs this program again with the ratio set, waits for it and gives its exit status, or crashedRun
+// when a signal ended it. The run ends with this process, however this one ends.
 int runAtRatio(char **argv, const char *ratio)
 {
+    const pid_t test = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test)
+            _exit(127);
         setenv(windowRatioVariable, ratio, 1);
         setenv("BRELVO_TEST_ROOT",
                (TestSupport::testRoot() + QStringLiteral("/ratio-") + QLatin1String(ratio)).toLocal8Bit().constData(),
@@ -210,6 +220,11 @@ int runAtRatio(char **argv, const char *ratio)
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child)
         return 1;
+    if (WIFSIGNALED(status)) {
+        std::fprintf(stderr, "The ratio-%s run was ended by signal %d (%s).\n", ratio, WTERMSIG(status),
+                     strsignal(WTERMSIG(status)));
+        return crashedRun;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
@@ -1483,8 +1498,13 @@ int main(int argc, char *argv[])
         setenv(referenceFileVariable,
                (TestSupport::testRoot() + QStringLiteral("/ratio-1.txt")).toLocal8Bit().constData(), 1);
         const int first = runAtRatio(argv, "1");
+        // The figures of a crashed run are incomplete: a ratio-2 run would fail for want of them.
+        if (first == crashedRun)
+            return 1;
         const int second = runAtRatio(argv, "2");
-        return first != 0 ? first : second;
+        if (first != 0)
+            return first;
+        return second == crashedRun ? 1 : second;
     }
     XvfbServer server;
     if (!server.start({ratio == "2" ? QStringLiteral("3840x2160x24") : QStringLiteral("1920x1080x24")}))
