@@ -1144,7 +1144,7 @@ void HidpiWindowTest::importMenuHeadingsShowTheirTextAsWritten()
     QStringList named;
     QStringList widths;
     bool opened = false;
-    TestSupport::whenPopupOpens([&](QWidget *popup) {
+    const auto reader = TestSupport::whenPopupOpens([&](QWidget *popup) {
         auto *menu = qobject_cast<QMenu *>(popup);
         if (menu) {
             opened = true;
@@ -1182,10 +1182,11 @@ void HidpiWindowTest::viewMenuEntriesKeepTheirPlaceWhenChecked()
     QVERIFY(button && button->isVisible());
     const QStringList channels{QStringLiteral("All"), QStringLiteral("Red"), QStringLiteral("Green")};
     // Opens the menu, notes where each channel's text ends and where it starts without the check
-    // mark, and chooses the entry with a click when one is given.
+    // mark, and chooses the entry with a click when one is given. Each opening has a reader of its own
+    // that ends with it, so that nothing armed for one opening of this same menu can close the next one.
     using Places = QMap<QString, QPair<int, int>>;
     const auto notePlaces = [&](const QString &choose, Places &ends) {
-        TestSupport::whenPopupOpens([&](QWidget *popup) {
+        const auto reader = TestSupport::whenPopupOpens([&](QWidget *popup) {
             auto *menu = qobject_cast<QMenu *>(popup);
             if (!menu) {
                 popup->close();
