@@ -597,8 +597,11 @@ void HidpiWindowTest::levelsFieldsShowTheirWidestValue()
     QVERIFY(editor);
     QTRY_VERIFY(editor->isVisible());
     // The first render of the effect brings the editor its histogram; the effect is taken away only
-    // after that, so no render of it is left running when the window closes.
-    QTRY_VERIFY(PluginTextureCache::instance()->hasTexture(row->effect()->id(), QStringLiteral("levels")));
+    // after that, so no render of it is left running when the window closes. That render builds the
+    // effect's kernels first, which under the sanitizers beside the whole suite takes far longer than
+    // the usual wait.
+    QTRY_VERIFY_WITH_TIMEOUT(PluginTextureCache::instance()->hasTexture(row->effect()->id(), QStringLiteral("levels")),
+                             120000);
     const QList<DoubleSpinBox *> fields = editor->findChildren<DoubleSpinBox *>();
     QCOMPARE(fields.size(), 5);
     for (DoubleSpinBox *field : fields) {
