@@ -70,7 +70,7 @@ bool ProgramSession::quit()
 
 QString ProgramSession::log() const
 {
-    return QString::fromLocal8Bit(const_cast<QProcess &>(m_process).readAll());
+    return QString::fromLocal8Bit(const_cast<TiedProcess &>(m_process).readAll());
 }
 
 QJsonObject ProgramSession::request(const QString &action, QJsonObject parameters)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/AutomationClient.h"
+#include "tests/support/TiedProcess.h"
 
 #include <QImage>
 #include <QJsonObject>
@@ -156,7 +157,7 @@ private:
 
     QString m_home;
     quint16 m_port = 0;
-    QProcess m_process;
+    TiedProcess m_process;
     QProcess::ProcessChannelMode m_channelMode = QProcess::MergedChannels;
     AutomationClient m_client;
 };

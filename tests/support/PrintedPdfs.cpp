@@ -76,8 +76,9 @@ QImage PrintedPdfs::rasterise(const QString &pdf, int dpi, const QString &workFo
 {
     const QString base = workFolder + QStringLiteral("/page");
     QFile::remove(base + QStringLiteral(".png"));
-    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
-                                                   QStringLiteral("-singlefile"), pdf, base});
+    // Run rather than QProcess::execute, whose program writes into the test's own output.
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                                     QStringLiteral("-singlefile"), pdf, base});
     return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
 }
 

@@ -1,5 +1,8 @@
 #include "tests/support/XvfbServer.h"
 
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
 #include <QRect>
 #include <QX11Info>
 
@@ -13,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,13 +46,24 @@ XvfbServer::~XvfbServer()
 
 bool XvfbServer::start(const QStringList &screens)
 {
-    int fds[2];
-    if (pipe(fds) != 0) {
+    // The server's own messages go to a file of the test's: the test's standard output and error are
+    // the test runner's pipe, which has to end when the test ends, also when a crash leaves no code to
+    // stop the server.
+    const QString logPath = TestSupport::testRoot() + QStringLiteral("/xvfb.log");
+    const int log = open(QFile::encodeName(logPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int fds[2] = {-1, -1};
+    if (log < 0 || nothing < 0 || pipe2(fds, O_CLOEXEC) != 0) {
         qWarning("Could not start Xvfb: %s", strerror(errno));
+        for (int fd : {log, nothing, fds[0], fds[1]}) {
+            if (fd >= 0)
+                close(fd);
+        }
         return false;
     }
-    // Everything the child needs is made before the fork: it only calls exec.
-    std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(fds[1])};
+    // Everything the child needs is made before the fork: it only makes async-signal-safe calls.
+    const int displayFd = fds[1];
+    std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(displayFd)};
     for (int i = 0; i < screens.size(); ++i) {
         arguments.push_back("-screen");
         arguments.push_back(std::to_string(i));
@@ -60,13 +76,27 @@ bool XvfbServer::start(const QStringList &screens)
         argv.push_back(&argument[0]);
     argv.push_back(nullptr);
 
+    const pid_t test = getpid();
     m_pid = fork();
     if (m_pid == 0) {
-        close(fds[0]);
+        // The server ends when the thread that started it does, however the test ends; a test that
+        // ended before this line leaves no server either.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != test)
+            _exit(127);
+        dup2(nothing, STDIN_FILENO);
+        dup2(log, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
+        // Of the test's other descriptors the server keeps only the one it reports its display on.
+        fcntl(displayFd, F_SETFD, 0);
+        if (displayFd > STDERR_FILENO + 1)
+            close_range(STDERR_FILENO + 1, unsigned(displayFd) - 1, 0);
+        close_range(unsigned(displayFd) + 1, ~0u, 0);
         execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(fds[1]);
+    close(log);
+    close(nothing);
     if (m_pid < 0) {
         qWarning("Could not start Xvfb: %s", strerror(errno));
         close(fds[0]);
@@ -80,8 +110,11 @@ bool XvfbServer::start(const QStringList &screens)
         number += c;
     close(fds[0]);
     if (number.empty()) {
-        qWarning("Could not start an X server with the screens %s", qPrintable(screens.join(QLatin1Char(' '))));
         stop();
+        QFile messages(logPath);
+        messages.open(QIODevice::ReadOnly);
+        qWarning("Could not start an X server with the screens %s: %s", qPrintable(screens.join(QLatin1Char(' '))),
+                 messages.readAll().trimmed().constData());
         return false;
     }
     setenv("DISPLAY", (":" + number).c_str(), 1);

@@ -7,7 +7,10 @@
 #include <sys/types.h>
 
 // An X server of a test's own, for tests that need screens other than the shared display: started
-// before the application object connects to it, stopped when it goes out of scope.
+// before the application object connects to it, stopped when it goes out of scope, and ended by the
+// system when the thread that started it ends (start it from the main thread), so that a test that
+// crashes leaves no server behind. The server writes its messages to xvfb.log in the test's folder,
+// never to the test's own output.
 class XvfbServer
 {
 public:

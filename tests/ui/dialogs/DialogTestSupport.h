@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 
 #include <functional>
 
@@ -24,7 +23,7 @@ namespace DialogTest {
 inline void chooseOption(DropdownBox *box, const QString &text)
 {
     bool found = false;
-    TestSupport::whenPopupOpens([&](QWidget *popup) {
+    const auto chooser = TestSupport::whenPopupOpens([&](QWidget *popup) {
         auto *menu = qobject_cast<QMenu *>(popup);
         for (QAction *action : menu->actions()) {
             if (action->text() == text) {
@@ -49,25 +48,25 @@ inline void typeNumber(SpinBox *box, int value)
 }
 
 // Runs `action` on the next message box that shows, from a timer, as a user acts on it while it
-// runs modally. `seen` receives its message.
-inline void whenMessageShows(const std::function<void(MessageDialog *)> &action, QString *seen = nullptr)
+// runs modally. `seen` receives its message. The caller keeps the waiter while the box may show.
+inline TestSupport::WindowWaiter whenMessageShows(const std::function<void(MessageDialog *)> &action,
+                                                  QString *seen = nullptr)
 {
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, action, seen]() {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<MessageDialog *>(widget);
-            if (!dialog || !dialog->isVisible())
-                continue;
-            poll->stop();
-            poll->deleteLater();
+    return TestSupport::WindowWaiter(
+        []() -> QWidget * {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<MessageDialog *>(widget);
+                if (dialog && dialog->isVisible())
+                    return dialog;
+            }
+            return nullptr;
+        },
+        [action, seen](QWidget *widget) {
+            auto *dialog = static_cast<MessageDialog *>(widget);
             if (seen)
                 *seen = dialog->findChild<QLabel *>(QStringLiteral("message"))->text();
             action(dialog);
-            return;
-        }
-    });
-    poll->start();
+        });
 }
 
 inline void clickButton(QWidget *dialog, const QString &text)

@@ -191,8 +191,8 @@ private slots:
         DialogTest::typeNumber(height, 3000);
 
         QString message;
-        DialogTest::whenMessageShows([answer](MessageDialog *question) { DialogTest::clickButton(question, answer); },
-                                     &message);
+        const auto answerer = DialogTest::whenMessageShows(
+            [answer](MessageDialog *question) { DialogTest::clickButton(question, answer); }, &message);
         QTest::mouseClick(child<QPushButton>(&dialog, "applyButton"), Qt::LeftButton);
         QVERIFY2(message.contains(QStringLiteral("(2886x2164)")), qPrintable(message));
         if (answer == QLatin1String("Yes")) {

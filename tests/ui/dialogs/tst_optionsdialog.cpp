@@ -18,6 +18,7 @@
 #include <QtTest/QtTest>
 
 #include <memory>
+#include <optional>
 
 class TestOptionsDialog : public QObject
 {
@@ -173,8 +174,8 @@ private slots:
 
         auto dialog = openDialog();
         QString message;
-        DialogTest::whenMessageShows([](MessageDialog *info) { DialogTest::clickButton(info, QStringLiteral("OK")); },
-                                     &message);
+        const auto answerer = DialogTest::whenMessageShows(
+            [](MessageDialog *info) { DialogTest::clickButton(info, QStringLiteral("OK")); }, &message);
         QTest::mouseClick(child<QPushButton>(dialog.get(), "inputClearGPUCache"), Qt::LeftButton);
         QCOMPARE(message, QStringLiteral("The resource cache has been cleared."));
         QVERIFY(!QFile::exists(cacheFile));
@@ -206,8 +207,8 @@ private slots:
 
         auto dialog = openDialog();
         QString message;
-        DialogTest::whenMessageShows([](MessageDialog *info) { DialogTest::clickButton(info, QStringLiteral("OK")); },
-                                     &message);
+        const auto answerer = DialogTest::whenMessageShows(
+            [](MessageDialog *info) { DialogTest::clickButton(info, QStringLiteral("OK")); }, &message);
         QTest::mouseClick(child<QPushButton>(dialog.get(), "inputClearGPUCache"), Qt::LeftButton);
         QDir::setCurrent(previous);
         QVERIFY2(message.contains(QStringLiteral("nothing was removed")), qPrintable(message));
@@ -227,8 +228,8 @@ private slots:
 
         auto dialog = openDialog();
         QString message;
-        DialogTest::whenMessageShows([](MessageDialog *info) { DialogTest::clickButton(info, QStringLiteral("OK")); },
-                                     &message);
+        const auto answerer = DialogTest::whenMessageShows(
+            [](MessageDialog *info) { DialogTest::clickButton(info, QStringLiteral("OK")); }, &message);
         QTest::mouseClick(child<QPushButton>(dialog.get(), "inputClearThumbnailCache"), Qt::LeftButton);
         QCOMPARE(message, QStringLiteral("The thumbnail cache has been cleared."));
         cache->waitForWorker();
@@ -256,9 +257,11 @@ private slots:
         DialogTest::typeNumber(child<SpinBox>(dialog.get(), "defaultCanvasWidth"), 9999);
         DialogTest::typeNumber(child<SpinBox>(dialog.get(), "defaultCanvasHeight"), 9999);
         QString message;
-        if (!answer.isEmpty())
-            DialogTest::whenMessageShows([answer](MessageDialog *question) { DialogTest::clickButton(question, answer); },
-                                         &message);
+        std::optional<TestSupport::WindowWaiter> answerer;
+        if (!answer.isEmpty()) {
+            answerer = DialogTest::whenMessageShows(
+                [answer](MessageDialog *question) { DialogTest::clickButton(question, answer); }, &message);
+        }
         QTest::mouseClick(child<QPushButton>(dialog.get(), "applyButton"), Qt::LeftButton);
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         QCOMPARE(message.contains(QStringLiteral("(8192x8192)")), !answer.isEmpty());

@@ -16,7 +16,7 @@ namespace TestSupport {
 inline void chooseFromDropdown(DropdownBox *box, const QString &text)
 {
     bool found = false;
-    whenPopupOpens([&found, text](QWidget *popup) {
+    const auto chooser = whenPopupOpens([&found, text](QWidget *popup) {
         auto *menu = qobject_cast<QMenu *>(popup);
         if (!menu)
             return;

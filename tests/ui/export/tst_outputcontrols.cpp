@@ -56,7 +56,7 @@ OutputItem *rowAt(OutputControls &panel, int index)
 void contextMenuChoose(OutputControls &panel, const QPoint &at, const QString &text, bool *enabled = nullptr)
 {
     bool done = false;
-    TestSupport::whenPopupOpens([&](QWidget *popup) {
+    const auto chooser = TestSupport::whenPopupOpens([&](QWidget *popup) {
         auto *menu = qobject_cast<QMenu *>(popup);
         for (QAction *action : menu->actions()) {
             if (action->text() == text) {

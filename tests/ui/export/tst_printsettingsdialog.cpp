@@ -377,7 +377,7 @@ private slots:
         QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::FitInView);
         for (const QString &entry : {QStringLiteral("33.3%"), QStringLiteral("Zoom to fit")}) {
             bool chosen = false;
-            TestSupport::whenPopupOpens([&](QWidget *popup) {
+            const auto chooser = TestSupport::whenPopupOpens([&](QWidget *popup) {
                 auto *menu = qobject_cast<QMenu *>(popup);
                 for (QAction *action : menu->actions()) {
                     if (action->text() == entry) {

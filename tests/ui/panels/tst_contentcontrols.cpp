@@ -111,21 +111,6 @@ QColor adobeToSrgb(const QColor &color)
     return QColor(out[0], out[1], out[2]);
 }
 
-// Runs action on the next modal dialog of type T, from inside its own event loop.
-template <typename T> void whenModalOpens(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        }
-    });
-    timer->start();
-}
-
 } // namespace
 
 void TestContentControls::initTestCase()
@@ -271,7 +256,7 @@ void TestContentControls::textRowsSelectRemoveAndFollowUndo()
     QVERIFY(second->isEditorShown());
 
     // Remove from the row's menu; then the last item cannot go.
-    TestSupport::whenPopupOpens([](QWidget *popup) {
+    const auto chooser = TestSupport::whenPopupOpens([](QWidget *popup) {
         auto *menu = qobject_cast<QMenu *>(popup);
         menu->setActiveAction(menu->actions().first());
         QTest::keyClick(popup, Qt::Key_Return);
@@ -307,7 +292,7 @@ void TestContentControls::addingFilesSkipsTheDamagedOne()
     const int itemsBefore = image->itemCount();
 
     // The user picks the three files in the dialog the add button opens.
-    whenModalOpens<QFileDialog>([&](QFileDialog *dialog) {
+    const auto filePicker = TestSupport::whenModalOpens<QFileDialog>([&](QFileDialog *dialog) {
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
         QVERIFY(dialog->nameFilters().first().startsWith(QStringLiteral("Supported types (*.")));
         auto *names = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -317,7 +302,7 @@ void TestContentControls::addingFilesSkipsTheDamagedOne()
     });
     int errorBoxes = 0;
     QString errorText;
-    whenModalOpens<MessageDialog>([&](MessageDialog *box) {
+    const auto errorReader = TestSupport::whenModalOpens<MessageDialog>([&](MessageDialog *box) {
         ++errorBoxes;
         errorText = box->findChildren<QLabel *>().isEmpty() ? QString() : box->windowTitle();
         box->accept();
@@ -390,7 +375,7 @@ void TestContentControls::relinkEndsWhenItsRowGoesMeanwhile()
 
     QPointer<ContentImageItem> row = static_cast<ContentImageItem *>(m_panel->imageList()->widgetAt(1));
     QPointer<QFileDialog> fileDialog;
-    whenModalOpens<QFileDialog>([&](QFileDialog *dialog) {
+    const auto filePicker = TestSupport::whenModalOpens<QFileDialog>([&](QFileDialog *dialog) {
         fileDialog = dialog;
         m_project->undoStack()->push(new Project::Commands::LayerItemRemove(image, row->item()));
         // Should the dialog outlive the row, the user picks a file in it.
@@ -422,7 +407,7 @@ void TestContentControls::colorManagementToggleChangesTheRender()
 
     auto *row = static_cast<ContentImageItem *>(m_panel->imageList()->widgetAt(0));
     QCOMPARE(row->colorAction()->text(), QStringLiteral("Disable color management"));
-    TestSupport::whenPopupOpens([row](QWidget *popup) {
+    const auto chooser = TestSupport::whenPopupOpens([row](QWidget *popup) {
         qobject_cast<QMenu *>(popup)->setActiveAction(row->colorAction());
         QTest::keyClick(popup, Qt::Key_Return);
     });

@@ -66,7 +66,8 @@ QLabel *labelFor(EffectItem *row, const QString &property)
 bool chooseFromDropdown(DropdownBox *box, const QString &entry)
 {
     bool clicked = false;
-    TestSupport::whenPopupOpens([&](QWidget *popup) { clicked = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), entry); });
+    const auto chooser =
+        TestSupport::whenPopupOpens([&](QWidget *popup) { clicked = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), entry); });
     QTest::mouseClick(box->selectedItemButton(), Qt::LeftButton);
     return clicked;
 }
@@ -281,7 +282,7 @@ private slots:
 
         auto choosePreset = [presets](const QString &entry, QStringList *offered) {
             bool clicked = false;
-            TestSupport::whenPopupOpens([&](QWidget *popup) {
+            const auto chooser = TestSupport::whenPopupOpens([&](QWidget *popup) {
                 auto *menu = qobject_cast<QMenu *>(popup);
                 for (QAction *action : menu->actions())
                     offered->append(action->text());

@@ -414,7 +414,8 @@ private slots:
         // Later commands are steps of their own: the macro was closed.
         QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, row(list, 0)->geometry().topLeft() + QPoint(60, 16));
         bool hidden = false;
-        TestSupport::whenPopupOpens([&hidden](QWidget *popup) { hidden = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), "Hide"); });
+        const auto chooser = TestSupport::whenPopupOpens(
+            [&hidden](QWidget *popup) { hidden = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), "Hide"); });
         QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(60, 16), list->mapToGlobal(QPoint(60, 16)));
         QApplication::sendEvent(list, &menuEvent);
         QVERIFY(hidden);
@@ -436,7 +437,8 @@ private slots:
         QUndoStack *stack = m_project->undoStack();
         auto choose = [](QPushButton *button, const QString &entry) {
             bool clicked = false;
-            TestSupport::whenPopupOpens([&](QWidget *popup) { clicked = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), entry); });
+            const auto chooser = TestSupport::whenPopupOpens(
+                [&](QWidget *popup) { clicked = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), entry); });
             QTest::mouseClick(button, Qt::LeftButton);
             return clicked;
         };

@@ -247,13 +247,17 @@ void TestLayerList::dragReorderIsOneUndoStepAndRenderFollows()
     QWidget *viewport = m_list->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
     bool released = false;
-    // The drag runs its own event loop: the rest of the gesture comes from inside it.
-    QTimer::singleShot(100, [&] {
+    // The drag runs its own event loop: the rest of the gesture comes from inside it, from a timer that
+    // ends with this function.
+    QTimer rest;
+    rest.setSingleShot(true);
+    connect(&rest, &QTimer::timeout, [&] {
         QTest::mouseMove(viewport, end - QPoint(0, 10));
         QTest::mouseMove(viewport, end);
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);
         released = true;
     });
+    rest.start(100);
     for (int step = 1; step <= 4; ++step)
         QTest::mouseMove(viewport, start + QPoint(0, step * 8));
     QTRY_VERIFY(released);
@@ -577,7 +581,7 @@ void TestLayerList::contextMenuStates()
     QMenu *menu = m_list->contextMenu();
     QCOMPARE(menu->property("qaid").toString(), QStringLiteral("edit-page__layer-list__menu"));
     QMap<QString, QPair<bool, bool>> states;
-    TestSupport::whenPopupOpens([&](QWidget *popup) {
+    const auto reader = TestSupport::whenPopupOpens([&](QWidget *popup) {
         for (QAction *action : menu->actions()) {
             if (!action->isSeparator())
                 states[action->text()] = {action->isEnabled(), action->isVisible()};

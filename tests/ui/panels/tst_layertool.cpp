@@ -34,7 +34,7 @@ void TestLayerTool::modesSwitchTheToolArea()
     QCOMPARE(changed.count(), 0);
 
     // The mode menu, as the user opens it from its button.
-    TestSupport::whenPopupOpens([](QWidget *popup) {
+    const auto chooser = TestSupport::whenPopupOpens([](QWidget *popup) {
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Return);
@@ -75,20 +75,20 @@ void TestLayerTool::optionsMenuChoosesTheChannel()
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Return);
     };
-    TestSupport::whenPopupOpens(chooseRed);
+    auto waiter = TestSupport::whenPopupOpens(chooseRed);
     QTest::mouseClick(tool.optionsButton(), Qt::LeftButton);
     QTRY_COMPARE(tool.histogram()->mode(), 1);
-    TestSupport::whenPopupOpens([&](QWidget *popup) {
+    waiter = TestSupport::whenPopupOpens([&](QWidget *popup) {
         chooseRed(popup);
     });
     QTest::mouseClick(tool.optionsButton(), Qt::LeftButton);
     QCOMPARE(checkedWhenOpened, QStringList({"RGB", "Red"}));
 
     // A menu closed without a choice: the next release only clears the flag.
-    TestSupport::whenPopupOpens([](QWidget *popup) { popup->close(); });
+    waiter = TestSupport::whenPopupOpens([](QWidget *popup) { popup->close(); });
     QTest::mouseClick(tool.optionsButton(), Qt::LeftButton);
     bool opened = false;
-    TestSupport::whenPopupOpens([&](QWidget *popup) {
+    waiter = TestSupport::whenPopupOpens([&](QWidget *popup) {
         opened = true;
         popup->close();
     });

@@ -295,7 +295,8 @@ private slots:
 
         auto addFromMenu = [add](const QString &entry) {
             bool clicked = false;
-            TestSupport::whenPopupOpens([&](QWidget *popup) { clicked = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), entry); });
+            const auto chooser = TestSupport::whenPopupOpens(
+                [&](QWidget *popup) { clicked = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), entry); });
             QTest::mouseClick(add, Qt::LeftButton);
             QVERIFY(clicked);
         };
@@ -321,7 +322,8 @@ private slots:
         auto *display = qobject_cast<QPushButton *>(PanelTest::byQaid(m_panel, "mask-control__display-mode"));
         QCOMPARE(display->text(), QStringLiteral("Apply"));
         bool clicked = false;
-        TestSupport::whenPopupOpens([&](QWidget *popup) { clicked = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), "Overlay"); });
+        const auto chooser = TestSupport::whenPopupOpens(
+            [&](QWidget *popup) { clicked = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), "Overlay"); });
         QTest::mouseClick(display, Qt::LeftButton);
         QVERIFY(clicked);
         QCOMPARE(int(top->maskDisplayMode()), int(Project::Layer::Overlay));

@@ -234,7 +234,7 @@ void TestTransformControls::blendModeMenuOpensAndChooses()
     auto *picker = child<BlendModePicker>("blendMode");
     QSignalSpy activated(m_panel.get(), &TransformControls::activated);
     bool opened = false;
-    TestSupport::whenPopupOpens([&](QWidget *popup) {
+    auto chooser = TestSupport::whenPopupOpens([&](QWidget *popup) {
         opened = qobject_cast<QMenu *>(popup) != nullptr;
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Return);
@@ -249,7 +249,7 @@ void TestTransformControls::blendModeMenuOpensAndChooses()
 
     // The fill mode drop-down likewise.
     opened = false;
-    TestSupport::whenPopupOpens([&](QWidget *popup) {
+    chooser = TestSupport::whenPopupOpens([&](QWidget *popup) {
         opened = true;
         QTest::keyClick(popup, Qt::Key_Down);
         QTest::keyClick(popup, Qt::Key_Return);

@@ -58,6 +58,7 @@
 #include <QUndoStack>
 #include <QWidgetAction>
 
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -100,10 +101,10 @@ bool screenRenderArrives(MainWindow &window, QSignalSpy &screens, bool warned)
     }, 60000);
 }
 
-// Types the path into the save dialog that opens next and accepts it.
-void whenSaveDialogOpens(const QString &path)
+// Types the path into the save dialog that opens next and accepts it; the caller keeps the waiter.
+TestSupport::WindowWaiter whenSaveDialogOpens(const QString &path)
 {
-    TestSupport::whenModalOpens<QFileDialog>([path](QFileDialog *dialog) {
+    return TestSupport::whenModalOpens<QFileDialog>([path](QFileDialog *dialog) {
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         name->setText(path);
         QTest::keyClick(name, Qt::Key_Return);
@@ -454,7 +455,7 @@ void MainWindowTest::menusOpenUnderTheirButtons()
     QVERIFY(menuButton);
     const QRect under(menuButton->mapToGlobal(QPoint(0, menuButton->height())), menuButton->size());
     QRect opened;
-    TestSupport::whenPopupOpens([&opened](QWidget *popup) {
+    const auto reader = TestSupport::whenPopupOpens([&opened](QWidget *popup) {
         opened = popup->geometry();
         popup->close();
     });
@@ -500,7 +501,7 @@ void MainWindowTest::menuHeadingsReadAsDisabledTextInLineWithTheEntries()
     QImage grab;
     QRect headingArea;
     QRect entryArea;
-    TestSupport::whenPopupOpens([&](QWidget *popup) {
+    const auto reader = TestSupport::whenPopupOpens([&](QWidget *popup) {
         if (auto *menu = qobject_cast<QMenu *>(popup)) {
             for (QAction *action : menu->actions()) {
                 // A heading may be an entry of its own or a widget in the menu.
@@ -586,8 +587,11 @@ void MainWindowTest::historyStepsWaitForTheQuestionOfARedoneLayer()
     QVERIFY(writeFlatPicture(imagePath, imageSize, Qt::blue));
 
     // The image on the empty canvas asks once whether the canvas should take its size.
-    TestSupport::whenModalOpens<MessageDialog>([](MessageDialog *question) { DialogTest::clickButton(question, QStringLiteral("No")); });
-    QVERIFY(window.openImage(imagePath));
+    {
+        const auto answerer = TestSupport::whenModalOpens<MessageDialog>(
+            [](MessageDialog *question) { DialogTest::clickButton(question, QStringLiteral("No")); });
+        QVERIFY(window.openImage(imagePath));
+    }
     QCOMPARE(project->layerCount(), 1);
     globalAction(ActionController::Undo)->trigger();
     QCOMPARE(project->layerCount(), 0);
@@ -652,16 +656,19 @@ void MainWindowTest::failedSaveLeavesNothingToWriteLater()
     QVERIFY(screenRenderArrives(window, screens, true));
 
     if (savedBefore) {
-        whenSaveDialogOpens(saved);
+        const auto saveDialog = whenSaveDialogOpens(saved);
         QVERIFY(window.saveProject(true));
     }
     const QByteArray before = fileDigest(saved);
 
-    whenSaveDialogOpens(unwritable);
-    QString failure;
-    DialogTest::whenMessageShows([](MessageDialog *box) { DialogTest::clickButton(box, QStringLiteral("OK")); }, &failure);
-    QVERIFY(!window.saveProject(true));
-    QTRY_VERIFY(failure.contains(QStringLiteral("Unable to save file")));
+    {
+        const auto saveDialog = whenSaveDialogOpens(unwritable);
+        QString failure;
+        const auto message = DialogTest::whenMessageShows(
+            [](MessageDialog *box) { DialogTest::clickButton(box, QStringLiteral("OK")); }, &failure);
+        QVERIFY(!window.saveProject(true));
+        QTRY_VERIFY(failure.contains(QStringLiteral("Unable to save file")));
+    }
 
     // An edit, and a render without warnings: no dialog opens and no file is written.
     QStringList opened;
@@ -789,8 +796,9 @@ void MainWindowTest::closeKeyClosesTheProject()
     QCOMPARE(pages->currentIndex(), 1);
 
     QStringList asked;
+    std::optional<TestSupport::WindowWaiter> answerer;
     if (modified) {
-        TestSupport::whenModalOpens<MessageDialog>([&asked](MessageDialog *question) {
+        answerer = TestSupport::whenModalOpens<MessageDialog>([&asked](MessageDialog *question) {
             asked.append(question->findChild<QLabel *>(QStringLiteral("title"))->text());
             DialogTest::clickButton(question, QStringLiteral("No"));
         });
@@ -882,9 +890,10 @@ void MainWindowTest::failedSaveNamesTheFileAndTheReason()
     MainWindow window;
     TestSupport::showActive(&window);
     window.newProject();
-    whenSaveDialogOpens(path);
+    const auto saveDialog = whenSaveDialogOpens(path);
     QString failure;
-    DialogTest::whenMessageShows([](MessageDialog *box) { DialogTest::clickButton(box, QStringLiteral("OK")); }, &failure);
+    const auto message = DialogTest::whenMessageShows(
+        [](MessageDialog *box) { DialogTest::clickButton(box, QStringLiteral("OK")); }, &failure);
     QVERIFY(!window.saveProject(true));
     QTRY_VERIFY(!failure.isEmpty());
     QCOMPARE(failure, QStringLiteral("Unable to save file \"%1\": %2.").arg(path, reason));
@@ -925,7 +934,7 @@ void MainWindowTest::messageBarBelongsToItsProject()
     QSignalSpy screens(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
     // The user cancels relinking the picture: its placeholder is drawn and the bar says so.
     bool relinkOffered = false;
-    TestSupport::whenModalOpens<RelinkImageDialog>([&relinkOffered](RelinkImageDialog *relink) {
+    const auto relinkAnswerer = TestSupport::whenModalOpens<RelinkImageDialog>([&relinkOffered](RelinkImageDialog *relink) {
         relinkOffered = true;
         QTest::mouseClick(relink->findChild<QPushButton *>(QStringLiteral("inputCancel")), Qt::LeftButton);
     });
@@ -1105,7 +1114,7 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
     QVERIFY2(guarded->hasFocus(), "Tab did not reach the button");
     bool asked = false;
-    TestSupport::whenModalOpens<BatchInterruptDialog>([&asked](BatchInterruptDialog *dialog) {
+    const auto interruptAnswer = TestSupport::whenModalOpens<BatchInterruptDialog>([&asked](BatchInterruptDialog *dialog) {
         asked = true;
         dialog->reject();
     });
@@ -1117,7 +1126,7 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
     QVERIFY(stop->isVisible());
 
     bool summarised = false;
-    TestSupport::whenModalOpens<BatchCompletedDialog>([&summarised](BatchCompletedDialog *dialog) {
+    const auto summaryAnswer = TestSupport::whenModalOpens<BatchCompletedDialog>([&summarised](BatchCompletedDialog *dialog) {
         summarised = true;
         dialog->accept();
     });

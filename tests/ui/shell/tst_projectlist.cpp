@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QtTest>
 
+#include <optional>
 
 class ProjectListTest : public QObject
 {
@@ -141,7 +142,7 @@ QStringList ProjectListTest::hiddenInCache()
 QStringList ProjectListTest::cardMenuEntries(const QString &name)
 {
     QStringList entries;
-    TestSupport::whenPopupOpens([&entries](QWidget *popup) {
+    const auto reader = TestSupport::whenPopupOpens([&entries](QWidget *popup) {
         for (QAction *action : popup->actions())
             entries.append(action->text());
         popup->close();
@@ -159,8 +160,9 @@ void ProjectListTest::chooseFromCardMenu(const QString &name, const QString &ent
     QListView *view = m_list->listView();
     view->scrollTo(card);
     const QPoint at = view->visualRect(card).center();
+    std::optional<TestSupport::WindowWaiter> chooser;
     if (!entry.isEmpty()) {
-        TestSupport::whenPopupOpens([entry](QWidget *popup) {
+        chooser = TestSupport::whenPopupOpens([entry](QWidget *popup) {
             auto *menu = qobject_cast<QMenu *>(popup);
             for (QAction *action : popup->actions()) {
                 if (action->text() == entry)
@@ -201,7 +203,7 @@ void ProjectListTest::sortOrderIsRememberedAcrossARestart()
     }
 
     auto *sort = m_list->findChild<QPushButton *>(QStringLiteral("sortButton"));
-    TestSupport::whenPopupOpens([entry](QWidget *popup) {
+    const auto chooser = TestSupport::whenPopupOpens([entry](QWidget *popup) {
         auto *menu = qobject_cast<QMenu *>(popup);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(entry)).center());
     });
@@ -285,7 +287,7 @@ void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion()
     QTRY_VERIFY(cardNamed(name).isValid());
 
     bool asked = false;
-    TestSupport::whenModalOpens<MessageDialog>([&asked, tick, answer](MessageDialog *dialog) {
+    const auto answerer = TestSupport::whenModalOpens<MessageDialog>([&asked, tick, answer](MessageDialog *dialog) {
         asked = true;
         if (tick) {
             auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("dontShowMe"));

@@ -148,7 +148,7 @@ private slots:
         QSignalSpy values(&box, &DropdownBox::valueChanged);
         QString activeWhenOpened;
         int minimumWidth = 0;
-        TestSupport::whenPopupOpens([&](QWidget *popup) {
+        auto chooser = TestSupport::whenPopupOpens([&](QWidget *popup) {
             auto *menu = qobject_cast<QMenu *>(popup);
             QVERIFY(menu == box.menu());
             activeWhenOpened = menu->activeAction() ? menu->activeAction()->text() : QString();
@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(checked, 1);
 
         // Escape closes the menu without a choice.
-        TestSupport::whenPopupOpens([&](QWidget *popup) {
+        chooser = TestSupport::whenPopupOpens([&](QWidget *popup) {
             activeWhenOpened = box.menu()->activeAction() ? box.menu()->activeAction()->text() : QString();
             QTest::keyClick(popup, Qt::Key_Escape);
         });
@@ -191,12 +191,12 @@ private slots:
         int openings = 0;
         // Like the window system: the press goes to the open menu, which closes; the press is passed on
         // to the button under the mouse, and the release follows there.
-        TestSupport::whenPopupOpens([&](QWidget *popup) {
+        const auto presser = TestSupport::whenPopupOpens([&](QWidget *popup) {
             ++openings;
             const QPoint onButton = button->rect().center();
             QTest::mousePress(popup, Qt::LeftButton, Qt::NoModifier, popup->mapFromGlobal(button->mapToGlobal(onButton)));
             QVERIFY(!popup->isVisible());
-            QTimer::singleShot(0, [button, onButton] {
+            QTimer::singleShot(0, button, [button, onButton] {
                 QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, onButton);
                 QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, onButton);
             });
@@ -208,7 +208,7 @@ private slots:
 
         // The next click opens it again, and so does a click after the menu was closed with Escape.
         for (int expected : {2, 3}) {
-            TestSupport::whenPopupOpens([&](QWidget *popup) {
+            const auto closer = TestSupport::whenPopupOpens([&](QWidget *popup) {
                 ++openings;
                 QTest::keyClick(popup, Qt::Key_Escape);
             });
@@ -261,7 +261,7 @@ private slots:
         QVERIFY(!actions.at(1)->isEnabled());
         QVERIFY(!actions.at(1)->data().isValid());
         TestSupport::showFocused(&box, box.selectedItemButton());
-        TestSupport::whenPopupOpens([](QWidget *popup) {
+        const auto chooser = TestSupport::whenPopupOpens([](QWidget *popup) {
             // From "Name" the keyboard passes over its disabled help line and the separator.
             QTest::keyClick(popup, Qt::Key_Down);
             QTest::keyClick(popup, Qt::Key_Return);

@@ -213,7 +213,7 @@ private slots:
         QVERIFY(actions.at(1)->isSeparator());
         QSignalSpy values(&box, &EditableDropdownBox::valueChanged);
         // 50 is no preset, so no entry is active and Down reaches the first one, Custom.
-        TestSupport::whenPopupOpens([](QWidget *popup) {
+        auto chooser = TestSupport::whenPopupOpens([](QWidget *popup) {
             QTest::keyClick(popup, Qt::Key_Down);
             QCOMPARE(static_cast<QMenu *>(popup)->activeAction()->text(), QStringLiteral("Custom"));
             QTest::keyClick(popup, Qt::Key_Return);
@@ -224,7 +224,7 @@ private slots:
 
         // The current value is the active entry when the menu opens: from 72 the next entry is 88.
         box.setCurrentValue(72);
-        TestSupport::whenPopupOpens([](QWidget *popup) {
+        chooser = TestSupport::whenPopupOpens([](QWidget *popup) {
             QVERIFY(static_cast<QMenu *>(popup)->activeAction());
             QCOMPARE(static_cast<QMenu *>(popup)->activeAction()->text(), QStringLiteral("72"));
             QTest::keyClick(popup, Qt::Key_Down);
@@ -243,11 +243,11 @@ private slots:
         int openings = 0;
         // As the window system does it: the press reaches the open menu, which closes, and is then
         // passed on to the arrow button, where the release follows.
-        TestSupport::whenPopupOpens([&](QWidget *popup) {
+        const auto presser = TestSupport::whenPopupOpens([&](QWidget *popup) {
             ++openings;
             const QPoint onArrow = arrow->rect().center();
             QTest::mousePress(popup, Qt::LeftButton, Qt::NoModifier, popup->mapFromGlobal(arrow->mapToGlobal(onArrow)));
-            QTimer::singleShot(0, [arrow, onArrow] {
+            QTimer::singleShot(0, arrow, [arrow, onArrow] {
                 QTest::mousePress(arrow, Qt::LeftButton, Qt::NoModifier, onArrow);
                 QTest::mouseRelease(arrow, Qt::LeftButton, Qt::NoModifier, onArrow);
             });
@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(openings, 1);
         QVERIFY(QApplication::activePopupWidget() == nullptr);
         for (int expected : {2, 3}) {
-            TestSupport::whenPopupOpens([&](QWidget *popup) {
+            const auto closer = TestSupport::whenPopupOpens([&](QWidget *popup) {
                 ++openings;
                 QTest::keyClick(popup, Qt::Key_Escape);
             });

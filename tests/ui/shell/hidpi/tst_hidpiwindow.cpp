@@ -84,9 +84,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -254,11 +258,17 @@ QStringList typeIntoField(DoubleSpinBox *field, const QString &keys)
     return shown;
 }
 
-// Runs this program again with the ratio set, waits for it and gives its exit status.
+const int crashedRun = -1;
+
+// Runs this program again with the ratio set, waits for it and gives its exit status, or crashedRun
+// when a signal ended it. The run ends with this process, however this one ends.
 int runAtRatio(char **argv, const char *ratio)
 {
+    const pid_t test = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test)
+            _exit(127);
         setenv(windowRatioVariable, ratio, 1);
         setenv("BRELVO_TEST_ROOT",
                (TestSupport::testRoot() + QStringLiteral("/ratio-") + QLatin1String(ratio)).toLocal8Bit().constData(),
@@ -269,6 +279,11 @@ int runAtRatio(char **argv, const char *ratio)
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child)
         return 1;
+    if (WIFSIGNALED(status)) {
+        std::fprintf(stderr, "The ratio-%s run was ended by signal %d (%s).\n", ratio, WTERMSIG(status),
+                     strsignal(WTERMSIG(status)));
+        return crashedRun;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
@@ -652,8 +667,11 @@ void HidpiWindowTest::levelsFieldsShowTheirWidestValue()
     QVERIFY(editor);
     QTRY_VERIFY(editor->isVisible());
     // The first render of the effect brings the editor its histogram; the effect is taken away only
-    // after that, so no render of it is left running when the window closes.
-    QTRY_VERIFY(PluginTextureCache::instance()->hasTexture(row->effect()->id(), QStringLiteral("levels")));
+    // after that, so no render of it is left running when the window closes. That render builds the
+    // effect's kernels first, which under the sanitizers beside the whole suite takes far longer than
+    // the usual wait.
+    QTRY_VERIFY_WITH_TIMEOUT(PluginTextureCache::instance()->hasTexture(row->effect()->id(), QStringLiteral("levels")),
+                             120000);
     const QList<DoubleSpinBox *> fields = editor->findChildren<DoubleSpinBox *>();
     QCOMPARE(fields.size(), 5);
     for (DoubleSpinBox *field : fields) {
@@ -1226,7 +1244,7 @@ void HidpiWindowTest::importMenuHeadingsShowTheirTextAsWritten()
     QStringList named;
     QStringList widths;
     bool opened = false;
-    TestSupport::whenPopupOpens([&](QWidget *popup) {
+    const auto reader = TestSupport::whenPopupOpens([&](QWidget *popup) {
         auto *menu = qobject_cast<QMenu *>(popup);
         if (menu) {
             opened = true;
@@ -1264,10 +1282,11 @@ void HidpiWindowTest::viewMenuEntriesKeepTheirPlaceWhenChecked()
     QVERIFY(button && button->isVisible());
     const QStringList channels{QStringLiteral("All"), QStringLiteral("Red"), QStringLiteral("Green")};
     // Opens the menu, notes where each channel's text ends and where it starts without the check
-    // mark, and chooses the entry with a click when one is given.
+    // mark, and chooses the entry with a click when one is given. Each opening has a reader of its own
+    // that ends with it, so that nothing armed for one opening of this same menu can close the next one.
     using Places = QMap<QString, QPair<int, int>>;
     const auto notePlaces = [&](const QString &choose, Places &ends) {
-        TestSupport::whenPopupOpens([&](QWidget *popup) {
+        const auto reader = TestSupport::whenPopupOpens([&](QWidget *popup) {
             auto *menu = qobject_cast<QMenu *>(popup);
             if (!menu) {
                 popup->close();
@@ -1864,8 +1883,13 @@ int main(int argc, char *argv[])
         setenv(referenceFileVariable,
                (TestSupport::testRoot() + QStringLiteral("/ratio-1.txt")).toLocal8Bit().constData(), 1);
         const int first = runAtRatio(argv, "1");
+        // The figures of a crashed run are incomplete: a ratio-2 run would fail for want of them.
+        if (first == crashedRun)
+            return 1;
         const int second = runAtRatio(argv, "2");
-        return first != 0 ? first : second;
+        if (first != 0)
+            return first;
+        return second == crashedRun ? 1 : second;
     }
     XvfbServer server;
     if (!server.start({ratio == "2" ? QStringLiteral("3840x2160x24") : QStringLiteral("1920x1080x24")}))
