@@ -187,6 +187,7 @@ private slots:
     void effectColourWellShowsInItsEditor_data();
     void effectColourWellShowsInItsEditor();
     void effectColourTypedFieldAfterFieldInItsPicker();
+    void textRowTakesTypingAfterOneClick();
 };
 
 void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone()
@@ -432,6 +433,68 @@ void EditJourney::effectColourTypedFieldAfterFieldInItsPicker()
          QColor(colour.value(QStringLiteral("r")).toInt(), colour.value(QStringLiteral("g")).toInt(), colour.value(QStringLiteral("b")).toInt())),
         QColor(0, 0, 255), journeyStepTimeoutMs);
     QCOMPARE(colour.value(QStringLiteral("a")).toInt(), 191);
+
+    QVERIFY(program.quit());
+}
+
+// The user adds a text layer and a second text to it, clicks the first text's row once and types:
+// the keys go on after that text.
+void EditJourney::textRowTakesTypingAfterOneClick()
+{
+    const QString picture = TestSupport::testRoot() + QStringLiteral("/row.png");
+    QVERIFY(journeyQuarteredPicture(QSize(120, 80)).save(picture));
+    ProgramSession program(TestSupport::testRoot() + QStringLiteral("/row"));
+    QVERIFY2(program.start({picture}), "the program did not start with its automation server");
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    const auto texts = [&program] {
+        QStringList texts;
+        for (const QJsonValue &layer : program.documentJson().value(QStringLiteral("layers")).toArray()) {
+            if (layer.toObject().value(QStringLiteral("type")).toString() != QLatin1String("Text"))
+                continue;
+            for (const QJsonValue &item : layer.toObject().value(QStringLiteral("typeProperties")).toObject().value(QStringLiteral("items")).toArray())
+                texts.append(item.toObject().value(QStringLiteral("text")).toString());
+        }
+        return texts;
+    };
+    const auto shownIn = [](const QString &container, const QString &name) {
+        return [container, name](const QString &path, const QJsonObject &description) {
+            return path.contains(QStringLiteral("::") + container + QStringLiteral("::")) && path.endsWith(QStringLiteral("::") + name)
+                   && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
+        };
+    };
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    QVERIFY(!window.isEmpty());
+
+    QVERIFY(program.click(QStringLiteral("edit-page__add-text-layer")));
+    QTRY_COMPARE_WITH_TIMEOUT(texts().size(), 1, journeyStepTimeoutMs);
+    QString add;
+    QVERIFY2(QTest::qWaitFor([&] { return !(add = program.findChildPath(window, shownIn(QStringLiteral("contentWidget"), QStringLiteral("addButton")))).isEmpty(); },
+                             journeyStepTimeoutMs),
+             "the contents panel shows no add button");
+    QVERIFY(program.clickObject(add));
+    QTRY_COMPARE_WITH_TIMEOUT(texts().size(), 2, journeyStepTimeoutMs);
+
+    // The text not being edited shows as a label; one click on it.
+    QString label;
+    QVERIFY2(QTest::qWaitFor([&] { return !(label = program.findChildPath(window, shownIn(QStringLiteral("contentWidget"), QStringLiteral("label_text")))).isEmpty(); },
+                             journeyStepTimeoutMs),
+             "no text row shows its label");
+    const QStringList before = texts();
+    QVERIFY(program.activateWindow());
+    QVERIFY(program.clickObject(label));
+    QTRY_VERIFY(!program.objectProperties(label).value(QStringLiteral("visible")).toBool());
+    QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral(" more")));
+
+    QTRY_VERIFY2_WITH_TIMEOUT(texts() != before, qPrintable(QStringLiteral("the texts stayed ") + before.join(QStringLiteral(", "))), 10000);
+    const QStringList after = texts();
+    int changed = -1;
+    for (int i = 0; i < before.size(); ++i) {
+        if (after.value(i) != before.at(i)) {
+            QCOMPARE(changed, -1);
+            changed = i;
+        }
+    }
+    QCOMPARE(after.value(changed), before.value(changed) + QStringLiteral(" more"));
 
     QVERIFY(program.quit());
 }
