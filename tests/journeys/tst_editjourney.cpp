@@ -176,6 +176,17 @@ bool addEffect(ProgramSession &program, const QString &name)
     return false;
 }
 
+// Starts the program on a small picture of its own, named after the run, and waits for the edit page.
+bool startedOnPicture(ProgramSession &program, const QString &name)
+{
+    const QString picture = TestSupport::testRoot() + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!journeyQuarteredPicture(QSize(120, 80)).save(picture) || !program.start({picture})) {
+        qWarning() << "the program did not start with its automation server on" << picture;
+        return false;
+    }
+    return QTest::qWaitFor([&program] { return program.currentPage() == 1; }, journeyStepTimeoutMs);
+}
+
 } // namespace
 
 class EditJourney : public QObject
@@ -335,11 +346,9 @@ void EditJourney::effectColourWellShowsInItsEditor_data()
 void EditJourney::effectColourWellShowsInItsEditor()
 {
     QFETCH(QString, effect);
-    const QString picture = TestSupport::testRoot() + QStringLiteral("/well.png");
-    QVERIFY(journeyQuarteredPicture(QSize(120, 80)).save(picture));
-    ProgramSession program(TestSupport::testRoot() + QStringLiteral("/well-") + effect.toLower().replace(' ', '-'));
-    QVERIFY2(program.start({picture}), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    const QString run = QStringLiteral("well-") + effect.toLower().replace(' ', '-');
+    ProgramSession program(TestSupport::testRoot() + QLatin1Char('/') + run);
+    QVERIFY(startedOnPicture(program, run));
 
     QVERIFY(program.click(QStringLiteral("effect-control__add")));
     QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), effect));
@@ -368,11 +377,8 @@ void EditJourney::effectColourWellShowsInItsEditor()
 // show blue, and OK gives the glow that colour.
 void EditJourney::effectColourTypedFieldAfterFieldInItsPicker()
 {
-    const QString picture = TestSupport::testRoot() + QStringLiteral("/typed.png");
-    QVERIFY(journeyQuarteredPicture(QSize(120, 80)).save(picture));
     ProgramSession program(TestSupport::testRoot() + QStringLiteral("/typed"));
-    QVERIFY2(program.start({picture}), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(startedOnPicture(program, QStringLiteral("typed")));
     QVERIFY(program.click(QStringLiteral("effect-control__add")));
     QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), QStringLiteral("Outer Glow")));
     const auto shown = [](const QString &className) {
@@ -441,11 +447,8 @@ void EditJourney::effectColourTypedFieldAfterFieldInItsPicker()
 // the keys go on after that text.
 void EditJourney::textRowTakesTypingAfterOneClick()
 {
-    const QString picture = TestSupport::testRoot() + QStringLiteral("/row.png");
-    QVERIFY(journeyQuarteredPicture(QSize(120, 80)).save(picture));
     ProgramSession program(TestSupport::testRoot() + QStringLiteral("/row"));
-    QVERIFY2(program.start({picture}), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(startedOnPicture(program, QStringLiteral("row")));
     const auto texts = [&program] {
         QStringList texts;
         for (const QJsonValue &layer : program.documentJson().value(QStringLiteral("layers")).toArray()) {
