@@ -93,21 +93,14 @@ void renderTreeAppendColor(QString *text, const QColor &color)
         *text += QString::number(channel) + QLatin1Char(',');
 }
 
-std::shared_ptr<Project::AssetItemImage> renderTreeImageAsset(const Project::Layer *layer, int itemIndex)
+std::shared_ptr<Project::AssetItemImage> renderTreeImageAsset(const Project::MultiLayer *layer, int itemIndex)
 {
-    const auto *multiLayer = qobject_cast<const Project::MultiLayer *>(layer);
-    if (!multiLayer)
+    if (!layer)
         return nullptr;
-    const auto *item = dynamic_cast<const Project::ImageLayerItem *>(multiLayer->item(itemIndex));
+    const auto *item = dynamic_cast<const Project::ImageLayerItem *>(layer->item(itemIndex));
     if (!item)
         return nullptr;
     return std::dynamic_pointer_cast<Project::AssetItemImage>(item->asset());
-}
-
-int renderTreeCurrentIndex(const Project::Layer *layer)
-{
-    const auto *multiLayer = qobject_cast<const Project::MultiLayer *>(layer);
-    return multiLayer ? multiLayer->currentIndex() : -1;
 }
 
 QImage renderTreeTextImage(const Project::Layer *layer, int width, int height)
@@ -152,18 +145,20 @@ RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer, const Ren
     record.name = layer->name();
     record.type = int(layer->type());
     record.hidden = override ? !override->visible : !layer->visible();
+    const auto *multi = qobject_cast<const Project::MultiLayer *>(layer);
+    int itemIndex = multi ? multi->currentIndex() : -1;
     // An overridden layer is read through its view of the item, which changes nothing of the layer, also
     // where that item is the current one.
-    const auto *multi = override ? qobject_cast<const Project::MultiLayer *>(layer) : nullptr;
-    int itemIndex = multi ? multi->indexOfItemId(override->itemId) : -1;
-    if (multi && itemIndex < 0)
-        itemIndex = multi->currentIndex();
+    const bool viewed = multi && override;
     Project::MultiLayer::ItemView view;
-    if (multi) {
+    if (viewed) {
+        const int overridden = multi->indexOfItemId(override->itemId);
+        if (overridden >= 0)
+            itemIndex = overridden;
         const bool drawsText = layer->type() == Project::Layer::Text && !record.hidden;
         view = multi->itemView(itemIndex, canvasSize, drawsText);
     }
-    const QVector2D scale = multi ? view.scale : layer->scale();
+    const QVector2D scale = viewed ? view.scale : layer->scale();
     record.scaleX = scale.x();
     record.scaleY = scale.y();
     record.rotation = layer->rotation();
@@ -187,9 +182,9 @@ RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer, const Ren
 
     switch (layer->type()) {
     case Project::Layer::Image:
-        record.imageAsset = renderTreeImageAsset(layer, multi ? itemIndex : renderTreeCurrentIndex(layer));
-        record.width = float(multi ? view.contentWidth : layer->contentWidth());
-        record.height = float(multi ? view.contentHeight : layer->contentHeight());
+        record.imageAsset = renderTreeImageAsset(multi, itemIndex);
+        record.width = float(viewed ? view.contentWidth : layer->contentWidth());
+        record.height = float(viewed ? view.contentHeight : layer->contentHeight());
         break;
     case Project::Layer::Solid:
         record.width = float(canvasWidth);
@@ -204,7 +199,7 @@ RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer, const Ren
         record.height = float(canvasHeight) * record.scaleY;
         record.scaleX = 1.0f;
         record.scaleY = 1.0f;
-        if (multi)
+        if (viewed)
             record.textImage = view.image;
         else if (!record.hidden)
             record.textImage = renderTreeTextImage(layer, canvasWidth, canvasHeight);
@@ -217,7 +212,7 @@ RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer, const Ren
         break;
     }
 
-    record.textureId = multi ? view.textureId : layer->textureId();
+    record.textureId = viewed ? view.textureId : layer->textureId();
 
     renderTreeRecordMasks(layer->masks(), record.width, record.height, record.maskDisplayMode != 3, false,
                           &record.masks);

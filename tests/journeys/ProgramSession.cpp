@@ -449,10 +449,30 @@ bool ProgramSession::exportKeyOpensFileDialog(int waitMs)
     return activateWindow() && pressKeys(QStringLiteral("Ctrl+E")) && modalClassName(waitMs) == QLatin1String("QFileDialog");
 }
 
+bool ProgramSession::clickTabToggle()
+{
+    return clickObject(findPath(QStringLiteral("MainWindow::pages::edit::ribbon::outputActions::tabToggleButton")));
+}
+
+bool ProgramSession::chooseOutputOption(int output, const QString &field, const QString &option)
+{
+    return chooseDropdownOption(findPath(outputFieldPath(output, field)), option);
+}
+
+bool ProgramSession::setOutputNumber(int output, const QString &field, int value)
+{
+    return setObjectProperties(findPath(outputFieldPath(output, QStringLiteral("QWidget::%1::ScrollBlockedQSpinBox").arg(field))),
+                               {{QStringLiteral("value"), value}});
+}
+
+bool ProgramSession::setOutputFolder(int output, const QString &folder)
+{
+    return typeText(findPath(outputFieldPath(output, QStringLiteral("inputDirectory::QLineEdit"))), folder, true);
+}
+
 bool ProgramSession::startBatch()
 {
-    return clickObject(findPath(QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::exportTab::"
-                                               "exportControls::exportStartButton")));
+    return clickObject(findPath(exportTabPath + QStringLiteral("::exportControls::exportStartButton")));
 }
 
 bool ProgramSession::closeBatchSummary()
@@ -493,6 +513,16 @@ bool ProgramSession::activateWindow()
 
 const QString ProgramSession::canvasOverlayPath =
     QStringLiteral("MainWindow::pages::edit::canvasSplitter::viewerContainer::viewer::Hud:_:View");
+const QString ProgramSession::canvasPath = QStringLiteral("MainWindow::pages::edit::canvasSplitter::viewerContainer::viewer");
+const QString ProgramSession::exportTabPath = QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::exportTab");
+const QString ProgramSession::outputPanelPath =
+    exportTabPath + QStringLiteral("::exportScroller::qt_scrollarea_viewport::exportScrollArea::outputWidget");
+
+QString ProgramSession::outputFieldPath(int output, const QString &field)
+{
+    return outputPanelPath + QStringLiteral("::contents::contentsInner::OutputItem")
+           + (output ? QStringLiteral("-%1").arg(output) : QString()) + QStringLiteral("::outputContent::") + field;
+}
 
 QJsonObject ProgramSession::documentJson()
 {

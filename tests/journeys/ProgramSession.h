@@ -81,6 +81,13 @@ public:
     // Ctrl+E in the window, as a user presses it; true when it brought up the file dialog within the
     // time given.
     bool exportKeyOpensFileDialog(int waitMs = journeyStepTimeoutMs);
+    // Clicks the button that turns the edit page from its edit tab to its export tab and back.
+    bool clickTabToggle();
+    // The export tab's output rows (0 the first): chooses the option of the row's dropdown field, sets
+    // the number of its number field ("inputSizeWidth") and types the folder of its local destination.
+    bool chooseOutputOption(int output, const QString &field, const QString &option);
+    bool setOutputNumber(int output, const QString &field, int value);
+    bool setOutputFolder(int output, const QString &folder);
     // Clicks the export tab's start button.
     bool startBatch();
     // Waits for the summary of the batch that ran and closes it.
@@ -140,6 +147,12 @@ public:
     bool clickOnCanvas(const QPoint &point, bool doubleClick = false);
     bool dragOnCanvas(const QPoint &from, const QPoint &to);
     static const QString canvasOverlayPath;
+    // Object paths of the edit page's parts: the canvas, the export tab, its list of outputs, and
+    // the field of the output row (0 the first) at the path below that row's contents.
+    static const QString canvasPath;
+    static const QString exportTabPath;
+    static const QString outputPanelPath;
+    static QString outputFieldPath(int output, const QString &field);
 
     AutomationClient &client() { return m_client; }
 

@@ -24,17 +24,7 @@ namespace {
 
 // How long a journey waits to be sure that Ctrl+E brought up no file dialog.
 constexpr int refusalWaitMs = 3000;
-const QString tabToggle = QStringLiteral("MainWindow::pages::edit::ribbon::outputActions::tabToggleButton");
 const QString activityIndicator = QStringLiteral("MainWindow::pages::edit::ribbon::activityIndicator");
-const QString canvas = QStringLiteral("MainWindow::pages::edit::canvasSplitter::viewerContainer::viewer");
-const QString tabs = QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::");
-const QString exportProgress = tabs + QStringLiteral("exportTab::exportProgress");
-const QString outputPanel = tabs + QStringLiteral("exportTab::exportScroller::qt_scrollarea_viewport::exportScrollArea::outputWidget");
-
-QString firstOutputField(const QString &field)
-{
-    return outputPanel + QStringLiteral("::contents::contentsInner::OutputItem::outputContent::") + field;
-}
 
 } // namespace
 
@@ -64,16 +54,13 @@ private:
     // with the photo's colour in the middle.
     void checkExportOffUntilWritten(const QString &path, const QColor &photo, const QSize &size);
     bool exportEnabled() { return m_program->property(QStringLiteral("edit-page__export"), QStringLiteral("enabled")).toBool(); }
-    bool chooseOutputOption(const QString &field, const QString &option)
-    {
-        return m_program->chooseDropdownOption(m_program->findPath(firstOutputField(field)), option);
-    }
     // The first output of the export tab sends PNGs laid out anew at the size to the folder.
     bool setFirstOutput(const QString &folder, int width, int height);
     // The export tab shows the batch's progress while it runs.
     bool batchRunning()
     {
-        return m_program->objectProperties(m_program->findPath(exportProgress)).value(QStringLiteral("visible")).toBool();
+        return m_program->objectProperties(m_program->findPath(ProgramSession::exportTabPath + QStringLiteral("::exportProgress")))
+            .value(QStringLiteral("visible")).toBool();
     }
 
     QString m_home;
@@ -115,13 +102,10 @@ void OverlapJourney::checkExportOffUntilWritten(const QString &path, const QColo
 bool OverlapJourney::setFirstOutput(const QString &folder, int width, int height)
 {
     ProgramSession &program = *m_program;
-    return chooseOutputOption(QStringLiteral("inputFormat"), QStringLiteral("PNG"))
-           && program.typeText(program.findPath(firstOutputField(QStringLiteral("inputDirectory::QLineEdit"))), folder, true)
-           && chooseOutputOption(QStringLiteral("QWidget::inputSize"), QStringLiteral("Custom size with relayout"))
-           && program.setObjectProperties(program.findPath(firstOutputField(QStringLiteral("QWidget::inputSizeWidth::ScrollBlockedQSpinBox"))),
-                                          {{QStringLiteral("value"), width}})
-           && program.setObjectProperties(program.findPath(firstOutputField(QStringLiteral("QWidget::inputSizeHeight::ScrollBlockedQSpinBox"))),
-                                          {{QStringLiteral("value"), height}});
+    return program.chooseOutputOption(0, QStringLiteral("inputFormat"), QStringLiteral("PNG")) && program.setOutputFolder(0, folder)
+           && program.chooseOutputOption(0, QStringLiteral("QWidget::inputSize"), QStringLiteral("Custom size with relayout"))
+           && program.setOutputNumber(0, QStringLiteral("inputSizeWidth"), width)
+           && program.setOutputNumber(0, QStringLiteral("inputSizeHeight"), height);
 }
 
 void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequests()
@@ -146,13 +130,13 @@ void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequ
     // Ctrl+E, then a solid layer added while the export is under way: once the new layer's screen
     // render has ended, Export is still off, the spinner turns and Ctrl+E does nothing, until the file
     // is complete. The file shows the photo alone, as the project was when the export was asked for.
-    const QImage photoShown = program.grab(canvas);
+    const QImage photoShown = program.grab(ProgramSession::canvasPath);
     program.holdOutputs(1);
     QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(first));
     QVERIFY(program.waitForHeldOutputs(1));
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.grab(canvas) != photoShown, journeyStepTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(program.grab(ProgramSession::canvasPath) != photoShown, journeyStepTimeoutMs);
     checkExportOffUntilWritten(first, orange, size);
     if (QTest::currentTestFailed())
         return;
@@ -161,14 +145,14 @@ void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequ
     // Export stays off until the file is complete.
     QVERIFY(program.click(QStringLiteral("edit-page__undo")));
     QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1, journeyStepTimeoutMs);
-    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QVERIFY(program.clickTabToggle());
     QVERIFY(setFirstOutput(batchFolder, 120, 180));
-    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QVERIFY(program.clickTabToggle());
     program.holdOutputs(1);
     QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(second));
     QVERIFY(program.waitForHeldOutputs(1));
-    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QVERIFY(program.clickTabToggle());
     QVERIFY(program.startBatch());
     QVERIFY(program.closeBatchSummary());
     QCOMPARE(QDir(batchFolder).entryList(QDir::Files).size(), 1);
@@ -179,7 +163,7 @@ void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequ
     // Two export requests in a row: the second is refused with a notice, the first writes its file.
     const QString third = m_home + QStringLiteral("/third.png");
     const QString fourth = m_home + QStringLiteral("/fourth.png");
-    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QVERIFY(program.clickTabToggle());
     program.holdOutputs(1);
     program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), third}});
     QVERIFY(program.waitForHeldOutputs(1));
@@ -254,7 +238,7 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
     program.holdOutputs(100);
     QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(single));
-    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QVERIFY(program.clickTabToggle());
     QVERIFY(program.startBatch());
     QVERIFY(program.waitForHeldOutputs(2));
     program.releaseOutputs(1);
@@ -278,7 +262,7 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
 
     // The project's own picture, in the export made before the batch and in one made after it.
     const QString after = folder + QStringLiteral("/after.png");
-    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QVERIFY(program.clickTabToggle());
     QTRY_VERIFY_WITH_TIMEOUT(exportEnabled(), journeyStepTimeoutMs);
     QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(after));

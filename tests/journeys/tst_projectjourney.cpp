@@ -176,7 +176,7 @@ void ProjectJourney::templateProjectReopenedFromTheHomePage()
     QDir().mkpath(home);
     QVERIFY(quarteredImage().save(imagePath));
     const QString saved = home + QStringLiteral("/postcard.brelvo");
-    const QString canvas = QStringLiteral("MainWindow::pages::edit::canvasSplitter::viewerContainer::viewer");
+    const QString canvas = ProgramSession::canvasPath;
 
     ProgramSession program(home);
     QVERIFY(program.start());
@@ -541,7 +541,7 @@ void ProjectJourney::adobeRgbPictureShowsItsOwnColours()
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
     QTest::qWait(500);
-    const QImage shown = program.grab(QStringLiteral("MainWindow::pages::edit::canvasSplitter::viewerContainer::viewer"));
+    const QImage shown = program.grab(ProgramSession::canvasPath);
     QVERIFY(!shown.isNull());
     // Each quarter's converted colour covers at least half a quarter of the picture on the canvas, which
     // shows it at its own size or larger.

@@ -1,13 +1,14 @@
 #include "tests/support/TiedProcess.h"
 
-#include <csignal>
-
 #include <sys/prctl.h>
-#include <unistd.h>
+
+bool TiedProcess::tieToParent(pid_t parent, int signal)
+{
+    return prctl(PR_SET_PDEATHSIG, signal) == 0 && getppid() == parent;
+}
 
 void TiedProcess::setupChildProcess()
 {
-    // A test that ended between the fork and this call would not stop the program: it goes at once.
-    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() == 1)
+    if (!tieToParent(m_parent))
         _exit(127);
 }

@@ -1,6 +1,7 @@
 #include "tests/support/XvfbServer.h"
 
 #include "tests/support/TestSupport.h"
+#include "tests/support/TiedProcess.h"
 
 #include <QFile>
 #include <QRect>
@@ -17,7 +18,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,7 +81,7 @@ bool XvfbServer::start(const QStringList &screens)
     if (m_pid == 0) {
         // The server ends when the thread that started it does, however the test ends; a test that
         // ended before this line leaves no server either.
-        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != test)
+        if (!TiedProcess::tieToParent(test))
             _exit(127);
         dup2(nothing, STDIN_FILENO);
         dup2(log, STDOUT_FILENO);

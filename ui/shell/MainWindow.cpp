@@ -1532,7 +1532,7 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
     Project::Project *project = currentProject();
     if (!m_renderEngine || !project)
         return;
-    // One export at a time, and none while a batch runs: a batch switches the live layers for its jobs.
+    // One export at a time, and none while a batch runs.
     if (outputStillRunning(QStringLiteral("exporting.")))
         return;
     if (!project->exportFormat()) {

@@ -94,7 +94,7 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void sixFilesInOrder();
-    void outputsEditedDuringARunChangeTheNextRun();
+    void outputsEditedDuringARunLeaveItsFilesAsStarted();
     void runsGiveBackTheLayerPixelsTheScreenDoesNotShow();
     void failedJobsCountedRight();
     void cancelLeavesCompleteFilesAndTheDocument();
@@ -233,7 +233,7 @@ void BatcherTest::sixFilesInOrder()
 
 // A run takes its outputs as they were at its start: their format, size and pattern changed while
 // jobs wait apply to the next run.
-void BatcherTest::outputsEditedDuringARunChangeTheNextRun()
+void BatcherTest::outputsEditedDuringARunLeaveItsFilesAsStarted()
 {
     // One job in flight, so the others are still to start when the output changes.
     QThreadPool *pool = QThreadPool::globalInstance();

@@ -11,6 +11,7 @@
 #include "render/plugin-host/PluginTextureCache.h"
 #include "tests/support/PrintedPdfs.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TiedProcess.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
@@ -90,7 +91,6 @@
 #include <cstring>
 #include <memory>
 
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -267,7 +267,7 @@ int runAtRatio(char **argv, const char *ratio)
     const pid_t test = getpid();
     const pid_t child = fork();
     if (child == 0) {
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test)
+        if (!TiedProcess::tieToParent(test, SIGKILL))
             _exit(127);
         setenv(windowRatioVariable, ratio, 1);
         setenv("BRELVO_TEST_ROOT",
