@@ -14,13 +14,18 @@
 
 namespace {
 
-const QString tabs = QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::");
-const QString contentPanel = tabs + QStringLiteral("editTab::controlsSplitter::toolWidget::toolsScroller::qt_scrollarea_viewport::"
-                                                   "toolsScrollArea::contentWidget");
-const QString outputPanel = tabs + QStringLiteral("exportTab::exportScroller::qt_scrollarea_viewport::exportScrollArea::outputWidget");
-const QString exportControls = tabs + QStringLiteral("exportTab::exportControls");
-const QString exportProgress = tabs + QStringLiteral("exportTab::exportProgress");
-const QString tabToggle = QStringLiteral("MainWindow::pages::edit::ribbon::outputActions::tabToggleButton");
+const QString contentPanel = QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::editTab::controlsSplitter::"
+                                            "toolWidget::toolsScroller::qt_scrollarea_viewport::toolsScrollArea::contentWidget");
+// Read when called: the paths they build on are another file's statics.
+QString exportControls()
+{
+    return ProgramSession::exportTabPath + QStringLiteral("::exportControls");
+}
+
+QString exportProgress()
+{
+    return ProgramSession::exportTabPath + QStringLiteral("::exportProgress");
+}
 
 struct Content
 {
@@ -33,11 +38,6 @@ const QList<Content> images{{QStringLiteral("red"), QColor(200, 40, 40)},
                             {QStringLiteral("green"), QColor(40, 180, 60)},
                             {QStringLiteral("blue"), QColor(30, 60, 210)}};
 
-QString outputField(int output, const QString &field)
-{
-    return outputPanel + QStringLiteral("::contents::contentsInner::OutputItem") + (output ? QStringLiteral("-%1").arg(output) : QString())
-           + QStringLiteral("::outputContent::") + field;
-}
 
 // The files of the folder, by name.
 QStringList filesIn(const QString &folder)
@@ -85,15 +85,7 @@ private:
     void checkWholeRun();
     void interruptSecondRun();
 
-    bool chooseOption(int output, const QString &field, const QString &option)
-    {
-        return m_program->chooseDropdownOption(m_program->findPath(outputField(output, field)), option);
-    }
-    bool typeFolder(int output, const QString &folder)
-    {
-        return m_program->typeText(m_program->findPath(outputField(output, QStringLiteral("inputDirectory::QLineEdit"))), folder, true);
-    }
-    QString countText() { return m_program->objectProperties(m_program->findPath(exportControls + QStringLiteral("::exportCountLabel")))
+    QString countText() { return m_program->objectProperties(m_program->findPath(exportControls() + QStringLiteral("::exportCountLabel")))
                               .value(QStringLiteral("text")).toString(); }
 
     QString m_home;
@@ -149,12 +141,12 @@ void BatchJourney::buildLayers()
     // the files and does not let the pattern change.
     program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), m_home + QStringLiteral("/red.png")}});
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
-    QVERIFY(program.clickObject(program.findPath(tabToggle)));
-    const QString filename = program.findPath(outputField(0, QStringLiteral("inputFilename")));
+    QVERIFY(program.clickTabToggle());
+    const QString filename = program.findPath(ProgramSession::outputFieldPath(0, QStringLiteral("inputFilename")));
     QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(filename).value(QStringLiteral("enabled")).toBool(), journeyStepTimeoutMs);
     QCOMPARE(program.objectProperties(program.findIn(filename, QStringLiteral("selected-item"))).value(QStringLiteral("text")).toString(),
              QStringLiteral("Export number only"));
-    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QVERIFY(program.clickTabToggle());
 
     // The other two images join the image layer through the content panel's file dialog.
     const QString addContent = program.findPath(contentPanel + QStringLiteral("::header::addButton"));
@@ -184,29 +176,29 @@ void BatchJourney::buildLayers()
 void BatchJourney::setUpOutputs()
 {
     ProgramSession &program = *m_program;
-    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QVERIFY(program.clickTabToggle());
     QTRY_COMPARE_WITH_TIMEOUT(countText(), QStringLiteral("15 images will be exported (15 items to 1 output format)"), journeyStepTimeoutMs);
     // Two layers of several contents each: the pattern is the user's again.
-    QVERIFY(program.objectProperties(program.findPath(outputField(0, QStringLiteral("inputFilename")))).value(QStringLiteral("enabled")).toBool());
+    QVERIFY(program.objectProperties(program.findPath(ProgramSession::outputFieldPath(0, QStringLiteral("inputFilename")))).value(QStringLiteral("enabled")).toBool());
 
     // The project's first output becomes a TIFF in ROMM RGB, the added one a PNG in Adobe RGB.
-    QVERIFY(chooseOption(0, QStringLiteral("inputFormat"), QStringLiteral("TIFF")));
-    QVERIFY(chooseOption(0, QStringLiteral("inputEmbedColorProfile"), QStringLiteral("ROMM RGB")));
-    QVERIFY(chooseOption(0, QStringLiteral("inputFilename"), QStringLiteral("Layer name with Content number, Export number")));
-    QVERIFY(typeFolder(0, m_tiffFolder));
-    QVERIFY(program.clickObject(program.findPath(outputPanel + QStringLiteral("::header::addButton"))));
-    QVERIFY(!program.findPath(outputField(1, QStringLiteral("inputFormat"))).isEmpty());
-    QVERIFY(chooseOption(1, QStringLiteral("inputFormat"), QStringLiteral("PNG")));
-    QVERIFY(chooseOption(1, QStringLiteral("inputEmbedColorProfile"), QStringLiteral("Adobe RGB (1998)")));
-    QVERIFY(chooseOption(1, QStringLiteral("inputFilename"), QStringLiteral("Layer name with Content name/number")));
-    QVERIFY(typeFolder(1, m_pngFolder));
+    QVERIFY(program.chooseOutputOption(0, QStringLiteral("inputFormat"), QStringLiteral("TIFF")));
+    QVERIFY(program.chooseOutputOption(0, QStringLiteral("inputEmbedColorProfile"), QStringLiteral("ROMM RGB")));
+    QVERIFY(program.chooseOutputOption(0, QStringLiteral("inputFilename"), QStringLiteral("Layer name with Content number, Export number")));
+    QVERIFY(program.setOutputFolder(0, m_tiffFolder));
+    QVERIFY(program.clickObject(program.findPath(ProgramSession::outputPanelPath + QStringLiteral("::header::addButton"))));
+    QVERIFY(!program.findPath(ProgramSession::outputFieldPath(1, QStringLiteral("inputFormat"))).isEmpty());
+    QVERIFY(program.chooseOutputOption(1, QStringLiteral("inputFormat"), QStringLiteral("PNG")));
+    QVERIFY(program.chooseOutputOption(1, QStringLiteral("inputEmbedColorProfile"), QStringLiteral("Adobe RGB (1998)")));
+    QVERIFY(program.chooseOutputOption(1, QStringLiteral("inputFilename"), QStringLiteral("Layer name with Content name/number")));
+    QVERIFY(program.setOutputFolder(1, m_pngFolder));
     QTRY_COMPARE_WITH_TIMEOUT(countText(), QStringLiteral("30 images will be exported (15 items to 2 output formats)"), journeyStepTimeoutMs);
 }
 
 void BatchJourney::checkWholeRun()
 {
     ProgramSession &program = *m_program;
-    QVERIFY(program.clickObject(program.findPath(exportControls + QStringLiteral("::exportStartButton"))));
+    QVERIFY(program.startBatch());
     QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("BatchCompletedDialog"), journeyStepTimeoutMs);
     const QStringList summary = program.modalTexts();
     QVERIFY2(summary.contains(QStringLiteral("30 of 30 items successfully exported to")), qPrintable(summary.join(QLatin1Char('|'))));
@@ -269,30 +261,33 @@ void BatchJourney::interruptSecondRun()
     QVERIFY(QDir().rename(m_tiffFolder, m_home + QStringLiteral("/first-tiff")));
     QVERIFY(QDir().rename(m_pngFolder, m_home + QStringLiteral("/first-png")));
 
-    // Larger outputs make a run long enough to stop while it is under way.
+    // The second run writes larger files.
     for (int output : {0, 1}) {
-        QVERIFY(chooseOption(output, QStringLiteral("QWidget::inputSize"), QStringLiteral("Fit into letterbox")));
-        QVERIFY(program.setObjectProperties(program.findPath(outputField(output, QStringLiteral("QWidget::inputSizeWidth::ScrollBlockedQSpinBox"))),
-                                            {{QStringLiteral("value"), 2400}}));
-        QVERIFY(program.setObjectProperties(program.findPath(outputField(output, QStringLiteral("QWidget::inputSizeHeight::ScrollBlockedQSpinBox"))),
-                                            {{QStringLiteral("value"), 1800}}));
+        QVERIFY(program.chooseOutputOption(output, QStringLiteral("QWidget::inputSize"), QStringLiteral("Fit into letterbox")));
+        QVERIFY(program.setOutputNumber(output, QStringLiteral("inputSizeWidth"), 2400));
+        QVERIFY(program.setOutputNumber(output, QStringLiteral("inputSizeHeight"), 1800));
     }
 
-    const QString bar = program.findPath(exportProgress + QStringLiteral("::widget_2::exportProgressBar"));
-    const QString stop = program.findPath(exportProgress + QStringLiteral("::exportStopButton"));
-    QVERIFY(program.clickObject(program.findPath(exportControls + QStringLiteral("::exportStartButton"))));
+    const QString bar = program.findPath(exportProgress() + QStringLiteral("::widget_2::exportProgressBar"));
+    const QString stop = program.findPath(exportProgress() + QStringLiteral("::exportStopButton"));
+    // The run's renders are kept back but for the first, so the run is under way when it is stopped
+    // however fast the machine is.
+    program.holdOutputs(30);
+    QVERIFY(program.startBatch());
     // The bar still shows the last run until this one starts.
-    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(program.findPath(exportProgress)).value(QStringLiteral("visible")).toBool(),
+    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(program.findPath(exportProgress())).value(QStringLiteral("visible")).toBool(),
                              journeyStepTimeoutMs);
-    // Stopped once the first job is counted: the click takes a moment to land while the window
-    // follows the run, and the run goes on meanwhile.
+    QVERIFY(program.waitForHeldOutputs(1));
+    program.releaseOutputs(1);
+    // Stopped once the first job is counted.
     QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(bar).value(QStringLiteral("value")).toInt() >= 1, journeyStepTimeoutMs);
     QVERIFY(program.clickObject(stop));
+    program.releaseOutputs();
 
     // The window leaves the running state and shows the count again; a stopped run has no summary.
-    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(program.findPath(exportControls)).value(QStringLiteral("visible")).toBool(),
+    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(program.findPath(exportControls())).value(QStringLiteral("visible")).toBool(),
                              journeyStepTimeoutMs);
-    QVERIFY(!program.objectProperties(program.findPath(exportProgress)).value(QStringLiteral("visible")).toBool());
+    QVERIFY(!program.objectProperties(program.findPath(exportProgress())).value(QStringLiteral("visible")).toBool());
     QCOMPARE(countText(), QStringLiteral("30 images will be exported (15 items to 2 output formats)"));
     // The bar keeps the count of jobs done when the stop took effect.
     const int stoppedAt = program.objectProperties(bar).value(QStringLiteral("value")).toInt();

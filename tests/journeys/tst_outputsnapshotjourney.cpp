@@ -23,19 +23,10 @@
 #include <QJsonArray>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
-
-const QString tabToggle = QStringLiteral("MainWindow::pages::edit::ribbon::outputActions::tabToggleButton");
-const QString canvas = QStringLiteral("MainWindow::pages::edit::canvasSplitter::viewerContainer::viewer");
-const QString tabs = QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::");
-const QString outputPanel = tabs + QStringLiteral("exportTab::exportScroller::qt_scrollarea_viewport::exportScrollArea::outputWidget");
-
-QString firstOutputField(const QString &field)
-{
-    return outputPanel + QStringLiteral("::contents::contentsInner::OutputItem::outputContent::") + field;
-}
 
 // The kind of image file by its first bytes: "PNG", "JPEG", "TIFF", or empty.
 QString fileKind(const QString &path)
@@ -61,10 +52,17 @@ QString flatPicture(const QString &path, const QSize &size, const QColor &colour
 }
 
 // More items than the program renders at once, so that a batch over them has jobs still to start
-// after its first results.
+// after its first three files.
 int batchItemCount()
 {
-    return qMax(10, QThread::idealThreadCount() + 2);
+    return qMax(10, QThread::idealThreadCount() + 4);
+}
+
+// The files written whole in the folder: a file is written under a ".part" name and renamed once whole.
+int wholeFiles(const QString &folder)
+{
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    return int(std::count_if(files.cbegin(), files.cend(), [](const QString &name) { return !name.endsWith(QLatin1String(".part")); }));
 }
 
 QColor itemColour(int item)
@@ -146,15 +144,8 @@ private slots:
 private:
     // Opens the project file in the program and waits for its canvas.
     bool openProject(const QString &path);
-    bool chooseOutputOption(const QString &field, const QString &option)
-    {
-        return m_program->chooseDropdownOption(m_program->findPath(firstOutputField(field)), option);
-    }
-    bool setOutputSpinBox(const QString &field, int value)
-    {
-        return m_program->setObjectProperties(m_program->findPath(firstOutputField(QStringLiteral("QWidget::%1::ScrollBlockedQSpinBox").arg(field))),
-                                              {{QStringLiteral("value"), value}});
-    }
+    // Lets the results kept back go one by one until the folder holds that many whole files.
+    bool letFilesThrough(const QString &folder, int count);
 
     QString m_home;
     std::unique_ptr<ProgramSession> m_program;
@@ -186,10 +177,22 @@ bool OutputSnapshotJourney::openProject(const QString &path)
            && m_program->waitForRenderIdle();
 }
 
+bool OutputSnapshotJourney::letFilesThrough(const QString &folder, int count)
+{
+    for (int written = 1; written <= count; ++written) {
+        if (!m_program->waitForHeldOutputs(1))
+            return false;
+        m_program->releaseOutputs(1);
+        if (!QTest::qWaitFor([&] { return wholeFiles(folder) >= written; }, journeyStepTimeoutMs))
+            return false;
+    }
+    return true;
+}
+
 // A saved project whose image layer shows the first of its items, under a hidden layer. A batch over
-// the items runs, the image layer is deleted while jobs are still to start, and the deletion undone
-// after the run: the layer comes back as the user had it, the canvas shows what it showed before the
-// batch, and a save keeps the user's states. Each file shows its own item.
+// the items runs; once its first three files are written the image layer is deleted, while jobs are
+// still to start, and Ctrl+Z after the run brings it back as the user had it: the canvas shows what it
+// showed before the batch, and a save keeps the user's states. Each file shows its own item.
 void OutputSnapshotJourney::layerDeletedDuringABatchComesBackAsItWas()
 {
     const int itemCount = batchItemCount();
@@ -201,12 +204,12 @@ void OutputSnapshotJourney::layerDeletedDuringABatchComesBackAsItWas()
 
     ProgramSession &program = *m_program;
     QVERIFY(openProject(saved));
-    const QImage before = program.grab(canvas);
+    const QImage before = program.grab(ProgramSession::canvasPath);
 
-    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QVERIFY(program.clickTabToggle());
     program.holdOutputs(itemCount);
     QVERIFY(program.startBatch());
-    QVERIFY(program.waitForHeldOutputs(1));
+    QVERIFY(letFilesThrough(batchFolder, 3));
     // The image layer is the list's second row, under the hidden one.
     QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 1));
     QVERIFY(program.pressKeys(QStringLiteral("Delete")));
@@ -214,11 +217,11 @@ void OutputSnapshotJourney::layerDeletedDuringABatchComesBackAsItWas()
     program.releaseOutputs();
     QVERIFY(program.closeBatchSummary());
 
-    QVERIFY(program.click(QStringLiteral("edit-page__undo")));
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
     QTRY_COMPARE_WITH_TIMEOUT(journeyLayerStates(program.documentJson()), userStates, journeyStepTimeoutMs);
-    QVERIFY(program.clickObject(program.findPath(tabToggle)));
+    QVERIFY(program.clickTabToggle());
     QVERIFY(program.waitForRenderIdle());
-    const double difference = meanDifference(program.grab(canvas), before);
+    const double difference = meanDifference(program.grab(ProgramSession::canvasPath), before);
     QVERIFY2(difference < 2.0, qPrintable(QStringLiteral("the canvas differs by %1 levels from before the batch").arg(difference)));
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+S")));
     QTRY_COMPARE_WITH_TIMEOUT(journeyLayerStates(journeySavedDocument(saved)), userStates, journeyStepTimeoutMs);
@@ -232,8 +235,9 @@ void OutputSnapshotJourney::layerDeletedDuringABatchComesBackAsItWas()
     }
 }
 
-// The output's format, size mode and size are changed in the export tab, the batch is started and all
-// of those changes are undone while it runs: every file has the name, kind and size of the start.
+// The output's format, size mode and size (the size last) are changed in the export tab and the batch
+// is started; once two files are written one Ctrl+Z takes the size back, and more take back the rest,
+// while the run goes on: every file has the name, kind and size of the start.
 void OutputSnapshotJourney::batchWritesTheOutputsOfItsStart()
 {
     const int itemCount = batchItemCount();
@@ -243,11 +247,11 @@ void OutputSnapshotJourney::batchWritesTheOutputsOfItsStart()
 
     ProgramSession &program = *m_program;
     QVERIFY(openProject(saved));
-    QVERIFY(program.clickObject(program.findPath(tabToggle)));
-    QVERIFY(chooseOutputOption(QStringLiteral("inputFormat"), QStringLiteral("PNG")));
-    QVERIFY(chooseOutputOption(QStringLiteral("QWidget::inputSize"), QStringLiteral("Custom size with relayout")));
-    QVERIFY(setOutputSpinBox(QStringLiteral("inputSizeWidth"), 120));
-    QVERIFY(setOutputSpinBox(QStringLiteral("inputSizeHeight"), 180));
+    QVERIFY(program.clickTabToggle());
+    QVERIFY(program.chooseOutputOption(0, QStringLiteral("inputFormat"), QStringLiteral("PNG")));
+    QVERIFY(program.chooseOutputOption(0, QStringLiteral("QWidget::inputSize"), QStringLiteral("Custom size with relayout")));
+    QVERIFY(program.setOutputNumber(0, QStringLiteral("inputSizeWidth"), 120));
+    QVERIFY(program.setOutputNumber(0, QStringLiteral("inputSizeHeight"), 180));
     const auto firstOutput = [&program] {
         return program.documentJson().value(QStringLiteral("batch")).toObject().value(QStringLiteral("outputs")).toArray().first().toObject();
     };
@@ -255,9 +259,11 @@ void OutputSnapshotJourney::batchWritesTheOutputsOfItsStart()
 
     program.holdOutputs(itemCount);
     QVERIFY(program.startBatch());
-    QVERIFY(program.waitForHeldOutputs(1));
-    for (int step = 0; step < 4; ++step)
-        QVERIFY(program.click(QStringLiteral("edit-page__undo")));
+    QVERIFY(letFilesThrough(batchFolder, 2));
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
+    QTRY_COMPARE_WITH_TIMEOUT(firstOutput().value(QStringLiteral("height")).toInt(), 300, journeyStepTimeoutMs);
+    for (int step = 0; step < 3; ++step)
+        QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
     QTRY_COMPARE_WITH_TIMEOUT(firstOutput().value(QStringLiteral("format")).toObject().value(QStringLiteral("type")).toString(),
                               QStringLiteral("Jpeg"), journeyStepTimeoutMs);
     QCOMPARE(firstOutput().value(QStringLiteral("sizeMode")).toString(), QStringLiteral("MatchCanvas"));
@@ -274,8 +280,9 @@ void OutputSnapshotJourney::batchWritesTheOutputsOfItsStart()
     }
 }
 
-// The export settings say PNG when Ctrl+E is pressed; an undo back to JPEG, and a change to TIFF, made
-// while the canvas renders, leave that export a PNG and apply to the next one.
+// The export settings say PNG when Ctrl+E is pressed; Ctrl+Z at once, back to JPEG, leaves that export a
+// PNG. Then Ctrl+E again, and a change to TIFF while the canvas renders: that export is a JPEG, and the
+// change applies to the next one.
 void OutputSnapshotJourney::exportWritesTheSettingsOfItsRequest()
 {
     const QString folder = m_home + QStringLiteral("/export");
@@ -309,16 +316,14 @@ void OutputSnapshotJourney::exportWritesTheSettingsOfItsRequest()
     };
     const QString undone = folder + QStringLiteral("/undone.png");
     QVERIFY(exportChangingMeanwhile(undone, [&] {
-        return program.click(QStringLiteral("edit-page__undo"))
+        return program.pressKeys(QStringLiteral("Ctrl+Z"))
                && QTest::qWaitFor([&] { return exportKind() == QLatin1String("Jpeg"); }, journeyStepTimeoutMs);
     }));
     QCOMPARE(fileKind(undone), QStringLiteral("PNG"));
 
-    QVERIFY(program.click(QStringLiteral("edit-page__redo")));
-    QTRY_COMPARE_WITH_TIMEOUT(exportKind(), QStringLiteral("Png"), journeyStepTimeoutMs);
     const QString changed = folder + QStringLiteral("/changed.png");
     QVERIFY(exportChangingMeanwhile(changed, [&program] { return program.chooseExportSettings(QStringLiteral("TIFF")); }));
-    QCOMPARE(fileKind(changed), QStringLiteral("PNG"));
+    QCOMPARE(fileKind(changed), QStringLiteral("JPEG"));
 
     // The change applies to the next export.
     const QString next = folder + QStringLiteral("/next.tiff");
@@ -347,10 +352,9 @@ void OutputSnapshotJourney::saveAsDuringABatchTakesTheCanvasForItsThumbnail()
     QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
     QVERIFY(program.importImageKeepingCanvas(photo));
     QVERIFY(program.waitForRenderIdle());
-    QVERIFY(program.clickObject(program.findPath(tabToggle)));
-    QVERIFY(chooseOutputOption(QStringLiteral("inputFormat"), QStringLiteral("PNG")));
-    QVERIFY(program.typeText(program.findPath(firstOutputField(QStringLiteral("inputDirectory::QLineEdit"))),
-                             folder + QStringLiteral("/batch"), true));
+    QVERIFY(program.clickTabToggle());
+    QVERIFY(program.chooseOutputOption(0, QStringLiteral("inputFormat"), QStringLiteral("PNG")));
+    QVERIFY(program.setOutputFolder(0, folder + QStringLiteral("/batch")));
 
     program.holdOutputs(1);
     QVERIFY(program.startBatch());
