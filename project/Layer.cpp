@@ -99,6 +99,16 @@ void Layer::resetLayerCounter()
     layerCounter = 0;
 }
 
+Layer::CounterKeeper::CounterKeeper()
+    : m_value(layerCounter)
+{
+}
+
+Layer::CounterKeeper::~CounterKeeper()
+{
+    layerCounter = m_value;
+}
+
 void Layer::setScale(const QVector2D &scale)
 {
     // Exact comparison on purpose: NaN counts as a change.

@@ -108,6 +108,19 @@ public:
 
     // The process-wide counter behind the default names "Layer %1"; a new project starts it over.
     static void resetLayerCounter();
+    // Leaves the counter as it was at its construction when it goes: layers and projects made for the
+    // program's own use (the copy of the document a batch renders) take no number from the user's.
+    class CounterKeeper
+    {
+    public:
+        CounterKeeper();
+        ~CounterKeeper();
+        CounterKeeper(const CounterKeeper &) = delete;
+        CounterKeeper &operator=(const CounterKeeper &) = delete;
+
+    private:
+        int m_value;
+    };
 
     virtual void setScale(const QVector2D &scale);
     virtual void setEditing(bool editing);

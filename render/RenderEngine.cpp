@@ -141,12 +141,12 @@ float RenderEngine::screenScale(float zoom, bool fitViewer, float fitZoom)
     return qMin(1.0f, zoom);
 }
 
-RenderRequest RenderEngine::buildRequest(const Project::Project *project, int kind, const RenderTreeOverrides &overrides)
+RenderRequest RenderEngine::buildRequest(const RenderTree &tree, int kind)
 {
     RenderRequest request;
-    request.tree = RenderTree(project, overrides);
+    request.tree = tree;
     request.kind = kind;
-    request.settings.rect = QRect(0, 0, project->width(), project->height());
+    request.settings.rect = QRect(QPoint(0, 0), tree.canvasSize);
     request.settings.outputSize = QSize(0, 0);
     request.settings.outputSizeMode = 0;
     return request;
@@ -156,7 +156,7 @@ void RenderEngine::requestRenderForScreen()
 {
     if (!m_project)
         return;
-    RenderRequest request = buildRequest(m_project, RenderRequest::Screen);
+    RenderRequest request = buildRequest(RenderTree(m_project), RenderRequest::Screen);
     // The project keeps no viewer flag of its own yet: a dynamic property stands for it.
     request.settings.scale = screenScale(m_project->zoomLevel(), m_project->property("viewerOption").toBool(),
                                          m_project->fitZoom());
@@ -176,21 +176,32 @@ void RenderEngine::requestRenderForExport(QUuid requestId, Project::Project *pro
         workerFinishedRendering(result);
         return;
     }
-    RenderRequest request = buildRequest(project, RenderRequest::Export, overrides);
+    requestRenderForExport(requestId, RenderTree(project, overrides), project->exportSize(), project->exportSizeMode());
+}
+
+void RenderEngine::requestRenderForExport(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize,
+                                          int outputSizeMode)
+{
+    RenderRequest request = buildRequest(tree, RenderRequest::Export);
     request.id = requestId;
     holdIfAsked(requestId);
     request.settings.scale = 1.0f;
     request.settings.histogram = false;
-    request.settings.outputSize = project->exportSize();
-    request.settings.outputSizeMode = project->exportSizeMode();
+    request.settings.outputSize = outputSize;
+    request.settings.outputSizeMode = outputSizeMode;
     m_worker->queueRequest(request);
+}
+
+void RenderEngine::keepOutputTextures(const QSet<QUuid> &textureIds)
+{
+    m_worker->keepOutputTextures(textureIds);
 }
 
 void RenderEngine::requestRenderForPrint(QUuid requestId)
 {
     if (!m_project)
         return;
-    RenderRequest request = buildRequest(m_project, RenderRequest::Print);
+    RenderRequest request = buildRequest(RenderTree(m_project), RenderRequest::Print);
     request.id = requestId;
     holdIfAsked(requestId);
     request.settings.scale = 1.0f;

@@ -2,11 +2,14 @@
 
 #include "project/Project.h"
 #include "render/RenderResult.h"
+#include "render/RenderTree.h"
 #include "render/RenderTreeOverride.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QSize>
 #include <QUuid>
 
 class QOffscreenSurface;
@@ -42,6 +45,11 @@ public:
     void lockRender();
     void unlockRender();
 
+    // The layer pixels (texture ids) that export renders not yet asked for will show, such as a running
+    // batch's later jobs: they stay on the device between those renders, so pictures are not decoded
+    // again for each. An empty set when there are none; what is no longer named is given back.
+    void keepOutputTextures(const QSet<QUuid> &textureIds);
+
     // Bytes of device memory a canvas may take (16 bytes a pixel over its two ping-pong images);
     // 0 until the render thread has set up its OpenCL context.
     quint64 gpuMemoryBudget() const;
@@ -72,6 +80,9 @@ public slots:
     // Snapshots the project during the call; the layers named in overrides in the state given there.
     void requestRenderForExport(QUuid requestId, Project::Project *project,
                                 const RenderTreeOverrides &overrides = RenderTreeOverrides());
+    // The tree rendered for an export at the output's size and size mode (0: the tree's canvas).
+    void requestRenderForExport(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize,
+                                int outputSizeMode);
     void requestRenderForPrint(QUuid requestId);
     void freeGpuMemory(bool fastClose);
     void freeGpuMemory();
@@ -81,8 +92,7 @@ public slots:
 private:
     void checkOpenGLFeatures();
     void holdIfAsked(const QUuid &requestId);
-    static RenderRequest buildRequest(const Project::Project *project, int kind,
-                                      const RenderTreeOverrides &overrides = RenderTreeOverrides());
+    static RenderRequest buildRequest(const RenderTree &tree, int kind);
 
     QOpenGLContext *m_glContext = nullptr;
     QOffscreenSurface *m_surface = nullptr;

@@ -779,15 +779,43 @@ Compositor *RenderEngineWorker::compositor() const
     return m_currentRequest.kind == RenderRequest::Screen ? m_compositor : m_outputCompositor;
 }
 
+void RenderEngineWorker::keepOutputTextures(const QSet<QUuid> &textureIds)
+{
+    bool shrunk = false;
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        shrunk = !textureIds.contains(m_keptOutputTextures);
+        m_keptOutputTextures = textureIds;
+    }
+    if (shrunk)
+        QMetaObject::invokeMethod(this, &RenderEngineWorker::releaseWithheldTextures, Qt::QueuedConnection);
+}
+
 void RenderEngineWorker::releaseOutputTextures(const RenderTree &tree)
 {
+    m_withheldTextures.unite(renderEngineWorkerTextureIds(tree));
+    releaseWithheldTextures();
+}
+
+void RenderEngineWorker::releaseWithheldTextures()
+{
+    if (m_withheldTextures.isEmpty() || !m_renderContext)
+        return;
     QSet<QUuid> kept = renderEngineWorkerTextureIds(m_previousRequest.tree);
     for (const RenderRequest &waiting : queuedRequests())
         kept.unite(renderEngineWorkerTextureIds(waiting.tree));
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        kept.unite(m_keptOutputTextures);
+    }
     QList<QUuid> released;
-    for (const QUuid &id : renderEngineWorkerTextureIds(tree)) {
-        if (!kept.contains(id))
-            released.append(id);
+    for (auto it = m_withheldTextures.begin(); it != m_withheldTextures.end();) {
+        if (kept.contains(*it)) {
+            ++it;
+            continue;
+        }
+        released.append(*it);
+        it = m_withheldTextures.erase(it);
     }
     m_renderContext->memoryManager()->release(released);
 }
@@ -864,6 +892,7 @@ void RenderEngineWorker::computeHistogram(CLImage *image, const RenderResultPtr 
 
 void RenderEngineWorker::releaseGpuMemory()
 {
+    m_withheldTextures.clear();
     if (m_renderContext) {
         m_renderContext->memoryManager()->releaseAll();
         if (m_layerRenderer)

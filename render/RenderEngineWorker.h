@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,11 @@ public:
     void resetPreviousRequest();
     void lockRender();
     void unlockRender();
+
+    // GUI thread. The layer pixels that output renders not yet asked for will show (a running batch's
+    // later jobs): output renders leave them on the device until they are no longer named here. A
+    // smaller set gives back, on the render thread, what only the names taken out held there.
+    void keepOutputTextures(const QSet<QUuid> &textureIds);
 
     // Empty when an image of that size fits into video memory, else the text for the user.
     QString checkVideoMemory(QSize size) const;
@@ -105,6 +111,9 @@ private:
     // picture nor a render still waiting shows. A batch's variations never reach the screen, so
     // nothing else would free them before the project closes.
     void releaseOutputTextures(const RenderTree &tree);
+    // Gives back the output renders' layer pixels that neither the screen's picture, a render still
+    // waiting nor the kept names hold any more.
+    void releaseWithheldTextures();
     void computeHistogram(CLImage *image, const RenderResultPtr &result);
     // An export or print request is always answered, so nothing waiting for it hangs.
     // A result for the request, its kind, id, colour settings and size filled in.
@@ -140,6 +149,11 @@ private:
     int m_compositeCacheLayer = -1;
     int m_effectCacheStep = -1;
     int m_effectCacheLayer = -1;
+    // Written on the GUI thread, read on the render thread.
+    mutable std::mutex m_keptMutex;
+    QSet<QUuid> m_keptOutputTextures;
+    // Render thread: pixels output renders uploaded that were kept or still shown when they ended.
+    QSet<QUuid> m_withheldTextures;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_gpuMemoryFreed{false};
     std::mutex m_renderMutex;

@@ -121,14 +121,19 @@ QImage renderTreeTextImage(const Project::Layer *layer, int width, int height)
 RenderTree::RenderTree() = default;
 
 RenderTree::RenderTree(const Project::Project *project, const RenderTreeOverrides &overrides)
+    : RenderTree(project, project->layers(), QSize(project->width(), project->height()), overrides)
+{
+}
+
+RenderTree::RenderTree(const Project::Project *project, const QList<Project::Layer *> &layers, const QSize &canvas,
+                       const RenderTreeOverrides &overrides)
 {
     name = QStringLiteral("RenderTree instance ") + QString::number(++renderTreeCounter);
-    canvasSize = QSize(project->width(), project->height());
+    canvasSize = canvas;
     m_background = project->background();
     workingProfile = int(project->workspaceProfile());
     renderingIntent = int(project->renderingIntent());
 
-    const QList<LayerPtr> &layers = project->layers();
     for (int i = layers.size() - 1; i >= 0; --i) {
         const auto override = overrides.constFind(layers.at(i));
         m_layers.append(snapshotLayer(layers.at(i), override == overrides.constEnd() ? nullptr : &override.value()));

@@ -28,6 +28,10 @@ public:
     // The snapshot; GUI thread only, where the project lives. Layers named in overrides are taken in
     // the state given there, read without changing them.
     explicit RenderTree(const Project::Project *project, const RenderTreeOverrides &overrides = RenderTreeOverrides());
+    // Some of the project's layers (top first, as its list) on a canvas of the given size: a batch
+    // job's picture. The project gives the background and the colour settings.
+    RenderTree(const Project::Project *project, const QList<Project::Layer *> &layers, const QSize &canvas,
+               const RenderTreeOverrides &overrides);
 
     QColor background() const { return m_background; }
     QList<RenderTreeLayer> layers() const { return m_layers; }

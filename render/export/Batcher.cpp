@@ -5,10 +5,10 @@
 #include "project/ImageLayer.h"
 #include "project/ImageLayerItem.h"
 #include "project/Layer.h"
+#include "project/export/BatchDocument.h"
 #include "project/export/BatchException.h"
 #include "project/export/BatchOutput.h"
 #include "project/export/BatchSummary.h"
-#include "project/export/ContentVariations.h"
 #include "project/export/DestinationLocal.h"
 #include "project/export/Exporter.h"
 #include "project/export/FilenamePattern.h"
@@ -58,6 +58,7 @@ Batcher::~Batcher()
 {
     LOG_INFO("export_batch") << QStringLiteral("~Batcher()");
     m_cancelled = true;
+    releaseKeptPictures();
     // A task still converts and writes its job's bitmap: wait for it before the bitmap goes.
     for (BatchJob &job : m_inFlight) {
         if (job.watcher) {
@@ -102,32 +103,31 @@ void Batcher::process(bool contentVariations)
     LOG_INFO("export_batch") << QStringLiteral("Batcher::process()") << outputs.size()
                              << QStringLiteral("output option(s) defined for batch processing.");
 
-    QList<BatchItem *> temporary;
-    QList<QList<BatchItemEntry>> items;
-    if (contentVariations) {
-        temporary = Export::contentVariations(m_project.data());
-        for (const BatchItem *item : qAsConst(temporary))
-            items.append(item->entries());
-        qDeleteAll(temporary);
-    } else {
-        for (const BatchItem *item : m_project->batchItems())
-            items.append(item->entries());
-    }
+    // Every job renders and names from this copy, whatever happens to the document meanwhile.
+    auto document = std::make_unique<BatchDocument>(*m_project);
+    const QList<QList<BatchItemEntry>> items = contentVariations ? document->contentVariations()
+                                                                 : document->entriesOf(m_project->batchItems());
     if (items.isEmpty())
         throw BatchException(4, QStringLiteral("Nothing to batch process. Add items to the export list, or select content variations."));
 
     ++m_run;
+    m_document = std::move(document);
     m_queue.clear();
     m_claimedPaths.clear();
     m_credits = Exporter::currentCredits();
     QList<OutputSettings> settings;
-    for (const BatchOutput *output : outputs)
+    m_outputFolders.clear();
+    for (const BatchOutput *output : outputs) {
         settings.append(outputSettings(*output));
+        m_outputFolders.append(settings.last().directory);
+    }
     for (const QList<BatchItemEntry> &entries : qAsConst(items)) {
+        const QSet<QUuid> pictures = pictureTextures(entries);
         for (const OutputSettings &output : qAsConst(settings)) {
             BatchJob job;
             job.output = output;
             job.entries = entries;
+            job.pictures = pictures;
             job.run = m_run;
             job.index = m_queue.size();
             m_queue.append(job);
@@ -143,8 +143,8 @@ void Batcher::process(bool contentVariations)
     double largest = 0.0;
     for (const OutputSettings &output : qAsConst(settings)) {
         const bool ownSize = rendersOwnSize(output);
-        const double width = ownSize ? output.width : m_project->width();
-        const double height = ownSize ? output.height : m_project->height();
+        const double width = ownSize ? output.width : m_document->project().width();
+        const double height = ownSize ? output.height : m_document->project().height();
         largest = qMax(largest, width * height * 8.0);
     }
     LOG_INFO("export_batch") << QStringLiteral("Starting batch processing...");
@@ -200,6 +200,7 @@ bool Batcher::rendersAlike(const BatchJob &first, const BatchJob &second)
 
 void Batcher::startQueuedJobs()
 {
+    const auto keepPictures = qScopeGuard([this] { keepPicturesOfWaitingJobs(); });
     while (!m_queue.isEmpty() && m_inFlight.size() < m_maxJobsInFlight) {
         // The jobs that share the first one's render start together, as many as may be in flight
         // at once, so each gets its copy of the pixels when the render ends.
@@ -223,14 +224,14 @@ QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender)
         reportCancelled();
         return QUuid();
     }
-    if (!m_project) {
-        failJob(job, QStringLiteral("There is no project to batch from."));
-        return QUuid();
-    }
     if (!job.output.local) {
         // Printing has its own path; a batch finishes such jobs as failed instead of waiting for them.
         LOG_CRITICAL_ALWAYS("export_batch") << QString::fromLatin1(batcherPrinterMessage);
         failJob(job, QString::fromLatin1(batcherPrinterMessage));
+        return QUuid();
+    }
+    if (!m_renderEngine) {
+        failJob(job, QStringLiteral("There is no render engine to render the batch."));
         return QUuid();
     }
 
@@ -248,55 +249,47 @@ QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender)
 QString Batcher::requestJobRender(BatchJob &job, const QUuid &sharedRender)
 {
     const OutputSettings &output = job.output;
-    // The temporary project lists the document's layers without owning them, and the job's items
-    // and visibility reach the snapshot as overrides: the layers themselves stay as the user left them.
-    Project temporary;
-    temporary.setBackground(m_project->background());
-    temporary.setWorkspaceProfile(m_project->workspaceProfile());
-    temporary.setRenderingIntent(m_project->renderingIntent());
-    temporary.setCanvasSize(QSize(m_project->width(), m_project->height()), true);
-    temporary.setAddingLayers(true);
-    const auto releaseTemporary = qScopeGuard([&temporary]() {
-        // Taken out without being deleted: they are the document's own layers.
-        while (temporary.hasLayers())
-            temporary.removeLayer(temporary.layers().first());
-    });
-
+    const Project &document = m_document->project();
+    // The job's layers in the document's order, image and text layers shown with the job's item
+    // whatever the user's visibility says.
+    QSet<const Layer *> takingPart;
     RenderTreeOverrides overrides;
     for (const BatchItemEntry &entry : qAsConst(job.entries)) {
-        Layer *layer = entry.layer.data();
+        const Layer *layer = entry.layer.data();
         if (!layer)
             continue;
         const bool multiKind = batcherIsMultiKind(layer);
         if (!entry.itemId.isNull() && !multiKind)
             continue;
-        // Image and text layers take part shown, whatever the user's visibility says.
         if (multiKind)
             overrides.insert(layer, RenderTreeOverride{entry.itemId, true});
-        temporary.addLayer(layer, -1);
+        takingPart.insert(layer);
+    }
+    QList<Layer *> layers;
+    for (Layer *layer : m_document->layers()) {
+        if (takingPart.contains(layer))
+            layers.append(layer);
     }
 
+    QSize canvas(document.width(), document.height());
+    QSize outputSize = canvas;
+    int sizeMode = BatchOutput::MatchCanvas;
     switch (output.sizeMode) {
+    case BatchOutput::CustomRelayout:
+        canvas = QSize(output.width, output.height);
+        Q_FALLTHROUGH();
     case BatchOutput::FitLetterbox:
     case BatchOutput::FilledCrop:
-        temporary.setExportSize(QSize(output.width, output.height));
-        temporary.setExportSizeMode(output.sizeMode);
-        break;
-    case BatchOutput::CustomRelayout:
-        temporary.setCanvasSize(QSize(output.width, output.height), true);
-        temporary.setExportSize(QSize(output.width, output.height));
-        temporary.setExportSizeMode(output.sizeMode);
+        outputSize = QSize(output.width, output.height);
+        sizeMode = output.sizeMode;
         break;
     default:
         // A damaged project's unknown mode renders like the canvas.
-        temporary.setExportSize(QSize(m_project->width(), m_project->height()));
-        temporary.setExportSizeMode(BatchOutput::MatchCanvas);
         break;
     }
 
-    const QString pattern = FilenamePattern::hasMultiItemLayer(temporary.layers()) ? output.filenamePattern
-                                                                                   : QStringLiteral("{sequence}");
-    const QString baseName = FilenamePattern(m_project->layers(), job.entries, m_sequence, m_totalJobs).expand(pattern);
+    const QString pattern = FilenamePattern::hasMultiItemLayer(layers) ? output.filenamePattern : QStringLiteral("{sequence}");
+    const QString baseName = FilenamePattern(m_document->layers(), job.entries, m_sequence, m_totalJobs).expand(pattern);
     QString nameError;
     const QString filePath = FilenamePattern::targetPath(output.directory, baseName, output.extension, &nameError);
     if (filePath.isEmpty())
@@ -309,9 +302,8 @@ QString Batcher::requestJobRender(BatchJob &job, const QUuid &sharedRender)
     m_claimedPaths.insert(filePath);
     job.renderId = sharedRender.isNull() ? job.id : sharedRender;
     m_inFlight.insert(job.id, job);
-    // The engine snapshots the temporary project during the call.
     if (sharedRender.isNull())
-        m_renderEngine->requestRenderForExport(job.renderId, &temporary, overrides);
+        m_renderEngine->requestRenderForExport(job.renderId, RenderTree(&document, layers, canvas, overrides), outputSize, sizeMode);
     return QString();
 }
 
@@ -391,7 +383,7 @@ void Batcher::releasePixels(BatchJob &job)
 
 QString Batcher::metadataSource(const BatchJob &job) const
 {
-    const Layer *layer = m_project ? m_project->copyMetaFrom() : nullptr;
+    const Layer *layer = m_document->copyMetaFrom();
     const auto *image = layer && layer->type() == Layer::Image ? qobject_cast<const ImageLayer *>(layer) : nullptr;
     if (!image)
         return QString();
@@ -457,7 +449,44 @@ void Batcher::reportCancelled()
     if (m_cancelReported || !m_inFlight.isEmpty())
         return;
     m_cancelReported = true;
+    releaseKeptPictures();
     emit processingCancelled();
+}
+
+QSet<QUuid> Batcher::pictureTextures(const QList<BatchItemEntry> &entries)
+{
+    QSet<QUuid> pictures;
+    for (const BatchItemEntry &entry : entries) {
+        const auto *image = qobject_cast<const ImageLayer *>(entry.layer.data());
+        if (!image)
+            continue;
+        const int index = image->indexOfItemId(entry.itemId);
+        pictures.insert(image->itemView(index >= 0 ? index : image->currentIndex(), QSize(), false).textureId);
+    }
+    return pictures;
+}
+
+void Batcher::keepPicturesOfWaitingJobs()
+{
+    QSet<QUuid> pictures;
+    for (const BatchJob &job : qAsConst(m_queue))
+        pictures.unite(job.pictures);
+    if (pictures.isEmpty()) {
+        releaseKeptPictures();
+        return;
+    }
+    if (m_renderEngine)
+        m_renderEngine->keepOutputTextures(pictures);
+    m_keepsPictures = true;
+}
+
+void Batcher::releaseKeptPictures()
+{
+    if (!m_keepsPictures)
+        return;
+    m_keepsPictures = false;
+    if (m_renderEngine)
+        m_renderEngine->keepOutputTextures(QSet<QUuid>());
 }
 
 void Batcher::countProcessed()
@@ -470,6 +499,7 @@ void Batcher::completionTest()
 {
     if (!m_inFlight.isEmpty() || m_processedCount != m_jobCount)
         return;
+    releaseKeptPictures();
     emit processingCompleted();
     LOG_INFO("export_batch") << QStringLiteral("Batch processing complete.") << m_processedCount << QStringLiteral("job(s) done.");
 }

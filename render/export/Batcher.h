@@ -28,15 +28,17 @@ class Project;
 
 namespace Export {
 
+class BatchDocument;
 class BatchOutput;
 
 // Runs a batch export of one project: one job per export item and output, each rendered by the
 // render engine as an export request and written by the exporter. Consecutive jobs of one item
 // whose outputs render alike (same size mode and size) share one render: each gets its own copy
-// of the pixels. Works on the GUI thread. A run never changes the document: each job's snapshot
-// takes the job's items and visibility in place of the layers' own, and the outputs, the format
-// settings and the credits are those of the run's start, so an edit or an undo during a run
-// applies to the next run.
+// of the pixels. Works on the GUI thread. A run takes one copy of the document at its start and
+// builds every job from it, with the job's items and visibility; with the outputs, the format
+// settings and the credits of the start, so an edit or an undo during a run neither changes nor
+// reaches its files and names, and applies to the next run. Pictures a later job shows stay on
+// the device between its jobs.
 class Batcher : public QObject
 {
     Q_OBJECT
@@ -59,6 +61,9 @@ public:
     int exportedCount() const { return m_exportedCount; }
     int totalJobs() const { return m_totalJobs; }
     int maxJobsInFlight() const { return m_maxJobsInFlight; }
+    // The folder of each output of the last run as its start found it, in the outputs' order: where
+    // its files went, whatever the outputs say now. Empty for an output that prints.
+    QStringList outputFolders() const { return m_outputFolders; }
 
 signals:
     void processingStarted(int jobCount);
@@ -98,8 +103,10 @@ private:
         // than the result's own bitmap: all but the first of the jobs that share a render do.
         bool writesCopy = false;
         FIBITMAP *bitmap = nullptr;
-        // The image file whose metadata the job's file takes over, as the job's start found it.
+        // The image file whose metadata the job's file takes over.
         QString metadataSource;
+        // The layer pixels of the pictures the job shows, kept on the device for it while it waits.
+        QSet<QUuid> pictures;
         QFutureWatcher<QList<QString>> *watcher = nullptr;
     };
 
@@ -122,12 +129,16 @@ private:
     // A job that ended without a file: its message, the count and the completion test.
     void failJob(const BatchJob &job, const QString &message);
     void countProcessed();
+    // Tells the render engine which pictures the jobs still waiting show; none once the run is over.
+    void keepPicturesOfWaitingJobs();
+    void releaseKeptPictures();
     void reportCancelled();
     void completionTest();
     QString metadataSource(const BatchJob &job) const;
+    static QSet<QUuid> pictureTextures(const QList<BatchItemEntry> &entries);
 
     QPointer<Project> m_project;
-    RenderEngine *m_renderEngine;
+    QPointer<RenderEngine> m_renderEngine;
     Exporter *m_exporter;
     QList<BatchJob> m_queue;
     int m_sequence = 0;
@@ -141,6 +152,10 @@ private:
     int m_exportedCount = 0;
     QMap<int, QStringList> m_errors;
     Exporter::Credits m_credits;
+    // The document as the run's start found it; the jobs still to start are built from it.
+    std::unique_ptr<BatchDocument> m_document;
+    QStringList m_outputFolders;
+    bool m_keepsPictures = false;
     // By job id.
     QMap<QUuid, BatchJob> m_inFlight;
     // Targets of the run's jobs, so two jobs in flight never write the same file.

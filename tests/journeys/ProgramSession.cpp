@@ -517,6 +517,9 @@ const QString ProgramSession::canvasPath = QStringLiteral("MainWindow::pages::ed
 const QString ProgramSession::exportTabPath = QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::exportTab");
 const QString ProgramSession::outputPanelPath =
     exportTabPath + QStringLiteral("::exportScroller::qt_scrollarea_viewport::exportScrollArea::outputWidget");
+const QString ProgramSession::contentPanelPath =
+    QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::editTab::controlsSplitter::"
+                   "toolWidget::toolsScroller::qt_scrollarea_viewport::toolsScrollArea::contentWidget");
 
 QString ProgramSession::outputFieldPath(int output, const QString &field)
 {

@@ -152,6 +152,8 @@ public:
     static const QString canvasPath;
     static const QString exportTabPath;
     static const QString outputPanelPath;
+    // The edit tab's contents panel: the items of the selected layer.
+    static const QString contentPanelPath;
     static QString outputFieldPath(int output, const QString &field);
 
     AutomationClient &client() { return m_client; }

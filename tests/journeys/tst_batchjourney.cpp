@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString contentPanel = QStringLiteral("MainWindow::pages::edit::canvasSplitter::tabContainer::tabWidget::editTab::controlsSplitter::"
-                                            "toolWidget::toolsScroller::qt_scrollarea_viewport::toolsScrollArea::contentWidget");
 // Read when called: the paths they build on are another file's statics.
 QString exportControls()
 {
@@ -149,17 +147,17 @@ void BatchJourney::buildLayers()
     QVERIFY(program.clickTabToggle());
 
     // The other two images join the image layer through the content panel's file dialog.
-    const QString addContent = program.findPath(contentPanel + QStringLiteral("::header::addButton"));
+    const QString addContent = program.findPath(ProgramSession::contentPanelPath + QStringLiteral("::header::addButton"));
     QVERIFY(program.clickObject(addContent));
     QVERIFY(program.answerFileDialog(QStringLiteral("\"%1/green.png\" \"%1/blue.png\"").arg(m_home)));
-    QVERIFY(!program.findPath(contentPanel + QStringLiteral("::contents::ContentImageList::ContentImageItem-2"), journeyStepTimeoutMs).isEmpty());
+    QVERIFY(!program.findPath(ProgramSession::contentPanelPath + QStringLiteral("::contents::ContentImageList::ContentImageItem-2"), journeyStepTimeoutMs).isEmpty());
 
     // A text layer above it, and four more texts typed into the rows the content panel adds for them.
     QVERIFY(program.click(QStringLiteral("edit-page__add-text-layer")));
-    QVERIFY(!program.findPath(contentPanel + QStringLiteral("::contents::ContentTextList::ContentTextItem"), journeyStepTimeoutMs).isEmpty());
+    QVERIFY(!program.findPath(ProgramSession::contentPanelPath + QStringLiteral("::contents::ContentTextList::ContentTextItem"), journeyStepTimeoutMs).isEmpty());
     for (int row = 1; row <= addedTexts.size(); ++row) {
         QVERIFY(program.clickObject(addContent));
-        const QString editor = program.findPath(contentPanel + QStringLiteral("::contents::ContentTextList::ContentTextItem-%1::input_text").arg(row),
+        const QString editor = program.findPath(ProgramSession::contentPanelPath + QStringLiteral("::contents::ContentTextList::ContentTextItem-%1::input_text").arg(row),
                                                 journeyStepTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(editor).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
         QVERIFY(program.setObjectProperties(editor, {{QStringLiteral("plainText"), addedTexts.at(row - 1)}}));

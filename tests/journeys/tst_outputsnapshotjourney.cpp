@@ -72,8 +72,9 @@ QColor itemColour(int item)
 
 // Saves a 200 x 300 project into the folder, made when missing: an image layer of flat pictures in the items' colours,
 // showing the first, under a hidden white solid layer when asked, and as its one output a file of the
-// format in the folder "batch" ({sequence}, the canvas's size). Empty when it could not be written.
-QString saveVariationsProject(const QString &folder, Project::Export::Format *format, bool hiddenCover)
+// format in the folder "batch" (named by the pattern, the canvas's size). Empty when it could not be written.
+QString saveVariationsProject(const QString &folder, Project::Export::Format *format, bool hiddenCover,
+                              const QString &pattern = QStringLiteral("{sequence}"))
 {
     if (!QDir().mkpath(folder))
         return QString();
@@ -103,7 +104,7 @@ QString saveVariationsProject(const QString &folder, Project::Export::Format *fo
     auto *local = new Project::Export::DestinationLocal;
     local->setDirectory(folder + QStringLiteral("/batch"));
     output->setDestination(local);
-    output->setFilenamePattern(QStringLiteral("{sequence}"));
+    output->setFilenamePattern(pattern);
     project.addBatchOutput(output);
     const QString path = folder + QStringLiteral("/variations.brelvo");
     return Project::ProjectFile::save(project, path, {}) ? path : QString();
@@ -137,6 +138,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void layerDeletedDuringABatchComesBackAsItWas();
+    void itemTakenOutDuringABatchIsStillWritten();
+    void canvasUndoneDuringABatchReachesNoFile();
     void batchWritesTheOutputsOfItsStart();
     void exportWritesTheSettingsOfItsRequest();
     void saveAsDuringABatchTakesTheCanvasForItsThumbnail();
@@ -233,6 +236,105 @@ void OutputSnapshotJourney::layerDeletedDuringABatchComesBackAsItWas()
         QVERIFY2(journeyColoursNear(shown, itemColour(item), 8),
                  qPrintable(QStringLiteral("%1 shows %2, not item %3's %4").arg(files.at(item), shown.name()).arg(item).arg(itemColour(item).name())));
     }
+}
+
+// A layer of pictures in the items' colours, and one more added through the contents panel, the last
+// edit. A batch over them starts, and once its first two files are written Ctrl+Z takes the added item
+// out: the last job still writes that item, named for it.
+void OutputSnapshotJourney::itemTakenOutDuringABatchIsStillWritten()
+{
+    const int savedItems = batchItemCount();
+    const int itemCount = savedItems + 1;
+    const QString folder = m_home + QStringLiteral("/taken-out");
+    const QString batchFolder = folder + QStringLiteral("/batch");
+    const QString saved = saveVariationsProject(folder, new Project::Export::FormatPNG, false, QStringLiteral("{sequence}-{content.number}"));
+    QVERIFY(!saved.isEmpty());
+    const QColor addedColour(40, 40, 40);
+    const QString added = flatPicture(folder + QStringLiteral("/added.png"), QSize(200, 300), addedColour);
+    QVERIFY(!added.isEmpty());
+
+    ProgramSession &program = *m_program;
+    QVERIFY(openProject(saved));
+    QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 0));
+    const auto items = [&program] {
+        return program.documentJson().value(QStringLiteral("layers")).toArray().first().toObject()
+            .value(QStringLiteral("typeProperties")).toObject().value(QStringLiteral("items")).toArray().size();
+    };
+    QVERIFY(program.clickObject(program.findPath(ProgramSession::contentPanelPath + QStringLiteral("::header::addButton"))));
+    QVERIFY(program.answerFileDialog(added));
+    QTRY_COMPARE_WITH_TIMEOUT(items(), itemCount, journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+
+    QVERIFY(program.clickTabToggle());
+    program.holdOutputs(itemCount);
+    QVERIFY(program.startBatch());
+    QVERIFY(letFilesThrough(batchFolder, 2));
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
+    QTRY_COMPARE_WITH_TIMEOUT(items(), savedItems, journeyStepTimeoutMs);
+    program.releaseOutputs();
+    QVERIFY(program.closeBatchSummary());
+
+    // Numbers as wide as the run's and the layer's counts ask, of the item each job showed.
+    const int width = QString::number(itemCount).size() + 1;
+    const auto padded = [width](int value) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); };
+    QStringList expected;
+    for (int item = 0; item < itemCount; ++item)
+        expected << padded(item + 1) + QLatin1Char('-') + padded(item) + QStringLiteral(".png");
+    QCOMPARE(QDir(batchFolder).entryList(QDir::Files, QDir::Name), expected);
+    for (int item = 0; item < itemCount; ++item) {
+        const QColor wanted = item < savedItems ? itemColour(item) : addedColour;
+        const QColor shown = journeyMiddleColour(QImage(batchFolder + QLatin1Char('/') + expected.at(item)));
+        QVERIFY2(journeyColoursNear(shown, wanted, 8),
+                 qPrintable(QStringLiteral("%1 shows %2, not item %3's %4").arg(expected.at(item), shown.name()).arg(item).arg(wanted.name())));
+    }
+}
+
+// The canvas is made twice as large in the canvas settings, the last edit, and a batch over the items
+// starts; once its first file is written Ctrl+Z takes the size back: every file has the size of the start.
+void OutputSnapshotJourney::canvasUndoneDuringABatchReachesNoFile()
+{
+    const int itemCount = batchItemCount();
+    const QString batchFolder = m_home + QStringLiteral("/canvas/batch");
+    const QString saved = saveVariationsProject(m_home + QStringLiteral("/canvas"), new Project::Export::FormatPNG, false);
+    QVERIFY(!saved.isEmpty());
+
+    ProgramSession &program = *m_program;
+    QVERIFY(openProject(saved));
+    const auto canvasWidth = [&program] {
+        return program.documentJson().value(QStringLiteral("canvas")).toObject().value(QStringLiteral("width")).toInt();
+    };
+    QVERIFY(program.click(QStringLiteral("edit-page__canvas-settings__open")));
+    QCOMPARE(program.modalClassName(journeyStepTimeoutMs), QStringLiteral("CanvasSettingsDialog"));
+    // The width typed over, as a user does: Tab from the template to it, its number selected and replaced,
+    // Tab on; the locked ratio makes the height follow.
+    const auto focusPath = [&program] {
+        return program.client().request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
+            .value(QStringLiteral("path")).toString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(focusPath().contains(QLatin1String("CanvasSettingsDialog")), journeyStepTimeoutMs);
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
+    QTRY_VERIFY_WITH_TIMEOUT(focusPath().endsWith(QLatin1String("sizeWidth::ScrollBlockedQSpinBox")), journeyStepTimeoutMs);
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
+    QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("400")));
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
+    QVERIFY(program.click(QStringLiteral("canvas-settings__apply")));
+    QTRY_COMPARE_WITH_TIMEOUT(canvasWidth(), 400, journeyStepTimeoutMs);
+    QCOMPARE(program.documentJson().value(QStringLiteral("canvas")).toObject().value(QStringLiteral("height")).toInt(), 600);
+    QVERIFY(program.waitForRenderIdle());
+
+    QVERIFY(program.clickTabToggle());
+    program.holdOutputs(itemCount);
+    QVERIFY(program.startBatch());
+    QVERIFY(letFilesThrough(batchFolder, 1));
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
+    QTRY_COMPARE_WITH_TIMEOUT(canvasWidth(), 200, journeyStepTimeoutMs);
+    program.releaseOutputs();
+    QVERIFY(program.closeBatchSummary());
+
+    const QStringList files = QDir(batchFolder).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), itemCount);
+    for (const QString &name : files)
+        QCOMPARE(QImage(batchFolder + QLatin1Char('/') + name).size(), QSize(400, 600));
 }
 
 // The output's format, size mode and size (the size last) are changed in the export tab and the batch

@@ -1,29 +1,20 @@
 #include "ui/export/BatchCompletedDialog.h"
 
 #include "app/Utilities.h"
-#include "project/export/BatchOutput.h"
-#include "project/export/DestinationLocal.h"
 #include "render/export/Batcher.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/DialogFrame.h"
-// The project class last: once declared, it hides its namespace's name in the headers after it.
-#include "project/Project.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
 #include <cmath>
 
-using Project::Export::BatchOutput;
-using Project::Export::DestinationLocal;
-
-BatchCompletedDialog::BatchCompletedDialog(Project::Export::Batcher *batcher, Project::Project *project,
-                                           quint64 elapsedMilliseconds, QWidget *parent)
+BatchCompletedDialog::BatchCompletedDialog(Project::Export::Batcher *batcher, quint64 elapsedMilliseconds, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("BatchCompletedDialog"));
@@ -58,32 +49,27 @@ BatchCompletedDialog::BatchCompletedDialog(Project::Export::Batcher *batcher, Pr
     auto *grid = new QGridLayout(m_exportLocations);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(5);
+    // Where the run wrote: the folders of its start, also of an output changed or removed since.
+    const QStringList folders = batcher ? batcher->outputFolders() : QStringList();
     QSet<QString> listed;
-    const QList<BatchOutput *> outputs = project ? project->batchOutputs() : QList<BatchOutput *>();
-    for (int i = 0; i < outputs.size(); ++i) {
-        auto *local = qobject_cast<DestinationLocal *>(outputs.at(i)->destination());
-        if (!local || listed.contains(local->directory()))
+    for (int i = 0; i < folders.size(); ++i) {
+        const QString folder = folders.at(i);
+        if (folder.isEmpty() || listed.contains(folder))
             continue;
-        listed.insert(local->directory());
-        auto *path = new QLineEdit(local->directory(), m_exportLocations);
+        listed.insert(folder);
+        auto *path = new QLineEdit(folder, m_exportLocations);
         path->setEnabled(false);
         grid->addWidget(path, i, 0);
         auto *show = new QPushButton(tr("Show in File Manager"), m_exportLocations);
         grid->addWidget(show, i, 1);
-        QPointer<BatchOutput> output = outputs.at(i);
-        connect(show, &QPushButton::released, this, [output]() {
-            if (output) {
-                if (auto *destination = qobject_cast<DestinationLocal *>(output->destination()))
-                    App::openLocalFile(destination->directory());
-            }
-        });
+        connect(show, &QPushButton::released, this, [folder]() { App::openLocalFile(folder); });
         m_tabChain.append(show);
     }
 
     const QStringList errors = batcher ? batcher->errors() : QStringList();
     if (!errors.isEmpty())
         m_errors->setPlainText(errors.join(QLatin1Char('\n')));
-    if ((outputs.size() >= 3 && errors.size() >= 3) || errors.size() >= 6) {
+    if ((folders.size() >= 3 && errors.size() >= 3) || errors.size() >= 6) {
         setFixedWidth(width());
         adjustSize();
     }

@@ -10,7 +10,6 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace Project {
-class Project;
 namespace Export {
 class Batcher;
 }
@@ -23,8 +22,7 @@ class BatchCompletedDialog : public QDialog
     Q_OBJECT
 
 public:
-    BatchCompletedDialog(Project::Export::Batcher *batcher, Project::Project *project, quint64 elapsedMilliseconds,
-                         QWidget *parent = nullptr);
+    BatchCompletedDialog(Project::Export::Batcher *batcher, quint64 elapsedMilliseconds, QWidget *parent = nullptr);
     ~BatchCompletedDialog() override;
 
     static QString elapsedText(quint64 milliseconds);

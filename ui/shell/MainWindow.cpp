@@ -2282,7 +2282,7 @@ void MainWindow::batchCompleted()
     if (m_batchInterruptDialog && m_batchInterruptDialog->isVisible())
         closeBatchInterruptDialog();
     endBatch();
-    queueWindowDialog(QStringLiteral("batch-completed"), new BatchCompletedDialog(m_batcher, currentProject(), elapsed, this));
+    queueWindowDialog(QStringLiteral("batch-completed"), new BatchCompletedDialog(m_batcher, elapsed, this));
 }
 
 void MainWindow::closeBatchInterruptDialog()

@@ -1,4 +1,5 @@
 #include "project/AssetManager.h"
+#include "project/AssetNotifications.h"
 #include "project/ColorManagement.h"
 #include "project/ImageLayer.h"
 #include "project/SolidLayer.h"
@@ -29,6 +30,7 @@
 #include <QThreadPool>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace Project::Export;
@@ -95,6 +97,8 @@ private slots:
     void cleanupTestCase();
     void sixFilesInOrder();
     void outputsEditedDuringARunLeaveItsFilesAsStarted();
+    void documentEditedDuringARunReachesNoFile();
+    void runDecodesEachPictureOnce();
     void runsGiveBackTheLayerPixelsTheScreenDoesNotShow();
     void failedJobsCountedRight();
     void cancelLeavesCompleteFilesAndTheDocument();
@@ -255,6 +259,8 @@ void BatcherTest::outputsEditedDuringARunLeaveItsFilesAsStarted()
     QVERIFY(waitForEnd(completed));
     QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
     QCOMPARE(QDir(m_out).entryList(QDir::Files), (QStringList{QStringLiteral("01-red.png"), QStringLiteral("02-blue.png")}));
+    // Where the files went, for the summary.
+    QCOMPARE(m_batcher->outputFolders(), QStringList{m_out});
     for (const QString &name : QDir(m_out).entryList(QDir::Files)) {
         QFile file(m_out + QLatin1Char('/') + name);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -263,40 +269,145 @@ void BatcherTest::outputsEditedDuringARunLeaveItsFilesAsStarted()
     }
 }
 
-// The pixels a run uploads for items the screen does not show are given back after each render:
-// many runs over a layer of texts hold no more device memory than the screen's picture needs.
+// A run renders and names the document as its start found it: the photo moved and faded, its second
+// item taken out, the backdrop deleted and the canvas resized and filled white while jobs wait reach
+// none of its files.
+void BatcherTest::documentEditedDuringARunReachesNoFile()
+{
+    // One job in flight, the first result kept back: the edits land between jobs whatever the machine's speed.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const auto restoreThreads = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-{content.name}")));
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-{content.number}")));
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_engine->holdOutputResults(1);
+    m_batcher->process(false);
+    QVERIFY(QTest::qWaitFor([this] { return m_engine->heldOutputResults() == 1; }, 60000));
+
+    m_photo->setTranslate(QVector2D(1.0f, 0.0f));
+    m_photo->setOpacity(0.5f);
+    std::unique_ptr<Project::LayerItem> blue(m_photo->item(1));
+    m_photo->removeItem(blue.get());
+    m_project->removeLayer(m_backdrop);
+    delete m_backdrop;
+    m_backdrop = nullptr;
+    m_project->setCanvasSize(QSize(32, 24), true);
+    m_project->setBackground(Qt::white);
+    m_engine->releaseOutputResults(-1);
+    QVERIFY(waitForEnd(completed));
+
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(QDir(m_out).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("01-red.png"), QStringLiteral("02-00.png"), QStringLiteral("03-blue.png"),
+                          QStringLiteral("04-01.png")}));
+    const QList<QPair<QString, QColor>> expected{{QStringLiteral("01-red.png"), Qt::red},
+                                                 {QStringLiteral("02-00.png"), Qt::red},
+                                                 {QStringLiteral("03-blue.png"), Qt::blue},
+                                                 {QStringLiteral("04-01.png"), Qt::blue}};
+    for (const auto &file : expected) {
+        const QImage image(m_out + QLatin1Char('/') + file.first);
+        QCOMPARE(image.size(), QSize(64, 48));
+        // The photo covers the canvas, whole and opaque, from edge to edge.
+        for (const QPoint &point : {QPoint(1, 24), QPoint(32, 24), QPoint(62, 24)}) {
+            const QColor shown = image.pixelColor(point);
+            QVERIFY2(std::abs(shown.red() - file.second.red()) <= 2 && std::abs(shown.green() - file.second.green()) <= 2
+                         && std::abs(shown.blue() - file.second.blue()) <= 2,
+                     qPrintable(QStringLiteral("%1 shows %2 at %3,%4").arg(file.first, shown.name()).arg(point.x()).arg(point.y())));
+        }
+    }
+}
+
+// A picture is decoded once per run however many jobs show it, also when one job at a time is in
+// flight and its outputs do not share a render: later jobs find it still on the device.
+void BatcherTest::runDecodesEachPictureOnce()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const auto restoreThreads = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
+    BatchOutput *small = makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-small"));
+    small->setSizeMode(BatchOutput::FitLetterbox);
+    small->setWidth(32);
+    small->setHeight(24);
+    m_project->addBatchOutput(small);
+    std::atomic<int> decodes{0};
+    // Decodes run on the render thread.
+    const QMetaObject::Connection counting = connect(Project::AssetNotifications::instance(), &Project::AssetNotifications::loadStarted,
+                                                     this, [&decodes] { ++decodes; }, Qt::DirectConnection);
+    const auto stopCounting = qScopeGuard([&counting] { disconnect(counting); });
+    QSignalSpy renders(m_engine.get(), &RenderEngine::finishedRenderingForExport);
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(renders.count(), 4);
+    QCOMPARE(decodes.load(), 2);
+}
+
+// The pixels a run uploads for items the screen does not show are given back once no later job shows
+// them: after each of several runs over texts and a picture that no earlier run showed, the screen's
+// render holds as much device memory as after the first.
 void BatcherTest::runsGiveBackTheLayerPixelsTheScreenDoesNotShow()
 {
     m_project->setCanvasSize(QSize(800, 600), true);
     auto *captions = new Project::TextLayer(QStringLiteral("First"), m_project.get());
     captions->setFontSize(200.0);
-    for (const QString &text : {QStringLiteral("Second"), QStringLiteral("Third")})
-        captions->appendItem(new Project::TextLayerItem(text, captions));
+    for (int item = 1; item < 3; ++item)
+        captions->appendItem(new Project::TextLayerItem(QString(), captions));
     captions->setCurrentIndex(0);
+    // Shown by every job but not on the screen, as the photo: the screen's own pixels stay the same.
+    captions->setVisible(false);
     m_project->addLayer(captions, 0);
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
     QSignalSpy screens(m_engine.get(), &RenderEngine::finishedRenderingForScreen);
-    // A screen render of the whole project: the device memory it reports is what the picture holds.
+    // A screen render of the project, changed since the last: the device memory it reports is what the
+    // picture holds.
     const auto screenMemory = [this, &screens]() -> qint64 {
         screens.clear();
-        m_engine->setProject(m_project.get());
         m_engine->requestRenderForScreen();
         if (!QTest::qWaitFor([&screens]() { return !screens.isEmpty(); }, 60000))
             return -1;
         return screens.last().first().value<RenderResultPtr>()->gpuMemoryUsage();
     };
+    // The screen's picture as the user sees it before the first run: each later render finds the result
+    // texture of the one before still held, as a render after a run does.
     QVERIFY(screenMemory() > 0);
+    const auto assets = m_project->assetManager().lock();
+    // The picture of the run before: taken out of the layer when the next run's goes in.
+    std::unique_ptr<Project::LayerItem> previousPicture;
+    const auto takeOutPicture = qScopeGuard([this, &previousPicture] {
+        if (previousPicture && m_photo)
+            m_photo->removeItem(previousPicture.get());
+    });
     QList<qint64> afterRuns;
-    for (int run = 0; run < 10; ++run) {
+    for (int run = 1; run <= 5; ++run) {
+        // Texts and a picture of this run only, the picture larger than the last: pixels a run kept would add up.
+        static_cast<Project::TextLayerItem *>(captions->item(1))->setText(QStringLiteral("Second %1").arg(run));
+        static_cast<Project::TextLayerItem *>(captions->item(2))->setText(QStringLiteral("Third %1").arg(run));
+        QImage picture(64 * run, 48, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(run * 60, 200, 200));
+        const QString path = m_assets + QStringLiteral("/run%1.png").arg(run);
+        QVERIFY(picture.save(path));
+        m_photo->addItem(assets->assetForFile(path));
+        if (previousPicture)
+            m_photo->removeItem(previousPicture.get());
+        previousPicture.reset(m_photo->item(m_photo->itemCount() - 1));
+        m_photo->setCurrentIndex(1);
+
         QDir(m_out).removeRecursively();
         QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
         m_batcher->process(true);
         QVERIFY(waitForEnd(completed));
         QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
-        QCOMPARE(m_batcher->exportedCount(), 6);
+        QCOMPARE(m_batcher->exportedCount(), 9);
         afterRuns << screenMemory();
+        QVERIFY(afterRuns.last() > 0);
     }
-    // One text's coverage is over 100 KB; what each run left behind would be several.
+    // A text's coverage is tens of kilobytes, a picture 9 KB more than the one before: what a run left
+    // behind would show.
     const qint64 bound = 4096;
     for (int run = 1; run < afterRuns.size(); ++run) {
         QVERIFY2(std::abs(afterRuns.at(run) - afterRuns.first()) <= bound,

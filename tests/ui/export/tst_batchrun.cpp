@@ -207,7 +207,7 @@ private slots:
                 QVERIFY2(profile.isEmpty(), qPrintable(file + QLatin1Char(' ') + profile)); // JPEG files carry no profile
         }
 
-        BatchCompletedDialog dialog(&batcher, m_project.get(), 1500);
+        BatchCompletedDialog dialog(&batcher, 1500);
         QCOMPARE(dialog.summaryLabel()->text(), QStringLiteral("12 of 12 items successfully exported to"));
         QCOMPARE(dialog.titleLabel()->text(), QStringLiteral("Batch Processing Finished (1.500 seconds)"));
         // One folder, listed once.
@@ -274,7 +274,7 @@ private slots:
         QSignalSpy completed(&batcher, &Batcher::processingCompleted);
         batcher.process(true);
         QVERIFY(QTest::qWaitFor([&completed]() { return completed.count() > 0; }, 120000));
-        BatchCompletedDialog dialog(&batcher, m_project.get(), 61000);
+        BatchCompletedDialog dialog(&batcher, 61000);
         QCOMPARE(dialog.summaryLabel()->text(), QStringLiteral("0 of 6 items successfully exported to"));
         QCOMPARE(dialog.errorsText()->toPlainText().split(QLatin1Char('\n')).size(), 6);
     }

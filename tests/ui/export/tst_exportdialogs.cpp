@@ -191,29 +191,40 @@ private slots:
         QCOMPARE(BatchCompletedDialog::elapsedText(milliseconds), text);
     }
 
+    // The folders the run wrote into, each once and in the outputs' order; a printing output lists none.
     void completedDialogListsEachFolderOnce()
     {
         Project::Project project(QSize(10, 10));
+        project.addLayer(new Project::SolidLayer(&project), 0);
         const QList<BatchOutput *> defaults = project.batchOutputs();
         project.removeBatchOutputs(defaults);
         qDeleteAll(defaults);
-        addOutput(project, QStringLiteral("/tmp/a"));
-        addOutput(project, QStringLiteral("/tmp/a"));
+        const QString root = TestSupport::testRoot() + QStringLiteral("/folders");
+        QDir(root).removeRecursively();
+        QVERIFY(QDir().mkpath(root));
+        addOutput(project, root + QStringLiteral("/a"));
+        addOutput(project, root + QStringLiteral("/a"));
         addOutput(project, QString(), true);
-        addOutput(project, QStringLiteral("/tmp/A"));
-        addOutput(project, QStringLiteral("/tmp/a/"));
+        addOutput(project, root + QStringLiteral("/A"));
+        addOutput(project, root + QStringLiteral("/a/"));
+        // Without a render engine every job fails at once, so the run is over when process returns.
         Batcher batcher(&project, nullptr, nullptr);
-        BatchCompletedDialog dialog(&batcher, &project, 500);
+        QSignalSpy completed(&batcher, &Batcher::processingCompleted);
+        batcher.process(true);
+        QCOMPARE(completed.count(), 1);
+        // The outputs as they are now do not count: the run wrote where they pointed at its start.
+        qobject_cast<DestinationLocal *>(project.batchOutputs().first()->destination())->setDirectory(root + QStringLiteral("/later"));
+        BatchCompletedDialog dialog(&batcher, 500);
         const QList<QLineEdit *> folders = dialog.exportLocations()->findChildren<QLineEdit *>();
         QStringList paths;
         for (QLineEdit *folder : folders)
             paths.append(folder->text());
-        QCOMPARE(paths, (QStringList{QStringLiteral("/tmp/a"), QStringLiteral("/tmp/A"), QStringLiteral("/tmp/a/")}));
+        QCOMPARE(paths, (QStringList{root + QStringLiteral("/a"), root + QStringLiteral("/A"), root + QStringLiteral("/a/")}));
         const QList<QPushButton *> reveal = dialog.exportLocations()->findChildren<QPushButton *>();
         QCOMPARE(reveal.size(), 3);
         for (QPushButton *button : reveal)
             QCOMPARE(button->text(), QStringLiteral("Show in File Manager"));
-        QCOMPARE(dialog.summaryLabel()->text(), QStringLiteral("0 of 0 item successfully exported to"));
+        QCOMPARE(dialog.summaryLabel()->text(), QStringLiteral("0 of 5 items successfully exported to"));
     }
 
     void completedDialogFocusWalksItsChain()
@@ -224,7 +235,7 @@ private slots:
         qDeleteAll(defaults);
         addOutput(project, QString(), true);
         Batcher batcher(&project, nullptr, nullptr);
-        BatchCompletedDialog dialog(&batcher, &project, 500);
+        BatchCompletedDialog dialog(&batcher, 500);
         TestSupport::showActive(&dialog);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.errorsText()));
         QVERIFY(dialog.errorsText()->toPlainText().isEmpty());
