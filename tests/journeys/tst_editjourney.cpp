@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QPainter>
 
@@ -187,6 +188,68 @@ bool startedOnPicture(ProgramSession &program, const QString &name)
     return QTest::qWaitFor([&program] { return program.currentPage() == 1; }, journeyStepTimeoutMs);
 }
 
+// The texts of the document's text layers, in layer and item order.
+QStringList documentTexts(ProgramSession &program)
+{
+    QStringList texts;
+    for (const QJsonValue &layer : program.documentJson().value(QStringLiteral("layers")).toArray()) {
+        if (layer.toObject().value(QStringLiteral("type")).toString() != QLatin1String("Text"))
+            continue;
+        for (const QJsonValue &item : layer.toObject()
+                                          .value(QStringLiteral("typeProperties"))
+                                          .toObject()
+                                          .value(QStringLiteral("items"))
+                                          .toArray())
+            texts.append(item.toObject().value(QStringLiteral("text")).toString());
+    }
+    return texts;
+}
+
+// The index of the current text of the document's first text layer, or -1 without one.
+int currentText(ProgramSession &program)
+{
+    for (const QJsonValue &layer : program.documentJson().value(QStringLiteral("layers")).toArray()) {
+        if (layer.toObject().value(QStringLiteral("type")).toString() == QLatin1String("Text"))
+            return layer.toObject()
+                .value(QStringLiteral("typeProperties"))
+                .toObject()
+                .value(QStringLiteral("currentIndex"))
+                .toInt(-1);
+    }
+    return -1;
+}
+
+// Adds a text layer and a second text to it through the window, and gives the object id of the label
+// that the row of the text not being edited shows; empty when a step fails.
+QString labelOfTwoTexts(ProgramSession &program)
+{
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    // The object id of the contents panel's widget of that name once it shows, or empty.
+    const auto shownInContents = [&program, &window](const QString &name) {
+        const auto matches = [&name](const QString &path, const QJsonObject &description) {
+            return path.contains(QStringLiteral("::contentWidget::")) && path.endsWith(QStringLiteral("::") + name) &&
+                   description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
+        };
+        QString found;
+        (void)QTest::qWaitFor([&] { return !(found = program.findChildPath(window, matches)).isEmpty(); },
+                              journeyStepTimeoutMs);
+        return found;
+    };
+    const auto shows = [&program](int count) {
+        return QTest::qWaitFor([&] { return documentTexts(program).size() == count; }, journeyStepTimeoutMs);
+    };
+    if (window.isEmpty() || !program.click(QStringLiteral("edit-page__add-text-layer")) || !shows(1))
+        return QString();
+    const QString add = shownInContents(QStringLiteral("addButton"));
+    if (add.isEmpty()) {
+        qWarning("the contents panel shows no add button");
+        return QString();
+    }
+    if (!program.clickObject(add) || !shows(2))
+        return QString();
+    return shownInContents(QStringLiteral("label_text"));
+}
+
 } // namespace
 
 class EditJourney : public QObject
@@ -199,6 +262,7 @@ private slots:
     void effectColourWellShowsInItsEditor();
     void effectColourTypedFieldAfterFieldInItsPicker();
     void textRowTakesTypingAfterOneClick();
+    void textRowClickUndoneWithTheHistoryKeys();
 };
 
 void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone()
@@ -449,47 +513,20 @@ void EditJourney::textRowTakesTypingAfterOneClick()
 {
     ProgramSession program(TestSupport::testRoot() + QStringLiteral("/row"));
     QVERIFY(startedOnPicture(program, QStringLiteral("row")));
-    const auto texts = [&program] {
-        QStringList texts;
-        for (const QJsonValue &layer : program.documentJson().value(QStringLiteral("layers")).toArray()) {
-            if (layer.toObject().value(QStringLiteral("type")).toString() != QLatin1String("Text"))
-                continue;
-            for (const QJsonValue &item : layer.toObject().value(QStringLiteral("typeProperties")).toObject().value(QStringLiteral("items")).toArray())
-                texts.append(item.toObject().value(QStringLiteral("text")).toString());
-        }
-        return texts;
-    };
-    const auto shownIn = [](const QString &container, const QString &name) {
-        return [container, name](const QString &path, const QJsonObject &description) {
-            return path.contains(QStringLiteral("::") + container + QStringLiteral("::")) && path.endsWith(QStringLiteral("::") + name)
-                   && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
-        };
-    };
-    const QString window = program.findPath(QStringLiteral("MainWindow"));
-    QVERIFY(!window.isEmpty());
-
-    QVERIFY(program.click(QStringLiteral("edit-page__add-text-layer")));
-    QTRY_COMPARE_WITH_TIMEOUT(texts().size(), 1, journeyStepTimeoutMs);
-    QString add;
-    QVERIFY2(QTest::qWaitFor([&] { return !(add = program.findChildPath(window, shownIn(QStringLiteral("contentWidget"), QStringLiteral("addButton")))).isEmpty(); },
-                             journeyStepTimeoutMs),
-             "the contents panel shows no add button");
-    QVERIFY(program.clickObject(add));
-    QTRY_COMPARE_WITH_TIMEOUT(texts().size(), 2, journeyStepTimeoutMs);
+    const QString label = labelOfTwoTexts(program);
+    QVERIFY2(!label.isEmpty(), "no text row shows its label");
 
     // The text not being edited shows as a label; one click on it.
-    QString label;
-    QVERIFY2(QTest::qWaitFor([&] { return !(label = program.findChildPath(window, shownIn(QStringLiteral("contentWidget"), QStringLiteral("label_text")))).isEmpty(); },
-                             journeyStepTimeoutMs),
-             "no text row shows its label");
-    const QStringList before = texts();
+    const QStringList before = documentTexts(program);
     QVERIFY(program.activateWindow());
     QVERIFY(program.clickObject(label));
     QTRY_VERIFY(!program.objectProperties(label).value(QStringLiteral("visible")).toBool());
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral(" more")));
 
-    QTRY_VERIFY2_WITH_TIMEOUT(texts() != before, qPrintable(QStringLiteral("the texts stayed ") + before.join(QStringLiteral(", "))), 10000);
-    const QStringList after = texts();
+    QTRY_VERIFY2_WITH_TIMEOUT(documentTexts(program) != before,
+                              qPrintable(QStringLiteral("the texts stayed ") + before.join(QStringLiteral(", "))),
+                              10000);
+    const QStringList after = documentTexts(program);
     int changed = -1;
     for (int i = 0; i < before.size(); ++i) {
         if (after.value(i) != before.at(i)) {
@@ -498,6 +535,32 @@ void EditJourney::textRowTakesTypingAfterOneClick()
         }
     }
     QCOMPARE(after.value(changed), before.value(changed) + QStringLiteral(" more"));
+
+    QVERIFY(program.quit());
+}
+
+// The user clicks a text row once and presses Ctrl+Z, and again: the keys reach the editor the click
+// opened, as the keyboard's do, and the click's choice of text is undone, then the text added before
+// it; the redo key brings that text back.
+void EditJourney::textRowClickUndoneWithTheHistoryKeys()
+{
+    ProgramSession program(TestSupport::testRoot() + QStringLiteral("/undo"));
+    QVERIFY(startedOnPicture(program, QStringLiteral("undo")));
+    const QString label = labelOfTwoTexts(program);
+    QVERIFY2(!label.isEmpty(), "no text row shows its label");
+    const QStringList added = documentTexts(program);
+    const int addedCurrent = currentText(program);
+
+    QVERIFY(program.activateWindow());
+    QVERIFY(program.clickObject(label));
+    QTRY_VERIFY_WITH_TIMEOUT(currentText(program) != addedCurrent, journeyStepTimeoutMs);
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+Z")));
+    QTRY_COMPARE_WITH_TIMEOUT(currentText(program), addedCurrent, journeyStepTimeoutMs);
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+Z")));
+    QTRY_COMPARE_WITH_TIMEOUT(documentTexts(program).size(), 1, journeyStepTimeoutMs);
+    // The program's Redo key on this desktop.
+    QVERIFY(program.pressKeysInFocus(QKeySequence(QKeySequence::Redo).toString(QKeySequence::PortableText)));
+    QTRY_COMPARE_WITH_TIMEOUT(documentTexts(program), added, journeyStepTimeoutMs);
 
     QVERIFY(program.quit());
 }

@@ -10,17 +10,35 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUndoStack>
 
+#include <algorithm>
+
 namespace {
 
 // One flag for every text row, apart from the image rows' flag.
 bool textMenuOpening = false;
+
+// Where the text after a change stops differing from the text before it, as a position in the text
+// after it.
+int endOfChange(const QString &before, const QString &after)
+{
+    const int shorter = std::min(before.size(), after.size());
+    int start = 0;
+    while (start < shorter && before.at(start) == after.at(start))
+        ++start;
+    int end = 0;
+    while (end < shorter - start && before.at(before.size() - 1 - end) == after.at(after.size() - 1 - end))
+        ++end;
+    return after.size() - end;
+}
 
 } // namespace
 
@@ -34,6 +52,9 @@ ContentTextItem::ContentTextItem(Project::TextLayerItem *item, Project::MultiLay
     if (layer)
         connect(layer, &Project::MultiLayer::itemStateChanged, this, &ContentTextItem::itemStateChanged);
     m_editor->installEventFilter(this);
+    // The document's history is the only one: the typing is in it, and the undo and redo keys go to
+    // the window's Undo and Redo (eventFilter).
+    m_editor->setUndoRedoEnabled(false);
     m_editor->setLineWrapMode(QTextEdit::NoWrap);
     m_editor->setExpandMode(ExpandingTextEdit::Vertical);
     // One line of text in this margin and the editor's frame fit the row's height, so opening the
@@ -84,6 +105,12 @@ bool ContentTextItem::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == this || watched == m_editor) && event->type() == QEvent::FocusIn)
         emit focused();
+    // Left unaccepted, the undo and redo keys reach the window's Undo and Redo.
+    if (watched == m_editor && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
+            return true;
+    }
     return WidgetListItem::eventFilter(watched, event);
 }
 
@@ -103,9 +130,7 @@ void ContentTextItem::toggleEditor(bool visible)
 void ContentTextItem::textEdited()
 {
     const QString text = m_editor->toPlainText();
-    setProperty("valid", !text.isEmpty());
-    style()->unpolish(this);
-    style()->polish(this);
+    showValidity(text);
     if (m_project && m_layer && m_item)
         m_project->undoStack()->push(new Project::Commands::LayerItemTextChange(m_layer, m_item, text, false));
     m_label->setText(text);
@@ -115,10 +140,26 @@ void ContentTextItem::itemStateChanged(Project::LayerItem *item)
 {
     if (item != m_item || !m_item)
         return;
-    m_label->setText(m_item->text());
-    if (!m_editor->hasFocus()) {
-        const bool wasBlocked = m_editor->blockSignals(true);
-        m_editor->setPlainText(m_item->text());
-        m_editor->blockSignals(wasBlocked);
+    const QString text = m_item->text();
+    m_label->setText(text);
+    // Typing comes back here with the editor's own text, which stays as typed; any other change, such
+    // as an undo or redo, shows in the editor with the cursor where the text changed.
+    const QString shown = m_editor->toPlainText();
+    if (text == shown)
+        return;
+    {
+        const QSignalBlocker blocker(m_editor);
+        m_editor->setPlainText(text);
     }
+    QTextCursor cursor = m_editor->textCursor();
+    cursor.setPosition(endOfChange(shown, text));
+    m_editor->setTextCursor(cursor);
+    showValidity(text);
+}
+
+void ContentTextItem::showValidity(const QString &text)
+{
+    setProperty("valid", !text.isEmpty());
+    style()->unpolish(this);
+    style()->polish(this);
 }

@@ -13,7 +13,8 @@ class TextLayerItem;
 }
 
 // A row of the text item list: the current item's row edits its text in place, every keystroke a
-// merging undo command; the other rows show the first line of their text.
+// merging undo command, and its undo and redo keys are the window's; the other rows show the first line
+// of their text.
 class ContentTextItem : public ContentListItem
 {
     Q_OBJECT
@@ -39,6 +40,8 @@ public slots:
 
 private:
     void buildForm();
+    // An empty text shows the row's error background.
+    void showValidity(const QString &text);
 
     Project::TextLayerItem *m_item;
     bool m_editorShown = false;

@@ -31,9 +31,11 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUndoStack>
+#include <QWindow>
 #include <lcms2.h>
 
 #include <memory>
@@ -50,6 +52,7 @@ private slots:
     void panelFollowsTheLayerKind();
     void typingIsOneUndoEntryAndRendersInk();
     void textRowsSelectRemoveAndFollowUndo();
+    void textEditorStepsTheDocumentHistoryWithTheWindowKeys();
     void addingFilesSkipsTheDamagedOne();
     void imageRowsSelectAndDescribeTheirFile();
     void relinkEndsWhenItsRowGoesMeanwhile();
@@ -206,10 +209,11 @@ void TestContentControls::typingIsOneUndoEntryAndRendersInk()
     const int inkAfter = litPixels(PanelTest::renderProject(m_project.get()));
     QVERIFY2(inkAfter > inkBefore * 3, qPrintable(QStringLiteral("%1 -> %2").arg(inkBefore).arg(inkAfter)));
 
-    // Undo restores the text; the label follows always, the editor once it has no focus.
+    // Undo restores the text; the label and the editor follow, also while the editor has the focus.
     m_project->undoStack()->undo();
     QCOMPARE(static_cast<Project::TextLayerItem *>(text->item(0))->text(), QStringLiteral("I"));
     QCOMPARE(row->label()->text(), QStringLiteral("I"));
+    QCOMPARE(editor->toPlainText(), QStringLiteral("I"));
     editor->clearFocus();
     m_project->undoStack()->redo();
     QCOMPARE(editor->toPlainText(), QStringLiteral("IWMW"));
@@ -273,6 +277,75 @@ void TestContentControls::textRowsSelectRemoveAndFollowUndo()
     m_project->undoStack()->undo();
     QTRY_COMPARE(list->count(), 2);
     QCOMPARE(static_cast<ContentTextItem *>(list->widgetAt(1))->item()->text(), QStringLiteral("First"));
+}
+
+// The window's Undo and Redo, as the shell hosts them, take their keys from the open text editor:
+// each press steps the document's history once, the editor shows the text of each step with its cursor
+// where the text changed, and the typing goes on there.
+void TestContentControls::textEditorStepsTheDocumentHistoryWithTheWindowKeys()
+{
+    auto *text = new Project::TextLayer(QStringLiteral("Hello world"), m_project.get());
+    m_project->addLayer(text, 0);
+    QUndoStack *stack = m_project->undoStack();
+    stack->clear();
+    std::unique_ptr<QAction> undo(stack->createUndoAction(nullptr));
+    std::unique_ptr<QAction> redo(stack->createRedoAction(nullptr));
+    ActionController::shared()->bindAction(ActionController::Undo, undo.get(), ActionController::Global, true);
+    ActionController::shared()->bindAction(ActionController::Redo, redo.get(), ActionController::Global, true);
+    const auto unbind = qScopeGuard([] {
+        ActionController::shared()->unbindAction(ActionController::Undo, ActionController::Global);
+        ActionController::shared()->unbindAction(ActionController::Redo, ActionController::Global);
+    });
+    m_panel->addActions({undo.get(), redo.get()});
+    m_panel->updateSelectedLayer(text);
+    auto *row = static_cast<ContentTextItem *>(m_panel->textList()->widgetAt(0));
+    ExpandingTextEdit *editor = row->editor();
+    QVERIFY(row->isEditorShown());
+    TestSupport::showActive(m_panel->window());
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(editor->viewport()->width() - 2, 5));
+    QTRY_VERIFY(editor->hasFocus());
+    QWindow *keyboard = m_panel->windowHandle();
+    QTest::keyClick(keyboard, Qt::Key_End);
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(keyboard, Qt::Key_Left);
+    for (const char key : QByteArrayLiteral("XYZ"))
+        QTest::keyClick(keyboard, key);
+    QCOMPARE(row->item()->text(), QStringLiteral("HelloXYZ world"));
+    QCOMPARE(stack->index(), 1);
+
+    // The editor's own menu offers no history of the editor's.
+    QStringList entries;
+    {
+        const auto reader = TestSupport::whenPopupOpens([&entries](QWidget *popup) {
+            for (QAction *entry : popup->actions()) {
+                if (entry->isEnabled() && !entry->isSeparator())
+                    entries << entry->text().section(QLatin1Char('\t'), 0, 0);
+            }
+            popup->close();
+        });
+        QTest::mouseClick(keyboard, Qt::RightButton, Qt::NoModifier,
+                          editor->viewport()->mapTo(m_panel.get(), QPoint(5, 5)));
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+    }
+    QVERIFY2(entries.contains(QLatin1String("Select All")) && !entries.contains(QLatin1String("&Undo")),
+             qPrintable(entries.join(QLatin1String(", "))));
+
+    // Each of the keys the window's Undo and Redo carry.
+    for (const QKeySequence &undoKey : undo->shortcuts()) {
+        for (const QKeySequence &redoKey : redo->shortcuts()) {
+            const QString keys = undoKey.toString() + QLatin1Char('/') + redoKey.toString();
+            QTest::keySequence(keyboard, undoKey);
+            QVERIFY2(stack->index() == 0 && editor->toPlainText() == QLatin1String("Hello world"), qPrintable(keys));
+            QVERIFY2(editor->textCursor().position() == 5 && editor->hasFocus(), qPrintable(keys));
+            QTest::keySequence(keyboard, redoKey);
+            QVERIFY2(stack->index() == 1 && editor->toPlainText() == QLatin1String("HelloXYZ world"), qPrintable(keys));
+            QVERIFY2(editor->textCursor().position() == 8 && editor->hasFocus(), qPrintable(keys));
+        }
+    }
+    QTest::keySequence(keyboard, undo->shortcut());
+    QTest::keyClick(keyboard, '!');
+    QCOMPARE(editor->toPlainText(), QStringLiteral("Hello! world"));
+    QCOMPARE(stack->index(), 1);
 }
 
 void TestContentControls::addingFilesSkipsTheDamagedOne()

@@ -65,6 +65,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAction>
+#include <QClipboard>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QItemSelectionModel>
@@ -320,6 +321,7 @@ private slots:
     void contentRowPreviewIsSharp();
     void contentTextRowKeepsItsTextWhenItsEditorOpens();
     void contentTextRowTakesTypingAfterOneClick();
+    void contentTextRowStepsTheDocumentHistoryWithItsEditorOpen();
     void importMenuHeadingsShowTheirTextAsWritten();
     void viewMenuEntriesKeepTheirPlaceWhenChecked();
     void colorPickerPreviousColorFillsItsSwatch();
@@ -1232,6 +1234,100 @@ void HidpiWindowTest::contentTextRowTakesTypingAfterOneClick()
     QCOMPARE(stack->count(), entries + 1);
     stack->undo();
     QCOMPARE(row->item()->text(), QStringLiteral("Text"));
+}
+
+// After one click on a text row, its open editor hands Ctrl+Z and the redo keys to the document's
+// one history: the click's selection, the typing before it and the typing into the editor are undone
+// and redone, the editor showing the text each step leaves, while the editing keys stay with the text.
+void HidpiWindowTest::contentTextRowStepsTheDocumentHistoryWithItsEditorOpen()
+{
+    const auto restore =
+        photoAloneAndSelectedAfterwards(m_window->findChild<LayerList *>(QStringLiteral("layerListView")));
+    ContentTextItem *row = labelledRowOfNewTextLayer();
+    QVERIFY2(row, "no text row shows its label");
+    Project::MultiLayer *layer = row->item()->owner();
+    ContentTextList *list = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"))->textList();
+    auto *other = static_cast<ContentTextItem *>(list->widgetAt(list->widgetAt(0) == row ? 1 : 0));
+    QUndoStack *stack = project()->undoStack();
+    // The keyboard sends its keys to the window, which hands them to its focus.
+    QWindow *keyboard = m_window->windowHandle();
+    const auto type = [keyboard](const QByteArray &keys) {
+        for (const char key : keys)
+            QTest::keyClick(keyboard, key);
+    };
+    // The keys of the window's Undo and, in turn, the first and the last of its Redo's.
+    QAction *undoAction = ActionController::shared()->boundAction(ActionController::Undo, ActionController::Global);
+    QAction *redoAction = ActionController::shared()->boundAction(ActionController::Redo, ActionController::Global);
+    QVERIFY(undoAction && redoAction && !undoAction->shortcut().isEmpty() && !redoAction->shortcuts().isEmpty());
+    const auto undo = [keyboard, key = undoAction->shortcut()] { QTest::keySequence(keyboard, key); };
+    const QList<QKeySequence> redoKeys = redoAction->shortcuts();
+    TestSupport::showActive(m_window.get());
+
+    // An earlier edit: the other text, whose editor is open, is typed into.
+    QTest::mouseClick(other->editor()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(other->editor()->viewport()->width() - 2, other->editor()->viewport()->height() / 2));
+    QTRY_VERIFY(other->editor()->hasFocus());
+    type("2");
+    QCOMPARE(other->item()->text(), QStringLiteral("Text2"));
+    const int otherCurrent = layer->currentIndex();
+    const int typedBefore = stack->index();
+
+    // One click on the row, then the history keys.
+    QTest::mouseClick(row->label(), Qt::LeftButton, Qt::NoModifier, row->label()->rect().center());
+    QTRY_VERIFY(row->isEditorShown() && row->editor()->hasFocus());
+    const int rowCurrent = layer->indexOfItem(row->item());
+    QCOMPARE(layer->currentIndex(), rowCurrent);
+    QCOMPARE(stack->index(), typedBefore + 1);
+    undo();
+    QCOMPARE(layer->currentIndex(), otherCurrent);
+    undo();
+    QCOMPARE(other->item()->text(), QStringLiteral("Text"));
+    QCOMPARE(other->label()->text(), QStringLiteral("Text"));
+    QCOMPARE(stack->index(), typedBefore - 1);
+    QTest::keySequence(keyboard, redoKeys.first());
+    QCOMPARE(other->item()->text(), QStringLiteral("Text2"));
+    QTest::keySequence(keyboard, redoKeys.last());
+    QCOMPARE(layer->currentIndex(), rowCurrent);
+    QCOMPARE(stack->index(), typedBefore + 1);
+    QVERIFY(row->editor()->hasFocus());
+
+    // The typing into the open editor is undone and redone in it, and the typing goes on after it.
+    type(" more");
+    QCOMPARE(row->item()->text(), QStringLiteral("Text more"));
+    undo();
+    QCOMPARE(row->item()->text(), QStringLiteral("Text"));
+    QCOMPARE(row->editor()->toPlainText(), QStringLiteral("Text"));
+    QTest::keySequence(keyboard, redoKeys.last());
+    QCOMPARE(row->editor()->toPlainText(), QStringLiteral("Text more"));
+    type("!");
+    QCOMPARE(row->item()->text(), QStringLiteral("Text more!"));
+    QCOMPARE(row->editor()->toPlainText(), QStringLiteral("Text more!"));
+
+    // Delete, Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V edit the text, as typing does: the run goes on the
+    // typing's undo entry, and the history's step takes it back whole.
+    const int itemCount = layer->itemCount();
+    const int layerCount = project()->layers().size();
+    const int typed = stack->index();
+    QTest::keyClick(keyboard, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(keyboard, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(keyboard, Qt::Key_Delete);
+    QCOMPARE(row->item()->text(), QString());
+    QTest::keyClick(keyboard, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(keyboard, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(row->item()->text(), QStringLiteral("Text more!Text more!"));
+    QTest::keyClick(keyboard, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(keyboard, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(row->item()->text(), QString());
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Text more!Text more!"));
+    QVERIFY(!row->property("valid").toBool());
+    QCOMPARE(layer->itemCount(), itemCount);
+    QCOMPARE(project()->layers().size(), layerCount);
+    QCOMPARE(stack->index(), typed);
+    undo();
+    QCOMPARE(row->item()->text(), QStringLiteral("Text"));
+    QCOMPARE(row->editor()->toPlainText(), QStringLiteral("Text"));
+    QVERIFY(row->property("valid").toBool());
+    QVERIFY(row->editor()->hasFocus());
 }
 
 // The import menu's headings read as written, an ampersand included: each heading's ink is as wide as
