@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QUndoStack>
 #include <QtTest/QtTest>
@@ -48,11 +49,32 @@ const QStringList benchmarkTestStepNames{
 // The small stand-in for the 8MP photograph that the runs below edit.
 const QSize benchmarkTestImageSize(96, 64);
 
-QString benchmarkTestLog()
+// What is checked is that every step renders, not how fast. A first run compiles the render thread's
+// programs while the plug-ins' programs are built beside it: under the sanitizers, on a machine whose
+// cores were all busy with other work, the step that first draws a mask took five minutes and a run
+// nine. A step waits as long as its whole run may, so only a render that never comes ends a run.
+const int benchmarkTestRunTimeout = 18 * 60 * 1000;
+
+// The lines logged since the watch was made. The log file keeps the lines of every earlier row,
+// failed ones included, which are not this row's to answer for.
+class BenchmarkTestLog
 {
-    App::LoggerThread::instance().flush();
-    return App::LoggerThread::instance().readAll();
-}
+public:
+    BenchmarkTestLog()
+        : m_mark(all().size())
+    {
+    }
+    QString text() const { return all().mid(m_mark); }
+
+private:
+    static QString all()
+    {
+        App::LoggerThread::instance().flush();
+        return App::LoggerThread::instance().readAll();
+    }
+
+    int m_mark;
+};
 
 bool benchmarkTestEffectInstalled(const QString &effectId)
 {
@@ -239,18 +261,24 @@ void TestBenchmark::runThroughTheRenderEngine()
 {
     QFETCH(QSize, canvas);
     QFETCH(bool, resizeRenders);
-    benchmarkTestLog();
+    const BenchmarkTestLog rowLog;
     std::unique_ptr<Project::Project> project = makeProject(canvas);
     RenderEngine engine(project.get());
     // Wired as the main window wires them.
     connect(project.get(), &Project::Project::renderChanged, &engine, &RenderEngine::requestRenderForScreen);
     Benchmark benchmark({});
+    benchmark.setStepTimeout(benchmarkTestRunTimeout);
     connect(&engine, &RenderEngine::finishedRenderingForScreen, &benchmark, &Benchmark::renderFinished);
     benchmark.start(project.get(), QStringLiteral("8MP"));
     engine.requestRenderForScreen();
 
     QFuture<void> waiting = QtConcurrent::run([&benchmark] { benchmark.waitForFinished(); });
-    QTRY_VERIFY_WITH_TIMEOUT(waiting.isFinished(), 120000);
+    // The waiting task reads the benchmark: it ends first, also when the row fails.
+    const auto endWaiting = qScopeGuard([&benchmark, &waiting] {
+        benchmark.stop();
+        waiting.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(waiting.isFinished(), benchmarkTestRunTimeout);
 
     const QList<BenchmarkTestResult> results = benchmark.results();
     QCOMPARE(results.size(), 1);
@@ -262,7 +290,7 @@ void TestBenchmark::runThroughTheRenderEngine()
     QCOMPARE(names, QStringList(QStringLiteral("Resize Canvas 96x64")) + benchmarkTestStepNames);
 
     const bool clarity = benchmarkTestEffectInstalled(Benchmark::clarityEffectId);
-    const QString log = benchmarkTestLog();
+    const QString log = rowLog.text();
     for (int i = 0; i < steps.size(); ++i) {
         const BenchmarkStepResult &step = steps.at(i);
         const bool blackAndWhite = i == 9 || i == 10;
@@ -291,7 +319,7 @@ void TestBenchmark::lostRendersTimeOut()
     Benchmark benchmark({});
     benchmark.setStepTimeout(50);
     benchmark.start(project.get(), QStringLiteral("8MP"));
-    benchmarkTestLog();
+    const BenchmarkTestLog log;
     benchmark.renderFinished(benchmarkTestResult(1000000, 1048576));
     QTRY_VERIFY_WITH_TIMEOUT(benchmark.isFinished(), 20000);
     const QList<BenchmarkStepResult> steps = benchmark.results().value(0).steps;
@@ -300,7 +328,7 @@ void TestBenchmark::lostRendersTimeOut()
         QVERIFY(step.samples.isEmpty());
         QCOMPARE(step.skipped, 1);
     }
-    QVERIFY(benchmarkTestLog().contains(
+    QVERIFY(log.text().contains(
         QStringLiteral("\"Benchmark step produced no render within\" 50 \"ms, recorded as skipped:\" \"Add Image\"")));
     // A render arriving after the end changes nothing.
     benchmark.renderFinished(benchmarkTestResult(1000000, 1048576));

@@ -32,7 +32,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QtTest/QtTest>
@@ -552,25 +551,8 @@ private slots:
         QUndoStack *stack = project->undoStack();
 
         MaskList *source = m_panel->maskList();
-        const QPoint pressAt = row(source, 0)->geometry().topLeft() + QPoint(40, 16);
-        const QPoint dropGlobal = target.mapToGlobal(row(&target, 0)->geometry().topLeft() + QPoint(40, 10));
-        QTest::mousePress(source, Qt::LeftButton, Qt::NoModifier, pressAt);
-        // The drag's own event loop runs inside the next move: the pointer travels and lets go there.
-        QTimer::singleShot(100, this, [&target, dropGlobal] {
-            for (int step = 0; step <= 4; ++step) {
-                const QPoint global = dropGlobal + QPoint(0, (4 - step) * 20);
-                QMouseEvent move(QEvent::MouseMove, target.mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton,
-                                 Qt::NoModifier);
-                QApplication::sendEvent(&target, &move);
-                QTest::qWait(30);
-            }
-            QMouseEvent release(QEvent::MouseButtonRelease, target.mapFromGlobal(dropGlobal), dropGlobal, Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(&target, &release);
-        });
-        const QPoint beyond = pressAt + QPoint(0, QApplication::startDragDistance() + 20);
-        QMouseEvent beginDrag(QEvent::MouseMove, beyond, source->mapToGlobal(beyond), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(source, &beginDrag);
+        PanelTest::dragWithMouse(source, row(source, 0)->geometry().topLeft() + QPoint(40, 16), &target,
+                                 row(&target, 0)->geometry().topLeft() + QPoint(40, 10));
 
         QCOMPARE(top->masks().size(), 1);
         QCOMPARE(bottom->masks().size(), 2);
