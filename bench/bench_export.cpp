@@ -1,7 +1,9 @@
 // Batch export speed: the whole batch path (render through the engine, colour conversion, encoding,
 // metadata, atomic write) beside the bare FreeImage encoders saving the same number of bitmaps of
-// the same size, and beside the vips command-line pipeline when the vips command is installed.
+// the same size, and beside the vips command-line pipeline when the vips command is installed. Each
+// run counts its picture decodes beside the pictures it shows: a picture is decoded once per run.
 #include "project/AssetManager.h"
+#include "project/AssetNotifications.h"
 #include "project/ImageLayer.h"
 #include "project/export/BatchOutput.h"
 #include "project/export/DestinationLocal.h"
@@ -23,10 +25,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <FreeImage.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -97,9 +101,14 @@ struct BatchRun
     double renderMs = 0;
     // Processor seconds over wall seconds: how many cores the run kept busy.
     double cores = 0;
+    // Pictures decoded during the run, and the pictures its variations show.
+    int decodes = 0;
+    int pictures = 0;
 };
 
-BatchRun runBatch(const QString &assets, const QString &out, int topItems)
+// With ownSizes the outputs render at sizes of their own, so no two jobs share a render, and one job
+// is in flight at a time: the case where a picture is needed again after the render that showed it.
+BatchRun runBatch(const QString &assets, const QString &out, int topItems, bool ownSizes = false)
 {
     QDir(out).removeRecursively();
     QDir().mkpath(out);
@@ -117,8 +126,15 @@ BatchRun runBatch(const QString &assets, const QString &out, int topItems)
     while (!project.batchOutputs().isEmpty())
         project.removeBatchOutput(project.batchOutputs().first());
 
+    int outputs = 0;
     auto addOutput = [&](Project::Export::Format *format) {
         auto *output = new Project::Export::BatchOutput(benchWidth, benchHeight);
+        if (ownSizes) {
+            output->setSizeMode(Project::Export::BatchOutput::FitLetterbox);
+            output->setWidth(benchWidth / (2 + outputs));
+            output->setHeight(benchHeight / (2 + outputs));
+        }
+        ++outputs;
         output->setFormat(format);
         auto *local = new Project::Export::DestinationLocal;
         local->setDirectory(out);
@@ -148,6 +164,15 @@ BatchRun runBatch(const QString &assets, const QString &out, int topItems)
         renderNanoseconds += result->timing().nanoseconds;
         ++renders;
     });
+    std::atomic<int> decodes{0};
+    // Decodes run on the render thread.
+    const QMetaObject::Connection counting =
+        QObject::connect(Project::AssetNotifications::instance(), &Project::AssetNotifications::loadStarted,
+                         [&decodes]() { ++decodes; });
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    if (ownSizes)
+        pool->setMaxThreadCount(1);
     const long startMiB = statusMiB("VmRSS");
     resetPeakResident();
     const double processorStart = processorSeconds();
@@ -155,6 +180,8 @@ BatchRun runBatch(const QString &assets, const QString &out, int topItems)
     timer.start();
     batcher.process(true);
     const bool finished = QTest::qWaitFor([&done]() { return done; }, 600000);
+    pool->setMaxThreadCount(threads);
+    QObject::disconnect(counting);
     BatchRun run;
     if (!finished)
         std::printf("the batch of %d top items did not finish within 10 minutes\n", topItems);
@@ -166,6 +193,8 @@ BatchRun runBatch(const QString &assets, const QString &out, int topItems)
     run.peakMiB = statusMiB("VmHWM");
     run.renders = renders;
     run.renderMs = renders > 0 ? renderNanoseconds / 1e6 / renders : 0.0;
+    run.decodes = decodes.load();
+    run.pictures = base->itemCount() + top->itemCount();
     return run;
 }
 
@@ -280,18 +309,20 @@ int main(int argc, char *argv[])
     runBatch(assets, out, 1);
     const BatchRun small = runBatch(assets, out, 2);
     const BatchRun large = runBatch(assets, out, 8);
+    const BatchRun single = runBatch(assets, out, 2, true);
     const double bare = bareEncoders(assets, out, small.files);
     const double exporterSeconds = exporterOnly(assets, out, small.files);
-    std::printf("%-34s %6s %9s %10s %9s %8s %8s %9s %8s %6s %9s\n", "", "files", "seconds", "files/s", "start MiB",
-                "peak MiB", "renders", "render ms", "render %", "cores", "cpu ms/f");
+    std::printf("%-34s %6s %9s %10s %9s %8s %8s %9s %8s %6s %9s %8s %8s\n", "", "files", "seconds", "files/s", "start MiB",
+                "peak MiB", "renders", "render ms", "render %", "cores", "cpu ms/f", "decodes", "pictures");
     for (const auto &named : {std::make_pair("batcher, 2 layers x 4x2 items x 3", &small),
-                              std::make_pair("batcher, 2 layers x 4x8 items x 3", &large)}) {
+                              std::make_pair("batcher, 2 layers x 4x8 items x 3", &large),
+                              std::make_pair("the same 4x2 x 3, own sizes, 1 job", &single)}) {
         const BatchRun &run = *named.second;
         // The share of the run's time the render thread was busy: near 100 % when it is the bound.
-        std::printf("%-34s %6d %9.2f %10.2f %9ld %8ld %8d %9.1f %7.0f%% %6.1f %9.0f (errors %d)\n", named.first,
+        std::printf("%-34s %6d %9.2f %10.2f %9ld %8ld %8d %9.1f %7.0f%% %6.1f %9.0f %8d %8d (errors %d)\n", named.first,
                     run.files, run.seconds, run.files / run.seconds, run.startMiB, run.peakMiB, run.renders, run.renderMs,
                     100.0 * run.renderMs * run.renders / 1e3 / run.seconds, run.cores,
-                    run.cores * run.seconds * 1e3 / run.files, run.errors);
+                    run.cores * run.seconds * 1e3 / run.files, run.decodes, run.pictures, run.errors);
     }
     std::printf("%-34s %6d %9.2f %10.2f\n", "exporter alone, one task at a time", small.files, exporterSeconds,
                 small.files / exporterSeconds);
