@@ -337,26 +337,34 @@ void OutputSnapshotJourney::canvasUndoneDuringABatchReachesNoFile()
         QCOMPARE(QImage(batchFolder + QLatin1Char('/') + name).size(), QSize(400, 600));
 }
 
-// The output's format, size mode and size (the size last) are changed in the export tab and the batch
-// is started; once two files are written one Ctrl+Z takes the size back, and more take back the rest,
-// while the run goes on: every file has the name, kind and size of the start.
+// The output's folder, format, size mode and size (the size last) are changed in the export tab and the
+// batch is started; once two files are written one Ctrl+Z takes the size back, and more take back the
+// rest, the folder last, while the run goes on: every file has the name, kind, size and folder of the
+// start, and the summary names the folder the files went to.
 void OutputSnapshotJourney::batchWritesTheOutputsOfItsStart()
 {
     const int itemCount = batchItemCount();
-    const QString batchFolder = m_home + QStringLiteral("/outputs/batch");
+    const QString batchFolder = m_home + QStringLiteral("/outputs/chosen");
     const QString saved = saveVariationsProject(m_home + QStringLiteral("/outputs"), new Project::Export::FormatJPEG, false);
     QVERIFY(!saved.isEmpty());
 
     ProgramSession &program = *m_program;
     QVERIFY(openProject(saved));
     QVERIFY(program.clickTabToggle());
+    const auto firstOutput = [&program] {
+        return program.documentJson().value(QStringLiteral("batch")).toObject().value(QStringLiteral("outputs")).toArray().first().toObject();
+    };
+    const auto outputFolder = [&firstOutput] {
+        return firstOutput().value(QStringLiteral("destination")).toObject().value(QStringLiteral("directory")).toString();
+    };
+    const QString savedFolder = outputFolder();
+    QVERIFY(savedFolder.endsWith(QLatin1String("/outputs/batch")));
+    QVERIFY(program.setOutputFolder(0, batchFolder));
+    QTRY_COMPARE_WITH_TIMEOUT(outputFolder(), batchFolder, journeyStepTimeoutMs);
     QVERIFY(program.chooseOutputOption(0, QStringLiteral("inputFormat"), QStringLiteral("PNG")));
     QVERIFY(program.chooseOutputOption(0, QStringLiteral("QWidget::inputSize"), QStringLiteral("Custom size with relayout")));
     QVERIFY(program.setOutputNumber(0, QStringLiteral("inputSizeWidth"), 120));
     QVERIFY(program.setOutputNumber(0, QStringLiteral("inputSizeHeight"), 180));
-    const auto firstOutput = [&program] {
-        return program.documentJson().value(QStringLiteral("batch")).toObject().value(QStringLiteral("outputs")).toArray().first().toObject();
-    };
     QTRY_COMPARE_WITH_TIMEOUT(firstOutput().value(QStringLiteral("height")).toInt(), 180, journeyStepTimeoutMs);
 
     program.holdOutputs(itemCount);
@@ -364,14 +372,24 @@ void OutputSnapshotJourney::batchWritesTheOutputsOfItsStart()
     QVERIFY(letFilesThrough(batchFolder, 2));
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
     QTRY_COMPARE_WITH_TIMEOUT(firstOutput().value(QStringLiteral("height")).toInt(), 300, journeyStepTimeoutMs);
-    for (int step = 0; step < 3; ++step)
+    for (int step = 0; step < 4; ++step)
         QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(firstOutput().value(QStringLiteral("format")).toObject().value(QStringLiteral("type")).toString(),
-                              QStringLiteral("Jpeg"), journeyStepTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(outputFolder(), savedFolder, journeyStepTimeoutMs);
+    QCOMPARE(firstOutput().value(QStringLiteral("format")).toObject().value(QStringLiteral("type")).toString(), QStringLiteral("Jpeg"));
     QCOMPARE(firstOutput().value(QStringLiteral("sizeMode")).toString(), QStringLiteral("MatchCanvas"));
     program.releaseOutputs();
+
+    // The summary lists the folder the files went to, whatever the output says now.
+    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(100), QStringLiteral("BatchCompletedDialog"), 4 * journeyStepTimeoutMs);
+    const QString listed = program.findChildPath(QString(), [](const QString &path, const QJsonObject &) {
+        return path.contains(QLatin1String("BatchCompletedDialog")) && path.contains(QLatin1String("exportLocations::"))
+               && path.endsWith(QLatin1String("QLineEdit"));
+    });
+    QVERIFY(!listed.isEmpty());
+    QCOMPARE(program.objectProperties(listed).value(QStringLiteral("text")).toString(), batchFolder);
     QVERIFY(program.closeBatchSummary());
 
+    QVERIFY(!QDir(savedFolder).exists() || QDir(savedFolder).entryList(QDir::Files).isEmpty());
     const QStringList files = QDir(batchFolder).entryList(QDir::Files, QDir::Name);
     QCOMPARE(files.size(), itemCount);
     for (const QString &name : files) {
