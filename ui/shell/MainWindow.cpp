@@ -2064,6 +2064,10 @@ void MainWindow::showPreviewWindow()
     if (!m_previewWindow) {
         m_previewWindow = new PreviewWindow();
         m_previewWindow->setProject(currentProject());
+        // The preview takes the keyboard when it opens: the key that opened it closes it from there too.
+        if (QAction *secondMonitor =
+                m_actionController->boundAction(ActionController::SecondaryMonitor, ActionController::Project))
+            m_previewWindow->addAction(secondMonitor);
         connect(m_previewWindow, &QDialog::finished, this, [this] {
             if (QAction *action = m_actionController->boundAction(ActionController::SecondaryMonitor, ActionController::Project)) {
                 const QSignalBlocker blocker(action);
