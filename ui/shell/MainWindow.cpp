@@ -1022,8 +1022,8 @@ bool MainWindow::outputStillRunning(const QString &nextStep)
     if (!outputRunning())
         return false;
     showErrorModal(this, QStringLiteral("Please wait"),
-                   QString(m_activity->batchRunning() ? "A batch" : "An export")
-                       + QStringLiteral(" is still in progress. Please wait before ") + nextStep,
+                   m_activity->runningOutputName() + QStringLiteral(" is still in progress. Please wait before ")
+                       + nextStep,
                    QString(), mainWindowPleaseWaitMs);
     return true;
 }
@@ -1563,7 +1563,7 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
     m_pendingExport->path = fileName;
     m_pendingExport->format = Project::Export::Exporter::formatSettings(project->exportFormat());
     m_pendingExport->credits = Project::Export::Exporter::currentCredits();
-    m_activity->beginOutput();
+    m_activity->beginOutput(ActivityTracker::Output::Export);
     m_renderEngine->requestRenderForExport(m_pendingExport->id, project);
 }
 
@@ -1615,7 +1615,7 @@ void MainWindow::startPrint()
                        QString());
         return;
     }
-    m_activity->beginOutput();
+    m_activity->beginOutput(ActivityTracker::Output::Print);
     m_pendingPrintId = QUuid::createUuid();
     m_renderEngine->requestRenderForPrint(m_pendingPrintId);
 }
