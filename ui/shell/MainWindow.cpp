@@ -214,15 +214,19 @@ QImage mainWindowSrgbImage(FIBITMAP *bitmap, const Project::Project *project)
     return Project::AssetItemImage::bitmapToQImage(bitmap);
 }
 
-// The keys with which a focused button is pressed.
-bool mainWindowPressesButton(QEvent *event)
+// Whether the key presses the focused button: Space and Select press any button, Return and Enter
+// only a push button that is the default or auto-default one.
+bool mainWindowPressesButton(QEvent *event, QObject *button)
 {
     switch (static_cast<QKeyEvent *>(event)->key()) {
     case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
     case Qt::Key_Select:
         return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const auto *pushButton = qobject_cast<QPushButton *>(button);
+        return pushButton && (pushButton->isDefault() || pushButton->autoDefault());
+    }
     default:
         return false;
     }
@@ -778,7 +782,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // The keys that press a focused button are held back as a click is: reached with Tab, a guarded
     // button must not leave the page either.
     if (m_activity->batchRunning() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
-        && batchGuardedButtons().contains(qobject_cast<QWidget *>(watched)) && mainWindowPressesButton(event)) {
+        && batchGuardedButtons().contains(qobject_cast<QWidget *>(watched))
+        && mainWindowPressesButton(event, watched)) {
         if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
             showBatchInterruptDialog();
         return true;

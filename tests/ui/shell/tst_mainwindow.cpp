@@ -1156,16 +1156,23 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("key");
-    QTest::newRow("Space on the page toggle") << QStringLiteral("tabToggleButton") << int(Qt::Key_Space);
-    QTest::newRow("Return on the home button") << QStringLiteral("homeScreenButton") << int(Qt::Key_Return);
+    QTest::addColumn<bool>("presses");
+    QTest::newRow("Space on the page toggle") << QStringLiteral("tabToggleButton") << int(Qt::Key_Space) << true;
+    // The home and project buttons are auto-default: Return and Enter press them; the page toggle is not.
+    QTest::newRow("Return on the home button") << QStringLiteral("homeScreenButton") << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter on the project button") << QStringLiteral("projectButton") << int(Qt::Key_Enter) << true;
+    QTest::newRow("Return on the page toggle") << QStringLiteral("tabToggleButton") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter on the page toggle") << QStringLiteral("tabToggleButton") << int(Qt::Key_Enter) << false;
 }
 
-// While a batch runs, a guarded button reached with Tab and pressed with a key asks to stop the batch,
-// as a click does: the export tab stays, and Add to export list stays off.
+// While a batch runs, a guarded button reached with Tab and pressed with a key that presses it asks to
+// stop the batch, as a click does; a key that does not press it asks nothing. Either way the export
+// tab stays, and Add to export list stays off.
 void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
 {
     QFETCH(QString, button);
     QFETCH(int, key);
+    QFETCH(bool, presses);
     const QString folder = TestSupport::testRoot() + QStringLiteral("/keyed-batch");
     QDir(folder).removeRecursively();
     MainWindow window;
@@ -1198,7 +1205,8 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
         dialog->reject();
     });
     QTest::keyClick(guarded, Qt::Key(key));
-    QTRY_VERIFY(asked);
+    // The question opens from the key's own press, before the click returns.
+    QCOMPARE(asked, presses);
     QCOMPARE(pages->currentIndex(), 1);
     QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("pages"))->currentIndex(), 1);
     QVERIFY(!projectAction(ActionController::AddToExportList)->isEnabled());
