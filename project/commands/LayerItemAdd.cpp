@@ -24,12 +24,15 @@ void LayerItemAdd::undo()
         return;
     m_layer->removeItem(m_item);
     m_added = m_layer->indexOfItem(m_item) >= 0;
+    if (!m_added)
+        m_layer->setCurrentIndex(m_indexBefore);
 }
 
 void LayerItemAdd::redo()
 {
     if (!m_layer)
         return;
+    m_indexBefore = m_layer->currentIndex();
     m_layer->appendItem(m_item);
     m_added = m_layer->indexOfItem(m_item) >= 0;
 }

@@ -9,8 +9,9 @@
 namespace Project {
 namespace Commands {
 
-// Appends an item to a multi-item layer and makes it current. Undo takes it out again; the item
-// stays alive, so redo appends the same object. While the item is out of the layer the command owns it.
+// Appends an item to a multi-item layer and makes it current. Undo takes it out again and shows the
+// item that was current before; the item stays alive, so redo appends the same object. While the item
+// is out of the layer the command owns it.
 class LayerItemAdd : public Command
 {
 public:
@@ -25,6 +26,7 @@ public:
 private:
     QPointer<MultiLayer> m_layer;
     LayerItemPtr m_item;
+    int m_indexBefore = 0;
     bool m_added = false;
 };
 

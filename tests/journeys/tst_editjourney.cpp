@@ -263,6 +263,7 @@ private slots:
     void effectColourTypedFieldAfterFieldInItsPicker();
     void textRowTakesTypingAfterOneClick();
     void textRowClickUndoneWithTheHistoryKeys();
+    void addedPictureUndoneShowsThePictureShownBefore();
 };
 
 void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone()
@@ -561,6 +562,92 @@ void EditJourney::textRowClickUndoneWithTheHistoryKeys()
     // The program's Redo key on this desktop.
     QVERIFY(program.pressKeysInFocus(QKeySequence(QKeySequence::Redo).toString(QKeySequence::PortableText)));
     QTRY_COMPARE_WITH_TIMEOUT(documentTexts(program), added, journeyStepTimeoutMs);
+
+    QVERIFY(program.quit());
+}
+
+// A layer of four pictures shows its first; the user adds a fifth with the contents panel's add
+// button, which shows it, then presses Ctrl+Z, Ctrl+Shift+Z and Ctrl+Z: the canvas shows the first
+// picture, the fifth and the first again, and the document keeps the first current after each undo.
+void EditJourney::addedPictureUndoneShowsThePictureShownBefore()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/added-picture");
+    QDir().mkpath(home);
+    const QList<QColor> colours{QColor(200, 40, 40), QColor(40, 180, 60), QColor(30, 60, 210), QColor(220, 200, 40),
+                                QColor(200, 60, 200)};
+    QStringList pictures;
+    for (int i = 0; i < colours.size(); ++i) {
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(colours.at(i));
+        pictures << home + QStringLiteral("/picture%1.png").arg(i);
+        QVERIFY(picture.save(pictures.last()));
+    }
+    const QString saved = home + QStringLiteral("/pictures.brelvo");
+    {
+        Project::Project project(QSize(400, 300));
+        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(pictures.at(0)), &project);
+        for (int i = 1; i < 4; ++i)
+            layer->addItem(assets->assetForFile(pictures.at(i)));
+        layer->setCurrentIndex(0);
+        project.addLayer(layer, 0);
+        project.selectLayer(layer, true);
+        QVERIFY(project.save(saved, QVariantMap()));
+    }
+
+    ProgramSession program(home + QStringLiteral("/program"));
+    QVERIFY2(program.start({saved}), "the program did not start with its automation server");
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    const auto itemsAndCurrent = [&program] {
+        const QJsonObject properties =
+            layersOf(program.projectDocument()).at(0).toObject().value(QStringLiteral("typeProperties")).toObject();
+        return QStringLiteral("%1 items, %2 current")
+            .arg(properties.value(QStringLiteral("items")).toArray().size())
+            .arg(properties.value(QStringLiteral("currentIndex")).toInt());
+    };
+    // The view shows the canvas at its own size or larger, in the picture's own colours, as the
+    // screen has no profile of its own: the current picture covers at least half a picture's area.
+    const auto canvasShows = [&program, &colours](int picture) {
+        const QImage shown = program.grab(ProgramSession::canvasPath);
+        int covered = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                covered += journeyColoursNear(shown.pixelColor(x, y), colours.at(picture), 3) ? 1 : 0;
+        }
+        return covered >= 400 * 300 / 2;
+    };
+    const auto shownColour = [&program] {
+        const QImage shown = program.grab(ProgramSession::canvasPath);
+        return shown.isNull() ? QStringLiteral("nothing") : shown.pixelColor(shown.rect().center()).name();
+    };
+    QCOMPARE(itemsAndCurrent(), QStringLiteral("4 items, 0 current"));
+    QVERIFY2(QTest::qWaitFor([&] { return canvasShows(0); }, journeyStepTimeoutMs), qPrintable(shownColour()));
+
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    const auto addButtonShown = [](const QString &path, const QJsonObject &description) {
+        return path.contains(QStringLiteral("::contentWidget::")) && path.endsWith(QStringLiteral("::addButton"))
+               && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
+    };
+    QString add;
+    QVERIFY2(QTest::qWaitFor([&] { return !(add = program.findChildPath(window, addButtonShown)).isEmpty(); },
+                             journeyStepTimeoutMs),
+             "the contents panel shows no add button");
+    QVERIFY(program.clickObject(add));
+    QVERIFY(program.answerFileDialog(pictures.at(4)));
+    QTRY_COMPARE_WITH_TIMEOUT(itemsAndCurrent(), QStringLiteral("5 items, 4 current"), journeyStepTimeoutMs);
+    QVERIFY2(QTest::qWaitFor([&] { return canvasShows(4); }, journeyStepTimeoutMs), qPrintable(shownColour()));
+
+    QVERIFY(program.activateWindow());
+    const QList<std::pair<QString, int>> steps{
+        {QStringLiteral("Ctrl+Z"), 0}, {QStringLiteral("Ctrl+Shift+Z"), 4}, {QStringLiteral("Ctrl+Z"), 0}};
+    for (const auto &[keys, picture] : steps) {
+        QVERIFY(program.pressKeys(keys));
+        QVERIFY2(QTest::qWaitFor([&, picture = picture] { return canvasShows(picture); }, journeyStepTimeoutMs),
+                 qPrintable(QStringLiteral("after %1 the canvas shows %2, not %3")
+                                .arg(keys, shownColour(), colours.at(picture).name())));
+        const QString document = QStringLiteral("%1 items, %2 current").arg(picture == 4 ? 5 : 4).arg(picture);
+        QCOMPARE(itemsAndCurrent(), document);
+    }
 
     QVERIFY(program.quit());
 }

@@ -58,6 +58,7 @@ private slots:
     void undoRestoresTheDocument();
     void typingMergesPerItem();
     void removedItemComesBackLast();
+    void undoneAddShowsTheItemCurrentBeforeIt();
     void removalThatDidNotHappenIsNotUndone();
     void selection();
     void texts();
@@ -156,13 +157,38 @@ void CommandsLayerItemsTest::removedItemComesBackLast()
     QCOMPARE(itemTexts(layer), (QStringList{QStringLiteral("one"), QStringLiteral("three"), QStringLiteral("two")}));
     QCOMPARE(layer->currentItem(), two);
 
-    // Undoing an add of the current last item makes the one before it current.
+    // Undoing an add while the last item was current makes that one current again.
     auto *four = new TextLayerItem(QStringLiteral("four"), layer);
     stack->push(new LayerItemAdd(layer, four));
     QCOMPARE(layer->currentIndex(), 3);
     stack->undo();
     QCOMPARE(layer->currentIndex(), 2);
     QCOMPARE(layer->itemCount(), 3);
+}
+
+// A layer of four items shows the first; an item is added and shown; undo shows the first again, as
+// before the add, and redo the added one, as many times as the user goes back and forth.
+void CommandsLayerItemsTest::undoneAddShowsTheItemCurrentBeforeIt()
+{
+    TextLayer *layer = newLayer(QStringLiteral("Title"), QStringLiteral("one"));
+    for (const QString &text : {QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")})
+        layer->appendItem(new TextLayerItem(text, layer));
+    layer->setCurrentIndex(0);
+    const QJsonObject before = itemsDocument(*m_project);
+    QUndoStack *stack = m_project->undoStack();
+
+    auto *five = new TextLayerItem(QStringLiteral("five"), layer);
+    stack->push(new LayerItemAdd(layer, five));
+    QCOMPARE(layer->currentItem(), five);
+    const QJsonObject added = itemsDocument(*m_project);
+    for (int round = 0; round < 2; ++round) {
+        stack->undo();
+        QCOMPARE(layer->currentIndex(), 0);
+        QCOMPARE(itemsDocument(*m_project), before);
+        stack->redo();
+        QCOMPARE(layer->currentItem(), five);
+        QCOMPARE(itemsDocument(*m_project), added);
+    }
 }
 
 void CommandsLayerItemsTest::removalThatDidNotHappenIsNotUndone()

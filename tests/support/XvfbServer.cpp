@@ -37,6 +37,17 @@ bool rootVisualIsRgb(const xcb_screen_t &screen)
     return false;
 }
 
+// In a child between fork and exec: closes the descriptors from first to last, one by one up to the
+// limit of open descriptors where the system has no close_range or refuses it. Makes only
+// async-signal-safe calls.
+void closeDescriptors(unsigned first, unsigned last, long openLimit)
+{
+    if (first > last || close_range(first, last, 0) == 0)
+        return;
+    for (long fd = first; fd <= long(last) && fd < openLimit; ++fd)
+        close(int(fd));
+}
+
 } // namespace
 
 XvfbServer::~XvfbServer()
@@ -76,6 +87,7 @@ bool XvfbServer::start(const QStringList &screens)
         argv.push_back(&argument[0]);
     argv.push_back(nullptr);
 
+    const long openLimit = sysconf(_SC_OPEN_MAX);
     const pid_t test = getpid();
     m_pid = fork();
     if (m_pid == 0) {
@@ -88,9 +100,8 @@ bool XvfbServer::start(const QStringList &screens)
         dup2(log, STDERR_FILENO);
         // Of the test's other descriptors the server keeps only the one it reports its display on.
         fcntl(displayFd, F_SETFD, 0);
-        if (displayFd > STDERR_FILENO + 1)
-            close_range(STDERR_FILENO + 1, unsigned(displayFd) - 1, 0);
-        close_range(unsigned(displayFd) + 1, ~0u, 0);
+        closeDescriptors(STDERR_FILENO + 1, unsigned(displayFd) - 1, openLimit);
+        closeDescriptors(unsigned(displayFd) + 1, ~0u, openLimit);
         execvp("Xvfb", argv.data());
         _exit(127);
     }

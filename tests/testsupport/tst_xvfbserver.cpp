@@ -6,10 +6,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,19 +19,84 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 // The X server of a test's own, as the test runner meets it when the test crashes: the runner reads the
 // test's output until it ends, so a server that kept it or outlived the test would keep the runner
-// waiting for a test that is gone.
+// waiting for a test that is gone. Nor does the server keep any other file the test has open.
 
 namespace {
 
 const char *const roleVariable = "BRELVO_TEST_XVFB_ROLE";
+// The file the test keeps open while its server starts.
+const char *const keptFileVariable = "BRELVO_TEST_XVFB_KEPT_FILE";
+// Where the test keeps a second descriptor of that file: above the one the server reports its display on.
+constexpr int highDescriptor = 900;
 char **programArguments = nullptr;
+
+#if defined(__x86_64__)
+constexpr __u32 auditArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr __u32 auditArchitecture = AUDIT_ARCH_AARCH64;
+#else
+#error "Name this processor's audit architecture for the close_range filter"
+#endif
+
+// From here on the system answers close_range for this process and the programs it starts as a
+// kernel without that call does: with ENOSYS. False, with the reason, when it does not.
+bool refuseCloseRange()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, auditArchitecture, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+        std::printf("could not refuse close_range: %s\n", std::strerror(errno));
+        return false;
+    }
+    if (close_range(highDescriptor + 1, highDescriptor + 1, 0) == 0 || errno != ENOSYS) {
+        std::printf("close_range is still answered\n");
+        return false;
+    }
+    return true;
+}
+
+// The test that keeps one of its files open, without closing it on exec, at a descriptor below the
+// one its server reports the display on and at one above it, while its server runs; it stops the
+// server and ends once its input ends.
+int startWhileKeepingAFileOpen(bool withoutCloseRange)
+{
+    if (withoutCloseRange && !refuseCloseRange())
+        return 2;
+    const int kept = open(std::getenv(keptFileVariable), O_RDONLY);
+    if (kept < 0 || dup2(kept, highDescriptor) != highDescriptor) {
+        std::printf("could not open the kept file: %s\n", std::strerror(errno));
+        return 2;
+    }
+    XvfbServer server;
+    if (!server.start({QStringLiteral("640x480x24")}))
+        return 1;
+    std::printf("started\n");
+    std::fflush(stdout);
+    char go = 0;
+    while (read(STDIN_FILENO, &go, 1) > 0) {
+    }
+    return 0;
+}
 
 // The test that crashes: starts its server, says so, and aborts once its input ends.
 int crashWhileTheServerRuns()
@@ -94,6 +160,115 @@ bool hasEnded(pid_t pid)
     return state.isEmpty() || state == "Z" || state == "X";
 }
 
+// How many of the process's descriptors are open on the file.
+int descriptorsOn(pid_t pid, const QString &path)
+{
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    int count = 0;
+    for (const QString &entry : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        count += QFile::symLinkTarget(folder + QLatin1Char('/') + entry) == path ? 1 : 0;
+    return count;
+}
+
+// The test program run again in a role, in a folder of its own, with its output a pipe as the
+// runner's and its input a pipe whose end lets it go on. The run and its server end with this object
+// when the case leaves them running.
+class RoleRun
+{
+public:
+    RoleRun(const std::string &role, const QString &folder, const std::vector<std::string> &variables = {})
+    {
+        std::vector<std::string> environment{std::string(roleVariable) + "=" + role,
+                                             "BRELVO_TEST_ROOT=" + folder.toStdString()};
+        environment.insert(environment.end(), variables.begin(), variables.end());
+        for (char **entry = environ; *entry; ++entry) {
+            if (std::strncmp(*entry, "BRELVO_TEST_ROOT=", 17) != 0)
+                environment.emplace_back(*entry);
+        }
+        std::vector<char *> pointers;
+        for (std::string &variable : environment)
+            pointers.push_back(&variable[0]);
+        pointers.push_back(nullptr);
+        int output[2];
+        int input[2];
+        if (pipe2(output, O_CLOEXEC) != 0)
+            return;
+        if (pipe2(input, O_CLOEXEC) != 0) {
+            close(output[0]);
+            close(output[1]);
+            return;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(input[0], STDIN_FILENO);
+            dup2(output[1], STDOUT_FILENO);
+            dup2(output[1], STDERR_FILENO);
+            execve("/proc/self/exe", programArguments, pointers.data());
+            _exit(127);
+        }
+        close(output[1]);
+        close(input[0]);
+        m_output = output[0];
+        m_input = input[1];
+    }
+
+    ~RoleRun()
+    {
+        letGo();
+        if (m_pid > 0 && !m_reaped) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_server > 0 && !hasEnded(m_server))
+            kill(m_server, SIGKILL);
+        if (m_output >= 0)
+            close(m_output);
+    }
+
+    RoleRun(const RoleRun &) = delete;
+    RoleRun &operator=(const RoleRun &) = delete;
+
+    pid_t pid() const { return m_pid; }
+    QString said() const { return QString::fromLocal8Bit(m_said); }
+
+    // Waits until the run says its server started; the server's process id, 0 when it started none.
+    pid_t waitForServer()
+    {
+        if (m_pid <= 0)
+            return 0;
+        readUntil(m_output, &m_said, [this] { return m_said.contains("started\n"); }, QDeadlineTimer(120000));
+        m_server = m_said.contains("started\n") ? childOf(m_pid) : 0;
+        return m_server;
+    }
+
+    // Ends the run's input: it goes on to its end.
+    void letGo()
+    {
+        if (m_input >= 0)
+            close(m_input);
+        m_input = -1;
+    }
+
+    // Reads the run's output until it ends; false when it stays open past the deadline.
+    bool outputEnds() { return readUntil(m_output, &m_said, [] { return false; }, QDeadlineTimer(120000)); }
+
+    // Waits for the run to end and returns its wait status.
+    int waitForEnd()
+    {
+        int status = 0;
+        m_reaped = waitpid(m_pid, &status, 0) == m_pid;
+        return status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    pid_t m_server = 0;
+    int m_input = -1;
+    int m_output = -1;
+    bool m_reaped = false;
+    QByteArray m_said;
+};
+
 } // namespace
 
 class XvfbServerTest : public QObject
@@ -102,72 +277,67 @@ class XvfbServerTest : public QObject
 
 private slots:
     void crashedTestLeavesNeitherItsOutputNorItsServer();
+    void serverKeepsNoneOfTheTestsFiles_data();
+    void serverKeepsNoneOfTheTestsFiles();
 };
 
 void XvfbServerTest::crashedTestLeavesNeitherItsOutputNorItsServer()
 {
-    // The test runs again as the crashing test, in a folder of its own, its output a pipe as the runner's.
-    std::vector<std::string> environment{std::string(roleVariable) + "=crash",
-                                         "BRELVO_TEST_ROOT=" + (TestSupport::testRoot() + QStringLiteral("/crashed")).toStdString()};
-    for (char **entry = environ; *entry; ++entry) {
-        if (std::strncmp(*entry, "BRELVO_TEST_ROOT=", 17) != 0)
-            environment.emplace_back(*entry);
-    }
-    std::vector<char *> variables;
-    for (std::string &variable : environment)
-        variables.push_back(&variable[0]);
-    variables.push_back(nullptr);
-    int output[2];
-    int input[2];
-    QVERIFY(pipe2(output, O_CLOEXEC) == 0 && pipe2(input, O_CLOEXEC) == 0);
-    const pid_t test = fork();
-    if (test == 0) {
-        dup2(input[0], STDIN_FILENO);
-        dup2(output[1], STDOUT_FILENO);
-        dup2(output[1], STDERR_FILENO);
-        execve("/proc/self/exe", programArguments, variables.data());
-        _exit(127);
-    }
-    close(output[1]);
-    close(input[0]);
-    // Closing the input lets the test crash.
-    auto crash = qScopeGuard([fd = input[1]] { close(fd); });
-    const auto closeOutput = qScopeGuard([fd = output[0]] { close(fd); });
-    QVERIFY(test > 0);
-    bool reaped = false;
-    const auto reap = qScopeGuard([test, &reaped] {
-        if (!reaped) {
-            kill(test, SIGKILL);
-            waitpid(test, nullptr, 0);
-        }
-    });
-
-    QByteArray said;
-    readUntil(output[0], &said, [&said] { return said.contains("started\n"); }, QDeadlineTimer(120000));
-    const pid_t server = said.contains("started\n") ? childOf(test) : 0;
-    // A server left behind by a failure here is ended all the same.
-    const auto endServer = qScopeGuard([server] {
-        if (server > 0 && !hasEnded(server))
-            kill(server, SIGKILL);
-    });
-    QVERIFY2(server > 0, qPrintable(QStringLiteral("the test started no server: ") + QString::fromLocal8Bit(said)));
-    crash.dismiss();
-    close(input[1]);
-    const bool ended = readUntil(output[0], &said, [] { return false; }, QDeadlineTimer(120000));
-    QVERIFY2(ended, qPrintable(QStringLiteral("the test's output stayed open after it crashed: ") + QString::fromLocal8Bit(said)));
-    int status = 0;
-    QCOMPARE(waitpid(test, &status, 0), test);
-    reaped = true;
+    RoleRun run("crash", TestSupport::testRoot() + QStringLiteral("/crashed"));
+    QVERIFY(run.pid() > 0);
+    const pid_t server = run.waitForServer();
+    QVERIFY2(server > 0, qPrintable(QStringLiteral("the test started no server: ") + run.said()));
+    run.letGo();
+    QVERIFY2(run.outputEnds(),
+             qPrintable(QStringLiteral("the test's output stayed open after it crashed: ") + run.said()));
+    const int status = run.waitForEnd();
     QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT,
-             qPrintable(QStringLiteral("the test did not crash as meant: ") + QString::fromLocal8Bit(said)));
+             qPrintable(QStringLiteral("the test did not crash as meant: ") + run.said()));
+    QTRY_VERIFY2(hasEnded(server), "the server outlived the test that started it");
+}
+
+void XvfbServerTest::serverKeepsNoneOfTheTestsFiles_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::newRow("close_range answered") << QStringLiteral("keep");
+    QTest::newRow("close_range refused") << QStringLiteral("keep-without-close-range");
+}
+
+// A test holds a file open at two descriptors that survive exec, one below and one above the
+// descriptor on which its server reports the display; the server holds neither, also on a system
+// that refuses close_range as an older kernel does.
+void XvfbServerTest::serverKeepsNoneOfTheTestsFiles()
+{
+    QFETCH(QString, role);
+    // The run starts in an empty folder of its own; the file lies beside it.
+    QFile file(TestSupport::testRoot() + QLatin1Char('/') + role + QStringLiteral("-kept"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString kept = QFileInfo(file).canonicalFilePath();
+
+    RoleRun run(role.toStdString(), TestSupport::testRoot() + QLatin1Char('/') + role,
+                {std::string(keptFileVariable) + "=" + kept.toStdString()});
+    QVERIFY(run.pid() > 0);
+    const pid_t server = run.waitForServer();
+    QVERIFY2(server > 0, qPrintable(QStringLiteral("the test started no server: ") + run.said()));
+    QCOMPARE(descriptorsOn(run.pid(), kept), 2);
+    QCOMPARE(descriptorsOn(server, kept), 0);
+    run.letGo();
+    QVERIFY2(run.outputEnds(), qPrintable(QStringLiteral("the test's output stayed open: ") + run.said()));
+    const int status = run.waitForEnd();
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+             qPrintable(QStringLiteral("the test failed: ") + run.said()));
     QTRY_VERIFY2(hasEnded(server), "the server outlived the test that started it");
 }
 
 int main(int argc, char *argv[])
 {
     TestSupport::prepareEnvironment();
-    if (qEnvironmentVariableIsSet(roleVariable))
+    const QByteArray role = qgetenv(roleVariable);
+    if (role == "crash")
         return crashWhileTheServerRuns();
+    if (role == "keep" || role == "keep-without-close-range")
+        return startWhileKeepingAFileOpen(role == "keep-without-close-range");
     programArguments = argv;
     QCoreApplication app(argc, argv);
     XvfbServerTest test;

@@ -3,9 +3,7 @@
 #include "app/Log.h"
 #include "app/Settings.h"
 #include "ui/canvas/PreviewWindowGLWidget.h"
-#include "ui/shell/ActionController.h"
 
-#include <QAction>
 #include <QDataStream>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -60,10 +58,6 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     auto *fullScreen = new QShortcut(QKeySequence::FullScreen, this);
     fullScreen->setContext(Qt::WindowShortcut);
     connect(fullScreen, &QShortcut::activated, this, &PreviewWindow::toggleFullscreen);
-    // The window takes the keyboard when it opens: the key that opened it closes it from here too.
-    if (QAction *secondMonitor =
-            ActionController::shared()->boundAction(ActionController::SecondaryMonitor, ActionController::Project))
-        addAction(secondMonitor);
 }
 
 PreviewWindow::~PreviewWindow()

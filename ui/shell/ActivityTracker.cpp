@@ -5,8 +5,9 @@ void ActivityTracker::setScreenRendering(bool rendering)
     set(m_screenRendering, rendering);
 }
 
-void ActivityTracker::beginOutput()
+void ActivityTracker::beginOutput(Output output)
 {
+    m_output = output;
     set(m_outputRunning, true);
 }
 
@@ -18,6 +19,15 @@ void ActivityTracker::endOutput()
 void ActivityTracker::setBatchRunning(bool running)
 {
     set(m_batchRunning, running);
+}
+
+QString ActivityTracker::runningOutputName() const
+{
+    if (m_batchRunning)
+        return QStringLiteral("A batch");
+    if (!m_outputRunning)
+        return QString();
+    return m_output == Output::Print ? QStringLiteral("A print") : QStringLiteral("An export");
 }
 
 void ActivityTracker::set(bool &flag, bool value)

@@ -214,15 +214,19 @@ QImage mainWindowSrgbImage(FIBITMAP *bitmap, const Project::Project *project)
     return Project::AssetItemImage::bitmapToQImage(bitmap);
 }
 
-// The keys with which a focused button is pressed.
-bool mainWindowPressesButton(QEvent *event)
+// Whether the key presses the focused button: Space and Select press any button, Return and Enter
+// only a push button that is the default or auto-default one.
+bool mainWindowPressesButton(QEvent *event, QObject *button)
 {
     switch (static_cast<QKeyEvent *>(event)->key()) {
     case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
     case Qt::Key_Select:
         return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const auto *pushButton = qobject_cast<QPushButton *>(button);
+        return pushButton && (pushButton->isDefault() || pushButton->autoDefault());
+    }
     default:
         return false;
     }
@@ -778,7 +782,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // The keys that press a focused button are held back as a click is: reached with Tab, a guarded
     // button must not leave the page either.
     if (m_activity->batchRunning() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
-        && batchGuardedButtons().contains(qobject_cast<QWidget *>(watched)) && mainWindowPressesButton(event)) {
+        && batchGuardedButtons().contains(qobject_cast<QWidget *>(watched))
+        && mainWindowPressesButton(event, watched)) {
         if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
             showBatchInterruptDialog();
         return true;
@@ -1022,8 +1027,8 @@ bool MainWindow::outputStillRunning(const QString &nextStep)
     if (!outputRunning())
         return false;
     showErrorModal(this, QStringLiteral("Please wait"),
-                   QString(m_activity->batchRunning() ? "A batch" : "An export")
-                       + QStringLiteral(" is still in progress. Please wait before ") + nextStep,
+                   m_activity->runningOutputName() + QStringLiteral(" is still in progress. Please wait before ")
+                       + nextStep,
                    QString(), mainWindowPleaseWaitMs);
     return true;
 }
@@ -1563,7 +1568,7 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
     m_pendingExport->path = fileName;
     m_pendingExport->format = Project::Export::Exporter::formatSettings(project->exportFormat());
     m_pendingExport->credits = Project::Export::Exporter::currentCredits();
-    m_activity->beginOutput();
+    m_activity->beginOutput(ActivityTracker::Output::Export);
     m_renderEngine->requestRenderForExport(m_pendingExport->id, project);
 }
 
@@ -1615,7 +1620,7 @@ void MainWindow::startPrint()
                        QString());
         return;
     }
-    m_activity->beginOutput();
+    m_activity->beginOutput(ActivityTracker::Output::Print);
     m_pendingPrintId = QUuid::createUuid();
     m_renderEngine->requestRenderForPrint(m_pendingPrintId);
 }
@@ -2064,6 +2069,10 @@ void MainWindow::showPreviewWindow()
     if (!m_previewWindow) {
         m_previewWindow = new PreviewWindow();
         m_previewWindow->setProject(currentProject());
+        // The preview takes the keyboard when it opens: the key that opened it closes it from there too.
+        if (QAction *secondMonitor =
+                m_actionController->boundAction(ActionController::SecondaryMonitor, ActionController::Project))
+            m_previewWindow->addAction(secondMonitor);
         connect(m_previewWindow, &QDialog::finished, this, [this] {
             if (QAction *action = m_actionController->boundAction(ActionController::SecondaryMonitor, ActionController::Project)) {
                 const QSignalBlocker blocker(action);

@@ -12,6 +12,7 @@
 #include "project/export/BatchOutput.h"
 #include "project/export/DestinationLocal.h"
 #include "project/export/FormatPNG.h"
+#include "project/export/PrintSystem.h"
 #include "project/masks/AreaMask.h"
 #include "project/masks/GradientMask.h"
 #include "render/RenderEngine.h"
@@ -22,6 +23,7 @@
 #include "ui/canvas/hud/MaskEditor.h"
 #include "ui/export/BatchCompletedDialog.h"
 #include "ui/export/BatchInterruptDialog.h"
+#include "ui/export/PrintSettingsDialog.h"
 #include "ui/canvas/hud/Scene.h"
 #include "ui/canvas/hud/View.h"
 #include "ui/panels/LayerList.h"
@@ -196,6 +198,8 @@ private slots:
     void layerSearchStartsEmptyInTheNextProject();
     void spinnerAndOutputActionsFollowEachActivityToItsEnd_data();
     void spinnerAndOutputActionsFollowEachActivityToItsEnd();
+    void outputAskedForDuringAnotherNamesTheOneRunning_data();
+    void outputAskedForDuringAnotherNamesTheOneRunning();
     void batchKeepsTheEditPageFromTheKeyboardToo_data();
     void batchKeepsTheEditPageFromTheKeyboardToo();
 
@@ -1056,7 +1060,7 @@ void MainWindowTest::spinnerAndOutputActionsFollowEachActivityToItsEnd()
     auto *spinner = window.findChild<ActivityIndicator *>();
     QVERIFY(activity && spinner);
     const QMap<QString, std::function<void()>> perform{
-        {QStringLiteral("export begins"), [activity] { activity->beginOutput(); }},
+        {QStringLiteral("export begins"), [activity] { activity->beginOutput(ActivityTracker::Output::Export); }},
         {QStringLiteral("export ends"), [activity] { activity->endOutput(); }},
         {QStringLiteral("screen render begins"), [activity] { activity->setScreenRendering(true); }},
         {QStringLiteral("screen render ends"), [activity] { activity->setScreenRendering(false); }},
@@ -1073,20 +1077,102 @@ void MainWindowTest::spinnerAndOutputActionsFollowEachActivityToItsEnd()
     QVERIFY(window.closeProject(false));
 }
 
+void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning_data()
+{
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("export during a print")
+        << QStringLiteral("print") << QStringLiteral("export")
+        << QStringLiteral("A print is still in progress. Please wait before exporting.");
+    QTest::newRow("closing during a print")
+        << QStringLiteral("print") << QStringLiteral("close")
+        << QStringLiteral("A print is still in progress. Please wait before closing this project.");
+    QTest::newRow("export during an export")
+        << QStringLiteral("export") << QStringLiteral("export")
+        << QStringLiteral("An export is still in progress. Please wait before exporting.");
+    QTest::newRow("closing during an export")
+        << QStringLiteral("export") << QStringLiteral("close")
+        << QStringLiteral("An export is still in progress. Please wait before closing this project.");
+}
+
+// An export asked for, or the project closed, while the render of a print or an export is kept back:
+// the notice that turns it away names the one under way, and that one goes on to its end.
+void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
+{
+    QFETCH(QString, running);
+    QFETCH(QString, asked);
+    QFETCH(QString, notice);
+    if (!Project::Export::printersAvailable())
+        QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
+              "'source tools/common.sh; ensure_print_queue' first.");
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/refused-output");
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QString first = folder + QStringLiteral("/first.png");
+    const QString second = folder + QStringLiteral("/second.png");
+    MainWindow window;
+    TestSupport::showActive(&window);
+    window.newProject();
+    Project::Project *project = application()->currentProject();
+    project->setCanvasSize(QSize(64, 48), true);
+    project->setExportFormat(new Project::Export::FormatPNG(project));
+    window.addSolidLayer();
+    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Print)->isEnabled(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.renderInProgress(), 60000);
+
+    bool printSettingsShown = false;
+    const auto printSettingsAnswer =
+        TestSupport::whenModalOpens<PrintSettingsDialog>([&printSettingsShown](PrintSettingsDialog *dialog) {
+            printSettingsShown = true;
+            dialog->reject();
+        });
+    window.renderEngine()->holdOutputResults(1);
+    if (running == QLatin1String("print"))
+        projectAction(ActionController::Print)->trigger();
+    else
+        window.exportCanvasWithPath(first);
+    QTRY_COMPARE_WITH_TIMEOUT(window.renderEngine()->heldOutputResults(), 1, 60000);
+    MessageBoxesSeen boxes;
+    if (asked == QLatin1String("close"))
+        QVERIFY(!window.closeProject(false));
+    else
+        window.exportCanvasWithPath(second);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.withTitle(QStringLiteral("Please wait")).isEmpty(), 60000);
+    QCOMPARE(boxes.withTitle(QStringLiteral("Please wait")), QStringLiteral("Please wait: ") + notice);
+
+    window.renderEngine()->releaseOutputResults(-1);
+    if (running == QLatin1String("print"))
+        QTRY_VERIFY_WITH_TIMEOUT(printSettingsShown, 60000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(first), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Export)->isEnabled(), 60000);
+    QVERIFY(!QFile::exists(second));
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY(window.closeProject(false));
+}
+
 void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("key");
-    QTest::newRow("Space on the page toggle") << QStringLiteral("tabToggleButton") << int(Qt::Key_Space);
-    QTest::newRow("Return on the home button") << QStringLiteral("homeScreenButton") << int(Qt::Key_Return);
+    QTest::addColumn<bool>("presses");
+    QTest::newRow("Space on the page toggle") << QStringLiteral("tabToggleButton") << int(Qt::Key_Space) << true;
+    // The home and project buttons are auto-default: Return and Enter press them; the page toggle is not.
+    QTest::newRow("Return on the home button") << QStringLiteral("homeScreenButton") << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter on the project button") << QStringLiteral("projectButton") << int(Qt::Key_Enter) << true;
+    QTest::newRow("Return on the page toggle") << QStringLiteral("tabToggleButton") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter on the page toggle") << QStringLiteral("tabToggleButton") << int(Qt::Key_Enter) << false;
 }
 
-// While a batch runs, a guarded button reached with Tab and pressed with a key asks to stop the batch,
-// as a click does: the export tab stays, and Add to export list stays off.
+// While a batch runs, a guarded button reached with Tab and pressed with a key that presses it asks to
+// stop the batch, as a click does; a key that does not press it asks nothing. Either way the export
+// tab stays, and Add to export list stays off.
 void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
 {
     QFETCH(QString, button);
     QFETCH(int, key);
+    QFETCH(bool, presses);
     const QString folder = TestSupport::testRoot() + QStringLiteral("/keyed-batch");
     QDir(folder).removeRecursively();
     MainWindow window;
@@ -1119,7 +1205,8 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
         dialog->reject();
     });
     QTest::keyClick(guarded, Qt::Key(key));
-    QTRY_VERIFY(asked);
+    // The question opens from the key's own press, before the click returns.
+    QCOMPARE(asked, presses);
     QCOMPARE(pages->currentIndex(), 1);
     QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("pages"))->currentIndex(), 1);
     QVERIFY(!projectAction(ActionController::AddToExportList)->isEnabled());
