@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project/Project.h"
+#include "render/RenderHold.h"
 #include "render/RenderResult.h"
 #include "render/RenderTreeOverride.h"
 
@@ -58,6 +59,13 @@ public:
     void releaseOutputResults(int count);
     // Results kept back so far.
     int heldOutputResults() const { return m_heldResults.size(); }
+    // For the automation client: the render thread stays inside the next export or print render,
+    // holding what a render holds, until releaseOutputRender or until limitMs have passed, so that a
+    // journey can make a step overlap a render still under way whatever the machine's speed.
+    void holdNextOutputRender(int limitMs);
+    void releaseOutputRender();
+    // Whether the render thread is kept inside an export or print render now.
+    bool outputRenderHeld() const;
 
 signals:
     // A render for the canvas of the current project has started; its result comes as
@@ -96,4 +104,5 @@ private:
     int m_holdsLeft = 0;
     QList<QUuid> m_heldRequests;
     QList<RenderResultPtr> m_heldResults;
+    RenderHold m_outputRenderHold;
 };
