@@ -36,10 +36,12 @@ public:
     RenderResultPtr latestResult() const { return m_latest; }
     // The newest screen result: what the canvas shows, for thumbnails and the preview, whatever was
     // rendered for an export or a print since; none after another project is set, until that
-    // project's first arrives. Its pixels are read with RenderResult::copyBitmap between lockRender
-    // and unlockRender.
+    // project's first arrives. Its texture holds its pixels for as long as the result lives, and is
+    // read without waiting for any render.
     RenderResultPtr latestScreenResult() const { return m_latestScreen; }
-    // Blocks while a render runs; the worker then cannot write the image a result refers to.
+    // Blocks while a render runs, a whole export's or a batch job's too; the worker then cannot
+    // write the image a screen result refers to (RenderResult::copyBitmap). Never on the window's
+    // thread, which reads a screen result's texture instead.
     void lockRender();
     void unlockRender();
 
