@@ -72,6 +72,19 @@ void registerAutomationHandlers(MainWindow *window)
     registerCustomFunction(QStringLiteral("held_outputs"), [window](const QVariantMap &) {
         return QVariantMap{{QStringLiteral("held"), window->renderEngine()->heldOutputResults()}};
     });
+    // The render thread kept inside the next export or print render, so a journey can overlap a step with a
+    // render still under way; it goes on when let go, or once "limitMs" have passed.
+    registerCustomFunction(QStringLiteral("hold_output_render"), [window](const QVariantMap &arguments) {
+        window->renderEngine()->holdNextOutputRender(arguments.value(QStringLiteral("limitMs")).toInt());
+        return QVariantMap();
+    });
+    registerCustomFunction(QStringLiteral("release_output_render"), [window](const QVariantMap &) {
+        window->renderEngine()->releaseOutputRender();
+        return QVariantMap();
+    });
+    registerCustomFunction(QStringLiteral("held_output_render"), [window](const QVariantMap &) {
+        return QVariantMap{{QStringLiteral("held"), window->renderEngine()->outputRenderHeld()}};
+    });
     // The current project's document as the project file holds it, as compact text; empty without a project.
     registerCustomFunction(QStringLiteral("project_document"), [](const QVariantMap &) {
         const Project::Project *project = qobject_cast<App::Application *>(QCoreApplication::instance())->currentProject();

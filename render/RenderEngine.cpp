@@ -41,6 +41,14 @@ RenderEngine::RenderEngine(Project::Project *project)
     m_worker = new RenderEngineWorker();
     connect(m_worker, &RenderEngineWorker::renderStarted, this, &RenderEngine::workerStartedRendering);
     connect(m_worker, &RenderEngineWorker::renderFinished, this, &RenderEngine::workerFinishedRendering);
+    // On the render thread, inside the render that starts.
+    connect(
+        m_worker, &RenderEngineWorker::renderStarted, m_worker,
+        [this](QUuid, int kind) {
+            if (kind != RenderRequest::Screen)
+                m_outputRenderHold.wait();
+        },
+        Qt::DirectConnection);
 
     m_glContext = new QOpenGLContext();
     m_glContext->setShareContext(QOpenGLContext::globalShareContext());
@@ -63,6 +71,7 @@ RenderEngine::RenderEngine(Project::Project *project)
 
 RenderEngine::~RenderEngine()
 {
+    m_outputRenderHold.release();
     disconnect(m_worker, &RenderEngineWorker::renderStarted, this, &RenderEngine::workerStartedRendering);
     disconnect(m_worker, &RenderEngineWorker::renderFinished, this, &RenderEngine::workerFinishedRendering);
     m_worker->setStopping(true);
@@ -253,6 +262,21 @@ void RenderEngine::releaseOutputResults(int count)
     m_heldResults = m_heldResults.mid(released.size());
     for (const RenderResultPtr &result : released)
         workerFinishedRendering(result);
+}
+
+void RenderEngine::holdNextOutputRender(int limitMs)
+{
+    m_outputRenderHold.arm(limitMs);
+}
+
+void RenderEngine::releaseOutputRender()
+{
+    m_outputRenderHold.release();
+}
+
+bool RenderEngine::outputRenderHeld() const
+{
+    return m_outputRenderHold.holding();
 }
 
 void RenderEngine::workerFinishedRendering(RenderResultPtr result)

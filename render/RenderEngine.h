@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project/Project.h"
+#include "render/RenderHold.h"
 #include "render/RenderResult.h"
 #include "render/RenderTree.h"
 #include "render/RenderTreeOverride.h"
@@ -38,10 +39,12 @@ public:
     RenderResultPtr latestResult() const { return m_latest; }
     // The newest screen result: what the canvas shows, for thumbnails and the preview, whatever was
     // rendered for an export or a print since; none after another project is set, until that
-    // project's first arrives. Its pixels are read with RenderResult::copyBitmap between lockRender
-    // and unlockRender.
+    // project's first arrives. Its texture holds its pixels for as long as the result lives, and is
+    // read without waiting for any render.
     RenderResultPtr latestScreenResult() const { return m_latestScreen; }
-    // Blocks while a render runs; the worker then cannot write the image a result refers to.
+    // Blocks while a render runs, a whole export's or a batch job's too; the worker then cannot
+    // write the image a screen result refers to (RenderResult::copyBitmap). Never on the window's
+    // thread, which reads a screen result's texture instead.
     void lockRender();
     void unlockRender();
 
@@ -66,6 +69,13 @@ public:
     void releaseOutputResults(int count);
     // Results kept back so far.
     int heldOutputResults() const { return m_heldResults.size(); }
+    // For the automation client: the render thread stays inside the next export or print render,
+    // holding what a render holds, until releaseOutputRender or until limitMs have passed, so that a
+    // journey can make a step overlap a render still under way whatever the machine's speed.
+    void holdNextOutputRender(int limitMs);
+    void releaseOutputRender();
+    // Whether the render thread is kept inside an export or print render now.
+    bool outputRenderHeld() const;
 
 signals:
     // A render for the canvas of the current project has started; its result comes as
@@ -106,4 +116,5 @@ private:
     int m_holdsLeft = 0;
     QList<QUuid> m_heldRequests;
     QList<RenderResultPtr> m_heldResults;
+    RenderHold m_outputRenderHold;
 };

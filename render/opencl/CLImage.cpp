@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -310,6 +311,22 @@ FIBITMAP *CLImage::readBack()
             for (int x = 0; x < m_size.width(); ++x, pixel += 4)
                 std::swap(pixel[0], pixel[2]);
         }
+    }
+    return bitmap;
+}
+
+FIBITMAP *CLImage::halfTexelsToBitmap(const QByteArray &texels, QSize size)
+{
+    const size_t rowValues = size_t(qMax(0, size.width())) * 4;
+    if (size.isEmpty() || size_t(texels.size()) != rowValues * size_t(size.height()) * sizeof(uint16_t))
+        return nullptr;
+    FIBITMAP *bitmap = FreeImage_AllocateT(FIT_RGBA16, size.width(), size.height(), 64);
+    if (!bitmap)
+        return nullptr;
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<uint16_t *>(FreeImage_GetScanLine(bitmap, y));
+        std::memcpy(row, texels.constData() + size_t(y) * rowValues * sizeof(uint16_t), rowValues * sizeof(uint16_t));
+        clImageHalfRowToLevels(row, rowValues);
     }
     return bitmap;
 }

@@ -2,6 +2,7 @@
 
 #include "render/opencl/CLTypes.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -35,6 +36,10 @@ public:
     // A bitmap of level 0, owned by the caller: RGBA16 for 16-bit and half images, RGBAF for
     // float images and 32-bit BGRA for 8-bit ones. Row 0 of the image is the bitmap's first scan line.
     FIBITMAP *readBack();
+    // The bitmap readBack makes of a half-float RGBA image, from its texels read elsewhere (row 0 first),
+    // such as from an OpenGL texture the image was copied into. Owned by the caller; null when texels
+    // does not hold that many or the bitmap cannot be allocated.
+    static FIBITMAP *halfTexelsToBitmap(const QByteArray &texels, QSize size);
 
     void releaseLevels();
     void release();

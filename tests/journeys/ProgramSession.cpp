@@ -386,6 +386,26 @@ void ProgramSession::releaseOutputs(int count)
     callFunction(QStringLiteral("release_outputs"), count < 0 ? QJsonObject() : QJsonObject{{QStringLiteral("count"), count}});
 }
 
+void ProgramSession::holdOutputRender(int limitMs)
+{
+    callFunction(QStringLiteral("hold_output_render"), {{QStringLiteral("limitMs"), limitMs}});
+}
+
+bool ProgramSession::waitForHeldOutputRender()
+{
+    return QTest::qWaitFor([this] { return outputRenderHeld(); }, journeyStepTimeoutMs);
+}
+
+bool ProgramSession::outputRenderHeld()
+{
+    return callFunction(QStringLiteral("held_output_render")).value(QStringLiteral("held")).toBool();
+}
+
+void ProgramSession::releaseOutputRender()
+{
+    callFunction(QStringLiteral("release_output_render"));
+}
+
 QImage ProgramSession::grab(const QString &path)
 {
     const QString window = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), QStringLiteral("MainWindow")}})

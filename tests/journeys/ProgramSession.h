@@ -63,6 +63,14 @@ public:
     void holdOutputs(int count);
     bool waitForHeldOutputs(int count);
     void releaseOutputs(int count = -1);
+    // Keeps the render thread inside the next export, print or batch render, holding what a render holds,
+    // until releaseOutputRender or until limitMs have passed, so that a step overlaps a render still under
+    // way; waitForHeldOutputRender waits until a render is kept there, outputRenderHeld tells whether one
+    // still is.
+    void holdOutputRender(int limitMs);
+    bool waitForHeldOutputRender();
+    bool outputRenderHeld();
+    void releaseOutputRender();
     int currentPage();
     // The pixels of the widget at the object path, as the screen shows them.
     QImage grab(const QString &path);

@@ -17,6 +17,7 @@
 #include "render/RenderRequest.h"
 #include "render/RenderResult.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -198,6 +199,8 @@ private slots:
     void screenResultKeepsItsPictureThroughAnExport();
     void exportAtFullViewHoldsNoSecondCanvas();
     void anotherProjectShowsNothingOfTheOneBefore();
+    void heldOutputRenderGoesOn_data();
+    void heldOutputRenderGoesOn();
     void badInputCompletesWithMessage_data();
     void badInputCompletesWithMessage();
 
@@ -780,6 +783,52 @@ void TestRenderEngine::exportAtFullViewHoldsNoSecondCanvas()
     const RenderEngineTestPixel centre = pixels.at(pixels.size() / 2);
     QVERIFY2(centre.r < 0.001f && std::abs(centre.g - half) < 0.002f && std::abs(centre.b - half) < 0.002f,
              qPrintable(QStringLiteral("%1 %2 %3").arg(double(centre.r)).arg(double(centre.g)).arg(double(centre.b))));
+}
+
+// The automation client's hold keeps the render thread inside the next export's render: no answer comes
+// until it is let go, or until its limit has passed, or at once when the engine ends. The export after it
+// is not held.
+void TestRenderEngine::heldOutputRenderGoesOn_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("limitMs");
+    QTest::newRow("let go") << QStringLiteral("let go") << 600000;
+    QTest::newRow("limit passed") << QStringLiteral("limit passed") << 5000;
+    QTest::newRow("engine ended") << QStringLiteral("engine ended") << 600000;
+}
+
+void TestRenderEngine::heldOutputRenderGoesOn()
+{
+    QFETCH(QString, ending);
+    QFETCH(int, limitMs);
+    std::unique_ptr<Project::Project> project = makeProject(QSize(64, 48));
+    auto engine = std::make_unique<RenderEngine>(project.get());
+    QSignalSpy exports(engine.get(), &RenderEngine::finishedRenderingForExport);
+    engine->holdNextOutputRender(limitMs);
+    QElapsedTimer clock;
+    clock.start();
+    engine->requestRenderForExport(QUuid::createUuid(), project.get());
+    if (ending == QLatin1String("limit passed")) {
+        QVERIFY(waitForResult(exports));
+        QVERIFY2(clock.elapsed() >= limitMs, qPrintable(QStringLiteral("answered after %1 ms").arg(clock.elapsed())));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(engine->outputRenderHeld(), 60000);
+        QVERIFY(!exports.wait(300));
+        if (ending == QLatin1String("engine ended")) {
+            clock.restart();
+            engine.reset();
+            QVERIFY2(clock.elapsed() < limitMs / 10,
+                     qPrintable(QStringLiteral("the engine ended after %1 ms").arg(clock.elapsed())));
+            return;
+        }
+        engine->releaseOutputRender();
+        QVERIFY(waitForResult(exports));
+    }
+    QVERIFY(!engine->outputRenderHeld());
+    clock.restart();
+    engine->requestRenderForExport(QUuid::createUuid(), project.get());
+    QVERIFY(waitForResult(exports));
+    QVERIFY2(clock.elapsed() < limitMs, qPrintable(QStringLiteral("the next export took %1 ms").arg(clock.elapsed())));
 }
 
 // Until the next project's first picture arrives, neither the preview nor a save may take the

@@ -33,9 +33,12 @@
 #include "project/export/Exporter.h"
 #include "render/Benchmark.h"
 #include "render/RenderEngine.h"
+#include "render/RenderResultTexture.h"
 #include "render/export/Batcher.h"
+#include "render/opencl/CLImage.h"
 #include "ui/shell/ActivityTracker.h"
 #include "ui/canvas/PreviewWindow.h"
+#include "ui/canvas/SharedTextureReader.h"
 #include "ui/canvas/Viewer.h"
 #include "ui/canvas/hud/LayerEditor.h"
 #include "ui/canvas/hud/Scene.h"
@@ -246,6 +249,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_form(new MainWindowForm)
     , m_application(qobject_cast<App::Application *>(QCoreApplication::instance()))
+    , m_screenPictureReader(std::make_unique<SharedTextureReader>())
 {
     Q_INIT_RESOURCE(mainwindow);
     registerPanelResources(); // the layer buttons share the layer rows' icons
@@ -1089,18 +1093,23 @@ void MainWindow::completeSavedThumbnail()
 void MainWindow::makeThumbnail()
 {
     Project::Project *project = currentProject();
-    m_renderEngine->lockRender();
     // The screen's latest picture is the user's document also while an export or a batch runs; only a
-    // screen render still under way may make it older than the document.
+    // screen render still under way may make it older than the document. It is read from the result's
+    // texture, which no render writes while the result holds it: the save never waits for the render
+    // under way, which may be a whole export's.
     const RenderResultPtr result = m_renderEngine->latestScreenResult();
-    if (m_activity->screenRendering() || !result || result->hasMessages()) {
+    const std::shared_ptr<RenderResultTexture> texture = result ? result->texture() : nullptr;
+    if (m_activity->screenRendering() || !texture || result->hasMessages()) {
         m_thumbnailPending = true;
-        m_renderEngine->unlockRender();
         return;
     }
-    FIBITMAP *bitmap = result->copyBitmap();
-    m_renderEngine->unlockRender();
+    QString failure;
+    const QByteArray texels =
+        m_screenPictureReader->read(texture->context(), texture->textureId(), texture->size(), &failure);
+    FIBITMAP *bitmap = texels.isEmpty() ? nullptr : CLImage::halfTexelsToBitmap(texels, texture->size());
     if (!bitmap) {
+        LOG_WARNING("ui_main-window") << QStringLiteral("The canvas's picture could not be read for the thumbnail:")
+                                      << (failure.isEmpty() ? QStringLiteral("no memory for its bitmap") : failure);
         m_thumbnailPending = true;
         return;
     }

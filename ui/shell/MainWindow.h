@@ -32,6 +32,7 @@ class MessageBar;
 class ProgressBox;
 class QMenu;
 class RenderEngine;
+class SharedTextureReader;
 
 namespace App {
 class Application;
@@ -249,6 +250,8 @@ private:
     ActivityTracker *m_activity = nullptr;
     bool m_opening = false;
     bool m_thumbnailPending = false;
+    // Reads the canvas's picture for thumbnails from the render thread's texture.
+    std::unique_ptr<SharedTextureReader> m_screenPictureReader;
     bool m_historyBusy = false;
     bool m_historyStepRunning = false;
     // A canvas size question raised inside an undo or redo, asked once the step has ended.

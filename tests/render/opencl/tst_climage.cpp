@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -337,6 +338,17 @@ void TestCLImage::readBackEveryHalf()
                                      .arg(half, 4, 16, QLatin1Char('0')).arg(double(value)).arg(row[i]).arg(expected)));
         }
     }
+
+    // The same texels read from elsewhere, as from a texture the image was copied into, make the same bitmap.
+    const QByteArray texels(reinterpret_cast<const char *>(halves.data()), int(halves.size() * sizeof(uint16_t)));
+    BitmapPtr fromTexels(CLImage::halfTexelsToBitmap(texels, size));
+    QVERIFY(fromTexels);
+    QCOMPARE(FreeImage_GetImageType(fromTexels.get()), FIT_RGBA16);
+    for (int y = 0; y < size.height(); ++y)
+        QCOMPARE(memcmp(FreeImage_GetScanLine(fromTexels.get(), y), FreeImage_GetScanLine(bitmap.get(), y),
+                        size_t(size.width()) * 8),
+                 0);
+    QVERIFY(!CLImage::halfTexelsToBitmap(texels.left(texels.size() - 8), size));
     QCOMPARE(m_env->cl->takeMessages(), QStringList());
 }
 
