@@ -12,6 +12,9 @@
 #include <QImage>
 #include <QJsonArray>
 
+#include <memory>
+#include <utility>
+
 class FileNameJourney : public QObject
 {
     Q_OBJECT
@@ -32,7 +35,7 @@ private:
         return m_program->exportKeyOpensFileDialog() && m_program->typeIntoFileDialog(name);
     }
     // The format of the picture in the file as its content tells, and the picture's size; an
-    // invalid size when the file holds no whole picture (yet).
+    // invalid size when the file holds no picture.
     static QSize pictureIn(const QString &path, FREE_IMAGE_FORMAT *format)
     {
         const QByteArray name = QFile::encodeName(path);
@@ -45,7 +48,6 @@ private:
         return size;
     }
 
-    QString m_home;
     // Where a new project's dialogs open: the user's documents folder.
     QString m_documents;
     std::unique_ptr<ProgramSession> m_program;
@@ -53,14 +55,14 @@ private:
 
 void FileNameJourney::initTestCase()
 {
-    m_home = TestSupport::testRoot() + QStringLiteral("/file-names");
-    QDir(m_home).removeRecursively();
-    m_documents = m_home + QStringLiteral("/Documents");
+    const QString home = TestSupport::testRoot() + QStringLiteral("/file-names");
+    QDir(home).removeRecursively();
+    m_documents = home + QStringLiteral("/Documents");
     QVERIFY(QDir().mkpath(m_documents));
-    const QString picture = m_home + QStringLiteral("/quarters.png");
+    const QString picture = home + QStringLiteral("/quarters.png");
     QVERIFY(journeyQuarteredPicture(QSize(160, 120)).save(picture));
 
-    m_program = std::make_unique<ProgramSession>(m_home);
+    m_program = std::make_unique<ProgramSession>(home);
     QVERIFY2(m_program->start(), "the program did not start with its automation server");
     QTRY_COMPARE_WITH_TIMEOUT(m_program->currentPage(), 0, journeyStepTimeoutMs);
     m_program->callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), picture}});
@@ -169,18 +171,27 @@ void FileNameJourney::replacingAsksAboutTheFinalName()
 
 void FileNameJourney::projectNameGetsTheProjectExtension()
 {
-    const QString saved = m_documents + QStringLiteral("/album.brelvo");
-    const QString bare = m_documents + QStringLiteral("/album");
-    QVERIFY(m_program->pressKeys(QStringLiteral("Ctrl+Alt+S")));
-    QVERIFY(m_program->typeIntoFileDialog(QStringLiteral("album")));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved) || QFile::exists(bare), journeyStepTimeoutMs);
-    QVERIFY2(QFile::exists(saved) && !QFile::exists(bare), "the project was saved under the typed name alone");
+    // The first save of the new project asks for its file, as Save as does afterwards.
+    for (const auto &save : {std::make_pair(QStringLiteral("Ctrl+S"), QStringLiteral("album")),
+                             std::make_pair(QStringLiteral("Ctrl+Alt+S"), QStringLiteral("album copy"))}) {
+        const QString saved = m_documents + QLatin1Char('/') + save.second + QStringLiteral(".brelvo");
+        const QString bare = m_documents + QLatin1Char('/') + save.second;
+        QVERIFY(m_program->pressKeys(save.first));
+        QVERIFY(m_program->typeIntoFileDialog(save.second));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved) || QFile::exists(bare), journeyStepTimeoutMs);
+        QVERIFY2(QFile::exists(saved) && !QFile::exists(bare), qPrintable(save.first + QStringLiteral(" saved the typed name alone")));
+    }
 
-
-    // The home page has its card, which opens it.
+    // The home page has their cards, and a card opens its project.
     QVERIFY(m_program->click(QStringLiteral("edit-page__back-to-home")));
     QTRY_COMPARE_WITH_TIMEOUT(m_program->currentPage(), 0, journeyStepTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->viewTexts(m_program->find(QStringLiteral("list-view"))), QStringList{QStringLiteral("album")},
+    const QString cards = m_program->find(QStringLiteral("list-view"));
+    const auto cardNames = [&] {
+        QStringList names = m_program->viewTexts(cards);
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(cardNames(), (QStringList{QStringLiteral("album"), QStringLiteral("album copy")}),
                               journeyStepTimeoutMs);
     QVERIFY(m_program->openProjectCard(0));
     QTRY_COMPARE_WITH_TIMEOUT(m_program->currentPage(), 1, journeyStepTimeoutMs);

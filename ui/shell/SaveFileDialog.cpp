@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -49,18 +50,32 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &caption, const QS
 
 void SaveFileDialog::accept()
 {
-    const QStringList files = selectedFiles();
+    const QString typed = typedPath();
     // A folder, typed or chosen, is opened by the dialog itself.
-    if (files.isEmpty() || QFileInfo(files.first()).isDir()) {
+    if (typed.isEmpty() || QFileInfo(typed).isDir()) {
         QFileDialog::accept();
         return;
     }
-    const QString path = completedPath(files.first());
+    const QString path = completedPath(typed);
     const QFileInfo target(path);
     if (target.exists() && !target.isDir() && !replacingAllowed(path))
         return;
     m_chosenPath = path;
-    QFileDialog::accept();
+    // Closed here: the file dialog's own acceptance would go by its list's selection.
+    QDialog::accept();
+}
+
+QString SaveFileDialog::typedPath() const
+{
+    // The name field, not the list's selection, says what the user chose: the selection follows the
+    // typed name only while the field has the keyboard focus.
+    const auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QString typed = field ? QDir::fromNativeSeparators(field->text()) : QString();
+    if (typed.isEmpty())
+        return QString();
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        typed.replace(0, 1, QDir::homePath());
+    return directory().absoluteFilePath(typed);
 }
 
 QString SaveFileDialog::completedPath(const QString &typedPath) const

@@ -25,6 +25,8 @@ private:
     SaveFileDialog(QWidget *parent, const QString &caption, const QString &start, const QString &filter,
                    const QString &defaultExtension);
 
+    // The file the name field names, in the folder shown; empty while the field is.
+    QString typedPath() const;
     QString completedPath(const QString &typedPath) const;
     bool selectedFilterAccepts(const QString &fileName) const;
     // False also when the dialog went with its owner while the question showed.
