@@ -3,10 +3,10 @@
 #include <QFileDialog>
 #include <QString>
 
-// The dialog that asks where a project or an exported image goes. A name typed without an
-// extension that the chosen filter accepts gets the dialog's default extension, as the save dialogs
-// of the program's home platform append their filter's extension, so "holiday" becomes
-// "holiday.png"; the question whether to replace a file asks about that final name.
+// The dialog that asks where a project or an exported image goes. A typed name that has no extension,
+// or one that the chosen filter does not take, gets the dialog's default extension, as the save
+// dialogs of the program's home platform append their filter's: "holiday" becomes "holiday.png". The
+// question whether to replace a file asks about that final name.
 //
 // It declares no meta-object of its own: whatever finds dialogs by their class (tests, the
 // automation server's clients) meets the file dialog it looks like.
