@@ -298,31 +298,47 @@ QString ProgramSession::findChildPath(const QString &oid, const std::function<bo
     return search(request(QStringLiteral("widget_list"), parameters));
 }
 
-bool ProgramSession::answerFileDialog(const QString &path)
+bool ProgramSession::waitForFileDialog(QString *nameField, QString *acceptButton)
 {
     // A loaded machine (the sanitizer build beside other tests) can take many seconds to show the
     // dialog and lay out its children: wait for both as for any other step.
-    QString edit;
-    QString accept;
-    const bool ready = QTest::qWaitFor([&] {
+    return QTest::qWaitFor([&] {
         const QString dialog = findModal(100);
         if (dialog.isEmpty())
             return false;
-        edit = findChildPath(dialog, [](const QString &key, const QJsonObject &) {
+        *nameField = findChildPath(dialog, [](const QString &key, const QJsonObject &) {
             return key.endsWith(QStringLiteral("::fileNameEdit"));
         });
-        accept = findChildPath(dialog, [](const QString &key, const QJsonObject &description) {
+        *acceptButton = findChildPath(dialog, [](const QString &key, const QJsonObject &description) {
             const QString text = description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("text")).toString();
             return key.contains(QStringLiteral("::buttonBox::"))
                    && (text.contains(QStringLiteral("Save")) || text.contains(QStringLiteral("Open")));
         });
-        return !edit.isEmpty() && !accept.isEmpty();
+        return !nameField->isEmpty() && !acceptButton->isEmpty();
     }, journeyStepTimeoutMs);
-    if (!ready)
+}
+
+bool ProgramSession::answerFileDialog(const QString &path)
+{
+    QString edit;
+    QString accept;
+    if (!waitForFileDialog(&edit, &accept))
         return false;
     request(QStringLiteral("object_set_properties"),
             {{QStringLiteral("oid"), edit}, {QStringLiteral("properties"), QJsonObject{{QStringLiteral("text"), path}}}});
     return !request(QStringLiteral("widget_click"), {{QStringLiteral("oid"), accept}, {QStringLiteral("mouseButton"), 1}}).contains(QStringLiteral("errName"));
+}
+
+bool ProgramSession::typeIntoFileDialog(const QString &name)
+{
+    QString edit;
+    QString accept;
+    const auto press = [&](const QString &keys) {
+        return !request(QStringLiteral("shortcut"), {{QStringLiteral("oid"), edit}, {QStringLiteral("keysequence"), keys}})
+                    .contains(QStringLiteral("errName"));
+    };
+    return waitForFileDialog(&edit, &accept) && press(QStringLiteral("Ctrl+A")) && typeText(edit, name)
+           && press(QStringLiteral("Return"));
 }
 
 QStringList ProgramSession::modalTexts()

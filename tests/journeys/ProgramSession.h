@@ -48,6 +48,9 @@ public:
     bool chooseMenuEntry(const QString &buttonQaid, const QString &menuQaid, const QString &entry);
     // Waits for the file dialog, types the path into it and accepts it.
     bool answerFileDialog(const QString &path);
+    // Waits for the file dialog and answers it as a user does with the keyboard: selects the text of
+    // its name field, types the name over it and presses Return.
+    bool typeIntoFileDialog(const QString &name);
     // Answers the modal message box by clicking the button with that text.
     bool answerMessageBox(const QString &buttonText);
     QString modalClassName(int timeoutMs = 10000);
@@ -169,6 +172,8 @@ public:
 private:
     QJsonObject request(const QString &action, QJsonObject parameters = QJsonObject());
     QString findModal(int timeoutMs);
+    // Waits for the file dialog and its name field and accept button to be laid out.
+    bool waitForFileDialog(QString *nameField, QString *acceptButton);
     // Chooses the entry with that text in a menu that is opening.
     // Waits a little for the menu to be on screen.
     bool menuShown(const QString &menuOid);

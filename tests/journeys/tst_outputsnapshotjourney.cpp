@@ -441,7 +441,7 @@ void OutputSnapshotJourney::exportWritesTheSettingsOfItsRequest()
     }));
     QCOMPARE(fileKind(undone), QStringLiteral("PNG"));
 
-    const QString changed = folder + QStringLiteral("/changed.png");
+    const QString changed = folder + QStringLiteral("/changed.jpg");
     QVERIFY(exportChangingMeanwhile(changed, [&program] { return program.chooseExportSettings(QStringLiteral("TIFF")); }));
     QCOMPARE(fileKind(changed), QStringLiteral("JPEG"));
 

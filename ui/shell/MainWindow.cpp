@@ -76,6 +76,7 @@
 #include "ui/shell/MultiImageImportDialog.h"
 #include "ui/shell/ProjectList.h"
 #include "ui/shell/RelinkImageDialog.h"
+#include "ui/shell/SaveFileDialog.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/ActionButton.h"
@@ -97,6 +98,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QThread>
 #include <QtConcurrent>
 #include <QMimeData>
@@ -179,6 +181,15 @@ QString mainWindowReasonLines(const QStringList &texts)
 QString mainWindowProjectFilter(const char *pattern)
 {
     return QCoreApplication::translate("MainWindow", pattern).arg(App::applicationName, App::documentExtension);
+}
+
+// The other extensions that files of the export's format go by are listed too: a name typed with one
+// of them keeps it.
+QString mainWindowExportFilter(const QString &extension)
+{
+    static const QHash<QString, QString> otherExtensions{{QStringLiteral("jpg"), QStringLiteral(" *.jpeg")},
+                                                         {QStringLiteral("tiff"), QStringLiteral(" *.tif")}};
+    return QStringLiteral("(*.%1%2)").arg(extension, otherExtensions.value(extension));
 }
 
 QString mainWindowPicturesFolder()
@@ -1063,8 +1074,8 @@ bool MainWindow::saveProject(bool saveAs)
         return false;
     QString path = project->filePath();
     if (saveAs || !QFileInfo::exists(path)) {
-        path = QFileDialog::getSaveFileName(this, tr("Save project"), project->filePath(),
-                                            mainWindowProjectFilter("%1 (*%2);;All Files (*)"));
+        path = SaveFileDialog::ask(this, tr("Save project"), project->filePath(),
+                                   mainWindowProjectFilter("%1 (*%2);;All Files (*)"), App::documentExtension.mid(1));
     }
     if (path.isEmpty())
         return false;
@@ -1561,8 +1572,8 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
     if (fileName.isEmpty()) {
         QString start = project->filePath();
         start.remove(App::documentExtension);
-        fileName = QFileDialog::getSaveFileName(this, tr("Export Location"), start,
-                                                QStringLiteral("(*.%1)").arg(project->exportFormat()->extension()));
+        const QString extension = project->exportFormat()->extension();
+        fileName = SaveFileDialog::ask(this, tr("Export Location"), start, mainWindowExportFilter(extension), extension);
     }
     if (fileName.isEmpty())
         return;

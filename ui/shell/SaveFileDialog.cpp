@@ -1,0 +1,119 @@
+#include "ui/shell/SaveFileDialog.h"
+
+#include "ui/widgets/MessageDialog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace {
+
+// The wildcard patterns of a name filter such as "Images (*.jpg *.jpeg)", or of a bare pattern list.
+QStringList saveFileDialogPatterns(const QString &filter)
+{
+    const int open = filter.lastIndexOf(QLatin1Char('('));
+    const int close = filter.lastIndexOf(QLatin1Char(')'));
+    const QString patterns = open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : filter;
+    return patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+QString SaveFileDialog::ask(QWidget *owner, const QString &caption, const QString &start, const QString &filter,
+                            const QString &defaultExtension)
+{
+    const bool owned = owner != nullptr;
+    const QPointer<QWidget> ownerAlive(owner);
+    // On the heap: a dialog on the stack would be deleted a second time by its dying owner.
+    const QPointer<SaveFileDialog> dialog = new SaveFileDialog(owner, caption, start, filter, defaultExtension);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if ((owned && !ownerAlive) || !dialog)
+        return QString();
+    const QString path = accepted ? dialog->m_chosenPath : QString();
+    delete dialog.data();
+    return path;
+}
+
+SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &caption, const QString &start, const QString &filter,
+                               const QString &defaultExtension)
+    : QFileDialog(parent, caption, start, filter)
+    , m_defaultExtension(defaultExtension)
+{
+    setAcceptMode(QFileDialog::AcceptSave);
+    // The final name is known only once the dialog is answered, so this dialog asks about replacing
+    // it, and stays open after a No: a platform's own dialog would have closed by then.
+    setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+}
+
+void SaveFileDialog::accept()
+{
+    const QString typed = typedPath();
+    // A folder, typed or chosen, is opened by the dialog itself.
+    if (typed.isEmpty() || QFileInfo(typed).isDir()) {
+        QFileDialog::accept();
+        return;
+    }
+    const QString path = completedPath(typed);
+    const QFileInfo target(path);
+    if (target.exists() && !target.isDir() && !replacingAllowed(path))
+        return;
+    m_chosenPath = path;
+    // Closed here: the file dialog's own acceptance would go by its list's selection.
+    QDialog::accept();
+}
+
+QString SaveFileDialog::typedPath() const
+{
+    // The name field, not the list's selection, says what the user chose: the selection follows the
+    // typed name only while the field has the keyboard focus.
+    const auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QString typed = field ? QDir::fromNativeSeparators(field->text()) : QString();
+    if (typed.isEmpty())
+        return QString();
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
+        typed.replace(0, 1, QDir::homePath());
+    return directory().absoluteFilePath(typed);
+}
+
+QString SaveFileDialog::completedPath(const QString &typedPath) const
+{
+    const QFileInfo typed(typedPath);
+    QString name = typed.fileName();
+    // Dots that end a name stand for the extension left out.
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (QFileInfo(name).suffix().isEmpty() || !selectedFilterAccepts(name))
+        name += QLatin1Char('.') + m_defaultExtension;
+    return QDir(typed.path()).filePath(name);
+}
+
+bool SaveFileDialog::selectedFilterAccepts(const QString &fileName) const
+{
+    for (const QString &pattern : saveFileDialogPatterns(selectedNameFilter())) {
+        const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(pattern),
+                                          QRegularExpression::CaseInsensitiveOption);
+        if (wildcard.match(fileName).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+bool SaveFileDialog::replacingAllowed(const QString &path)
+{
+    const QPointer<SaveFileDialog> alive(this);
+    const QPointer<MessageDialog> question = new MessageDialog(this);
+    question->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    question->setWindowModality(Qt::WindowModal);
+    question->setTitle(QCoreApplication::translate("SaveFileDialog", "File already exists"));
+    question->setMessage(QCoreApplication::translate("SaveFileDialog", "\"%1\" already exists. Do you want to replace it?")
+                             .arg(QFileInfo(path).fileName()));
+    question->setButtons(QDialogButtonBox::Yes | QDialogButtonBox::No);
+    // Return keeps the file that is there.
+    question->setPrimaryButton(QDialogButtonBox::No);
+    const int answer = question->exec();
+    delete question.data();
+    return alive && answer == QDialogButtonBox::Yes;
+}
