@@ -76,6 +76,19 @@ bool refuseCloseRange()
     return true;
 }
 
+// Starts the server, says so and returns once the test's input ends; false when it did not start.
+bool serveUntilInputEnds(XvfbServer &server)
+{
+    if (!server.start({QStringLiteral("640x480x24")}))
+        return false;
+    std::printf("started\n");
+    std::fflush(stdout);
+    char go = 0;
+    while (read(STDIN_FILENO, &go, 1) > 0) {
+    }
+    return true;
+}
+
 // The test that keeps one of its files open, without closing it on exec, at a descriptor below the
 // one its server reports the display on and at one above it, while its server runs; it stops the
 // server and ends once its input ends.
@@ -89,27 +102,15 @@ int startWhileKeepingAFileOpen(bool withoutCloseRange)
         return 2;
     }
     XvfbServer server;
-    if (!server.start({QStringLiteral("640x480x24")}))
-        return 1;
-    std::printf("started\n");
-    std::fflush(stdout);
-    char go = 0;
-    while (read(STDIN_FILENO, &go, 1) > 0) {
-    }
-    return 0;
+    return serveUntilInputEnds(server) ? 0 : 1;
 }
 
 // The test that crashes: starts its server, says so, and aborts once its input ends.
 int crashWhileTheServerRuns()
 {
     XvfbServer server;
-    if (!server.start({QStringLiteral("640x480x24")}))
+    if (!serveUntilInputEnds(server))
         return 1;
-    std::printf("started\n");
-    std::fflush(stdout);
-    char go = 0;
-    while (read(STDIN_FILENO, &go, 1) > 0) {
-    }
     const rlimit noCoreFile{0, 0};
     setrlimit(RLIMIT_CORE, &noCoreFile);
     std::abort();

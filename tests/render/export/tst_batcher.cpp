@@ -77,6 +77,16 @@ private:
     QStringList m_emitted;
 };
 
+// The global pool's threads, and with them the jobs a run has in flight, limited to count until the
+// guard goes.
+auto limitJobsInFlight(int count)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(count);
+    return qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+}
+
 FormatTIFF *uncompressedTiff()
 {
     auto *tiff = new FormatTIFF;
@@ -240,10 +250,7 @@ void BatcherTest::sixFilesInOrder()
 void BatcherTest::outputsEditedDuringARunLeaveItsFilesAsStarted()
 {
     // One job in flight, so the others are still to start when the output changes.
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    const auto restoreThreads = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+    const auto restoreThreads = limitJobsInFlight(1);
     BatchOutput *output = makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-{content.name}"));
     output->setSizeMode(BatchOutput::FitLetterbox);
     output->setWidth(32);
@@ -275,10 +282,7 @@ void BatcherTest::outputsEditedDuringARunLeaveItsFilesAsStarted()
 void BatcherTest::documentEditedDuringARunReachesNoFile()
 {
     // One job in flight, the first result kept back: the edits land between jobs whatever the machine's speed.
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    const auto restoreThreads = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+    const auto restoreThreads = limitJobsInFlight(1);
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-{content.name}")));
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-{content.number}")));
     QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
@@ -323,10 +327,7 @@ void BatcherTest::documentEditedDuringARunReachesNoFile()
 // flight and its outputs do not share a render: later jobs find it still on the device.
 void BatcherTest::runDecodesEachPictureOnce()
 {
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(1);
-    const auto restoreThreads = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+    const auto restoreThreads = limitJobsInFlight(1);
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
     BatchOutput *small = makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-small"));
     small->setSizeMode(BatchOutput::FitLetterbox);
@@ -481,10 +482,7 @@ void BatcherTest::failedJobsCountedRight()
 void BatcherTest::cancelLeavesCompleteFilesAndTheDocument()
 {
     // With as many jobs in flight as the machine has cores, all six could finish before the cancel lands.
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    pool->setMaxThreadCount(2);
-    const auto restoreThreads = qScopeGuard([pool, threads] { pool->setMaxThreadCount(threads); });
+    const auto restoreThreads = limitJobsInFlight(2);
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
     m_project->addBatchOutput(makeOutput(uncompressedTiff(), m_out, QStringLiteral("{sequence}")));
     m_project->addBatchOutput(makeOutput(new FormatJPEG, m_out, QStringLiteral("{sequence}")));
