@@ -117,6 +117,11 @@ bool ProjectCache::stopAndWait(int milliseconds)
     return m_worker->stopAndWait(milliseconds);
 }
 
+bool ProjectCache::waitUntilIdle(int milliseconds)
+{
+    return m_worker->waitUntilIdle(milliseconds);
+}
+
 void ProjectCache::upsert(const QString &filePath, const QString &name, const QPixmap &thumbnail)
 {
     const QString key = keyForPath(filePath);

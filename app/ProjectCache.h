@@ -38,6 +38,9 @@ public:
     void stop();
     // stop, then wait up to the time given for the worker and a running scan; true when both ended.
     bool stopAndWait(int milliseconds);
+    // Waits up to the time given until the worker has written every change asked for before and no
+    // scan runs; true when it has.
+    bool waitUntilIdle(int milliseconds);
 
     static QString filePath();
     static QString keyForPath(const QString &path);

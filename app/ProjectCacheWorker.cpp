@@ -77,7 +77,18 @@ bool ProjectCacheWorker::stopAndWait(int milliseconds)
         return false;
     QMutexLocker locker(&m_mutex);
     while (m_scanning) {
-        if (!m_scanDone.wait(&m_mutex, deadline))
+        if (!m_settled.wait(&m_mutex, deadline))
+            return false;
+    }
+    return true;
+}
+
+bool ProjectCacheWorker::waitUntilIdle(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(milliseconds));
+    QMutexLocker locker(&m_mutex);
+    while (!m_queue.isEmpty() || m_running || m_scanning) {
+        if (!m_settled.wait(&m_mutex, deadline))
             return false;
     }
     return true;
@@ -100,6 +111,7 @@ void ProjectCacheWorker::run()
         const Command command = m_queue.dequeue();
         if (command == ScanForNewProjects)
             m_scanning = true;
+        m_running = true;
         locker.unlock();
 
         switch (command) {
@@ -114,6 +126,9 @@ void ProjectCacheWorker::run()
             removeDeleted();
             break;
         }
+        locker.relock();
+        m_running = false;
+        m_settled.wakeAll();
     }
 }
 
@@ -165,7 +180,7 @@ void ProjectCacheWorker::scanForNewProjects()
         writeFile();
     QMutexLocker locker(&m_mutex);
     m_scanning = false;
-    m_scanDone.wakeAll();
+    m_settled.wakeAll();
 }
 
 int ProjectCacheWorker::scanFolder(const QString &folder)

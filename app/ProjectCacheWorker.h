@@ -44,6 +44,9 @@ public:
     void requestStop();
     // requestStop, then waits for the thread and a running scan together up to the time given.
     bool stopAndWait(int milliseconds);
+    // Waits up to the time given until no command is queued or in progress and no scan runs, so that
+    // the index file holds every change made before; true when that came.
+    bool waitUntilIdle(int milliseconds);
 
 signals:
     void cacheUpdated();
@@ -60,7 +63,9 @@ private:
 
     mutable QMutex m_mutex;
     QWaitCondition m_wake;
-    QWaitCondition m_scanDone;
+    // Woken whenever a command or a scan ends.
+    QWaitCondition m_settled;
+    bool m_running = false;
     bool m_scanning = false;
     bool m_stopRequested = false;
     QString m_filePath;

@@ -326,6 +326,9 @@ void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion()
 void ProjectListTest::damagedProjectIndexShowsTheEmptyState()
 {
     App::ProjectCache *cache = static_cast<App::Application *>(QCoreApplication::instance())->projectCache();
+    // The cache's worker writes the index of the earlier cases' changes whenever it gets to them, on a
+    // loaded machine after the damage below unless they are written first.
+    QVERIFY(cache->waitUntilIdle(60000));
     QFile index(App::ProjectCache::filePath());
     QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
     index.write("{\"entries\": [ {\"key\": ");
