@@ -174,7 +174,7 @@ void RenderEngine::requestRenderForScreen()
     m_worker->queueRequest(request);
 }
 
-void RenderEngine::requestRenderForExport(QUuid requestId, Project::Project *project, const RenderTreeOverrides &overrides)
+void RenderEngine::requestRenderForExport(QUuid requestId, Project::Project *project)
 {
     if (!project) {
         // Whoever asked waits for this id: answer at once instead of queueing nothing.
@@ -185,7 +185,7 @@ void RenderEngine::requestRenderForExport(QUuid requestId, Project::Project *pro
         workerFinishedRendering(result);
         return;
     }
-    requestRenderForExport(requestId, RenderTree(project, overrides), project->exportSize(), project->exportSizeMode());
+    requestRenderForExport(requestId, RenderTree(project), project->exportSize(), project->exportSizeMode());
 }
 
 void RenderEngine::requestRenderForExport(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize,

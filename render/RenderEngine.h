@@ -4,7 +4,6 @@
 #include "render/RenderHold.h"
 #include "render/RenderResult.h"
 #include "render/RenderTree.h"
-#include "render/RenderTreeOverride.h"
 
 #include <QList>
 #include <QObject>
@@ -87,9 +86,8 @@ signals:
 
 public slots:
     void requestRenderForScreen();
-    // Snapshots the project during the call; the layers named in overrides in the state given there.
-    void requestRenderForExport(QUuid requestId, Project::Project *project,
-                                const RenderTreeOverrides &overrides = RenderTreeOverrides());
+    // Snapshots the project during the call.
+    void requestRenderForExport(QUuid requestId, Project::Project *project);
     // The tree rendered for an export at the output's size and size mode (0: the tree's canvas).
     void requestRenderForExport(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize,
                                 int outputSizeMode);

@@ -120,8 +120,8 @@ QImage renderTreeTextImage(const Project::Layer *layer, int width, int height)
 
 RenderTree::RenderTree() = default;
 
-RenderTree::RenderTree(const Project::Project *project, const RenderTreeOverrides &overrides)
-    : RenderTree(project, project->layers(), QSize(project->width(), project->height()), overrides)
+RenderTree::RenderTree(const Project::Project *project)
+    : RenderTree(project, project->layers(), QSize(project->width(), project->height()), RenderTreeOverrides())
 {
 }
 

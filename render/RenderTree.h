@@ -25,11 +25,11 @@ class RenderTree
 public:
     // The "previous" tree of export and print renders, against which everything counts as changed.
     RenderTree();
-    // The snapshot; GUI thread only, where the project lives. Layers named in overrides are taken in
-    // the state given there, read without changing them.
-    explicit RenderTree(const Project::Project *project, const RenderTreeOverrides &overrides = RenderTreeOverrides());
+    // The snapshot; GUI thread only, where the project lives.
+    explicit RenderTree(const Project::Project *project);
     // Some of the project's layers (top first, as its list) on a canvas of the given size: a batch
-    // job's picture. The project gives the background and the colour settings.
+    // job's picture. The project gives the background and the colour settings; layers named in
+    // overrides are taken in the state given there, read without changing them.
     RenderTree(const Project::Project *project, const QList<Project::Layer *> &layers, const QSize &canvas,
                const RenderTreeOverrides &overrides);
 

@@ -468,9 +468,12 @@ QSet<QUuid> Batcher::pictureTextures(const QList<BatchItemEntry> &entries)
 
 void Batcher::keepPicturesOfWaitingJobs()
 {
+    // A stopped run starts none of the jobs still queued.
     QSet<QUuid> pictures;
-    for (const BatchJob &job : qAsConst(m_queue))
-        pictures.unite(job.pictures);
+    if (!m_cancelled) {
+        for (const BatchJob &job : qAsConst(m_queue))
+            pictures.unite(job.pictures);
+    }
     if (pictures.isEmpty()) {
         releaseKeptPictures();
         return;
