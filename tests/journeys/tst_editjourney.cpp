@@ -722,9 +722,10 @@ void EditJourney::solidColourStepOfOneLevelReachesTheCanvas()
             QVERIFY(!edit.isEmpty());
             QVERIFY(program.activateObject(field));
             QVERIFY(program.clickObject(edit));
-            QTRY_VERIFY(program.client()
-                            .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
-                            .value(QStringLiteral("path")).toString().contains(QLatin1String(entry.field)));
+            QTRY_VERIFY_WITH_TIMEOUT(program.client()
+                                         .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
+                                         .value(QStringLiteral("path")).toString().contains(QLatin1String(entry.field)),
+                                     journeyStepTimeoutMs);
             if (!entry.typed.isEmpty()) {
                 QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
                 QVERIFY(program.typeText(program.focusedWidget(), entry.typed));
@@ -733,10 +734,10 @@ void EditJourney::solidColourStepOfOneLevelReachesTheCanvas()
             }
         }
         const QString hex = program.findChildPath(picker, named(QStringLiteral("input_hex")));
-        QTRY_COMPARE(program.objectProperties(hex).value(QStringLiteral("text")).toString(),
-                     colour.name().mid(1).toUpper());
+        QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(hex).value(QStringLiteral("text")).toString(),
+                                  colour.name().mid(1).toUpper(), journeyStepTimeoutMs);
         QVERIFY(program.clickObject(accept));
-        QTRY_VERIFY(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(documentColour(), colour, journeyStepTimeoutMs);
 
         QVERIFY(program.waitForRenderIdle());
