@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <limits>
 
 namespace {
 
@@ -79,18 +80,21 @@ bool renderTreeRecordMasks(const QList<MaskPtr> &masks, float width, float heigh
 }
 
 // Each field ends in a separator, so neighbouring values cannot run into each other: x 1, y 23 and
-// x 12, y 3 give different texts.
+// x 12, y 3 give different texts. Nine significant digits tell every two floats apart, so any step
+// that the layer renderer would see, however small, changes the text.
 void renderTreeAppendNumber(QString *text, float value)
 {
-    *text += QString::number(double(value), 'g', 6) + QLatin1Char(',');
+    *text += QString::number(double(value), 'g', std::numeric_limits<float>::max_digits10) + QLatin1Char(',');
 }
 
-// An unset colour counts as opaque black.
+// The components as the layer renderer hands them to its kernel. Colours in the linear working space
+// keep the dark steps of an 8-bit sRGB colour only in their finer bits: (0, 103, 0) and (0, 104, 0)
+// are the same green at 8 bits. An unset colour counts as opaque black.
 void renderTreeAppendColor(QString *text, const QColor &color)
 {
     const QColor value = color.isValid() ? color : QColor(0, 0, 0, 255);
-    for (int channel : {value.red(), value.green(), value.blue(), value.alpha()})
-        *text += QString::number(channel) + QLatin1Char(',');
+    for (qreal channel : {value.redF(), value.greenF(), value.blueF(), value.alphaF()})
+        renderTreeAppendNumber(text, float(channel));
 }
 
 std::shared_ptr<Project::AssetItemImage> renderTreeImageAsset(const Project::MultiLayer *layer, int itemIndex)

@@ -264,6 +264,7 @@ private slots:
     void textRowTakesTypingAfterOneClick();
     void textRowClickUndoneWithTheHistoryKeys();
     void addedPictureUndoneShowsThePictureShownBefore();
+    void solidColourStepOfOneLevelReachesTheCanvas();
 };
 
 void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone()
@@ -647,6 +648,102 @@ void EditJourney::addedPictureUndoneShowsThePictureShownBefore()
                                 .arg(keys, shownColour(), colours.at(picture).name())));
         const QString document = QStringLiteral("%1 items, %2 current").arg(picture == 4 ? 5 : 4).arg(picture);
         QCOMPARE(itemsAndCurrent(), document);
+    }
+
+    QVERIFY(program.quit());
+}
+
+// A solid layer set to (0, 103, 0) through the colour well of its panel, then to (0, 104, 0): each
+// colour reaches the canvas. The screen has no profile of its own, so the canvas shows the sRGB colour
+// the layer holds, level for level: a one-level step in the dark greens, which the linear working
+// space keeps close together, moves the canvas by that level.
+void EditJourney::solidColourStepOfOneLevelReachesTheCanvas()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/colour-step");
+    QDir().mkpath(home);
+    const QString saved = home + QStringLiteral("/solid.brelvo");
+    writeProject(saved, Qt::white, false, true);
+    ProgramSession program(home + QStringLiteral("/program"));
+    QVERIFY2(program.start({saved}), "the program did not start with its automation server");
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+
+    const auto shown = [](const QString &className) {
+        return [className](const QString &, const QJsonObject &description) {
+            return description.value(QStringLiteral("classes")).toArray().contains(className)
+                   && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
+        };
+    };
+    const auto named = [](const QString &name) {
+        return [name](const QString &path, const QJsonObject &) { return path.endsWith(QStringLiteral("::") + name); };
+    };
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    QString well;
+    QVERIFY2(QTest::qWaitFor([&] {
+                 well = program.findChildPath(window, [&](const QString &path, const QJsonObject &description) {
+                     return named(QStringLiteral("color"))(path, description) && shown(QStringLiteral("ColorPickerWell"))(path, description);
+                 });
+                 return !well.isEmpty();
+             }, journeyStepTimeoutMs),
+             "the solid layer's panel shows no colour well");
+
+    const auto documentColour = [&program] {
+        const QJsonObject colour = layersOf(program.projectDocument()).at(0).toObject().value(QStringLiteral("typeProperties"))
+                                       .toObject().value(QStringLiteral("color")).toObject();
+        return QColor(colour.value(QStringLiteral("r")).toInt(), colour.value(QStringLiteral("g")).toInt(),
+                      colour.value(QStringLiteral("b")).toInt());
+    };
+    const auto canvasColour = [&program] {
+        const QImage canvas = program.grab(ProgramSession::canvasPath);
+        return canvas.isNull() ? QColor() : canvas.pixelColor(canvas.rect().center());
+    };
+    // The fields typed into, and the one-level step taken with the Up key in the green field alone.
+    struct FieldKeys
+    {
+        const char *field;
+        QString typed;
+        QString pressed;
+    };
+    const QList<std::pair<QColor, QList<FieldKeys>>> steps{
+        {QColor(0, 103, 0),
+         {{"input_r", QStringLiteral("0"), QString()}, {"input_g", QStringLiteral("103"), QString()}, {"input_b", QStringLiteral("0"), QString()}}},
+        {QColor(0, 104, 0), {{"input_g", QString(), QStringLiteral("Up")}}}};
+    for (const auto &[colour, keys] : steps) {
+        QVERIFY(program.clickObject(well));
+        QString picker;
+        QVERIFY2(QTest::qWaitFor([&] { return !(picker = program.findChildPath(QString(), shown(QStringLiteral("ColorPicker")))).isEmpty(); },
+                                 journeyStepTimeoutMs),
+                 "the well opened no picker");
+        const QString accept = program.findChildPath(picker, named(QStringLiteral("btn_accept")));
+        QVERIFY(!accept.isEmpty());
+        for (const FieldKeys &entry : keys) {
+            // A click into the field, as a user makes it; a typed value replaces the field's text.
+            const QString field = program.findIn(program.findChildPath(picker, named(QLatin1String(entry.field))), QStringLiteral("spinner"));
+            const QString edit = program.findIn(field, QStringLiteral("lineedit"));
+            QVERIFY(!edit.isEmpty());
+            QVERIFY(program.activateObject(field));
+            QVERIFY(program.clickObject(edit));
+            QTRY_VERIFY_WITH_TIMEOUT(program.client()
+                                         .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
+                                         .value(QStringLiteral("path")).toString().contains(QLatin1String(entry.field)),
+                                     journeyStepTimeoutMs);
+            if (!entry.typed.isEmpty()) {
+                QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
+                QVERIFY(program.typeText(program.focusedWidget(), entry.typed));
+            } else {
+                QVERIFY(program.pressKeysInFocus(entry.pressed));
+            }
+        }
+        const QString hex = program.findChildPath(picker, named(QStringLiteral("input_hex")));
+        QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(hex).value(QStringLiteral("text")).toString(),
+                                  colour.name().mid(1).toUpper(), journeyStepTimeoutMs);
+        QVERIFY(program.clickObject(accept));
+        QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(documentColour(), colour, journeyStepTimeoutMs);
+
+        QVERIFY(program.waitForRenderIdle());
+        QColor canvas;
+        QVERIFY2(QTest::qWaitFor([&] { return (canvas = canvasColour()) == colour; }, journeyStepTimeoutMs),
+                 qPrintable(QStringLiteral("the document holds %1, the canvas shows %2").arg(colour.name(), canvas.name())));
     }
 
     QVERIFY(program.quit());

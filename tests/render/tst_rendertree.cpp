@@ -1,7 +1,9 @@
 #include "plugins/framework/include/SrgbTransfer.h"
+#include "project/ColorManagement.h"
 #include "project/Layer.h"
 #include "project/Project.h"
 #include "project/effects/Effect.h"
+#include "project/masks/GradientMask.h"
 #include "project/masks/Mask.h"
 #include "render/RenderTree.h"
 #include "tests/support/TestSupport.h"
@@ -33,8 +35,8 @@ public:
         setName(name);
     }
 
-    int contentWidth() const override { return 300; }
-    int contentHeight() const override { return 200; }
+    int contentWidth() const override { return contentSize.width(); }
+    int contentHeight() const override { return contentSize.height(); }
     LayerType type() const override { return m_type; }
 
     QColor color() const { return m_color; }
@@ -49,6 +51,7 @@ public:
     }
 
     mutable int renderCalls = 0;
+    QSize contentSize{300, 200};
 
 private:
     LayerType m_type;
@@ -125,6 +128,8 @@ private slots:
     void changeHashDetectsGeometryAndColour_data();
     void changeHashDetectsGeometryAndColour();
     void changeHashFollowsTheLayer();
+    void diffSeesTheSmallestStepThatChangesAPixel_data();
+    void diffSeesTheSmallestStepThatChangesAPixel();
     void masksRecordedWithUnionLast();
     void effectRecords();
     void textImageOnlyForVisibleText();
@@ -269,8 +274,8 @@ const ChangeHashCase changeHashCases[] = {
      [](RenderTreeLayer &l) { l.solidColor = QColor(10, 20, 30, 128); }, true},
     {"text colour moved into the solid colour", [](RenderTreeLayer &l) { l.textColor = QColor(10, 20, 30); },
      [](RenderTreeLayer &l) { l.solidColor = QColor(10, 20, 30); }, true},
-    {"move below the sixth significant digit", [](RenderTreeLayer &l) { l.x = 120.0f; },
-     [](RenderTreeLayer &l) { l.x = 120.0001f; }, false},
+    {"moved by a ten-thousandth of a pixel", [](RenderTreeLayer &l) { l.x = 120.0f; },
+     [](RenderTreeLayer &l) { l.x = 120.0001f; }, true},
     {"opacity", [](RenderTreeLayer &) {}, [](RenderTreeLayer &l) { l.opacity = 0.5f; }, false},
     {"blend mode", [](RenderTreeLayer &) {}, [](RenderTreeLayer &l) { l.blendMode = 3; }, false},
     {"hidden", [](RenderTreeLayer &) {}, [](RenderTreeLayer &l) { l.hidden = true; }, false},
@@ -318,6 +323,112 @@ void TestRenderTree::changeHashFollowsTheLayer()
     QCOMPARE(RenderTree(&project).layers().first().changeHash, hash);
     layer->setRotation(12.5f);
     QVERIFY(RenderTree(&project).layers().first().changeHash != hash);
+}
+
+namespace {
+
+// A project of one layer, edited from one state to the next by the smallest step that still changes
+// a pixel of its render, and the change the diff must report for it (kind:index:index2).
+struct PixelStepCase
+{
+    const char *name;
+    Project::Layer::LayerType type;
+    void (*before)(Project::Project &, RenderTreeTestLayer &);
+    void (*after)(Project::Project &, RenderTreeTestLayer &);
+    const char *expected;
+};
+
+// A picture as large as a photograph, on a canvas wide enough that its position needs five digits
+// before the point.
+void pixelStepPhotograph(Project::Project &project, RenderTreeTestLayer &layer)
+{
+    project.setCanvasSize(QSize(15000, 4000), false);
+    layer.contentSize = QSize(6000, 4000);
+    layer.setOriginPoint(Project::Layer::TopLeft);
+}
+
+// The layer renderer samples pictures linearly: a move of a hundredth of a pixel changes a pixel on
+// a black-to-white edge by 2.55 levels of 255. Colours reach the render as floats of the linear
+// working space, where the dark one-level steps of sRGB lie closer together than 1/255: (0, 103, 0)
+// and (0, 104, 0) are greens of 34.6 and 35.3 of 255 in linear sRGB, (0, 0, 20) and (0, 0, 21) blues
+// of 1.8 and 1.9, and (0, 40, 0) and (0, 41, 0) greens of 4.7 and 4.9 in linear ROMM RGB.
+const PixelStepCase pixelStepCases[] = {
+    {"solid green 103 to 104 in linear sRGB", Project::Layer::Solid,
+     [](Project::Project &, RenderTreeTestLayer &l) { l.setColor(QColor(0, 103, 0)); },
+     [](Project::Project &, RenderTreeTestLayer &l) { l.setColor(QColor(0, 104, 0)); }, "5:0:-1"},
+    {"solid green 40 to 41 in linear ROMM RGB", Project::Layer::Solid,
+     [](Project::Project &p, RenderTreeTestLayer &l) {
+         p.setWorkspaceProfile(ColorManagement::PROPHOTO);
+         l.setColor(QColor(0, 40, 0));
+     },
+     [](Project::Project &, RenderTreeTestLayer &l) { l.setColor(QColor(0, 41, 0)); }, "5:0:-1"},
+    {"solid black to the first level of red", Project::Layer::Solid,
+     [](Project::Project &, RenderTreeTestLayer &l) { l.setColor(QColor(0, 0, 0)); },
+     [](Project::Project &, RenderTreeTestLayer &l) { l.setColor(QColor(1, 0, 0)); }, "5:0:-1"},
+    {"text blue 20 to 21", Project::Layer::Text,
+     [](Project::Project &, RenderTreeTestLayer &l) { l.setColor(QColor(0, 0, 20)); },
+     [](Project::Project &, RenderTreeTestLayer &l) { l.setColor(QColor(0, 0, 21)); }, "5:0:-1"},
+    {"moved a hundredth of a pixel at x 12345.67", Project::Layer::Image,
+     [](Project::Project &p, RenderTreeTestLayer &l) {
+         pixelStepPhotograph(p, l);
+         l.setTranslate(QVector2D(12345.67f / 15000.0f, 0.0f));
+     },
+     [](Project::Project &, RenderTreeTestLayer &l) { l.setTranslate(QVector2D(12345.68f / 15000.0f, 0.0f)); },
+     "5:0:-1"},
+    // The picture's edges lie 3000 pixels from its centre: they move 0.012 pixels.
+    {"scaled from 1.5 to 1.500004", Project::Layer::Image,
+     [](Project::Project &p, RenderTreeTestLayer &l) {
+         pixelStepPhotograph(p, l);
+         l.setScale(QVector2D(1.5f, 1.5f));
+     },
+     [](Project::Project &, RenderTreeTestLayer &l) { l.setScale(QVector2D(1.500004f, 1.500004f)); }, "5:0:-1"},
+    // The picture's corners lie 3600 pixels from its centre: they move 0.025 pixels.
+    {"rotated from 123.456 to 123.4564 degrees", Project::Layer::Image,
+     [](Project::Project &p, RenderTreeTestLayer &l) {
+         pixelStepPhotograph(p, l);
+         l.setRotation(123.456f);
+     },
+     [](Project::Project &, RenderTreeTestLayer &l) { l.setRotation(123.4564f); }, "5:0:-1"},
+    {"gradient mask start moved a hundredth of a pixel across 6000", Project::Layer::Image,
+     [](Project::Project &p, RenderTreeTestLayer &l) {
+         pixelStepPhotograph(p, l);
+         auto *mask = static_cast<Project::Masks::GradientMask *>(
+             renderTreeTestMask(&l, &l, GradientMaskType, Project::Masks::Mask::Union));
+         mask->setStartPoint(QPointF(0.25, 0.5));
+     },
+     [](Project::Project &, RenderTreeTestLayer &l) {
+         static_cast<Project::Masks::GradientMask *>(l.masks().first())->setStartPoint(QPointF(0.25 + 0.01 / 6000, 0.5));
+     },
+     "9:0:-1"},
+    {"effect amount 10 to 10.001", Project::Layer::Adjustment,
+     [](Project::Project &, RenderTreeTestLayer &l) {
+         l.addEffect(renderTreeTestEffect(QStringLiteral("com.tallux.brelvo.effects.Fx")), 0);
+     },
+     [](Project::Project &, RenderTreeTestLayer &l) { l.effects().first()->setValue(QStringLiteral("amount"), 10.001); },
+     "14:0:-1"},
+};
+
+} // namespace
+
+void TestRenderTree::diffSeesTheSmallestStepThatChangesAPixel_data()
+{
+    QTest::addColumn<int>("row");
+    for (int row = 0; row < int(std::size(pixelStepCases)); ++row)
+        QTest::newRow(pixelStepCases[row].name) << row;
+}
+
+void TestRenderTree::diffSeesTheSmallestStepThatChangesAPixel()
+{
+    QFETCH(int, row);
+    const PixelStepCase &step = pixelStepCases[row];
+    Project::Project project;
+    auto *layer = new RenderTreeTestLayer(step.type, QStringLiteral("L"));
+    project.addLayer(layer, 0);
+    step.before(project, *layer);
+    const RenderTree older(&project);
+    step.after(project, *layer);
+    const RenderTree newer(&project);
+    QCOMPARE(describe(newer.diff(older)), QString::fromLatin1(step.expected));
 }
 
 void TestRenderTree::masksRecordedWithUnionLast()
