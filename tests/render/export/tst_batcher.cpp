@@ -110,18 +110,23 @@ QString writePicture(const QString &path, const QColor &left, const QColor &righ
     return picture.save(path) ? path : QString();
 }
 
-// Whether the file's pixel shows the colour, within two levels a channel; else why not.
-QString pixelMismatch(const QString &file, const QPoint &point, const QColor &expected)
+// Where the file's pixels do not show the colours expected at their points, within two levels a
+// channel; empty when they all do.
+QString pixelMismatches(const QString &file, const QList<QPair<QPoint, QColor>> &expected)
 {
-    const QColor shown = QImage(file).pixelColor(point);
-    if (std::abs(shown.red() - expected.red()) <= 2 && std::abs(shown.green() - expected.green()) <= 2
-        && std::abs(shown.blue() - expected.blue()) <= 2)
-        return QString();
-    return QStringLiteral("%1 shows %2 at %3,%4, not %5")
-        .arg(QFileInfo(file).fileName(), shown.name())
-        .arg(point.x())
-        .arg(point.y())
-        .arg(expected.name());
+    const QImage image(file);
+    QStringList mismatches;
+    for (const auto &point : expected) {
+        const QColor shown = image.pixelColor(point.first);
+        if (std::abs(shown.red() - point.second.red()) > 2 || std::abs(shown.green() - point.second.green()) > 2
+            || std::abs(shown.blue() - point.second.blue()) > 2)
+            mismatches << QStringLiteral("%1 shows %2 at %3,%4, not %5")
+                              .arg(QFileInfo(file).fileName(), shown.name())
+                              .arg(point.first.x())
+                              .arg(point.first.y())
+                              .arg(point.second.name());
+    }
+    return mismatches.join(QStringLiteral("; "));
 }
 
 // The colour an sRGB file shows for the linear working-space values given, through Little CMS.
@@ -471,10 +476,8 @@ void BatcherTest::keptPicturesStayWithinTheirBudget()
     QCOMPARE(files.size(), 12);
     for (int job = 0; job < files.size(); ++job) {
         const QString file = m_out + QLatin1Char('/') + files.at(job);
-        const QString overlayShown = pixelMismatch(file, QPoint(16, 24), above.at(job / 6));
-        QVERIFY2(overlayShown.isEmpty(), qPrintable(overlayShown));
-        const QString pictureShown = pixelMismatch(file, QPoint(48, 24), below.at(job % 6));
-        QVERIFY2(pictureShown.isEmpty(), qPrintable(pictureShown));
+        const QString mismatches = pixelMismatches(file, {{QPoint(16, 24), above.at(job / 6)}, {QPoint(48, 24), below.at(job % 6)}});
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches));
     }
 }
 
@@ -713,11 +716,9 @@ void BatcherTest::jobsRenderOnTheDocumentsBackgroundInItsWorkingSpace()
     QCOMPARE(files.size(), colours.size());
     for (int item = 0; item < colours.size(); ++item) {
         const QString file = m_out + QLatin1Char('/') + files.at(item);
-        for (const auto &expected : {qMakePair(QPoint(16, 24), fromWorkingSpace(background, true)),
-                                     qMakePair(QPoint(48, 24), colours.at(item))}) {
-            const QString mismatch = pixelMismatch(file, expected.first, expected.second);
-            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-        }
+        const QString mismatches =
+            pixelMismatches(file, {{QPoint(16, 24), fromWorkingSpace(background, true)}, {QPoint(48, 24), colours.at(item)}});
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches));
     }
 }
 
