@@ -319,6 +319,7 @@ int main(int argc, char *argv[])
     const BatchRun small = runBatch(assets, out, 2);
     const BatchRun large = runBatch(assets, out, 8);
     const BatchRun single = runBatch(assets, out, 2, true);
+    const BatchRun singleLarge = runBatch(assets, out, 8, true);
     // Room for one top picture (8.2 MiB decoded) and two base pictures (6.2 MiB each) between jobs.
     const BatchRun budgeted = runBatch(assets, out, 8, true, 24 * 1048576);
     const double bare = bareEncoders(assets, out, small.files);
@@ -329,7 +330,8 @@ int main(int argc, char *argv[])
     for (const auto &named : {std::make_pair("batcher, 2 layers x 4x2 items x 3", &small),
                               std::make_pair("batcher, 2 layers x 4x8 items x 3", &large),
                               std::make_pair("the same 4x2 x 3, own sizes, 1 job", &single),
-                              std::make_pair("4x8 x 3, own sizes, 1 job, 24 MiB", &budgeted)}) {
+                              std::make_pair("the same 4x8 x 3, own sizes, 1 job", &singleLarge),
+                              std::make_pair("the same, 24 MiB kept at most", &budgeted)}) {
         const BatchRun &run = *named.second;
         // The share of the run's time the render thread was busy: near 100 % when it is the bound.
         std::printf("%-34s %6d %9.2f %10.2f %9ld %8ld %8d %9.1f %7.0f%% %6.1f %9.0f %8d %8d %10.1f (errors %d)\n",
