@@ -29,6 +29,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QTransform>
+#include <QVector>
 
 #include <algorithm>
 #include <climits>

@@ -39,7 +39,7 @@ class BatchOutput;
 // builds every job from it, with the job's items and visibility; with the outputs, the format
 // settings and the credits of the start, so an edit or an undo during a run neither changes nor
 // reaches its files and names, and applies to the next run. Pictures a later job shows stay on
-// the device between its jobs.
+// the device between its jobs, as far as the render engine's budget for them goes.
 class Batcher : public QObject
 {
     Q_OBJECT
