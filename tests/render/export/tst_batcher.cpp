@@ -129,12 +129,12 @@ QString pixelMismatches(const QString &file, const QList<QPair<QPoint, QColor>> 
     return mismatches.join(QStringLiteral("; "));
 }
 
-// The colour an sRGB file shows for the linear working-space values given, through Little CMS.
-QColor fromWorkingSpace(const QColor &linear, bool proPhoto)
+// The colour an sRGB file shows for the components given as linear ProPhoto values, through Little CMS.
+QColor fromLinearProPhoto(const QColor &linear)
 {
     const double values[3] = {linear.redF(), linear.greenF(), linear.blueF()};
     quint8 shown[3] = {0, 0, 0};
-    cmsHPROFILE working = proPhoto ? ReferenceProfiles::linearRomm() : ReferenceProfiles::linearSrgb();
+    cmsHPROFILE working = ReferenceProfiles::linearRomm();
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHTRANSFORM transform = cmsCreateTransform(working, TYPE_RGB_DBL, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
     cmsDoTransform(transform, values, shown, 1);
@@ -651,7 +651,6 @@ void BatcherTest::cancelGivesBackThePicturesKeptForLaterJobs()
     QSignalSpy exports(m_engine.get(), &RenderEngine::finishedRenderingForExport);
     m_engine->requestRenderForExport(QUuid::createUuid(), m_project.get());
     QVERIFY(waitForEnd(exports));
-    exports.clear();
     m_backdrop->setColor(Qt::darkGreen);
     const qint64 before = screenMemory();
     QVERIFY(before > 0);
@@ -717,7 +716,7 @@ void BatcherTest::jobsRenderOnTheDocumentsBackgroundInItsWorkingSpace()
     for (int item = 0; item < colours.size(); ++item) {
         const QString file = m_out + QLatin1Char('/') + files.at(item);
         const QString mismatches =
-            pixelMismatches(file, {{QPoint(16, 24), fromWorkingSpace(background, true)}, {QPoint(48, 24), colours.at(item)}});
+            pixelMismatches(file, {{QPoint(16, 24), fromLinearProPhoto(background)}, {QPoint(48, 24), colours.at(item)}});
         QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches));
     }
 }
