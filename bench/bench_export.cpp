@@ -1,7 +1,8 @@
 // Batch export speed: the whole batch path (render through the engine, colour conversion, encoding,
 // metadata, atomic write) beside the bare FreeImage encoders saving the same number of bitmaps of
 // the same size, and beside the vips command-line pipeline when the vips command is installed. Each
-// run counts its picture decodes beside the pictures it shows: a picture is decoded once per run.
+// run counts its picture decodes beside the pictures it shows: a picture is decoded once per run while
+// the pictures kept for later jobs fit into their budget, and again for its job when they do not.
 #include "project/AssetManager.h"
 #include "project/AssetNotifications.h"
 #include "project/ImageLayer.h"
@@ -104,11 +105,15 @@ struct BatchRun
     // Pictures decoded during the run, and the pictures its variations show.
     int decodes = 0;
     int pictures = 0;
+    // The most device memory a render of the run held: its own pictures, those kept for later jobs
+    // and the canvas images.
+    double deviceMiB = 0;
 };
 
 // With ownSizes the outputs render at sizes of their own, so no two jobs share a render, and one job
 // is in flight at a time: the case where a picture is needed again after the render that showed it.
-BatchRun runBatch(const QString &assets, const QString &out, int topItems, bool ownSizes = false)
+// keptBudget: the bytes the pictures kept for later jobs may take; 0 for the engine's own budget.
+BatchRun runBatch(const QString &assets, const QString &out, int topItems, bool ownSizes = false, quint64 keptBudget = 0)
 {
     QDir(out).removeRecursively();
     QDir().mkpath(out);
@@ -154,15 +159,18 @@ BatchRun runBatch(const QString &assets, const QString &out, int topItems, bool 
     addOutput(tiff);
 
     RenderEngine engine(&project);
+    engine.setKeptTexturesBudget(keptBudget);
     Project::Export::Exporter exporter;
     Project::Export::Batcher batcher(&project, &engine, &exporter);
     bool done = false;
     QObject::connect(&batcher, &Project::Export::Batcher::processingCompleted, [&done]() { done = true; });
     qint64 renderNanoseconds = 0;
     int renders = 0;
+    qint64 deviceBytes = 0;
     QObject::connect(&engine, &RenderEngine::finishedRenderingForExport, [&](RenderResultPtr result) {
         renderNanoseconds += result->timing().nanoseconds;
         ++renders;
+        deviceBytes = qMax(deviceBytes, result->gpuMemoryUsage());
     });
     std::atomic<int> decodes{0};
     // Decodes run on the render thread.
@@ -195,6 +203,7 @@ BatchRun runBatch(const QString &assets, const QString &out, int topItems, bool 
     run.renderMs = renders > 0 ? renderNanoseconds / 1e6 / renders : 0.0;
     run.decodes = decodes.load();
     run.pictures = base->itemCount() + top->itemCount();
+    run.deviceMiB = deviceBytes / 1048576.0;
     return run;
 }
 
@@ -310,19 +319,25 @@ int main(int argc, char *argv[])
     const BatchRun small = runBatch(assets, out, 2);
     const BatchRun large = runBatch(assets, out, 8);
     const BatchRun single = runBatch(assets, out, 2, true);
+    const BatchRun singleLarge = runBatch(assets, out, 8, true);
+    // Room for one top picture (8.2 MiB decoded) and two base pictures (6.2 MiB each) between jobs.
+    const BatchRun budgeted = runBatch(assets, out, 8, true, 24 * 1048576);
     const double bare = bareEncoders(assets, out, small.files);
     const double exporterSeconds = exporterOnly(assets, out, small.files);
-    std::printf("%-34s %6s %9s %10s %9s %8s %8s %9s %8s %6s %9s %8s %8s\n", "", "files", "seconds", "files/s", "start MiB",
-                "peak MiB", "renders", "render ms", "render %", "cores", "cpu ms/f", "decodes", "pictures");
+    std::printf("%-34s %6s %9s %10s %9s %8s %8s %9s %8s %6s %9s %8s %8s %10s\n", "", "files", "seconds", "files/s",
+                "start MiB", "peak MiB", "renders", "render ms", "render %", "cores", "cpu ms/f", "decodes", "pictures",
+                "device MiB");
     for (const auto &named : {std::make_pair("batcher, 2 layers x 4x2 items x 3", &small),
                               std::make_pair("batcher, 2 layers x 4x8 items x 3", &large),
-                              std::make_pair("the same 4x2 x 3, own sizes, 1 job", &single)}) {
+                              std::make_pair("the same 4x2 x 3, own sizes, 1 job", &single),
+                              std::make_pair("the same 4x8 x 3, own sizes, 1 job", &singleLarge),
+                              std::make_pair("the same, 24 MiB kept at most", &budgeted)}) {
         const BatchRun &run = *named.second;
         // The share of the run's time the render thread was busy: near 100 % when it is the bound.
-        std::printf("%-34s %6d %9.2f %10.2f %9ld %8ld %8d %9.1f %7.0f%% %6.1f %9.0f %8d %8d (errors %d)\n", named.first,
-                    run.files, run.seconds, run.files / run.seconds, run.startMiB, run.peakMiB, run.renders, run.renderMs,
-                    100.0 * run.renderMs * run.renders / 1e3 / run.seconds, run.cores,
-                    run.cores * run.seconds * 1e3 / run.files, run.decodes, run.pictures, run.errors);
+        std::printf("%-34s %6d %9.2f %10.2f %9ld %8ld %8d %9.1f %7.0f%% %6.1f %9.0f %8d %8d %10.1f (errors %d)\n",
+                    named.first, run.files, run.seconds, run.files / run.seconds, run.startMiB, run.peakMiB, run.renders,
+                    run.renderMs, 100.0 * run.renderMs * run.renders / 1e3 / run.seconds, run.cores,
+                    run.cores * run.seconds * 1e3 / run.files, run.decodes, run.pictures, run.deviceMiB, run.errors);
     }
     std::printf("%-34s %6d %9.2f %10.2f\n", "exporter alone, one task at a time", small.files, exporterSeconds,
                 small.files / exporterSeconds);

@@ -180,6 +180,18 @@ qint64 CLMemoryManager::totalSize() const
     return total;
 }
 
+qint64 CLMemoryManager::sizeOf(const QUuid &id) const
+{
+    qint64 size = 0;
+    if (const std::shared_ptr<CLImage> image = m_images.value(id))
+        size += image->byteSize();
+    if (const CLLUT *table = m_tables.value(id))
+        size += table->byteSize();
+    if (const CLBuffer *buffer = m_buffers.value(id))
+        size += buffer->byteSize();
+    return size;
+}
+
 QStringList CLMemoryManager::takeWarnings()
 {
     QStringList taken;

@@ -54,6 +54,8 @@ public:
     void releaseAll();
 
     qint64 totalSize() const;
+    // Bytes of device memory held under the id: its image, buffer and colour table together.
+    qint64 sizeOf(const QUuid &id) const;
 
     // Texts for the user about images that could not be uploaded, emptied by the call.
     QStringList takeWarnings();

@@ -60,6 +60,7 @@ RenderEngine::RenderEngine(Project::Project *project)
     checkOpenGLFeatures();
 
     m_worker->setContext(m_glContext, m_surface);
+    m_worker->setScreenMemory(RenderEngineWorker::screenMemory());
     m_thread = new QThread();
     m_thread->setObjectName(QStringLiteral("RenderEngine"));
     m_worker->moveToThread(m_thread);
@@ -135,12 +136,7 @@ quint64 RenderEngine::gpuMemoryBudget() const
     const std::shared_ptr<RenderContext> context = m_worker->renderContext();
     if (!context || context->clContext()->hasError())
         return 0;
-    CLContext *cl = context->clContext();
-    const QSize image = cl->maxImage2DSize();
-    const quint64 quarter = RenderEngineWorker::usableQuarter(quint64(cl->globalMemorySize()),
-                                                              RenderEngineWorker::screenMemory());
-    return qMin(qMin(quarter, quint64(cl->maxAllocationSize())),
-                quint64(qMax(0, image.width())) * quint64(qMax(0, image.height())) * 16);
+    return RenderEngineWorker::memoryBudget(*context->clContext(), RenderEngineWorker::screenMemory());
 }
 
 float RenderEngine::screenScale(float zoom, bool fitViewer, float fitZoom)
@@ -201,9 +197,21 @@ void RenderEngine::requestRenderForExport(const QUuid &requestId, const RenderTr
     m_worker->queueRequest(request);
 }
 
-void RenderEngine::keepOutputTextures(const QSet<QUuid> &textureIds)
+void RenderEngine::keepOutputTextures(const QHash<QUuid, int> &places)
 {
-    m_worker->keepOutputTextures(textureIds);
+    // The screens the budget leaves out are known on this thread only.
+    m_worker->setScreenMemory(RenderEngineWorker::screenMemory());
+    m_worker->keepOutputTextures(places);
+}
+
+void RenderEngine::keepNoOutputTextures()
+{
+    m_worker->keepNoOutputTextures();
+}
+
+void RenderEngine::setKeptTexturesBudget(quint64 bytes)
+{
+    m_worker->setKeptTexturesBudget(bytes);
 }
 
 void RenderEngine::requestRenderForPrint(QUuid requestId)

@@ -5,6 +5,7 @@
 #include "render/RenderResult.h"
 #include "render/RenderTree.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -48,9 +49,17 @@ public:
     void unlockRender();
 
     // The layer pixels (texture ids) that export renders not yet asked for will show, such as a running
-    // batch's later jobs: they stay on the device between those renders, so pictures are not decoded
-    // again for each. An empty set when there are none; what is no longer named is given back.
-    void keepOutputTextures(const QSet<QUuid> &textureIds);
+    // batch's later jobs, each with the place of the first of those renders in the order they will be
+    // asked for (lower: sooner). They stay on the device between renders, so pictures are not decoded
+    // again for each: the soonest needed first, as far as the kept budget goes; one past it is given
+    // back and decoded again when its render comes. Only changes are given: a negative place takes
+    // the id out, and what only it held on the device is given back.
+    void keepOutputTextures(const QHash<QUuid, int> &places);
+    // None kept any more: what was kept is given back.
+    void keepNoOutputTextures();
+    // Bytes of device memory the kept layer pixels may take; 0, the default, for a quarter of
+    // gpuMemoryBudget.
+    void setKeptTexturesBudget(quint64 bytes);
 
     // Bytes of device memory a canvas may take (16 bytes a pixel over its two ping-pong images);
     // 0 until the render thread has set up its OpenCL context.

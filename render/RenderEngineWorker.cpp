@@ -29,7 +29,9 @@
 #include <QSet>
 #include <QTimer>
 #include <QTransform>
+#include <QVector>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -164,9 +166,9 @@ void RenderEngineWorker::setStopping(bool stopping)
 void RenderEngineWorker::resetPreviousRequest()
 {
     {
-        // Not while a render compares with it.
-        std::lock_guard<std::mutex> lock(m_renderMutex);
-        m_previousRequest = RenderRequest();
+        // Taken with the next request: a render under way still compares with the request before.
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_previousRequestReset = true;
     }
     setStopping(false);
 }
@@ -202,6 +204,14 @@ quint64 RenderEngineWorker::screenMemory()
 quint64 RenderEngineWorker::usableQuarter(quint64 total, quint64 reserved)
 {
     return total > reserved ? (total - reserved) / 4 : 0;
+}
+
+quint64 RenderEngineWorker::memoryBudget(const CLContext &cl, quint64 screenMemory)
+{
+    const QSize image = cl.maxImage2DSize();
+    const quint64 quarter = usableQuarter(quint64(cl.globalMemorySize()), screenMemory);
+    return qMin(qMin(quarter, quint64(cl.maxAllocationSize())),
+                quint64(qMax(0, image.width())) * quint64(qMax(0, image.height())) * 16);
 }
 
 QString RenderEngineWorker::checkVideoMemory(QSize size) const
@@ -340,6 +350,10 @@ void RenderEngineWorker::renderNextRequest()
             return;
         }
         m_currentRequest = m_queue.takeFirst();
+        if (m_previousRequestReset) {
+            m_previousRequestReset = false;
+            m_previousRequest = RenderRequest();
+        }
     }
 
     if (!m_renderContext || !m_compositor || !m_outputCompositor || !m_layerRenderer || !m_maskRenderer) {
@@ -779,16 +793,40 @@ Compositor *RenderEngineWorker::compositor() const
     return m_currentRequest.kind == RenderRequest::Screen ? m_compositor : m_outputCompositor;
 }
 
-void RenderEngineWorker::keepOutputTextures(const QSet<QUuid> &textureIds)
+void RenderEngineWorker::keepOutputTextures(const QHash<QUuid, int> &places)
 {
-    bool shrunk = false;
+    bool takenOut = false;
     {
         std::lock_guard<std::mutex> lock(m_keptMutex);
-        shrunk = !textureIds.contains(m_keptOutputTextures);
-        m_keptOutputTextures = textureIds;
+        for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
+            if (it.value() >= 0)
+                m_keptOutputTextures.insert(it.key(), it.value());
+            else if (m_keptOutputTextures.remove(it.key()) > 0)
+                takenOut = true;
+        }
     }
-    if (shrunk)
+    if (takenOut)
         QMetaObject::invokeMethod(this, &RenderEngineWorker::releaseWithheldTextures, Qt::QueuedConnection);
+}
+
+void RenderEngineWorker::keepNoOutputTextures()
+{
+    bool takenOut = false;
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        takenOut = !m_keptOutputTextures.isEmpty();
+        m_keptOutputTextures.clear();
+    }
+    if (takenOut)
+        QMetaObject::invokeMethod(this, &RenderEngineWorker::releaseWithheldTextures, Qt::QueuedConnection);
+}
+
+quint64 RenderEngineWorker::keptTexturesBudget() const
+{
+    const quint64 budget = m_keptBudget.load();
+    if (budget > 0)
+        return budget;
+    return memoryBudget(*m_renderContext->clContext(), m_screenMemory.load()) / 4;
 }
 
 void RenderEngineWorker::releaseOutputTextures(const RenderTree &tree)
@@ -801,23 +839,42 @@ void RenderEngineWorker::releaseWithheldTextures()
 {
     if (m_withheldTextures.isEmpty() || !m_renderContext)
         return;
-    QSet<QUuid> kept = renderEngineWorkerTextureIds(m_previousRequest.tree);
+    // What the screen's picture or a render still waiting shows stays whatever the budget.
+    QSet<QUuid> staying = renderEngineWorkerTextureIds(m_previousRequest.tree);
     for (const RenderRequest &waiting : queuedRequests())
-        kept.unite(renderEngineWorkerTextureIds(waiting.tree));
+        staying.unite(renderEngineWorkerTextureIds(waiting.tree));
+    // The kept pixels on the device by the place of their next render, soonest first.
+    QVector<QPair<int, QUuid>> kept;
     {
         std::lock_guard<std::mutex> lock(m_keptMutex);
-        kept.unite(m_keptOutputTextures);
+        for (const QUuid &id : qAsConst(m_withheldTextures)) {
+            const auto place = m_keptOutputTextures.constFind(id);
+            if (place != m_keptOutputTextures.constEnd() && !staying.contains(id))
+                kept.append(qMakePair(place.value(), id));
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    CLMemoryManager *memory = m_renderContext->memoryManager();
+    const quint64 budget = keptTexturesBudget();
+    quint64 used = 0;
+    for (const auto &place : qAsConst(kept)) {
+        const quint64 size = quint64(memory->sizeOf(place.second));
+        // One that does not fit is decoded again for its render; a later, smaller one may still fit.
+        if (used + size <= budget) {
+            used += size;
+            staying.insert(place.second);
+        }
     }
     QList<QUuid> released;
     for (auto it = m_withheldTextures.begin(); it != m_withheldTextures.end();) {
-        if (kept.contains(*it)) {
+        if (staying.contains(*it)) {
             ++it;
             continue;
         }
         released.append(*it);
         it = m_withheldTextures.erase(it);
     }
-    m_renderContext->memoryManager()->release(released);
+    memory->release(released);
 }
 
 void RenderEngineWorker::releaseScreenScratch()

@@ -3,6 +3,7 @@
 #include "render/RenderRequest.h"
 #include "render/RenderResult.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 
+class CLContext;
 class CLImage;
 class Compositor;
 class LayerRenderer;
@@ -49,15 +51,24 @@ public:
     bool isStopping() const { return m_stopping.load(); }
     bool isGpuMemoryFreed() const { return m_gpuMemoryFreed.load(); }
     // The next screen render compares with an empty tree, so it renders everything; rendering
-    // stopped by a fast close is enabled again.
+    // stopped by a fast close is enabled again. The render thread forgets the last screen request
+    // in its own order, when it takes the next request: this never waits for a render.
     void resetPreviousRequest();
     void lockRender();
     void unlockRender();
 
     // GUI thread. The layer pixels that output renders not yet asked for will show (a running batch's
-    // later jobs): output renders leave them on the device until they are no longer named here. A
-    // smaller set gives back, on the render thread, what only the names taken out held there.
-    void keepOutputTextures(const QSet<QUuid> &textureIds);
+    // later jobs), each with the place of the first of those renders in the order they will be asked
+    // for, lower sooner. Only changes are given: a negative place takes the id out. Output renders
+    // leave the named pixels on the device, the soonest needed first, as far as the kept budget goes;
+    // past it they are given back and decoded again for their render. An id taken out gives back, on
+    // the render thread, what only it held there.
+    void keepOutputTextures(const QHash<QUuid, int> &places);
+    void keepNoOutputTextures();
+    // GUI thread. Bytes the kept pixels may take; 0 for a quarter of the device's memory budget.
+    void setKeptTexturesBudget(quint64 bytes) { m_keptBudget.store(bytes); }
+    // GUI thread: the screens' share of device memory (screenMemory), which the budget leaves out.
+    void setScreenMemory(quint64 bytes) { m_screenMemory.store(bytes); }
 
     // Empty when an image of that size fits into video memory, else the text for the user.
     QString checkVideoMemory(QSize size) const;
@@ -71,6 +82,9 @@ public:
     static quint64 screenMemory();
     // (total - reserved) / 4, or 0 when the reserved part is larger: never wraps around.
     static quint64 usableQuarter(quint64 total, quint64 reserved);
+    // Bytes of device memory a canvas may take (16 bytes a pixel over its two ping-pong images),
+    // the screens holding screenMemory bytes of the device's memory.
+    static quint64 memoryBudget(const CLContext &cl, quint64 screenMemory);
 
 signals:
     void renderStarted(QUuid requestId, int kind);
@@ -111,9 +125,10 @@ private:
     // picture nor a render still waiting shows. A batch's variations never reach the screen, so
     // nothing else would free them before the project closes.
     void releaseOutputTextures(const RenderTree &tree);
-    // Gives back the output renders' layer pixels that neither the screen's picture, a render still
-    // waiting nor the kept names hold any more.
+    // Gives back the output renders' layer pixels that neither the screen's picture nor a render
+    // still waiting shows, but those kept for later output renders that fit into the kept budget.
     void releaseWithheldTextures();
+    quint64 keptTexturesBudget() const;
     void computeHistogram(CLImage *image, const RenderResultPtr &result);
     // An export or print request is always answered, so nothing waiting for it hangs.
     // A result for the request, its kind, id, colour settings and size filled in.
@@ -133,9 +148,12 @@ private:
     LayerRenderer *m_layerRenderer = nullptr;
     MaskRenderer *m_maskRenderer = nullptr;
     RenderResultTexturePool *m_texturePool = nullptr;
+    // Render thread only, like the render that compares with it.
     RenderRequest m_previousRequest;
     RenderRequest m_currentRequest;
     QList<RenderRequest> m_queue;
+    // Under queueMutex: the window's thread asked to forget previousRequest before the next request.
+    bool m_previousRequestReset = false;
     CLImage *m_compositeCache = nullptr;
     CLImage *m_effectCache = nullptr;
     const QUuid m_compositeCacheId = QUuid::createUuid();
@@ -149,9 +167,11 @@ private:
     int m_compositeCacheLayer = -1;
     int m_effectCacheStep = -1;
     int m_effectCacheLayer = -1;
-    // Written on the GUI thread, read on the render thread.
+    // Written on the GUI thread, read on the render thread: the place of each kept id.
     mutable std::mutex m_keptMutex;
-    QSet<QUuid> m_keptOutputTextures;
+    QHash<QUuid, int> m_keptOutputTextures;
+    std::atomic<quint64> m_keptBudget{0};
+    std::atomic<quint64> m_screenMemory{0};
     // Render thread: pixels output renders uploaded that were kept or still shown when they ended.
     QSet<QUuid> m_withheldTextures;
     std::atomic<bool> m_stopping{false};

@@ -121,6 +121,7 @@ void Batcher::process(bool contentVariations)
         settings.append(outputSettings(*output));
         m_outputFolders.append(settings.last().directory);
     }
+    QList<QSet<QUuid>> jobPictures;
     for (const QList<BatchItemEntry> &entries : qAsConst(items)) {
         const QSet<QUuid> pictures = pictureTextures(entries);
         for (const OutputSettings &output : qAsConst(settings)) {
@@ -131,8 +132,12 @@ void Batcher::process(bool contentVariations)
             job.run = m_run;
             job.index = m_queue.size();
             m_queue.append(job);
+            jobPictures.append(pictures);
         }
     }
+    // What an earlier run kept is for jobs that will not start.
+    releaseKeptPictures();
+    m_pictureChanges = m_waitingPictures.start(jobPictures);
     LOG_INFO("export_batch") << m_queue.size() << QStringLiteral("job(s) in the batch queue.");
     m_totalJobs = m_queue.size();
     m_exportedCount = 0;
@@ -211,11 +216,20 @@ void Batcher::startQueuedJobs()
             return;
         QUuid render;
         for (int i = 0; i < group; ++i) {
-            const QUuid started = startJob(m_queue.takeFirst(), render);
+            const QUuid started = startJob(takeQueuedJob(), render);
             if (!started.isNull())
                 render = started;
         }
     }
+}
+
+Batcher::BatchJob Batcher::takeQueuedJob()
+{
+    const BatchJob job = m_queue.takeFirst();
+    const QHash<QUuid, int> next = m_waitingPictures.leave(job.index, job.pictures);
+    for (auto it = next.constBegin(); it != next.constEnd(); ++it)
+        m_pictureChanges.insert(it.key(), it.value());
+    return job;
 }
 
 QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender)
@@ -466,30 +480,36 @@ QSet<QUuid> Batcher::pictureTextures(const QList<BatchItemEntry> &entries)
     return pictures;
 }
 
+void Batcher::cancel()
+{
+    m_cancelled = true;
+    // A stopped run starts none of the jobs still queued.
+    releaseKeptPictures();
+}
+
 void Batcher::keepPicturesOfWaitingJobs()
 {
-    // A stopped run starts none of the jobs still queued.
-    QSet<QUuid> pictures;
-    if (!m_cancelled) {
-        for (const BatchJob &job : qAsConst(m_queue))
-            pictures.unite(job.pictures);
-    }
-    if (pictures.isEmpty()) {
+    if (m_cancelled || m_queue.isEmpty()) {
         releaseKeptPictures();
         return;
     }
+    if (m_pictureChanges.isEmpty())
+        return;
     if (m_renderEngine)
-        m_renderEngine->keepOutputTextures(pictures);
+        m_renderEngine->keepOutputTextures(m_pictureChanges);
+    m_pictureChanges.clear();
     m_keepsPictures = true;
 }
 
 void Batcher::releaseKeptPictures()
 {
+    m_waitingPictures.clear();
+    m_pictureChanges.clear();
     if (!m_keepsPictures)
         return;
     m_keepsPictures = false;
     if (m_renderEngine)
-        m_renderEngine->keepOutputTextures(QSet<QUuid>());
+        m_renderEngine->keepNoOutputTextures();
 }
 
 void Batcher::countProcessed()

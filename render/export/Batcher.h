@@ -3,6 +3,7 @@
 #include "project/export/BatchItem.h"
 #include "project/export/Exporter.h"
 #include "render/RenderResult.h"
+#include "render/export/WaitingPictures.h"
 
 #include <QHash>
 #include <QList>
@@ -38,7 +39,7 @@ class BatchOutput;
 // builds every job from it, with the job's items and visibility; with the outputs, the format
 // settings and the credits of the start, so an edit or an undo during a run neither changes nor
 // reaches its files and names, and applies to the next run. Pictures a later job shows stay on
-// the device between its jobs.
+// the device between its jobs, as far as the render engine's budget for them goes.
 class Batcher : public QObject
 {
     Q_OBJECT
@@ -52,7 +53,7 @@ public:
     void process(bool contentVariations);
     // Stops starting jobs; jobs in flight finish, and the files they write are completed, never left
     // partial, and counted. processingCancelled comes once the last of them has ended.
-    void cancel() { m_cancelled = true; }
+    void cancel();
     QString summary(bool contentVariations) const;
 
     // The run's errors, those of each job together, in the order of the jobs.
@@ -129,7 +130,10 @@ private:
     // A job that ended without a file: its message, the count and the completion test.
     void failJob(const BatchJob &job, const QString &message);
     void countProcessed();
-    // Tells the render engine which pictures the jobs still waiting show; none once the run is over.
+    // The next job of the queue leaves it: the pictures it shows are needed next by a later job, or no more.
+    BatchJob takeQueuedJob();
+    // Tells the render engine what changed in the pictures the jobs still waiting show; none once the
+    // run is over or stopped.
     void keepPicturesOfWaitingJobs();
     void releaseKeptPictures();
     void reportCancelled();
@@ -156,6 +160,9 @@ private:
     std::unique_ptr<BatchDocument> m_document;
     QStringList m_outputFolders;
     bool m_keepsPictures = false;
+    WaitingPictures m_waitingPictures;
+    // What the engine has not been told yet of the pictures the waiting jobs show.
+    QHash<QUuid, int> m_pictureChanges;
     // By job id.
     QMap<QUuid, BatchJob> m_inFlight;
     // Targets of the run's jobs, so two jobs in flight never write the same file.

@@ -334,9 +334,12 @@ void TestCLMemoryManager::releaseAndTotalSize()
     const QUuid other = QUuid::createUuid();
     m_cache->image(other, QSize(10, 10))->fill(Qt::black);
     QCOMPARE(m_cache->totalSize(), qint64(100 * 100 * 8 + 50 * 50 * 8 + 40 + 64 * 64 * 64 * 8 + 10 * 10 * 8));
+    // An id's size counts its image, buffer and table alike.
+    QCOMPARE(m_cache->sizeOf(id), qint64(100 * 100 * 8 + 50 * 50 * 8 + 40 + 64 * 64 * 64 * 8));
 
     m_cache->release(QList<QUuid>{id, QUuid::createUuid()});
     QCOMPARE(m_cache->totalSize(), qint64(10 * 10 * 8));
+    QCOMPARE(m_cache->sizeOf(id), 0);
     // Released ids start afresh.
     QVERIFY(!m_cache->image(id, QSize(100, 100))->isAllocated());
 

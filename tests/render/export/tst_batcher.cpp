@@ -5,6 +5,7 @@
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
+#include "project/masks/LuminanceMask.h"
 #include "project/export/BatchException.h"
 #include "project/export/BatchItem.h"
 #include "project/export/BatchOutput.h"
@@ -18,6 +19,7 @@
 #include "render/export/Batcher.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
+#include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -94,6 +96,69 @@ FormatTIFF *uncompressedTiff()
     return tiff;
 }
 
+// A 64 x 48 picture, its left half one colour, its right half another; with a transparent half it is
+// saved with alpha, else without.
+QString writePicture(const QString &path, const QColor &left, const QColor &right)
+{
+    const bool alpha = left.alpha() < 255 || right.alpha() < 255;
+    QImage picture(64, 48, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    picture.fill(left);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = picture.width() / 2; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, right);
+    }
+    return picture.save(path) ? path : QString();
+}
+
+// Where the file's pixels do not show the colours expected at their points, within two levels a
+// channel; empty when they all do.
+QString pixelMismatches(const QString &file, const QList<QPair<QPoint, QColor>> &expected)
+{
+    const QImage image(file);
+    QStringList mismatches;
+    for (const auto &point : expected) {
+        const QColor shown = image.pixelColor(point.first);
+        if (std::abs(shown.red() - point.second.red()) > 2 || std::abs(shown.green() - point.second.green()) > 2
+            || std::abs(shown.blue() - point.second.blue()) > 2)
+            mismatches << QStringLiteral("%1 shows %2 at %3,%4, not %5")
+                              .arg(QFileInfo(file).fileName(), shown.name())
+                              .arg(point.first.x())
+                              .arg(point.first.y())
+                              .arg(point.second.name());
+    }
+    return mismatches.join(QStringLiteral("; "));
+}
+
+// The colour an sRGB file shows for the components given as linear ProPhoto values, through Little CMS.
+QColor fromLinearProPhoto(const QColor &linear)
+{
+    const double values[3] = {linear.redF(), linear.greenF(), linear.blueF()};
+    quint8 shown[3] = {0, 0, 0};
+    cmsHPROFILE working = ReferenceProfiles::linearRomm();
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(working, TYPE_RGB_DBL, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    cmsDoTransform(transform, values, shown, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(working);
+    return QColor(shown[0], shown[1], shown[2]);
+}
+
+// The luminance the luminance mask weighs (Rec. 709 weights on the working space's linear values) of an
+// sRGB colour, in linear sRGB or, through Little CMS, in linear ProPhoto.
+double workingLuminance(const QColor &colour, bool proPhoto)
+{
+    double rgb[3] = {colour.redF(), colour.greenF(), colour.blueF()};
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE working = proPhoto ? ReferenceProfiles::linearRomm() : ReferenceProfiles::linearSrgb();
+    cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_DBL, working, TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
+    cmsDoTransform(transform, rgb, rgb, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(working);
+    cmsCloseProfile(srgb);
+    return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+}
+
 } // namespace
 
 class BatcherTest : public QObject
@@ -109,9 +174,12 @@ private slots:
     void outputsEditedDuringARunLeaveItsFilesAsStarted();
     void documentEditedDuringARunReachesNoFile();
     void runDecodesEachPictureOnce();
+    void keptPicturesStayWithinTheirBudget();
     void runsGiveBackTheLayerPixelsTheScreenDoesNotShow();
     void failedJobsCountedRight();
     void cancelLeavesCompleteFilesAndTheDocument();
+    void cancelGivesBackThePicturesKeptForLaterJobs();
+    void jobsRenderOnTheDocumentsBackgroundInItsWorkingSpace();
     void outputsThatRenderAlikeShareOneRender();
     void refusedRuns_data();
     void refusedRuns();
@@ -120,6 +188,9 @@ private slots:
 private:
     void clearOutputs();
     bool waitForEnd(QSignalSpy &spy);
+    // The device memory a screen render of the project reports, -1 when none came; the project must
+    // have changed since the last.
+    qint64 screenMemory();
 
     QString m_assets;
     QString m_out;
@@ -198,6 +269,16 @@ void BatcherTest::clearOutputs()
 bool BatcherTest::waitForEnd(QSignalSpy &spy)
 {
     return QTest::qWaitFor([&spy]() { return spy.count() > 0; }, 60000);
+}
+
+qint64 BatcherTest::screenMemory()
+{
+    // The spy goes with the call: only the engine holds on to the result, as it does in the program.
+    QSignalSpy screens(m_engine.get(), &RenderEngine::finishedRenderingForScreen);
+    m_engine->requestRenderForScreen();
+    if (!QTest::qWaitFor([&screens]() { return !screens.isEmpty(); }, 60000))
+        return -1;
+    return screens.last().first().value<RenderResultPtr>()->gpuMemoryUsage();
 }
 
 void BatcherTest::sixFilesInOrder()
@@ -348,6 +429,58 @@ void BatcherTest::runDecodesEachPictureOnce()
     QCOMPARE(decodes.load(), 2);
 }
 
+// The pictures kept for later jobs stay within their budget: six pictures under a two-item layer, one
+// job in flight, each picture shown again six jobs later. Those past the budget are given back and
+// decoded again for their job, so the device holds no more after any job than after the first and the
+// budget, and every file shows its job's pictures.
+void BatcherTest::keptPicturesStayWithinTheirBudget()
+{
+    const auto restoreThreads = limitJobsInFlight(1);
+    const QList<QColor> below{Qt::red, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, QColor(255, 128, 0)};
+    const QList<QColor> above{Qt::white, Qt::black};
+    auto assets = m_project->assetManager().lock();
+    for (int i = 2; i < below.size(); ++i) {
+        const QString path = writePicture(m_assets + QStringLiteral("/below%1.png").arg(i), below.at(i), below.at(i));
+        QVERIFY(!path.isEmpty());
+        m_photo->addItem(assets->assetForFile(path));
+    }
+    // Over the left half of the photo only.
+    const auto overlayPath = [this](int i) { return m_assets + QStringLiteral("/above%1.png").arg(i); };
+    for (int i = 0; i < above.size(); ++i)
+        QVERIFY(!writePicture(overlayPath(i), above.at(i), Qt::transparent).isEmpty());
+    auto *overlay = new Project::ImageLayer(assets->assetForFile(overlayPath(0)));
+    overlay->addItem(assets->assetForFile(overlayPath(1)));
+    m_project->addLayer(overlay, 0);
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
+    // Decoded, a picture takes 64 x 48 x 3 bytes, an overlay item 64 x 48 x 4: room for the overlay the
+    // next job shows and two of the six.
+    const qint64 picture = 64 * 48 * 3;
+    const qint64 budget = 64 * 48 * 4 + 2 * picture + picture / 4;
+    m_engine->setKeptTexturesBudget(quint64(budget));
+    QList<qint64> memory;
+    connect(m_engine.get(), &RenderEngine::finishedRenderingForExport, this,
+            [&memory](RenderResultPtr result) { memory << result->gpuMemoryUsage(); });
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(true);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(m_batcher->exportedCount(), 12);
+    QCOMPARE(memory.size(), 12);
+    for (int job = 1; job < memory.size(); ++job) {
+        QVERIFY2(memory.at(job) - memory.first() <= budget,
+                 qPrintable(QStringLiteral("job %1 held %2 bytes of device memory, the first %3, the budget %4")
+                                .arg(job + 1).arg(memory.at(job)).arg(memory.first()).arg(budget)));
+    }
+    // The lowest layer's items change fastest: the six pictures under the first overlay item, then under the second.
+    const QStringList files = QDir(m_out).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 12);
+    for (int job = 0; job < files.size(); ++job) {
+        const QString file = m_out + QLatin1Char('/') + files.at(job);
+        const QString mismatches = pixelMismatches(file, {{QPoint(16, 24), above.at(job / 6)}, {QPoint(48, 24), below.at(job % 6)}});
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches));
+    }
+}
+
 // The pixels a run uploads for items the screen does not show are given back once no later job shows
 // them: after each of several runs over texts and a picture that no earlier run showed, the screen's
 // render holds as much device memory as after the first.
@@ -363,16 +496,6 @@ void BatcherTest::runsGiveBackTheLayerPixelsTheScreenDoesNotShow()
     captions->setVisible(false);
     m_project->addLayer(captions, 0);
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
-    QSignalSpy screens(m_engine.get(), &RenderEngine::finishedRenderingForScreen);
-    // A screen render of the project, changed since the last: the device memory it reports is what the
-    // picture holds.
-    const auto screenMemory = [this, &screens]() -> qint64 {
-        screens.clear();
-        m_engine->requestRenderForScreen();
-        if (!QTest::qWaitFor([&screens]() { return !screens.isEmpty(); }, 60000))
-            return -1;
-        return screens.last().first().value<RenderResultPtr>()->gpuMemoryUsage();
-    };
     // The screen's picture as the user sees it before the first run: each later render finds the result
     // texture of the one before still held, as a render after a run does.
     QVERIFY(screenMemory() > 0);
@@ -507,6 +630,95 @@ void BatcherTest::cancelLeavesCompleteFilesAndTheDocument()
     QCOMPARE(m_photo->currentIndex(), 1);
     QCOMPARE(m_photo->visible(), false);
     QCOMPARE(modifiedAtCancel, false);
+}
+
+// A run stopped after its first job starts none of the others: the picture the first job showed, which
+// the next would have shown again, is given back, and the device holds what it held before the run.
+void BatcherTest::cancelGivesBackThePicturesKeptForLaterJobs()
+{
+    // One job in flight, and outputs that do not share a render: the second job shows the first's picture.
+    const auto restoreThreads = limitJobsInFlight(1);
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
+    BatchOutput *small = makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-small"));
+    small->setSizeMode(BatchOutput::FitLetterbox);
+    small->setWidth(32);
+    small->setHeight(24);
+    m_project->addBatchOutput(small);
+    // The screen shows the photo's second item; the first is the batch's alone.
+    m_photo->setVisible(true);
+    QVERIFY(screenMemory() > 0);
+    // An export first: what every export leaves, such as its compositor's tables, is there before as after.
+    QSignalSpy exports(m_engine.get(), &RenderEngine::finishedRenderingForExport);
+    m_engine->requestRenderForExport(QUuid::createUuid(), m_project.get());
+    QVERIFY(waitForEnd(exports));
+    m_backdrop->setColor(Qt::darkGreen);
+    const qint64 before = screenMemory();
+    QVERIFY(before > 0);
+
+    QSignalSpy cancelled(m_batcher.get(), &Batcher::processingCancelled);
+    connect(m_batcher.get(), &Batcher::jobProcessed, m_batcher.get(), &Batcher::cancel);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(cancelled));
+    QCOMPARE(m_batcher->exportedCount(), 1);
+    m_backdrop->setColor(Qt::green);
+    const qint64 after = screenMemory();
+    // A picture is 9 KB on the device.
+    QVERIFY2(std::abs(after - before) <= 4096,
+             qPrintable(QStringLiteral("after the stopped run the screen's render holds %1 bytes of device memory, before it %2")
+                            .arg(after).arg(before)));
+}
+
+// Each job renders on the document's background and in its working space: a picture over half the canvas
+// under a luminance mask that lets it through where the working space is linear ProPhoto, not where it is
+// linear sRGB, since the mask weighs the working space's values. The canvas takes the background's
+// components as the working space's own linear values, so the bare half shows them as ProPhoto.
+void BatcherTest::jobsRenderOnTheDocumentsBackgroundInItsWorkingSpace()
+{
+    const QColor background(255, 200, 0);
+    m_project->setBackground(background);
+    m_project->setWorkspaceProfile(ColorManagement::PROPHOTO);
+    const QList<QColor> colours{Qt::red, Qt::blue};
+    const double redInSrgb = workingLuminance(colours.at(0), false);
+    const double redInProPhoto = workingLuminance(colours.at(0), true);
+    const double blueInSrgb = workingLuminance(colours.at(1), false);
+    const double blueInProPhoto = workingLuminance(colours.at(1), true);
+    QVERIFY2(blueInSrgb < blueInProPhoto && blueInProPhoto < redInProPhoto && redInProPhoto < redInSrgb,
+             qPrintable(QStringLiteral("luminances %1 %2 %3 %4").arg(blueInSrgb).arg(blueInProPhoto).arg(redInProPhoto).arg(redInSrgb)));
+    // The band from halfway between the two blues to halfway between the two reds, its edges hard.
+    const double low = (blueInSrgb + blueInProPhoto) / 2.0;
+    const double high = (redInProPhoto + redInSrgb) / 2.0;
+    auto *mask = new Project::Masks::LuminanceMask;
+    mask->setTone((low + high) / 2.0);
+    mask->setRange((high - low) / 2.0 * 100.0);
+    mask->setSoftness(0.0);
+
+    auto assets = m_project->assetManager().lock();
+    const auto path = [this](int i) { return m_assets + QStringLiteral("/right%1.png").arg(i); };
+    for (int i = 0; i < colours.size(); ++i)
+        QVERIFY(!writePicture(path(i), Qt::transparent, colours.at(i)).isEmpty());
+    auto *half = new Project::ImageLayer(assets->assetForFile(path(0)));
+    half->addItem(assets->assetForFile(path(1)));
+    half->addMask(mask, 0);
+    m_project->addLayer(half, 0);
+    // The export list: the half picture's two items, alone on the canvas.
+    while (!m_project->batchItems().isEmpty())
+        m_project->removeBatchItem(m_project->batchItems().first());
+    for (int item = 0; item < colours.size(); ++item)
+        m_project->addBatchItem(new BatchItem(QList<BatchItemEntry>{{half, half->item(item)->id()}}, QStringLiteral("item"), m_project.get()));
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
+
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    const QStringList files = QDir(m_out).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), colours.size());
+    for (int item = 0; item < colours.size(); ++item) {
+        const QString file = m_out + QLatin1Char('/') + files.at(item);
+        const QString mismatches =
+            pixelMismatches(file, {{QPoint(16, 24), fromLinearProPhoto(background)}, {QPoint(48, 24), colours.at(item)}});
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches));
+    }
 }
 
 // Each job writes its own copy of a shared render: the absolute intent's conversion works on the
