@@ -24,6 +24,9 @@
 #include <QKeySequence>
 #include <QMimeData>
 #include <QPainter>
+#include <QRect>
+
+#include <algorithm>
 
 namespace {
 
@@ -263,6 +266,8 @@ private slots:
     void effectColourTypedFieldAfterFieldInItsPicker();
     void textRowTakesTypingAfterOneClick();
     void textRowClickUndoneWithTheHistoryKeys();
+    void textRowClickUndoneTypingReachesTheTextShown();
+    void addedPictureUndoneShowsThePictureShownBefore_data();
     void addedPictureUndoneShowsThePictureShownBefore();
     void solidColourStepOfOneLevelReachesTheCanvas();
 };
@@ -567,15 +572,51 @@ void EditJourney::textRowClickUndoneWithTheHistoryKeys()
     QVERIFY(program.quit());
 }
 
-// A layer of four pictures shows its first; the user adds a fifth with the contents panel's add
-// button, which shows it, then presses Ctrl+Z, Ctrl+Shift+Z and Ctrl+Z: the canvas shows the first
-// picture, the fifth and the first again, and the document keeps the first current after each undo.
+// The user clicks a text row once and presses Ctrl+Z at once, then types: the other text is shown again,
+// and the keys go on after it, not after the text whose row was clicked.
+void EditJourney::textRowClickUndoneTypingReachesTheTextShown()
+{
+    ProgramSession program(TestSupport::testRoot() + QStringLiteral("/undone-click"));
+    QVERIFY(startedOnPicture(program, QStringLiteral("undone-click")));
+    const QString label = labelOfTwoTexts(program);
+    QVERIFY2(!label.isEmpty(), "no text row shows its label");
+    const QStringList added = documentTexts(program);
+    const int shown = currentText(program);
+
+    QVERIFY(program.activateWindow());
+    QVERIFY(program.clickObject(label));
+    QTRY_VERIFY_WITH_TIMEOUT(currentText(program) != shown, journeyStepTimeoutMs);
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+Z")));
+    QTRY_COMPARE_WITH_TIMEOUT(currentText(program), shown, journeyStepTimeoutMs);
+    QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("X")));
+    QTRY_VERIFY_WITH_TIMEOUT(documentTexts(program) != added, journeyStepTimeoutMs);
+    QStringList typed = added;
+    typed[shown] += QLatin1Char('X');
+    QCOMPARE(documentTexts(program), typed);
+    QCOMPARE(currentText(program), shown);
+
+    QVERIFY(program.quit());
+}
+
+void EditJourney::addedPictureUndoneShowsThePictureShownBefore_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("two pictures, a third added") << 2;
+    QTest::newRow("four pictures, a fifth added") << 4;
+}
+
+// A layer of pictures shows its first; the user adds one more with the contents panel's add button,
+// which shows it, then presses Ctrl+Z, Ctrl+Shift+Z and Ctrl+Z: the canvas shows the first picture, the
+// added one and the first again, the document keeps the first current after each undo, and the
+// contents panel marks the row of the picture shown, and no other, at every step.
 void EditJourney::addedPictureUndoneShowsThePictureShownBefore()
 {
-    const QString home = TestSupport::testRoot() + QStringLiteral("/added-picture");
+    QFETCH(int, count);
+    const QString home = TestSupport::testRoot() + QStringLiteral("/added-picture-%1").arg(count);
     QDir().mkpath(home);
-    const QList<QColor> colours{QColor(200, 40, 40), QColor(40, 180, 60), QColor(30, 60, 210), QColor(220, 200, 40),
-                                QColor(200, 60, 200)};
+    const QList<QColor> colours = QList<QColor>{QColor(200, 40, 40), QColor(40, 180, 60), QColor(30, 60, 210),
+                                                QColor(220, 200, 40), QColor(200, 60, 200)}
+                                      .mid(0, count + 1);
     QStringList pictures;
     for (int i = 0; i < colours.size(); ++i) {
         QImage picture(400, 300, QImage::Format_RGB32);
@@ -588,7 +629,7 @@ void EditJourney::addedPictureUndoneShowsThePictureShownBefore()
         Project::Project project(QSize(400, 300));
         const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
         auto *layer = new Project::ImageLayer(assets->assetForFile(pictures.at(0)), &project);
-        for (int i = 1; i < 4; ++i)
+        for (int i = 1; i < count; ++i)
             layer->addItem(assets->assetForFile(pictures.at(i)));
         layer->setCurrentIndex(0);
         project.addLayer(layer, 0);
@@ -621,8 +662,48 @@ void EditJourney::addedPictureUndoneShowsThePictureShownBefore()
         const QImage shown = program.grab(ProgramSession::canvasPath);
         return shown.isNull() ? QStringLiteral("nothing") : shown.pixelColor(shown.rect().center()).name();
     };
-    QCOMPARE(itemsAndCurrent(), QStringLiteral("4 items, 0 current"));
+    // The rows of the contents panel's list drawn marked, by their place in the list: the theme draws
+    // a marked row's frame lighter than the frame of any other.
+    const auto markedRows = [&program] {
+        const QString listPath = ProgramSession::contentPanelPath + QStringLiteral("::contents::ContentImageList");
+        const QJsonObject children = program.client().request(
+            QStringLiteral("widget_list"), {{QStringLiteral("oid"), program.findPath(listPath)}, {QStringLiteral("with_properties"), true}});
+        QList<QRect> rows;
+        for (const QJsonValue &child : children) {
+            const QJsonObject properties = child.toObject().value(QStringLiteral("properties")).toObject();
+            if (child.toObject().value(QStringLiteral("classes")).toArray().contains(QStringLiteral("ContentImageItem"))
+                && properties.value(QStringLiteral("visible")).toBool()) {
+                rows << QRect(properties.value(QStringLiteral("x")).toInt(), properties.value(QStringLiteral("y")).toInt(),
+                              properties.value(QStringLiteral("width")).toInt(), properties.value(QStringLiteral("height")).toInt());
+            }
+        }
+        std::sort(rows.begin(), rows.end(), [](const QRect &one, const QRect &other) { return one.top() < other.top(); });
+        const QImage shown = program.grab(listPath);
+        QList<int> frames;
+        for (const QRect &row : rows)
+            frames << (shown.rect().contains(row.center().x(), row.top()) ? qGray(shown.pixel(row.center().x(), row.top())) : -1);
+        const int plain = frames.isEmpty() ? 0 : *std::min_element(frames.begin(), frames.end());
+        QList<int> marked;
+        for (int i = 0; i < frames.size(); ++i) {
+            if (frames.at(i) > plain + 20)
+                marked << i;
+        }
+        return marked;
+    };
+    // The rows drawn marked once the panel has settled, told as a text.
+    const auto marks = [&markedRows](int expected) {
+        QList<int> marked;
+        (void)QTest::qWaitFor([&] { return (marked = markedRows()) == QList<int>{expected}; }, 5000);
+        QStringList rows;
+        for (const int row : marked)
+            rows << QString::number(row);
+        return QStringLiteral("rows marked: ") + (rows.isEmpty() ? QStringLiteral("none") : rows.join(QLatin1Char(',')));
+    };
+    const auto markedOnly = [](int row) { return QStringLiteral("rows marked: %1").arg(row); };
+
+    QCOMPARE(itemsAndCurrent(), QStringLiteral("%1 items, 0 current").arg(count));
     QVERIFY2(QTest::qWaitFor([&] { return canvasShows(0); }, journeyStepTimeoutMs), qPrintable(shownColour()));
+    QCOMPARE(marks(0), markedOnly(0));
 
     const QString window = program.findPath(QStringLiteral("MainWindow"));
     const auto addButtonShown = [](const QString &path, const QJsonObject &description) {
@@ -634,20 +715,23 @@ void EditJourney::addedPictureUndoneShowsThePictureShownBefore()
                              journeyStepTimeoutMs),
              "the contents panel shows no add button");
     QVERIFY(program.clickObject(add));
-    QVERIFY(program.answerFileDialog(pictures.at(4)));
-    QTRY_COMPARE_WITH_TIMEOUT(itemsAndCurrent(), QStringLiteral("5 items, 4 current"), journeyStepTimeoutMs);
-    QVERIFY2(QTest::qWaitFor([&] { return canvasShows(4); }, journeyStepTimeoutMs), qPrintable(shownColour()));
+    QVERIFY(program.answerFileDialog(pictures.at(count)));
+    QTRY_COMPARE_WITH_TIMEOUT(itemsAndCurrent(), QStringLiteral("%1 items, %2 current").arg(count + 1).arg(count),
+                              journeyStepTimeoutMs);
+    QVERIFY2(QTest::qWaitFor([&] { return canvasShows(count); }, journeyStepTimeoutMs), qPrintable(shownColour()));
+    QCOMPARE(marks(count), markedOnly(count));
 
     QVERIFY(program.activateWindow());
     const QList<std::pair<QString, int>> steps{
-        {QStringLiteral("Ctrl+Z"), 0}, {QStringLiteral("Ctrl+Shift+Z"), 4}, {QStringLiteral("Ctrl+Z"), 0}};
+        {QStringLiteral("Ctrl+Z"), 0}, {QStringLiteral("Ctrl+Shift+Z"), count}, {QStringLiteral("Ctrl+Z"), 0}};
     for (const auto &[keys, picture] : steps) {
         QVERIFY(program.pressKeys(keys));
         QVERIFY2(QTest::qWaitFor([&, picture = picture] { return canvasShows(picture); }, journeyStepTimeoutMs),
                  qPrintable(QStringLiteral("after %1 the canvas shows %2, not %3")
                                 .arg(keys, shownColour(), colours.at(picture).name())));
-        const QString document = QStringLiteral("%1 items, %2 current").arg(picture == 4 ? 5 : 4).arg(picture);
+        const QString document = QStringLiteral("%1 items, %2 current").arg(picture == count ? count + 1 : count).arg(picture);
         QCOMPARE(itemsAndCurrent(), document);
+        QCOMPARE(keys + QStringLiteral(", ") + marks(picture), keys + QStringLiteral(", ") + markedOnly(picture));
     }
 
     QVERIFY(program.quit());

@@ -7,7 +7,21 @@
 #include "ui/shell/ActionController.h"
 
 #include <QAction>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QUndoStack>
+
+namespace {
+
+// Whether the keys typed in the widget's window go to the widget or into it: the window's focus, which
+// an open menu leaves where it was.
+bool holdsKeyboard(const QWidget *widget)
+{
+    const QWidget *focus = widget->window()->focusWidget();
+    return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+} // namespace
 
 ContentItemList::ContentItemList(Project::Project *project, const char *logCategory, QWidget *parent)
     : WidgetList(parent), m_project(project), m_removeAction(new QAction(tr("Remove"), this)), m_log(logCategory)
@@ -42,13 +56,48 @@ void ContentItemList::setLayer(Project::Layer *newLayer)
     connect(m_layer, &Project::MultiLayer::itemsChanged, this, &ContentItemList::reloadItems);
     connect(m_layer, &Project::MultiLayer::itemAdded, this, &ContentItemList::addItem);
     connect(m_layer, &Project::MultiLayer::itemRemoved, this, &ContentItemList::removeItem);
+    connect(m_layer, &Project::MultiLayer::itemSelectedChanged, this, &ContentItemList::showCurrentItem);
     connect(this, &WidgetList::selectionChanged, this, &ContentItemList::updateSelectionInLayer);
 }
 
 void ContentItemList::appendRow(Project::LayerItem *item, bool selected)
 {
-    if (WidgetListItem *row = createRow(item))
-        addWidget(row, selected);
+    WidgetListItem *row = createRow(item);
+    if (!row)
+        return;
+    addWidget(row);
+    // Selected once it is shown in the list, so that it can take the keyboard.
+    if (selected)
+        setWidgetSelected(row);
+}
+
+WidgetListItem *ContentItemList::rowOf(Project::LayerItem *item) const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (rowItem(widgetAt(i)) == item)
+            return widgetAt(i);
+    }
+    return nullptr;
+}
+
+void ContentItemList::showCurrentItem()
+{
+    if (!m_layer || m_choosing)
+        return;
+    WidgetListItem *current = rowOf(m_layer->currentItem());
+    if (!current)
+        return;
+    const QList<WidgetListItem *> previous = selectedWidgets();
+    const bool marked = previous == QList<WidgetListItem *>{current};
+    // Keys typed into another row, or into a row about to go, would reach an item the canvas does not show.
+    const bool keyboard = holdsKeyboard(this) && !holdsKeyboard(current);
+    if (marked && !keyboard)
+        return;
+    if (!marked) {
+        const QSignalBlocker blocker(this);
+        setWidgetSelected(current);
+    }
+    rowSelected(current, previous.value(0), keyboard);
 }
 
 void ContentItemList::reloadItems()
@@ -75,13 +124,12 @@ void ContentItemList::removeItem(Project::LayerItem *item)
     if (!item)
         return;
     LOG_INFO(m_log) << metaObject()->className() << "removeItem()" << item->id();
-    for (int i = 0; i < count(); ++i) {
-        WidgetListItem *row = widgetAt(i);
-        if (rowItem(row) == item) {
-            deleteWidget(row);
-            return;
-        }
-    }
+    WidgetListItem *row = rowOf(item);
+    if (!row)
+        return;
+    // The layer shows another item now: its row takes the mark, and the keyboard, before this one goes.
+    showCurrentItem();
+    deleteWidget(row);
 }
 
 void ContentItemList::deleteSelectedItems()
@@ -99,13 +147,18 @@ void ContentItemList::updateSelectionInLayer(const QList<WidgetListItem *> &sele
     if (selected.isEmpty())
         return;
     WidgetListItem *row = selected.first();
+    const bool keyboard = holdsKeyboard(this);
     Project::LayerItem *item = rowItem(row);
-    if (m_project && item && item->id() != m_layer->currentItemId())
+    if (m_project && item && item->id() != m_layer->currentItemId()) {
+        const QScopedValueRollback<bool> choosing(m_choosing, true);
         m_project->undoStack()->push(new Project::Commands::LayerItemSelect(m_layer, m_layer->indexOfItem(item)));
-    rowSelected(row, deselected.isEmpty() ? nullptr : deselected.first());
+    }
+    rowSelected(row, deselected.isEmpty() ? nullptr : deselected.first(), keyboard);
     emit activated();
 }
 
-void ContentItemList::rowSelected(WidgetListItem *, WidgetListItem *)
+void ContentItemList::rowSelected(WidgetListItem *selected, WidgetListItem *, bool keyboard)
 {
+    if (keyboard)
+        selected->setFocus(Qt::OtherFocusReason);
 }

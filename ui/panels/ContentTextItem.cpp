@@ -119,12 +119,15 @@ void ContentTextItem::toggleEditor(bool visible)
     m_editorShown = visible;
     m_label->setVisible(!visible);
     m_editor->setVisible(visible);
-    // The click that chose the row gave the row the keyboard: the editor it opens takes it over, so
-    // that the keys typed next go on after the text.
-    if (visible && hasFocus()) {
-        m_editor->moveCursor(QTextCursor::End);
-        m_editor->setFocus(Qt::OtherFocusReason);
-    }
+    // The click that chose the row gave the row the keyboard: the editor it opens takes it over.
+    if (visible && hasFocus())
+        focusEditor();
+}
+
+void ContentTextItem::focusEditor()
+{
+    m_editor->moveCursor(QTextCursor::End);
+    m_editor->setFocus(Qt::OtherFocusReason);
 }
 
 void ContentTextItem::textEdited()

@@ -28,6 +28,9 @@ public:
     ExpandingTextEdit *editor() const { return m_editor; }
     ElidedLabel *label() const { return m_label; }
 
+    // The editor takes the keyboard, its cursor after the text, so that the keys typed next go on there.
+    void focusEditor();
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:

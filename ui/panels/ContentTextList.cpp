@@ -49,9 +49,14 @@ void ContentTextList::deleteRowItem(WidgetListItem *row)
     static_cast<ContentTextItem *>(row)->deleteItem();
 }
 
-void ContentTextList::rowSelected(WidgetListItem *selected, WidgetListItem *deselected)
+void ContentTextList::rowSelected(WidgetListItem *selected, WidgetListItem *deselected, bool keyboard)
 {
-    static_cast<ContentTextItem *>(selected)->toggleEditor(true);
-    if (deselected)
+    // The editor moves to the selected row and takes the keyboard along, so that the keys typed go to
+    // the item shown and to no other.
+    auto *row = static_cast<ContentTextItem *>(selected);
+    row->toggleEditor(true);
+    if (keyboard)
+        row->focusEditor();
+    if (deselected && deselected != selected)
         static_cast<ContentTextItem *>(deselected)->toggleEditor(false);
 }

@@ -19,5 +19,5 @@ protected:
     WidgetListItem *createRow(Project::LayerItem *item) override;
     Project::LayerItem *rowItem(WidgetListItem *row) const override;
     void deleteRowItem(WidgetListItem *row) override;
-    void rowSelected(WidgetListItem *selected, WidgetListItem *deselected) override;
+    void rowSelected(WidgetListItem *selected, WidgetListItem *deselected, bool keyboard) override;
 };

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,8 @@ private slots:
     void typingIsOneUndoEntryAndRendersInk();
     void textRowsSelectRemoveAndFollowUndo();
     void textEditorStepsTheDocumentHistoryWithTheWindowKeys();
+    void markAndEditorFollowTheCurrentItemThroughTheHistory_data();
+    void markAndEditorFollowTheCurrentItemThroughTheHistory();
     void addingFilesSkipsTheDamagedOne();
     void imageRowsSelectAndDescribeTheirFile();
     void relinkEndsWhenItsRowGoesMeanwhile();
@@ -98,6 +101,91 @@ QString writeAdobeRgbTiff(const QString &name, const QColor &color)
     FreeImage_Save(FIF_TIFF, bitmap, path.toLocal8Bit().constData(), TIFF_DEFAULT);
     FreeImage_Unload(bitmap);
     return path;
+}
+
+// The window's Undo and Redo of the project's history, bound and with their keys, as the shell hosts
+// them, for as long as this lives.
+class WindowHistoryKeys
+{
+public:
+    WindowHistoryKeys(QUndoStack *stack, QWidget *window)
+        : m_undo(stack->createUndoAction(nullptr)), m_redo(stack->createRedoAction(nullptr))
+    {
+        ActionController::shared()->bindAction(ActionController::Undo, m_undo.get(), ActionController::Global, true);
+        ActionController::shared()->bindAction(ActionController::Redo, m_redo.get(), ActionController::Global, true);
+        window->addActions({m_undo.get(), m_redo.get()});
+    }
+    ~WindowHistoryKeys()
+    {
+        ActionController::shared()->unbindAction(ActionController::Undo, ActionController::Global);
+        ActionController::shared()->unbindAction(ActionController::Redo, ActionController::Global);
+    }
+    QAction *undo() const { return m_undo.get(); }
+    QAction *redo() const { return m_redo.get(); }
+
+private:
+    std::unique_ptr<QAction> m_undo;
+    std::unique_ptr<QAction> m_redo;
+};
+
+// Opens the row's menu with its caret button, as a user does, and chooses the entry. The rows of a kind
+// let the press after one whose menu closed through an entry go by (the press that closes an open menu
+// must not open it again): a second press opens it then.
+bool chooseFromRowMenu(ContentListItem *row, const QString &entry)
+{
+    bool opened = false;
+    bool chosen = false;
+    for (int press = 0; press < 2 && !opened; ++press) {
+        const auto chooser = TestSupport::whenPopupOpens([&](QWidget *popup) {
+            opened = true;
+            chosen = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), entry);
+        });
+        QTest::mousePress(row->menuToggle(), Qt::LeftButton);
+        QTest::mouseRelease(row->menuToggle(), Qt::LeftButton);
+    }
+    return chosen;
+}
+
+// An item's name as its row shows it: a text, or a picture's file name without its extension.
+QString itemName(Project::LayerItem *item)
+{
+    if (auto *text = dynamic_cast<Project::TextLayerItem *>(item))
+        return text->text();
+    auto *picture = dynamic_cast<Project::ImageLayerItem *>(item);
+    return picture ? QFileInfo(picture->fileName()).completeBaseName() : QString();
+}
+
+Project::LayerItem *rowItem(WidgetListItem *row)
+{
+    if (auto *text = qobject_cast<ContentTextItem *>(row))
+        return text->item();
+    auto *picture = qobject_cast<ContentImageItem *>(row);
+    return picture ? picture->item() : nullptr;
+}
+
+// What the list shows of the layer: its current item, the rows marked, the rows whose editor is open
+// and the row whose editor has the keyboard (text lists only).
+QString shownState(ContentItemList *list, Project::MultiLayer *layer)
+{
+    QStringList marked;
+    QStringList editors;
+    QString keyboard = QStringLiteral("none");
+    for (int i = 0; i < list->count(); ++i) {
+        WidgetListItem *row = list->widgetAt(i);
+        const QString name = itemName(rowItem(row));
+        if (row->isSelected())
+            marked << name;
+        if (auto *textRow = qobject_cast<ContentTextItem *>(row)) {
+            if (textRow->isEditorShown())
+                editors << name;
+            if (textRow->editor()->hasFocus())
+                keyboard = name;
+        }
+    }
+    QString state = QStringLiteral("current %1, marked %2").arg(itemName(layer->currentItem()), marked.join(QLatin1Char('+')));
+    if (qobject_cast<ContentTextList *>(list))
+        state += QStringLiteral(", editor %1, keyboard %2").arg(editors.join(QLatin1Char('+')), keyboard);
+    return state;
 }
 
 QColor adobeToSrgb(const QColor &color)
@@ -288,15 +376,9 @@ void TestContentControls::textEditorStepsTheDocumentHistoryWithTheWindowKeys()
     m_project->addLayer(text, 0);
     QUndoStack *stack = m_project->undoStack();
     stack->clear();
-    std::unique_ptr<QAction> undo(stack->createUndoAction(nullptr));
-    std::unique_ptr<QAction> redo(stack->createRedoAction(nullptr));
-    ActionController::shared()->bindAction(ActionController::Undo, undo.get(), ActionController::Global, true);
-    ActionController::shared()->bindAction(ActionController::Redo, redo.get(), ActionController::Global, true);
-    const auto unbind = qScopeGuard([] {
-        ActionController::shared()->unbindAction(ActionController::Undo, ActionController::Global);
-        ActionController::shared()->unbindAction(ActionController::Redo, ActionController::Global);
-    });
-    m_panel->addActions({undo.get(), redo.get()});
+    const WindowHistoryKeys history(stack, m_panel.get());
+    QAction *undo = history.undo();
+    QAction *redo = history.redo();
     m_panel->updateSelectedLayer(text);
     auto *row = static_cast<ContentTextItem *>(m_panel->textList()->widgetAt(0));
     ExpandingTextEdit *editor = row->editor();
@@ -346,6 +428,137 @@ void TestContentControls::textEditorStepsTheDocumentHistoryWithTheWindowKeys()
     QTest::keyClick(keyboard, '!');
     QCOMPARE(editor->toPlainText(), QStringLiteral("Hello! world"));
     QCOMPARE(stack->index(), 1);
+}
+
+void TestContentControls::markAndEditorFollowTheCurrentItemThroughTheHistory_data()
+{
+    QTest::addColumn<bool>("textLayer");
+    // The layer's items, the index of the one shown, and the user's gesture on the list.
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QString>("gesture");
+    // The item current after the gesture, then after Ctrl+Z, Ctrl+Shift+Z and Ctrl+Z again.
+    QTest::addColumn<QStringList>("currents");
+    // Whether the keyboard stays in the current item's editor throughout (text lists).
+    QTest::addColumn<bool>("keyboardFollows");
+    const QStringList two{QStringLiteral("A"), QStringLiteral("B")};
+    const QStringList three{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    for (const bool textLayer : {true, false}) {
+        const char *kind = textLayer ? "text" : "picture";
+        QTest::addRow("%s: a click on another row", kind)
+            << textLayer << two << 1 << QStringLiteral("click A") << QStringList{"A", "B", "A", "B"} << textLayer;
+        // The add button makes a text "Text"; the picture added is named so too.
+        QTest::addRow("%s: an item added", kind)
+            << textLayer << two << 0 << QStringLiteral("add") << QStringList{"Text", "A", "Text", "A"} << false;
+        // An item in front of the current one goes: the next one is shown.
+        QTest::addRow("%s: the item before the current one removed", kind)
+            << textLayer << three << 1 << QStringLiteral("remove A") << QStringList{"C", "A", "C", "A"} << textLayer;
+        QTest::addRow("%s: the current item removed", kind)
+            << textLayer << three << 1 << QStringLiteral("remove B") << QStringList{"C", "B", "C", "B"} << textLayer;
+    }
+}
+
+// However the current item changes, by the user's gesture or by the history's keys, exactly its row is
+// marked; in a text list only its row has the editor open, and the keyboard that was in the editor
+// goes along, so the typing reaches the item shown and no other.
+void TestContentControls::markAndEditorFollowTheCurrentItemThroughTheHistory()
+{
+    QFETCH(bool, textLayer);
+    QFETCH(QStringList, items);
+    QFETCH(int, current);
+    QFETCH(QString, gesture);
+    QFETCH(QStringList, currents);
+    QFETCH(bool, keyboardFollows);
+
+    Project::MultiLayer *layer = nullptr;
+    if (textLayer) {
+        auto *text = new Project::TextLayer(items.first(), m_project.get());
+        for (const QString &name : items.mid(1))
+            text->appendItem(new Project::TextLayerItem(name, text));
+        layer = text;
+    } else {
+        std::shared_ptr<Project::AssetManager> assets = m_project->assetManager().lock();
+        const auto picture = [&assets](const QString &name) {
+            return assets->assetForFile(PanelTest::writeImageFile(name + QStringLiteral(".png"), QSize(8, 6), Qt::gray));
+        };
+        auto *image = new Project::ImageLayer(picture(items.first()), m_project.get());
+        for (const QString &name : items.mid(1))
+            image->addItem(picture(name));
+        layer = image;
+    }
+    layer->setCurrentIndex(current);
+    m_project->addLayer(layer, 0);
+    QUndoStack *stack = m_project->undoStack();
+    stack->clear();
+    const WindowHistoryKeys history(stack, m_panel.get());
+    m_panel->updateSelectedLayer(layer);
+    ContentItemList *list = m_panel->textList();
+    if (!textLayer)
+        list = m_panel->imageList();
+    const auto rowOf = [list](const QString &name) -> WidgetListItem * {
+        for (int i = 0; i < list->count(); ++i) {
+            if (itemName(rowItem(list->widgetAt(i))) == name)
+                return list->widgetAt(i);
+        }
+        return nullptr;
+    };
+    const auto expected = [textLayer](const QString &name, bool keyboard) {
+        QString state = QStringLiteral("current %1, marked %1").arg(name);
+        if (textLayer)
+            state += QStringLiteral(", editor %1, keyboard %2").arg(name, keyboard ? name : QStringLiteral("none"));
+        return state;
+    };
+    QTRY_VERIFY(list->isVisible() && list->updatesEnabled());
+    TestSupport::showActive(m_panel->window());
+    QWindow *keyboard = m_panel->windowHandle();
+    // In a text list the user is typing into the current item's editor.
+    if (textLayer) {
+        ExpandingTextEdit *editor = static_cast<ContentTextItem *>(rowOf(items.at(current)))->editor();
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(editor->viewport()->width() - 2, 5));
+        QTRY_VERIFY(editor->hasFocus());
+    }
+    QCOMPARE(shownState(list, layer), expected(items.at(current), textLayer));
+
+    if (gesture == QLatin1String("click A")) {
+        WidgetListItem *row = rowOf(QStringLiteral("A"));
+        QWidget *name = textLayer ? static_cast<QWidget *>(static_cast<ContentTextItem *>(row)->label())
+                                  : static_cast<ContentImageItem *>(row)->fileNameLabel();
+        QTest::mouseClick(name, Qt::LeftButton);
+    } else if (gesture == QLatin1String("add")) {
+        const QString added = PanelTest::writeImageFile(QStringLiteral("Text.png"), QSize(8, 6), Qt::gray);
+        const auto filePicker = TestSupport::whenModalOpens<QFileDialog>([&added](QFileDialog *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(added);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QTest::mousePress(m_panel->addButton(), Qt::LeftButton);
+        QTest::mouseRelease(m_panel->addButton(), Qt::LeftButton);
+    } else {
+        QVERIFY(chooseFromRowMenu(static_cast<ContentListItem *>(rowOf(gesture.section(QLatin1Char(' '), 1))),
+                                  QStringLiteral("Remove")));
+    }
+    QTRY_COMPARE(stack->count(), 1);
+    QCOMPARE(shownState(list, layer), expected(currents.at(0), keyboardFollows));
+
+    const QList<QKeySequence> steps{history.undo()->shortcut(), history.redo()->shortcut(), history.undo()->shortcut()};
+    for (int step = 0; step < steps.size(); ++step) {
+        QTest::keySequence(keyboard, steps.at(step));
+        QVERIFY2(shownState(list, layer) == expected(currents.at(step + 1), keyboardFollows),
+                 qPrintable(QStringLiteral("after %1: %2").arg(steps.at(step).toString(), shownState(list, layer))));
+    }
+
+    // The keys typed now change the text shown, when they reach a text at all, and no other.
+    if (textLayer) {
+        QStringList texts;
+        for (Project::LayerItem *item : layer->items())
+            texts << itemName(item);
+        texts[layer->currentIndex()] += keyboardFollows ? QStringLiteral("X") : QString();
+        QTest::keyClick(keyboard, 'X');
+        QStringList typed;
+        for (Project::LayerItem *item : layer->items())
+            typed << itemName(item);
+        QCOMPARE(typed, texts);
+    }
 }
 
 void TestContentControls::addingFilesSkipsTheDamagedOne()
@@ -480,12 +693,7 @@ void TestContentControls::colorManagementToggleChangesTheRender()
 
     auto *row = static_cast<ContentImageItem *>(m_panel->imageList()->widgetAt(0));
     QCOMPARE(row->colorAction()->text(), QStringLiteral("Disable color management"));
-    const auto chooser = TestSupport::whenPopupOpens([row](QWidget *popup) {
-        qobject_cast<QMenu *>(popup)->setActiveAction(row->colorAction());
-        QTest::keyClick(popup, Qt::Key_Return);
-    });
-    QTest::mousePress(row->menuToggle(), Qt::LeftButton);
-    QTest::mouseRelease(row->menuToggle(), Qt::LeftButton);
+    QVERIFY(chooseFromRowMenu(row, QStringLiteral("Disable color management")));
     QTRY_COMPARE(row->colorAction()->text(), QStringLiteral("Enable color management"));
     const QColor unmanaged = PanelTest::renderProject(m_project.get()).pixelColor(80, 40);
     QVERIFY2(PanelTest::near(unmanaged, stored, 3),

@@ -1,4 +1,5 @@
 #include "tests/support/ProgramTestApplication.h"
+#include "project/ImageLayerItem.h"
 #include "project/Layer.h"
 #include "project/MultiLayer.h"
 #include "project/Project.h"
@@ -26,6 +27,7 @@
 #include "ui/export/ExportSettingsDialog.h"
 #include "ui/export/PrintSettingsDialog.h"
 #include "ui/panels/ContentControls.h"
+#include "ui/panels/ContentImageItem.h"
 #include "ui/panels/ContentImageList.h"
 #include "ui/panels/ContentTextItem.h"
 #include "ui/panels/ContentTextList.h"
@@ -67,6 +69,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontMetricsF>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -322,6 +325,8 @@ private slots:
     void contentTextRowKeepsItsTextWhenItsEditorOpens();
     void contentTextRowTakesTypingAfterOneClick();
     void contentTextRowStepsTheDocumentHistoryWithItsEditorOpen();
+    void contentTextEditorFollowsAnUndoneClick();
+    void contentPictureMarkFollowsAnUndoneAddition();
     void importMenuHeadingsShowTheirTextAsWritten();
     void viewMenuEntriesKeepTheirPlaceWhenChecked();
     void colorPickerPreviousColorFillsItsSwatch();
@@ -1328,6 +1333,105 @@ void HidpiWindowTest::contentTextRowStepsTheDocumentHistoryWithItsEditorOpen()
     QCOMPARE(row->editor()->toPlainText(), QStringLiteral("Text"));
     QVERIFY(row->property("valid").toBool());
     QVERIFY(row->editor()->hasFocus());
+}
+
+// Two texts, the second shown; one click on the first text's row, and Ctrl+Z at once: the second text
+// is shown again, and its row, not the first's, has the editor open with the keyboard, so that the keys
+// typed next go on after the text shown.
+void HidpiWindowTest::contentTextEditorFollowsAnUndoneClick()
+{
+    const auto restore =
+        photoAloneAndSelectedAfterwards(m_window->findChild<LayerList *>(QStringLiteral("layerListView")));
+    ContentTextItem *row = labelledRowOfNewTextLayer();
+    QVERIFY2(row, "no text row shows its label");
+    Project::MultiLayer *layer = row->item()->owner();
+    ContentTextList *list = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"))->textList();
+    auto *shown = static_cast<ContentTextItem *>(list->widgetAt(list->widgetAt(0) == row ? 1 : 0));
+    QCOMPARE(layer->currentItem(), shown->item());
+    QAction *undoAction = ActionController::shared()->boundAction(ActionController::Undo, ActionController::Global);
+    QVERIFY(undoAction && !undoAction->shortcut().isEmpty());
+    QWindow *keyboard = m_window->windowHandle();
+    TestSupport::showActive(m_window.get());
+
+    QTest::mouseClick(row->label(), Qt::LeftButton, Qt::NoModifier, row->label()->rect().center());
+    QTRY_VERIFY(row->isEditorShown() && row->editor()->hasFocus());
+    QTest::keySequence(keyboard, undoAction->shortcut());
+    QCOMPARE(layer->currentItem(), shown->item());
+    QVERIFY2(!row->isEditorShown() && row->label()->isVisible(), "the text no longer shown keeps its editor open");
+    QVERIFY2(shown->isEditorShown() && shown->editor()->isVisible() && shown->editor()->hasFocus(),
+             "the text shown has no editor with the keyboard");
+    QTest::keyClick(keyboard, 'X');
+    QCOMPARE(row->item()->text(), QStringLiteral("Text"));
+    QCOMPARE(shown->item()->text(), QStringLiteral("TextX"));
+}
+
+// Two pictures, the first shown; a third added with the contents panel's add button is shown, its row
+// drawn marked; Ctrl+Z shows the first again, and its row is the one drawn marked.
+void HidpiWindowTest::contentPictureMarkFollowsAnUndoneAddition()
+{
+    const auto restore =
+        photoAloneAndSelectedAfterwards(m_window->findChild<LayerList *>(QStringLiteral("layerListView")));
+    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
+    auto *add = content ? content->findChild<QAbstractButton *>(QStringLiteral("addButton")) : nullptr;
+    QVERIFY(add);
+    QTRY_VERIFY(content->imageList() && content->imageList()->count() == 1 && add->isVisible());
+    ContentImageList *list = content->imageList();
+    Project::MultiLayer *layer = static_cast<ContentImageItem *>(list->widgetAt(0))->item()->owner();
+    const auto addPicture = [&](const QString &name, const QColor &colour) {
+        QImage picture(60, 40, QImage::Format_RGB32);
+        picture.fill(colour);
+        const QString path = TestSupport::testRoot() + QLatin1Char('/') + name;
+        if (!picture.save(path))
+            return false;
+        const int items = layer->itemCount();
+        const auto filePicker = TestSupport::whenModalOpens<QFileDialog>([&path](QFileDialog *dialog) {
+            auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            field->setText(path);
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        QTest::mousePress(add, Qt::LeftButton);
+        QTest::mouseRelease(add, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return layer->itemCount() == items + 1; });
+    };
+    // How each row's frame is drawn, in list order, once the list shows its rows: in the theme's
+    // colour of a marked row, of a focused one, or of any other.
+    const auto drawnFrames = [list] {
+        QStringList frames;
+        if (!QTest::qWaitFor([list] { return list->updatesEnabled(); }))
+            return frames;
+        const std::shared_ptr<StyleHelper> style = StyleHelper::shared();
+        const QList<QPair<QString, QColor>> looks{
+            {QStringLiteral("marked"), style->color(StyleHelper::ColorKey::SelectionBackground)},
+            {QStringLiteral("focused"), style->color(StyleHelper::ColorKey::FocusBackground)},
+            {QStringLiteral("plain"), style->color(StyleHelper::ColorKey::WidgetBackgroundMid)}};
+        for (int i = 0; i < list->count(); ++i) {
+            const QImage grab = list->widgetAt(i)->grab().toImage();
+            const QColor frame = grab.pixelColor(grab.width() / 2, 0);
+            const auto distance = [&frame](const QColor &look) {
+                return std::abs(frame.red() - look.red()) + std::abs(frame.green() - look.green()) +
+                       std::abs(frame.blue() - look.blue());
+            };
+            frames << std::min_element(looks.begin(), looks.end(), [&](const auto &one, const auto &other) {
+                          return distance(one.second) < distance(other.second);
+                      })->first;
+        }
+        return frames;
+    };
+
+    TestSupport::showActive(m_window.get());
+    QVERIFY(addPicture(QStringLiteral("second.png"), QColor(40, 180, 60)));
+    QTest::mouseClick(static_cast<ContentImageItem *>(list->widgetAt(0))->fileNameLabel(), Qt::LeftButton);
+    QTRY_COMPARE(layer->currentIndex(), 0);
+    QVERIFY(addPicture(QStringLiteral("third.png"), QColor(30, 60, 210)));
+    QCOMPARE(layer->currentIndex(), 2);
+    QCOMPARE(drawnFrames(), (QStringList{QStringLiteral("plain"), QStringLiteral("plain"), QStringLiteral("marked")}));
+
+    QAction *undoAction = ActionController::shared()->boundAction(ActionController::Undo, ActionController::Global);
+    QVERIFY(undoAction && !undoAction->shortcut().isEmpty());
+    QTest::keySequence(m_window->windowHandle(), undoAction->shortcut());
+    QCOMPARE(layer->currentIndex(), 0);
+    QTRY_COMPARE(list->count(), 2);
+    QCOMPARE(drawnFrames(), (QStringList{QStringLiteral("marked"), QStringLiteral("plain")}));
 }
 
 // The import menu's headings read as written, an ampersand included: each heading's ink is as wide as
