@@ -151,7 +151,11 @@ void ThumbnailJourney::cleanup()
 bool ThumbnailJourney::openProject(const QString &path)
 {
     m_program->callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), path}});
-    return QTest::qWaitFor([this] { return m_program->currentPage() == 1; }, journeyStepTimeoutMs)
+    // The project of the case before may still be the one shown.
+    return QTest::qWaitFor([&] {
+               return m_program->currentPage() == 1
+                      && m_program->documentJson().value(QStringLiteral("lastSavePath")).toString() == path;
+           }, journeyStepTimeoutMs)
            && m_program->waitForRenderIdle() && m_program->clickViewItem(QStringLiteral("edit-page__layer-list"), 0);
 }
 
