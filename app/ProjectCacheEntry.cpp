@@ -66,12 +66,15 @@ ProjectCacheEntry ProjectCacheEntry::fromProject(const QString &key, const QStri
     }
     // The project has just been opened or saved: either way the user is working on it now.
     entry.opened = now;
-    if (!QCoreApplication::closingDown() && imageCache && !thumbnail.isNull()) {
-        const QSize size = fitThumbnailSize(thumbnail.size(), projectCacheEntryThumbnailBound);
+    if (!QCoreApplication::closingDown() && imageCache) {
         const QString thumbnailKey = ProjectCache::thumbnailKey(key);
-        // Queued before the store, so the worker drops the old renditions before writing the new one.
+        // Queued before the store, so the worker drops the old renditions before writing the new one. A
+        // file without a thumbnail keeps none of an earlier state either.
         imageCache->remove(thumbnailKey);
-        imageCache->storeImage(thumbnail.toImage(), thumbnailKey, 1, size);
+        if (!thumbnail.isNull()) {
+            const QSize size = fitThumbnailSize(thumbnail.size(), projectCacheEntryThumbnailBound);
+            imageCache->storeImage(thumbnail.toImage(), thumbnailKey, 1, size);
+        }
     }
     return entry;
 }

@@ -345,39 +345,41 @@ bool ProjectFile::save(Project &project, const QString &path, const QVariantMap 
     return true;
 }
 
-bool ProjectFile::writeThumbnail(const Project &project)
+QString ProjectFile::writeThumbnail(const QString &path, const QPixmap &thumbnail)
 {
-    const QString path = project.m_filePath;
     LOG_INFO("project") << QStringLiteral("Writing the thumbnail into") << path;
     QByteArray document;
+    QString error;
     {
         QuaZip saved(path);
-        QString error;
-        if (saved.open(QuaZip::mdUnzip))
+        if (!QFileInfo::exists(path))
+            error = QStringLiteral("File does not exist.");
+        else if (saved.open(QuaZip::mdUnzip))
             document = projectFileReadData(saved, &error);
         else
             error = QStringLiteral("Project file cannot be read.");
-        if (!error.isEmpty()) {
-            LOG_WARNING("project") << QStringLiteral("No thumbnail written:") << path << error;
-            return false;
-        }
+    }
+    if (!error.isEmpty()) {
+        LOG_WARNING("project") << QStringLiteral("No thumbnail written:") << path << error;
+        return error;
     }
 
     const QString temp = projectFileTemporaryPath(path);
-    if (!projectFileWriteArchive(temp, document, project.m_thumbnail).isEmpty()) {
+    error = projectFileWriteArchive(temp, document, thumbnail);
+    if (!error.isEmpty()) {
         QFile::remove(temp);
-        return false;
+        return error;
     }
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-        const int error = errno;
-        LOG_WARNING("project") << QStringLiteral("Cannot replace") << path << QString::fromLocal8Bit(std::strerror(error));
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        LOG_WARNING("project") << QStringLiteral("Cannot replace") << path << error;
         QFile::remove(temp);
-        return false;
+        return error;
     }
     projectFileSyncFolder(QFileInfo(path).absolutePath());
     if (App::ProjectCache *cache = App::ProjectCache::shared())
-        cache->upsert(path, project.m_name, project.m_thumbnail);
-    return true;
+        cache->upsert(path, QFileInfo(path).completeBaseName(), thumbnail);
+    return QString();
 }
 
 bool ProjectFile::open(Project &project, const QString &path, QVariantMap &viewer)

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QPixmap>
 #include <QPair>
 #include <QString>
 #include <QUuid>
@@ -36,10 +37,10 @@ public:
     static constexpr qint64 maximumDocumentBytes = 512 * 1024 * 1024;
 
     static bool save(Project &project, const QString &path, const QVariantMap &viewer);
-    // Puts the project's thumbnail into its file in place of the preview there; the document the
-    // file holds stays as it was saved. Like a save, it replaces the file only with a complete
-    // archive. False, logged, when the file cannot be read or written.
-    static bool writeThumbnail(const Project &project);
+    // Puts the thumbnail into the project file at path in place of the preview there; the document
+    // the file holds stays as it was saved. Like a save, it replaces the file only with a complete
+    // archive. Returns why the file could not be read or written, logged; empty once written.
+    static QString writeThumbnail(const QString &path, const QPixmap &thumbnail);
     static bool open(Project &project, const QString &path, QVariantMap &viewer);
     // The document object; lastSavePath is the path written as "lastSavePath".
     static QJsonObject toJson(const Project &project, const QString &lastSavePath);

@@ -41,6 +41,7 @@ RenderEngine::RenderEngine(Project::Project *project)
     m_worker = new RenderEngineWorker();
     connect(m_worker, &RenderEngineWorker::renderStarted, this, &RenderEngine::workerStartedRendering);
     connect(m_worker, &RenderEngineWorker::renderFinished, this, &RenderEngine::workerFinishedRendering);
+    connect(m_worker, &RenderEngineWorker::renderSkipped, this, &RenderEngine::workerSkippedRendering);
     // On the render thread, inside the render that starts.
     connect(
         m_worker, &RenderEngineWorker::renderStarted, m_worker,
@@ -75,6 +76,7 @@ RenderEngine::~RenderEngine()
     m_outputRenderHold.release();
     disconnect(m_worker, &RenderEngineWorker::renderStarted, this, &RenderEngine::workerStartedRendering);
     disconnect(m_worker, &RenderEngineWorker::renderFinished, this, &RenderEngine::workerFinishedRendering);
+    disconnect(m_worker, &RenderEngineWorker::renderSkipped, this, &RenderEngine::workerSkippedRendering);
     m_worker->setStopping(true);
     // A render may be waiting for a program that a plug-in's set-up is having built: the builds end
     // here, since the render thread only takes the shutdown once that render is over.
@@ -297,16 +299,30 @@ void RenderEngine::workerFinishedRendering(RenderResultPtr result)
     switch (result->kind()) {
     case RenderRequest::Export: emit finishedRenderingForExport(result); break;
     case RenderRequest::Print: emit finishedRenderingForPrint(result); break;
-    default: {
+    default:
         // A render of the project before, finished after another project was set, shows nothing
-        // of it. Results come in the order asked; requests before this one were replaced unrendered.
-        const int asked = m_screenRequests.indexOf(result->requestId());
-        if (asked < 0)
+        // of it.
+        if (!takeScreenRequest(result->requestId()))
             return;
-        m_screenRequests.erase(m_screenRequests.begin(), m_screenRequests.begin() + asked + 1);
         m_latestScreen = result;
         emit finishedRenderingForScreen(result);
+        emit screenRequestAnswered(result->requestId());
         break;
     }
-    }
+}
+
+void RenderEngine::workerSkippedRendering(QUuid requestId)
+{
+    if (takeScreenRequest(requestId))
+        emit screenRequestAnswered(requestId);
+}
+
+bool RenderEngine::takeScreenRequest(const QUuid &requestId)
+{
+    // Answers come in the order asked; requests before this one were replaced unrendered.
+    const int asked = m_screenRequests.indexOf(requestId);
+    if (asked < 0)
+        return false;
+    m_screenRequests.erase(m_screenRequests.begin(), m_screenRequests.begin() + asked + 1);
+    return true;
 }

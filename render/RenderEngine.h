@@ -42,6 +42,10 @@ public:
     // project's first arrives. Its texture holds its pixels for as long as the result lives, and is
     // read without waiting for any render.
     RenderResultPtr latestScreenResult() const { return m_latestScreen; }
+    // The newest screen request of the current project still to be answered (screenRequestAnswered);
+    // null when every one was.
+    QUuid owedScreenRequest() const { return m_screenRequests.isEmpty() ? QUuid() : m_screenRequests.last(); }
+    bool screenRequestOwed(const QUuid &requestId) const { return m_screenRequests.contains(requestId); }
     // Blocks while a render runs, a whole export's or a batch job's too; the worker then cannot
     // write the image a screen result refers to (RenderResult::copyBitmap). Never on the window's
     // thread, which reads a screen result's texture instead.
@@ -90,6 +94,10 @@ signals:
     // finishedRenderingForScreen.
     void screenRenderStarted();
     void finishedRenderingForScreen(RenderResultPtr renderResult);
+    // A screen request of the current project is answered: rendered (its result came just before as
+    // finishedRenderingForScreen) or not rendered, nothing having changed since the picture before it.
+    // The screen requests asked before it that were still owed were replaced; they get no answer.
+    void screenRequestAnswered(QUuid requestId);
     void finishedRenderingForExport(RenderResultPtr renderResult);
     void finishedRenderingForPrint(RenderResultPtr result);
 
@@ -105,10 +113,13 @@ public slots:
     void freeGpuMemory();
     void workerStartedRendering(QUuid requestId, int kind);
     void workerFinishedRendering(RenderResultPtr result);
+    void workerSkippedRendering(QUuid requestId);
 
 private:
     void checkOpenGLFeatures();
     void holdIfAsked(const QUuid &requestId);
+    // Whether the screen request is owed; it and the ones asked before it are then owed no more.
+    bool takeScreenRequest(const QUuid &requestId);
     static RenderRequest buildRequest(const RenderTree &tree, int kind);
 
     QOpenGLContext *m_glContext = nullptr;

@@ -314,6 +314,7 @@ RenderResultPtr RenderEngineWorker::newResult(const RenderRequest &request)
     auto result = std::make_shared<RenderResult>();
     result->setKind(request.kind);
     result->setRequestId(request.id);
+    result->setTree(request.tree);
     result->setWorkingProfile(request.tree.workingProfile);
     result->setRenderingIntent(request.tree.renderingIntent);
     result->setWidth(request.settings.rect.width());
@@ -379,6 +380,7 @@ void RenderEngineWorker::renderNextRequest()
     const QList<RenderTreeChange> changes = tree.diff(screen ? m_previousRequest.tree : RenderTree());
     if (screen && changes.isEmpty() && m_currentRequest.settings == m_previousRequest.settings) {
         LOG_DEBUG("render") << QStringLiteral("Skipping rendering, tree has not changed");
+        emit renderSkipped(m_currentRequest.id);
         return;
     }
 

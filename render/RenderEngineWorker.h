@@ -89,6 +89,8 @@ public:
 signals:
     void renderStarted(QUuid requestId, int kind);
     void renderFinished(RenderResultPtr result);
+    // A screen request needed no render: it shows what the screen render before it showed.
+    void renderSkipped(QUuid requestId);
     void initialize();
     void render();
     void freeGpuMemory();

@@ -2,6 +2,7 @@
 
 #include "render/RenderMessage.h"
 #include "render/RenderTiming.h"
+#include "render/RenderTree.h"
 
 #include <QList>
 #include <QStringList>
@@ -30,6 +31,8 @@ public:
     int workingProfile() const { return m_workingProfile; }
     int renderingIntent() const { return m_renderingIntent; }
     QUuid requestId() const { return m_requestId; }
+    // The state the result is a picture of: the tree its request carried.
+    const RenderTree &tree() const { return m_tree; }
     unsigned int textureId() const;
     std::shared_ptr<RenderResultTexture> texture() const { return m_texture; }
     RenderTiming timing() const { return m_timing; }
@@ -55,6 +58,7 @@ public:
     void setWorkingProfile(int profile) { m_workingProfile = profile; }
     void setRenderingIntent(int intent) { m_renderingIntent = intent; }
     void setRequestId(const QUuid &id) { m_requestId = id; }
+    void setTree(const RenderTree &tree) { m_tree = tree; }
     void addMessage(const RenderMessage &message) { m_messages.append(message); }
     // One Info message per program name, in order; the given list is emptied.
     void addProgramFailures(QStringList &programNames);
@@ -79,6 +83,7 @@ private:
     int m_renderingIntent = 0;
     std::vector<float> m_histogram;
     QUuid m_requestId;
+    RenderTree m_tree;
     std::weak_ptr<CLImage> m_image;
     FIBITMAP *m_bitmap = nullptr;
     int m_kind = 0;

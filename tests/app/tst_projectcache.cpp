@@ -116,6 +116,10 @@ void ProjectCacheTest::upsertKeepsHiddenAndStoresThumbnail()
     QVERIFY(updated.wait(5000));
     QCOMPARE(cache.entries().size(), 1);
     QVERIFY(cache.entries().first().hidden);
+    // Saved again without a thumbnail, the file's card shows none, not the one of the save before.
+    cache.upsert(path, QStringLiteral("Poster"), QPixmap());
+    QVERIFY(updated.wait(5000));
+    QVERIFY(m_imageCache->image(App::ProjectCache::thumbnailKey(key), QSize(400, 266), App::ImageCache::Any).isNull());
 
     // A removed entry whose file still exists comes back with the next write; one whose file is
     // gone stays away.

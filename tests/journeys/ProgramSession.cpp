@@ -608,6 +608,18 @@ bool ProgramSession::clickViewItem(const QString &viewQaid, int row, const QStri
                    .contains(QStringLiteral("errName"));
 }
 
+bool ProgramSession::clickLayerVisibility(int row)
+{
+    // The eye is drawn 10 pixels in from the row's left edge, 10 pixels wide.
+    const QString view = find(QStringLiteral("edit-page__layer-list"));
+    return !view.isEmpty()
+           && !request(QStringLiteral("model_item_action"),
+                       {{QStringLiteral("oid"), view}, {QStringLiteral("row"), row}, {QStringLiteral("column"), 0},
+                        {QStringLiteral("itemaction"), QStringLiteral("click")}, {QStringLiteral("mousebutton"), 1},
+                        {QStringLiteral("origin"), QStringLiteral("Left")}, {QStringLiteral("offset_x"), 15}})
+                   .contains(QStringLiteral("errName"));
+}
+
 QString ProgramSession::projectDocument()
 {
     return callFunction(QStringLiteral("project_document")).value(QStringLiteral("document")).toString();

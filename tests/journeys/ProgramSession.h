@@ -111,6 +111,8 @@ public:
     bool pressKeys(const QString &sequence);
     // Clicks the row of the item view carrying the automation id (a child row below itemPath).
     bool clickViewItem(const QString &viewQaid, int row, const QString &itemPath = QString());
+    // Clicks the eye of the layer list's row, which shows or hides that layer.
+    bool clickLayerVisibility(int row);
     // The current project's document as the project file holds it, as compact JSON text.
     QString projectDocument();
     // The object id of the widget at the object path, waiting until it exists.

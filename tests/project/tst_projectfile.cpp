@@ -780,8 +780,7 @@ void ProjectFileTest::thumbnailAddedToTheSavedDocument()
 
     QImage preview(40, 30, QImage::Format_RGB32);
     preview.fill(QColor(10, 200, 30));
-    project->setThumbnail(QPixmap::fromImage(preview));
-    QVERIFY(Project::ProjectFile::writeThumbnail(*project));
+    QCOMPARE(Project::ProjectFile::writeThumbnail(path, QPixmap::fromImage(preview)), QString());
     QCOMPARE(readDocument(path), document);
     const QImage written = Project::Project::readThumbnail(path);
     QCOMPARE(written.size(), preview.size());
@@ -790,7 +789,7 @@ void ProjectFileTest::thumbnailAddedToTheSavedDocument()
 
     // Without its file nothing is written, and no file appears.
     QVERIFY(QFile::remove(path));
-    QVERIFY(!Project::ProjectFile::writeThumbnail(*project));
+    QCOMPARE(Project::ProjectFile::writeThumbnail(path, QPixmap::fromImage(preview)), QStringLiteral("File does not exist."));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
 }
 

@@ -16,6 +16,7 @@
 #include "render/RenderEngineWorker.h"
 #include "render/RenderRequest.h"
 #include "render/RenderResult.h"
+#include "render/RenderTree.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -533,10 +534,18 @@ void TestRenderEngine::unchangedScreenSkippedExportAlwaysAnswered()
     RenderEngine engine(project.get());
     QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
     QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+    QSignalSpy answered(&engine, &RenderEngine::screenRequestAnswered);
 
     engine.requestRenderForScreen();
-    QVERIFY(waitForResult(screens));
+    const QUuid drawn = engine.owedScreenRequest();
+    const RenderResultPtr picture = waitForResult(screens);
+    QVERIFY(picture);
+    // The picture stands for the state its request was asked for.
+    QCOMPARE(picture->requestId(), drawn);
+    QVERIFY(picture->tree().diff(RenderTree(project.get())).isEmpty());
     engine.requestRenderForScreen();
+    const QUuid unchanged = engine.owedScreenRequest();
+    QVERIFY(!unchanged.isNull() && unchanged != drawn);
     // Two exports of the same unchanged tree: each gets its own answer.
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
@@ -559,11 +568,14 @@ void TestRenderEngine::unchangedScreenSkippedExportAlwaysAnswered()
     QCOMPARE(int(FreeImage_GetWidth(printed->bitmap())), 32);
     QCOMPARE(engine.latestResult(), printed);
     printed->releaseBitmap();
-    // The second screen request went ahead of the exports, so its answer would have come first:
-    // nothing changed, and it was skipped.
+    // The second screen request went ahead of the exports, so its answer came first: nothing changed,
+    // it was skipped, and the picture before it shows it. Nothing is owed any more.
     QCOMPARE(screens.count(), 0);
-    QVERIFY(engine.latestScreenResult());
-    QCOMPARE(engine.latestScreenResult()->kind(), int(RenderRequest::Screen));
+    QCOMPARE(answered.count(), 2);
+    QCOMPARE(answered.at(0).first().toUuid(), drawn);
+    QCOMPARE(answered.at(1).first().toUuid(), unchanged);
+    QVERIFY(engine.owedScreenRequest().isNull());
+    QCOMPARE(engine.latestScreenResult(), picture);
 }
 
 void TestRenderEngine::stoppedEngineAnswersExportsAndResumes()

@@ -33,12 +33,10 @@
 #include "project/export/Exporter.h"
 #include "render/Benchmark.h"
 #include "render/RenderEngine.h"
-#include "render/RenderResultTexture.h"
+#include "render/RenderTree.h"
 #include "render/export/Batcher.h"
-#include "render/opencl/CLImage.h"
 #include "ui/shell/ActivityTracker.h"
 #include "ui/canvas/PreviewWindow.h"
-#include "ui/canvas/SharedTextureReader.h"
 #include "ui/canvas/Viewer.h"
 #include "ui/canvas/hud/LayerEditor.h"
 #include "ui/canvas/hud/Scene.h"
@@ -74,6 +72,7 @@
 #include "ui/shell/MessageBar.h"
 #include "ui/shell/MissingFontsDialog.h"
 #include "ui/shell/MultiImageImportDialog.h"
+#include "ui/shell/ProjectThumbnailer.h"
 #include "ui/shell/ProjectList.h"
 #include "ui/shell/RelinkImageDialog.h"
 #include "ui/shell/SaveFileDialog.h"
@@ -132,7 +131,6 @@ bool mainWindowCloseConfirmed = false;
 
 constexpr int mainWindowLargeImportBytes = 4000000;
 constexpr int mainWindowPleaseWaitMs = 2500;
-constexpr int mainWindowThumbnailSize = 400;
 
 const QString mainWindowRequirementsUrl = QStringLiteral("https://www.tallux.com/brelvo/requirements");
 const QString mainWindowSupportUrl = QStringLiteral("https://www.tallux.com/brelvo/support");
@@ -260,7 +258,6 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_form(new MainWindowForm)
     , m_application(qobject_cast<App::Application *>(QCoreApplication::instance()))
-    , m_screenPictureReader(std::make_unique<SharedTextureReader>())
 {
     Q_INIT_RESOURCE(mainwindow);
     registerPanelResources(); // the layer buttons share the layer rows' icons
@@ -303,6 +300,10 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_historyWindow = new HistoryWindow(this);
     m_messageBar = new MessageBar(m_form->viewer, this);
+    m_thumbnailer = new ProjectThumbnailer(m_renderEngine, this);
+    connect(m_thumbnailer, &ProjectThumbnailer::thumbnailNotMade, this, [this](const QString &path, const QString &reason) {
+        m_messageBar->showMessage(tr("\"%1\" was saved without a thumbnail: %2").arg(QFileInfo(path).fileName(), reason));
+    });
 
     createMenus();
     setWindowTitle(App::applicationName);
@@ -929,7 +930,6 @@ void MainWindow::newProject(const Project::ProjectTemplatePtr &projectTemplate)
                                ? settings.value(QStringLiteral("canvas/defaultHeight")).toInt() : 0;
         project = width != 0 && height != 0 ? new Project::Project(QSize(width, height)) : new Project::Project();
     }
-    m_thumbnailPending = false;
     m_form->viewer->reset();
     m_application->setCurrentProject(project);
     setProject(project);
@@ -952,7 +952,6 @@ bool MainWindow::openProject(const QString &fileName)
         LOG_INFO("ui_main-window") << QStringLiteral("openProject() ignored while a project opens:") << fileName;
         return false;
     }
-    m_thumbnailPending = false;
     m_opening = true;
     LOG_INFO("ui_main-window") << QStringLiteral("openProject()") << fileName;
     m_form->viewer->overlay()->preventUpdates();
@@ -992,7 +991,6 @@ bool MainWindow::openImage(const QString &fileName)
     LOG_INFO("ui_main-window") << QStringLiteral("openImage") << fileName;
     bool newlyMade = false;
     if (!currentProject()) {
-        m_thumbnailPending = false;
         auto *project = new Project::Project();
         m_application->setCurrentProject(project);
         setProject(project);
@@ -1017,6 +1015,7 @@ bool MainWindow::closeProject(bool askToSave)
     Project::Project *project = currentProject();
     if (askToSave && project && project->modified() && !userLetsUnsavedProjectGo())
         return false;
+    m_thumbnailer->forgetOwed();
     m_renderEngine->freeGpuMemory(true);
     m_application->resetCurrentProject();
     setWindowTitle(App::applicationName);
@@ -1079,59 +1078,16 @@ bool MainWindow::saveProject(bool saveAs)
     }
     if (path.isEmpty())
         return false;
-    makeThumbnail();
-    if (!project->save(path, m_form->viewer->viewState())) {
-        // Nothing was written, so no thumbnail is owed to any file.
-        m_thumbnailPending = false;
+    // The file's thumbnail is a picture of the state it holds: the canvas's, when the canvas shows that
+    // state; else it follows once a picture of that state is drawn, and the save does not wait for it.
+    const RenderTree state(project);
+    const QPixmap thumbnail = m_thumbnailer->thumbnailNow(state);
+    project->setThumbnail(thumbnail);
+    if (!project->save(path, m_form->viewer->viewState()))
         return false;
-    }
+    m_thumbnailer->saved(project->filePath(), state, !thumbnail.isNull());
     setWindowTitle(project->name());
     return true;
-}
-
-void MainWindow::completeSavedThumbnail()
-{
-    // Changed since the save, the project no longer renders what its file holds: the next save
-    // makes the thumbnail.
-    Project::Project *project = currentProject();
-    if (!project || project->modified() || !QFileInfo::exists(project->filePath()))
-        return;
-    makeThumbnail();
-    if (!m_thumbnailPending)
-        Project::ProjectFile::writeThumbnail(*project);
-}
-
-void MainWindow::makeThumbnail()
-{
-    Project::Project *project = currentProject();
-    // The screen's latest picture is the user's document also while an export or a batch runs; only a
-    // screen render still under way may make it older than the document. It is read from the result's
-    // texture, which no render writes while the result holds it: the save never waits for the render
-    // under way, which may be a whole export's.
-    const RenderResultPtr result = m_renderEngine->latestScreenResult();
-    const std::shared_ptr<RenderResultTexture> texture = result ? result->texture() : nullptr;
-    if (m_activity->screenRendering() || !texture || result->hasMessages()) {
-        m_thumbnailPending = true;
-        return;
-    }
-    QString failure;
-    const QByteArray texels =
-        m_screenPictureReader->read(texture->context(), texture->textureId(), texture->size(), &failure);
-    FIBITMAP *bitmap = texels.isEmpty() ? nullptr : CLImage::halfTexelsToBitmap(texels, texture->size());
-    if (!bitmap) {
-        LOG_WARNING("ui_main-window") << QStringLiteral("The canvas's picture could not be read for the thumbnail:")
-                                      << (failure.isEmpty() ? QStringLiteral("no memory for its bitmap") : failure);
-        m_thumbnailPending = true;
-        return;
-    }
-    FIBITMAP *thumbnail = FreeImage_MakeThumbnail(bitmap, mainWindowThumbnailSize, TRUE);
-    FreeImage_Unload(bitmap);
-    if (!thumbnail) {
-        m_thumbnailPending = true;
-        return;
-    }
-    project->setThumbnail(QPixmap::fromImage(mainWindowSrgbImage(thumbnail, project)));
-    FreeImage_Unload(thumbnail);
 }
 
 void MainWindow::showOpenProjectDialog()
@@ -1244,6 +1200,7 @@ void MainWindow::setProject(Project::Project *project)
         disconnect(connection);
     m_projectConnections.clear();
     m_renderEngine->setProject(project);
+    m_thumbnailer->forgetOwed();
     // A screen render of the project before that is still under way ends without a result here.
     m_activity->setScreenRendering(false);
 
@@ -1477,10 +1434,6 @@ void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
                        QStringLiteral("Some programs failed to load, see log for details. Please <a href=\"%1\">report "
                                       "this bug</a> to the developers.").arg(mainWindowSupportUrl),
                        QString(), 5000);
-    }
-    if (!result->hasMessages() && m_thumbnailPending) {
-        m_thumbnailPending = false;
-        completeSavedThumbnail();
     }
 }
 

@@ -31,8 +31,8 @@ class MainWindowForm;
 class MessageBar;
 class ProgressBox;
 class QMenu;
+class ProjectThumbnailer;
 class RenderEngine;
-class SharedTextureReader;
 
 namespace App {
 class Application;
@@ -216,10 +216,6 @@ private:
     void setZoomMenuEnabled(bool enabled);
     void activatePanel(bool deleteEnabled, bool copyEnabled);
     void refreshDpi();
-    void makeThumbnail();
-    // The thumbnail that the last save could not make, put into the file it wrote; nothing else of
-    // the file changes.
-    void completeSavedThumbnail();
     void showScreenRenderResult(const RenderResultPtr &result);
     void updateOutputActions();
     void showZoomToFit(bool shouldZoomToFit);
@@ -249,9 +245,7 @@ private:
 
     ActivityTracker *m_activity = nullptr;
     bool m_opening = false;
-    bool m_thumbnailPending = false;
-    // Reads the canvas's picture for thumbnails from the render thread's texture.
-    std::unique_ptr<SharedTextureReader> m_screenPictureReader;
+    ProjectThumbnailer *m_thumbnailer = nullptr;
     bool m_historyBusy = false;
     bool m_historyStepRunning = false;
     // A canvas size question raised inside an undo or redo, asked once the step has ended.

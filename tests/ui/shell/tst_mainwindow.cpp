@@ -183,6 +183,7 @@ private slots:
     void historyStepsWaitForTheQuestionOfARedoneLayer();
     void failedSaveLeavesNothingToWriteLater_data();
     void failedSaveLeavesNothingToWriteLater();
+    void saveWithoutAThumbnailSaysWhy();
     void exportWhoseRenderWarnsWritesNothing();
     void exportWhoseRenderFailsSaysWhy_data();
     void exportWhoseRenderFailsSaysWhy();
@@ -693,6 +694,41 @@ void MainWindowTest::failedSaveLeavesNothingToWriteLater()
     QCOMPARE(opened, QStringList());
     QCOMPARE(fileDigest(saved), before);
     QVERIFY(!QFile::exists(unwritable));
+    QVERIFY(window.closeProject(false));
+}
+
+// Every render of the state saved warns, so no picture of it can become the thumbnail: the save writes the
+// document and reports success, the file holds no thumbnail, and the message bar says why once the state's
+// own render has come back, instead of leaving the thumbnail owed.
+void MainWindowTest::saveWithoutAThumbnailSaysWhy()
+{
+    const QString saved = TestSupport::testRoot() + QStringLiteral("/without-thumbnail.brelvo");
+    QFile::remove(saved);
+    MainWindow window;
+    TestSupport::showActive(&window);
+    window.newProject();
+    Project::Project *project = application()->currentProject();
+    project->setCanvasSize(QSize(64, 48), true);
+    QSignalSpy screens(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
+    addLayerThatWarns(project);
+    QVERIFY(screenRenderArrives(window, screens, true));
+
+    {
+        const auto saveDialog = whenSaveDialogOpens(saved);
+        QVERIFY(window.saveProject(true));
+    }
+    QVERIFY(!project->modified());
+    const auto toldWhy = [&window] {
+        const QStringList shown = QStringList(window.messageBar()->currentMessage()) + window.messageBar()->waitingMessages();
+        for (const QString &message : shown) {
+            if (message.startsWith(QStringLiteral("\"without-thumbnail.brelvo\" was saved without a thumbnail: "))
+                && message.contains(QStringLiteral("com.tallux.brelvo.effect.absent")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(toldWhy(), 60000);
+    QVERIFY(Project::Project::readThumbnail(saved).isNull());
     QVERIFY(window.closeProject(false));
 }
 
