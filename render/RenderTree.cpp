@@ -134,9 +134,10 @@ RenderTree::RenderTree(const Project::Project *project, const QList<Project::Lay
 {
     name = QStringLiteral("RenderTree instance ") + QString::number(++renderTreeCounter);
     canvasSize = canvas;
-    m_background = project->background();
     workingProfile = int(project->workspaceProfile());
     renderingIntent = int(project->renderingIntent());
+    // Picked like a solid layer's colour, in sRGB: the canvas is filled in the working space.
+    m_background = ColorManagement::convertColor(project->background(), workingProfile, renderingIntent);
 
     for (int i = layers.size() - 1; i >= 0; --i) {
         const auto override = overrides.constFind(layers.at(i));

@@ -33,6 +33,7 @@ public:
     RenderTree(const Project::Project *project, const QList<Project::Layer *> &layers, const QSize &canvas,
                const RenderTreeOverrides &overrides);
 
+    // The canvas background in the working space.
     QColor background() const { return m_background; }
     QList<RenderTreeLayer> layers() const { return m_layers; }
 

@@ -27,6 +27,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -253,6 +254,70 @@ QString labelOfTwoTexts(ProgramSession &program)
     return shownInContents(QStringLiteral("label_text"));
 }
 
+// A widget's automation description matchers: shown widgets of a class, and widgets by object name.
+std::function<bool(const QString &, const QJsonObject &)> editJourneyShown(const QString &className)
+{
+    return [className](const QString &, const QJsonObject &description) {
+        return description.value(QStringLiteral("classes")).toArray().contains(className)
+               && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
+    };
+}
+
+std::function<bool(const QString &, const QJsonObject &)> editJourneyNamed(const QString &name)
+{
+    return [name](const QString &path, const QJsonObject &) { return path.endsWith(QStringLiteral("::") + name); };
+}
+
+QColor editJourneyCanvasCentre(ProgramSession &program)
+{
+    const QImage canvas = program.grab(ProgramSession::canvasPath);
+    return canvas.isNull() ? QColor() : canvas.pixelColor(canvas.rect().center());
+}
+
+// A colour picker field and what the user does in it: types a value over its text, or presses a key.
+struct EditJourneyFieldKeys
+{
+    const char *field;
+    QString typed;
+    QString pressed;
+};
+
+// Opens the colour well's picker, clicks into each field and types or presses its keys as a user does, sees
+// the picker show the colour and accepts it.
+void pickColourInWell(ProgramSession &program, const QString &well, const QColor &colour, const QList<EditJourneyFieldKeys> &keys)
+{
+    QVERIFY(program.clickObject(well));
+    QString picker;
+    QVERIFY2(QTest::qWaitFor([&] { return !(picker = program.findChildPath(QString(), editJourneyShown(QStringLiteral("ColorPicker")))).isEmpty(); },
+                             journeyStepTimeoutMs),
+             "the well opened no picker");
+    const QString accept = program.findChildPath(picker, editJourneyNamed(QStringLiteral("btn_accept")));
+    QVERIFY(!accept.isEmpty());
+    for (const EditJourneyFieldKeys &entry : keys) {
+        // A click into the field, as a user makes it; a typed value replaces the field's text.
+        const QString field = program.findIn(program.findChildPath(picker, editJourneyNamed(QLatin1String(entry.field))), QStringLiteral("spinner"));
+        const QString edit = program.findIn(field, QStringLiteral("lineedit"));
+        QVERIFY(!edit.isEmpty());
+        QVERIFY(program.activateObject(field));
+        QVERIFY(program.clickObject(edit));
+        QTRY_VERIFY_WITH_TIMEOUT(program.client()
+                                     .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
+                                     .value(QStringLiteral("path")).toString().contains(QLatin1String(entry.field)),
+                                 journeyStepTimeoutMs);
+        if (!entry.typed.isEmpty()) {
+            QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
+            QVERIFY(program.typeText(program.focusedWidget(), entry.typed));
+        } else {
+            QVERIFY(program.pressKeysInFocus(entry.pressed));
+        }
+    }
+    const QString hex = program.findChildPath(picker, editJourneyNamed(QStringLiteral("input_hex")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(hex).value(QStringLiteral("text")).toString(),
+                              colour.name().mid(1).toUpper(), journeyStepTimeoutMs);
+    QVERIFY(program.clickObject(accept));
+    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
+}
+
 } // namespace
 
 class EditJourney : public QObject
@@ -270,6 +335,7 @@ private slots:
     void addedPictureUndoneShowsThePictureShownBefore_data();
     void addedPictureUndoneShowsThePictureShownBefore();
     void solidColourStepOfOneLevelReachesTheCanvas();
+    void canvasBackgroundShowsTheColourPicked();
 };
 
 void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone()
@@ -452,15 +518,8 @@ void EditJourney::effectColourTypedFieldAfterFieldInItsPicker()
     QVERIFY(startedOnPicture(program, QStringLiteral("typed")));
     QVERIFY(program.click(QStringLiteral("effect-control__add")));
     QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), QStringLiteral("Outer Glow")));
-    const auto shown = [](const QString &className) {
-        return [className](const QString &, const QJsonObject &description) {
-            return description.value(QStringLiteral("classes")).toArray().contains(className)
-                   && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
-        };
-    };
-    const auto named = [](const QString &name) {
-        return [name](const QString &path, const QJsonObject &) { return path.endsWith(QStringLiteral("::") + name); };
-    };
+    const auto shown = editJourneyShown;
+    const auto named = editJourneyNamed;
     const QString window = program.findPath(QStringLiteral("MainWindow"));
     QString well;
     QVERIFY2(QTest::qWaitFor([&] { return !(well = program.findChildPath(window, shown(QStringLiteral("ColorPickerWell")))).isEmpty(); },
@@ -751,20 +810,12 @@ void EditJourney::solidColourStepOfOneLevelReachesTheCanvas()
     QVERIFY2(program.start({saved}), "the program did not start with its automation server");
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
 
-    const auto shown = [](const QString &className) {
-        return [className](const QString &, const QJsonObject &description) {
-            return description.value(QStringLiteral("classes")).toArray().contains(className)
-                   && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
-        };
-    };
-    const auto named = [](const QString &name) {
-        return [name](const QString &path, const QJsonObject &) { return path.endsWith(QStringLiteral("::") + name); };
-    };
     const QString window = program.findPath(QStringLiteral("MainWindow"));
     QString well;
     QVERIFY2(QTest::qWaitFor([&] {
-                 well = program.findChildPath(window, [&](const QString &path, const QJsonObject &description) {
-                     return named(QStringLiteral("color"))(path, description) && shown(QStringLiteral("ColorPickerWell"))(path, description);
+                 well = program.findChildPath(window, [](const QString &path, const QJsonObject &description) {
+                     return editJourneyNamed(QStringLiteral("color"))(path, description)
+                            && editJourneyShown(QStringLiteral("ColorPickerWell"))(path, description);
                  });
                  return !well.isEmpty();
              }, journeyStepTimeoutMs),
@@ -776,60 +827,64 @@ void EditJourney::solidColourStepOfOneLevelReachesTheCanvas()
         return QColor(colour.value(QStringLiteral("r")).toInt(), colour.value(QStringLiteral("g")).toInt(),
                       colour.value(QStringLiteral("b")).toInt());
     };
-    const auto canvasColour = [&program] {
-        const QImage canvas = program.grab(ProgramSession::canvasPath);
-        return canvas.isNull() ? QColor() : canvas.pixelColor(canvas.rect().center());
-    };
     // The fields typed into, and the one-level step taken with the Up key in the green field alone.
-    struct FieldKeys
-    {
-        const char *field;
-        QString typed;
-        QString pressed;
-    };
-    const QList<std::pair<QColor, QList<FieldKeys>>> steps{
+    const QList<std::pair<QColor, QList<EditJourneyFieldKeys>>> steps{
         {QColor(0, 103, 0),
          {{"input_r", QStringLiteral("0"), QString()}, {"input_g", QStringLiteral("103"), QString()}, {"input_b", QStringLiteral("0"), QString()}}},
         {QColor(0, 104, 0), {{"input_g", QString(), QStringLiteral("Up")}}}};
     for (const auto &[colour, keys] : steps) {
-        QVERIFY(program.clickObject(well));
-        QString picker;
-        QVERIFY2(QTest::qWaitFor([&] { return !(picker = program.findChildPath(QString(), shown(QStringLiteral("ColorPicker")))).isEmpty(); },
-                                 journeyStepTimeoutMs),
-                 "the well opened no picker");
-        const QString accept = program.findChildPath(picker, named(QStringLiteral("btn_accept")));
-        QVERIFY(!accept.isEmpty());
-        for (const FieldKeys &entry : keys) {
-            // A click into the field, as a user makes it; a typed value replaces the field's text.
-            const QString field = program.findIn(program.findChildPath(picker, named(QLatin1String(entry.field))), QStringLiteral("spinner"));
-            const QString edit = program.findIn(field, QStringLiteral("lineedit"));
-            QVERIFY(!edit.isEmpty());
-            QVERIFY(program.activateObject(field));
-            QVERIFY(program.clickObject(edit));
-            QTRY_VERIFY_WITH_TIMEOUT(program.client()
-                                         .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
-                                         .value(QStringLiteral("path")).toString().contains(QLatin1String(entry.field)),
-                                     journeyStepTimeoutMs);
-            if (!entry.typed.isEmpty()) {
-                QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
-                QVERIFY(program.typeText(program.focusedWidget(), entry.typed));
-            } else {
-                QVERIFY(program.pressKeysInFocus(entry.pressed));
-            }
-        }
-        const QString hex = program.findChildPath(picker, named(QStringLiteral("input_hex")));
-        QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(hex).value(QStringLiteral("text")).toString(),
-                                  colour.name().mid(1).toUpper(), journeyStepTimeoutMs);
-        QVERIFY(program.clickObject(accept));
-        QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
+        pickColourInWell(program, well, colour, keys);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE_WITH_TIMEOUT(documentColour(), colour, journeyStepTimeoutMs);
 
         QVERIFY(program.waitForRenderIdle());
         QColor canvas;
-        QVERIFY2(QTest::qWaitFor([&] { return (canvas = canvasColour()) == colour; }, journeyStepTimeoutMs),
+        QVERIFY2(QTest::qWaitFor([&] { return (canvas = editJourneyCanvasCentre(program)) == colour; }, journeyStepTimeoutMs),
                  qPrintable(QStringLiteral("the document holds %1, the canvas shows %2").arg(colour.name(), canvas.name())));
     }
 
+    QVERIFY(program.quit());
+}
+
+// The background picked in the canvas settings is the colour the canvas shows where no layer covers it,
+// as a solid layer of that colour is.
+void EditJourney::canvasBackgroundShowsTheColourPicked()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/background");
+    QDir().mkpath(home);
+    const QString saved = home + QStringLiteral("/empty.brelvo");
+    {
+        Project::Project project(QSize(400, 300));
+        project.setBackground(Qt::white);
+        QVERIFY(project.save(saved, QVariantMap()));
+    }
+    ProgramSession program(home + QStringLiteral("/program"));
+    QVERIFY2(program.start({saved}), "the program did not start with its automation server");
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+
+    QVERIFY(program.click(QStringLiteral("edit-page__canvas-settings__open")));
+    QCOMPARE(program.modalClassName(journeyStepTimeoutMs), QStringLiteral("CanvasSettingsDialog"));
+    const QString well = program.findChildPath(QString(), [](const QString &path, const QJsonObject &description) {
+        return path.contains(QLatin1String("CanvasSettingsDialog")) && editJourneyNamed(QStringLiteral("colorPicker"))(path, description)
+               && editJourneyShown(QStringLiteral("ColorPickerWell"))(path, description);
+    });
+    QVERIFY2(!well.isEmpty(), "the canvas settings show no background colour well");
+    const QColor colour(128, 64, 32);
+    pickColourInWell(program, well, colour,
+                     {{"input_r", QStringLiteral("128"), QString()}, {"input_g", QStringLiteral("64"), QString()},
+                      {"input_b", QStringLiteral("32"), QString()}});
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(program.click(QStringLiteral("canvas-settings__apply")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("canvas")).toObject().value(QStringLiteral("background"))
+                                  .toObject().value(QStringLiteral("g")).toInt(),
+                              64, journeyStepTimeoutMs);
+
+    QVERIFY(program.waitForRenderIdle());
+    QColor canvas;
+    QVERIFY2(QTest::qWaitFor([&] { return (canvas = editJourneyCanvasCentre(program)) == colour; }, journeyStepTimeoutMs),
+             qPrintable(QStringLiteral("the background picked is %1, the canvas shows %2").arg(colour.name(), canvas.name())));
     QVERIFY(program.quit());
 }
 

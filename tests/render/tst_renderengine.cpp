@@ -619,11 +619,10 @@ void TestRenderEngine::histogramOfTheRender()
     QCOMPARE(int(bins.size()), 1024);
 
     // One colour everywhere: each channel is a single spike of every pixel at full weight, counts
-    // divided by (s - 1) with s = 65535 / (width + 1), then smoothed twice over three bins.
+    // divided by (s - 1) with s = 65535 / (width + 1), then smoothed twice over three bins. The histogram
+    // counts sRGB-encoded values: the background's own, as picked.
     const QColor background = project->background();
-    const float encoded[3] = {renderEngineTestEncode(float(background.redF())),
-                              renderEngineTestEncode(float(background.greenF())),
-                              renderEngineTestEncode(float(background.blueF()))};
+    const float encoded[3] = {float(background.redF()), float(background.greenF()), float(background.blueF())};
     const float luminance = 0.299f * encoded[0] + 0.587f * encoded[1] + 0.114f * encoded[2];
     const float values[4] = {encoded[0], encoded[1], encoded[2], luminance};
     const float spike = float(canvas.width() * canvas.height()) / float(65535 / (canvas.width() + 1) - 1);

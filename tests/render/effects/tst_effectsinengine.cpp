@@ -107,13 +107,6 @@ TestEffectsInEngine::Pixel effectsInEngineLinear(const QColor &color)
             effectsInEngineDecode(float(color.blueF())), float(color.alphaF())};
 }
 
-// The engine takes the project's background colour as working-space values as they are.
-TestEffectsInEngine::Pixel effectsInEngineBackgroundPixel()
-{
-    const QColor &c = effectsInEngineBackground;
-    return {float(c.redF()), float(c.greenF()), float(c.blueF()), float(c.alphaF())};
-}
-
 // A green screen on the left, a warm subject with fine texture and a hard-edged dark patch on the
 // right: something for the keyers to remove and for local contrast to work on.
 QImage effectsInEngineFixture()
@@ -227,7 +220,7 @@ void TestEffectsInEngine::initTestCase()
     // The fixture itself: the picture exactly on its area, the background around it.
     QString failure;
     const QRect area = effectsInEngineLayerArea;
-    const Pixel background = effectsInEngineBackgroundPixel();
+    const Pixel background = effectsInEngineLinear(effectsInEngineBackground);
     const Pixel screen = effectsInEngineLinear(QColor(effectsInEngineScreen));
     QVERIFY2(effectsInEngineClose(m_plain.at(area.left() - 1, area.center().y()), background, &failure), qPrintable(failure));
     QVERIFY2(effectsInEngineClose(m_plain.at(area.right() + 1, area.center().y()), background, &failure), qPrintable(failure));
@@ -374,7 +367,7 @@ void TestEffectsInEngine::effectRendersAndSurvivesTheProjectFile()
     QVERIFY2(rendered.raw != m_plain.raw, "the effect changed nothing");
 
     const QRect area = effectsInEngineLayerArea;
-    const Pixel background = effectsInEngineBackgroundPixel();
+    const Pixel background = effectsInEngineLinear(effectsInEngineBackground);
     const Pixel screen = effectsInEngineLinear(QColor(effectsInEngineScreen));
     // Inside the green screen, on the textured subject, on the dark patch.
     const QList<QPoint> screenProbes{{area.left() + 4, area.top() + 5}, {area.left() + 12, area.top() + 20}};

@@ -129,21 +129,6 @@ QString pixelMismatches(const QString &file, const QList<QPair<QPoint, QColor>> 
     return mismatches.join(QStringLiteral("; "));
 }
 
-// The colour an sRGB file shows for the components given as linear ProPhoto values, through Little CMS.
-QColor fromLinearProPhoto(const QColor &linear)
-{
-    const double values[3] = {linear.redF(), linear.greenF(), linear.blueF()};
-    quint8 shown[3] = {0, 0, 0};
-    cmsHPROFILE working = ReferenceProfiles::linearRomm();
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = cmsCreateTransform(working, TYPE_RGB_DBL, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
-    cmsDoTransform(transform, values, shown, 1);
-    cmsDeleteTransform(transform);
-    cmsCloseProfile(srgb);
-    cmsCloseProfile(working);
-    return QColor(shown[0], shown[1], shown[2]);
-}
-
 // The luminance the luminance mask weighs (Rec. 709 weights on the working space's linear values) of an
 // sRGB colour, in linear sRGB or, through Little CMS, in linear ProPhoto.
 double workingLuminance(const QColor &colour, bool proPhoto)
@@ -670,8 +655,7 @@ void BatcherTest::cancelGivesBackThePicturesKeptForLaterJobs()
 
 // Each job renders on the document's background and in its working space: a picture over half the canvas
 // under a luminance mask that lets it through where the working space is linear ProPhoto, not where it is
-// linear sRGB, since the mask weighs the working space's values. The canvas takes the background's
-// components as the working space's own linear values, so the bare half shows them as ProPhoto.
+// linear sRGB, since the mask weighs the working space's values. The bare half shows the background as picked.
 void BatcherTest::jobsRenderOnTheDocumentsBackgroundInItsWorkingSpace()
 {
     const QColor background(255, 200, 0);
@@ -716,7 +700,7 @@ void BatcherTest::jobsRenderOnTheDocumentsBackgroundInItsWorkingSpace()
     for (int item = 0; item < colours.size(); ++item) {
         const QString file = m_out + QLatin1Char('/') + files.at(item);
         const QString mismatches =
-            pixelMismatches(file, {{QPoint(16, 24), fromLinearProPhoto(background)}, {QPoint(48, 24), colours.at(item)}});
+            pixelMismatches(file, {{QPoint(16, 24), background}, {QPoint(48, 24), colours.at(item)}});
         QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches));
     }
 }
