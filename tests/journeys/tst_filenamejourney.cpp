@@ -34,6 +34,14 @@ private:
     {
         return m_program->exportKeyOpensFileDialog() && m_program->typeIntoFileDialog(name);
     }
+    // The file type chosen in the open file dialog.
+    QString fileTypeShown()
+    {
+        const QString types = m_program->findChildPath(QString(), [](const QString &path, const QJsonObject &) {
+            return path.endsWith(QStringLiteral("::fileTypeCombo"));
+        });
+        return m_program->objectProperties(types).value(QStringLiteral("currentText")).toString();
+    }
     // The format of the picture in the file as its content tells, and the picture's size; an
     // invalid size when the file holds no picture.
     static QSize pictureIn(const QString &path, FREE_IMAGE_FORMAT *format)
@@ -94,32 +102,43 @@ void FileNameJourney::cleanupTestCase()
 void FileNameJourney::exportNameGetsTheFormatsExtension_data()
 {
     QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
     QTest::addColumn<int>("content");
-    QTest::newRow("JPEG") << QStringLiteral("JPEG") << QStringLiteral("holiday") << QStringLiteral("holiday.jpg") << int(FIF_JPEG);
-    QTest::newRow("PNG") << QStringLiteral("PNG") << QStringLiteral("holiday") << QStringLiteral("holiday.png") << int(FIF_PNG);
-    QTest::newRow("TIFF") << QStringLiteral("TIFF") << QStringLiteral("holiday") << QStringLiteral("holiday.tiff") << int(FIF_TIFF);
+    const QString jpeg = QStringLiteral("JPEG image (*.jpg *.jpeg)");
+    const QString png = QStringLiteral("PNG image (*.png)");
+    const QString tiff = QStringLiteral("TIFF image (*.tiff *.tif)");
+    QTest::newRow("JPEG") << QStringLiteral("JPEG") << jpeg << QStringLiteral("holiday") << QStringLiteral("holiday.jpg")
+                          << int(FIF_JPEG);
+    QTest::newRow("PNG") << QStringLiteral("PNG") << png << QStringLiteral("holiday") << QStringLiteral("holiday.png")
+                         << int(FIF_PNG);
+    QTest::newRow("TIFF") << QStringLiteral("TIFF") << tiff << QStringLiteral("holiday") << QStringLiteral("holiday.tiff")
+                          << int(FIF_TIFF);
     // An extension the filter does not list is part of the name.
-    QTest::newRow("PNG, other extension") << QStringLiteral("PNG") << QStringLiteral("holiday.final")
+    QTest::newRow("PNG, other extension") << QStringLiteral("PNG") << png << QStringLiteral("holiday.final")
                                           << QStringLiteral("holiday.final.png") << int(FIF_PNG);
     // The formats' other extensions are theirs too, in any case.
-    QTest::newRow("JPEG as .jpeg") << QStringLiteral("JPEG") << QStringLiteral("photo.JPEG") << QStringLiteral("photo.JPEG")
-                                   << int(FIF_JPEG);
-    QTest::newRow("TIFF as .tif") << QStringLiteral("TIFF") << QStringLiteral("scan.tif") << QStringLiteral("scan.tif")
+    QTest::newRow("JPEG as .jpeg") << QStringLiteral("JPEG") << jpeg << QStringLiteral("photo.JPEG")
+                                   << QStringLiteral("photo.JPEG") << int(FIF_JPEG);
+    QTest::newRow("TIFF as .tif") << QStringLiteral("TIFF") << tiff << QStringLiteral("scan.tif") << QStringLiteral("scan.tif")
                                   << int(FIF_TIFF);
 }
 
 void FileNameJourney::exportNameGetsTheFormatsExtension()
 {
     QFETCH(QString, format);
+    QFETCH(QString, filter);
     QFETCH(QString, typed);
     QFETCH(QString, written);
     QFETCH(int, content);
     const QString target = m_documents + QLatin1Char('/') + written;
 
     QVERIFY(m_program->chooseExportSettings(format));
-    QVERIFY(exportAs(typed));
+    QVERIFY(m_program->exportKeyOpensFileDialog());
+    // The file type names the format, as the project's names the program.
+    QCOMPARE(fileTypeShown(), filter);
+    QVERIFY(m_program->typeIntoFileDialog(typed));
     // Idle once the export's file is written.
     QVERIFY(m_program->waitForRenderIdle());
     const QStringList files = QDir(m_documents).entryList(QDir::Files);

@@ -91,9 +91,10 @@ inline WindowWaiter whenPopupOpens(std::function<void(QWidget *)> action)
 
 // Runs `action` on the next modal dialog of type T once it is shown (a question box may be queued and
 // shown later, so the waiter waits for it rather than expecting it at once). A dialog the action
-// leaves open is rejected after three seconds.
+// leaves open is rejected after three seconds, or after limitMs for an action that waits for the
+// dialog itself (a file dialog listing its folder).
 template <typename T>
-inline WindowWaiter whenModalOpens(std::function<void(T *)> action)
+inline WindowWaiter whenModalOpens(std::function<void(T *)> action, int limitMs = 3000)
 {
     return WindowWaiter(
         []() -> QWidget * {
@@ -101,7 +102,7 @@ inline WindowWaiter whenModalOpens(std::function<void(T *)> action)
             return dialog && dialog->isVisible() ? dialog : nullptr;
         },
         [action = std::move(action)](QWidget *dialog) { action(static_cast<T *>(dialog)); },
-        [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); }, 3000);
+        [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); }, limitMs);
 }
 
 // Shows `window` and waits until it is the active window.

@@ -19,14 +19,32 @@ QString tr(const char *text)
     return QCoreApplication::translate("ExportFormatOptions", text);
 }
 
+QString typeNameOf(Project::Export::Format::Type type)
+{
+    using Project::Export::Format;
+    switch (type) {
+    case Format::Jpeg:
+        return tr("JPEG");
+    case Format::Png:
+        return tr("PNG");
+    case Format::Tiff:
+        return tr("TIFF");
+    }
+    return QString();
+}
+
 } // namespace
 
 void fillTypes(DropdownBox *box)
 {
     using Project::Export::Format;
-    box->addOption(QVariant::fromValue(Format::Jpeg), tr("JPEG"));
-    box->addOption(QVariant::fromValue(Format::Tiff), tr("TIFF"));
-    box->addOption(QVariant::fromValue(Format::Png), tr("PNG"));
+    for (const Format::Type type : {Format::Jpeg, Format::Png, Format::Tiff})
+        box->addOption(QVariant::fromValue(type), typeNameOf(type));
+}
+
+QString typeName(const Project::Export::Format &format)
+{
+    return typeNameOf(format.type());
 }
 
 void fillColorProfiles(DropdownBox *box)

@@ -15,7 +15,10 @@ class Format;
 // its embedded colour profile and PNG compression, and the reading of a dropdown value as an enum.
 namespace ExportFormatOptions {
 
+// The types in the order of their values, in which Up and Down step through a dropdown's options.
 void fillTypes(DropdownBox *box);
+// The name the type lists show for the format's type: "JPEG", "PNG" or "TIFF".
+QString typeName(const Project::Export::Format &format);
 void fillColorProfiles(DropdownBox *box);
 void fillPngCompression(DropdownBox *box);
 // Selects a stored profile; one the list does not offer (a linear profile read from a file) is

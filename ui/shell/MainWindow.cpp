@@ -26,6 +26,7 @@
 #include "project/commands/LayerAdd.h"
 #include "project/export/BatchException.h"
 #include "project/export/BatchOutput.h"
+#include "project/export/Format.h"
 #include "project/export/MetadataWriter.h"
 #include "project/export/PrintSystem.h"
 #include "app/SystemInfo.h"
@@ -45,6 +46,7 @@
 #include "ui/export/BatchControls.h"
 #include "ui/export/BatchInterruptDialog.h"
 #include "ui/export/CustomExportItemCreateDialog.h"
+#include "ui/export/ExportFormatOptions.h"
 #include "ui/export/ExportSettingsDialog.h"
 #include "ui/export/MetadataControls.h"
 #include "ui/export/OutputControls.h"
@@ -181,13 +183,15 @@ QString mainWindowProjectFilter(const char *pattern)
     return QCoreApplication::translate("MainWindow", pattern).arg(App::applicationName, App::documentExtension);
 }
 
-// The other extensions that files of the export's format go by are listed too: a name typed with one
-// of them keeps it.
-QString mainWindowExportFilter(const QString &extension)
+// Named after the format as the export settings name it, as the project's names the program. The other
+// extensions that files of the format go by are listed too: a name typed with one of them keeps it.
+QString mainWindowExportFilter(const Project::Export::Format &format)
 {
     static const QHash<QString, QString> otherExtensions{{QStringLiteral("jpg"), QStringLiteral(" *.jpeg")},
                                                          {QStringLiteral("tiff"), QStringLiteral(" *.tif")}};
-    return QStringLiteral("(*.%1%2)").arg(extension, otherExtensions.value(extension));
+    const QString extension = format.extension();
+    return QCoreApplication::translate("MainWindow", "%1 image (*.%2%3)")
+        .arg(ExportFormatOptions::typeName(format), extension, otherExtensions.value(extension));
 }
 
 QString mainWindowPicturesFolder()
@@ -1525,8 +1529,9 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
     if (fileName.isEmpty()) {
         QString start = project->filePath();
         start.remove(App::documentExtension);
-        const QString extension = project->exportFormat()->extension();
-        fileName = SaveFileDialog::ask(this, tr("Export Location"), start, mainWindowExportFilter(extension), extension);
+        const Project::Export::Format *format = project->exportFormat();
+        fileName = SaveFileDialog::ask(this, tr("Export Location"), start, mainWindowExportFilter(*format),
+                                       format->extension());
     }
     if (fileName.isEmpty())
         return;

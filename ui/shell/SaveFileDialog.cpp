@@ -2,12 +2,16 @@
 
 #include "ui/widgets/MessageDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTreeView>
 
 namespace {
 
@@ -46,14 +50,33 @@ SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &caption, const QS
     // The final name is known only once the dialog is answered, so this dialog asks about replacing
     // it, and stays open after a No: a platform's own dialog would have closed by then.
     setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    // The framework sizes the size, type and date columns for its own short texts and font, before
+    // the style sheet gives the font: they follow their texts here, and the name takes the rest.
+    if (QHeaderView *header = columnsHeader()) {
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+}
+
+SaveFileDialog::~SaveFileDialog()
+{
+    // The framework keeps the columns for all its file dialogs when this one goes: they keep the
+    // widths, and the program's other dialogs stay resizable by hand.
+    if (QHeaderView *header = columnsHeader())
+        header->setSectionResizeMode(QHeaderView::Interactive);
 }
 
 void SaveFileDialog::accept()
 {
     const QString typed = typedPath();
-    // A folder, typed or chosen, is opened by the dialog itself.
-    if (typed.isEmpty() || QFileInfo(typed).isDir()) {
+    // A folder chosen in the list is opened by the dialog itself.
+    if (typed.isEmpty()) {
         QFileDialog::accept();
+        return;
+    }
+    if (QFileInfo(typed).isDir()) {
+        openFolder(typed);
         return;
     }
     const QString path = completedPath(typed);
@@ -65,17 +88,41 @@ void SaveFileDialog::accept()
     QDialog::accept();
 }
 
+QLineEdit *SaveFileDialog::nameField() const
+{
+    return findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
+QHeaderView *SaveFileDialog::columnsHeader() const
+{
+    const auto *list = findChild<QTreeView *>(QStringLiteral("treeView"));
+    return list ? list->header() : nullptr;
+}
+
 QString SaveFileDialog::typedPath() const
 {
     // The name field, not the list's selection, says what the user chose: the selection follows the
     // typed name only while the field has the keyboard focus.
-    const auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QLineEdit *field = nameField();
     QString typed = field ? QDir::fromNativeSeparators(field->text()) : QString();
     if (typed.isEmpty())
         return QString();
     if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
         typed.replace(0, 1, QDir::homePath());
     return directory().absoluteFilePath(typed);
+}
+
+void SaveFileDialog::openFolder(const QString &folder)
+{
+    QLineEdit *field = nameField();
+    // The completions of the typed path stay up when the key that opened the folder reached the
+    // field past them, and list the folder's entries, or nothing, over the file types.
+    if (field->completer() && field->completer()->popup())
+        field->completer()->popup()->hide();
+    setDirectory(folder);
+    // Left in the field, the path would name the folder now shown, which can be neither saved nor
+    // opened again.
+    field->clear();
 }
 
 QString SaveFileDialog::completedPath(const QString &typedPath) const

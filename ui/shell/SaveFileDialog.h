@@ -3,10 +3,14 @@
 #include <QFileDialog>
 #include <QString>
 
+class QHeaderView;
+class QLineEdit;
+
 // The dialog that asks where a project or an exported image goes. A typed name that has no extension,
 // or one that the chosen filter does not take, gets the dialog's default extension, as the save
 // dialogs of the program's home platform append their filter's: "holiday" becomes "holiday.png". The
-// question whether to replace a file asks about that final name.
+// question whether to replace a file asks about that final name. A typed folder opens, with the name
+// field emptied for the name to save under there. The size, type and date of each file show whole.
 //
 // It declares no meta-object of its own: whatever finds dialogs by their class (tests, the
 // automation server's clients) meets the file dialog it looks like.
@@ -19,14 +23,19 @@ public:
     static QString ask(QWidget *owner, const QString &caption, const QString &start, const QString &filter,
                        const QString &defaultExtension);
 
+    ~SaveFileDialog() override;
+
     void accept() override;
 
 private:
     SaveFileDialog(QWidget *parent, const QString &caption, const QString &start, const QString &filter,
                    const QString &defaultExtension);
 
+    QLineEdit *nameField() const;
+    QHeaderView *columnsHeader() const;
     // The file the name field names, in the folder shown; empty while the field is.
     QString typedPath() const;
+    void openFolder(const QString &folder);
     QString completedPath(const QString &typedPath) const;
     bool selectedFilterAccepts(const QString &fileName) const;
     // False also when the dialog went with its owner while the question showed.

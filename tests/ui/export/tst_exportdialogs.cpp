@@ -25,6 +25,7 @@
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -36,6 +37,9 @@
 #include <QSignalSpy>
 #include <QUndoStack>
 #include <QtTest>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace Project::Export;
 
@@ -157,6 +161,35 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY(isOrInside(widget, QApplication::focusWidget()));
         }
+    }
+
+    void exportSettingsFormatKeysStepThroughTheListAsShown()
+    {
+        Project::Project project(QSize(100, 100));
+        ExportSettingsDialog dialog(&project);
+        QPushButton *shown = dialog.formatInput()->selectedItemButton();
+        TestSupport::showFocused(&dialog, shown);
+        QStringList listed;
+        for (QAction *entry : dialog.formatInput()->menu()->actions()) {
+            if (entry->data().isValid())
+                listed << entry->text();
+        }
+        QCOMPARE(shown->text(), listed.first());
+        // Down to the last entry and one more, then Up to the first and one more.
+        QStringList stepped{shown->text()};
+        for (int step = 0; step < listed.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            stepped << shown->text();
+        }
+        for (int step = 0; step < listed.size(); ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            stepped << shown->text();
+        }
+        QStringList expected = listed;
+        expected << listed.last();
+        std::reverse_copy(listed.cbegin(), listed.cend() - 1, std::back_inserter(expected));
+        expected << listed.first();
+        QCOMPARE(stepped, expected);
     }
 
     void exportSettingsWithoutFormatGivesTheFirstOne()

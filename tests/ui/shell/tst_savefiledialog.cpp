@@ -3,6 +3,7 @@
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/shell/SaveFileDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -23,6 +24,8 @@ private slots:
     void replacingIsAskedAboutTheFinalName_data();
     void replacingIsAskedAboutTheFinalName();
     void bareNameOfAnotherFileIsNotAskedAbout();
+    void typedFolderOpensWithAnEmptyName_data();
+    void typedFolderOpensWithAnEmptyName();
 
 private:
     // Runs the dialog over a window, proposing "proposed" in the test's folder; `answer` acts on the
@@ -31,7 +34,8 @@ private:
     {
         QWidget owner;
         TestSupport::showActive(&owner);
-        const auto waiter = TestSupport::whenModalOpens<QFileDialog>(answer);
+        // The answer may wait for the dialog to list a folder, which a loaded machine takes its time over.
+        const auto waiter = TestSupport::whenModalOpens<QFileDialog>(answer, 30000);
         return SaveFileDialog::ask(&owner, QStringLiteral("Save"), m_folder + QStringLiteral("/proposed"), filter,
                                    defaultExtension);
     }
@@ -180,6 +184,42 @@ void SaveFileDialogTest::bareNameOfAnotherFileIsNotAskedAbout()
                                [](QFileDialog *dialog) { typeName(dialog, QStringLiteral("plain")); });
     QCOMPARE(asked, QString());
     QCOMPARE(answer, m_folder + QStringLiteral("/plain.png"));
+}
+
+void SaveFileDialogTest::typedFolderOpensWithAnEmptyName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("name") << QStringLiteral("my.pictures");
+    QTest::newRow("name with slash") << QStringLiteral("my.pictures/");
+    QTest::newRow("whole path") << QStringLiteral("%1/my.pictures");
+}
+
+void SaveFileDialogTest::typedFolderOpensWithAnEmptyName()
+{
+    QFETCH(QString, typed);
+    const QString folder = m_folder + QStringLiteral("/my.pictures");
+    writeFile(QStringLiteral("my.pictures/beach.png"), "beach");
+    QString shown;
+    QString nameLeft;
+    QStringList popupsShown;
+    const QString answer = ask(QStringLiteral("(*.png)"), QStringLiteral("png"), [&](QFileDialog *dialog) {
+        typeName(dialog, QString(typed).replace(QStringLiteral("%1"), m_folder));
+        // Once the list shows the folder's file, whatever its loading brings up is on screen.
+        auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("treeView"));
+        QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
+        shown = dialog->directory().absolutePath();
+        nameLeft = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->windowType() == Qt::Popup)
+                popupsShown << QString::fromLatin1(window->metaObject()->className());
+        }
+        // The dialog goes on in the folder: a name typed now is saved there.
+        typeName(dialog, QStringLiteral("holiday"));
+    });
+    QCOMPARE(shown, folder);
+    QCOMPARE(popupsShown, QStringList());
+    QCOMPARE(nameLeft, QString());
+    QCOMPARE(answer, folder + QStringLiteral("/holiday.png"));
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, SaveFileDialogTest)

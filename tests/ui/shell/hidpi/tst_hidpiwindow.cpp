@@ -40,6 +40,7 @@
 #include "ui/shell/ActionController.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MultiImageImportDialog.h"
+#include "ui/shell/SaveFileDialog.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/AlphaSliderSpinBox.h"
 #include "ui/widgets/CheckBox.h"
@@ -68,9 +69,12 @@
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetricsF>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +86,7 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyleOptionSlider>
+#include <QTreeView>
 #include <QUndoStack>
 #include <QWindow>
 #include <QtMath>
@@ -340,6 +345,7 @@ private slots:
     void dialogTitlesStartWhereTheirContentsStart();
     void secondMonitorKeyClosesThePreviewItOpened();
     void layerTypeIconsAreSharp();
+    void saveDialogColumnsShowTheirWholeTexts();
 
 private:
     Project::Project *project() const
@@ -2072,6 +2078,55 @@ void HidpiWindowTest::layerTypeIconsAreSharp()
     };
     QString differences;
     QTRY_VERIFY2((differences = iconDifferences()).isEmpty(), qPrintable(differences));
+}
+
+void HidpiWindowTest::saveDialogColumnsShowTheirWholeTexts()
+{
+    // A folder of photos of a few sizes and a sub-folder, all last changed on a December evening.
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/save-dialog-columns");
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/Holiday pictures")));
+    const QDateTime changed(QDate(2026, 12, 14), QTime(17, 48, 33));
+    for (const qint64 size : {900, 208300, 1048565, 5300000}) {
+        QFile file(folder + QStringLiteral("/photo-%1.png").arg(size));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+        QVERIFY(file.setFileTime(changed, QFileDevice::FileModificationTime));
+    }
+
+    // Each cell of the Size, Type and Date columns whose text does not fit its column, and each column
+    // the view does not show whole, as the dialog opens over the window.
+    const auto cutOff = [](QTreeView *view) {
+        QStringList cut;
+        const QHeaderView *header = view->header();
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QFontMetrics metrics(view->font());
+        for (int column = 0; column < header->count(); ++column) {
+            const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+            if (right > view->viewport()->width())
+                cut << QStringLiteral("column %1 ends at %2 of %3").arg(column).arg(right).arg(view->viewport()->width());
+        }
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            for (int column = 1; column < header->count(); ++column) {
+                const QString text = view->model()->index(row, column, view->rootIndex()).data().toString();
+                const int needed = metrics.horizontalAdvance(text) + 2 * margin;
+                if (needed > header->sectionSize(column))
+                    cut << QStringLiteral("\"%1\": %2 of %3").arg(text).arg(header->sectionSize(column)).arg(needed);
+            }
+        }
+        return cut.join(QStringLiteral("; "));
+    };
+    QString cut = QStringLiteral("the dialog did not open");
+    const auto measuring = TestSupport::whenModalOpens<QFileDialog>(
+        [&](QFileDialog *dialog) {
+            auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 5);
+            QTRY_VERIFY2((cut = cutOff(view)).isEmpty(), qPrintable(cut));
+            dialog->reject();
+        },
+        30000);
+    SaveFileDialog::ask(m_window.get(), QStringLiteral("Export Location"), folder + QStringLiteral("/album"),
+                        QStringLiteral("PNG image (*.png)"), QStringLiteral("png"));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
 }
 
 int main(int argc, char *argv[])
