@@ -1,7 +1,6 @@
 #pragma once
 
 #include "project/Project.h"
-#include "render/RenderHold.h"
 #include "render/RenderResult.h"
 #include "render/RenderTree.h"
 
@@ -12,6 +11,9 @@
 #include <QSize>
 #include <QUuid>
 
+#include <memory>
+
+class OutputRenderObserver;
 class QOffscreenSurface;
 class QOpenGLContext;
 class QThread;
@@ -41,11 +43,6 @@ public:
     // project's first arrives. Its texture holds its pixels for as long as the result lives, and is
     // read without waiting for any render.
     RenderResultPtr latestScreenResult() const { return m_latestScreen; }
-    // Blocks while a render runs, a whole export's or a batch job's too; the worker then cannot
-    // write the image a screen result refers to (RenderResult::copyBitmap). Never on the window's
-    // thread, which reads a screen result's texture instead.
-    void lockRender();
-    void unlockRender();
 
     // The layer pixels (texture ids) that export renders not yet asked for will show, such as a running
     // batch's later jobs: they stay on the device between those renders, so pictures are not decoded
@@ -59,22 +56,8 @@ public:
     // The render scale a screen request asks for at the project's current view.
     static float screenScale(float zoom, bool fitViewer, float fitZoom);
 
-    // For the automation client: the results of the next count export and print requests are kept
-    // back when they arrive, until released, so that a journey can make an export or a batch overlap
-    // other steps whatever the machine's speed. Screen renders go on as usual.
-    void holdOutputResults(int count);
-    // Lets the first count results kept back go on, in the order they arrived; a negative count lets
-    // all of them go and holds nothing more.
-    void releaseOutputResults(int count);
-    // Results kept back so far.
-    int heldOutputResults() const { return m_heldResults.size(); }
-    // For the automation client: the render thread stays inside the next export or print render,
-    // holding what a render holds, until releaseOutputRender or until limitMs have passed, so that a
-    // journey can make a step overlap a render still under way whatever the machine's speed.
-    void holdNextOutputRender(int limitMs);
-    void releaseOutputRender();
-    // Whether the render thread is kept inside an export or print render now.
-    bool outputRenderHeld() const;
+    // The one observer of export and print renders (none: nullptr), told from the next request on.
+    void setOutputRenderObserver(const std::shared_ptr<OutputRenderObserver> &observer);
 
 signals:
     // A render for the canvas of the current project has started; its result comes as
@@ -99,7 +82,9 @@ public slots:
 
 private:
     void checkOpenGLFeatures();
-    void holdIfAsked(const QUuid &requestId);
+    std::shared_ptr<OutputRenderObserver> outputRenderObserver() const;
+    // Before the window's thread waits for the render thread: nothing may keep it.
+    void letObserverGo();
     static RenderRequest buildRequest(const RenderTree &tree, int kind);
 
     QOpenGLContext *m_glContext = nullptr;
@@ -111,8 +96,6 @@ private:
     RenderResultPtr m_latestScreen;
     // The screen requests asked for the current project whose results have not come yet.
     QList<QUuid> m_screenRequests;
-    int m_holdsLeft = 0;
-    QList<QUuid> m_heldRequests;
-    QList<RenderResultPtr> m_heldResults;
-    RenderHold m_outputRenderHold;
+    // Set on the window's thread, read on the render thread too.
+    std::shared_ptr<OutputRenderObserver> m_outputRenderObserver;
 };

@@ -29,8 +29,7 @@ class RenderResultTexturePool;
 // OpenGL context; takes requests from a queue that the GUI thread fills and renders them one at a
 // time, bottom layer first, reusing the composite of unchanged layers between screen renders.
 //
-// Locks: renderMutex for a whole render (the GUI takes it to read a result's pixels), queueMutex
-// around the queue; always renderMutex first.
+// Locks: renderMutex for a whole render, queueMutex around the queue; always renderMutex first.
 class RenderEngineWorker : public QObject
 {
     Q_OBJECT
@@ -51,8 +50,6 @@ public:
     // The next screen render compares with an empty tree, so it renders everything; rendering
     // stopped by a fast close is enabled again.
     void resetPreviousRequest();
-    void lockRender();
-    void unlockRender();
 
     // GUI thread. The layer pixels that output renders not yet asked for will show (a running batch's
     // later jobs): output renders leave them on the device until they are no longer named here. A
@@ -126,8 +123,8 @@ private:
     QOpenGLContext *m_glContext = nullptr;
     QOffscreenSurface *m_surface = nullptr;
     std::shared_ptr<RenderContext> m_renderContext;
-    // The screen's composite, which the latest screen result reads, is never replaced by an export's
-    // or a print's: those compose in a compositor of their own, whose images are freed after each.
+    // The screen's composite is never replaced by an export's or a print's: those compose in a
+    // compositor of their own, whose images are freed after each.
     Compositor *m_compositor = nullptr;
     Compositor *m_outputCompositor = nullptr;
     LayerRenderer *m_layerRenderer = nullptr;
