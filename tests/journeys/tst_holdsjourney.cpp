@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -52,7 +53,7 @@ private:
     bool answersHoldingNothing();
     // Waits until the window shows the project of that canvas size, as its document holds it.
     bool showsCanvasOfSize(const QSize &size);
-    // Exports the canvas to the path and waits for its file, which must show the colour at the size.
+    // Waits for the export's file at the path, which must show the colour at the size.
     void checkExportWritten(const QString &path, const QColor &colour, const QSize &size);
 
     QString m_home;
@@ -145,6 +146,7 @@ void HoldsJourney::holdsEndWithTheProjectOrTheProgram()
     QVERIFY(showsCanvasOfSize(firstCanvas));
     QVERIFY(program.waitForRenderIdle());
 
+    // Ten minutes asked for: the limit that applies is checked once the hold has ended.
     int appliedLimitMs = -1;
     if (hold == QLatin1String("render"))
         appliedLimitMs = program.holdOutputRender(askedHoldMs);
