@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/Utilities.h"
 #include "automation/AutomationServer.h"
+#include "automation/OutputHolds.h"
 #include "project/AssetItem.h"
 #include "project/Layer.h"
 #include "project/Project.h"
@@ -58,32 +59,34 @@ void registerAutomationHandlers(MainWindow *window)
     registerCustomFunction(QStringLiteral("render_in_progress"), [window](const QVariantMap &) {
         return QVariantMap{{QStringLiteral("inProgress"), window->renderInProgress()}};
     });
-    // Export and print results kept back and let go, so a journey can overlap them with other steps.
-    registerCustomFunction(QStringLiteral("hold_outputs"), [window](const QVariantMap &arguments) {
-        window->renderEngine()->holdOutputResults(arguments.value(QStringLiteral("count")).toInt());
+    // Export and print results kept back and let go, and the render thread kept inside an output's render,
+    // so a journey can overlap them with other steps. None of it stops the program for long: another
+    // project, a close or the end lets go of everything, and a render is kept a minute at most.
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(window->renderEngine());
+    registerCustomFunction(QStringLiteral("hold_outputs"), [holds](const QVariantMap &arguments) {
+        holds->holdResults(arguments.value(QStringLiteral("count")).toInt());
         return QVariantMap();
     });
     // Without a count, every result kept back goes on and nothing more is held.
-    registerCustomFunction(QStringLiteral("release_outputs"), [window](const QVariantMap &arguments) {
+    registerCustomFunction(QStringLiteral("release_outputs"), [holds](const QVariantMap &arguments) {
         const int count = arguments.value(QStringLiteral("count"), -1).toInt();
-        runLater([window, count] { window->renderEngine()->releaseOutputResults(count); });
+        runLater([holds, count] { holds->releaseResults(count); });
         return QVariantMap();
     });
-    registerCustomFunction(QStringLiteral("held_outputs"), [window](const QVariantMap &) {
-        return QVariantMap{{QStringLiteral("held"), window->renderEngine()->heldOutputResults()}};
+    registerCustomFunction(QStringLiteral("held_outputs"), [holds](const QVariantMap &) {
+        return QVariantMap{{QStringLiteral("held"), holds->heldResults()}};
     });
-    // The render thread kept inside the next export or print render, so a journey can overlap a step with a
-    // render still under way; it goes on when let go, or once "limitMs" have passed.
-    registerCustomFunction(QStringLiteral("hold_output_render"), [window](const QVariantMap &arguments) {
-        window->renderEngine()->holdNextOutputRender(arguments.value(QStringLiteral("limitMs")).toInt());
+    // The render goes on when let go, or once "limitMs" have passed; the reply names the limit that applies.
+    registerCustomFunction(QStringLiteral("hold_output_render"), [holds](const QVariantMap &arguments) {
+        const int limitMs = holds->holdNextRender(arguments.value(QStringLiteral("limitMs")).toInt());
+        return QVariantMap{{QStringLiteral("limitMs"), limitMs}};
+    });
+    registerCustomFunction(QStringLiteral("release_output_render"), [holds](const QVariantMap &) {
+        holds->releaseRender();
         return QVariantMap();
     });
-    registerCustomFunction(QStringLiteral("release_output_render"), [window](const QVariantMap &) {
-        window->renderEngine()->releaseOutputRender();
-        return QVariantMap();
-    });
-    registerCustomFunction(QStringLiteral("held_output_render"), [window](const QVariantMap &) {
-        return QVariantMap{{QStringLiteral("held"), window->renderEngine()->outputRenderHeld()}};
+    registerCustomFunction(QStringLiteral("held_output_render"), [holds](const QVariantMap &) {
+        return QVariantMap{{QStringLiteral("held"), holds->renderHeld()}};
     });
     // The current project's document as the project file holds it, as compact text; empty without a project.
     registerCustomFunction(QStringLiteral("project_document"), [](const QVariantMap &) {

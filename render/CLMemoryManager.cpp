@@ -34,11 +34,6 @@ CLImage *CLMemoryManager::image(const QUuid &id, QSize size)
     return image.get();
 }
 
-std::weak_ptr<CLImage> CLMemoryManager::imageHandle(const QUuid &id) const
-{
-    return m_images.value(id);
-}
-
 CLBuffer *CLMemoryManager::buffer(const QUuid &id, size_t bytes)
 {
     CLBuffer *&buffer = m_buffers[id];

@@ -34,8 +34,6 @@ public:
 
     // RGBA half-float, created on first use.
     CLImage *image(const QUuid &id, QSize size);
-    // The id's image for a holder that must notice when it is replaced or released: it expires then.
-    std::weak_ptr<CLImage> imageHandle(const QUuid &id) const;
     CLBuffer *buffer(const QUuid &id, size_t bytes);
     // Uploaded once per id: the caller gives an id that changes with the data.
     CLBuffer *dataBuffer(const QUuid &id, const void *data, size_t bytes);

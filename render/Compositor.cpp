@@ -174,12 +174,6 @@ CLImage *Compositor::currentImage()
     return m_image;
 }
 
-std::weak_ptr<CLImage> Compositor::imageHandle() const
-{
-    std::shared_ptr<RenderContext> context = m_context.lock();
-    return context ? context->memoryManager()->imageHandle(m_imageId) : std::weak_ptr<CLImage>();
-}
-
 bool Compositor::copyImageToBuffer(CLImage *image, CLBuffer *buffer)
 {
     std::shared_ptr<RenderContext> context = m_context.lock();

@@ -47,9 +47,6 @@ public:
     // The composite so far as an image, filled with the background first if no layer has been
     // drawn yet. The caller may draw into it: the next composite starts from what it holds.
     CLImage *currentImage();
-    // The canvas image for a holder that reads it after the render: it expires once the image is
-    // replaced or released.
-    std::weak_ptr<CLImage> imageHandle() const;
     float scale() const { return m_scale; }
     quint32 renderWidth() const { return m_renderWidth; }
     quint32 renderHeight() const { return m_renderHeight; }

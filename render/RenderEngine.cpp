@@ -1,6 +1,7 @@
 #include "render/RenderEngine.h"
 
 #include "project/Project.h"
+#include "render/OutputRenderObserver.h"
 #include "render/RenderContext.h"
 #include "render/RenderEngineWorker.h"
 #include "render/RenderMessage.h"
@@ -45,9 +46,11 @@ RenderEngine::RenderEngine(Project::Project *project)
     // On the render thread, inside the render that starts.
     connect(
         m_worker, &RenderEngineWorker::renderStarted, m_worker,
-        [this](QUuid, int kind) {
-            if (kind != RenderRequest::Screen)
-                m_outputRenderHold.wait();
+        [this](QUuid requestId, int kind) {
+            if (kind == RenderRequest::Screen)
+                return;
+            if (const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver())
+                observer->outputRenderStarted(requestId);
         },
         Qt::DirectConnection);
 
@@ -73,7 +76,7 @@ RenderEngine::RenderEngine(Project::Project *project)
 
 RenderEngine::~RenderEngine()
 {
-    m_outputRenderHold.release();
+    letObserverGo();
     disconnect(m_worker, &RenderEngineWorker::renderStarted, this, &RenderEngine::workerStartedRendering);
     disconnect(m_worker, &RenderEngineWorker::renderFinished, this, &RenderEngine::workerFinishedRendering);
     disconnect(m_worker, &RenderEngineWorker::renderSkipped, this, &RenderEngine::workerSkippedRendering);
@@ -88,6 +91,7 @@ RenderEngine::~RenderEngine()
     m_latest.reset();
     m_latestScreen.reset();
     m_project.clear();
+    std::atomic_store(&m_outputRenderObserver, std::shared_ptr<OutputRenderObserver>());
     delete m_thread;
     delete m_worker;
     delete m_surface;
@@ -114,6 +118,7 @@ void RenderEngine::checkOpenGLFeatures()
 
 void RenderEngine::setProject(Project::Project *project)
 {
+    letObserverGo();
     if (project != m_project) {
         m_screenRequests.clear();
         // The picture of the project before is not the new one's, for the preview nor for a thumbnail.
@@ -121,16 +126,6 @@ void RenderEngine::setProject(Project::Project *project)
     }
     m_project = project;
     m_worker->resetPreviousRequest();
-}
-
-void RenderEngine::lockRender()
-{
-    m_worker->lockRender();
-}
-
-void RenderEngine::unlockRender()
-{
-    m_worker->unlockRender();
 }
 
 quint64 RenderEngine::gpuMemoryBudget() const
@@ -191,7 +186,8 @@ void RenderEngine::requestRenderForExport(const QUuid &requestId, const RenderTr
 {
     RenderRequest request = buildRequest(tree, RenderRequest::Export);
     request.id = requestId;
-    holdIfAsked(requestId);
+    if (const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver())
+        observer->outputRequested(requestId);
     request.settings.scale = 1.0f;
     request.settings.histogram = false;
     request.settings.outputSize = outputSize;
@@ -222,7 +218,8 @@ void RenderEngine::requestRenderForPrint(QUuid requestId)
         return;
     RenderRequest request = buildRequest(RenderTree(m_project), RenderRequest::Print);
     request.id = requestId;
-    holdIfAsked(requestId);
+    if (const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver())
+        observer->outputRequested(requestId);
     request.settings.scale = 1.0f;
     request.settings.histogram = false;
     m_worker->queueRequest(request);
@@ -230,6 +227,7 @@ void RenderEngine::requestRenderForPrint(QUuid requestId)
 
 void RenderEngine::freeGpuMemory(bool fastClose)
 {
+    letObserverGo();
     m_worker->setStopping(fastClose);
     emit m_worker->freeGpuMemory();
     while (!m_worker->isGpuMemoryFreed())
@@ -248,52 +246,28 @@ void RenderEngine::workerStartedRendering(QUuid requestId, int kind)
         emit screenRenderStarted();
 }
 
-void RenderEngine::holdOutputResults(int count)
+void RenderEngine::setOutputRenderObserver(const std::shared_ptr<OutputRenderObserver> &observer)
 {
-    m_holdsLeft = qMax(0, count);
+    std::atomic_store(&m_outputRenderObserver, observer);
 }
 
-void RenderEngine::holdIfAsked(const QUuid &requestId)
+std::shared_ptr<OutputRenderObserver> RenderEngine::outputRenderObserver() const
 {
-    if (m_holdsLeft <= 0)
-        return;
-    --m_holdsLeft;
-    m_heldRequests.append(requestId);
+    return std::atomic_load(&m_outputRenderObserver);
 }
 
-void RenderEngine::releaseOutputResults(int count)
+void RenderEngine::letObserverGo()
 {
-    if (count < 0) {
-        m_holdsLeft = 0;
-        m_heldRequests.clear();
-        count = m_heldResults.size();
-    }
-    const QList<RenderResultPtr> released = m_heldResults.mid(0, count);
-    m_heldResults = m_heldResults.mid(released.size());
-    for (const RenderResultPtr &result : released)
-        workerFinishedRendering(result);
-}
-
-void RenderEngine::holdNextOutputRender(int limitMs)
-{
-    m_outputRenderHold.arm(limitMs);
-}
-
-void RenderEngine::releaseOutputRender()
-{
-    m_outputRenderHold.release();
-}
-
-bool RenderEngine::outputRenderHeld() const
-{
-    return m_outputRenderHold.holding();
+    if (const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver())
+        observer->letGoOfAll();
 }
 
 void RenderEngine::workerFinishedRendering(RenderResultPtr result)
 {
-    if (m_heldRequests.removeOne(result->requestId())) {
-        m_heldResults.append(result);
-        return;
+    if (result->kind() != RenderRequest::Screen) {
+        const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver();
+        if (observer && observer->keepsResult(result))
+            return;
     }
     m_latest = result;
     switch (result->kind()) {

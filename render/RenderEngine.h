@@ -1,7 +1,6 @@
 #pragma once
 
 #include "project/Project.h"
-#include "render/RenderHold.h"
 #include "render/RenderResult.h"
 #include "render/RenderTree.h"
 
@@ -13,6 +12,9 @@
 #include <QSize>
 #include <QUuid>
 
+#include <memory>
+
+class OutputRenderObserver;
 class QOffscreenSurface;
 class QOpenGLContext;
 class QThread;
@@ -46,11 +48,6 @@ public:
     // null when every one was.
     QUuid owedScreenRequest() const { return m_screenRequests.isEmpty() ? QUuid() : m_screenRequests.last(); }
     bool screenRequestOwed(const QUuid &requestId) const { return m_screenRequests.contains(requestId); }
-    // Blocks while a render runs, a whole export's or a batch job's too; the worker then cannot
-    // write the image a screen result refers to (RenderResult::copyBitmap). Never on the window's
-    // thread, which reads a screen result's texture instead.
-    void lockRender();
-    void unlockRender();
 
     // The layer pixels (texture ids) that export renders not yet asked for will show, such as a running
     // batch's later jobs, each with the place of the first of those renders in the order they will be
@@ -72,22 +69,8 @@ public:
     // The render scale a screen request asks for at the project's current view.
     static float screenScale(float zoom, bool fitViewer, float fitZoom);
 
-    // For the automation client: the results of the next count export and print requests are kept
-    // back when they arrive, until released, so that a journey can make an export or a batch overlap
-    // other steps whatever the machine's speed. Screen renders go on as usual.
-    void holdOutputResults(int count);
-    // Lets the first count results kept back go on, in the order they arrived; a negative count lets
-    // all of them go and holds nothing more.
-    void releaseOutputResults(int count);
-    // Results kept back so far.
-    int heldOutputResults() const { return m_heldResults.size(); }
-    // For the automation client: the render thread stays inside the next export or print render,
-    // holding what a render holds, until releaseOutputRender or until limitMs have passed, so that a
-    // journey can make a step overlap a render still under way whatever the machine's speed.
-    void holdNextOutputRender(int limitMs);
-    void releaseOutputRender();
-    // Whether the render thread is kept inside an export or print render now.
-    bool outputRenderHeld() const;
+    // The one observer of export and print renders (none: nullptr), told from the next request on.
+    void setOutputRenderObserver(const std::shared_ptr<OutputRenderObserver> &observer);
 
 signals:
     // A render for the canvas of the current project has started; its result comes as
@@ -117,9 +100,11 @@ public slots:
 
 private:
     void checkOpenGLFeatures();
-    void holdIfAsked(const QUuid &requestId);
     // Whether the screen request is owed; it and the ones asked before it are then owed no more.
     bool takeScreenRequest(const QUuid &requestId);
+    std::shared_ptr<OutputRenderObserver> outputRenderObserver() const;
+    // Before the window's thread waits for the render thread: nothing may keep it.
+    void letObserverGo();
     static RenderRequest buildRequest(const RenderTree &tree, int kind);
 
     QOpenGLContext *m_glContext = nullptr;
@@ -131,8 +116,6 @@ private:
     RenderResultPtr m_latestScreen;
     // The screen requests asked for the current project whose results have not come yet.
     QList<QUuid> m_screenRequests;
-    int m_holdsLeft = 0;
-    QList<QUuid> m_heldRequests;
-    QList<RenderResultPtr> m_heldResults;
-    RenderHold m_outputRenderHold;
+    // Set on the window's thread, read on the render thread too.
+    std::shared_ptr<OutputRenderObserver> m_outputRenderObserver;
 };

@@ -173,16 +173,6 @@ void RenderEngineWorker::resetPreviousRequest()
     setStopping(false);
 }
 
-void RenderEngineWorker::lockRender()
-{
-    m_renderMutex.lock();
-}
-
-void RenderEngineWorker::unlockRender()
-{
-    m_renderMutex.unlock();
-}
-
 std::shared_ptr<RenderContext> RenderEngineWorker::renderContext() const
 {
     return std::atomic_load(&m_renderContext);
@@ -466,9 +456,7 @@ bool RenderEngineWorker::renderCurrentRequest(const RenderResultPtr &result, con
     const bool fitted = !screen && (sizeMode == RenderEngineWorkerFitLetterbox || sizeMode == RenderEngineWorkerFilledCrop);
     if (fitted)
         image = fitToOutputSize(image, m_currentRequest);
-    if (screen)
-        result->setImage(m_compositor->imageHandle());
-    else
+    if (!screen)
         result->setBitmap(image->readBack());
     if (fitted)
         m_renderContext->memoryManager()->release(m_fitCopyId);

@@ -31,8 +31,7 @@ class RenderResultTexturePool;
 // OpenGL context; takes requests from a queue that the GUI thread fills and renders them one at a
 // time, bottom layer first, reusing the composite of unchanged layers between screen renders.
 //
-// Locks: renderMutex for a whole render (the GUI takes it to read a result's pixels), queueMutex
-// around the queue; always renderMutex first.
+// Locks: renderMutex for a whole render, queueMutex around the queue; always renderMutex first.
 class RenderEngineWorker : public QObject
 {
     Q_OBJECT
@@ -54,8 +53,6 @@ public:
     // stopped by a fast close is enabled again. The render thread forgets the last screen request
     // in its own order, when it takes the next request: this never waits for a render.
     void resetPreviousRequest();
-    void lockRender();
-    void unlockRender();
 
     // GUI thread. The layer pixels that output renders not yet asked for will show (a running batch's
     // later jobs), each with the place of the first of those renders in the order they will be asked
@@ -143,8 +140,8 @@ private:
     QOpenGLContext *m_glContext = nullptr;
     QOffscreenSurface *m_surface = nullptr;
     std::shared_ptr<RenderContext> m_renderContext;
-    // The screen's composite, which the latest screen result reads, is never replaced by an export's
-    // or a print's: those compose in a compositor of their own, whose images are freed after each.
+    // The screen's composite is never replaced by an export's or a print's: those compose in a
+    // compositor of their own, whose images are freed after each.
     Compositor *m_compositor = nullptr;
     Compositor *m_outputCompositor = nullptr;
     LayerRenderer *m_layerRenderer = nullptr;

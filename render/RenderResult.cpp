@@ -1,7 +1,6 @@
 #include "render/RenderResult.h"
 
 #include "render/RenderResultTexture.h"
-#include "render/opencl/CLImage.h"
 
 #include <FreeImage.h>
 
@@ -15,14 +14,6 @@ RenderResult::~RenderResult()
 unsigned int RenderResult::textureId() const
 {
     return m_texture ? m_texture->textureId() : 0;
-}
-
-FIBITMAP *RenderResult::copyBitmap() const
-{
-    if (m_kind != 0)
-        return m_bitmap ? FreeImage_Clone(m_bitmap) : nullptr;
-    const std::shared_ptr<CLImage> image = m_image.lock();
-    return image && image->isAllocated() ? image->readBack() : nullptr;
 }
 
 void RenderResult::releaseBitmap()

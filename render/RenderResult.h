@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class CLImage;
 class RenderResultTexture;
 struct FIBITMAP;
 
@@ -44,12 +43,8 @@ public:
 
     // The bitmap an export or print result carries from the render thread: owned by the result,
     // freed with it or earlier by releaseBitmap. Whoever uses it keeps the result alive meanwhile.
-    // Null for screen results, which carry no bitmap.
+    // Null for screen results, whose pixels are in their texture.
     FIBITMAP *bitmap() const { return m_bitmap; }
-    // A new bitmap the caller owns and frees with FreeImage_Unload: a screen result's pixels read
-    // back from its image (under the engine's render lock), a copy of an export or print result's
-    // bitmap otherwise. Null when there are no pixels, also when the screen result's image is gone.
-    FIBITMAP *copyBitmap() const;
     void releaseBitmap();
 
     void setKind(int kind) { m_kind = kind; }
@@ -64,9 +59,6 @@ public:
     void addProgramFailures(QStringList &programNames);
     void setTexture(const std::shared_ptr<RenderResultTexture> &texture) { m_texture = texture; }
     void setHistogram(std::vector<float> &&histogram) { m_histogram = std::move(histogram); }
-    // A screen result's pixels: the render thread's image, read on demand while it lasts. The
-    // render thread keeps writing it; the result only watches it, so it never reads freed memory.
-    void setImage(const std::weak_ptr<CLImage> &image) { m_image = image; }
     // An export or print result's pixels, owned by the result from now on.
     void setBitmap(FIBITMAP *bitmap);
     void setGpuMemoryUsage(qint64 bytes) { m_gpuMemoryUsage = bytes; }
@@ -84,7 +76,6 @@ private:
     std::vector<float> m_histogram;
     QUuid m_requestId;
     RenderTree m_tree;
-    std::weak_ptr<CLImage> m_image;
     FIBITMAP *m_bitmap = nullptr;
     int m_kind = 0;
 };

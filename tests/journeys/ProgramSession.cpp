@@ -402,9 +402,10 @@ void ProgramSession::releaseOutputs(int count)
     callFunction(QStringLiteral("release_outputs"), count < 0 ? QJsonObject() : QJsonObject{{QStringLiteral("count"), count}});
 }
 
-void ProgramSession::holdOutputRender(int limitMs)
+int ProgramSession::holdOutputRender(int limitMs)
 {
-    callFunction(QStringLiteral("hold_output_render"), {{QStringLiteral("limitMs"), limitMs}});
+    return callFunction(QStringLiteral("hold_output_render"), {{QStringLiteral("limitMs"), limitMs}})
+        .value(QStringLiteral("limitMs")).toInt();
 }
 
 bool ProgramSession::waitForHeldOutputRender()

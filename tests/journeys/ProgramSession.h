@@ -68,9 +68,9 @@ public:
     void releaseOutputs(int count = -1);
     // Keeps the render thread inside the next export, print or batch render, holding what a render holds,
     // until releaseOutputRender or until limitMs have passed, so that a step overlaps a render still under
-    // way; waitForHeldOutputRender waits until a render is kept there, outputRenderHeld tells whether one
-    // still is.
-    void holdOutputRender(int limitMs);
+    // way, and returns the limit the program applies (0 without an answer); waitForHeldOutputRender waits
+    // until a render is kept there, outputRenderHeld tells whether one still is.
+    int holdOutputRender(int limitMs);
     bool waitForHeldOutputRender();
     bool outputRenderHeld();
     void releaseOutputRender();

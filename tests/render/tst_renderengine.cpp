@@ -16,9 +16,11 @@
 #include "render/RenderEngineWorker.h"
 #include "render/RenderRequest.h"
 #include "render/RenderResult.h"
+#include "render/RenderResultTexture.h"
 #include "render/RenderTree.h"
+#include "render/opencl/CLImage.h"
+#include "ui/canvas/SharedTextureReader.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -200,8 +202,6 @@ private slots:
     void screenResultKeepsItsPictureThroughAnExport();
     void exportAtFullViewHoldsNoSecondCanvas();
     void anotherProjectShowsNothingOfTheOneBefore();
-    void heldOutputRenderGoesOn_data();
-    void heldOutputRenderGoesOn();
     void badInputCompletesWithMessage_data();
     void badInputCompletesWithMessage();
 
@@ -209,7 +209,8 @@ private:
     std::unique_ptr<Project::Project> makeProject(QSize canvas);
     Project::ImageLayer *addPhotoLayer(Project::Project *project, const QString &name, QSize size);
     RenderResultPtr waitForResult(QSignalSpy &spy);
-    QVector<RenderEngineTestPixel> screenPixels(RenderEngine &engine, const RenderResultPtr &result);
+    // A screen result's pixels read from its texture, as the program reads them for a thumbnail.
+    QVector<RenderEngineTestPixel> screenPixels(const RenderResultPtr &result);
     QVector<RenderEngineTestPixel> exportPixels(RenderEngine &engine, Project::Project *project);
 
     QString m_fontFamily;
@@ -253,12 +254,17 @@ RenderResultPtr TestRenderEngine::waitForResult(QSignalSpy &spy)
     return spy.takeFirst().at(0).value<RenderResultPtr>();
 }
 
-QVector<RenderEngineTestPixel> TestRenderEngine::screenPixels(RenderEngine &engine, const RenderResultPtr &result)
+QVector<RenderEngineTestPixel> TestRenderEngine::screenPixels(const RenderResultPtr &result)
 {
-    engine.lockRender();
-    FIBITMAP *bitmap = result->copyBitmap();
-    engine.unlockRender();
-    return renderEngineTestPixels(bitmap, true);
+    const std::shared_ptr<RenderResultTexture> texture = result->texture();
+    if (!texture)
+        return {};
+    SharedTextureReader reader;
+    QString failure;
+    const QByteArray texels = reader.read(texture->context(), texture->textureId(), texture->size(), &failure);
+    if (texels.isEmpty())
+        qWarning() << "the screen result's texture could not be read:" << failure;
+    return renderEngineTestPixels(CLImage::halfTexelsToBitmap(texels, texture->size()), true);
 }
 
 QVector<RenderEngineTestPixel> TestRenderEngine::exportPixels(RenderEngine &engine, Project::Project *project)
@@ -366,7 +372,7 @@ void TestRenderEngine::sceneMatchesCpuReference()
     QVERIFY(result);
     QCOMPARE(result->messages(), QList<RenderMessage>());
     QVERIFY(result->textureId() != 0);
-    const QVector<RenderEngineTestPixel> actual = screenPixels(engine, result);
+    const QVector<RenderEngineTestPixel> actual = screenPixels(result);
     QCOMPARE(actual.size(), canvas.width() * canvas.height());
 
     // The reference: the same records, drawn and composited on the CPU.
@@ -514,7 +520,7 @@ void TestRenderEngine::incrementalRendersMatchFullRenders()
         engine.requestRenderForScreen();
         const RenderResultPtr result = waitForResult(screens);
         QVERIFY(result);
-        const QVector<RenderEngineTestPixel> incremental = screenPixels(engine, result);
+        const QVector<RenderEngineTestPixel> incremental = screenPixels(result);
         const QVector<RenderEngineTestPixel> full = exportPixels(engine, project.get());
         QCOMPARE(incremental.size(), full.size());
         for (int i = 0; i < full.size(); ++i) {
@@ -717,7 +723,7 @@ void TestRenderEngine::screenResultKeepsItsPictureThroughAnExport()
     engine.requestRenderForScreen();
     const RenderResultPtr screen = waitForResult(screens);
     QVERIFY(screen && !screen->hasMessages());
-    const QVector<RenderEngineTestPixel> before = screenPixels(engine, screen);
+    const QVector<RenderEngineTestPixel> before = screenPixels(screen);
     QVERIFY(!before.isEmpty());
 
     QVERIFY(!exportPixels(engine, project.get()).isEmpty());
@@ -725,7 +731,7 @@ void TestRenderEngine::screenResultKeepsItsPictureThroughAnExport()
 
     // Half blue over red, blended as the sRGB values and held linear: the same pixels, at the
     // screen's size, as before the export.
-    const QVector<RenderEngineTestPixel> after = screenPixels(engine, screen);
+    const QVector<RenderEngineTestPixel> after = screenPixels(screen);
     QCOMPARE(after.size(), before.size());
     const RenderEngineTestPixel expected = before.at(before.size() / 2);
     const float half = float(SrgbTransfer::decode(0.5));
@@ -763,7 +769,7 @@ void TestRenderEngine::exportAtFullViewHoldsNoSecondCanvas()
     const RenderResultPtr screen = waitForResult(screens);
     QVERIFY(screen && !screen->hasMessages());
     QVERIFY(screen->textureId() != 0);
-    const QVector<RenderEngineTestPixel> before = screenPixels(engine, screen);
+    const QVector<RenderEngineTestPixel> before = screenPixels(screen);
 
     QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
     engine.requestRenderForExport(QUuid::createUuid(), project.get());
@@ -777,7 +783,7 @@ void TestRenderEngine::exportAtFullViewHoldsNoSecondCanvas()
                             .arg(exported->gpuMemoryUsage())));
 
     // The screen's picture is still there for a save, and the next edit renders as before.
-    const QVector<RenderEngineTestPixel> kept = screenPixels(engine, screen);
+    const QVector<RenderEngineTestPixel> kept = screenPixels(screen);
     QVERIFY(!kept.isEmpty());
     QVERIFY(std::equal(kept.begin(), kept.end(), before.begin(), before.end(),
                        [](const RenderEngineTestPixel &a, const RenderEngineTestPixel &b) {
@@ -787,59 +793,13 @@ void TestRenderEngine::exportAtFullViewHoldsNoSecondCanvas()
     engine.requestRenderForScreen();
     const RenderResultPtr edited = waitForResult(screens);
     QVERIFY(edited && !edited->hasMessages());
-    const QVector<RenderEngineTestPixel> pixels = screenPixels(engine, edited);
+    const QVector<RenderEngineTestPixel> pixels = screenPixels(edited);
     QCOMPARE(pixels.size(), canvas.width() * canvas.height());
     // Half green over blue, blended as the sRGB values and held linear.
     const float half = float(SrgbTransfer::decode(0.5));
     const RenderEngineTestPixel centre = pixels.at(pixels.size() / 2);
     QVERIFY2(centre.r < 0.001f && std::abs(centre.g - half) < 0.002f && std::abs(centre.b - half) < 0.002f,
              qPrintable(QStringLiteral("%1 %2 %3").arg(double(centre.r)).arg(double(centre.g)).arg(double(centre.b))));
-}
-
-// The automation client's hold keeps the render thread inside the next export's render: no answer comes
-// until it is let go, or until its limit has passed, or at once when the engine ends. The export after it
-// is not held.
-void TestRenderEngine::heldOutputRenderGoesOn_data()
-{
-    QTest::addColumn<QString>("ending");
-    QTest::addColumn<int>("limitMs");
-    QTest::newRow("let go") << QStringLiteral("let go") << 600000;
-    QTest::newRow("limit passed") << QStringLiteral("limit passed") << 5000;
-    QTest::newRow("engine ended") << QStringLiteral("engine ended") << 600000;
-}
-
-void TestRenderEngine::heldOutputRenderGoesOn()
-{
-    QFETCH(QString, ending);
-    QFETCH(int, limitMs);
-    std::unique_ptr<Project::Project> project = makeProject(QSize(64, 48));
-    auto engine = std::make_unique<RenderEngine>(project.get());
-    QSignalSpy exports(engine.get(), &RenderEngine::finishedRenderingForExport);
-    engine->holdNextOutputRender(limitMs);
-    QElapsedTimer clock;
-    clock.start();
-    engine->requestRenderForExport(QUuid::createUuid(), project.get());
-    if (ending == QLatin1String("limit passed")) {
-        QVERIFY(waitForResult(exports));
-        QVERIFY2(clock.elapsed() >= limitMs, qPrintable(QStringLiteral("answered after %1 ms").arg(clock.elapsed())));
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(engine->outputRenderHeld(), 60000);
-        QVERIFY(!exports.wait(300));
-        if (ending == QLatin1String("engine ended")) {
-            clock.restart();
-            engine.reset();
-            QVERIFY2(clock.elapsed() < limitMs / 10,
-                     qPrintable(QStringLiteral("the engine ended after %1 ms").arg(clock.elapsed())));
-            return;
-        }
-        engine->releaseOutputRender();
-        QVERIFY(waitForResult(exports));
-    }
-    QVERIFY(!engine->outputRenderHeld());
-    clock.restart();
-    engine->requestRenderForExport(QUuid::createUuid(), project.get());
-    QVERIFY(waitForResult(exports));
-    QVERIFY2(clock.elapsed() < limitMs, qPrintable(QStringLiteral("the next export took %1 ms").arg(clock.elapsed())));
 }
 
 // Until the next project's first picture arrives, neither the preview nor a save may take the
@@ -866,7 +826,7 @@ void TestRenderEngine::anotherProjectShowsNothingOfTheOneBefore()
     const RenderResultPtr own = waitForResult(screens);
     QVERIFY(own);
     QCOMPARE(engine.latestScreenResult(), own);
-    const QVector<RenderEngineTestPixel> pixels = screenPixels(engine, own);
+    const QVector<RenderEngineTestPixel> pixels = screenPixels(own);
     QVERIFY(!pixels.isEmpty());
     QCOMPARE(pixels.first().r, 1.0f);
 }

@@ -42,7 +42,7 @@ private slots:
     void poolDropsOtherSizes();
     void poolHandsOutOnlyTheAskedSize();
     void resultTextureIsCompleteForOtherContexts();
-    void screenAndExportBitmaps();
+    void exportResultsCarryTheirBitmap();
     void programFailuresAndMessages();
     void textureRegistryKeepsUsedTextures();
 
@@ -246,50 +246,30 @@ void TestRenderResult::resultTextureIsCompleteForOtherContexts()
     QCOMPARE(cl->takeMessages(), QStringList());
 }
 
-// Screen results carry no bitmap and copy on demand while their image lasts; export results carry
-// one until released.
-void TestRenderResult::screenAndExportBitmaps()
+// Export results carry their bitmap, the same one on every call, until released; a result without one
+// has none, nor a texture.
+void TestRenderResult::exportResultsCarryTheirBitmap()
 {
     const QUuid imageId = QUuid::createUuid();
     CLImage *image = m_render->memoryManager()->image(imageId, QSize(5, 3));
     image->fill(QColor::fromRgbF(1.0, 0.5, 0.0, 1.0));
 
-    RenderResult screen;
-    screen.setImage(m_render->memoryManager()->imageHandle(imageId));
-    QVERIFY(!screen.bitmap());
-    FIBITMAP *one = screen.copyBitmap();
-    FIBITMAP *two = screen.copyBitmap();
-    QVERIFY(one && two && one != two);
-    const auto *pixel = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(one, 2));
-    QCOMPARE(int(pixel[4].red), 65535);
-    QCOMPARE(int(pixel[4].green), 32768);
-    QCOMPARE(int(pixel[4].blue), 0);
-    FreeImage_Unload(one);
-    FreeImage_Unload(two);
-
     RenderResult exported;
     exported.setKind(1);
     exported.setBitmap(image->readBack());
+    m_render->memoryManager()->release(imageId);
     FIBITMAP *carried = exported.bitmap();
     QVERIFY(carried);
     QCOMPARE(exported.bitmap(), carried);
-    FIBITMAP *copy = exported.copyBitmap();
-    QVERIFY(copy && copy != carried);
-    QCOMPARE(memcmp(FreeImage_GetBits(copy), FreeImage_GetBits(carried), 5 * 3 * 8), 0);
-    FreeImage_Unload(copy);
+    const auto *pixel = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(carried, 2));
+    QCOMPARE(int(pixel[4].red), 65535);
+    QCOMPARE(int(pixel[4].green), 32768);
+    QCOMPARE(int(pixel[4].blue), 0);
     exported.releaseBitmap();
     QVERIFY(!exported.bitmap());
-    QVERIFY(!exported.copyBitmap());
-
-    // The screen result's image replaced at another size, then released: the result has no pixels.
-    m_render->memoryManager()->image(imageId, QSize(7, 2));
-    QVERIFY(!screen.copyBitmap());
-    m_render->memoryManager()->release(imageId);
-    QVERIFY(!screen.copyBitmap());
 
     RenderResult empty;
     QVERIFY(!empty.bitmap());
-    QVERIFY(!empty.copyBitmap());
     QCOMPARE(empty.textureId(), 0u);
 }
 

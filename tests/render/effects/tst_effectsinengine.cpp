@@ -10,7 +10,10 @@
 #include "project/effects/Effect.h"
 #include "render/RenderEngine.h"
 #include "render/RenderResult.h"
+#include "render/RenderResultTexture.h"
+#include "render/opencl/CLImage.h"
 #include "render/plugin-host/EffectFactory.h"
+#include "ui/canvas/SharedTextureReader.h"
 
 #include <QDebug>
 #include <QDir>
@@ -546,10 +549,13 @@ void TestEffectsInEngine::effectEditsReachTheScreen()
         const RenderResultPtr result = screens.takeFirst().at(0).value<RenderResultPtr>();
         QVERIFY(result);
         QCOMPARE(result->messages(), QList<RenderMessage>());
-        engine.lockRender();
-        FIBITMAP *bitmap = result->copyBitmap();
-        engine.unlockRender();
-        QVERIFY(bitmap);
+        // Read from the result's texture, as the window reads the canvas's picture.
+        const std::shared_ptr<RenderResultTexture> texture = result->texture();
+        QVERIFY(texture);
+        QString failure;
+        FIBITMAP *bitmap = CLImage::halfTexelsToBitmap(
+            SharedTextureReader().read(texture->context(), texture->textureId(), texture->size(), &failure), texture->size());
+        QVERIFY2(bitmap, qPrintable(failure));
         QVector<quint16> shown;
         if (QSize(int(FreeImage_GetWidth(bitmap)), int(FreeImage_GetHeight(bitmap))) == effectsInEngineCanvas) {
             for (int y = 0; y < effectsInEngineCanvas.height(); ++y) {

@@ -1,3 +1,4 @@
+#include "automation/OutputHolds.h"
 #include "project/AssetManager.h"
 #include "project/AssetNotifications.h"
 #include "project/ColorManagement.h"
@@ -352,9 +353,10 @@ void BatcherTest::documentEditedDuringARunReachesNoFile()
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-{content.name}")));
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-{content.number}")));
     QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
-    m_engine->holdOutputResults(1);
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(m_engine.get());
+    holds->holdResults(1);
     m_batcher->process(false);
-    QVERIFY(QTest::qWaitFor([this] { return m_engine->heldOutputResults() == 1; }, 60000));
+    QVERIFY(QTest::qWaitFor([&holds] { return holds->heldResults() == 1; }, 60000));
 
     m_photo->setTranslate(QVector2D(1.0f, 0.0f));
     m_photo->setOpacity(0.5f);
@@ -365,7 +367,7 @@ void BatcherTest::documentEditedDuringARunReachesNoFile()
     m_backdrop = nullptr;
     m_project->setCanvasSize(QSize(32, 24), true);
     m_project->setBackground(Qt::white);
-    m_engine->releaseOutputResults(-1);
+    holds->releaseResults(-1);
     QVERIFY(waitForEnd(completed));
 
     QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));

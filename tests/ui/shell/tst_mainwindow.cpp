@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "automation/OutputHolds.h"
 #include "tests/support/ProgramTestApplication.h"
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
@@ -1163,12 +1164,13 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
             printSettingsShown = true;
             dialog->reject();
         });
-    window.renderEngine()->holdOutputResults(1);
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(window.renderEngine());
+    holds->holdResults(1);
     if (running == QLatin1String("print"))
         projectAction(ActionController::Print)->trigger();
     else
         window.exportCanvasWithPath(first);
-    QTRY_COMPARE_WITH_TIMEOUT(window.renderEngine()->heldOutputResults(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, 60000);
     MessageBoxesSeen boxes;
     if (asked == QLatin1String("close"))
         QVERIFY(!window.closeProject(false));
@@ -1177,7 +1179,7 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.withTitle(QStringLiteral("Please wait")).isEmpty(), 60000);
     QCOMPARE(boxes.withTitle(QStringLiteral("Please wait")), QStringLiteral("Please wait: ") + notice);
 
-    window.renderEngine()->releaseOutputResults(-1);
+    holds->releaseResults(-1);
     if (running == QLatin1String("print"))
         QTRY_VERIFY_WITH_TIMEOUT(printSettingsShown, 60000);
     else
@@ -1227,7 +1229,8 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
     QCOMPARE(pages->currentIndex(), 1);
 
     // The run's results are kept back, so it runs until the test lets it end.
-    window.renderEngine()->holdOutputResults(100);
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(window.renderEngine());
+    holds->holdResults(100);
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("exportStartButton")), Qt::LeftButton);
     auto *stop = window.findChild<QPushButton *>(QStringLiteral("exportStopButton"));
     QTRY_VERIFY(stop->isVisible());
@@ -1253,7 +1256,7 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
         summarised = true;
         dialog->accept();
     });
-    window.renderEngine()->releaseOutputResults(-1);
+    holds->releaseResults(-1);
     QTRY_VERIFY_WITH_TIMEOUT(summarised, 60000);
     QTRY_VERIFY(!stop->isVisible());
     QVERIFY(window.closeProject(false));

@@ -1,12 +1,14 @@
-#include "render/RenderHold.h"
+#include "automation/RenderHold.h"
 
+#include <algorithm>
 #include <chrono>
 
-void RenderHold::arm(int limitMs)
+int RenderHold::arm(int limitMs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_armed = true;
-    m_limitMs = limitMs;
+    m_limitMs = std::clamp(limitMs, 0, longestHoldMs);
+    return m_limitMs;
 }
 
 void RenderHold::release()

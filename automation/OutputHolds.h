@@ -1,0 +1,54 @@
+#pragma once
+
+#include "automation/RenderHold.h"
+#include "render/OutputRenderObserver.h"
+
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+
+#include <memory>
+
+class RenderEngine;
+
+// The holds an automation client puts on the engine's export and print renders, so that a journey can
+// make an export, a print or a batch overlap its next steps whatever the machine's speed: the results of
+// the next few kept back until let go, and the render thread kept inside the next render. They stop the
+// program no longer than a client may ask: a render is kept a minute at most, and another project, a
+// project's close or the program's end lets go of everything. GUI thread, but for what the render thread
+// calls.
+class OutputHolds : public OutputRenderObserver
+{
+public:
+    // Holds installed as the engine's output render observer.
+    static std::shared_ptr<OutputHolds> installOn(RenderEngine *engine);
+
+    // The results of the next count export and print requests are kept back when they arrive.
+    void holdResults(int count);
+    // Lets the first count results kept back go on, in the order they arrived; a negative count lets all
+    // of them go and holds nothing more.
+    void releaseResults(int count);
+    // Results kept back so far.
+    int heldResults() const { return m_heldResults.size(); }
+
+    // The render thread stays inside the next export or print render until releaseRender, or until
+    // limitMs (a minute at most) have passed. Returns the limit that applies.
+    int holdNextRender(int limitMs);
+    void releaseRender();
+    // Whether the render thread is kept inside an export or print render now.
+    bool renderHeld() const { return m_renderHold.holding(); }
+
+    void outputRequested(const QUuid &requestId) override;
+    void outputRenderStarted(const QUuid &requestId) override;
+    bool keepsResult(const RenderResultPtr &result) override;
+    void letGoOfAll() override;
+
+private:
+    explicit OutputHolds(RenderEngine *engine);
+
+    QPointer<RenderEngine> m_engine;
+    int m_holdsLeft = 0;
+    QList<QUuid> m_heldRequests;
+    QList<RenderResultPtr> m_heldResults;
+    RenderHold m_renderHold;
+};

@@ -1,0 +1,152 @@
+#include "automation/OutputHolds.h"
+#include "automation/RenderHold.h"
+#include "project/Project.h"
+#include "project/SolidLayer.h"
+#include "render/RenderEngine.h"
+#include "render/RenderResult.h"
+#include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+class TestOutputHolds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void heldRenderGoesOn_data();
+    void heldRenderGoesOn();
+    void resultsKeptBackGoOn();
+
+private:
+    static std::unique_ptr<Project::Project> makeProject();
+    static RenderResultPtr waitForResult(QSignalSpy &spy);
+};
+
+void TestOutputHolds::initTestCase()
+{
+    RenderEngine::registerMetaTypes();
+    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
+}
+
+std::unique_ptr<Project::Project> TestOutputHolds::makeProject()
+{
+    auto project = std::make_unique<Project::Project>(QSize(64, 48));
+    auto *solid = new Project::SolidLayer();
+    solid->setColor(QColor(40, 90, 210));
+    project->addLayer(solid, 0);
+    return project;
+}
+
+RenderResultPtr TestOutputHolds::waitForResult(QSignalSpy &spy)
+{
+    if (spy.isEmpty() && !spy.wait(60000))
+        return nullptr;
+    return spy.takeFirst().at(0).value<RenderResultPtr>();
+}
+
+// A hold keeps the render thread inside the next export's render: no answer comes until it is let go,
+// until its limit has passed, or at once when the engine sets another project, frees its memory as a
+// project closes, or ends. Whatever limit is asked, it is a minute at most. The export after it is not
+// held.
+void TestOutputHolds::heldRenderGoesOn_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("limitMs");
+    QTest::newRow("let go") << QStringLiteral("let go") << 600000;
+    QTest::newRow("limit passed") << QStringLiteral("limit passed") << 5000;
+    QTest::newRow("another project set") << QStringLiteral("another project set") << 600000;
+    QTest::newRow("memory freed for a close") << QStringLiteral("memory freed for a close") << 600000;
+    QTest::newRow("engine ended") << QStringLiteral("engine ended") << 600000;
+}
+
+void TestOutputHolds::heldRenderGoesOn()
+{
+    QFETCH(QString, ending);
+    QFETCH(int, limitMs);
+    std::unique_ptr<Project::Project> project = makeProject();
+    std::unique_ptr<Project::Project> other = makeProject();
+    auto engine = std::make_unique<RenderEngine>(project.get());
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(engine.get());
+    QSignalSpy exports(engine.get(), &RenderEngine::finishedRenderingForExport);
+    const int appliedMs = holds->holdNextRender(limitMs);
+    QCOMPARE(appliedMs, qMin(limitMs, RenderHold::longestHoldMs));
+    QElapsedTimer clock;
+    clock.start();
+    engine->requestRenderForExport(QUuid::createUuid(), project.get());
+    if (ending == QLatin1String("limit passed")) {
+        QVERIFY(waitForResult(exports));
+        QVERIFY2(clock.elapsed() >= limitMs, qPrintable(QStringLiteral("answered after %1 ms").arg(clock.elapsed())));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(holds->renderHeld(), 60000);
+        QVERIFY(!exports.wait(300));
+        // Measured from the request: a hold that ran to its limit would end after it.
+        if (ending == QLatin1String("engine ended")) {
+            engine.reset();
+            QVERIFY2(clock.elapsed() < appliedMs, qPrintable(QStringLiteral("the engine ended after %1 ms").arg(clock.elapsed())));
+            QVERIFY(!holds->renderHeld());
+            return;
+        }
+        if (ending == QLatin1String("let go"))
+            holds->releaseRender();
+        else if (ending == QLatin1String("another project set"))
+            engine->setProject(other.get());
+        else
+            engine->freeGpuMemory(true);
+        QVERIFY2(clock.elapsed() < appliedMs, qPrintable(QStringLiteral("%1 returned after %2 ms").arg(ending).arg(clock.elapsed())));
+        // A render stopped for a close answers too, with the reason.
+        QVERIFY(waitForResult(exports));
+    }
+    QVERIFY(!holds->renderHeld());
+    engine->setProject(project.get());
+    clock.restart();
+    engine->requestRenderForExport(QUuid::createUuid(), project.get());
+    QVERIFY(waitForResult(exports));
+    QVERIFY2(clock.elapsed() < appliedMs, qPrintable(QStringLiteral("the next export took %1 ms").arg(clock.elapsed())));
+}
+
+// Results kept back arrive when let go, in the order they came; when the engine sets another project
+// the rest arrive too, from the event loop rather than from inside the engine's call, and the next
+// export is not kept.
+void TestOutputHolds::resultsKeptBackGoOn()
+{
+    std::unique_ptr<Project::Project> project = makeProject();
+    std::unique_ptr<Project::Project> other = makeProject();
+    RenderEngine engine(project.get());
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(&engine);
+    QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+    holds->holdResults(3);
+    const QList<QUuid> ids{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid()};
+    for (const QUuid &id : ids)
+        engine.requestRenderForExport(id, project.get());
+    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 3, 60000);
+    QVERIFY(exports.isEmpty());
+
+    holds->releaseResults(1);
+    QCOMPARE(exports.size(), 1);
+    QCOMPARE(waitForResult(exports)->requestId(), ids.at(0));
+
+    engine.setProject(other.get());
+    QCOMPARE(holds->heldResults(), 0);
+    QVERIFY(exports.isEmpty());
+    const RenderResultPtr second = waitForResult(exports);
+    QVERIFY(second);
+    QCOMPARE(second->requestId(), ids.at(1));
+    QCOMPARE(waitForResult(exports)->requestId(), ids.at(2));
+
+    const QUuid after = QUuid::createUuid();
+    engine.requestRenderForExport(after, other.get());
+    const RenderResultPtr next = waitForResult(exports);
+    QVERIFY(next);
+    QCOMPARE(next->requestId(), after);
+    QCOMPARE(holds->heldResults(), 0);
+}
+
+BRELVO_TEST_MAIN_WITH(QGuiApplication, TestOutputHolds)
+#include "tst_outputholds.moc"

@@ -1,0 +1,196 @@
+// The holds an automation client puts on exports stop the program no longer than a client may ask: a
+// render is kept a minute at most, whatever limit was asked for, and opening another project, closing
+// the project or quitting lets go of every hold at once. The window answers at once, the output that was
+// held writes its file, and the next export is held no more.
+#include "project/Project.h"
+#include "project/ProjectFile.h"
+#include "project/SolidLayer.h"
+#include "project/export/FormatPNG.h"
+#include "tests/journeys/JourneyPictures.h"
+#include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <memory>
+
+namespace {
+
+// Far longer than any journey waits: only a bound of the program's own ends such a hold in time.
+constexpr int askedHoldMs = 10 * 60000;
+constexpr int longestHoldMs = 60000;
+
+// A saved project whose canvas is one solid colour, with PNG as its export format; empty when it could
+// not be written.
+QString saveSolidProject(const QString &path, const QSize &canvas, const QColor &colour)
+{
+    Project::Project project(canvas);
+    auto *solid = new Project::SolidLayer(&project);
+    solid->setColor(colour);
+    project.addLayer(solid, 0);
+    project.setExportFormat(new Project::Export::FormatPNG);
+    return Project::ProjectFile::save(project, path, {}) ? path : QString();
+}
+
+} // namespace
+
+class HoldsJourney : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void holdsEndWithTheProjectOrTheProgram_data();
+    void holdsEndWithTheProjectOrTheProgram();
+
+private:
+    // Whether the window answers and keeps nothing: no render kept running, no result kept back.
+    bool answersHoldingNothing();
+    // Waits until the window shows the project of that canvas size, as its document holds it.
+    bool showsCanvasOfSize(const QSize &size);
+    // Waits for the export's file at the path, which must show the colour at the size.
+    void checkExportWritten(const QString &path, const QColor &colour, const QSize &size);
+
+    QString m_home;
+    std::unique_ptr<ProgramSession> m_program;
+};
+
+void HoldsJourney::initTestCase()
+{
+    m_home = TestSupport::testRoot() + QStringLiteral("/holds");
+    QDir(m_home).removeRecursively();
+    QVERIFY(QDir().mkpath(m_home));
+}
+
+void HoldsJourney::cleanup()
+{
+    // A case that failed with something held lets it go, so the program can end.
+    if (m_program && m_program->process().state() == QProcess::Running) {
+        m_program->releaseOutputRender();
+        m_program->releaseOutputs();
+        m_program->quit();
+    }
+    m_program.reset();
+}
+
+bool HoldsJourney::answersHoldingNothing()
+{
+    const QJsonObject render = m_program->callFunction(QStringLiteral("held_output_render"));
+    const QJsonObject results = m_program->callFunction(QStringLiteral("held_outputs"));
+    if (!render.contains(QStringLiteral("held")) || !results.contains(QStringLiteral("held"))) {
+        qWarning() << "no answer:" << m_program->client().lastError();
+        return false;
+    }
+    return !render.value(QStringLiteral("held")).toBool() && results.value(QStringLiteral("held")).toInt() == 0;
+}
+
+bool HoldsJourney::showsCanvasOfSize(const QSize &size)
+{
+    return QTest::qWaitFor([&] {
+        const QJsonObject canvas = m_program->documentJson().value(QStringLiteral("canvas")).toObject();
+        return QSize(canvas.value(QStringLiteral("width")).toInt(), canvas.value(QStringLiteral("height")).toInt()) == size;
+    }, journeyStepTimeoutMs);
+}
+
+void HoldsJourney::checkExportWritten(const QString &path, const QColor &colour, const QSize &size)
+{
+    QVERIFY2(QTest::qWaitFor([&path] { return QFile::exists(path); }, journeyStepTimeoutMs),
+             qPrintable(QStringLiteral("%1 was not written").arg(path)));
+    QVERIFY(m_program->waitForRenderIdle());
+    const QImage image(path);
+    QCOMPARE(image.size(), size);
+    QVERIFY2(journeyColoursNear(journeyMiddleColour(image), colour, 3), qPrintable(journeyMiddleColour(image).name()));
+}
+
+void HoldsJourney::holdsEndWithTheProjectOrTheProgram_data()
+{
+    QTest::addColumn<QString>("hold");
+    QTest::addColumn<QString>("ending");
+    // An export kept running, or its result kept back, while another project opens; the program quits
+    // with an export kept running.
+    QTest::newRow("render kept, another project opened") << QStringLiteral("render") << QStringLiteral("open");
+    QTest::newRow("result kept, another project opened") << QStringLiteral("result") << QStringLiteral("open");
+    QTest::newRow("render kept, program quit") << QStringLiteral("render") << QStringLiteral("quit");
+    // A close is refused while an export runs: the hold is asked for, the project closed and another
+    // opened, whose export no hold reaches.
+    QTest::newRow("render hold asked, project closed") << QStringLiteral("render") << QStringLiteral("close");
+    QTest::newRow("result hold asked, project closed") << QStringLiteral("result") << QStringLiteral("close");
+}
+
+void HoldsJourney::holdsEndWithTheProjectOrTheProgram()
+{
+    QFETCH(QString, hold);
+    QFETCH(QString, ending);
+    const QString folder = m_home + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1String(", "), QLatin1String("-"));
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QSize firstCanvas(120, 80);
+    const QSize secondCanvas(90, 150);
+    const QColor firstColour(200, 60, 30);
+    const QColor secondColour(40, 90, 210);
+    const QString first = saveSolidProject(folder + QStringLiteral("/first.brelvo"), firstCanvas, firstColour);
+    const QString second = saveSolidProject(folder + QStringLiteral("/second.brelvo"), secondCanvas, secondColour);
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    const QString firstExport = folder + QStringLiteral("/first.png");
+    const QString secondExport = folder + QStringLiteral("/second.png");
+
+    m_program.reset(new ProgramSession(folder + QStringLiteral("/home")));
+    ProgramSession &program = *m_program;
+    QVERIFY2(program.start(), "the program did not start with its automation server");
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), first}});
+    QVERIFY(showsCanvasOfSize(firstCanvas));
+    QVERIFY(program.waitForRenderIdle());
+
+    // Ten minutes asked for: the limit that applies is checked once the hold has ended.
+    int appliedLimitMs = -1;
+    if (hold == QLatin1String("render"))
+        appliedLimitMs = program.holdOutputRender(askedHoldMs);
+    else
+        program.holdOutputs(1);
+    if (ending != QLatin1String("close")) {
+        program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), firstExport}});
+        if (hold == QLatin1String("render"))
+            QVERIFY(program.waitForHeldOutputRender());
+        else
+            QVERIFY(program.waitForHeldOutputs(1));
+        QVERIFY(!QFile::exists(firstExport));
+    }
+
+    if (ending == QLatin1String("quit")) {
+        QVERIFY2(program.quit(), "the program did not end while an export was kept running");
+        m_program.reset();
+        QCOMPARE(appliedLimitMs, longestHoldMs);
+        return;
+    }
+    if (ending == QLatin1String("close")) {
+        QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+        QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    }
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), second}});
+    QVERIFY2(showsCanvasOfSize(secondCanvas), "the window did not show the other project");
+    QVERIFY2(answersHoldingNothing(), "a hold outlasted the project it was asked in");
+    if (ending == QLatin1String("open")) {
+        checkExportWritten(firstExport, firstColour, firstCanvas);
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    // The next export, of the project now open, is held by nothing.
+    program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), secondExport}});
+    checkExportWritten(secondExport, secondColour, secondCanvas);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(answersHoldingNothing());
+    if (hold == QLatin1String("render"))
+        QCOMPARE(appliedLimitMs, longestHoldMs);
+    QVERIFY(program.quit());
+    m_program.reset();
+}
+
+BRELVO_TEST_MAIN_WITH(QApplication, HoldsJourney)
+#include "tst_holdsjourney.moc"
