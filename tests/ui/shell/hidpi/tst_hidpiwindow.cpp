@@ -241,16 +241,12 @@ std::unique_ptr<PrintSettingsDialog> openUnfittedPrintDialog(Project::Project *p
 // ends with Tab; the texts the field showed after each key.
 QStringList typeIntoField(DoubleSpinBox *field, const QString &keys)
 {
-    QWidget *window = field->window();
-    if (!QTest::qWaitForWindowActive(window, 2000))
-        window->activateWindow();
     QStringList shown;
-    if (!QTest::qWaitForWindowActive(window)) {
-        qWarning("%s", qPrintable(window->objectName() + QStringLiteral(" did not become active: nothing typed")));
+    ScrollBlockedDoubleSpinBox *box = field->spinBox();
+    if (!TestSupport::focusToReplace(box)) {
+        qWarning("%s", qPrintable(field->objectName() + QStringLiteral(" did not take the keyboard for typing: nothing typed")));
         return shown;
     }
-    ScrollBlockedDoubleSpinBox *box = field->spinBox();
-    box->setFocus(Qt::OtherFocusReason);
     for (const QChar key : keys) {
         QTest::keyClick(box, key.toLatin1());
         shown << box->lineEdit()->text();
@@ -1532,12 +1528,7 @@ void HidpiWindowTest::printDialogFieldsShowTheirWholeValues()
 
     // At 1 % the canvas prints a fraction of a millimetre wide, centred: x and y are above 100 mm.
     ScrollBlockedDoubleSpinBox *percent = dialog->scalePercentInput()->spinBox();
-    if (!QTest::qWaitForWindowActive(dialog.get(), 2000))
-        dialog->activateWindow();
-    QTRY_VERIFY(dialog->isActiveWindow());
-    percent->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(percent->hasFocus());
-    percent->selectAll();
+    QVERIFY(TestSupport::focusToReplace(percent));
     QTest::keyClicks(percent, QStringLiteral("1"));
     QTest::keyClick(percent, Qt::Key_Tab);
     QTRY_VERIFY(dialog->positionXInput()->value() > 100 && dialog->positionYInput()->value() > 100);
@@ -1676,6 +1667,7 @@ void HidpiWindowTest::printDialogFieldsKeepTheirPlaceWithFocus()
     for (SpinBoxFrame *field : fields)
         atRest.insert(field, placeOf(field));
 
+    QVERIFY(TestSupport::waitUntilActive(dialog.get()));
     dialog->copiesInput()->spinBox()->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(dialog->copiesInput()->spinBox()->hasFocus());
     QStringList moved;
