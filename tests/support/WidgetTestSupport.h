@@ -174,18 +174,17 @@ inline bool focusToReplace(QAbstractSpinBox *field)
 // there (a field just made is sized only when its layout next runs), as a user does to type into it, and
 // waits until it is ready for the value to be typed over: false when it does not get there. A field
 // that holds the keyboard already is left first, as the click would only place the cursor.
-inline bool clickToReplace(QLineEdit *edit, const QPoint &position = QPoint())
+inline bool clickToReplace(QLineEdit *edit)
 {
-    const auto clicked = [edit, position] { return position.isNull() ? edit->rect().center() : position; };
     if (!waitUntilActive(edit->window()))
         return readyToReplace(edit, true);
-    if (!QTest::qWaitFor([&] { return edit->isVisible() && edit->rect().contains(clicked()); }, inputReadyTimeoutMs)) {
+    if (!QTest::qWaitFor([edit] { return edit->isVisible() && !edit->rect().isEmpty(); }, inputReadyTimeoutMs)) {
         qWarning("The field is not on screen to be clicked: %d x %d pixels", edit->width(), edit->height());
         return false;
     }
     if (edit->hasFocus())
         QApplication::focusWidget()->clearFocus();
-    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, clicked());
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
     return QTest::qWaitFor([edit] { return readyToReplace(edit); }, inputReadyTimeoutMs) || readyToReplace(edit, true);
 }
 

@@ -40,7 +40,7 @@ inline void chooseOption(DropdownBox *box, const QString &text)
 inline void typeNumber(SpinBox *box, int value)
 {
     QLineEdit *edit = box->spinBox()->findChild<QLineEdit *>();
-    QVERIFY(TestSupport::clickToReplace(edit, QPoint(4, edit->height() / 2)));
+    QVERIFY(TestSupport::clickToReplace(edit));
     QTest::keyClicks(edit, QString::number(value));
     // Leaving the field commits it; Return would press the dialog's default button.
     QTest::keyClick(edit, Qt::Key_Tab);
