@@ -64,6 +64,11 @@ function(brelvo_add_tests)
         else()
             set(timeout 300)
         endif()
+        # QtTest ends a test function after five minutes of its own, and misses the start of the next
+        # function when its watch thread gets no turn in between, as on a busy machine: it then ends a
+        # test five minutes after an earlier function began. The test's time limit is the one that holds.
+        math(EXPR function_timeout_ms "${timeout} * 1000")
+        list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_timeout_ms}")
         set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout})
         if(ARG_SERIAL)
             set_tests_properties(${target} PROPERTIES RUN_SERIAL ON)

@@ -24,6 +24,8 @@ quint16 programSessionFreePort()
 ProgramSession::ProgramSession(const QString &home)
     : m_home(home)
 {
+    // Also the journeys' own requests through client().
+    m_client.setReplyLimit(journeyStepTimeoutMs);
 }
 
 ProgramSession::~ProgramSession()
@@ -47,11 +49,12 @@ bool ProgramSession::start(const QStringList &arguments)
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(m_channelMode);
     m_process.start(TestSupport::programDir() + QStringLiteral("/BrelvoPro"), arguments);
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(journeyStepTimeoutMs))
         return false;
+    // The server listens once the window has been built and shown.
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 30000) {
+    while (timer.elapsed() < journeyStepTimeoutMs) {
         if (m_process.state() == QProcess::NotRunning)
             return false;
         if (m_client.connectToServer(QStringLiteral("127.0.0.1"), m_port, 500))
@@ -65,7 +68,7 @@ bool ProgramSession::quit()
 {
     request(QStringLiteral("quit"));
     m_client.disconnectFromServer();
-    return m_process.waitForFinished(20000) && m_process.exitStatus() == QProcess::NormalExit;
+    return m_process.waitForFinished(journeyQuitTimeoutMs) && m_process.exitStatus() == QProcess::NormalExit;
 }
 
 QString ProgramSession::log() const
@@ -75,7 +78,7 @@ QString ProgramSession::log() const
 
 QJsonObject ProgramSession::request(const QString &action, QJsonObject parameters)
 {
-    return m_client.request(action, parameters, 30000);
+    return m_client.request(action, parameters);
 }
 
 QString ProgramSession::find(const QString &qaid, int timeoutMs)
@@ -148,7 +151,7 @@ bool ProgramSession::chooseDropdownOption(const QString &dropdownOid, const QStr
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!openMenu(button, menu) || !chooseFromMenu(menu, option))
             return false;
-        if (!showsEntries || QTest::qWaitFor([&] { return shownText() == option; }, 5000))
+        if (!showsEntries || QTest::qWaitFor([&] { return shownText() == option; }, journeyStepTimeoutMs))
             return true;
     }
     qWarning() << "the dropdown" << dropdownOid << "did not take" << option << "; it shows" << shownText();
@@ -167,7 +170,8 @@ QStringList ProgramSession::menuEntryTexts(const QString &menuOid)
 
 bool ProgramSession::menuShown(const QString &menuOid)
 {
-    return QTest::qWaitFor([&] { return objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); }, 5000);
+    return QTest::qWaitFor([&] { return objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); },
+                           journeyStepTimeoutMs);
 }
 
 bool ProgramSession::openMenu(const QString &buttonOid, const QString &menuOid)
@@ -196,7 +200,8 @@ bool ProgramSession::chooseFromMenu(const QString &menuOid, const QString &entry
                     .contains(QStringLiteral("errName")))
                 return false;
             // A menu still open takes the next click for itself, to close.
-            return QTest::qWaitFor([&] { return !objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); }, 10000);
+            return QTest::qWaitFor([&] { return !objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); },
+                                   journeyStepTimeoutMs);
         }
     }
     qWarning() << "no menu entry" << entry << "in" << items;
@@ -242,6 +247,12 @@ bool ProgramSession::setObjectProperties(const QString &oid, const QJsonObject &
 
 bool ProgramSession::typeText(const QString &oid, const QString &text, bool clear)
 {
+    // Keys reach a field only while it takes typing: a number field at rest is read-only until a click
+    // or Tab puts it into editing.
+    if (!QTest::qWaitFor([&] { return !objectProperties(oid).value(QStringLiteral("readOnly")).toBool(); }, journeyStepTimeoutMs)) {
+        qWarning() << "nothing typed: the field" << oid << "stays read-only";
+        return false;
+    }
     const QJsonObject reply = request(QStringLiteral("widget_keyclick"),
                                       {{QStringLiteral("oid"), oid}, {QStringLiteral("text"), text}, {QStringLiteral("clear"), clear}});
     return !reply.contains(QStringLiteral("errName")) && m_client.lastError().isEmpty();
@@ -344,7 +355,7 @@ bool ProgramSession::typeIntoFileDialog(const QString &name)
 QStringList ProgramSession::modalTexts()
 {
     QStringList texts;
-    const QString dialog = findModal(10000);
+    const QString dialog = findModal(journeyStepTimeoutMs);
     if (!dialog.isEmpty()) {
         findChildPath(dialog, [&](const QString &, const QJsonObject &description) {
             const QString text = description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("text")).toString();
@@ -358,7 +369,7 @@ QStringList ProgramSession::modalTexts()
 
 bool ProgramSession::answerMessageBox(const QString &buttonText)
 {
-    const QString dialog = findModal(10000);
+    const QString dialog = findModal(journeyStepTimeoutMs);
     if (dialog.isEmpty())
         return false;
     const QString button = findChildPath(dialog, [&](const QString &, const QJsonObject &description) {
@@ -425,10 +436,9 @@ void ProgramSession::releaseOutputRender()
 
 QImage ProgramSession::grab(const QString &path)
 {
-    const QString window = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), QStringLiteral("MainWindow")}})
-                               .value(QStringLiteral("oid")).toString();
-    request(QStringLiteral("widget_activate_focus"), {{QStringLiteral("oid"), window}});
-    QTest::qWait(200);
+    // The window above the others, as the screen shot takes what the screen shows.
+    if (!activateWindow())
+        return QImage();
     // The widget's place in the window: the sum of the positions along its path.
     QRect area;
     QString prefix = QStringLiteral("MainWindow");
@@ -545,7 +555,7 @@ bool ProgramSession::activateWindow()
     return QTest::qWaitFor([&] {
         return request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), window}})
             .value(QStringLiteral("isActiveWindow")).toBool();
-    }, 10000);
+    }, journeyStepTimeoutMs);
 }
 
 const QString ProgramSession::canvasOverlayPath =
@@ -581,7 +591,7 @@ bool ProgramSession::activateObject(const QString &oid)
     return QTest::qWaitFor([&] {
         return request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
                    .value(QStringLiteral("oid")).toString() == oid;
-    }, 5000);
+    }, journeyStepTimeoutMs);
 }
 
 QString ProgramSession::focusedWidget()

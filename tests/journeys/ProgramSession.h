@@ -14,10 +14,16 @@
 
 #include <functional>
 
-// How long a journey waits for the program to reach the next state. The program renders and compiles its
-// kernels on the CPU, so on a small, busy machine a step can take many seconds; a passing run never waits
-// this long.
-constexpr int journeyStepTimeoutMs = 60000;
+// How long a journey waits for the program to reach the next state, and for the reply to each of its
+// requests. The program renders and builds its kernels on the CPU and runs the automation's requests
+// on the thread pool that writes the exported files: on a small, busy machine, or under the sanitizers
+// beside other work, one reply has taken half a minute and a render that built its effects' kernels
+// more than a minute. A passing run never waits this long.
+constexpr int journeyStepTimeoutMs = 120000;
+// How long a journey waits for the program to end once asked to quit: it lays its windows down, waits
+// for its threads and, built with the sanitizers, checks its memory for leaks, which beside other work
+// has taken close to two minutes.
+constexpr int journeyQuitTimeoutMs = 300000;
 
 // One run of the real program with its automation server switched on, and the steps a user takes
 // in it: clicking controls found by their automation id, choosing menu entries, answering file
@@ -40,7 +46,7 @@ public:
     QString log() const;
 
     // The object id of the widget carrying the automation id, waiting until it exists.
-    QString find(const QString &qaid, int timeoutMs = 10000);
+    QString find(const QString &qaid, int timeoutMs = journeyStepTimeoutMs);
     bool click(const QString &qaid);
     QJsonObject properties(const QString &qaid);
     QVariant property(const QString &qaid, const QString &name);
@@ -53,7 +59,7 @@ public:
     bool typeIntoFileDialog(const QString &name);
     // Answers the modal message box by clicking the button with that text.
     bool answerMessageBox(const QString &buttonText);
-    QString modalClassName(int timeoutMs = 10000);
+    QString modalClassName(int timeoutMs = journeyStepTimeoutMs);
     // The texts of the labels of the modal dialog on screen.
     QStringList modalTexts();
     QJsonObject callFunction(const QString &name, QJsonObject arguments = QJsonObject());
@@ -116,13 +122,14 @@ public:
     // The current project's document as the project file holds it, as compact JSON text.
     QString projectDocument();
     // The object id of the widget at the object path, waiting until it exists.
-    QString findPath(const QString &path, int timeoutMs = 10000);
+    QString findPath(const QString &path, int timeoutMs = journeyStepTimeoutMs);
     // The object id of the widget carrying the automation id inside the widget with the object id.
-    QString findIn(const QString &rootOid, const QString &qaid, int timeoutMs = 10000);
+    QString findIn(const QString &rootOid, const QString &qaid, int timeoutMs = journeyStepTimeoutMs);
     bool clickObject(const QString &oid);
     QJsonObject objectProperties(const QString &oid);
     bool setObjectProperties(const QString &oid, const QJsonObject &properties);
-    // Types the text as key presses into the widget, emptying a line edit or spin box first when asked.
+    // Types the text as key presses into the widget once it takes typing (it is not read-only), emptying
+    // a line edit or spin box first when asked.
     bool typeText(const QString &oid, const QString &text, bool clear = false);
     // Opens the dropdown box with the object id and chooses the option with that text.
     bool chooseDropdownOption(const QString &dropdownOid, const QString &option);
@@ -176,8 +183,7 @@ private:
     QString findModal(int timeoutMs);
     // Waits for the file dialog and its name field and accept button to be laid out.
     bool waitForFileDialog(QString *nameField, QString *acceptButton);
-    // Chooses the entry with that text in a menu that is opening.
-    // Waits a little for the menu to be on screen.
+    // Waits for the menu to be on screen.
     bool menuShown(const QString &menuOid);
     // Clicks the button until its menu is on screen.
     bool openMenu(const QString &buttonOid, const QString &menuOid);

@@ -64,7 +64,8 @@ void BenchmarkJourney::commandLineBenchmarkPrintsItsResults()
     QElapsedTimer clock;
     clock.start();
     QVERIFY2(program.start({QStringLiteral("--benchmark")}), "the program did not start with its automation server");
-    const bool finished = program.process().waitForFinished(benchmarkGuardMs + 20000);
+    // Past the guard, the program still takes its time to end.
+    const bool finished = program.process().waitForFinished(benchmarkGuardMs + journeyQuitTimeoutMs);
     const qint64 elapsed = clock.elapsed();
     const QString output = QString::fromUtf8(program.process().readAllStandardOutput());
     const QString errors = QString::fromLocal8Bit(program.process().readAllStandardError());

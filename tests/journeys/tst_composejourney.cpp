@@ -329,7 +329,7 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
     const QString pickerScrollBar = pickerParts.value(QStringLiteral("qt_scrollarea_vcontainer")).toObject().value(QStringLiteral("children"))
                                         .toObject().value(QStringLiteral("QScrollBar")).toObject().value(QStringLiteral("oid")).toString();
     QVERIFY(!pickerScrollBar.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(pickerScrollBar).value(QStringLiteral("visible")).toBool(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(pickerScrollBar).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
     QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), QStringLiteral("Curves")));
     QTRY_COMPARE_WITH_TIMEOUT(composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("effects")).toArray().size(), 1, journeyStepTimeoutMs);
     QVERIFY(program.click(QStringLiteral("effect-control__add")));
@@ -423,7 +423,8 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
     QVERIFY(program.openProjectCard(0));
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
-    QVERIFY2(program.modalClassName(1000).isEmpty(), qPrintable(program.modalTexts().join(QLatin1Char(' '))));
+    if (!program.modalClassName(1000).isEmpty())
+        QFAIL(qPrintable(QStringLiteral("the program asked: ") + program.modalTexts().join(QLatin1Char(' '))));
     QCOMPARE(composeLayers(program).size(), 4);
     QCOMPARE(composeLayer(program, QStringLiteral("Text")).value(QStringLiteral("typeProperties")).toObject()
                  .value(QStringLiteral("fontFamily")).toString(),

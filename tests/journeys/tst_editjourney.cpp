@@ -118,9 +118,8 @@ bool sameDocument(const QString &actual, const QString &expected, const QString 
     return false;
 }
 
-// Waits for the program's document to become the expected one; an undo or redo is seen at once,
-// so a document that stays different for a few seconds is wrong. Unless exact, the selection
-// flags may differ: choosing layers is no step of the history.
+// Waits for the program's document to become the expected one. Unless exact, the selection flags may
+// differ: choosing layers is no step of the history.
 bool reaches(ProgramSession &program, const QString &expected, const QString &name, bool exact)
 {
     const auto shown = [exact](const QString &document) {
@@ -130,7 +129,7 @@ bool reaches(ProgramSession &program, const QString &expected, const QString &na
     const bool reached = QTest::qWaitFor([&] {
         document = shown(program.projectDocument());
         return document == shown(expected);
-    }, 5000);
+    }, journeyStepTimeoutMs);
     return reached || sameDocument(document, shown(expected), name);
 }
 
@@ -530,7 +529,7 @@ void EditJourney::effectColourTypedFieldAfterFieldInItsPicker()
     // Every colour well has a picker window of its own: the one to type into is the one on screen.
     QString picker;
     QVERIFY2(QTest::qWaitFor([&] { return !(picker = program.findChildPath(QString(), shown(QStringLiteral("ColorPicker")))).isEmpty(); },
-                             10000),
+                             journeyStepTimeoutMs),
              "the well opened no picker");
     const QString hex = program.findChildPath(picker, named(QStringLiteral("input_hex")));
     const QString redField = program.findIn(program.findChildPath(picker, named(QStringLiteral("input_r"))), QStringLiteral("spinner"));
@@ -551,17 +550,17 @@ void EditJourney::effectColourTypedFieldAfterFieldInItsPicker()
         const QString fields = QStringLiteral("ColorPicker::container_2::");
         return path.startsWith(fields) ? path.mid(fields.size()) : path;
     };
-    QTRY_COMPARE(focused(), QStringLiteral("input_r::ScrollBlockedQSpinBox"));
+    QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("input_r::ScrollBlockedQSpinBox"), journeyStepTimeoutMs);
     for (const QString &next : {QStringLiteral("input_g::ScrollBlockedQSpinBox"), QStringLiteral("input_b::ScrollBlockedQSpinBox")}) {
         QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("0")));
         QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
-        QTRY_COMPARE(focused(), next);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), next, journeyStepTimeoutMs);
     }
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("255")));
-    QTRY_COMPARE(program.objectProperties(hex).value(QStringLiteral("text")).toString(), QStringLiteral("0000FF"));
+    QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(hex).value(QStringLiteral("text")).toString(), QStringLiteral("0000FF"), journeyStepTimeoutMs);
 
     QVERIFY(program.clickObject(accept));
-    QTRY_VERIFY(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
     QJsonObject colour;
     QTRY_COMPARE_WITH_TIMEOUT(
         (colour = program.documentJson().value(QStringLiteral("layers")).toArray().at(0).toObject().value(QStringLiteral("effects")).toArray().at(0)
@@ -586,12 +585,12 @@ void EditJourney::textRowTakesTypingAfterOneClick()
     const QStringList before = documentTexts(program);
     QVERIFY(program.activateWindow());
     QVERIFY(program.clickObject(label));
-    QTRY_VERIFY(!program.objectProperties(label).value(QStringLiteral("visible")).toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(label).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral(" more")));
 
     QTRY_VERIFY2_WITH_TIMEOUT(documentTexts(program) != before,
                               qPrintable(QStringLiteral("the texts stayed ") + before.join(QStringLiteral(", "))),
-                              10000);
+                              journeyStepTimeoutMs);
     const QStringList after = documentTexts(program);
     int changed = -1;
     for (int i = 0; i < before.size(); ++i) {
@@ -752,7 +751,7 @@ void EditJourney::addedPictureUndoneShowsThePictureShownBefore()
     // The rows drawn marked once the panel has settled, told as a text.
     const auto marks = [&markedRows](int expected) {
         QList<int> marked;
-        (void)QTest::qWaitFor([&] { return (marked = markedRows()) == QList<int>{expected}; }, 5000);
+        (void)QTest::qWaitFor([&] { return (marked = markedRows()) == QList<int>{expected}; }, journeyStepTimeoutMs);
         QStringList rows;
         for (const int row : marked)
             rows << QString::number(row);

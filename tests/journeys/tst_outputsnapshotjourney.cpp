@@ -466,7 +466,10 @@ void OutputSnapshotJourney::saveAsDuringABatchTakesTheCanvasForItsThumbnail()
     const QString saved = folder + QStringLiteral("/first-save.brelvo");
     ProgramSession &program = *m_program;
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
-    if (program.modalClassName(2000) == QLatin1String("MessageDialog"))
+    // The home page, or first the question about the changes of the cases before.
+    QTRY_VERIFY_WITH_TIMEOUT(program.currentPage() == 0 || program.modalClassName(100) == QLatin1String("MessageDialog"),
+                             journeyStepTimeoutMs);
+    if (program.currentPage() != 0)
         QVERIFY(program.answerMessageBox(QStringLiteral("No")));
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
     QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));

@@ -185,20 +185,28 @@ void ProjectJourney::templateProjectReopenedFromTheHomePage()
     // An image file joins the template's canvas as a layer; the canvas keeps the template's size.
     QVERIFY(program.importImageKeepingCanvas(imagePath));
     QVERIFY(program.waitForRenderIdle());
-    QTest::qWait(500);
-    const QImage before = program.grab(canvas);
-    QVERIFY(!before.isNull());
-    // The image is on the canvas: its red quarter shows somewhere.
-    bool redShown = false;
-    for (int y = 0; y < before.height() && !redShown; y += 2) {
-        for (int x = 0; x < before.width() && !redShown; x += 2) {
-            const QColor colour = before.pixelColor(x, y);
-            redShown = std::abs(colour.red() - 200) <= 6 && std::abs(colour.green() - 40) <= 6 && std::abs(colour.blue() - 40) <= 6;
+    // The image is on the canvas once the canvas has drawn the render: its red quarter shows somewhere,
+    // and the canvas shows the same twice in a row.
+    const auto redShown = [](const QImage &image) {
+        for (int y = 0; y < image.height(); y += 2) {
+            for (int x = 0; x < image.width(); x += 2) {
+                const QColor colour = image.pixelColor(x, y);
+                if (std::abs(colour.red() - 200) <= 6 && std::abs(colour.green() - 40) <= 6 && std::abs(colour.blue() - 40) <= 6)
+                    return true;
+            }
         }
-    }
-    if (!redShown)
+        return false;
+    };
+    QImage before;
+    QImage previous;
+    const bool shown = QTest::qWaitFor([&] {
+        previous = before;
+        before = program.grab(canvas);
+        return !before.isNull() && before == previous && redShown(before);
+    }, journeyStepTimeoutMs);
+    if (!shown)
         before.save(home + QStringLiteral("/canvas.png"));
-    QVERIFY2(redShown, "the canvas does not show the image (the grab is canvas.png in the test folder)");
+    QVERIFY2(shown, "the canvas does not show the image (the grab is canvas.png in the test folder)");
 
     QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
                                     QStringLiteral("Save")));
@@ -211,8 +219,10 @@ void ProjectJourney::templateProjectReopenedFromTheHomePage()
     QVERIFY(program.openProjectCard(0));
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
-    QTest::qWait(500);
-    BRELVO_COMPARE_IMAGES(program.grab(canvas), before, 2);
+    QString difference;
+    QVERIFY2(QTest::qWaitFor([&] { return TestSupport::compareImages(program.grab(canvas), before, 2, &difference); },
+                             journeyStepTimeoutMs),
+             qPrintable(difference));
     QVERIFY(program.quit());
 }
 
@@ -241,8 +251,8 @@ void ProjectJourney::maskLeftOpenIsOpenAgainAfterReopening()
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
-    QTest::qWait(500);
-    QVERIFY2(gradientEditorShown(program), "the canvas does not show the gradient editor after the open");
+    QVERIFY2(QTest::qWaitFor([&] { return gradientEditorShown(program); }, journeyStepTimeoutMs),
+             "the canvas does not show the gradient editor after the open");
     QVERIFY(layerAndMaskSelected(program));
 
     // Home and back through the project's card.
@@ -251,8 +261,8 @@ void ProjectJourney::maskLeftOpenIsOpenAgainAfterReopening()
     QVERIFY(program.openProjectCard(0));
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
-    QTest::qWait(500);
-    QVERIFY2(gradientEditorShown(program), "the canvas does not show the gradient editor after opening the card");
+    QVERIFY2(QTest::qWaitFor([&] { return gradientEditorShown(program); }, journeyStepTimeoutMs),
+             "the canvas does not show the gradient editor after opening the card");
     QVERIFY(layerAndMaskSelected(program));
     QVERIFY(program.quit());
 }
@@ -383,11 +393,11 @@ void ProjectJourney::layerRenameEndedByAnotherRowKeepsAnAcceptableName()
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), opened}});
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     const QString list = program.find(QStringLiteral("edit-page__layer-list"));
-    QTRY_COMPARE(program.viewTexts(list), QStringList({before, QStringLiteral("Ground")}));
+    QTRY_COMPARE_WITH_TIMEOUT(program.viewTexts(list), QStringList({before, QStringLiteral("Ground")}), journeyStepTimeoutMs);
     QVERIFY(program.activateWindow());
 
     QVERIFY(doubleClickRow(program, list, 0));
-    QTRY_COMPARE(program.objectProperties(program.focusedWidget()).value(QStringLiteral("text")).toString(), before);
+    QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(program.focusedWidget()).value(QStringLiteral("text")).toString(), before, journeyStepTimeoutMs);
     const QString editor = program.focusedWidget();
     const bool replacing = typed.trimmed().isEmpty();
     if (replacing) {
@@ -398,11 +408,11 @@ void ProjectJourney::layerRenameEndedByAnotherRowKeepsAnAcceptableName()
     }
     if (!typed.isEmpty())
         QVERIFY(program.typeText(editor, typed));
-    QTRY_COMPARE(program.objectProperties(editor).value(QStringLiteral("text")).toString(),
-                 replacing ? typed : before + typed);
+    QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(editor).value(QStringLiteral("text")).toString(),
+                              replacing ? typed : before + typed, journeyStepTimeoutMs);
 
     QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 1));
-    QTRY_VERIFY(program.focusedWidget() != editor);
+    QTRY_VERIFY_WITH_TIMEOUT(program.focusedWidget() != editor, journeyStepTimeoutMs);
     QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"),
                                     QStringLiteral("edit-page__project-menu__menu"), QStringLiteral("Save as")));
     QVERIFY(program.answerFileDialog(saved));
@@ -413,7 +423,7 @@ void ProjectJourney::layerRenameEndedByAnotherRowKeepsAnAcceptableName()
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     const QString reopenedList = program.find(QStringLiteral("edit-page__layer-list"));
-    QTRY_COMPARE(program.viewTexts(reopenedList), QStringList({after, QStringLiteral("Ground")}));
+    QTRY_COMPARE_WITH_TIMEOUT(program.viewTexts(reopenedList), QStringList({after, QStringLiteral("Ground")}), journeyStepTimeoutMs);
     QVERIFY(program.quit());
 }
 
@@ -432,12 +442,12 @@ void ProjectJourney::layerSearchStartsEmptyInTheNextProject()
     QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
     const QString list = program.find(QStringLiteral("edit-page__layer-list"));
-    QTRY_COMPARE(program.viewTexts(list).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(program.viewTexts(list).size(), 1, journeyStepTimeoutMs);
     const QString search = program.findIn(program.find(QStringLiteral("edit-page__layer-search")), QStringLiteral("text-input"));
     QVERIFY(!search.isEmpty());
     QVERIFY(program.typeText(search, QStringLiteral("zzz")));
-    QTRY_COMPARE(program.objectProperties(search).value(QStringLiteral("text")).toString(), QStringLiteral("zzz"));
-    QTRY_COMPARE(program.viewTexts(list), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(search).value(QStringLiteral("text")).toString(), QStringLiteral("zzz"), journeyStepTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(program.viewTexts(list), QStringList(), journeyStepTimeoutMs);
 
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(program.answerMessageBox(QStringLiteral("No")));
@@ -446,7 +456,7 @@ void ProjectJourney::layerSearchStartsEmptyInTheNextProject()
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
     QCOMPARE(program.objectProperties(search).value(QStringLiteral("text")).toString(), QString());
-    QTRY_COMPARE(program.viewTexts(list), QStringList({QStringLiteral("Sky"), QStringLiteral("Ground")}));
+    QTRY_COMPARE_WITH_TIMEOUT(program.viewTexts(list), QStringList({QStringLiteral("Sky"), QStringLiteral("Ground")}), journeyStepTimeoutMs);
     QVERIFY(program.quit());
 }
 
@@ -540,28 +550,31 @@ void ProjectJourney::adobeRgbPictureShowsItsOwnColours()
     QVERIFY(program.start({QStringLiteral("-f"), imagePath}));
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
-    QTest::qWait(500);
-    const QImage shown = program.grab(ProgramSession::canvasPath);
-    QVERIFY(!shown.isNull());
     // Each quarter's converted colour covers at least half a quarter of the picture on the canvas, which
-    // shows it at its own size or larger.
+    // shows it at its own size or larger, once the canvas has drawn the render; what falls short, if any.
     const int quarterArea = picture.width() * picture.height() / 4;
-    for (const QPoint centre : {QPoint(40, 30), QPoint(120, 30), QPoint(40, 90), QPoint(120, 90)}) {
-        const QColor want = expected.pixelColor(centre);
-        int covered = 0;
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const QColor got = shown.pixelColor(x, y);
-                covered += std::abs(got.red() - want.red()) <= 3 && std::abs(got.green() - want.green()) <= 3
-                           && std::abs(got.blue() - want.blue()) <= 3;
+    QImage shown;
+    const auto shortfall = [&] {
+        for (const QPoint centre : {QPoint(40, 30), QPoint(120, 30), QPoint(40, 90), QPoint(120, 90)}) {
+            const QColor want = expected.pixelColor(centre);
+            int covered = 0;
+            for (int y = 0; y < shown.height(); ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor got = shown.pixelColor(x, y);
+                    covered += std::abs(got.red() - want.red()) <= 3 && std::abs(got.green() - want.green()) <= 3
+                               && std::abs(got.blue() - want.blue()) <= 3;
+                }
             }
+            if (covered < quarterArea / 2)
+                return QStringLiteral("%1 pixels of %2 on the canvas").arg(covered).arg(want.name());
         }
-        if (covered < quarterArea / 2)
-            shown.save(home + QStringLiteral("/canvas.png"));
-        QVERIFY2(covered >= quarterArea / 2,
-                 qPrintable(QStringLiteral("%1 pixels of %2 on the canvas (the grab is canvas.png in the test folder)")
-                                .arg(covered)
-                                .arg(want.name())));
+        return QString();
+    };
+    QString missing;
+    if (!QTest::qWaitFor([&] { return !(shown = program.grab(ProgramSession::canvasPath)).isNull() && (missing = shortfall()).isEmpty(); },
+                         journeyStepTimeoutMs)) {
+        shown.save(home + QStringLiteral("/canvas.png"));
+        QFAIL(qPrintable(missing + QStringLiteral(" (the grab is canvas.png in the test folder)")));
     }
     QVERIFY(program.quit());
 }

@@ -88,8 +88,7 @@ void QuestionJourney::projectCardOpenedAgainWhileItsMessageIsUp()
         QStringLiteral("model_item_action"),
         {{QStringLiteral("oid"), program.find(QStringLiteral("list-view"))}, {QStringLiteral("row"), 0},
          {QStringLiteral("column"), 0}, {QStringLiteral("itemaction"), QStringLiteral("doubleclick")},
-         {QStringLiteral("mousebutton"), 1}},
-        30000);
+         {QStringLiteral("mousebutton"), 1}});
     QVERIFY2(blockedByMessage(again), text(again));
     // An open that reaches the window meanwhile is ignored: the project being read stays.
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), other}});
@@ -126,7 +125,7 @@ void QuestionJourney::redoPressedAgainWhileItsQuestionIsUp()
     QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("Canvas size mismatch")), journeyStepTimeoutMs);
     const QJsonObject again = program.client().request(
         QStringLiteral("widget_click"),
-        {{QStringLiteral("oid"), program.find(QStringLiteral("edit-page__redo"))}, {QStringLiteral("mouseButton"), 1}}, 30000);
+        {{QStringLiteral("oid"), program.find(QStringLiteral("edit-page__redo"))}, {QStringLiteral("mouseButton"), 1}});
     QVERIFY2(blockedByMessage(again), text(again));
     QVERIFY(program.answerMessageBox(QStringLiteral("No")));
 

@@ -27,8 +27,9 @@ namespace {
 const QSize canvasSize(600, 900);
 
 // Long enough for the steps taken while the render is kept running, a file dialog on a loaded machine
-// among them: the render goes on by itself only when a journey failed to let it go.
-constexpr int heldRenderLimitMs = journeyStepTimeoutMs;
+// among them, and no longer than the minute a client may keep a render: the render goes on by itself
+// only when a journey failed to let it go.
+constexpr int heldRenderLimitMs = 60000;
 
 // Saves a project into the folder whose canvas is the quartered picture, without a thumbnail, with a
 // PNG as its export format and as its one batch output (into the folder "batch"). Empty when it could

@@ -102,6 +102,8 @@ bool AutomationClient::readFrame(QByteArray *payload, int timeoutMs)
 
 QJsonObject AutomationClient::request(const QJsonObject &command, int timeoutMs)
 {
+    if (timeoutMs == useReplyLimit)
+        timeoutMs = m_replyLimitMs;
     sendFrame(QJsonDocument(command).toJson(QJsonDocument::Compact));
     // The server answers every command in order: the replies of commands that timed out come before
     // this one's, and are no answer to it.

@@ -31,9 +31,13 @@ public:
 
     // Sends the command and returns its reply; an empty object on failure, with lastError() set. A
     // reply that comes after its command timed out is passed over, never taken for a later one's.
-    QJsonObject request(const QJsonObject &command, int timeoutMs = 10000);
+    // Without a time given, the reply limit.
+    QJsonObject request(const QJsonObject &command, int timeoutMs = useReplyLimit);
     // Shorthand for a command of one action and its parameters.
-    QJsonObject request(const QString &action, QJsonObject parameters = QJsonObject(), int timeoutMs = 10000);
+    QJsonObject request(const QString &action, QJsonObject parameters = QJsonObject(), int timeoutMs = useReplyLimit);
+    // How long a request waits for its reply when it is given no time: 10 s unless set.
+    void setReplyLimit(int timeoutMs) { m_replyLimitMs = timeoutMs; }
+    static constexpr int useReplyLimit = -1;
 
     // True once the server has closed the connection (within the time).
     bool waitForDisconnected(int timeoutMs = 5000);
@@ -46,6 +50,7 @@ private:
     QTcpSocket m_socket;
     QByteArray m_buffer;
     QString m_lastError;
+    int m_replyLimitMs = 10000;
     // Replies of commands sent through request() that have not been read yet.
     int m_repliesAwaited = 0;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -105,12 +107,29 @@ inline WindowWaiter whenModalOpens(std::function<void(T *)> action, int limitMs 
         [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); }, limitMs);
 }
 
+// How long the helpers below wait for the window system and the widgets: only a failing test waits
+// this long, so it holds on a loaded machine.
+constexpr int inputReadyTimeoutMs = 30000;
+
+// Waits until `window` is the window the keyboard reaches, the application's active window, activating it
+// when it is not. QTest::qWaitForWindowActive also counts a dialog active while only its parent window
+// is, and a window becomes active again only some time after a popup's menu closed: focus given before
+// then reaches a widget only with the window's activation, as for a user coming back to the window,
+// which leaves a number field read-only, and the keys typed into it are lost.
+inline bool waitUntilActive(QWidget *window)
+{
+    if (!window->isActiveWindow())
+        window->activateWindow();
+    return QTest::qWaitFor([window] { return window->isActiveWindow(); }, inputReadyTimeoutMs);
+}
+
 // Shows `window` and waits until it is the active window.
 inline void showActive(QWidget *window)
 {
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(waitUntilActive(window));
 }
 
 // Shows `window`, waits until it is active and gives `focus` the keyboard focus.
@@ -121,6 +140,53 @@ inline void showFocused(QWidget *window, QWidget *focus)
         return;
     focus->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(focus->hasFocus());
+}
+
+// Whether the number field's text editor holds the keyboard and is being edited with its whole text
+// selected: the next key typed replaces the value. A number field at rest is read-only. Says what it
+// found when it is not.
+inline bool readyToReplace(QLineEdit *edit, bool explain = false)
+{
+    const bool ready = edit->hasFocus() && !edit->isReadOnly() && edit->selectedText() == edit->text();
+    if (!ready && explain)
+        qWarning("The field is not ready for typing: its window %s active, it %s the keyboard, is %s, and %s of \"%s\" is selected",
+                 edit->window()->isActiveWindow() ? "is" : "is not", edit->hasFocus() ? "holds" : "does not hold",
+                 edit->isReadOnly() ? "read-only" : "editable", qPrintable(edit->selectedText()), qPrintable(edit->text()));
+    return ready;
+}
+
+// Gives the number field the keyboard as Tab does, once its window is active, and waits until its
+// text editor is ready for the value to be typed over: false when it does not get there.
+inline bool focusToReplace(QAbstractSpinBox *field)
+{
+    auto *edit = field->findChild<QLineEdit *>();
+    if (!edit)
+        return false;
+    if (!waitUntilActive(field->window()))
+        return readyToReplace(edit, true);
+    // Focus that the field holds already brings no new focus event, so it is taken away first.
+    if (field->hasFocus())
+        field->clearFocus();
+    field->setFocus(Qt::OtherFocusReason);
+    return QTest::qWaitFor([edit] { return readyToReplace(edit); }, inputReadyTimeoutMs) || readyToReplace(edit, true);
+}
+
+// Clicks into the number field's text editor, once its window is active and the editor is laid out
+// there (a field just made is sized only when its layout next runs), as a user does to type into it, and
+// waits until it is ready for the value to be typed over: false when it does not get there. A field
+// that holds the keyboard already is left first, as the click would only place the cursor.
+inline bool clickToReplace(QLineEdit *edit)
+{
+    if (!waitUntilActive(edit->window()))
+        return readyToReplace(edit, true);
+    if (!QTest::qWaitFor([edit] { return edit->isVisible() && !edit->rect().isEmpty(); }, inputReadyTimeoutMs)) {
+        qWarning("The field is not on screen to be clicked: %d x %d pixels", edit->width(), edit->height());
+        return false;
+    }
+    if (edit->hasFocus())
+        QApplication::focusWidget()->clearFocus();
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+    return QTest::qWaitFor([edit] { return readyToReplace(edit); }, inputReadyTimeoutMs) || readyToReplace(edit, true);
 }
 
 } // namespace TestSupport

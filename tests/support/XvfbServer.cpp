@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,15 +38,50 @@ bool rootVisualIsRgb(const xcb_screen_t &screen)
     return false;
 }
 
-// In a child between fork and exec: closes the descriptors from first to last, one by one up to the
-// limit of open descriptors where the system has no close_range or refuses it. Makes only
-// async-signal-safe calls.
-void closeDescriptors(unsigned first, unsigned last, long openLimit)
+// Closes the descriptor folder's entries above standard error but `kept`: the descriptors the process
+// has open. Walking up to the limit of open descriptors instead would take minutes where a container
+// sets that limit near a billion. False when the folder cannot be read.
+bool closeListedDescriptors(int kept)
 {
-    if (first > last || close_range(first, last, 0) == 0)
+    const int folder = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    // Closing an entry while the folder is read leaves the entries above it in the listing: the folder
+    // lists the open descriptors in increasing order from where the last read ended.
+    alignas(dirent64) char entries[4096];
+    ssize_t length = 0;
+    while ((length = getdents64(folder, entries, sizeof entries)) > 0) {
+        for (ssize_t offset = 0; offset < length;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(entries + offset);
+            offset += entry->d_reclen;
+            int fd = 0;
+            const char *digit = entry->d_name;
+            for (; *digit >= '0' && *digit <= '9'; ++digit)
+                fd = fd * 10 + (*digit - '0');
+            if (*digit == '\0' && digit != entry->d_name && fd > STDERR_FILENO && fd != kept && fd != folder)
+                close(fd);
+        }
+    }
+    close(folder);
+    return length == 0;
+}
+
+// In a child between fork and exec: closes every descriptor above standard error but `kept`, with
+// close_range or, where the system has none or refuses it, through the descriptor folder; one by one up
+// to the limit of open descriptors only where that folder is missing too. Makes only async-signal-safe
+// calls, and allocates nothing.
+void closeOtherDescriptors(int kept, long openLimit)
+{
+    const unsigned first = STDERR_FILENO + 1;
+    const bool belowClosed = unsigned(kept) <= first || close_range(first, unsigned(kept) - 1, 0) == 0;
+    if (belowClosed && close_range(unsigned(kept) + 1, ~0u, 0) == 0)
         return;
-    for (long fd = first; fd <= long(last) && fd < openLimit; ++fd)
-        close(int(fd));
+    if (closeListedDescriptors(kept))
+        return;
+    for (long fd = first; fd < openLimit; ++fd) {
+        if (fd != kept)
+            close(int(fd));
+    }
 }
 
 } // namespace
@@ -100,8 +136,7 @@ bool XvfbServer::start(const QStringList &screens)
         dup2(log, STDERR_FILENO);
         // Of the test's other descriptors the server keeps only the one it reports its display on.
         fcntl(displayFd, F_SETFD, 0);
-        closeDescriptors(STDERR_FILENO + 1, unsigned(displayFd) - 1, openLimit);
-        closeDescriptors(unsigned(displayFd) + 1, ~0u, openLimit);
+        closeOtherDescriptors(displayFd, openLimit);
         execvp("Xvfb", argv.data());
         _exit(127);
     }

@@ -38,7 +38,8 @@ namespace {
 const char *const roleVariable = "BRELVO_TEST_XVFB_ROLE";
 // The file the test keeps open while its server starts.
 const char *const keptFileVariable = "BRELVO_TEST_XVFB_KEPT_FILE";
-// Where the test keeps a second descriptor of that file: above the one the server reports its display on.
+// Where the test keeps a second descriptor of that file: above the one the server reports its display on,
+// and the highest descriptor the test opens.
 constexpr int highDescriptor = 900;
 char **programArguments = nullptr;
 
@@ -52,8 +53,11 @@ constexpr __u32 auditArchitecture = 0;
 #endif
 
 // From here on the system answers close_range for this process and the programs it starts as a
-// kernel without that call does: with ENOSYS. False, with the reason, when it does not.
-bool refuseCloseRange()
+// kernel without that call does, with ENOSYS, and ends a process that closes a descriptor above
+// `highest`; the limit of open descriptors is raised as far as the system lets. A server that closes
+// the test's descriptors one by one up to that limit then ends before it starts. False, with the
+// reason, when any of it cannot be arranged.
+bool refuseCloseRangeUnderAHighLimit(int highest)
 {
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
@@ -62,14 +66,37 @@ bool refuseCloseRange()
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close_range, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close, 0, 4),
+        // The descriptor is an int: its low 32 bits, a negative one left alone.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x80000000u, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, __u32(highest), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    // Up to the kernel's ceiling where this process may raise its hard limit, else up to the hard limit.
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    unsigned long ceiling = 0;
+    if (FILE *file = std::fopen("/proc/sys/fs/nr_open", "r")) {
+        if (std::fscanf(file, "%lu", &ceiling) != 1)
+            ceiling = 0;
+        std::fclose(file);
+    }
+    const rlimit atCeiling{ceiling, ceiling};
+    if (ceiling > limit.rlim_max && setrlimit(RLIMIT_NOFILE, &atCeiling) == 0)
+        limit = atCeiling;
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur <= rlim_t(highest) + 1) {
+        std::printf("the limit of open descriptors stays at %lu\n", static_cast<unsigned long>(limit.rlim_cur));
+        return false;
+    }
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
         std::printf("could not refuse close_range: %s\n", std::strerror(errno));
         return false;
     }
-    if (close_range(highDescriptor + 1, highDescriptor + 1, 0) == 0 || errno != ENOSYS) {
+    if (close_range(highest + 1, highest + 1, 0) == 0 || errno != ENOSYS) {
         std::printf("close_range is still answered\n");
         return false;
     }
@@ -94,7 +121,7 @@ bool serveUntilInputEnds(XvfbServer &server)
 // server and ends once its input ends.
 int startWhileKeepingAFileOpen(bool withoutCloseRange)
 {
-    if (withoutCloseRange && !refuseCloseRange())
+    if (withoutCloseRange && !refuseCloseRangeUnderAHighLimit(highDescriptor))
         return 2;
     const int kept = open(std::getenv(keptFileVariable), O_RDONLY);
     if (kept < 0 || dup2(kept, highDescriptor) != highDescriptor) {
@@ -303,12 +330,13 @@ void XvfbServerTest::serverKeepsNoneOfTheTestsFiles_data()
     QTest::addColumn<QString>("role");
     QTest::newRow("close_range answered") << QStringLiteral("keep");
     if (auditArchitecture != 0)
-        QTest::newRow("close_range refused") << QStringLiteral("keep-without-close-range");
+        QTest::newRow("close_range refused, descriptor limit raised") << QStringLiteral("keep-without-close-range");
 }
 
 // A test holds a file open at two descriptors that survive exec, one below and one above the
 // descriptor on which its server reports the display; the server holds neither, also on a system
-// that refuses close_range as an older kernel does.
+// that refuses close_range as an older kernel does, where the server closes only the descriptors the
+// test has open however high the limit of open descriptors is.
 void XvfbServerTest::serverKeepsNoneOfTheTestsFiles()
 {
     QFETCH(QString, role);

@@ -40,8 +40,7 @@ inline void chooseOption(DropdownBox *box, const QString &text)
 inline void typeNumber(SpinBox *box, int value)
 {
     QLineEdit *edit = box->spinBox()->findChild<QLineEdit *>();
-    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(4, edit->height() / 2));
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(TestSupport::clickToReplace(edit));
     QTest::keyClicks(edit, QString::number(value));
     // Leaving the field commits it; Return would press the dialog's default button.
     QTest::keyClick(edit, Qt::Key_Tab);

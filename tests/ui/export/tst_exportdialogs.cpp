@@ -83,8 +83,7 @@ private slots:
 
         // Quality typed, then PNG and back to JPEG: the new JPEG has its defaults.
         SpinBox *quality = dialog.qualityInput()->spinBox();
-        quality->spinBox()->setFocus(Qt::OtherFocusReason);
-        quality->spinBox()->selectAll();
+        QVERIFY(TestSupport::focusToReplace(quality->spinBox()));
         QTest::keyClicks(quality->spinBox(), QStringLiteral("40"));
         QTest::keyClick(quality->spinBox(), Qt::Key_Return);
         QCOMPARE(qobject_cast<FormatJPEG *>(dialog.workingFormat())->quality(), 40);

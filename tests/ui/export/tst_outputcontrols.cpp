@@ -187,8 +187,7 @@ private slots:
         QVERIFY(row->widthInput()->isEnabled());
         const int afterMode = stack->count();
         const auto typeInto = [](SpinBox *box, const QString &text) {
-            box->spinBox()->setFocus(Qt::OtherFocusReason);
-            box->spinBox()->selectAll();
+            QVERIFY(TestSupport::focusToReplace(box->spinBox()));
             QTest::keyClicks(box->spinBox(), text);
         };
         typeInto(row->widthInput(), QStringLiteral("800"));
@@ -250,6 +249,7 @@ private slots:
         QTest::mouseClick(m_panel->addButton(), Qt::LeftButton);
         OutputItem *row = rowAt(*m_panel, 0);
         TestSupport::chooseFromDropdown(row->sizeModeInput(), QStringLiteral("Filled crop"));
+        QVERIFY(TestSupport::waitUntilActive(row->window()));
         row->heightInput()->spinBox()->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(row->toggleButton()));

@@ -41,19 +41,11 @@ QPixmap solidCanvas(int width, int height)
     return canvas;
 }
 
-// The dialog is the active window again only some time after a dropdown's menu closed. Focus given
-// before that reaches the field as the window's activation, which leaves a number field read-only
-// until it is clicked, as for a user coming back to the window: typed keys would be lost.
+// Types the text over the field's value and leaves it with Tab.
 template <typename Box>
 void typeInto(Box *box, const QString &text)
 {
-    // Tests running beside this one on the shared display may have taken the activation meanwhile.
-    if (!QTest::qWaitForWindowActive(box->window(), 2000))
-        box->window()->activateWindow();
-    QTRY_VERIFY(box->window()->isActiveWindow());
-    box->spinBox()->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(box->spinBox()->hasFocus());
-    box->spinBox()->selectAll();
+    QVERIFY(TestSupport::focusToReplace(box->spinBox()));
     QTest::keyClicks(box->spinBox(), text);
     QTest::keyClick(box->spinBox(), Qt::Key_Tab);
 }

@@ -5,6 +5,7 @@
 #include "render/RenderEngine.h"
 #include "render/RenderResult.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include "ui/widgets/DoubleSlider.h"
 #include "ui/widgets/DoubleSliderSpinBox.h"
@@ -153,8 +154,7 @@ void dragSlider(DoubleSliderSpinBox *box, int dx)
 void typeNumber(DoubleSpinBox *field, const QString &text)
 {
     QLineEdit *edit = field->spinBox()->lineEdit();
-    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
-    edit->selectAll();
+    QVERIFY(TestSupport::clickToReplace(edit));
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
 }

@@ -39,7 +39,8 @@ QJsonObject documentJson(const Project::Project &project);
 // Drags the slider's handle from its current position by dx pixels, pressing, moving step by step
 // and releasing as a user's mouse does.
 void dragSlider(DoubleSliderSpinBox *box, int dx);
-// Clicks into the number field, selects its text, types text and presses Return.
+// Clicks into the number field, waits until its text is selected for typing over, types text and presses
+// Return.
 void typeNumber(DoubleSpinBox *field, const QString &text);
 // Asks widget for its context menu at pos as a right-click does; returns the menu that opened.
 QMenu *openContextMenu(QWidget *widget, const QPoint &pos);

@@ -210,8 +210,7 @@ private slots:
         QTest::newRow("angle") << "angle"
             << std::function<void(EffectItem *)>([](EffectItem *r) {
                    QLineEdit *edit = editorFor<RotationDialSpinBox>(r, "angle")->spinBox()->spinBox()->findChild<QLineEdit *>();
-                   QTest::mouseClick(edit, Qt::LeftButton);
-                   edit->selectAll();
+                   QVERIFY(TestSupport::clickToReplace(edit));
                    QTest::keyClicks(edit, "45");
                    QTest::keyClick(edit, Qt::Key_Return);
                })

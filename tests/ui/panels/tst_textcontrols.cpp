@@ -257,8 +257,7 @@ void TestTextControls::fixedBoxStartsAtTheTextSize()
     // Typing a width keeps the height.
     const float height = m_layer->scale().y();
     QLineEdit *edit = width->spinBox()->lineEdit();
-    QTest::mouseClick(edit, Qt::LeftButton);
-    edit->selectAll();
+    QVERIFY(TestSupport::clickToReplace(edit));
     QTest::keyClicks(edit, QStringLiteral("25"));
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(m_layer->scale(), QVector2D(0.25f, height));

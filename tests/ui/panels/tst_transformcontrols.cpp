@@ -96,8 +96,7 @@ Project::ImageLayer *TestTransformControls::addImage(const QSize &size)
 void TestTransformControls::typeInto(DoubleSpinBox *box, const QString &text)
 {
     QLineEdit *edit = box->spinBox()->lineEdit();
-    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
-    edit->selectAll();
+    QVERIFY(TestSupport::clickToReplace(edit));
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
 }
@@ -268,8 +267,7 @@ void TestTransformControls::opacityTypedIsOneEntry()
     auto *opacity = child<IntSliderSpinBox>("opacity");
     QCOMPARE(opacity->value(), 99);
     QLineEdit *edit = opacity->spinBox()->spinBox()->lineEdit();
-    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
-    edit->selectAll();
+    QVERIFY(TestSupport::clickToReplace(edit));
     QTest::keyClicks(edit, QStringLiteral("40"));
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(image->opacity(), 0.4f);

@@ -249,16 +249,12 @@ std::unique_ptr<PrintSettingsDialog> openUnfittedPrintDialog(Project::Project *p
 // ends with Tab; the texts the field showed after each key.
 QStringList typeIntoField(DoubleSpinBox *field, const QString &keys)
 {
-    QWidget *window = field->window();
-    if (!QTest::qWaitForWindowActive(window, 2000))
-        window->activateWindow();
     QStringList shown;
-    if (!QTest::qWaitForWindowActive(window)) {
-        qWarning("%s", qPrintable(window->objectName() + QStringLiteral(" did not become active: nothing typed")));
+    ScrollBlockedDoubleSpinBox *box = field->spinBox();
+    if (!TestSupport::focusToReplace(box)) {
+        qWarning("%s", qPrintable(field->objectName() + QStringLiteral(" did not take the keyboard for typing: nothing typed")));
         return shown;
     }
-    ScrollBlockedDoubleSpinBox *box = field->spinBox();
-    box->setFocus(Qt::OtherFocusReason);
     for (const QChar key : keys) {
         QTest::keyClick(box, key.toLatin1());
         shown << box->lineEdit()->text();
@@ -1210,10 +1206,14 @@ void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
     QTRY_VERIFY(row->isEditorShown() && row->editor()->isVisible());
     // The text cursor stands after the text, right of where the label's text ended.
     QTest::keyClick(row->editor(), Qt::Key_End);
-    // The list lays the row out again a moment after the editor shows.
-    const bool settled = QTest::qWaitFor([&] { return row->height() == closed.height; }, 1000);
-    const Shown open = shown(closed.right);
-    QVERIFY2(settled && open.left == closed.left && open.top == closed.top && open.height == closed.height,
+    // The list lays the row out again a moment after the editor shows, later on a busy machine: the text
+    // is looked at until it stands where it stood, or a failing test's limit has passed.
+    Shown open;
+    (void)QTest::qWaitFor([&] {
+        open = shown(closed.right);
+        return open.left == closed.left && open.top == closed.top && open.height == closed.height;
+    }, TestSupport::inputReadyTimeoutMs);
+    QVERIFY2(open.left == closed.left && open.top == closed.top && open.height == closed.height,
              qPrintable(QStringLiteral("the text starts at %1,%2 of a row %3 high, and at %4,%5 of a row %6 high "
                                        "with the editor open")
                             .arg(closed.left)
@@ -1642,12 +1642,7 @@ void HidpiWindowTest::printDialogFieldsShowTheirWholeValues()
 
     // At 1 % the canvas prints a fraction of a millimetre wide, centred: x and y are above 100 mm.
     ScrollBlockedDoubleSpinBox *percent = dialog->scalePercentInput()->spinBox();
-    if (!QTest::qWaitForWindowActive(dialog.get(), 2000))
-        dialog->activateWindow();
-    QTRY_VERIFY(dialog->isActiveWindow());
-    percent->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(percent->hasFocus());
-    percent->selectAll();
+    QVERIFY(TestSupport::focusToReplace(percent));
     QTest::keyClicks(percent, QStringLiteral("1"));
     QTest::keyClick(percent, Qt::Key_Tab);
     QTRY_VERIFY(dialog->positionXInput()->value() > 100 && dialog->positionYInput()->value() > 100);
@@ -1786,6 +1781,7 @@ void HidpiWindowTest::printDialogFieldsKeepTheirPlaceWithFocus()
     for (SpinBoxFrame *field : fields)
         atRest.insert(field, placeOf(field));
 
+    QVERIFY(TestSupport::waitUntilActive(dialog.get()));
     dialog->copiesInput()->spinBox()->setFocus(Qt::OtherFocusReason);
     QTRY_VERIFY(dialog->copiesInput()->spinBox()->hasFocus());
     QStringList moved;
