@@ -28,6 +28,13 @@ ProgramSession::ProgramSession(const QString &home)
     m_client.setReplyLimit(journeyStepTimeoutMs);
 }
 
+QString ProgramSession::freshHome(const QString &name)
+{
+    const QString home = TestSupport::testRoot() + QLatin1Char('/') + name;
+    QDir(home).removeRecursively();
+    return QDir().mkpath(home) ? home : QString();
+}
+
 ProgramSession::~ProgramSession()
 {
     if (m_process.state() != QProcess::NotRunning) {
@@ -69,6 +76,14 @@ bool ProgramSession::quit()
     request(QStringLiteral("quit"));
     m_client.disconnectFromServer();
     return m_process.waitForFinished(journeyQuitTimeoutMs) && m_process.exitStatus() == QProcess::NormalExit;
+}
+
+bool ProgramSession::releaseAllAndQuit()
+{
+    releaseOutputRender();
+    releaseOutputs();
+    waitForRenderIdle();
+    return quit();
 }
 
 QString ProgramSession::log() const

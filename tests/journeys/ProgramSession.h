@@ -34,6 +34,9 @@ class ProgramSession
 {
 public:
     explicit ProgramSession(const QString &home);
+    // The folder of that name under the test's root, emptied of an earlier run's files: the home of a
+    // journey's runs of the program. Empty when it cannot be made.
+    static QString freshHome(const QString &name);
     ~ProgramSession();
 
     bool start(const QStringList &arguments = {});
@@ -42,6 +45,9 @@ public:
     void keepStandardOutputApart() { m_channelMode = QProcess::SeparateChannels; }
     // Ends the program through its own quit command and waits for the process.
     bool quit();
+    // Lets every render and result an automation hold keeps back go on (a failed step may have left
+    // them held), waits until the program renders nothing more, and quits.
+    bool releaseAllAndQuit();
     QProcess &process() { return m_process; }
     QString log() const;
 

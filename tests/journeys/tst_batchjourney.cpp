@@ -96,9 +96,8 @@ private:
 
 void BatchJourney::initTestCase()
 {
-    m_home = TestSupport::testRoot() + QStringLiteral("/batch");
-    QDir(m_home).removeRecursively();
-    QDir().mkpath(m_home);
+    m_home = ProgramSession::freshHome(QStringLiteral("batch"));
+    QVERIFY(!m_home.isEmpty());
     // Grain on each colour keeps the files from compressing to almost nothing, so that writing them
     // takes the time real photographs do.
     for (int index = 0; index < images.size(); ++index) {

@@ -62,19 +62,15 @@ private:
 
 void HoldsJourney::initTestCase()
 {
-    m_home = TestSupport::testRoot() + QStringLiteral("/holds");
-    QDir(m_home).removeRecursively();
-    QVERIFY(QDir().mkpath(m_home));
+    m_home = ProgramSession::freshHome(QStringLiteral("holds"));
+    QVERIFY(!m_home.isEmpty());
 }
 
 void HoldsJourney::cleanup()
 {
     // A case that failed with something held lets it go, so the program can end.
-    if (m_program && m_program->process().state() == QProcess::Running) {
-        m_program->releaseOutputRender();
-        m_program->releaseOutputs();
-        m_program->quit();
-    }
+    if (m_program && m_program->process().state() == QProcess::Running)
+        m_program->releaseAllAndQuit();
     m_program.reset();
 }
 

@@ -7,13 +7,13 @@
 #include "project/Project.h"
 #include "project/ProjectFile.h"
 #include "project/SolidLayer.h"
-#include "project/export/BatchOutput.h"
-#include "project/export/DestinationLocal.h"
 #include "project/export/FormatJPEG.h"
 #include "project/export/FormatPNG.h"
 #include "tests/journeys/JourneyArchive.h"
 #include "tests/journeys/JourneyPictures.h"
+#include "tests/journeys/JourneyProjects.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/journeys/SharedProgramJourney.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -96,16 +96,7 @@ QString saveVariationsProject(const QString &folder, Project::Export::Format *fo
         cover->setVisible(false);
         project.addLayer(cover, 0);
     }
-    // The one output, in place of a new project's default one.
-    while (!project.batchOutputs().isEmpty())
-        project.removeBatchOutput(project.batchOutputs().first());
-    auto *output = new Project::Export::BatchOutput(200, 300);
-    output->setFormat(format);
-    auto *local = new Project::Export::DestinationLocal;
-    local->setDirectory(folder + QStringLiteral("/batch"));
-    output->setDestination(local);
-    output->setFilenamePattern(pattern);
-    project.addBatchOutput(output);
+    journeyUseOneBatchOutput(project, format, folder, pattern);
     const QString path = folder + QStringLiteral("/variations.brelvo");
     return Project::ProjectFile::save(project, path, {}) ? path : QString();
 }
@@ -130,13 +121,17 @@ double meanDifference(const QImage &first, const QImage &second)
 
 } // namespace
 
-class OutputSnapshotJourney : public QObject
+class OutputSnapshotJourney : public SharedProgramJourney
 {
     Q_OBJECT
 
+public:
+    OutputSnapshotJourney()
+        : SharedProgramJourney(QStringLiteral("snapshots"))
+    {
+    }
+
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void layerDeletedDuringABatchComesBackAsItWas();
     void itemTakenOutDuringABatchIsStillWritten();
     void canvasUndoneDuringABatchReachesNoFile();
@@ -149,29 +144,7 @@ private:
     bool openProject(const QString &path);
     // Lets the results kept back go one by one until the folder holds that many whole files.
     bool letFilesThrough(const QString &folder, int count);
-
-    QString m_home;
-    std::unique_ptr<ProgramSession> m_program;
 };
-
-void OutputSnapshotJourney::initTestCase()
-{
-    m_home = TestSupport::testRoot() + QStringLiteral("/snapshots");
-    QDir(m_home).removeRecursively();
-    QVERIFY(QDir().mkpath(m_home));
-    m_program.reset(new ProgramSession(m_home));
-    QVERIFY2(m_program->start(), "the program did not start with its automation server");
-}
-
-void OutputSnapshotJourney::cleanupTestCase()
-{
-    if (!m_program)
-        return;
-    // Whatever a failed case left held goes on, so the program can end.
-    m_program->releaseOutputs();
-    m_program->waitForRenderIdle();
-    QVERIFY(m_program->quit());
-}
 
 bool OutputSnapshotJourney::openProject(const QString &path)
 {

@@ -69,18 +69,15 @@ private:
 
 void OverlapJourney::initTestCase()
 {
-    m_home = TestSupport::testRoot() + QStringLiteral("/overlap");
-    QDir(m_home).removeRecursively();
-    QVERIFY(QDir().mkpath(m_home));
+    m_home = ProgramSession::freshHome(QStringLiteral("overlap"));
+    QVERIFY(!m_home.isEmpty());
 }
 
 void OverlapJourney::cleanup()
 {
     // A case that failed with results kept back lets them go, so the program can end.
-    if (m_program && m_program->process().state() == QProcess::Running) {
-        m_program->releaseOutputs();
-        m_program->quit();
-    }
+    if (m_program && m_program->process().state() == QProcess::Running)
+        m_program->releaseAllAndQuit();
     m_program.reset();
 }
 

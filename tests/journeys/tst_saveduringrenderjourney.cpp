@@ -6,12 +6,12 @@
 #include "project/ImageLayer.h"
 #include "project/Project.h"
 #include "project/ProjectFile.h"
-#include "project/export/BatchOutput.h"
-#include "project/export/DestinationLocal.h"
 #include "project/export/FormatPNG.h"
 #include "tests/journeys/JourneyArchive.h"
 #include "tests/journeys/JourneyPictures.h"
+#include "tests/journeys/JourneyProjects.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/journeys/SharedProgramJourney.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -20,7 +20,6 @@
 #include <QImage>
 
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -43,54 +42,27 @@ QString saveQuarteredProject(const QString &folder)
     const auto assets = project.assetManager().lock();
     project.addLayer(new Project::ImageLayer(assets->assetForFile(picture), &project), 0);
     project.setExportFormat(new Project::Export::FormatPNG);
-    while (!project.batchOutputs().isEmpty())
-        project.removeBatchOutput(project.batchOutputs().first());
-    auto *output = new Project::Export::BatchOutput(canvasSize.width(), canvasSize.height());
-    output->setFormat(new Project::Export::FormatPNG);
-    auto *local = new Project::Export::DestinationLocal;
-    local->setDirectory(folder + QStringLiteral("/batch"));
-    output->setDestination(local);
-    output->setFilenamePattern(QStringLiteral("{sequence}"));
-    project.addBatchOutput(output);
+    journeyUseOneBatchOutput(project, new Project::Export::FormatPNG, folder, QStringLiteral("{sequence}"));
     const QString path = folder + QStringLiteral("/quarters.brelvo");
     return Project::ProjectFile::save(project, path, {}) ? path : QString();
 }
 
 } // namespace
 
-class SaveDuringRenderJourney : public QObject
+class SaveDuringRenderJourney : public SharedProgramJourney
 {
     Q_OBJECT
 
+public:
+    SaveDuringRenderJourney()
+        : SharedProgramJourney(QStringLiteral("save-during-render"))
+    {
+    }
+
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void saveIsAnsweredWhileTheOutputRenders_data();
     void saveIsAnsweredWhileTheOutputRenders();
-
-private:
-    QString m_home;
-    std::unique_ptr<ProgramSession> m_program;
 };
-
-void SaveDuringRenderJourney::initTestCase()
-{
-    m_home = TestSupport::testRoot() + QStringLiteral("/save-during-render");
-    QDir(m_home).removeRecursively();
-    QVERIFY(QDir().mkpath(m_home));
-    m_program.reset(new ProgramSession(m_home));
-    QVERIFY2(m_program->start(), "the program did not start with its automation server");
-}
-
-void SaveDuringRenderJourney::cleanupTestCase()
-{
-    if (!m_program)
-        return;
-    // A render a failed case left held goes on, so the program can end.
-    m_program->releaseOutputRender();
-    m_program->waitForRenderIdle();
-    QVERIFY(m_program->quit());
-}
 
 void SaveDuringRenderJourney::saveIsAnsweredWhileTheOutputRenders_data()
 {

@@ -6,12 +6,12 @@
 #include "project/ImageLayer.h"
 #include "project/Project.h"
 #include "project/ProjectFile.h"
-#include "project/export/BatchOutput.h"
-#include "project/export/DestinationLocal.h"
 #include "project/export/FormatPNG.h"
 #include "tests/journeys/JourneyArchive.h"
 #include "tests/journeys/JourneyPictures.h"
+#include "tests/journeys/JourneyProjects.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/journeys/SharedProgramJourney.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -19,8 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-
-#include <memory>
 
 namespace {
 
@@ -57,15 +55,7 @@ QString saveItemsProject(const QString &folder, int shownItem)
     layer->setCurrentIndex(shownItem);
     project.addLayer(layer, 0);
     project.setExportFormat(new Project::Export::FormatPNG);
-    while (!project.batchOutputs().isEmpty())
-        project.removeBatchOutput(project.batchOutputs().first());
-    auto *output = new Project::Export::BatchOutput(canvasSize.width(), canvasSize.height());
-    output->setFormat(new Project::Export::FormatPNG);
-    auto *local = new Project::Export::DestinationLocal;
-    local->setDirectory(folder + QStringLiteral("/batch"));
-    output->setDestination(local);
-    output->setFilenamePattern(QStringLiteral("{sequence}"));
-    project.addBatchOutput(output);
+    journeyUseOneBatchOutput(project, new Project::Export::FormatPNG, folder, QStringLiteral("{sequence}"));
     const QString path = folder + QStringLiteral("/items.brelvo");
     return Project::ProjectFile::save(project, path, {}) ? path : QString();
 }
@@ -94,13 +84,17 @@ QString thumbnailMismatch(const QImage &thumbnail, const QColor &expected)
 
 } // namespace
 
-class ThumbnailJourney : public QObject
+class ThumbnailJourney : public SharedProgramJourney
 {
     Q_OBJECT
 
+public:
+    ThumbnailJourney()
+        : SharedProgramJourney(QStringLiteral("thumbnails"))
+    {
+    }
+
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void cleanup();
     void itemPickedWhileAnExportRenders_data();
     void itemPickedWhileAnExportRenders();
@@ -118,29 +112,7 @@ private:
     bool save(const QString &path, bool saveAs, const QString &layerState);
     // Ctrl+E answered with the path; the render thread is then kept inside the export's render.
     bool askForExport(const QString &path);
-
-    QString m_home;
-    std::unique_ptr<ProgramSession> m_program;
 };
-
-void ThumbnailJourney::initTestCase()
-{
-    m_home = TestSupport::testRoot() + QStringLiteral("/thumbnails");
-    QDir(m_home).removeRecursively();
-    QVERIFY(QDir().mkpath(m_home));
-    m_program.reset(new ProgramSession(m_home));
-    QVERIFY2(m_program->start(), "the program did not start with its automation server");
-}
-
-void ThumbnailJourney::cleanupTestCase()
-{
-    if (!m_program)
-        return;
-    // A render a failed case left held goes on, so the program can end.
-    m_program->releaseOutputRender();
-    m_program->waitForRenderIdle();
-    QVERIFY(m_program->quit());
-}
 
 void ThumbnailJourney::cleanup()
 {

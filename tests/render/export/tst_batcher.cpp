@@ -51,6 +51,16 @@ BatchOutput *makeOutput(Format *format, const QString &folder, const QString &pa
     return output;
 }
 
+// An output that letterboxes the canvas into 32 x 24: its render is not a full-size output's.
+BatchOutput *makeSmallOutput(Format *format, const QString &folder, const QString &pattern)
+{
+    BatchOutput *output = makeOutput(format, folder, pattern);
+    output->setSizeMode(BatchOutput::FitLetterbox);
+    output->setWidth(32);
+    output->setHeight(24);
+    return output;
+}
+
 // Every signal the watched objects emit, as "Class::signal".
 class EmissionRecorder : public QObject
 {
@@ -318,10 +328,7 @@ void BatcherTest::outputsEditedDuringARunLeaveItsFilesAsStarted()
 {
     // One job in flight, so the others are still to start when the output changes.
     const auto restoreThreads = limitJobsInFlight(1);
-    BatchOutput *output = makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-{content.name}"));
-    output->setSizeMode(BatchOutput::FitLetterbox);
-    output->setWidth(32);
-    output->setHeight(24);
+    BatchOutput *output = makeSmallOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-{content.name}"));
     m_project->addBatchOutput(output);
     QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
     m_batcher->process(false);
@@ -397,11 +404,7 @@ void BatcherTest::runDecodesEachPictureOnce()
 {
     const auto restoreThreads = limitJobsInFlight(1);
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
-    BatchOutput *small = makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-small"));
-    small->setSizeMode(BatchOutput::FitLetterbox);
-    small->setWidth(32);
-    small->setHeight(24);
-    m_project->addBatchOutput(small);
+    m_project->addBatchOutput(makeSmallOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-small")));
     std::atomic<int> decodes{0};
     // Decodes run on the render thread.
     const QMetaObject::Connection counting = connect(Project::AssetNotifications::instance(), &Project::AssetNotifications::loadStarted,
@@ -626,11 +629,7 @@ void BatcherTest::cancelGivesBackThePicturesKeptForLaterJobs()
     // One job in flight, and outputs that do not share a render: the second job shows the first's picture.
     const auto restoreThreads = limitJobsInFlight(1);
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
-    BatchOutput *small = makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-small"));
-    small->setSizeMode(BatchOutput::FitLetterbox);
-    small->setWidth(32);
-    small->setHeight(24);
-    m_project->addBatchOutput(small);
+    m_project->addBatchOutput(makeSmallOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-small")));
     // The screen shows the photo's second item; the first is the batch's alone.
     m_photo->setVisible(true);
     QVERIFY(screenMemory() > 0);
@@ -719,11 +718,7 @@ void BatcherTest::outputsThatRenderAlikeShareOneRender()
     };
     m_project->addBatchOutput(makeOutput(adobePng(), m_out, QStringLiteral("{sequence}-first")));
     m_project->addBatchOutput(makeOutput(adobePng(), m_out, QStringLiteral("{sequence}-second")));
-    BatchOutput *small = makeOutput(adobePng(), m_out, QStringLiteral("{sequence}-small"));
-    small->setSizeMode(BatchOutput::FitLetterbox);
-    small->setWidth(32);
-    small->setHeight(24);
-    m_project->addBatchOutput(small);
+    m_project->addBatchOutput(makeSmallOutput(adobePng(), m_out, QStringLiteral("{sequence}-small")));
     QSignalSpy renders(m_engine.get(), &RenderEngine::finishedRenderingForExport);
     QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
     m_batcher->process(false);

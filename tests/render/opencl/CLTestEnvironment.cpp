@@ -33,8 +33,11 @@ CLTestEnvironment::~CLTestEnvironment()
 
 QString CLTestEnvironment::sharedProgramCache()
 {
-    // The test root is <build>/test-home/<test>.
-    QDir build(QString::fromLocal8Bit(qgetenv("BRELVO_TEST_ROOT")));
+    // Under CTest the test root is <build>/test-home/<test>; a test started by hand without one keeps
+    // its programs in its own temporary root instead of beside whatever folder it was started in.
+    if (qEnvironmentVariableIsEmpty("BRELVO_TEST_ROOT"))
+        return TestSupport::testRoot() + QStringLiteral("/program-cache/");
+    QDir build(TestSupport::testRoot());
     build.cdUp();
     build.cdUp();
     return build.absolutePath() + QStringLiteral("/program-cache/");

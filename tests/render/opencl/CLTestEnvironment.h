@@ -21,7 +21,7 @@ public:
 
     bool isReady() const { return gl.isValid() && cl && !cl->hasError(); }
 
-    // <build tree>/program-cache/, shared by every test run of the tree.
+    // <build tree>/program-cache/, shared by every test run of the tree under CTest.
     static QString sharedProgramCache();
     static void useProgramCache(const QString &directory);
     // A program builder that builds nothing: it creates "<its path>.started" and sleeps for 30 s.

@@ -1,9 +1,9 @@
 #include "tests/ui/panels/PanelTestSupport.h"
 
-#include "app/Settings.h"
 #include "project/Project.h"
 #include "render/RenderEngine.h"
 #include "render/RenderResult.h"
+#include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 
@@ -24,7 +24,6 @@
 #include <QStyleOptionSlider>
 #include <QTimer>
 #include <QtTest/QtTest>
-#include <QDir>
 #include <QSignalSpy>
 #include <QUuid>
 
@@ -80,12 +79,7 @@ namespace PanelTest {
 void prepareRendering()
 {
     RenderEngine::registerMetaTypes();
-    QDir build(QString::fromLocal8Bit(qgetenv("BRELVO_TEST_ROOT")));
-    build.cdUp();
-    build.cdUp();
-    const QString cache = build.absolutePath() + QStringLiteral("/program-cache/");
-    QDir().mkpath(cache);
-    App::Settings::instance().setValue(QStringLiteral("render/programCacheDir"), cache, App::Override);
+    CLTestEnvironment::useProgramCache(CLTestEnvironment::sharedProgramCache());
 }
 
 QImage renderProject(Project::Project *project)

@@ -207,7 +207,18 @@ private slots:
 
 private:
     static App::Application *application() { return static_cast<App::Application *>(QCoreApplication::instance()); }
+    // Shows the window active with a new project of a 64 x 48 canvas, and returns the project.
+    static Project::Project *newSmallProject(MainWindow &window);
 };
+
+Project::Project *MainWindowTest::newSmallProject(MainWindow &window)
+{
+    TestSupport::showActive(&window);
+    window.newProject();
+    Project::Project *project = application()->currentProject();
+    project->setCanvasSize(QSize(64, 48), true);
+    return project;
+}
 
 void MainWindowTest::screensEnableTheirCommands()
 {
@@ -652,10 +663,7 @@ void MainWindowTest::failedSaveLeavesNothingToWriteLater()
     // No folder of that name: the save cannot create its file.
     const QString unwritable = TestSupport::testRoot() + QStringLiteral("/no-such-folder/project.brelvo");
     MainWindow window;
-    TestSupport::showActive(&window);
-    window.newProject();
-    Project::Project *project = application()->currentProject();
-    project->setCanvasSize(QSize(64, 48), true);
+    Project::Project *project = newSmallProject(window);
     QSignalSpy screens(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
     Project::SolidLayer *warning = addLayerThatWarns(project);
     // The render warns, so a save can take no thumbnail from it.
@@ -706,10 +714,7 @@ void MainWindowTest::saveWithoutAThumbnailSaysWhy()
     const QString saved = TestSupport::testRoot() + QStringLiteral("/without-thumbnail.brelvo");
     QFile::remove(saved);
     MainWindow window;
-    TestSupport::showActive(&window);
-    window.newProject();
-    Project::Project *project = application()->currentProject();
-    project->setCanvasSize(QSize(64, 48), true);
+    Project::Project *project = newSmallProject(window);
     QSignalSpy screens(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
     addLayerThatWarns(project);
     QVERIFY(screenRenderArrives(window, screens, true));
@@ -737,10 +742,7 @@ void MainWindowTest::exportWhoseRenderWarnsWritesNothing()
 {
     const QString target = TestSupport::testRoot() + QStringLiteral("/warned-export.png");
     MainWindow window;
-    TestSupport::showActive(&window);
-    window.newProject();
-    Project::Project *project = application()->currentProject();
-    project->setCanvasSize(QSize(64, 48), true);
+    Project::Project *project = newSmallProject(window);
     project->setExportFormat(new Project::Export::FormatPNG(project));
     addLayerThatWarns(project);
     QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Export)->isEnabled(), 60000);
@@ -1149,10 +1151,7 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
     const QString first = folder + QStringLiteral("/first.png");
     const QString second = folder + QStringLiteral("/second.png");
     MainWindow window;
-    TestSupport::showActive(&window);
-    window.newProject();
-    Project::Project *project = application()->currentProject();
-    project->setCanvasSize(QSize(64, 48), true);
+    Project::Project *project = newSmallProject(window);
     project->setExportFormat(new Project::Export::FormatPNG(project));
     window.addSolidLayer();
     QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Print)->isEnabled(), 60000);
@@ -1214,10 +1213,7 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
     const QString folder = TestSupport::testRoot() + QStringLiteral("/keyed-batch");
     QDir(folder).removeRecursively();
     MainWindow window;
-    TestSupport::showActive(&window);
-    window.newProject();
-    Project::Project *project = application()->currentProject();
-    project->setCanvasSize(QSize(64, 48), true);
+    Project::Project *project = newSmallProject(window);
     window.addSolidLayer();
     auto *destination = new Project::Export::DestinationLocal;
     destination->setDirectory(folder);

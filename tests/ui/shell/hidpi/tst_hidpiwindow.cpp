@@ -356,6 +356,8 @@ private:
     // Adds a text layer and a second text to it, and gives the row of the text that shows its label,
     // or null.
     ContentTextItem *labelledRowOfNewTextLayer();
+    // The other row of the two-text layer whose row that is: the row of the text shown.
+    ContentTextItem *otherTextRow(ContentTextItem *row);
     // Takes back the case's edits and clicks the photo's row when it is no longer selected.
     auto photoAloneAndSelectedAfterwards(LayerList *layers)
     {
@@ -1168,6 +1170,12 @@ ContentTextItem *HidpiWindowTest::labelledRowOfNewTextLayer()
     return QTest::qWaitFor([&] { return labelledRow() != nullptr; }) ? labelledRow() : nullptr;
 }
 
+ContentTextItem *HidpiWindowTest::otherTextRow(ContentTextItem *row)
+{
+    ContentTextList *list = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"))->textList();
+    return static_cast<ContentTextItem *>(list->widgetAt(list->widgetAt(0) == row ? 1 : 0));
+}
+
 // A text row shows its text in the same place, in a row as tall, whether its editor is open or not.
 void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
 {
@@ -1257,8 +1265,7 @@ void HidpiWindowTest::contentTextRowStepsTheDocumentHistoryWithItsEditorOpen()
     ContentTextItem *row = labelledRowOfNewTextLayer();
     QVERIFY2(row, "no text row shows its label");
     Project::MultiLayer *layer = row->item()->owner();
-    ContentTextList *list = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"))->textList();
-    auto *other = static_cast<ContentTextItem *>(list->widgetAt(list->widgetAt(0) == row ? 1 : 0));
+    ContentTextItem *other = otherTextRow(row);
     QUndoStack *stack = project()->undoStack();
     // The keyboard sends its keys to the window, which hands them to its focus.
     QWindow *keyboard = m_window->windowHandle();
@@ -1351,8 +1358,7 @@ void HidpiWindowTest::contentTextEditorFollowsAnUndoneClick()
     ContentTextItem *row = labelledRowOfNewTextLayer();
     QVERIFY2(row, "no text row shows its label");
     Project::MultiLayer *layer = row->item()->owner();
-    ContentTextList *list = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"))->textList();
-    auto *shown = static_cast<ContentTextItem *>(list->widgetAt(list->widgetAt(0) == row ? 1 : 0));
+    ContentTextItem *shown = otherTextRow(row);
     QCOMPARE(layer->currentItem(), shown->item());
     QAction *undoAction = ActionController::shared()->boundAction(ActionController::Undo, ActionController::Global);
     QVERIFY(undoAction && !undoAction->shortcut().isEmpty());
