@@ -253,6 +253,20 @@ QString labelOfTwoTexts(ProgramSession &program)
     return shownInContents(QStringLiteral("label_text"));
 }
 
+// Clicks the text row's label once, which makes its text current, and presses Ctrl+Z at once: true once
+// the text current before the click, the one given, is current again.
+bool clickTextRowThenUndo(ProgramSession &program, const QString &label, int current)
+{
+    if (!program.activateWindow() || !program.clickObject(label)
+        || !QTest::qWaitFor([&] { return currentText(program) != current; }, journeyStepTimeoutMs)
+        || !program.pressKeysInFocus(QStringLiteral("Ctrl+Z")))
+        return false;
+    if (QTest::qWaitFor([&] { return currentText(program) == current; }, journeyStepTimeoutMs))
+        return true;
+    qWarning() << "after the click and Ctrl+Z text" << currentText(program) << "is current, not" << current;
+    return false;
+}
+
 // A widget's automation description matchers: shown widgets of a class, and widgets by object name.
 std::function<bool(const QString &, const QJsonObject &)> editJourneyShown(const QString &className)
 {
@@ -616,11 +630,7 @@ void EditJourney::textRowClickUndoneWithTheHistoryKeys()
     const QStringList added = documentTexts(program);
     const int addedCurrent = currentText(program);
 
-    QVERIFY(program.activateWindow());
-    QVERIFY(program.clickObject(label));
-    QTRY_VERIFY_WITH_TIMEOUT(currentText(program) != addedCurrent, journeyStepTimeoutMs);
-    QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(currentText(program), addedCurrent, journeyStepTimeoutMs);
+    QVERIFY(clickTextRowThenUndo(program, label, addedCurrent));
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+Z")));
     QTRY_COMPARE_WITH_TIMEOUT(documentTexts(program).size(), 1, journeyStepTimeoutMs);
     // The program's Redo key on this desktop.
@@ -641,11 +651,7 @@ void EditJourney::textRowClickUndoneTypingReachesTheTextShown()
     const QStringList added = documentTexts(program);
     const int shown = currentText(program);
 
-    QVERIFY(program.activateWindow());
-    QVERIFY(program.clickObject(label));
-    QTRY_VERIFY_WITH_TIMEOUT(currentText(program) != shown, journeyStepTimeoutMs);
-    QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(currentText(program), shown, journeyStepTimeoutMs);
+    QVERIFY(clickTextRowThenUndo(program, label, shown));
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("X")));
     QTRY_VERIFY_WITH_TIMEOUT(documentTexts(program) != added, journeyStepTimeoutMs);
     QStringList typed = added;
