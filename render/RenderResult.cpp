@@ -1,5 +1,7 @@
 #include "render/RenderResult.h"
 
+#include "project/AssetItemImage.h"
+#include "project/ColorManagement.h"
 #include "render/RenderResultTexture.h"
 
 #include <FreeImage.h>
@@ -21,6 +23,14 @@ void RenderResult::releaseBitmap()
     if (m_bitmap)
         FreeImage_Unload(m_bitmap);
     m_bitmap = nullptr;
+}
+
+QImage RenderResult::srgbImage(FIBITMAP *bitmap) const
+{
+    ColorManagement::convertBitmap(bitmap, m_workingProfile, m_renderingIntent, FreeImage_GetImageType(bitmap),
+                                   ColorManagement::E_SRGB);
+    FreeImage_FlipVertical(bitmap);
+    return Project::AssetItemImage::bitmapToQImage(bitmap);
 }
 
 void RenderResult::addProgramFailures(QStringList &programNames)

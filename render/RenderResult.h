@@ -4,6 +4,7 @@
 #include "render/RenderTiming.h"
 #include "render/RenderTree.h"
 
+#include <QImage>
 #include <QList>
 #include <QStringList>
 #include <QUuid>
@@ -46,6 +47,9 @@ public:
     // Null for screen results, whose pixels are in their texture.
     FIBITMAP *bitmap() const { return m_bitmap; }
     void releaseBitmap();
+    // A bitmap of this result's pixels (bottom row first, in its working space), converted in place to
+    // sRGB, as an image top row first: for showing a render on screen.
+    QImage srgbImage(FIBITMAP *bitmap) const;
 
     void setKind(int kind) { m_kind = kind; }
     void setWidth(int width) { m_width = width; }

@@ -165,14 +165,20 @@ void ThumbnailJourney::itemPickedWhileAnExportRenders_data()
     QTest::addColumn<int>("pickedItem");
     QTest::addColumn<bool>("saveAs");
     QTest::addColumn<int>("pickedAfterTheSaves");
-    QTest::newRow("Ctrl+S") << QStringLiteral("saved") << 0 << 5 << false << -1;
-    QTest::newRow("Ctrl+S, then another item picked and not saved") << QStringLiteral("changed-after") << 0 << 5 << false << 3;
-    QTest::newRow("Ctrl+S, then Save as") << QStringLiteral("saved-as") << 7 << 5 << true << -1;
+    QTest::addColumn<bool>("pickedBeforeTheExport");
+    QTest::newRow("Ctrl+S") << QStringLiteral("saved") << 0 << 5 << false << -1 << false;
+    QTest::newRow("Ctrl+S, then another item picked and not saved") << QStringLiteral("changed-after") << 0 << 5 << false << 3 << false;
+    QTest::newRow("Ctrl+S, then Save as") << QStringLiteral("saved-as") << 7 << 5 << true << -1 << false;
+    // The canvas's redraw of the item picked is asked for before the export.
+    QTest::newRow("item picked, an export asked for and at once Ctrl+S, then Save as")
+        << QStringLiteral("before-export") << 7 << 5 << true << -1 << true;
 }
 
 // A saved project showing an item is opened and an export asked for; while it renders, another item is
-// picked and the project saved (and saved as another file); maybe one more item is picked without a save. Each save is answered while the export still renders, and no file's
-// thumbnail ever shows another item than the one its document shows, also after every render has ended.
+// picked (or it was picked just before the export was asked for) and the project saved (and saved as
+// another file); maybe one more item is picked without a save. Each save is answered while the export
+// still renders, and no file's thumbnail ever shows another item than the one its document shows, also
+// after every render has ended.
 void ThumbnailJourney::itemPickedWhileAnExportRenders()
 {
     QFETCH(QString, folderName);
@@ -180,6 +186,7 @@ void ThumbnailJourney::itemPickedWhileAnExportRenders()
     QFETCH(int, pickedItem);
     QFETCH(bool, saveAs);
     QFETCH(int, pickedAfterTheSaves);
+    QFETCH(bool, pickedBeforeTheExport);
     const QString folder = m_home + QStringLiteral("/picked-") + folderName;
     const QString opened = saveItemsProject(folder, savedItem);
     QVERIFY(!opened.isEmpty());
@@ -191,8 +198,11 @@ void ThumbnailJourney::itemPickedWhileAnExportRenders()
 
     ProgramSession &program = *m_program;
     QVERIFY(openProject(opened));
+    if (pickedBeforeTheExport)
+        QVERIFY(pickItem(pickedItem));
     QVERIFY(askForExport(exported));
-    QVERIFY(pickItem(pickedItem));
+    if (!pickedBeforeTheExport)
+        QVERIFY(pickItem(pickedItem));
     QVERIFY2(save(saved.at(0), false, savedState), "Ctrl+S did not save the item picked while the export rendered");
     if (saveAs)
         QVERIFY2(save(saved.at(1), true, savedState), "Save as did not save the item picked while the export rendered");

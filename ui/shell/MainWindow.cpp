@@ -14,9 +14,7 @@
 #include "app/Settings.h"
 #include "project/AdjustmentLayer.h"
 #include "project/AssetException.h"
-#include "project/AssetItemImage.h"
 #include "project/AssetManager.h"
-#include "project/ColorManagement.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
 #include "project/ProjectFile.h"
@@ -89,8 +87,6 @@
 #include "ui/widgets/ProgressBox.h"
 #include "ui/widgets/SearchInput.h"
 #include "ui/widgets/SidePanel.h"
-
-#include <FreeImage.h>
 
 #include <QActionGroup>
 #include <QApplication>
@@ -218,16 +214,6 @@ std::unique_ptr<MessageDialog> mainWindowQuestion(QWidget *parent, const QString
     dialog->setButtons(buttons);
     dialog->setPrimaryButton(QDialogButtonBox::Yes);
     return dialog;
-}
-
-// Converts a rendered bitmap in place from the project's workspace to sRGB, top row first, and
-// returns it as an image.
-QImage mainWindowSrgbImage(FIBITMAP *bitmap, const Project::Project *project)
-{
-    ColorManagement::convertBitmap(bitmap, project->workspaceProfile(), project->renderingIntent(),
-                                   FreeImage_GetImageType(bitmap), ColorManagement::E_SRGB);
-    FreeImage_FlipVertical(bitmap);
-    return Project::AssetItemImage::bitmapToQImage(bitmap);
 }
 
 // Whether the key presses the focused button: Space and Select press any button, Return and Enter
@@ -1609,7 +1595,7 @@ void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
         return;
     Project::Project *project = currentProject();
     if (!result->hasMessages() && project && result->bitmap()) {
-        const QImage image = mainWindowSrgbImage(result->bitmap(), project);
+        const QImage image = result->srgbImage(result->bitmap());
         m_activity->endOutput();
         auto *dialog = new PrintSettingsDialog(QPixmap::fromImage(image), project, this);
         result->releaseBitmap();

@@ -1,8 +1,6 @@
 #include "ui/shell/ProjectThumbnailer.h"
 
 #include "app/Log.h"
-#include "project/AssetItemImage.h"
-#include "project/ColorManagement.h"
 #include "project/ProjectFile.h"
 #include "project/export/BatchOutput.h"
 #include "render/RenderEngine.h"
@@ -15,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -27,17 +26,20 @@ bool projectThumbnailSameState(const RenderTree &a, const RenderTree &b)
     return a.diff(b).isEmpty();
 }
 
-// A rendered bitmap (bottom row first, in the working space) made into a thumbnail: at most
-// projectThumbnailSize on its longer side, in sRGB, top row first. Null when there is no memory for it.
-QImage projectThumbnailOf(FIBITMAP *bitmap, int workingProfile, int renderingIntent)
+// Whether the screen's picture can be the thumbnail of the state: it shows that state, with no message.
+bool projectThumbnailShows(const RenderResultPtr &picture, const RenderTree &state)
+{
+    return picture && picture->texture() && !picture->hasMessages() && projectThumbnailSameState(picture->tree(), state);
+}
+
+// A bitmap of the result's pixels made into a thumbnail: at most projectThumbnailSize on its longer
+// side, in sRGB, top row first. Null when there is no memory for it.
+QImage projectThumbnailOf(FIBITMAP *bitmap, const RenderResult &result)
 {
     FIBITMAP *thumbnail = FreeImage_MakeThumbnail(bitmap, projectThumbnailSize, TRUE);
     if (!thumbnail)
         return QImage();
-    ColorManagement::convertBitmap(thumbnail, workingProfile, renderingIntent, FreeImage_GetImageType(thumbnail),
-                                   ColorManagement::E_SRGB);
-    FreeImage_FlipVertical(thumbnail);
-    const QImage image = Project::AssetItemImage::bitmapToQImage(thumbnail);
+    const QImage image = result.srgbImage(thumbnail);
     FreeImage_Unload(thumbnail);
     return image;
 }
@@ -66,11 +68,8 @@ ProjectThumbnailer::~ProjectThumbnailer() = default;
 
 QPixmap ProjectThumbnailer::thumbnailNow(const RenderTree &state)
 {
-    QString failure;
-    const QImage thumbnail = screenThumbnail(m_engine->latestScreenResult(), state, &failure);
-    if (!failure.isEmpty())
-        LOG_WARNING("ui_main-window") << QStringLiteral("The canvas's picture could not be read for the thumbnail:") << failure;
-    return QPixmap::fromImage(thumbnail);
+    const RenderResultPtr picture = m_engine->latestScreenResult();
+    return projectThumbnailShows(picture, state) ? QPixmap::fromImage(screenThumbnail(*picture)) : QPixmap();
 }
 
 void ProjectThumbnailer::saved(const QString &path, const RenderTree &state, bool withThumbnail)
@@ -101,6 +100,8 @@ void ProjectThumbnailer::forgetOwed()
 void ProjectThumbnailer::screenRequestAnswered()
 {
     const RenderResultPtr picture = m_engine->latestScreenResult();
+    // Read once, for every thumbnail owed of the state it shows.
+    std::optional<QImage> shown;
     QList<std::pair<Owed, QImage>> made;
     for (int i = 0; i < m_owed.size();) {
         Owed &owed = m_owed[i];
@@ -108,16 +109,17 @@ void ProjectThumbnailer::screenRequestAnswered()
             ++i;
             continue;
         }
-        QString failure;
-        const QImage thumbnail = screenThumbnail(picture, owed.state, &failure);
-        if (!thumbnail.isNull()) {
-            made.append({m_owed.takeAt(i), thumbnail});
-            continue;
-        }
-        // The redraw came, or was replaced by a later one, without a usable picture of the state.
-        if (!failure.isEmpty() || !m_engine->screenRequestOwed(owed.redraw)) {
-            if (!failure.isEmpty())
-                LOG_WARNING("ui_main-window") << QStringLiteral("The canvas's picture could not be read for the thumbnail:") << failure;
+        if (projectThumbnailShows(picture, owed.state)) {
+            if (!shown)
+                shown = screenThumbnail(*picture);
+            if (!shown->isNull()) {
+                made.append({m_owed.takeAt(i), *shown});
+                continue;
+            }
+            // Its pixels could not be read.
+            renderAlone(owed);
+        } else if (!m_engine->screenRequestOwed(owed.redraw)) {
+            // The redraw came, or was replaced by a later one, without a picture of the state.
             renderAlone(owed);
         }
         ++i;
@@ -139,7 +141,7 @@ void ProjectThumbnailer::renderFinished(const RenderResultPtr &result)
     for (const RenderMessage &message : result->messages())
         reasons.append(message.text);
     if (reasons.isEmpty() && result->bitmap()) {
-        thumbnail = projectThumbnailOf(result->bitmap(), result->workingProfile(), result->renderingIntent());
+        thumbnail = projectThumbnailOf(result->bitmap(), *result);
         if (thumbnail.isNull())
             reasons.append(QStringLiteral("There is no memory for the thumbnail."));
     } else if (reasons.isEmpty()) {
@@ -170,21 +172,21 @@ void ProjectThumbnailer::write(const Owed &owed, const QImage &thumbnail)
         emit thumbnailNotMade(owed.path, reason);
 }
 
-QImage ProjectThumbnailer::screenThumbnail(const RenderResultPtr &picture, const RenderTree &state, QString *failure)
+QImage ProjectThumbnailer::screenThumbnail(const RenderResult &picture)
 {
-    const std::shared_ptr<RenderResultTexture> texture = picture ? picture->texture() : nullptr;
-    if (!texture || picture->hasMessages() || !projectThumbnailSameState(picture->tree(), state))
-        return QImage();
+    const std::shared_ptr<RenderResultTexture> texture = picture.texture();
     // The result holds its texture: no render writes it while it is read here, and the read never waits
     // for the render under way.
-    const QByteArray texels = m_reader->read(texture->context(), texture->textureId(), texture->size(), failure);
+    QString failure;
+    const QByteArray texels = m_reader->read(texture->context(), texture->textureId(), texture->size(), &failure);
     FIBITMAP *bitmap = texels.isEmpty() ? nullptr : CLImage::halfTexelsToBitmap(texels, texture->size());
     QImage thumbnail;
     if (bitmap) {
-        thumbnail = projectThumbnailOf(bitmap, picture->workingProfile(), picture->renderingIntent());
+        thumbnail = projectThumbnailOf(bitmap, picture);
         FreeImage_Unload(bitmap);
     }
-    if (thumbnail.isNull() && failure->isEmpty())
-        *failure = QStringLiteral("There is no memory for the thumbnail.");
+    if (thumbnail.isNull())
+        LOG_WARNING("ui_main-window") << QStringLiteral("The canvas's picture could not be read for the thumbnail:")
+                                      << (failure.isEmpty() ? QStringLiteral("There is no memory for the thumbnail.") : failure);
     return thumbnail;
 }

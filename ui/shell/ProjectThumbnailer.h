@@ -57,9 +57,9 @@ private:
     void renderFinished(const RenderResultPtr &result);
     void renderAlone(Owed &owed);
     void write(const Owed &owed, const QImage &thumbnail);
-    // The picture's thumbnail when it shows the state without any message; null otherwise, with the
-    // reason in failure when its pixels could not be read.
-    QImage screenThumbnail(const RenderResultPtr &picture, const RenderTree &state, QString *failure);
+    // The thumbnail of the screen's picture, read from its texture; null, logged, when its pixels
+    // cannot be read.
+    QImage screenThumbnail(const RenderResult &picture);
 
     RenderEngine *m_engine;
     std::unique_ptr<SharedTextureReader> m_reader;
