@@ -12,6 +12,10 @@
 
 namespace {
 
+// How long a click waits for what it brings (a menu on screen, a dropdown showing its choice) before it
+// is taken for lost and made again, as a user would; the step as a whole may take journeyStepTimeoutMs.
+constexpr int programSessionClickRetryMs = 5000;
+
 quint16 programSessionFreePort()
 {
     QTcpServer probe;
@@ -163,12 +167,14 @@ bool ProgramSession::chooseDropdownOption(const QString &dropdownOid, const QStr
     // button shows it; one that did not take is made again, as a user would.
     const auto shownText = [&] { return objectProperties(button).value(QStringLiteral("text")).toString(); };
     const bool showsEntries = menuEntryTexts(menu).contains(shownText());
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    QElapsedTimer step;
+    step.start();
+    do {
         if (!openMenu(button, menu) || !chooseFromMenu(menu, option))
             return false;
-        if (!showsEntries || QTest::qWaitFor([&] { return shownText() == option; }, journeyStepTimeoutMs))
+        if (!showsEntries || QTest::qWaitFor([&] { return shownText() == option; }, programSessionClickRetryMs))
             return true;
-    }
+    } while (step.elapsed() < journeyStepTimeoutMs);
     qWarning() << "the dropdown" << dropdownOid << "did not take" << option << "; it shows" << shownText();
     return false;
 }
@@ -183,22 +189,24 @@ QStringList ProgramSession::menuEntryTexts(const QString &menuOid)
     return texts;
 }
 
-bool ProgramSession::menuShown(const QString &menuOid)
+bool ProgramSession::menuShown(const QString &menuOid, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); },
-                           journeyStepTimeoutMs);
+    const auto visible = [&] { return objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); };
+    return visible() || QTest::qWaitFor(visible, timeoutMs);
 }
 
 bool ProgramSession::openMenu(const QString &buttonOid, const QString &menuOid)
 {
     // A click that lands while the window rearranges itself or another popup closes can go amiss; a user
-    // clicks again.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!clickObject(buttonOid))
+    // clicks again. A menu that shows only after the wait for it is not clicked closed.
+    QElapsedTimer step;
+    step.start();
+    do {
+        if (!menuShown(menuOid, 0) && !clickObject(buttonOid))
             return false;
-        if (menuShown(menuOid))
+        if (menuShown(menuOid, programSessionClickRetryMs))
             return true;
-    }
+    } while (step.elapsed() < journeyStepTimeoutMs);
     qWarning() << "the menu of" << buttonOid << "did not open" << objectProperties(buttonOid);
     return false;
 }

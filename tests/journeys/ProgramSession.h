@@ -189,8 +189,8 @@ private:
     QString findModal(int timeoutMs);
     // Waits for the file dialog and its name field and accept button to be laid out.
     bool waitForFileDialog(QString *nameField, QString *acceptButton);
-    // Waits for the menu to be on screen.
-    bool menuShown(const QString &menuOid);
+    // Waits for the menu to be on screen, at most timeoutMs.
+    bool menuShown(const QString &menuOid, int timeoutMs = journeyStepTimeoutMs);
     // Clicks the button until its menu is on screen.
     bool openMenu(const QString &buttonOid, const QString &menuOid);
     // Chooses the entry of a menu on screen and waits until the menu has closed.
