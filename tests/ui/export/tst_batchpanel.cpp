@@ -37,6 +37,8 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <memory>
+
 using Project::MultiLayer;
 
 class TestBatchPanel : public QObject
@@ -63,6 +65,17 @@ class TestBatchPanel : public QObject
             layer->appendItem(new Project::TextLayerItem(texts.at(i), layer));
         layer->setName(name);
         return layer;
+    }
+
+    // The panel on the project, shown, with the rows the main window has it build for the batch tab.
+    static std::unique_ptr<BatchControls> shownPanel(Project::Project &project)
+    {
+        auto panel = std::make_unique<BatchControls>();
+        panel->resize(420, 500);
+        panel->setProject(&project);
+        TestSupport::showActive(panel.get());
+        panel->updateContentVariations();
+        return panel;
     }
 
     static ContentVariationItem *row(BatchControls &panel, int index)
@@ -132,11 +145,8 @@ private slots:
         auto *captions = textLayer(project, {QStringLiteral("One"), QStringLiteral("Two")}, QStringLiteral("Captions"));
         project.addLayer(photos, 0);
         project.addLayer(captions, 1);
-        BatchControls panel;
-        panel.resize(420, 500);
-        panel.setProject(&project);
-        TestSupport::showActive(&panel);
-        panel.updateContentVariations();
+        const std::unique_ptr<BatchControls> shown = shownPanel(project);
+        BatchControls &panel = *shown;
         QVERIFY(panel.variationOptions()->isVisible());
         QCOMPARE(panel.variationsList()->count(), 2);
         QTRY_COMPARE(panel.variationsList()->height(), 72);
@@ -184,11 +194,8 @@ private slots:
                                   QStringLiteral("Photos"));
         project.addLayer(photos, 0);
         photos->setCurrentIndex(1);
-        BatchControls panel;
-        panel.resize(420, 500);
-        panel.setProject(&project);
-        TestSupport::showActive(&panel);
-        panel.updateContentVariations();
+        const std::unique_ptr<BatchControls> shown = shownPanel(project);
+        BatchControls &panel = *shown;
 
         QTest::mouseClick(row(panel, 0)->singleButton(), Qt::LeftButton);
         QCOMPARE(photos->exportMode(), MultiLayer::Single);

@@ -69,6 +69,18 @@ class TestBatchRun : public QObject
         QTest::keyClicks(edit, folder);
     }
 
+    // Runs the project's batch to its end with the real engine and exporter; an error fails the test.
+    void runWholeBatch(bool contentVariations)
+    {
+        RenderEngine engine(m_project.get());
+        Exporter exporter;
+        Batcher batcher(m_project.get(), &engine, &exporter);
+        QSignalSpy completed(&batcher, &Batcher::processingCompleted);
+        batcher.process(contentVariations);
+        QVERIFY(QTest::qWaitFor([&completed]() { return completed.count() > 0; }, 120000));
+        QVERIFY2(batcher.errors().isEmpty(), qPrintable(batcher.errors().join(QLatin1Char('\n'))));
+    }
+
     OutputItem *addOutput()
     {
         QTest::mouseClick(m_outputs->addButton(), Qt::LeftButton);
@@ -259,13 +271,9 @@ private slots:
         QCOMPARE(png->filenameInput()->helpText(QStringLiteral("{sequence}")).section(QLatin1Char('.'), 0, 0),
                  pngPreview.section(QLatin1Char('-'), 0, 0));
 
-        RenderEngine engine(m_project.get());
-        Exporter exporter;
-        Batcher batcher(m_project.get(), &engine, &exporter);
-        QSignalSpy completed(&batcher, &Batcher::processingCompleted);
-        batcher.process(contentVariations);
-        QVERIFY(QTest::qWaitFor([&completed]() { return completed.count() > 0; }, 120000));
-        QVERIFY2(batcher.errors().isEmpty(), qPrintable(batcher.errors().join(QLatin1Char('\n'))));
+        runWholeBatch(contentVariations);
+        if (QTest::currentTestFailed())
+            return;
         // Numbered names sort in the order of the run: the first of each folder is the output's first.
         QCOMPARE(QDir(m_out + QStringLiteral("/tiff")).entryList(QDir::Files, QDir::Name).value(0), tiffPreview);
         QCOMPARE(QDir(m_out + QStringLiteral("/png")).entryList(QDir::Files, QDir::Name).value(0), pngPreview);
@@ -308,13 +316,9 @@ private slots:
         QCOMPARE(QSize(m_project->batchOutputs().first()->width(), m_project->batchOutputs().first()->height()), QSize(60, 40));
         typeFolder(png, m_out);
 
-        RenderEngine engine(m_project.get());
-        Exporter exporter;
-        Batcher batcher(m_project.get(), &engine, &exporter);
-        QSignalSpy completed(&batcher, &Batcher::processingCompleted);
-        batcher.process(true);
-        QVERIFY(QTest::qWaitFor([&completed]() { return completed.count() > 0; }, 120000));
-        QVERIFY2(batcher.errors().isEmpty(), qPrintable(batcher.errors().join(QLatin1Char('\n'))));
+        runWholeBatch(true);
+        if (QTest::currentTestFailed())
+            return;
         const QStringList files = QDir(m_out).entryList(QDir::Files);
         QCOMPARE(files.size(), 1);
         const QImage file = QImage(m_out + QLatin1Char('/') + files.first()).convertToFormat(QImage::Format_ARGB32);
