@@ -87,16 +87,17 @@ QVector2D ImageLayer::scale() const
     return scaleForContent(contentWidth(), contentHeight());
 }
 
-QVector2D ImageLayer::scaleForContent(double w, double h) const
+QVector2D ImageLayer::scaleForContent(double w, double h, QSizeF canvas) const
 {
     if (m_fillMode != Fill && m_fillMode != Fit)
         return Layer::scale();
-    double canvasWidth = 1.0;
-    double canvasHeight = 1.0;
-    if (const auto *project = qobject_cast<const Project *>(parent())) {
-        canvasWidth = project->width();
-        canvasHeight = project->height();
+    if (canvas.isEmpty()) {
+        canvas = QSizeF(1.0, 1.0);
+        if (const auto *project = qobject_cast<const Project *>(parent()))
+            canvas = QSizeF(project->width(), project->height());
     }
+    const double canvasWidth = canvas.width();
+    const double canvasHeight = canvas.height();
     // Without a picture or a canvas there is nothing to size against: a ratio of zeros would
     // hand the renderer an infinite or undefined scale.
     if (w <= 0.0 || h <= 0.0 || canvasWidth <= 0.0 || canvasHeight <= 0.0)
@@ -128,13 +129,13 @@ QUuid ImageLayer::textureIdOf(const AssetItem *asset) const
 
 MultiLayer::ItemView ImageLayer::itemView(int index, const QSize &canvas, bool withImage) const
 {
-    Q_UNUSED(canvas)
     Q_UNUSED(withImage)
     const AssetItem *asset = assetAt(index);
     ItemView view;
     view.contentWidth = asset ? asset->width() : 0;
     view.contentHeight = asset ? asset->height() : 0;
-    view.scale = scaleForContent(view.contentWidth, view.contentHeight);
+    // Filling or fitting is against the canvas the view is for, which a relaid output's job sizes anew.
+    view.scale = scaleForContent(view.contentWidth, view.contentHeight, canvas);
     view.textureId = textureIdOf(asset);
     return view;
 }

@@ -4,6 +4,7 @@
 #include "project/MultiLayer.h"
 
 #include <QList>
+#include <QSizeF>
 #include <QUuid>
 
 namespace Project {
@@ -46,9 +47,9 @@ signals:
 
 private:
     AssetItem *assetAt(int index) const;
-    // The scale the fill mode gives content of that size on the layer's canvas; the layer's own
-    // scale in manual mode.
-    QVector2D scaleForContent(double width, double height) const;
+    // The scale the fill mode gives content of that size on a canvas of that size (the layer's own
+    // canvas when none is given); the layer's own scale in manual mode.
+    QVector2D scaleForContent(double width, double height, QSizeF canvas = QSizeF()) const;
     QUuid textureIdOf(const AssetItem *asset) const;
 
     FillMode m_fillMode = Manual;

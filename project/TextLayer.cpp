@@ -656,7 +656,7 @@ void TextLayer::layout()
     m_layoutPending = false;
 }
 
-TextLayer::Box TextLayer::boxFor(const QString &text) const
+TextLayer::Box TextLayer::boxFor(const QString &text, const QSizeF &canvasOfView) const
 {
     const QFont font = layoutFont();
     const QSize measured = QFontMetrics(font).size(0, text);
@@ -680,7 +680,7 @@ TextLayer::Box TextLayer::boxFor(const QString &text) const
     box.textSize = QSize(width, height);
     if (box.followsText) {
         box.size = box.textSize;
-        const QSizeF canvas = canvasSize();
+        const QSizeF canvas = canvasOfView.isEmpty() ? canvasSize() : canvasOfView;
         box.scale = QVector2D(float(width) / float(canvas.width()), float(height) / float(canvas.height()));
     } else {
         box.size = m_size;
@@ -714,7 +714,8 @@ QImage TextLayer::renderImage(int canvasWidth, int canvasHeight)
 MultiLayer::ItemView TextLayer::itemView(int index, const QSize &canvas, bool withImage) const
 {
     const QString text = itemText(index);
-    const Box box = boxFor(text);
+    // A relaid output's job lays the text out on its own canvas size.
+    const Box box = boxFor(text, QSizeF(canvas));
     ItemView view;
     view.contentWidth = box.size.width();
     view.contentHeight = box.size.height();

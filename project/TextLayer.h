@@ -188,7 +188,10 @@ private:
         bool followsText = false;
     };
 
-    Box boxFor(const QString &text) const;
+    // The box of the text on a canvas of that size (the layer's own canvas when none is given): a box
+    // that follows the text keeps its pixel size and takes its fraction of that canvas; a fixed box
+    // keeps its fraction of the canvas.
+    Box boxFor(const QString &text, const QSizeF &canvas = QSizeF()) const;
     // What the text's coverage in a box of that scale depends on: equal keys draw equal images.
     QString drawingKey(const QString &text, const QVector2D &scale, int canvasWidth, int canvasHeight) const;
     // Null when the box is empty or too large to draw.

@@ -7,27 +7,29 @@
 namespace Project {
 namespace Export {
 
+qint64 batchItemCount(const Project *project, bool contentVariations)
+{
+    if (!project)
+        return 0;
+    if (!contentVariations)
+        return project->batchItems().size();
+    if (!project->hasLayers())
+        return 0;
+    qint64 items = 1;
+    for (const Layer *layer : project->layers()) {
+        const bool multiKind = layer->type() == Layer::Image || layer->type() == Layer::Text;
+        const auto *multi = multiKind ? qobject_cast<const MultiLayer *>(layer) : nullptr;
+        if (multi && multi->exportMode() == MultiLayer::All)
+            items *= multi->itemCount();
+    }
+    return items;
+}
+
 QString batchSummary(const Project *project, bool contentVariations)
 {
-    const QString nothing = QStringLiteral("Nothing selected for batch export.");
-    if (!project)
-        return nothing;
-    qint64 items = 0;
-    if (contentVariations) {
-        if (!project->hasLayers())
-            return nothing;
-        items = 1;
-        for (const Layer *layer : project->layers()) {
-            const bool multiKind = layer->type() == Layer::Image || layer->type() == Layer::Text;
-            const auto *multi = multiKind ? qobject_cast<const MultiLayer *>(layer) : nullptr;
-            if (multi && multi->exportMode() == MultiLayer::All)
-                items *= multi->itemCount();
-        }
-    } else {
-        items = project->batchItems().size();
-    }
+    const qint64 items = batchItemCount(project, contentVariations);
     if (items == 0)
-        return nothing;
+        return QStringLiteral("Nothing selected for batch export.");
     const qint64 outputs = project->batchOutputs().size();
     const qint64 images = items * outputs;
     return QStringLiteral("%1 image%2 will be exported (%3 item%4 to %5 output format%6)")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/export/BatchItem.h"
+
 #include <QList>
 
 namespace Project {
@@ -15,6 +17,9 @@ class BatchItem;
 // top one) changes slowest; entries run from the bottom layer to the top. The items are children
 // of the project but are not in its export list; the caller deletes them.
 QList<BatchItem *> contentVariations(Project *project);
+
+// The entries of the first of those combinations, without making the others.
+QList<BatchItemEntry> firstContentVariation(const Project *project);
 
 } // namespace Export
 } // namespace Project

@@ -222,5 +222,10 @@ bool FilenamePattern::hasMultiItemLayer(const QList<Layer *> &layers)
     return false;
 }
 
+QString FilenamePattern::patternFor(const QString &outputPattern, const QList<Layer *> &jobLayers)
+{
+    return hasMultiItemLayer(jobLayers) ? outputPattern : QStringLiteral("{sequence}");
+}
+
 } // namespace Export
 } // namespace Project

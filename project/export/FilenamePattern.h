@@ -31,6 +31,9 @@ public:
                               QString *error);
     // Whether a job's layers include one with more than one item.
     static bool hasMultiItemLayer(const QList<Layer *> &layers);
+    // The pattern a job's file is named by: the output's own, or "{sequence}" when none of the job's
+    // layers holds more than one item, since no content then tells its files apart.
+    static QString patternFor(const QString &outputPattern, const QList<Layer *> &jobLayers);
 
 private:
     QString rawToken(const QString &text) const;

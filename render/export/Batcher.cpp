@@ -302,7 +302,7 @@ QString Batcher::requestJobRender(BatchJob &job, const QUuid &sharedRender)
         break;
     }
 
-    const QString pattern = FilenamePattern::hasMultiItemLayer(layers) ? output.filenamePattern : QStringLiteral("{sequence}");
+    const QString pattern = FilenamePattern::patternFor(output.filenamePattern, layers);
     const QString baseName = FilenamePattern(m_document->layers(), job.entries, m_sequence, m_totalJobs).expand(pattern);
     QString nameError;
     const QString filePath = FilenamePattern::targetPath(output.directory, baseName, output.extension, &nameError);

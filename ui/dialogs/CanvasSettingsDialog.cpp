@@ -295,6 +295,12 @@ void CanvasSettingsDialog::templateChanged(const QVariant &templateId)
                 auto *imageLayer = static_cast<Project::ImageLayer *>(layer);
                 m_sizeWidth->setValue(imageLayer->contentWidth());
                 m_sizeHeight->setValue(imageLayer->contentHeight());
+                // The orientation buttons, shown still when a print template was chosen before, tell
+                // the layer's orientation.
+                if (imageLayer->contentWidth() < imageLayer->contentHeight())
+                    m_portraitButton->setChecked(true);
+                else
+                    m_landscapeButton->setChecked(true);
             }
             m_sizeManualControls->setEnabled(true);
         } else if (canvasTemplateIdOf(templateId) == customTemplateId) {

@@ -122,9 +122,27 @@ void ContentVariationItem::toggleAllVariations()
 void ContentVariationItem::toggleSingleVariation()
 {
     m_labelVariationCount->hide();
-    updateSingleItemPreview();
+    // Single starts from the item the canvas shows; pressed again, it keeps the item chosen since.
+    const bool starting = m_layer && m_layer->exportMode() != Project::MultiLayer::Single;
+    const int shown = m_layer ? m_layer->currentIndex() : 0;
+    if (starting)
+        showSingleItemPreview(m_layer->item(shown));
+    else
+        updateSingleItemPreview();
     m_singleVariationOptions->show();
-    pushExportMode(Project::MultiLayer::Single);
+    if (!starting || m_layer->exportIndex() == shown || !m_project) {
+        pushExportMode(Project::MultiLayer::Single);
+        return;
+    }
+    // Each command rebuilds the rows, this one among them: only locals are used once pushing starts.
+    const QPointer<Project::MultiLayer> layer = m_layer;
+    QUndoStack *stack = m_project->undoStack();
+    stack->beginMacro(tr("Export single item: %1").arg(layer->name()));
+    stack->push(new Project::Commands::LayerPropertyChange(layer, QStringLiteral("exportIndex"), shown, true));
+    if (layer)
+        stack->push(new Project::Commands::LayerPropertyChange(
+            layer, QStringLiteral("exportMode"), QVariant::fromValue(Project::MultiLayer::Single), true));
+    stack->endMacro();
 }
 
 void ContentVariationItem::showSelector()
@@ -141,6 +159,12 @@ void ContentVariationItem::showSelector()
 
 void ContentVariationItem::updateSingleItemPreview()
 {
+    if (m_layer)
+        showSingleItemPreview(m_layer->exportItem());
+}
+
+void ContentVariationItem::showSingleItemPreview(Project::LayerItem *layerItem)
+{
     if (!m_layer || !m_project)
         return;
     if (m_layer->type() != Project::Layer::Image) {
@@ -156,7 +180,7 @@ void ContentVariationItem::updateSingleItemPreview()
     QPainter painter(&composed);
     painter.setRenderHint(QPainter::Antialiasing);
     ContentVariationPreview::paintCheckerboard(painter, QRect(0, 0, w, h));
-    auto *item = dynamic_cast<Project::ImageLayerItem *>(m_layer->exportItem());
+    auto *item = dynamic_cast<Project::ImageLayerItem *>(layerItem);
     if (item) {
         const QPixmap thumbnail = ContentVariationPreview::thumbnail(
             ContentVariationPreview::cacheKey(m_project, m_layer, item), QSize(w, h), ratio,

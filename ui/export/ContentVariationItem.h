@@ -8,6 +8,7 @@ class QLabel;
 class QPushButton;
 
 namespace Project {
+class LayerItem;
 class MultiLayer;
 class Project;
 }
@@ -40,6 +41,8 @@ public slots:
 
 private:
     void pushExportMode(int mode);
+    // Draws the image item (none: the checkerboard alone) into the preview label.
+    void showSingleItemPreview(Project::LayerItem *layerItem);
 
     QPointer<Project::MultiLayer> m_layer;
     QPointer<Project::Project> m_project;

@@ -88,6 +88,9 @@ ExportSettingsDialog::ExportSettingsDialog(Project::Project *project, QWidget *p
     connect(m_inputEmbeddedColorProfile, &DropdownBox::valueChanged, this, [this](const QVariant &value) {
         setEmbeddedColorProfile(ColorManagement::EmbeddedColorProfile(ExportFormatOptions::toEnumValue(value)));
     });
+    // A typed number reaches the copy as it is typed: the field commits nothing of its own when the
+    // focus leaves it for another input of the dialog, and Apply may come next.
+    connect(m_inputQuality, &IntSliderSpinBox::valueChanging, this, &ExportSettingsDialog::setJpegQuality);
     connect(m_inputQuality, &IntSliderSpinBox::valueChanged, this, &ExportSettingsDialog::setJpegQuality);
     connect(m_inputProgressive, &CheckBox::toggled, this, &ExportSettingsDialog::setJpegProgressive);
     connect(m_inputSaveForWeb, &CheckBox::toggled, this, &ExportSettingsDialog::setJpegSaveForWeb);
@@ -199,6 +202,24 @@ void ExportSettingsDialog::showRowsFor(Format::Type type)
     resize(sizeHint());
 }
 
+void ExportSettingsDialog::keepColumnWidths()
+{
+    // Both columns are as wide as the widest label and input of any format, shown or not, so that a
+    // change of format moves no input under the pointer and narrows none.
+    int labels = 0;
+    int inputs = 0;
+    for (const auto &row : qAsConst(m_rows)) {
+        // A row never shown yet has not had the style sheet's fonts and paddings.
+        row.first->ensurePolished();
+        row.second->ensurePolished();
+        labels = qMax(labels, row.first->sizeHint().width());
+        inputs = qMax(inputs, row.second->sizeHint().width());
+    }
+    m_grid->setColumnMinimumWidth(0, labels);
+    m_grid->setColumnMinimumWidth(1, inputs);
+    resize(sizeHint());
+}
+
 void ExportSettingsDialog::showFormatSettings(Format *format)
 {
     ExportFormatOptions::showFormatSettings(format, {m_inputQuality, m_inputProgressive, m_inputSaveForWeb,
@@ -292,4 +313,5 @@ bool ExportSettingsDialog::focusNextPrevChild(bool next)
 void ExportSettingsDialog::updateLayout()
 {
     m_frame->updateLayout();
+    keepColumnWidths();
 }

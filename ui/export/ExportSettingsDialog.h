@@ -70,6 +70,7 @@ private:
                   const QString &labelTip, const QString &inputTip = QString());
     void setRowShown(int row, bool shown);
     void showRowsFor(Project::Export::Format::Type type);
+    void keepColumnWidths();
     // Puts the JPEG or PNG settings of the format into their inputs.
     void showFormatSettings(Project::Export::Format *format);
     void replaceWorkingFormat(Project::Export::Format *format);

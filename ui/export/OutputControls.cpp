@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOption>
 #include <QUndoStack>
@@ -79,6 +80,11 @@ void OutputControls::setProject(Project::Project *newProject)
     m_list->setProject(newProject);
 }
 
+void OutputControls::setContentVariations(bool contentVariations)
+{
+    m_list->setContentVariations(contentVariations);
+}
+
 void OutputControls::deleteItems()
 {
     m_list->deleteSelectedItems();
@@ -126,6 +132,14 @@ void OutputControls::addOutput()
     if (!m_project)
         return;
     auto *output = new Project::Export::BatchOutput(m_project->width(), m_project->height());
+    // The user tells outputs apart by their names: a new one takes the first of "Default",
+    // "Default 2", "Default 3" ... that no output has.
+    QSet<QString> names;
+    for (const Project::Export::BatchOutput *existing : m_project->batchOutputs())
+        names.insert(existing->name());
+    const QString base = output->name();
+    for (int number = 2; names.contains(output->name()); ++number)
+        output->setName(QStringLiteral("%1 %2").arg(base).arg(number));
     output->setSelected(true);
     m_project->undoStack()->push(new Project::Commands::OutputAdd(m_project, output));
 }

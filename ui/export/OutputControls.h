@@ -30,6 +30,9 @@ signals:
 
 public slots:
     void setProject(Project::Project *newProject);
+    // Which batch the outputs' file-name previews stand for: over the content variations or the
+    // custom export list.
+    void setContentVariations(bool contentVariations);
     void deleteItems();
     void cutItems();
     void copyItems();

@@ -3,6 +3,7 @@
 #include "project/commands/OutputPropertyChange.h"
 #include "project/export/DestinationLocal.h"
 #include "project/export/DestinationPrint.h"
+#include "project/export/FilenamePreview.h"
 #include "project/export/FormatJPEG.h"
 #include "project/export/FormatPNG.h"
 #include "project/export/FormatTIFF.h"
@@ -24,6 +25,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QRegExpValidator>
 #include <QSignalBlocker>
@@ -50,14 +52,13 @@ struct FilenamePreset
 {
     const char *pattern;
     const char *text;
-    const char *help;
 };
 
 const FilenamePreset filenamePresets[] = {
-    {"{sequence}-{layer.name+content.name}", "Layer name with Content name/number", "001-ForegroundAnna-BackgroundMountains.jpg"},
-    {"{sequence}-{layer.name+content.number}", "Layer name with Content number, Export number", "001-Foreground001-Background001.jpg"},
-    {"{sequence}-{content.name}", "Content name/number, Export number", "001-Anna-Mountains.jpg"},
-    {"{sequence}", "Export number only", "001.jpg"},
+    {"{sequence}-{layer.name+content.name}", "Layer name with Content name/number"},
+    {"{sequence}-{layer.name+content.number}", "Layer name with Content number, Export number"},
+    {"{sequence}-{content.name}", "Content name/number, Export number"},
+    {"{sequence}", "Export number only"},
 };
 
 } // namespace
@@ -83,7 +84,8 @@ OutputItem::OutputItem(Project::Project *project, BatchOutput *output, QWidget *
     m_inputPngCompression->setInitialValue(QVariant::fromValue(FormatPNG::Default));
     for (int i = 0; i < 4; ++i) {
         const FilenamePreset &preset = filenamePresets[i];
-        m_inputFilename->addOption(QString::fromLatin1(preset.pattern), tr(preset.text), QString::fromLatin1(preset.help));
+        // The help line under each preset names the file it would give; updateFilenamePreviews fills it.
+        m_inputFilename->addOption(QString::fromLatin1(preset.pattern), tr(preset.text), QString());
         if (i < 3)
             m_inputFilename->addSeparator();
     }
@@ -107,6 +109,8 @@ OutputItem::OutputItem(Project::Project *project, BatchOutput *output, QWidget *
     }
 
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &OutputItem::updateLayout);
+    // The names follow the layers, their items and the export list, which change without the output.
+    connect(m_inputFilename->menu(), &QMenu::aboutToShow, this, &OutputItem::updateFilenamePreviews);
     if (m_output)
         connect(m_output, &BatchOutput::stateChanged, this, &OutputItem::updateFields);
     connect(m_toggleButton, &QPushButton::toggled, this, [this](bool expanded) {
@@ -360,6 +364,24 @@ void OutputItem::updateFields()
 
     for (int i = 0; i < controls.size(); ++i)
         controls.at(i)->blockSignals(blocked.at(i));
+    updateFilenamePreviews();
+}
+
+void OutputItem::setContentVariations(bool contentVariations)
+{
+    m_contentVariations = contentVariations;
+    updateFilenamePreviews();
+}
+
+void OutputItem::updateFilenamePreviews()
+{
+    if (!m_output || !m_project)
+        return;
+    const Project::Export::FilenamePreview preview(*m_project, m_contentVariations);
+    for (const FilenamePreset &preset : filenamePresets) {
+        const QString pattern = QString::fromLatin1(preset.pattern);
+        m_inputFilename->setHelpText(pattern, preview.firstFileName(*m_output, pattern));
+    }
 }
 
 bool OutputItem::validateName()

@@ -58,6 +58,9 @@ public:
     SpinBox *heightInput() const { return m_inputSizeHeight; }
     QLabel *rowLabel(int row) const { return m_rows.at(row).label; }
     bool rowShown(int row) const;
+    // Whether the batch the file-name previews stand for runs over the content variations (else over
+    // the custom export list).
+    void setContentVariations(bool contentVariations);
 
 public slots:
     void updateFields();
@@ -81,6 +84,7 @@ public slots:
     void startEditingName();
     void stopEditingName(bool accept);
     void updateLayout();
+    void updateFilenamePreviews();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -105,6 +109,7 @@ private:
 
     QPointer<Project::Project> m_project;
     QPointer<Project::Export::BatchOutput> m_output;
+    bool m_contentVariations = true;
     TabChain m_tabChain;
     QRegExpValidator *m_nameValidator = nullptr;
 

@@ -98,8 +98,24 @@ void OutputList::updateItems()
     if (!m_project)
         return;
     for (BatchOutput *output : m_project->batchOutputs())
-        addWidget(new OutputItem(m_project, output, window()), output->selected());
+        addWidget(makeRow(output, window()), output->selected());
     updateGeometry();
+}
+
+OutputItem *OutputList::makeRow(BatchOutput *output, QWidget *parent) const
+{
+    auto *row = new OutputItem(m_project, output, parent);
+    row->setContentVariations(m_contentVariations);
+    return row;
+}
+
+void OutputList::setContentVariations(bool contentVariations)
+{
+    m_contentVariations = contentVariations;
+    for (int index = 0; index < count(); ++index) {
+        if (auto *row = qobject_cast<OutputItem *>(widgetAt(index)))
+            row->setContentVariations(contentVariations);
+    }
 }
 
 void OutputList::clear()
@@ -256,7 +272,7 @@ WidgetListItem *OutputList::widgetFromMimeData(const QByteArray &data)
         delete output;
         return nullptr;
     }
-    auto *row = new OutputItem(m_project, output, nullptr);
+    OutputItem *row = makeRow(output, nullptr);
     // The output goes with its row: a drop that finds no place deletes both.
     output->setParent(row);
     return row;

@@ -7,6 +7,7 @@
 #include <memory>
 
 class ActionController;
+class OutputItem;
 class QAction;
 class QMenu;
 
@@ -34,6 +35,9 @@ public:
     QByteArray mimeData(int index) const override;
     WidgetListItem *widgetFromMimeData(const QByteArray &data) override;
     QMenu *contextMenu() const { return m_contextMenu; }
+    // Which batch the rows' file-name previews stand for: over the content variations or the custom
+    // export list.
+    void setContentVariations(bool contentVariations);
 
 signals:
     void itemsSelected();
@@ -58,7 +62,10 @@ private:
     QList<Project::Export::BatchOutput *> selectedOutputs() const;
     static bool clipboardHasOutputs();
 
+    OutputItem *makeRow(Project::Export::BatchOutput *output, QWidget *parent) const;
+
     QPointer<Project::Project> m_project;
+    bool m_contentVariations = true;
     QMenu *m_contextMenu;
     std::shared_ptr<ActionController> m_actionController;
     QAction *m_cutAction;

@@ -9,6 +9,7 @@
 #include <QGraphicsView>
 #include <QIcon>
 #include <QMenu>
+#include <QPalette>
 #include <QPushButton>
 
 PrintPreviewWidget::PrintPreviewWidget(QPrinter *printer, QWidget *parent)
@@ -29,6 +30,13 @@ PrintPreviewWidget::PrintPreviewWidget(QPrinter *printer, QWidget *parent)
     const std::shared_ptr<StyleHelper> styleHelper = StyleHelper::shared();
     m_zoomButton->setFixedSize(int(styleHelper->size(5.125)), int(styleHelper->size(1.5)));
     m_zoomButton->move(10, 10);
+    // The button has a strip of its own above the page view, so that it never covers the page,
+    // whatever the paper's orientation, the zoom or the screen's scale.
+    setContentsMargins(0, m_zoomButton->height() + 20, 0, 0);
+    setAutoFillBackground(true);
+    QPalette strip = palette();
+    strip.setColor(QPalette::Window, QColor(60, 60, 60));
+    setPalette(strip);
 
     m_zoomMenu = new QMenu(this);
     connect(m_zoomButton, &QPushButton::released, this,

@@ -391,6 +391,9 @@ MainWindow::MainWindow(QWidget *parent)
         });
     }
     connect(m_form->outputWidget, &OutputControls::activated, this, [this] { activatePanel(true, true); });
+    // The outputs' file-name previews name the files of the batch the panel's mode would run.
+    connect(m_form->batchWidget, &BatchControls::contentExportModeChanged, m_form->outputWidget,
+            [this](BatchControls::Mode mode) { m_form->outputWidget->setContentVariations(mode == BatchControls::ContentVariations); });
 
     if (m_application->startupTestRequested()) {
         newProject();
@@ -2128,8 +2131,13 @@ void MainWindow::showBatchTab()
     m_form->batchWidget->updateContentVariations();
     updateBatchCount();
     if (project) {
+        // An output added here, and a layer given or left with several items, sets the outputs' mode
+        // like showing the tab does; the count follows every change of what a batch would export.
+        m_batchCountConnections << connect(project, &Project::Project::layersChanged, this, &MainWindow::updateBatchOutputs);
+        m_batchCountConnections << connect(project, &Project::Project::batchOutputsChanged, this, &MainWindow::updateBatchOutputs);
         m_batchCountConnections << connect(project, &Project::Project::layersChanged, this, &MainWindow::updateBatchCount);
         m_batchCountConnections << connect(project, &Project::Project::batchOutputsChanged, this, &MainWindow::updateBatchCount);
+        m_batchCountConnections << connect(project, &Project::Project::batchItemsChanged, this, &MainWindow::updateBatchCount);
     }
     m_batchCountConnections << connect(m_form->batchWidget, &BatchControls::contentExportModeChanged, this,
                                        &MainWindow::updateBatchCount);

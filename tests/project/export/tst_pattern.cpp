@@ -3,7 +3,11 @@
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
+#include "project/export/BatchItem.h"
+#include "project/export/BatchOutput.h"
 #include "project/export/FilenamePattern.h"
+#include "project/export/FilenamePreview.h"
+#include "project/export/FormatPNG.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
 #include "tests/support/TestSupport.h"
@@ -30,6 +34,8 @@ private slots:
     void expansion();
     void targetPath_data();
     void targetPath();
+    void firstFileNames_data();
+    void firstFileNames();
 
 private:
     std::unique_ptr<Project::Project> m_project;
@@ -171,6 +177,50 @@ void FilenamePatternTest::targetPath()
     const QString path = FilenamePattern::targetPath(folder, baseName, QStringLiteral("png"), &message);
     QCOMPARE(path, expected.isEmpty() ? QString() : QDir::cleanPath(folder) + expected.mid(4));
     QCOMPARE(message, error.contains(QLatin1String("%1")) ? error.arg(QDir::cleanPath(folder)) : error);
+}
+
+// The name an output's first file gets in the run the project would start now: the second output's
+// first file is the run's second, numbered to the run's length and named by the output's format.
+void FilenamePatternTest::firstFileNames_data()
+{
+    QTest::addColumn<int>("items");
+    QTest::addColumn<bool>("contentVariations");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("expected");
+    // Without a layer of several items no content tells the files apart: they are numbered.
+    QTest::newRow("one item, content names") << 1 << true << "{sequence}-{content.name}" << "02.png";
+    QTest::newRow("three items, content names") << 3 << true << "{sequence}-{content.name}" << "02-beach.png";
+    QTest::newRow("three items, layer numbers") << 3 << true << "{sequence}-{layer.name+content.number}" << "02-Shirt00.png";
+    QTest::newRow("three items, numbers only") << 3 << true << "{sequence}" << "02.png";
+    QTest::newRow("export list of one look") << 3 << false << "{sequence}-{content.name}" << "02-pier.png";
+}
+
+void FilenamePatternTest::firstFileNames()
+{
+    QFETCH(int, items);
+    QFETCH(bool, contentVariations);
+    QFETCH(QString, pattern);
+    QFETCH(QString, expected);
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/assets");
+    Project::Project project;
+    auto assets = project.assetManager().lock();
+    auto *shirt = new Project::ImageLayer(assets->assetForFile(folder + QStringLiteral("/beach.jpg")));
+    shirt->setName(QStringLiteral("Shirt"));
+    if (items == 3) {
+        shirt->addItem(assets->assetForFile(folder + QStringLiteral("/photo.final.jpg")));
+        shirt->addItem(assets->assetForFile(folder + QStringLiteral("/pier.png")));
+    }
+    project.addLayer(shirt, 0);
+    // The list's look: the item shown when it was recorded.
+    project.addBatchItem(new BatchItem(project.layers(), QStringLiteral("Look"), &project));
+    auto *png = new BatchOutput(10, 10);
+    png->setFormat(new FormatPNG);
+    png->setFilenamePattern(pattern);
+    project.addBatchOutput(png);
+    QCOMPARE(project.batchOutputs().size(), 2);
+    const FilenamePreview preview(project, contentVariations);
+    QCOMPARE(preview.firstFileName(*png, pattern), expected);
+    QCOMPARE(preview.firstFileName(*project.batchOutputs().first(), QStringLiteral("{sequence}")), QStringLiteral("01.jpg"));
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, FilenamePatternTest)

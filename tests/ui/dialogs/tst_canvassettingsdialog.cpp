@@ -149,6 +149,29 @@ private slots:
         QCOMPARE(templates->currentValue().toUuid(), project->layers().at(0)->id());
     }
 
+    // After a print template turned landscape, matching a portrait layer lights the portrait button
+    // (the row stays shown), and matching a landscape one the landscape button.
+    void matchedLayerLightsItsOrientation()
+    {
+        auto project = makeProject();
+        addImageLayer(project.get(), QStringLiteral("tall"), QSize(120, 180));
+        addImageLayer(project.get(), QStringLiteral("wide"), QSize(180, 120));
+        CanvasSettingsDialog dialog(project.get());
+        TestSupport::showActive(&dialog);
+        auto *templates = child<DropdownBox>(&dialog, "templateId");
+        auto *portrait = child<QPushButton>(&dialog, "portraitButton");
+        auto *landscape = child<QPushButton>(&dialog, "landscapeButton");
+        DialogTest::chooseOption(templates, QStringLiteral("4 x 6 inch"));
+        QTest::mouseClick(landscape, Qt::LeftButton);
+        QVERIFY(landscape->isChecked());
+
+        DialogTest::chooseOption(templates, QStringLiteral("Match tall"));
+        QVERIFY(child<QWidget>(&dialog, "printOptions")->isVisible());
+        QVERIFY(portrait->isChecked() && !landscape->isChecked());
+        DialogTest::chooseOption(templates, QStringLiteral("Match wide"));
+        QVERIFY(landscape->isChecked() && !portrait->isChecked());
+    }
+
     void layerSizeAppliesAsCustomAndRenders()
     {
         auto project = makeProject();

@@ -7,6 +7,7 @@
 #include "project/TextLayerItem.h"
 #include "project/commands/LayerPropertyChange.h"
 #include "project/export/BatchItem.h"
+#include "project/export/ContentVariations.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
 #include "ui/export/BatchControls.h"
@@ -36,6 +37,8 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <memory>
+
 using Project::MultiLayer;
 
 class TestBatchPanel : public QObject
@@ -62,6 +65,17 @@ class TestBatchPanel : public QObject
             layer->appendItem(new Project::TextLayerItem(texts.at(i), layer));
         layer->setName(name);
         return layer;
+    }
+
+    // The panel on the project, shown, with the rows the main window has it build for the batch tab.
+    static std::unique_ptr<BatchControls> shownPanel(Project::Project &project)
+    {
+        auto panel = std::make_unique<BatchControls>();
+        panel->resize(420, 500);
+        panel->setProject(&project);
+        TestSupport::showActive(panel.get());
+        panel->updateContentVariations();
+        return panel;
     }
 
     static ContentVariationItem *row(BatchControls &panel, int index)
@@ -131,11 +145,8 @@ private slots:
         auto *captions = textLayer(project, {QStringLiteral("One"), QStringLiteral("Two")}, QStringLiteral("Captions"));
         project.addLayer(photos, 0);
         project.addLayer(captions, 1);
-        BatchControls panel;
-        panel.resize(420, 500);
-        panel.setProject(&project);
-        TestSupport::showActive(&panel);
-        panel.updateContentVariations();
+        const std::unique_ptr<BatchControls> shown = shownPanel(project);
+        BatchControls &panel = *shown;
         QVERIFY(panel.variationOptions()->isVisible());
         QCOMPARE(panel.variationsList()->count(), 2);
         QTRY_COMPARE(panel.variationsList()->height(), 72);
@@ -172,6 +183,37 @@ private slots:
         QCOMPARE(QColor(tall.pixel(13, 15)), QColor(Qt::red));
         QCOMPARE(QColor(tall.pixel(25, 15)), QColor(Qt::blue));
         QCOMPARE(QColor(tall.pixel(27, 15)).blue() < 60, true);
+    }
+
+    // "Single" starts from the item the canvas shows, in one undo step, and the batch takes that item;
+    // pressed again it keeps the item chosen since.
+    void singleStartsFromTheItemShown()
+    {
+        Project::Project project(QSize(100, 100));
+        auto *photos = imageLayer(project, {QStringLiteral("600x300.png"), QStringLiteral("300x600.png"), QStringLiteral("600x300.png")},
+                                  QStringLiteral("Photos"));
+        project.addLayer(photos, 0);
+        photos->setCurrentIndex(1);
+        const std::unique_ptr<BatchControls> shown = shownPanel(project);
+        BatchControls &panel = *shown;
+
+        QTest::mouseClick(row(panel, 0)->singleButton(), Qt::LeftButton);
+        QCOMPARE(photos->exportMode(), MultiLayer::Single);
+        QCOMPARE(photos->exportIndex(), 1);
+        QCOMPARE(project.undoStack()->count(), 1);
+        QCOMPARE(Project::Export::firstContentVariation(&project).first().itemId, photos->item(1)->id());
+        // The preview is the tall item's: 15 pixels wide in the middle of the checkerboard.
+        const QImage preview = row(panel, 0)->previewLabel()->pixmap(Qt::ReturnByValue).toImage();
+        QVERIFY(QColor(preview.pixel(11, 15)).red() < 60);
+        QCOMPARE(QColor(preview.pixel(13, 15)), QColor(Qt::red));
+
+        project.undoStack()->undo();
+        QCOMPARE(photos->exportMode(), MultiLayer::All);
+        QCOMPARE(photos->exportIndex(), 0);
+        project.undoStack()->redo();
+        project.undoStack()->push(new Project::Commands::LayerPropertyChange(photos, QStringLiteral("exportIndex"), 2, true));
+        QTest::mouseClick(row(panel, 0)->singleButton(), Qt::LeftButton);
+        QCOMPARE(photos->exportIndex(), 2);
     }
 
     void selectorChoosesByListAndSearch()

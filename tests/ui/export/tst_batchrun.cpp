@@ -3,8 +3,10 @@
 #include "app/Settings.h"
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
+#include "project/MultiLayer.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
+#include "project/export/BatchItem.h"
 #include "project/export/BatchOutput.h"
 #include "project/export/Exporter.h"
 #include "render/RenderEngine.h"
@@ -21,6 +23,8 @@
 #include "ui/export/OutputList.h"
 #include "ui/widgets/DirectorySelector.h"
 #include "ui/widgets/DropdownBoxInlineHelp.h"
+#include "ui/widgets/ScrollBlockedQSpinBox.h"
+#include "ui/widgets/SpinBox.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
 
@@ -63,6 +67,18 @@ class TestBatchRun : public QObject
         edit->setFocus(Qt::OtherFocusReason);
         edit->selectAll();
         QTest::keyClicks(edit, folder);
+    }
+
+    // Runs the project's batch to its end with the real engine and exporter; an error fails the test.
+    void runWholeBatch(bool contentVariations)
+    {
+        RenderEngine engine(m_project.get());
+        Exporter exporter;
+        Batcher batcher(m_project.get(), &engine, &exporter);
+        QSignalSpy completed(&batcher, &Batcher::processingCompleted);
+        batcher.process(contentVariations);
+        QVERIFY(QTest::qWaitFor([&completed]() { return completed.count() > 0; }, 120000));
+        QVERIFY2(batcher.errors().isEmpty(), qPrintable(batcher.errors().join(QLatin1Char('\n'))));
     }
 
     OutputItem *addOutput()
@@ -213,6 +229,118 @@ private slots:
         // One folder, listed once.
         QCOMPARE(dialog.exportLocations()->findChildren<QPushButton *>().size(), 1);
         QCOMPARE(dialog.exportLocations()->findChild<QLineEdit *>()->text(), m_out);
+    }
+
+    // Before a run, each Filename choice shows the name its output's first file gets: the run then
+    // writes that name, with the output's extension and the run's numbering, in either mode.
+    void previewsNameTheFilesTheRunWrites_data()
+    {
+        QTest::addColumn<bool>("contentVariations");
+        QTest::newRow("content variations") << true;
+        QTest::newRow("custom export list") << false;
+    }
+
+    void previewsNameTheFilesTheRunWrites()
+    {
+        QFETCH(bool, contentVariations);
+        if (!contentVariations) {
+            // One look of the project: the second photo with the first caption.
+            qobject_cast<Project::MultiLayer *>(m_project->layers().at(1))->setCurrentIndex(1);
+            m_project->addBatchItem(new BatchItem(m_project->layers(), QStringLiteral("Look"), m_project.get()));
+            QTest::mouseClick(m_batch->customExportListButton(), Qt::LeftButton);
+        }
+        QCOMPARE(m_batch->contentExportMode() == BatchControls::ContentVariations, contentVariations);
+        // What the main window tells the outputs when the batch panel's mode changes.
+        m_outputs->setContentVariations(contentVariations);
+
+        const QString contentNames = QStringLiteral("{sequence}-{content.name}");
+        const QString layerNumbers = QStringLiteral("{sequence}-{layer.name+content.number}");
+        OutputItem *tiff = addOutput();
+        TestSupport::chooseFromDropdown(tiff->formatInput(), QStringLiteral("TIFF"));
+        TestSupport::chooseFromDropdown(tiff->filenameInput(), QStringLiteral("Content name/number, Export number"));
+        typeFolder(tiff, m_out + QStringLiteral("/tiff"));
+        OutputItem *png = addOutput();
+        TestSupport::chooseFromDropdown(png->formatInput(), QStringLiteral("PNG"));
+        TestSupport::chooseFromDropdown(png->filenameInput(), QStringLiteral("Layer name with Content number, Export number"));
+        typeFolder(png, m_out + QStringLiteral("/png"));
+        // Adding an output made the rows anew.
+        tiff = qobject_cast<OutputItem *>(m_outputs->list()->widgetAt(0));
+        const QString tiffPreview = tiff->filenameInput()->helpText(contentNames);
+        const QString pngPreview = png->filenameInput()->helpText(layerNumbers);
+        // The other presets name the same file but for their own tokens.
+        QCOMPARE(png->filenameInput()->helpText(QStringLiteral("{sequence}")).section(QLatin1Char('.'), 0, 0),
+                 pngPreview.section(QLatin1Char('-'), 0, 0));
+
+        runWholeBatch(contentVariations);
+        if (QTest::currentTestFailed())
+            return;
+        // Numbered names sort in the order of the run: the first of each folder is the output's first.
+        QCOMPARE(QDir(m_out + QStringLiteral("/tiff")).entryList(QDir::Files, QDir::Name).value(0), tiffPreview);
+        QCOMPARE(QDir(m_out + QStringLiteral("/png")).entryList(QDir::Files, QDir::Name).value(0), pngPreview);
+    }
+
+    // An output of its own size with relayout lays the layers out anew on that canvas: a picture
+    // fitted to the canvas fits the output's, and a text keeps its size in pixels.
+    void relaidOutputLaysLayersOutOnItsCanvas()
+    {
+        m_project.reset(new Project::Project(QSize(120, 180)));
+        m_batch->setProject(m_project.get());
+        m_outputs->setProject(m_project.get());
+        const QList<BatchOutput *> defaults = m_project->batchOutputs();
+        m_project->removeBatchOutputs(defaults);
+        qDeleteAll(defaults);
+        // A green square with a black middle, fitted to the canvas, and a red word over it.
+        QImage square(120, 120, QImage::Format_RGB32);
+        square.fill(Qt::green);
+        for (int y = 40; y < 80; ++y) {
+            for (int x = 40; x < 80; ++x)
+                square.setPixel(x, y, qRgb(0, 0, 0));
+        }
+        const QString squareFile = m_assets + QStringLiteral("/square.png");
+        QVERIFY(square.save(squareFile));
+        auto *picture = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(squareFile));
+        picture->setFillMode(Project::ImageLayer::Fit);
+        auto *word = new Project::TextLayer(QStringLiteral("HH"), QFont(m_font, 16), m_project.get());
+        word->setColor(Qt::red);
+        m_project->addLayer(picture, 0);
+        m_project->addLayer(word, 0);
+
+        OutputItem *png = addOutput();
+        TestSupport::chooseFromDropdown(png->formatInput(), QStringLiteral("PNG"));
+        TestSupport::chooseFromDropdown(png->sizeModeInput(), QStringLiteral("Custom size with relayout"));
+        for (SpinBox *box : {png->widthInput(), png->heightInput()}) {
+            QVERIFY(TestSupport::focusToReplace(box->spinBox()));
+            QTest::keyClicks(box->spinBox(), box == png->widthInput() ? QStringLiteral("60") : QStringLiteral("40"));
+            QTest::keyClick(box->spinBox(), Qt::Key_Return);
+        }
+        QCOMPARE(QSize(m_project->batchOutputs().first()->width(), m_project->batchOutputs().first()->height()), QSize(60, 40));
+        typeFolder(png, m_out);
+
+        runWholeBatch(true);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList files = QDir(m_out).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QImage file = QImage(m_out + QLatin1Char('/') + files.first()).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(file.size(), QSize(60, 40));
+        // Fitted to 60 x 40, the square is 40 x 40 from x = 10: clear beside it, green inside its edge.
+        QCOMPARE(qAlpha(file.pixel(4, 20)), 0);
+        const QColor edge = file.pixelColor(12, 20);
+        QVERIFY2(edge.green() > 200 && edge.red() < 60, qPrintable(edge.name()));
+        // The word keeps its pixel size: its rows reach as far as the font's letters are tall.
+        int top = file.height();
+        int bottom = -1;
+        for (int y = 0; y < file.height(); ++y) {
+            for (int x = 0; x < file.width(); ++x) {
+                const QColor colour = file.pixelColor(x, y);
+                // The strokes are thin: their pixels are red for the most part, not wholly.
+                if (colour.red() > 100 && colour.red() > colour.green() + 60) {
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+            }
+        }
+        QVERIFY2(bottom - top + 1 >= 10, qPrintable(QStringLiteral("the word spans rows %1 to %2").arg(top).arg(bottom)));
     }
 
     void stoppedBatchLeavesOnlyWholeFiles()

@@ -110,6 +110,55 @@ private slots:
         QCOMPARE(project.exportFormat(), applied.data());
     }
 
+    // A quality typed over the old one, as a user selects it all and types, is the quality applied
+    // however the field is left: Tab, Shift+Tab or a click on Apply straight away.
+    void exportSettingsAppliesATypedQuality_data()
+    {
+        QTest::addColumn<int>("leaveKey");
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab);
+        QTest::newRow("Apply clicked") << 0;
+    }
+
+    void exportSettingsAppliesATypedQuality()
+    {
+        QFETCH(int, leaveKey);
+        Project::Project project(QSize(100, 100));
+        {
+            ExportSettingsDialog dialog(&project);
+            TestSupport::showActive(&dialog);
+            QAbstractSpinBox *field = dialog.qualityInput()->spinBox()->spinBox();
+            QVERIFY(TestSupport::focusToReplace(field));
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, QStringLiteral("90"));
+            if (leaveKey)
+                QTest::keyClick(field, Qt::Key(leaveKey), leaveKey == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QTest::mouseClick(dialog.applyButton(), Qt::LeftButton);
+            QVERIFY(!dialog.isVisible());
+        }
+        auto *applied = qobject_cast<FormatJPEG *>(project.exportFormat());
+        QVERIFY(applied);
+        QCOMPARE(applied->quality(), 90);
+        ExportSettingsDialog reopened(&project);
+        QCOMPARE(reopened.qualityInput()->value(), 90);
+    }
+
+    // The dialog keeps its width and the place of its Format box whichever format it shows, so the
+    // box does not move under the pointer and no input narrows.
+    void exportSettingsKeepsItsWidthForEveryFormat()
+    {
+        Project::Project project(QSize(100, 100));
+        ExportSettingsDialog dialog(&project);
+        TestSupport::showActive(&dialog);
+        const int width = dialog.width();
+        const QRect format = dialog.formatInput()->geometry();
+        for (const QString &type : {QStringLiteral("PNG"), QStringLiteral("TIFF"), QStringLiteral("JPEG")}) {
+            TestSupport::chooseFromDropdown(dialog.formatInput(), type);
+            QTRY_COMPARE(dialog.width(), width);
+            QCOMPARE(dialog.formatInput()->geometry(), format);
+        }
+    }
+
     void exportSettingsCancelLeavesTheProjectAndFreesTheCopy_data()
     {
         QTest::addColumn<int>("way");

@@ -166,6 +166,24 @@ private slots:
         QVERIFY(row->rowShown(1));
     }
 
+    // Each added output takes the first "Default" name no output has, a freed one included.
+    void addedOutputsGetNamesOfTheirOwn()
+    {
+        for (int added = 0; added < 3; ++added)
+            QTest::mouseClick(m_panel->addButton(), Qt::LeftButton);
+        const auto names = [this] {
+            QStringList names;
+            for (const BatchOutput *output : m_project->batchOutputs())
+                names << output->name();
+            return names;
+        };
+        QCOMPARE(names(), (QStringList{QStringLiteral("Default"), QStringLiteral("Default 2"), QStringLiteral("Default 3")}));
+        QCOMPARE(rowAt(*m_panel, 1)->nameField()->text(), QStringLiteral("Default 2"));
+        m_project->removeBatchOutputs({m_project->batchOutputs().at(1)});
+        QTest::mouseClick(m_panel->addButton(), Qt::LeftButton);
+        QCOMPARE(names(), (QStringList{QStringLiteral("Default"), QStringLiteral("Default 3"), QStringLiteral("Default 2")}));
+    }
+
     void qualityDragIsOneStepAndWidthEditsMerge()
     {
         QTest::mouseClick(m_panel->addButton(), Qt::LeftButton);

@@ -15,6 +15,7 @@
 #include "project/Project.h"
 
 #include <QApplication>
+#include <QGraphicsView>
 #include <QImage>
 #include <QJsonObject>
 #include <QLabel>
@@ -365,6 +366,10 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.printButton()));
 
         PrintPreviewWidget *preview = dialog.preview();
+        // The zoom button keeps off the page, whatever its orientation: the page view lies below it.
+        auto *pageView = preview->findChild<QGraphicsView *>();
+        QVERIFY(pageView);
+        QVERIFY(pageView->geometry().top() > preview->zoomButton()->geometry().bottom());
         QCOMPARE(preview->zoomButton()->text(), QStringLiteral("Fit"));
         QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::FitInView);
         for (const QString &entry : {QStringLiteral("33.3%"), QStringLiteral("Zoom to fit")}) {
