@@ -378,16 +378,10 @@ int TextLayer::contentHeight() const
     return m_size.height();
 }
 
-void TextLayer::setCurrentIndex(int index)
+void TextLayer::shownItemChanged()
 {
     m_layoutPending = true;
-    MultiLayer::setCurrentIndex(index);
-}
-
-void TextLayer::removeItem(LayerItemPtr item)
-{
-    m_layoutPending = true;
-    MultiLayer::removeItem(item);
+    layout();
 }
 
 void TextLayer::itemContentChanged()
