@@ -2,6 +2,7 @@
 
 #include "project/Project.h"
 
+#include "project/FontFamilyAvailability.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
 #include "project/commands/LayerItemAdd.h"
@@ -10,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -59,6 +61,8 @@ private slots:
     void boxFollowsScaleAndCanvas();
     void autoBoxFitsTheItemShown_data();
     void autoBoxFitsTheItemShown();
+    void substitutedFamilyKeepsItsStyle_data();
+    void substitutedFamilyKeepsItsStyle();
     void pixelsToPoints();
 
 private:
@@ -380,6 +384,40 @@ void TextTest::autoBoxFitsTheItemShown()
     const QRect ink = inkBounds(image);
     QVERIFY2(ink.right() >= text.width() - QFontMetrics(font).horizontalAdvance(shown.right(1)),
              qPrintable(QStringLiteral("ink ends at %1 in a box %2 wide").arg(ink.right()).arg(text.width())));
+}
+
+void TextTest::substitutedFamilyKeepsItsStyle_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::newRow("bold") << QStringLiteral("Bold");
+    QTest::newRow("italic") << QStringLiteral("Italic");
+    QTest::newRow("bold italic") << QStringLiteral("Bold Italic");
+}
+
+// "Arial" is not installed here: the font configuration draws it in a metric-compatible family. A style
+// chosen for it draws as that family's own face of the style does, and not as its regular face.
+void TextTest::substitutedFamilyKeepsItsStyle()
+{
+    QFETCH(QString, style);
+    const QString stored = QStringLiteral("Arial");
+    const QString drawn = Project::FontFamilyAvailability::drawnFamily(stored);
+    QVERIFY2(TextLayer::isUsableFontFamily(stored) && QFontDatabase().styles(drawn).contains(style),
+             qPrintable(QStringLiteral("%1 is drawn in %2, without a %3 face (fonts-liberation2 is needed)").arg(stored, drawn, style)));
+    const QString text = QStringLiteral("Hgfy");
+    const auto render = [this, &text, &style](const QString &family, bool styled) {
+        TextLayer layer(text, QFont(family, 60), m_project.get());
+        if (styled)
+            layer.setFontVariant(style);
+        layer.contentWidth();
+        return std::make_pair(layer.renderImage(1000, 1000), QFontInfo(layer.layoutFont()));
+    };
+    const auto substituted = render(stored, true);
+    QCOMPARE(substituted.second.family(), drawn);
+    QCOMPARE(substituted.second.styleName(), style);
+    const QImage own = render(drawn, true).first;
+    QVERIFY(!own.isNull());
+    QCOMPARE(substituted.first, own);
+    QVERIFY(substituted.first != render(stored, false).first);
 }
 
 void TextTest::pixelsToPoints()
