@@ -373,6 +373,8 @@ private:
     void clickInWindow(QWidget *widget);
     // Clicks the row's menu button once and runs inMenu on the menu it opens; false when no menu opened.
     bool rowMenuOpensAtOneClick(ContentListItem *row, const std::function<void(QMenu *)> &inMenu);
+    // The box the text layer takes on the canvas, as the render reads it: its scale of the canvas.
+    QSize textBoxOnCanvas(const Project::TextLayer *layer) const;
     // Takes back the case's edits and clicks the photo's row when it is no longer selected.
     auto photoAloneAndSelectedAfterwards(LayerList *layers)
     {
@@ -1239,6 +1241,24 @@ bool HidpiWindowTest::rowMenuOpensAtOneClick(ContentListItem *row, const std::fu
     return opened;
 }
 
+QSize HidpiWindowTest::textBoxOnCanvas(const Project::TextLayer *layer) const
+{
+    return QSize(qRound(layer->scale().x() * float(project()->width())),
+                 qRound(layer->scale().y() * float(project()->height())));
+}
+
+namespace {
+
+// The size of the text in the layer's font, whose size is a pixel size on the canvas.
+QSize sizeOfText(const Project::TextLayer *layer, const QString &text)
+{
+    QFont font(layer->fontFamily());
+    font.setPixelSize(int(layer->fontSize()));
+    return QFontMetrics(font).size(0, text);
+}
+
+} // namespace
+
 // A text row shows its text in the same place, in a row as tall, whether its editor is open or not.
 void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
 {
@@ -1485,30 +1505,20 @@ void HidpiWindowTest::contentAddedTextTakesTheKeysInABoxOfItsOwn()
     QVERIFY2(list, "the list does not show the text");
     auto *layer = static_cast<Project::TextLayer *>(static_cast<ContentTextItem *>(list->widgetAt(0))->item()->owner());
     auto *add = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"))->addButton();
-    // The box the text takes on the canvas, as the render reads it: the layer's scale of the canvas.
-    const auto box = [this, layer] {
-        return QSize(qRound(layer->scale().x() * float(project()->width())),
-                     qRound(layer->scale().y() * float(project()->height())));
-    };
-    const auto textSize = [layer](const QString &text) {
-        QFont font(layer->fontFamily());
-        font.setPixelSize(int(layer->fontSize()));
-        return QFontMetrics(font).size(0, text);
-    };
-    QCOMPARE(box(), textSize(QStringLiteral("Hello garden")));
+    QCOMPARE(textBoxOnCanvas(layer), sizeOfText(layer, QStringLiteral("Hello garden")));
     TestSupport::showActive(m_window.get());
 
     clickInWindow(add);
     QTRY_COMPARE(layer->itemCount(), 2);
     QCOMPARE(layer->currentText(), QStringLiteral("Text"));
-    QCOMPARE(box(), textSize(QStringLiteral("Text")));
+    QCOMPARE(textBoxOnCanvas(layer), sizeOfText(layer, QStringLiteral("Text")));
     QWindow *keyboard = m_window->windowHandle();
     QTest::keyClick(keyboard, Qt::Key_A, Qt::ControlModifier);
     for (const char key : QByteArrayLiteral("Ab cd"))
         QTest::keyClick(keyboard, key);
     QCOMPARE(layer->itemCount(), 2);
     QCOMPARE(layer->currentText(), QStringLiteral("Ab cd"));
-    QCOMPARE(box(), textSize(QStringLiteral("Ab cd")));
+    QCOMPARE(textBoxOnCanvas(layer), sizeOfText(layer, QStringLiteral("Ab cd")));
 }
 
 // Three texts, the third shown. A row's menu button opens its menu at the first click, also right after
@@ -1585,10 +1595,7 @@ void HidpiWindowTest::contentRowMenuOpensAtOneClickAndDeleteTakesTheFramedRow()
     QTest::keySequence(keyboard, undoAction->shortcut());
     QCOMPARE(texts(), (QStringList{QStringLiteral("Third"), QStringLiteral("SecondX")}));
     QCOMPARE(layer->currentText(), QStringLiteral("SecondX"));
-    QFont font(layer->fontFamily());
-    font.setPixelSize(int(layer->fontSize()));
-    QCOMPARE(QSize(qRound(layer->scale().x() * float(project()->width())), qRound(layer->scale().y() * float(project()->height()))),
-             QFontMetrics(font).size(0, QStringLiteral("SecondX")));
+    QCOMPARE(textBoxOnCanvas(layer), sizeOfText(layer, QStringLiteral("SecondX")));
 }
 
 // Two pictures, the first shown; a third added with the contents panel's add button is shown, its row
