@@ -1,7 +1,9 @@
 #include "project/FontFamilyAvailability.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QString>
 
 #include <fontconfig/fontconfig.h>
@@ -40,6 +42,13 @@ bool fontFamilyAvailabilityBound(const FcPattern *request, const FcPattern *matc
 bool FontFamilyAvailability::isAvailable(const QString &family)
 {
     return QFontDatabase().hasFamily(family) || hasBoundReplacement(family);
+}
+
+QString FontFamilyAvailability::drawnFamily(const QString &family)
+{
+    if (family.isEmpty() || QFontDatabase().hasFamily(family))
+        return family;
+    return QFontInfo(QFont(family)).family();
 }
 
 bool FontFamilyAvailability::hasBoundReplacement(const QString &family)

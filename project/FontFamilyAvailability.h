@@ -13,6 +13,9 @@ class FontFamilyAvailability
 {
 public:
     static bool isAvailable(const QString &family);
+    // The installed family whose shapes text set in the family shows: the family itself when it is
+    // installed, else the one the font configuration puts in its place. Its styles are the family's.
+    static QString drawnFamily(const QString &family);
 
 private:
     static bool hasBoundReplacement(const QString &family);

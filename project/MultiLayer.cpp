@@ -36,6 +36,7 @@ void MultiLayer::setCurrentIndex(int index)
     if (index == m_currentIndex || index < 0 || index >= m_items.size())
         return;
     m_currentIndex = index;
+    shownItemChanged();
     newTextureId();
     emit stateChanged();
     emit itemSelectedChanged();
@@ -54,6 +55,7 @@ void MultiLayer::removeItem(LayerItemPtr item)
     m_items.removeAt(index);
     if (m_currentIndex >= m_items.size())
         --m_currentIndex;
+    shownItemChanged();
     newTextureId();
     emit itemRemoved(item);
     emit stateChanged();
@@ -83,6 +85,7 @@ void MultiLayer::appendItem(LayerItemPtr item)
         return;
     m_currentIndex = m_items.size();
     m_items.append(item);
+    shownItemChanged();
     newTextureId();
     emit itemAdded(item);
     emit stateChanged();
@@ -98,6 +101,7 @@ void MultiLayer::setItems(const QList<LayerItemPtr> &items)
     }
     if (m_currentIndex >= m_items.size())
         m_currentIndex = 0;
+    shownItemChanged();
     newTextureId();
     emit itemsChanged();
     emit stateChanged();

@@ -84,6 +84,11 @@ signals:
     void itemsChanged();
     void itemSelectedChanged();
 
+protected:
+    // The item shown may be another one: the current index or the list of items changed. Called before
+    // the change is announced, so that whatever follows the item shown is up to date when it is.
+    virtual void shownItemChanged() {}
+
 private:
     int m_currentIndex = 0;
     QList<LayerItemPtr> m_items;

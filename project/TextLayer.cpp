@@ -378,16 +378,10 @@ int TextLayer::contentHeight() const
     return m_size.height();
 }
 
-void TextLayer::setCurrentIndex(int index)
+void TextLayer::shownItemChanged()
 {
     m_layoutPending = true;
-    MultiLayer::setCurrentIndex(index);
-}
-
-void TextLayer::removeItem(LayerItemPtr item)
-{
-    m_layoutPending = true;
-    MultiLayer::removeItem(item);
+    layout();
 }
 
 void TextLayer::itemContentChanged()
@@ -580,7 +574,9 @@ double TextLayer::pixelsToPoints(double pixels, int dpi)
 QFont TextLayer::layoutFont() const
 {
     QFont font;
-    const QString family = m_font.family();
+    // A family the font configuration stands in for is drawn in the family standing in, whose styles the
+    // text panel offers: the style chosen is that family's. The stored family stays as it is.
+    const QString family = FontFamilyAvailability::drawnFamily(m_font.family());
     font.setFamily(family);
     const QFontDatabase database;
     if (database.hasFamily(family)) {

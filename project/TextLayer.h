@@ -156,8 +156,6 @@ public:
     LayerType type() const override { return Text; }
     QJsonObject toJson() const override;
     void fromJson(const QJsonObject &json, const std::weak_ptr<AssetManager> &assetManager) override;
-    void setCurrentIndex(int index) override;
-    void removeItem(LayerItemPtr item) override;
     void itemContentChanged() override;
     ItemView itemView(int index, const QSize &canvas, bool withImage) const override;
 
@@ -176,6 +174,11 @@ signals:
 
 public slots:
     void updateSizeFromCanvas(int width, int height);
+
+protected:
+    // An unrestricted box fits the text shown after every change of the item shown, before the change
+    // is announced: the canvas and every output read the box as it is then.
+    void shownItemChanged() override;
 
 private:
     // The box a text takes in this layer: an unrestricted box (or a restricted one that never had a

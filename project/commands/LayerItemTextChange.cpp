@@ -27,10 +27,10 @@ void LayerItemTextChange::redo()
 
 bool LayerItemTextChange::mergeWith(const QUndoCommand *other)
 {
-    if (!Command::mergeWith(other))
-        return false;
     const auto *command = static_cast<const LayerItemTextChange *>(other);
-    if (command->m_item != m_item)
+    if (command->m_startsEntry || command->m_item != m_item)
+        return false;
+    if (!Command::mergeWith(other))
         return false;
     m_newText = command->m_newText;
     return true;

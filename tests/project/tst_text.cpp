@@ -2,15 +2,21 @@
 
 #include "project/Project.h"
 
+#include "project/FontFamilyAvailability.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
+#include "project/commands/LayerItemAdd.h"
+#include "project/commands/LayerItemRemove.h"
+#include "project/commands/LayerItemSelect.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTextLayout>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -53,6 +59,10 @@ private slots:
     void rememberedFontAndSettings();
     void writers();
     void boxFollowsScaleAndCanvas();
+    void autoBoxFitsTheItemShown_data();
+    void autoBoxFitsTheItemShown();
+    void substitutedFamilyKeepsItsStyle_data();
+    void substitutedFamilyKeepsItsStyle();
     void pixelsToPoints();
 
 private:
@@ -319,6 +329,95 @@ void TextTest::boxFollowsScaleAndCanvas()
     QCOMPARE(restricted.size(), QSize(800, 200));
     QCOMPARE(unrestricted.contentWidth(), free.width());
     QCOMPARE(unrestricted.scale().x(), scaleX / 2.0f);
+}
+
+void TextTest::autoBoxFitsTheItemShown_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("shown");
+    // The layer shows "First" of "First" and "SecondX". Each step is a command pushed, or the history's
+    // undo or redo.
+    QTest::newRow("the other item removed, then undone") << QStringLiteral("remove SecondX, undo") << QStringLiteral("SecondX");
+    QTest::newRow("the item shown removed") << QStringLiteral("remove First") << QStringLiteral("SecondX");
+    QTest::newRow("the item shown removed, then undone") << QStringLiteral("remove First, undo") << QStringLiteral("First");
+    QTest::newRow("an item added") << QStringLiteral("add") << QStringLiteral("Text");
+    QTest::newRow("an item added, then undone") << QStringLiteral("add, undo") << QStringLiteral("First");
+    QTest::newRow("an item added, undone and redone") << QStringLiteral("add, undo, redo") << QStringLiteral("Text");
+    QTest::newRow("another item chosen, then undone") << QStringLiteral("select SecondX, undo") << QStringLiteral("First");
+}
+
+// With Auto sizing the box is the size of the text shown after any change of the item shown, before
+// anything asks for the layer's size: the render reads the box through the scale alone.
+void TextTest::autoBoxFitsTheItemShown()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, shown);
+    TextLayer layer(QStringLiteral("First"), QFont(m_family, 40), m_project.get());
+    auto *second = new Project::TextLayerItem(QStringLiteral("SecondX"), &layer);
+    layer.appendItem(second);
+    layer.setCurrentIndex(0);
+    QUndoStack stack;
+    for (const QString &step : steps.split(QStringLiteral(", "))) {
+        if (step == QLatin1String("undo"))
+            stack.undo();
+        else if (step == QLatin1String("redo"))
+            stack.redo();
+        else if (step == QLatin1String("add"))
+            stack.push(new Project::Commands::LayerItemAdd(&layer, new Project::TextLayerItem(QStringLiteral("Text"), &layer)));
+        else if (step == QLatin1String("remove First"))
+            stack.push(new Project::Commands::LayerItemRemove(&layer, layer.item(0)));
+        else if (step == QLatin1String("remove SecondX"))
+            stack.push(new Project::Commands::LayerItemRemove(&layer, second));
+        else if (step == QLatin1String("select SecondX"))
+            stack.push(new Project::Commands::LayerItemSelect(&layer, layer.indexOfItem(second)));
+    }
+    QCOMPARE(layer.currentText(), shown);
+
+    QFont font(m_family);
+    font.setPixelSize(40);
+    const QSize text = QFontMetrics(font).size(0, shown);
+    const QVector2D scale = layer.scale();
+    QCOMPARE(QSize(qRound(scale.x() * 1000.0f), qRound(scale.y() * 1000.0f)), text);
+    const QImage image = layer.renderImage(1000, 1000);
+    QCOMPARE(image.size(), text);
+    // The whole text is drawn: its last letter reaches the box's right part.
+    const QRect ink = inkBounds(image);
+    QVERIFY2(ink.right() >= text.width() - QFontMetrics(font).horizontalAdvance(shown.right(1)),
+             qPrintable(QStringLiteral("ink ends at %1 in a box %2 wide").arg(ink.right()).arg(text.width())));
+}
+
+void TextTest::substitutedFamilyKeepsItsStyle_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::newRow("bold") << QStringLiteral("Bold");
+    QTest::newRow("italic") << QStringLiteral("Italic");
+    QTest::newRow("bold italic") << QStringLiteral("Bold Italic");
+}
+
+// "Arial" is not installed here: the font configuration draws it in a metric-compatible family. A style
+// chosen for it draws as that family's own face of the style does, and not as its regular face.
+void TextTest::substitutedFamilyKeepsItsStyle()
+{
+    QFETCH(QString, style);
+    const QString stored = QStringLiteral("Arial");
+    const QString drawn = Project::FontFamilyAvailability::drawnFamily(stored);
+    QVERIFY2(TextLayer::isUsableFontFamily(stored) && QFontDatabase().styles(drawn).contains(style),
+             qPrintable(QStringLiteral("%1 is drawn in %2, without a %3 face (fonts-liberation2 is needed)").arg(stored, drawn, style)));
+    const QString text = QStringLiteral("Hgfy");
+    const auto render = [this, &text, &style](const QString &family, bool styled) {
+        TextLayer layer(text, QFont(family, 60), m_project.get());
+        if (styled)
+            layer.setFontVariant(style);
+        layer.contentWidth();
+        return std::make_pair(layer.renderImage(1000, 1000), QFontInfo(layer.layoutFont()));
+    };
+    const auto substituted = render(stored, true);
+    QCOMPARE(substituted.second.family(), drawn);
+    QCOMPARE(substituted.second.styleName(), style);
+    const QImage own = render(drawn, true).first;
+    QVERIFY(!own.isNull());
+    QCOMPARE(substituted.first, own);
+    QVERIFY(substituted.first != render(stored, false).first);
 }
 
 void TextTest::pixelsToPoints()

@@ -31,9 +31,6 @@ namespace {
 const char *const contentImageItemLog = "ui_content-controls";
 constexpr int previewSide = 26;
 
-// One flag for every image row: the press that closes an open menu must not open it again.
-bool imageMenuOpening = false;
-
 Project::AssetItemImage *imageAsset(Project::ImageLayerItem *item)
 {
     return item ? dynamic_cast<Project::AssetItemImage *>(item->asset().get()) : nullptr;
@@ -43,7 +40,7 @@ Project::AssetItemImage *imageAsset(Project::ImageLayerItem *item)
 
 ContentImageItem::ContentImageItem(Project::ImageLayerItem *item, Project::ImageLayer *layer, Project::Project *project,
                                    QWidget *parent)
-    : ContentListItem(item, layer, project, imageMenuOpening, parent), m_item(item)
+    : ContentListItem(item, layer, project, parent), m_item(item)
 {
     registerPanelResources();
     m_fileName = item ? item->fileName() : QString();

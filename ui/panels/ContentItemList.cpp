@@ -134,8 +134,17 @@ void ContentItemList::removeItem(Project::LayerItem *item)
 
 void ContentItemList::deleteSelectedItems()
 {
-    if (hasSelection())
-        deleteRowItem(selectedWidgets().first());
+    // A row the keyboard is on shows it with its frame: Delete means that row, which need not be the
+    // selected one (a click on a row's menu button leaves the keyboard there).
+    WidgetListItem *row = nullptr;
+    for (int i = 0; i < count() && !row; ++i) {
+        if (holdsKeyboard(widgetAt(i)))
+            row = widgetAt(i);
+    }
+    if (!row && hasSelection())
+        row = selectedWidgets().first();
+    if (row)
+        deleteRowItem(row);
 }
 
 void ContentItemList::updateSelectionInLayer(const QList<WidgetListItem *> &selected,

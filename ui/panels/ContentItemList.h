@@ -32,6 +32,7 @@ public slots:
     void addItem(Project::LayerItem *item);
     void removeItem(Project::LayerItem *item);
     void reloadItems();
+    // Deletes the item of the row the keyboard is on, or else of the selected row.
     void deleteSelectedItems();
     void updateSelectionInLayer(const QList<WidgetListItem *> &selected, const QList<WidgetListItem *> &deselected);
 

@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QUndoStack>
 
@@ -16,11 +18,35 @@ namespace {
 
 const char *const contentListItemLog = "ui_content-controls";
 
+// Watches an open menu for the press that closes it on the button that opened it. A press outside a
+// menu closes it and is then delivered again to the widget under it: for the button, that would open
+// the menu once more.
+class MenuButtonPressFilter : public QObject
+{
+public:
+    MenuButtonPressFilter(QMenu *menu, QWidget *button) : QObject(menu), m_menu(menu), m_button(button) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_menu && event->type() == QEvent::MouseButtonPress && m_button) {
+            const auto *press = static_cast<QMouseEvent *>(event);
+            const QRect button(m_button->mapToGlobal(QPoint(0, 0)), m_button->size());
+            if (!m_menu->rect().contains(press->pos()) && button.contains(press->globalPos()))
+                m_menu->setAttribute(Qt::WA_NoMouseReplay);
+        }
+        return false;
+    }
+
+private:
+    QMenu *m_menu;
+    QPointer<QWidget> m_button;
+};
+
 } // namespace
 
 ContentListItem::ContentListItem(Project::LayerItem *item, Project::MultiLayer *layer, Project::Project *project,
-                                 bool &menuOpening, QWidget *parent)
-    : WidgetListItem(parent), m_project(project), m_layer(layer), m_layerItem(item), m_menuOpening(menuOpening)
+                                 QWidget *parent)
+    : WidgetListItem(parent), m_project(project), m_layer(layer), m_layerItem(item)
 {
 }
 
@@ -68,11 +94,11 @@ void ContentListItem::showContextMenu(const QPoint &pos)
 
 void ContentListItem::openMenu(const QPoint &pos)
 {
-    if (m_menuOpening) {
-        m_menuOpening = false;
-        return;
+    if (!m_menuButtonFilter) {
+        m_menuButtonFilter = new MenuButtonPressFilter(m_menu, m_menuToggle);
+        m_menu->installEventFilter(m_menuButtonFilter);
     }
-    m_menuOpening = true;
+    m_menu->setAttribute(Qt::WA_NoMouseReplay, false);
     m_removeAction->setEnabled(m_layer && m_layer->itemCount() > 1);
     updateMenu();
     m_menu->exec(mapToGlobal(pos));

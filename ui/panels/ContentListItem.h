@@ -31,14 +31,15 @@ public slots:
     void showContextMenu(const QPoint &pos);
 
 protected:
-    // The rows of one kind share menuOpening: the press that closes an open menu must not open it again.
-    ContentListItem(Project::LayerItem *item, Project::MultiLayer *layer, Project::Project *project,
-                    bool &menuOpening, QWidget *parent);
+    ContentListItem(Project::LayerItem *item, Project::MultiLayer *layer, Project::Project *project, QWidget *parent);
 
     // The caret button that opens the menu; the row places it.
     QPushButton *makeMenuToggle(const QSize &size);
     // Adds Remove, with the shortcut of the Delete command, to the menu.
     void addRemoveAction();
+    // Runs the menu at pos in row coordinates. A press on the caret button closes the open menu and
+    // goes no further, so that it does not open the menu again; any other press outside the menu closes
+    // it and reaches what it was made on.
     void openMenu(const QPoint &pos);
     // What the menu shows beyond Remove is brought up to date just before it opens.
     virtual void updateMenu() {}
@@ -50,6 +51,6 @@ protected:
 
 private:
     Project::LayerItem *m_layerItem;
-    bool &m_menuOpening;
     QAction *m_removeAction = nullptr;
+    QObject *m_menuButtonFilter = nullptr;
 };

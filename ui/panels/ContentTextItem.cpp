@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTextCursor>
@@ -22,9 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-// One flag for every text row, apart from the image rows' flag.
-bool textMenuOpening = false;
 
 // Where the text after a change stops differing from the text before it, as a position in the text
 // after it.
@@ -44,13 +42,21 @@ int endOfChange(const QString &before, const QString &after)
 
 ContentTextItem::ContentTextItem(Project::TextLayerItem *item, Project::MultiLayer *layer, Project::Project *project,
                                  QWidget *parent)
-    : ContentListItem(item, layer, project, textMenuOpening, parent), m_item(item)
+    : ContentListItem(item, layer, project, parent), m_item(item)
 {
     registerPanelResources();
     buildForm();
     installEventFilter(this);
     if (layer)
         connect(layer, &Project::MultiLayer::itemStateChanged, this, &ContentTextItem::itemStateChanged);
+    // Any step of the history that is not this row's typing ends the typing run: an undo or a redo as
+    // much as another edit.
+    if (project) {
+        connect(project->undoStack(), &QUndoStack::indexChanged, this, [this] {
+            if (!m_pushingText)
+                m_typingRun = false;
+        });
+    }
     m_editor->installEventFilter(this);
     // The document's history is the only one: the typing is in it, and the undo and redo keys go to
     // the window's Undo and Redo (eventFilter).
@@ -134,8 +140,14 @@ void ContentTextItem::textEdited()
 {
     const QString text = m_editor->toPlainText();
     showValidity(text);
-    if (m_project && m_layer && m_item)
-        m_project->undoStack()->push(new Project::Commands::LayerItemTextChange(m_layer, m_item, text, false));
+    if (m_project && m_layer && m_item) {
+        auto *change = new Project::Commands::LayerItemTextChange(m_layer, m_item, text, false);
+        if (!m_typingRun)
+            change->startEntry();
+        const QScopedValueRollback<bool> pushing(m_pushingText, true);
+        m_project->undoStack()->push(change);
+        m_typingRun = true;
+    }
     m_label->setText(text);
 }
 

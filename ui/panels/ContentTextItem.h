@@ -48,6 +48,9 @@ private:
 
     Project::TextLayerItem *m_item;
     bool m_editorShown = false;
+    // The keys typed go on in the undo entry of the keys typed before them while this holds.
+    bool m_typingRun = false;
+    bool m_pushingText = false;
 
     ExpandingTextEdit *m_editor = nullptr;
     ElidedLabel *m_label = nullptr;

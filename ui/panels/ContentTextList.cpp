@@ -24,6 +24,12 @@ void ContentTextList::deactivateEditor()
         focus->clearFocus();
 }
 
+void ContentTextList::focusEditor()
+{
+    if (hasSelection())
+        static_cast<ContentTextItem *>(selectedWidgets().first())->focusEditor();
+}
+
 Project::MultiLayer *ContentTextList::shownLayer(Project::Layer *layer) const
 {
     return qobject_cast<Project::TextLayer *>(layer);

@@ -13,6 +13,8 @@ public:
     // The selected row shows its editor, or its label again.
     void activateEditor();
     void deactivateEditor();
+    // The selected row's editor takes the keyboard, as a click on the row gives it.
+    void focusEditor();
 
 protected:
     Project::MultiLayer *shownLayer(Project::Layer *layer) const override;

@@ -1,6 +1,7 @@
 #include "ui/panels/TextControls.h"
 
 #include "app/Log.h"
+#include "project/FontFamilyAvailability.h"
 #include "project/Project.h"
 #include "project/TextLayer.h"
 #include "ui/panels/PanelResources.h"
@@ -51,7 +52,7 @@ QStringList textControlsStyles(const QString &family)
         return {};
     const QFontDatabase database;
     const QFontInfo drawn{QFont(family)};
-    const QString listed = database.styles(family).isEmpty() ? drawn.family() : family;
+    const QString listed = Project::FontFamilyAvailability::drawnFamily(family);
     QStringList styles = database.styles(listed);
     std::stable_sort(styles.begin(), styles.end(), [&](const QString &a, const QString &b) {
         const auto key = [&](const QString &style) {

@@ -128,21 +128,15 @@ private:
     std::unique_ptr<QAction> m_redo;
 };
 
-// Opens the row's menu with its caret button, as a user does, and chooses the entry. The rows of a kind
-// let the press after one whose menu closed through an entry go by (the press that closes an open menu
-// must not open it again): a second press opens it then.
+// Opens the row's menu with one press of its caret button, as a user does, and chooses the entry.
 bool chooseFromRowMenu(ContentListItem *row, const QString &entry)
 {
-    bool opened = false;
     bool chosen = false;
-    for (int press = 0; press < 2 && !opened; ++press) {
-        const auto chooser = TestSupport::whenPopupOpens([&](QWidget *popup) {
-            opened = true;
-            chosen = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), entry);
-        });
-        QTest::mousePress(row->menuToggle(), Qt::LeftButton);
-        QTest::mouseRelease(row->menuToggle(), Qt::LeftButton);
-    }
+    const auto chooser = TestSupport::whenPopupOpens([&](QWidget *popup) {
+        chosen = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), entry);
+    });
+    QTest::mousePress(row->menuToggle(), Qt::LeftButton);
+    QTest::mouseRelease(row->menuToggle(), Qt::LeftButton);
     return chosen;
 }
 
@@ -447,9 +441,10 @@ void TestContentControls::markAndEditorFollowTheCurrentItemThroughTheHistory_dat
         const char *kind = textLayer ? "text" : "picture";
         QTest::addRow("%s: a click on another row", kind)
             << textLayer << two << 1 << QStringLiteral("click A") << QStringList{"A", "B", "A", "B"} << textLayer;
-        // The add button makes a text "Text"; the picture added is named so too.
+        // The add button makes a text "Text", whose editor takes the keyboard; the picture added is named
+        // so too.
         QTest::addRow("%s: an item added", kind)
-            << textLayer << two << 0 << QStringLiteral("add") << QStringList{"Text", "A", "Text", "A"} << false;
+            << textLayer << two << 0 << QStringLiteral("add") << QStringList{"Text", "A", "Text", "A"} << textLayer;
         // An item in front of the current one goes: the next one is shown.
         QTest::addRow("%s: the item before the current one removed", kind)
             << textLayer << three << 1 << QStringLiteral("remove A") << QStringList{"C", "A", "C", "A"} << textLayer;

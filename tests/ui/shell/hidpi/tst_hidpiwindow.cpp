@@ -3,8 +3,10 @@
 #include "project/Layer.h"
 #include "project/MultiLayer.h"
 #include "project/Project.h"
+#include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
 #include "project/commands/EffectAdd.h"
+#include "project/commands/LayerItemAdd.h"
 #include "project/commands/MaskAdd.h"
 #include "project/masks/Mask.h"
 #include "project/effects/Effect.h"
@@ -69,6 +71,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -98,6 +101,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include <sys/wait.h>
@@ -327,6 +331,9 @@ private slots:
     void contentTextRowTakesTypingAfterOneClick();
     void contentTextRowStepsTheDocumentHistoryWithItsEditorOpen();
     void contentTextEditorFollowsAnUndoneClick();
+    void contentTypingAfterAnUndoIsAnEntryOfItsOwn();
+    void contentAddedTextTakesTheKeysInABoxOfItsOwn();
+    void contentRowMenuOpensAtOneClickAndDeleteTakesTheFramedRow();
     void contentPictureMarkFollowsAnUndoneAddition();
     void importMenuHeadingsShowTheirTextAsWritten();
     void viewMenuEntriesKeepTheirPlaceWhenChecked();
@@ -358,6 +365,16 @@ private:
     ContentTextItem *labelledRowOfNewTextLayer();
     // The other row of the two-text layer whose row that is: the row of the text shown.
     ContentTextItem *otherTextRow(ContentTextItem *row);
+    // Adds a text layer of the texts, the last one shown, and gives its list once it shows a row for
+    // each, or null.
+    ContentTextList *textListOfNewLayer(const QStringList &texts);
+    // Clicks the widget where a user does, through the window, which hands the press to an open menu
+    // first.
+    void clickInWindow(QWidget *widget);
+    // Clicks the row's menu button once and runs inMenu on the menu it opens; false when no menu opened.
+    bool rowMenuOpensAtOneClick(ContentListItem *row, const std::function<void(QMenu *)> &inMenu);
+    // The box the text layer takes on the canvas, as the render reads it: its scale of the canvas.
+    QSize textBoxOnCanvas(const Project::TextLayer *layer) const;
     // Takes back the case's edits and clicks the photo's row when it is no longer selected.
     auto photoAloneAndSelectedAfterwards(LayerList *layers)
     {
@@ -1176,6 +1193,72 @@ ContentTextItem *HidpiWindowTest::otherTextRow(ContentTextItem *row)
     return static_cast<ContentTextItem *>(list->widgetAt(list->widgetAt(0) == row ? 1 : 0));
 }
 
+ContentTextList *HidpiWindowTest::textListOfNewLayer(const QStringList &texts)
+{
+    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
+    if (!content || texts.isEmpty())
+        return nullptr;
+    m_window->addTextLayer(texts.first());
+    if (!QTest::qWaitFor([content] { return content->textList() && content->textList()->count() == 1; }))
+        return nullptr;
+    auto *layer = static_cast<ContentTextItem *>(content->textList()->widgetAt(0))->item()->owner();
+    for (const QString &text : texts.mid(1))
+        project()->undoStack()->push(new Project::Commands::LayerItemAdd(layer, new Project::TextLayerItem(text, layer)));
+    const auto shown = [content, &texts] {
+        ContentTextList *list = content->textList();
+        if (!list || list->count() != texts.size() || !list->updatesEnabled())
+            return false;
+        for (int i = 0; i < list->count(); ++i) {
+            if (!list->widgetAt(i)->isVisible())
+                return false;
+        }
+        return true;
+    };
+    return QTest::qWaitFor(shown) ? content->textList() : nullptr;
+}
+
+void HidpiWindowTest::clickInWindow(QWidget *widget)
+{
+    // The pointer goes there too: where it rests decides which widget the window system tells it entered,
+    // as a menu closes, and the canvas takes the keyboard when entered.
+    const QPoint centre = widget->rect().center();
+    QCursor::setPos(widget->mapToGlobal(centre));
+    (void)QTest::qWaitFor([widget, centre] { return widget->mapFromGlobal(QCursor::pos()) == centre; });
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(m_window.get(), centre));
+}
+
+bool HidpiWindowTest::rowMenuOpensAtOneClick(ContentListItem *row, const std::function<void(QMenu *)> &inMenu)
+{
+    if (!row)
+        return false;
+    bool opened = false;
+    // The menu runs its own loop inside the click: the waiter acts in that loop.
+    const auto waiter = TestSupport::whenPopupOpens([&](QWidget *popup) {
+        opened = true;
+        inMenu(qobject_cast<QMenu *>(popup));
+    });
+    clickInWindow(row->menuToggle());
+    return opened;
+}
+
+QSize HidpiWindowTest::textBoxOnCanvas(const Project::TextLayer *layer) const
+{
+    return QSize(qRound(layer->scale().x() * float(project()->width())),
+                 qRound(layer->scale().y() * float(project()->height())));
+}
+
+namespace {
+
+// The size of the text in the layer's font, whose size is a pixel size on the canvas.
+QSize sizeOfText(const Project::TextLayer *layer, const QString &text)
+{
+    QFont font(layer->fontFamily());
+    font.setPixelSize(int(layer->fontSize()));
+    return QFontMetrics(font).size(0, text);
+}
+
+} // namespace
+
 // A text row shows its text in the same place, in a row as tall, whether its editor is open or not.
 void HidpiWindowTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
 {
@@ -1321,8 +1404,9 @@ void HidpiWindowTest::contentTextRowStepsTheDocumentHistoryWithItsEditorOpen()
     QCOMPARE(row->item()->text(), QStringLiteral("Text more!"));
     QCOMPARE(row->editor()->toPlainText(), QStringLiteral("Text more!"));
 
-    // Delete, Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V edit the text, as typing does: the run goes on the
-    // typing's undo entry, and the history's step takes it back whole.
+    // Delete, Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V edit the text, as typing does: the run goes on the undo
+    // entry of the typing since the redo, and the history's step takes it back whole, to the text the
+    // redo left.
     const int itemCount = layer->itemCount();
     const int layerCount = project()->layers().size();
     const int typed = stack->index();
@@ -1342,8 +1426,8 @@ void HidpiWindowTest::contentTextRowStepsTheDocumentHistoryWithItsEditorOpen()
     QCOMPARE(project()->layers().size(), layerCount);
     QCOMPARE(stack->index(), typed);
     undo();
-    QCOMPARE(row->item()->text(), QStringLiteral("Text"));
-    QCOMPARE(row->editor()->toPlainText(), QStringLiteral("Text"));
+    QCOMPARE(row->item()->text(), QStringLiteral("Text more"));
+    QCOMPARE(row->editor()->toPlainText(), QStringLiteral("Text more"));
     QVERIFY(row->property("valid").toBool());
     QVERIFY(row->editor()->hasFocus());
 }
@@ -1375,6 +1459,143 @@ void HidpiWindowTest::contentTextEditorFollowsAnUndoneClick()
     QTest::keyClick(keyboard, 'X');
     QCOMPARE(row->item()->text(), QStringLiteral("Text"));
     QCOMPARE(shown->item()->text(), QStringLiteral("TextX"));
+}
+
+// Two texts, the second shown and typed into; one click on the first text's row and Ctrl+Z at once show
+// the second again; what is typed now is an undo entry of its own: Ctrl+Z takes back only that.
+void HidpiWindowTest::contentTypingAfterAnUndoIsAnEntryOfItsOwn()
+{
+    const auto restore =
+        photoAloneAndSelectedAfterwards(m_window->findChild<LayerList *>(QStringLiteral("layerListView")));
+    ContentTextList *list = textListOfNewLayer({QStringLiteral("First"), QStringLiteral("Second")});
+    QVERIFY2(list, "the list does not show the two texts");
+    auto *first = static_cast<ContentTextItem *>(list->widgetAt(0));
+    auto *second = static_cast<ContentTextItem *>(list->widgetAt(1));
+    QAction *undoAction = ActionController::shared()->boundAction(ActionController::Undo, ActionController::Global);
+    QVERIFY(undoAction && !undoAction->shortcut().isEmpty());
+    QWindow *keyboard = m_window->windowHandle();
+    const auto undo = [keyboard, key = undoAction->shortcut()] { QTest::keySequence(keyboard, key); };
+    TestSupport::showActive(m_window.get());
+
+    QTest::mouseClick(second->editor()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(second->editor()->viewport()->width() - 2, second->editor()->viewport()->height() / 2));
+    QTRY_VERIFY(second->editor()->hasFocus());
+    QTest::keyClick(keyboard, Qt::Key_End);
+    QTest::keyClick(keyboard, 'Y');
+    QTest::mouseClick(first->label(), Qt::LeftButton, Qt::NoModifier, first->label()->rect().center());
+    undo();
+    QTRY_VERIFY(second->isEditorShown() && second->editor()->hasFocus());
+    QTest::keyClick(keyboard, 'Z');
+    QCOMPARE(second->item()->text(), QStringLiteral("SecondYZ"));
+    undo();
+    QCOMPARE(second->item()->text(), QStringLiteral("SecondY"));
+    QCOMPARE(second->editor()->toPlainText(), QStringLiteral("SecondY"));
+    undo();
+    QCOMPARE(second->item()->text(), QStringLiteral("Second"));
+}
+
+// The contents panel's add button adds "Text", shown in a box of its own size at once, and the new
+// text's editor takes the keyboard: Ctrl+A and the keys typed replace the new text, and a space is typed,
+// not a press of the button.
+void HidpiWindowTest::contentAddedTextTakesTheKeysInABoxOfItsOwn()
+{
+    const auto restore =
+        photoAloneAndSelectedAfterwards(m_window->findChild<LayerList *>(QStringLiteral("layerListView")));
+    ContentTextList *list = textListOfNewLayer({QStringLiteral("Hello garden")});
+    QVERIFY2(list, "the list does not show the text");
+    auto *layer = static_cast<Project::TextLayer *>(static_cast<ContentTextItem *>(list->widgetAt(0))->item()->owner());
+    auto *add = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"))->addButton();
+    QCOMPARE(textBoxOnCanvas(layer), sizeOfText(layer, QStringLiteral("Hello garden")));
+    TestSupport::showActive(m_window.get());
+
+    clickInWindow(add);
+    QTRY_COMPARE(layer->itemCount(), 2);
+    QCOMPARE(layer->currentText(), QStringLiteral("Text"));
+    QCOMPARE(textBoxOnCanvas(layer), sizeOfText(layer, QStringLiteral("Text")));
+    QWindow *keyboard = m_window->windowHandle();
+    QTest::keyClick(keyboard, Qt::Key_A, Qt::ControlModifier);
+    for (const char key : QByteArrayLiteral("Ab cd"))
+        QTest::keyClick(keyboard, key);
+    QCOMPARE(layer->itemCount(), 2);
+    QCOMPARE(layer->currentText(), QStringLiteral("Ab cd"));
+    QCOMPARE(textBoxOnCanvas(layer), sizeOfText(layer, QStringLiteral("Ab cd")));
+}
+
+// Three texts, the third shown. A row's menu button opens its menu at the first click, also right after
+// a menu closed and while another row's editor has the keyboard; a click on the button of the open menu
+// only closes it. The click leaves the keyboard on the row, which its frame shows: Backspace removes
+// that row's text, while the menu's Remove removes its own row's; an undone removal shows the text
+// again, in a box of its size.
+void HidpiWindowTest::contentRowMenuOpensAtOneClickAndDeleteTakesTheFramedRow()
+{
+    const auto restore =
+        photoAloneAndSelectedAfterwards(m_window->findChild<LayerList *>(QStringLiteral("layerListView")));
+    ContentTextList *list =
+        textListOfNewLayer({QStringLiteral("First"), QStringLiteral("SecondX"), QStringLiteral("Third")});
+    QVERIFY2(list, "the list does not show the three texts");
+    auto *layer = static_cast<Project::TextLayer *>(static_cast<ContentTextItem *>(list->widgetAt(0))->item()->owner());
+    const auto texts = [layer] {
+        QStringList all;
+        for (Project::LayerItem *item : layer->items())
+            all << static_cast<Project::TextLayerItem *>(item)->text();
+        return all;
+    };
+    const auto rowOf = [list](const QString &text) -> ContentTextItem * {
+        for (int i = 0; i < list->count(); ++i) {
+            auto *row = static_cast<ContentTextItem *>(list->widgetAt(i));
+            if (row->item()->text() == text && row->isVisible())
+                return row;
+        }
+        return nullptr;
+    };
+    const auto escape = [](QMenu *menu) { QTest::keyClick(menu, Qt::Key_Escape); };
+    QWindow *keyboard = m_window->windowHandle();
+    TestSupport::showActive(m_window.get());
+
+    QVERIFY2(rowMenuOpensAtOneClick(rowOf(QStringLiteral("First")), escape), "the first click opened no menu");
+    QTRY_VERIFY(rowOf(QStringLiteral("First"))->hasFocus());
+    QTest::keyClick(keyboard, Qt::Key_Backspace);
+    QTRY_COMPARE(texts(), (QStringList{QStringLiteral("SecondX"), QStringLiteral("Third")}));
+    QCOMPARE(layer->currentText(), QStringLiteral("Third"));
+
+    // Right after a menu closed.
+    QTRY_VERIFY(rowOf(QStringLiteral("SecondX")) && list->count() == 2);
+    QVERIFY2(rowMenuOpensAtOneClick(rowOf(QStringLiteral("SecondX")), escape), "the click after a menu closed opened none");
+    // While the editor of the text shown has the keyboard; a click on the button then closes the menu.
+    ExpandingTextEdit *editor = rowOf(QStringLiteral("Third"))->editor();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, editor->viewport()->rect().center());
+    QTRY_VERIFY(editor->hasFocus());
+    int reopened = 0;
+    std::unique_ptr<TestSupport::WindowWaiter> reopening;
+    QPushButton *button = rowOf(QStringLiteral("SecondX"))->menuToggle();
+    QVERIFY2(rowMenuOpensAtOneClick(rowOf(QStringLiteral("SecondX")), [&](QMenu *menu) {
+                 reopening = std::make_unique<TestSupport::WindowWaiter>(TestSupport::whenPopupOpens([&](QWidget *popup) {
+                     if (popup != menu)
+                         ++reopened;
+                     popup->close();
+                 }));
+                 clickInWindow(button);
+             }),
+             "the click while the editor had the keyboard opened no menu");
+    QTest::qWait(100);
+    reopening.reset();
+    QCOMPARE(reopened, 0);
+    QVERIFY(!QApplication::activePopupWidget());
+
+    // Remove in a row's menu, then Ctrl+Z: the text comes back shown, as the last row.
+    QVERIFY(rowMenuOpensAtOneClick(rowOf(QStringLiteral("SecondX")), [](QMenu *menu) {
+        for (QAction *entry : menu->actions()) {
+            if (entry->text() == QLatin1String("Remove"))
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
+        }
+    }));
+    QTRY_COMPARE(texts(), QStringList{QStringLiteral("Third")});
+    QAction *undoAction = ActionController::shared()->boundAction(ActionController::Undo, ActionController::Global);
+    QVERIFY(undoAction && !undoAction->shortcut().isEmpty());
+    QTest::keySequence(keyboard, undoAction->shortcut());
+    QCOMPARE(texts(), (QStringList{QStringLiteral("Third"), QStringLiteral("SecondX")}));
+    QCOMPARE(layer->currentText(), QStringLiteral("SecondX"));
+    QCOMPARE(textBoxOnCanvas(layer), sizeOfText(layer, QStringLiteral("SecondX")));
 }
 
 // Two pictures, the first shown; a third added with the contents panel's add button is shown, its row
