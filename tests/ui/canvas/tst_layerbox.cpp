@@ -45,6 +45,16 @@ private:
     }
     QUndoStack *undo() const { return m_fixture.project->undoStack(); }
 
+    // A selected image layer at 100 % whose box shows its rotation handle; null when it does not.
+    Project::ImageLayer *selectTurnableLayer()
+    {
+        m_fixture.show(QSize(400, 300));
+        Project::ImageLayer *layer = m_fixture.addImageLayer(100, 50);
+        m_fixture.project->setZoomLevelFixed(1.0f, false);
+        m_fixture.click(centreOf(layer));
+        return QTest::qWaitFor([&] { return box(layer)->rotationHandle()->isVisible(); }) ? layer : nullptr;
+    }
+
     // The opaque area of an export render of the project, in canvas pixels.
     QRect renderedBounds()
     {
@@ -172,12 +182,9 @@ private slots:
     // Rotation with Shift held, swept through a full circle, stores only multiples of 15; straight up is 360.
     void shiftRotationSnapsTo15Degrees()
     {
-        m_fixture.show(QSize(400, 300));
-        Project::ImageLayer *layer = m_fixture.addImageLayer(100, 50);
-        m_fixture.project->setZoomLevelFixed(1.0f, false);
-        m_fixture.click(centreOf(layer));
+        Project::ImageLayer *layer = selectTurnableLayer();
+        QVERIFY(layer);
         Hud::LayerEditor *editor = box(layer);
-        QTRY_VERIFY(editor->rotationHandle()->isVisible());
         const QPointF anchor = editor->mapToScene(editor->anchorHandle()->pos());
         const QPointF handle = editor->mapToScene(editor->rotationHandle()->pos());
         const double radius = QLineF(anchor, handle).length();
@@ -203,12 +210,9 @@ private slots:
     // The readout beside a turning box names the nearest whole degree: 89.8 reads 90, not 89.
     void rotationReadoutRoundsToTheNearestDegree()
     {
-        m_fixture.show(QSize(400, 300));
-        Project::ImageLayer *layer = m_fixture.addImageLayer(100, 50);
-        m_fixture.project->setZoomLevelFixed(1.0f, false);
-        m_fixture.click(centreOf(layer));
+        Project::ImageLayer *layer = selectTurnableLayer();
+        QVERIFY(layer);
         Hud::LayerEditor *editor = box(layer);
-        QTRY_VERIFY(editor->rotationHandle()->isVisible());
         const QPointF anchor = editor->mapToScene(editor->anchorHandle()->pos());
         const QPoint handle = editor->mapToScene(editor->rotationHandle()->pos()).toPoint();
         // Nearly a quarter turn clockwise: 250 pixels right of the anchor and one above it.
