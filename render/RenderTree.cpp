@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -77,6 +78,18 @@ bool renderTreeRecordMasks(const QList<MaskPtr> &masks, float width, float heigh
         recorded->append(info);
     }
     return true;
+}
+
+// Whether a colour is being picked for one of the layer's masks or its effects' masks.
+bool renderTreePicksColor(const Project::Layer *layer)
+{
+    const auto picking = [](const QList<MaskPtr> &masks) {
+        return std::any_of(masks.begin(), masks.end(), [](const MaskPtr mask) { return mask->displayFlag(); });
+    };
+    if (picking(layer->masks()))
+        return true;
+    const QList<EffectPtr> effects = layer->effects();
+    return std::any_of(effects.begin(), effects.end(), [&picking](const EffectPtr effect) { return picking(effect->masks()); });
 }
 
 // Each field ends in a separator, so neighbouring values cannot run into each other: x 1, y 23 and
@@ -173,8 +186,11 @@ RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer, const Ren
     record.scaleY = scale.y();
     record.rotation = layer->rotation();
     record.flips = int(layer->flips());
-    record.opacity = layer->opacity();
-    record.blendMode = int(layer->blendMode());
+    // A colour mask keys the layer's own pixels: while its colour is picked from the canvas, the
+    // layer is shown as those pixels, not as their blend with what lies below.
+    const bool picksColor = renderTreePicksColor(layer);
+    record.opacity = picksColor ? 1.0f : layer->opacity();
+    record.blendMode = picksColor ? int(Project::Layer::BlendMode_Normal) : int(layer->blendMode());
 
     const RenderTreeOrigin origin = renderTreeOrigin(int(layer->originPoint()), canvasWidth, canvasHeight);
     record.originX = origin.originX;

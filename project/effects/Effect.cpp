@@ -22,6 +22,11 @@ constexpr qint32 effectMaximumStreamMasks = 10000;
 
 const QString effectMaskDisplayModeKey = QStringLiteral("maskDisplayMode");
 
+// The on/off state travels among the body's values, where a reader that does not know it sets no
+// property by that name and reads on; records without it come from before it was carried and
+// give an effect that is on. A plug-in's own property of that name keeps its value instead.
+const QString effectActiveKey = QStringLiteral("active");
+
 void effectRegisterMetaTypes()
 {
     static const bool registered = [] {
@@ -593,7 +598,10 @@ void Effect::fromJson(const QJsonObject &json)
 
 QDataStream &operator<<(QDataStream &stream, const Effect &effect)
 {
-    stream << effect.values();
+    QVariantMap values = effect.values();
+    if (!effect.hasProperty(effectActiveKey))
+        values.insert(effectActiveKey, effect.isActive());
+    stream << values;
     const QList<MaskPtr> masks = effect.masks();
     stream << qint32(masks.size());
     for (MaskPtr mask : masks)
@@ -617,6 +625,12 @@ QDataStream &operator>>(QDataStream &stream, Effect &effect)
     // effect as it was. The values are plain data: numbers, text, and lists and maps of them.
     if (!ClipboardValueReader(stream).readPlainMap(values))
         return refuse(QDataStream::ReadCorruptData);
+    QVariant active;
+    if (!effect.hasProperty(effectActiveKey)) {
+        active = values.take(effectActiveKey);
+        if (active.isValid() && active.userType() != QMetaType::Bool)
+            return refuse(QDataStream::ReadCorruptData);
+    }
     stream >> count;
     if (stream.status() != QDataStream::Ok)
         return refuse(QDataStream::ReadPastEnd);
@@ -637,6 +651,8 @@ QDataStream &operator>>(QDataStream &stream, Effect &effect)
     }
 
     effect.setValues(values);
+    if (active.isValid())
+        effect.setActive(active.toBool());
     QList<QPair<int, MaskPtr>> entries;
     for (int i = 0; i < masks.size(); ++i)
         entries.append(qMakePair(i, masks.at(i)));

@@ -122,9 +122,10 @@ private:
 };
 
 // The effect body of clipboard and drag records, framed by the caller with the effect type. It
-// carries the values and the masks, not the id or the flags. A body that is truncated, names a
-// mask type the program lacks or holds an absurd mask count is refused: the stream's status is
-// set and the effect is left unchanged.
+// carries the values, the on/off state and the masks, not the id or the selection and expansion
+// flags. A body that is truncated, names a mask type the program lacks, holds an absurd mask count
+// or an on/off state that is no bool is refused: the stream's status is set and the effect is left
+// unchanged.
 QDataStream &operator<<(QDataStream &stream, const Effect &effect);
 QDataStream &operator>>(QDataStream &stream, Effect &effect);
 

@@ -378,12 +378,29 @@ private Q_SLOTS:
             QCOMPARE(pasted.masks().at(i)->properties(), original->masks().at(i)->properties());
             QCOMPARE(pasted.masks().at(i)->parent(), &pasted);
         }
-        // Identity and flags are the new effect's own.
+        // The copy is switched off like its original; identity, selection and expansion are its own.
         QVERIFY(pasted.id() != original->id());
-        QVERIFY(pasted.isActive());
+        QVERIFY(!pasted.isActive());
         QVERIFY(!pasted.isSelected());
         QVERIFY(pasted.isExpanded());
         QCOMPARE(log.names.mid(log.names.size() - 4), (QStringList{"maskAdded", "maskAdded", "masksChanged", "renderChanged"}));
+    }
+
+    // A body written before the on/off state travelled with it reads whole, as an effect that is on.
+    void olderBodyReadsSwitchedOn()
+    {
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << QVariantMap{{"amount", 70.0}} << qint32(0);
+        }
+        Effect pasted(fixtureMetadata(), QString());
+        QDataStream in(bytes);
+        in >> pasted;
+        QCOMPARE(in.status(), QDataStream::Ok);
+        QVERIFY(in.atEnd());
+        QCOMPARE(pasted.value(QStringLiteral("amount")), QVariant(70.0));
+        QVERIFY(pasted.isActive());
     }
 
     void refusedBodies_data()
@@ -412,6 +429,12 @@ private Q_SLOTS:
         QTest::newRow("absurd mask count") << framed(2000000000, QStringLiteral("Area"));
         QTest::newRow("negative mask count") << framed(-4, QString());
         QTest::newRow("mask body of another type") << framed(1, QStringLiteral("Image Alpha"));
+        {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << QVariantMap{{"amount", 70.0}, {"active", QStringLiteral("no")}} << qint32(0);
+            QTest::newRow("on/off state that is no bool") << bytes;
+        }
     }
     void refusedBodies()
     {

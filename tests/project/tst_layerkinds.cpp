@@ -93,6 +93,10 @@ void configureBase(Layer *layer)
     EffectPtr effect = Layer::createEffect(layerKindsEffectId);
     effect->setValue(QStringLiteral("amount"), 12.5);
     layer->addEffect(effect, 0);
+    // A copy shows what its original shows: an effect switched off stays off.
+    EffectPtr hidden = Layer::createEffect(layerKindsEffectId);
+    hidden->setActive(false);
+    layer->addEffect(hidden, 1);
 }
 
 } // namespace
@@ -205,7 +209,7 @@ void LayerKindsTest::roundTrip()
     std::unique_ptr<Layer> original(makeConfigured(type));
     const QJsonObject json = original->toJson();
     QCOMPARE(json.value(QStringLiteral("type")).toString(), Layer::layerTypeName(original->type()));
-    QCOMPARE(json.value(QStringLiteral("effects")).toArray().size(), 1);
+    QCOMPARE(json.value(QStringLiteral("effects")).toArray().size(), 2);
     QCOMPARE(json.value(QStringLiteral("masks")).toArray().size(), 1);
 
     // Through the project file's object: everything comes back, ids included.

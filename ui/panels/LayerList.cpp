@@ -393,6 +393,17 @@ void LayerList::mousePressEvent(QMouseEvent *event)
     emit listActivated();
 }
 
+void LayerList::startDrag(Qt::DropActions supportedActions)
+{
+    // A move puts copies of the dragged rows at the drop and then takes the old rows away, with
+    // their selection: the moved layers stay selected in the project meanwhile, and their new
+    // rows take the selection back.
+    m_selectionSyncEnabled = false;
+    QListView::startDrag(supportedActions);
+    m_selectionSyncEnabled = true;
+    updateSelectionFromProject();
+}
+
 // Commands.
 
 QList<Project::Layer *> LayerList::selectedLayers() const

@@ -63,7 +63,8 @@ ActionController::ActionController()
     define(SecondaryMonitor, QStringLiteral("Secondary monitor"), {actionControllerText("Ctrl+M")});
     define(Pan, QStringLiteral("Pan"), {QKeySequence(Qt::Key_Space)});
     define(ZoomFit, QStringLiteral("Zoom to fit"), {actionControllerText("Ctrl+0")});
-    define(ZoomIn, QStringLiteral("Zoom in"), {actionControllerText("Ctrl+=")});
+    // Ctrl++ is the desktop's zoom-in key; keypad plus reaches it too.
+    define(ZoomIn, QStringLiteral("Zoom in"), {actionControllerText("Ctrl+="), actionControllerText("Ctrl++")});
     define(ZoomOut, QStringLiteral("Zoom out"), {actionControllerText("Ctrl+-")});
     define(Zoom100, QStringLiteral("Zoom to 100%"), {actionControllerText("Ctrl+1")});
     define(Zoom200, QStringLiteral("Zoom to 200%"), {actionControllerText("Ctrl+2")});

@@ -99,9 +99,14 @@ public:
 
     void wheel(const QPoint &position, int delta, Qt::KeyboardModifiers modifiers)
     {
+        wheel(position, QPoint(0, delta), modifiers);
+    }
+
+    // A wheel turned by angle (eighths of a degree; x for a tilted wheel), as a mouse reports it.
+    void wheel(const QPoint &position, const QPoint &angle, Qt::KeyboardModifiers modifiers)
+    {
         const QPointF global = view()->viewport()->mapToGlobal(position);
-        QWheelEvent event(QPointF(position), global, QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(position), global, QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view()->viewport(), &event);
     }
 

@@ -9,6 +9,7 @@
 #include "ui/canvas/hud/LayerEditorAnchor.h"
 #include "ui/canvas/hud/LayerEditorHandle.h"
 #include "ui/canvas/hud/LayerEditorRotationHandle.h"
+#include "ui/canvas/hud/Label.h"
 #include "ui/canvas/hud/TextEdit.h"
 
 #include <FreeImage.h>
@@ -43,6 +44,16 @@ private:
                        -layer->positionY(float(m_fixture.project->height())));
     }
     QUndoStack *undo() const { return m_fixture.project->undoStack(); }
+
+    // A selected image layer at 100 % whose box shows its rotation handle; null when it does not.
+    Project::ImageLayer *selectTurnableLayer()
+    {
+        m_fixture.show(QSize(400, 300));
+        Project::ImageLayer *layer = m_fixture.addImageLayer(100, 50);
+        m_fixture.project->setZoomLevelFixed(1.0f, false);
+        m_fixture.click(centreOf(layer));
+        return QTest::qWaitFor([&] { return box(layer)->rotationHandle()->isVisible(); }) ? layer : nullptr;
+    }
 
     // The opaque area of an export render of the project, in canvas pixels.
     QRect renderedBounds()
@@ -171,12 +182,9 @@ private slots:
     // Rotation with Shift held, swept through a full circle, stores only multiples of 15; straight up is 360.
     void shiftRotationSnapsTo15Degrees()
     {
-        m_fixture.show(QSize(400, 300));
-        Project::ImageLayer *layer = m_fixture.addImageLayer(100, 50);
-        m_fixture.project->setZoomLevelFixed(1.0f, false);
-        m_fixture.click(centreOf(layer));
+        Project::ImageLayer *layer = selectTurnableLayer();
+        QVERIFY(layer);
         Hud::LayerEditor *editor = box(layer);
-        QTRY_VERIFY(editor->rotationHandle()->isVisible());
         const QPointF anchor = editor->mapToScene(editor->anchorHandle()->pos());
         const QPointF handle = editor->mapToScene(editor->rotationHandle()->pos());
         const double radius = QLineF(anchor, handle).length();
@@ -197,6 +205,26 @@ private slots:
         QVERIFY(seen.contains(360));
         QVERIFY(seen.size() >= 20);
         QCOMPARE(undo()->count(), 1);
+    }
+
+    // The readout beside a turning box names the nearest whole degree: 89.8 reads 90, not 89.
+    void rotationReadoutRoundsToTheNearestDegree()
+    {
+        Project::ImageLayer *layer = selectTurnableLayer();
+        QVERIFY(layer);
+        Hud::LayerEditor *editor = box(layer);
+        const QPointF anchor = editor->mapToScene(editor->anchorHandle()->pos());
+        const QPoint handle = editor->mapToScene(editor->rotationHandle()->pos()).toPoint();
+        // Nearly a quarter turn clockwise: 250 pixels right of the anchor and one above it.
+        const QPoint target = (anchor + QPointF(250, -1)).toPoint();
+        m_fixture.mouse(QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
+        m_fixture.mouse(QEvent::MouseMove, target, Qt::NoButton, Qt::LeftButton);
+        const float rotation = layer->rotation();
+        QVERIFY2(rotation > 89.5f && rotation < 90.0f, qPrintable(QString::number(double(rotation))));
+        Hud::Label *label = m_fixture.scene()->label();
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("90\u00b0"));
+        m_fixture.mouse(QEvent::MouseButtonRelease, target, Qt::LeftButton, Qt::NoButton);
     }
 
     // Moving the anchor keeps the picture where it was: the rendered opaque area does not change.

@@ -64,6 +64,10 @@ private:
     {
         m_fixture.wheel(position, delta, modifiers);
     }
+    void wheel(const QPoint &position, const QPoint &angle, Qt::KeyboardModifiers modifiers)
+    {
+        m_fixture.wheel(position, angle, modifiers);
+    }
 
 private slots:
     void cleanup()
@@ -176,6 +180,47 @@ private slots:
         QCOMPARE(m_project->zoomLevelFixed(), 0.5f);
         wheel(cursor, -120, Qt::ControlModifier);
         QCOMPARE(m_project->zoomLevelFixed(), 0.333f);
+    }
+
+    void wheelScrollsAZoomedView_data()
+    {
+        QTest::addColumn<QPoint>("angle");
+        QTest::addColumn<int>("modifiers");
+        // Which way the picture moves on screen, y down.
+        QTest::addColumn<QPoint>("direction");
+        QTest::newRow("wheel back") << QPoint(0, -120) << int(Qt::NoModifier) << QPoint(0, -1);
+        QTest::newRow("wheel forward") << QPoint(0, 120) << int(Qt::NoModifier) << QPoint(0, 1);
+        QTest::newRow("shift and wheel back") << QPoint(0, -120) << int(Qt::ShiftModifier) << QPoint(-1, 0);
+        QTest::newRow("shift and wheel forward") << QPoint(0, 120) << int(Qt::ShiftModifier) << QPoint(1, 0);
+        QTest::newRow("wheel tilted right") << QPoint(-120, 0) << int(Qt::NoModifier) << QPoint(-1, 0);
+    }
+
+    // At 800 % in select mode the wheel moves the view as it does a page, Shift turning it sideways;
+    // the zoom stays, and a fitted view stays where it is.
+    void wheelScrollsAZoomedView()
+    {
+        QFETCH(QPoint, angle);
+        QFETCH(int, modifiers);
+        QFETCH(QPoint, direction);
+        showProject(QSize(1200, 1800));
+        const QPoint cursor(300, 200);
+        const QPointF canvasPoint = scene()->sceneToCanvas(cursor, false);
+        wheel(cursor, angle, Qt::KeyboardModifiers(modifiers));
+        QVERIFY(m_project->zoomToFit());
+        QCOMPARE(sceneOf(canvasPoint), QPointF(cursor));
+
+        m_project->setZoomLevelFixed(8.0f, false);
+        const QPointF before = sceneOf(canvasPoint);
+        wheel(cursor, angle, Qt::KeyboardModifiers(modifiers));
+        const QPointF moved = sceneOf(canvasPoint) - before;
+        QCOMPARE(m_project->zoomLevelFixed(), 8.0f);
+        QVERIFY(!m_project->zoomToFit());
+        // A notch moves the picture a good part of the view, never past it.
+        const QPointF along(moved.x() * direction.x(), moved.y() * direction.y());
+        const QPointF across(moved.x() * direction.y(), moved.y() * direction.x());
+        const double reach = along.x() + along.y();
+        QVERIFY2(reach >= 20.0 && reach <= 200.0 && across.isNull(),
+                 qPrintable(QStringLiteral("moved by %1,%2").arg(moved.x()).arg(moved.y())));
     }
 
     // In pan mode a click zooms to the first table step above twice the fit zoom (four times with

@@ -3,9 +3,12 @@
 #include "project/Project.h"
 #include "render/RenderEngine.h"
 #include "render/RenderResult.h"
+#include "render/RenderResultTexture.h"
+#include "render/opencl/CLImage.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "ui/canvas/SharedTextureReader.h"
 
 #include "ui/widgets/DoubleSlider.h"
 #include "ui/widgets/DoubleSliderSpinBox.h"
@@ -72,6 +75,23 @@ QPoint sliderHandleCentre(QSlider *slider)
     return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
 }
 
+// A linear 16-bit RGBA bitmap, bottom row first, as straight 8-bit sRGB with row 0 at the top.
+QImage imageOfBitmap(FIBITMAP *bitmap)
+{
+    const int width = int(FreeImage_GetWidth(bitmap));
+    const int height = int(FreeImage_GetHeight(bitmap));
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        const auto *row = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(bitmap, y));
+        for (int x = 0; x < width; ++x) {
+            image.setPixel(x, height - 1 - y,
+                           qRgba(encodeSrgb(row[x].red / 65535.0f), encodeSrgb(row[x].green / 65535.0f),
+                                 encodeSrgb(row[x].blue / 65535.0f), int(std::lround(row[x].alpha / 257.0))));
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 namespace PanelTest {
@@ -93,20 +113,32 @@ QImage renderProject(Project::Project *project)
     const RenderResultPtr result = exports.takeFirst().at(0).value<RenderResultPtr>();
     if (!result || !result->bitmap())
         return QImage();
-    FIBITMAP *bitmap = result->bitmap();
-    const int width = int(FreeImage_GetWidth(bitmap));
-    const int height = int(FreeImage_GetHeight(bitmap));
-    QImage image(width, height, QImage::Format_ARGB32);
-    // The export bitmap holds linear 16-bit RGBA with its bottom row first.
-    for (int y = 0; y < height; ++y) {
-        const auto *row = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(bitmap, y));
-        for (int x = 0; x < width; ++x) {
-            image.setPixel(x, height - 1 - y,
-                           qRgba(encodeSrgb(row[x].red / 65535.0f), encodeSrgb(row[x].green / 65535.0f),
-                                 encodeSrgb(row[x].blue / 65535.0f), int(std::lround(row[x].alpha / 257.0))));
-        }
-    }
+    const QImage image = imageOfBitmap(result->bitmap());
     result->releaseBitmap();
+    return image;
+}
+
+QImage renderProjectForScreen(Project::Project *project)
+{
+    RenderEngine engine(project);
+    QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
+    engine.requestRenderForScreen();
+    if (screens.isEmpty() && !screens.wait(60000))
+        return QImage();
+    const RenderResultPtr result = screens.takeFirst().at(0).value<RenderResultPtr>();
+    const std::shared_ptr<RenderResultTexture> texture = result ? result->texture() : nullptr;
+    if (!texture)
+        return QImage();
+    SharedTextureReader reader;
+    QString failure;
+    const QByteArray texels = reader.read(texture->context(), texture->textureId(), texture->size(), &failure);
+    FIBITMAP *bitmap = CLImage::halfTexelsToBitmap(texels, texture->size());
+    if (!bitmap) {
+        qWarning() << "the screen result's texture could not be read:" << failure;
+        return QImage();
+    }
+    const QImage image = imageOfBitmap(bitmap);
+    FreeImage_Unload(bitmap);
     return image;
 }
 

@@ -26,6 +26,9 @@ void prepareRendering();
 // The project rendered for export by the real engine, as straight 8-bit sRGB, row 0 at the top.
 // Null when the render fails or times out.
 QImage renderProject(Project::Project *project);
+// The same as the canvas shows it: the engine's screen render, read from its texture. It follows what
+// the window shows of the document (a colour being picked, for one) that an export leaves out.
+QImage renderProjectForScreen(Project::Project *project);
 
 // Whether the colours differ by at most tolerance per channel.
 bool near(const QColor &actual, const QColor &expected, int tolerance);

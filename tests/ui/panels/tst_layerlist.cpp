@@ -7,10 +7,12 @@
 #include "project/LayerClipboard.h"
 #include "project/Project.h"
 #include "project/SolidLayer.h"
+#include "project/effects/Effect.h"
 #include "project/masks/GradientMask.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
+#include "render/plugin-host/EffectFactory.h"
 #include "ui/panels/LayerItemDelegate.h"
 #include "ui/panels/LayerList.h"
 #include "ui/panels/LayerListModel.h"
@@ -52,6 +54,7 @@ private slots:
     void reorderRefusesRowsThatAreNotTheLayers();
     void eyeClickAndAltClickSolo();
     void copyPasteKeepsOrderWithNewIds();
+    void copiesKeepEffectsSwitchedOff();
     void cutWithLockedLayerRemovesOnlyUnlocked();
     void deleteInClickOrderUndoesToOldRows();
     void showHideLockUnlockAreOneMacroEach();
@@ -81,6 +84,8 @@ private:
 void TestLayerList::initTestCase()
 {
     PanelTest::prepareRendering();
+    // Pasted layers make their effects through the registry, as the program has them make them.
+    Project::Layer::setEffectCreator([](const QString &effectId) { return EffectFactory::instance().create(effectId); });
 }
 
 void TestLayerList::init()
@@ -265,6 +270,9 @@ void TestLayerList::dragReorderIsOneUndoStepAndRenderFollows()
     QCOMPARE(m_project->undoStack()->text(0), QStringLiteral("Reorder layers"));
     QCOMPARE(names(), QStringList({"Green", "Blue", "Red"}));
     QCOMPARE(rowNames(), names());
+    // The moved layer stays selected, in the project and in its new row.
+    QCOMPARE(m_project->selectedLayers(), QList<Project::Layer *>({m_project->layers().at(2)}));
+    QCOMPARE(m_list->selectionModel()->selectedIndexes(), QModelIndexList({m_list->model()->index(2, 0)}));
 
     const QImage after = PanelTest::renderProject(m_project.get());
     QVERIFY(PanelTest::near(after.pixelColor(5, 5), Qt::green, 2));
@@ -374,6 +382,42 @@ void TestLayerList::copyPasteKeepsOrderWithNewIds()
     QCOMPARE(onClipboard.size(), 1);
     QCOMPARE(static_cast<Project::SolidLayer *>(onClipboard.first())->color(), QColor(Qt::red));
     qDeleteAll(onClipboard);
+}
+
+void TestLayerList::copiesKeepEffectsSwitchedOff()
+{
+    // A green picture under a chroma key that is switched off shows green; a copy whose key came
+    // back on would key all of it away.
+    const QColor green(0, 200, 0);
+    const QString path = PanelTest::writeImageFile(QStringLiteral("screen.png"), QSize(40, 30), green);
+    auto *picture = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(path), m_project.get());
+    m_project->addLayer(picture, 0);
+    Project::Effects::Effect *key = EffectFactory::instance().create(QStringLiteral("com.tallux.brelvo.effects.ChromaKey"));
+    QVERIFY(key);
+    key->setActive(false);
+    picture->addEffect(key, 0);
+    for (int row = 1; row < m_project->layerCount(); ++row)
+        m_project->layers().at(row)->setVisible(false);
+
+    clickRow(0);
+    m_list->duplicateSelectedItems();
+    QCOMPARE(m_project->layerCount(), 5);
+    QCOMPARE(m_project->layers().at(1), picture);
+    Project::Layer *copy = m_project->layers().at(0);
+    QCOMPARE(copy->effects().size(), 1);
+    QVERIFY(!copy->effects().first()->isActive());
+    picture->setVisible(false);
+    const QImage rendered = PanelTest::renderProject(m_project.get());
+    QVERIFY(!rendered.isNull());
+    QVERIFY2(PanelTest::near(rendered.pixelColor(20, 15), green, 2), qPrintable(rendered.pixelColor(20, 15).name()));
+
+    // Pasted into another project from what the duplicate left on the clipboard.
+    Project::Project other(QSize(40, 30));
+    const QList<LayerPtr> pasted =
+        Project::LayerClipboard::read(QApplication::clipboard()->mimeData()->data(App::layerMimeType), &other);
+    QCOMPARE(pasted.size(), 1);
+    QVERIFY(!pasted.first()->effects().first()->isActive());
+    qDeleteAll(pasted);
 }
 
 void TestLayerList::cutWithLockedLayerRemovesOnlyUnlocked()

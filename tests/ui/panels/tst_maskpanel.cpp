@@ -249,6 +249,15 @@ class TestMaskPanel : public QObject
 
     static MaskItem *row(MaskList *list, int index) { return qobject_cast<MaskItem *>(list->widgetAt(index)); }
 
+    // The screen eye-dropper a pick button opened, once it is on screen.
+    static ColorExplorer *shownColorExplorer()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *candidate = qobject_cast<ColorExplorer *>(top); candidate && candidate->isVisible())
+                return candidate;
+        return nullptr;
+    }
+
     static void clickRow(MaskList *list, int index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         auto *name = row(list, index)->findChild<QLineEdit *>(QStringLiteral("maskName"));
@@ -642,6 +651,47 @@ private slots:
         QCOMPARE(PanelTest::documentJson(*project), start);
     }
 
+    void pickingShowsTheLayersOwnColour_data()
+    {
+        QTest::addColumn<int>("blendMode");
+        QTest::addColumn<float>("opacity");
+        QTest::newRow("difference") << int(Project::Layer::BlendMode_Difference) << 1.0f;
+        QTest::newRow("divide") << int(Project::Layer::BlendMode_Divide) << 1.0f;
+        QTest::newRow("normal at half opacity") << int(Project::Layer::BlendMode_Normal) << 0.5f;
+    }
+
+    // The colour mask keys the layer's own pixels: while its colour is picked from the canvas, the
+    // canvas shows the layer's own colour there, not its blend with the layer below.
+    void pickingShowsTheLayersOwnColour()
+    {
+        QFETCH(int, blendMode);
+        QFETCH(float, opacity);
+        auto project = makeProject();
+        const QColor red(220, 20, 20);
+        auto *upper = static_cast<Project::SolidLayer *>(project->layers().first());
+        upper->setColor(red);
+        upper->setBlendMode(Project::Layer::BlendMode(blendMode));
+        upper->setOpacity(opacity);
+        static_cast<Project::SolidLayer *>(project->layers().last())->setColor(QColor(60, 140, 200));
+        upper->addMask(Project::Masks::Mask::create(int(MaskType::Color), upper), 0);
+        showPanel(project.get(), upper);
+
+        project->setZoomLevelFixed(1.0f, false);
+        const auto shown = [&project] { return PanelTest::renderProjectForScreen(project.get()).pixelColor(10, 10); };
+        QVERIFY(!PanelTest::near(shown(), red, 30));
+        auto *pick = row(m_panel->maskList(), 0)->findChild<QPushButton *>(QStringLiteral("pickColor"));
+        QVERIFY(pick);
+        QTest::mouseClick(pick, Qt::LeftButton);
+        ColorExplorer *explorer = nullptr;
+        QTRY_VERIFY((explorer = shownColorExplorer()));
+        const QColor whilePicking = shown();
+        QVERIFY2(PanelTest::near(whilePicking, red, 2), qPrintable(whilePicking.name()));
+
+        // Closed without a pick, the layer blends as before.
+        explorer->reject();
+        QVERIFY(!PanelTest::near(shown(), red, 30));
+    }
+
     // Picking a colour from the screen centres the range on that colour's hue, changes nothing
     // else, and leaves the mask switched on with nothing on the stack for the pick itself.
     void colorRangePickedFromScreen()
@@ -671,12 +721,7 @@ private slots:
         QVERIFY(pick);
         QTest::mouseClick(pick, Qt::LeftButton);
         ColorExplorer *explorer = nullptr;
-        QTRY_VERIFY((explorer = [] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *candidate = qobject_cast<ColorExplorer *>(top); candidate && candidate->isVisible())
-                    return candidate;
-            return static_cast<ColorExplorer *>(nullptr);
-        }()));
+        QTRY_VERIFY((explorer = shownColorExplorer()));
         QVERIFY(mask->displayFlag());
         QVERIFY(mask->active());
         QTest::mouseRelease(explorer, Qt::LeftButton, Qt::NoModifier, explorer->mapFromGlobal(QCursor::pos()));

@@ -180,6 +180,8 @@ private slots:
     void menuHeadingsReadAsDisabledTextInLineWithTheEntries_data();
     void menuHeadingsReadAsDisabledTextInLineWithTheEntries();
     void zoomButtonNamesOnlyItsSteps();
+    void zoomKeysStepTheZoom_data();
+    void zoomKeysStepTheZoom();
     void historyStepsWaitForTheQuestionOfARedoneLayer_data();
     void historyStepsWaitForTheQuestionOfARedoneLayer();
     void failedSaveLeavesNothingToWriteLater_data();
@@ -579,6 +581,33 @@ void MainWindowTest::zoomButtonNamesOnlyItsSteps()
                      qPrintable(name + QLatin1Char(' ') + ActionController::actionIdentifier(id)));
         }
     }
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::zoomKeysStepTheZoom_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<float>("zoom");
+    QTest::newRow("Ctrl+=") << int(Qt::Key_Equal) << int(Qt::ControlModifier) << 2.0f;
+    QTest::newRow("Ctrl++") << int(Qt::Key_Plus) << int(Qt::ControlModifier) << 2.0f;
+    QTest::newRow("keypad Ctrl++") << int(Qt::Key_Plus) << int(Qt::ControlModifier | Qt::KeypadModifier) << 2.0f;
+    QTest::newRow("Ctrl+-") << int(Qt::Key_Minus) << int(Qt::ControlModifier) << 0.75f;
+    QTest::newRow("keypad Ctrl+-") << int(Qt::Key_Minus) << int(Qt::ControlModifier | Qt::KeypadModifier) << 0.75f;
+}
+
+void MainWindowTest::zoomKeysStepTheZoom()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(float, zoom);
+    MainWindow window;
+    TestSupport::showActive(&window);
+    window.newProject();
+    Project::Project *project = application()->currentProject();
+    project->setZoomLevelFixed(1.0f, false);
+    QTest::keyClick(&window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(project->zoomLevelFixed(), zoom);
     QVERIFY(window.closeProject(false));
 }
 

@@ -294,7 +294,8 @@ void LayerEditor::rotationHandleMoved(QPointF handleScenePos)
     LOG_INFO("ui_hud") << QStringLiteral("LayerEditor::rotationHandleMoved() angle ") << angle;
     m_project->undoStack()->push(new Project::Commands::LayerPropertyChange(m_layer, QStringLiteral("rotation"), angle, false));
     if (Scene *scene = hudScene())
-        scene->showLabel(QStringLiteral("%1\u00b0").arg(int(std::floor(angle))), mapToScene(m_rect.topRight()));
+        // The nearest whole degree: a layer turned by 89.69 reads 90, not 89.
+        scene->showLabel(QStringLiteral("%1\u00b0").arg(qRound(angle)), mapToScene(m_rect.topRight()));
 }
 
 void LayerEditor::anchorDragged(const QPointF &anchorPos)

@@ -4,6 +4,7 @@
 #include "project/ProjectFile.h"
 #include "ui/canvas/hud/Scene.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -221,6 +222,8 @@ void View::wheelEvent(QWheelEvent *event)
 {
     if (!m_project || (m_project->viewerMode() != 0 && !(event->modifiers() & Qt::ControlModifier)) || m_middleButtonPan) {
         QGraphicsView::wheelEvent(event);
+        if (!event->isAccepted() && m_project && !m_middleButtonPan)
+            scrollByWheel(event);
         return;
     }
     const float z0 = m_project->zoomLevel();
@@ -235,6 +238,29 @@ void View::wheelEvent(QWheelEvent *event)
     if (z0 > 0.0f)
         m_project->setPanOffset(panKeepingPoint(pan, double(z1 / z0), event->position().toPoint()));
     m_project->setZoomLevelFixed(z1, true);
+    event->accept();
+}
+
+void View::scrollByWheel(QWheelEvent *event)
+{
+    // A fitted canvas is whole and centred: there is nothing to scroll to.
+    if (m_project->zoomToFit())
+        return;
+    QPointF step = event->pixelDelta();
+    if (step.isNull()) {
+        // A notch moves the view as far as a graphics view's scroll lines do: a twentieth of it a line.
+        const double lines = QApplication::wheelScrollLines() / 120.0;
+        step = QPointF(event->angleDelta().x() * lines * width() / 20.0, event->angleDelta().y() * lines * height() / 20.0);
+    }
+    // Shift turns a vertical wheel sideways.
+    if ((event->modifiers() & Qt::ShiftModifier) && qFuzzyIsNull(step.x()))
+        step = QPointF(step.y(), 0.0);
+    if (step.isNull())
+        return;
+    // The picture follows the wheel as a page does: forward brings what lies above into view, so the
+    // canvas moves down, which is a smaller pan (its y points up).
+    m_project->setPanOffset(m_project->panOffset() + QVector2D(float(step.x()), float(-step.y())));
+    m_scene->setPan(m_project->panOffset());
     event->accept();
 }
 

@@ -65,6 +65,8 @@ protected:
 private:
     // The pan that keeps the canvas point under (px, py) in place when the zoom changes by r.
     QVector2D panKeepingPoint(const QVector2D &pan, double r, const QPoint &position) const;
+    // Moves a zoomed view by a wheel that nothing on the canvas took.
+    void scrollByWheel(QWheelEvent *event);
     void connectWindowScreen();
     void savePastedImage(const QVariant &imageData);
 
