@@ -1205,6 +1205,7 @@ void MainWindow::setProject(Project::Project *project)
     m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen,
                                     [this](RenderResultPtr result) { showScreenRenderResult(result); });
 
+    m_form->layerTool->forgetRender();
     m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen, m_form->layerTool,
                                     &LayerTool::newRenderAvailable);
     m_projectConnections << connect(m_form->layerTool, &LayerTool::requestRender, m_renderEngine,

@@ -28,6 +28,7 @@
 #include "ui/canvas/hud/Scene.h"
 #include "ui/canvas/hud/View.h"
 #include "ui/panels/LayerList.h"
+#include "ui/panels/LayerTool.h"
 #include "ui/panels/MaskControls.h"
 #include "ui/shell/ActionController.h"
 #include "ui/shell/ActivityTracker.h"
@@ -36,6 +37,7 @@
 #include "ui/shell/RelinkImageDialog.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/ActivityIndicator.h"
+#include "ui/widgets/Histogram.h"
 #include "ui/widgets/MenuButton.h"
 #include "ui/widgets/SearchInput.h"
 
@@ -198,6 +200,9 @@ private slots:
     void messageBarBelongsToItsProject();
     void layerSearchStartsEmptyInTheNextProject_data();
     void layerSearchStartsEmptyInTheNextProject();
+    void histogramShowsOnlyTheProjectShown_data();
+    void histogramShowsOnlyTheProjectShown();
+    void savesWithoutAnEditRenderNothingMore();
     void spinnerAndOutputActionsFollowEachActivityToItsEnd_data();
     void spinnerAndOutputActionsFollowEachActivityToItsEnd();
     void outputAskedForDuringAnotherNamesTheOneRunning_data();
@@ -1065,6 +1070,110 @@ void MainWindowTest::layerSearchStartsEmptyInTheNextProject()
         layerNames << layer->name();
     QCOMPARE(layerNames.size(), layerCount);
     QCOMPARE(shownNames(), layerNames);
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::histogramShowsOnlyTheProjectShown_data()
+{
+    QTest::addColumn<QString>("next");
+    QTest::newRow("a saved project opened") << "project";
+    QTest::newRow("a new project") << "new";
+    QTest::newRow("an image opened") << "image";
+}
+
+// The layer tool's histogram stands for the project shown: once the next project is shown it is empty
+// until that project's first picture has come, and never shows the colours of the one before.
+void MainWindowTest::histogramShowsOnlyTheProjectShown()
+{
+    QFETCH(QString, next);
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/histogram");
+    QDir().mkpath(folder);
+    const QString picture = folder + QStringLiteral("/picture.png");
+    QVERIFY(writeFlatPicture(picture, QSize(80, 60), QColor(40, 60, 220)));
+    const QString first = folder + QStringLiteral("/red.brelvo");
+    const QString second = folder + QStringLiteral("/blue.brelvo");
+    for (const QString &path : {first, second}) {
+        Project::Project project(QSize(160, 120));
+        auto *layer = new Project::SolidLayer(&project);
+        layer->setColor(path == first ? QColor(220, 40, 30) : QColor(40, 60, 220));
+        project.addLayer(layer, 0);
+        QVERIFY(Project::ProjectFile::save(project, path, {}));
+    }
+
+    MainWindow window;
+    window.resize(1280, 800);
+    TestSupport::showActive(&window);
+    auto *tool = window.findChild<LayerTool *>();
+    QVERIFY(tool);
+    // The pixels the histogram draws, as it shows them now.
+    const auto drawn = [tool] {
+        if (!tool->histogram())
+            return -1;
+        const QImage shown = tool->histogram()->grabFramebuffer();
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                count += (shown.pixel(x, y) & 0xffffff) != 0 ? 1 : 0;
+        }
+        return count;
+    };
+    QVERIFY(window.openProject(first));
+    QCOMPARE(tool->mode(), LayerTool::Histogram);
+    QTRY_VERIFY_WITH_TIMEOUT(drawn() > 0, 60000);
+
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("homeScreenButton")), Qt::LeftButton);
+    QTRY_VERIFY(!application()->currentProject());
+    QSignalSpy screens(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
+    if (next == QLatin1String("project"))
+        QVERIFY(window.openProject(second));
+    else if (next == QLatin1String("new"))
+        window.newProject();
+    else
+        QVERIFY(window.openImage(picture));
+    // No picture of the next project can have come yet: its render's result waits for the event loop.
+    QCOMPARE(screens.count(), 0);
+    QCOMPARE(tool->mode(), LayerTool::Histogram);
+    QCOMPARE(drawn(), 0);
+    if (next != QLatin1String("new"))
+        QTRY_VERIFY_WITH_TIMEOUT(!screens.isEmpty() && drawn() > 0, 60000);
+    QVERIFY(window.closeProject(false));
+}
+
+// Saves of a project nobody edited in between, two visible texts in it, take the canvas's picture for
+// their thumbnail at once and render nothing more; the screen's next request finds nothing changed.
+void MainWindowTest::savesWithoutAnEditRenderNothingMore()
+{
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/two-texts");
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    MainWindow window;
+    newSmallProject(window);
+    RenderEngine *engine = window.renderEngine();
+    window.addTextLayer(QStringLiteral("First"));
+    window.addTextLayer(QStringLiteral("Second"));
+    QTRY_VERIFY_WITH_TIMEOUT(engine->owedScreenRequest().isNull() && engine->latestScreenResult() && !window.renderInProgress(),
+                             60000);
+
+    QSignalSpy started(engine, &RenderEngine::screenRenderStarted);
+    QSignalSpy exports(engine, &RenderEngine::finishedRenderingForExport);
+    for (int save = 1; save <= 3; ++save) {
+        const QString saved = folder + QStringLiteral("/save%1.brelvo").arg(save);
+        {
+            const auto saveDialog = whenSaveDialogOpens(saved);
+            QVERIFY(window.saveProject(true));
+        }
+        QVERIFY2(!Project::Project::readThumbnail(saved).isNull(), qPrintable(QStringLiteral("save %1").arg(save)));
+    }
+    // Renders are answered in the order asked: one asked now comes after any the saves asked for.
+    const QUuid last = QUuid::createUuid();
+    engine->requestRenderForExport(last, application()->currentProject());
+    QTRY_VERIFY_WITH_TIMEOUT(!exports.isEmpty() && exports.last().first().value<RenderResultPtr>()->requestId() == last,
+                             60000);
+    QCOMPARE(exports.count(), 1);
+    QSignalSpy answered(engine, &RenderEngine::screenRequestAnswered);
+    engine->requestRenderForScreen();
+    QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), 60000);
+    QCOMPARE(started.count(), 0);
     QVERIFY(window.closeProject(false));
 }
 
