@@ -1596,7 +1596,8 @@ void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
         return;
     Project::Project *project = currentProject();
     if (!result->hasMessages() && project && result->bitmap()) {
-        const QImage image = result->srgbImage(result->bitmap());
+        // The bitmap goes right after: converting it where it is spares a copy of the whole canvas.
+        const QImage image = result->convertToSrgbImage(result->bitmap());
         m_activity->endOutput();
         auto *dialog = new PrintSettingsDialog(QPixmap::fromImage(image), project, this);
         result->releaseBitmap();
