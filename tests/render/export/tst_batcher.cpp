@@ -169,8 +169,8 @@ private slots:
     void sixFilesInOrder();
     void outputsEditedDuringARunLeaveItsFilesAsStarted();
     void documentEditedDuringARunReachesNoFile();
-    void runDecodesEachPictureOnce_data();
-    void runDecodesEachPictureOnce();
+    void runDecodesEachPictureOnceWhereItFits_data();
+    void runDecodesEachPictureOnceWhereItFits();
     void keptPicturesStayWithinTheirBudget();
     void runsGiveBackTheLayerPixelsTheScreenDoesNotShow();
     void failedJobsCountedRight();
@@ -399,26 +399,36 @@ void BatcherTest::documentEditedDuringARunReachesNoFile()
     }
 }
 
-void BatcherTest::runDecodesEachPictureOnce_data()
+void BatcherTest::runDecodesEachPictureOnceWhereItFits_data()
 {
     QTest::addColumn<int>("jobsInFlight");
-    QTest::newRow("one job in flight") << 1;
-    QTest::newRow("the machine's jobs in flight") << QThreadPool::globalInstance()->maxThreadCount();
+    // Bytes the kept pictures may take; -1 for the engine's own budget, far more than two pictures.
+    QTest::addColumn<qint64>("keptBudget");
+    QTest::addColumn<int>("decodes");
+    const int machine = QThreadPool::globalInstance()->maxThreadCount();
+    QTest::newRow("one job in flight") << 1 << qint64(-1) << 2;
+    QTest::newRow("the machine's jobs in flight") << machine << qint64(-1) << 2;
+    QTest::newRow("nothing kept: a picture for each job") << machine << qint64(0) << 4;
 }
 
 // A picture is decoded once per run however many jobs show it while all of them fit into the budget,
 // also when the outputs do not share a render: with one job in flight later jobs find it still on the
-// device, with several the renders waiting for it keep it there.
-void BatcherTest::runDecodesEachPictureOnce()
+// device, with several the renders waiting for it keep it there. With a budget that keeps nothing, each
+// job decodes its own.
+void BatcherTest::runDecodesEachPictureOnceWhereItFits()
 {
     QFETCH(int, jobsInFlight);
+    QFETCH(qint64, keptBudget);
+    QFETCH(int, decodes);
     const auto restoreThreads = limitJobsInFlight(jobsInFlight);
+    if (keptBudget >= 0)
+        m_engine->setKeptTexturesBudget(quint64(keptBudget));
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
     m_project->addBatchOutput(makeSmallOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-small")));
-    std::atomic<int> decodes{0};
+    std::atomic<int> decoded{0};
     // Decodes run on the render thread.
     const QMetaObject::Connection counting = connect(Project::AssetNotifications::instance(), &Project::AssetNotifications::loadStarted,
-                                                     this, [&decodes] { ++decodes; }, Qt::DirectConnection);
+                                                     this, [&decoded] { ++decoded; }, Qt::DirectConnection);
     const auto stopCounting = qScopeGuard([&counting] { disconnect(counting); });
     QSignalSpy renders(m_engine.get(), &RenderEngine::finishedRenderingForExport);
     QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
@@ -426,7 +436,7 @@ void BatcherTest::runDecodesEachPictureOnce()
     QVERIFY(waitForEnd(completed));
     QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
     QCOMPARE(renders.count(), 4);
-    QCOMPARE(decodes.load(), 2);
+    QCOMPARE(decoded.load(), decodes);
 }
 
 // The pictures kept for later jobs stay within their budget with as many jobs in flight as the machine

@@ -155,6 +155,36 @@ private:
     QStringList m_texts;
 };
 
+// Writes a project file of a 160 x 120 canvas holding solid layers of these names and colours, the first
+// at the bottom.
+bool saveSolidLayers(const QString &path, const QList<QPair<QString, QColor>> &layers)
+{
+    Project::Project project(QSize(160, 120));
+    for (const auto &named : layers) {
+        auto *layer = new Project::SolidLayer(&project);
+        layer->setName(named.first);
+        layer->setColor(named.second);
+        project.addLayer(layer, 0);
+    }
+    return Project::ProjectFile::save(project, path, {});
+}
+
+// Goes home from the project shown and shows the next one as a case names it: "project" opens the saved
+// project, "new" makes a new one, "image" opens the picture.
+bool showNextProject(MainWindow &window, const QString &next, const QString &project, const QString &picture)
+{
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("homeScreenButton")), Qt::LeftButton);
+    if (!QTest::qWaitFor([] { return !static_cast<App::Application *>(QCoreApplication::instance())->currentProject(); }))
+        return false;
+    if (next == QLatin1String("project"))
+        return window.openProject(project);
+    if (next == QLatin1String("new")) {
+        window.newProject();
+        return true;
+    }
+    return window.openImage(picture);
+}
+
 QByteArray fileDigest(const QString &path)
 {
     QFile file(path);
@@ -198,10 +228,8 @@ private slots:
     void failedSaveNamesTheFileAndTheReason();
     void messageBarBelongsToItsProject_data();
     void messageBarBelongsToItsProject();
-    void layerSearchStartsEmptyInTheNextProject_data();
-    void layerSearchStartsEmptyInTheNextProject();
-    void histogramShowsOnlyTheProjectShown_data();
-    void histogramShowsOnlyTheProjectShown();
+    void nextProjectShowsNothingOfTheOneBefore_data();
+    void nextProjectShowsNothingOfTheOneBefore();
     void savesWithoutAnEditRenderNothingMore();
     void spinnerAndOutputActionsFollowEachActivityToItsEnd_data();
     void spinnerAndOutputActionsFollowEachActivityToItsEnd();
@@ -1007,7 +1035,7 @@ void MainWindowTest::messageBarBelongsToItsProject()
 // The user searches the layers of an opened project for a name none has, goes home and starts the
 // next project `next` ways: a saved one opened, a new one, an image opened. Its layers all show
 // under an empty search field.
-void MainWindowTest::layerSearchStartsEmptyInTheNextProject_data()
+void MainWindowTest::nextProjectShowsNothingOfTheOneBefore_data()
 {
     QTest::addColumn<QString>("next");
     QTest::addColumn<int>("layerCount");
@@ -1016,95 +1044,35 @@ void MainWindowTest::layerSearchStartsEmptyInTheNextProject_data()
     QTest::newRow("an image opened") << "image" << 1;
 }
 
-void MainWindowTest::layerSearchStartsEmptyInTheNextProject()
+// The project shown next starts with nothing of the one before: a layer search belongs to the project it
+// was typed for, so every project shows all its layers; the layer tool's histogram is empty until the next
+// project's first picture has come, and never shows the colours of the one before.
+void MainWindowTest::nextProjectShowsNothingOfTheOneBefore()
 {
     QFETCH(QString, next);
     QFETCH(int, layerCount);
-    const QString folder = TestSupport::testRoot() + QStringLiteral("/layer-search");
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/next-project");
     QDir().mkpath(folder);
     const QString picture = folder + QStringLiteral("/picture.png");
-    QVERIFY(writeFlatPicture(picture, QSize(80, 60), QColor(200, 120, 90)));
+    QVERIFY(writeFlatPicture(picture, QSize(80, 60), QColor(40, 60, 220)));
     const QString searched = folder + QStringLiteral("/searched.brelvo");
     const QString saved = folder + QStringLiteral("/two-layers.brelvo");
-    for (const QString &path : {searched, saved}) {
-        Project::Project project(QSize(160, 120));
-        for (const QString &name : path == saved ? QStringList{QStringLiteral("Ground"), QStringLiteral("Sky")}
-                                                 : QStringList{QStringLiteral("Backdrop")}) {
-            auto *layer = new Project::SolidLayer(&project);
-            layer->setName(name);
-            project.addLayer(layer, 0);
-        }
-        QVERIFY(Project::ProjectFile::save(project, path, {}));
-    }
+    QVERIFY(saveSolidLayers(searched, {{QStringLiteral("Backdrop"), QColor(220, 40, 30)}}));
+    QVERIFY(saveSolidLayers(saved, {{QStringLiteral("Ground"), QColor(40, 60, 220)}, {QStringLiteral("Sky"), QColor(40, 60, 220)}}));
 
     MainWindow window;
     window.resize(1280, 800);
     TestSupport::showActive(&window);
     auto *search = window.findChild<SearchInput *>(QStringLiteral("layerSearch"));
     auto *list = window.findChild<LayerList *>(QStringLiteral("layerListView"));
-    QVERIFY(search && list);
+    auto *tool = window.findChild<LayerTool *>();
+    QVERIFY(search && list && tool);
     const auto shownNames = [list] {
         QStringList names;
         for (int row = 0; row < list->model()->rowCount(); ++row)
             names << list->model()->index(row, 0).data().toString();
         return names;
     };
-    QVERIFY(window.openProject(searched));
-    QCOMPARE(shownNames(), QStringList{QStringLiteral("Backdrop")});
-    auto *field = search->findChild<QLineEdit *>();
-    QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClicks(field, QStringLiteral("zzz"));
-    QCOMPARE(shownNames(), QStringList());
-
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("homeScreenButton")), Qt::LeftButton);
-    QTRY_VERIFY(!application()->currentProject());
-    if (next == QLatin1String("project"))
-        QVERIFY(window.openProject(saved));
-    else if (next == QLatin1String("new"))
-        window.newProject();
-    else
-        QVERIFY(window.openImage(picture));
-    QCOMPARE(search->text(), QString());
-    QStringList layerNames;
-    for (Project::Layer *layer : application()->currentProject()->layers())
-        layerNames << layer->name();
-    QCOMPARE(layerNames.size(), layerCount);
-    QCOMPARE(shownNames(), layerNames);
-    QVERIFY(window.closeProject(false));
-}
-
-void MainWindowTest::histogramShowsOnlyTheProjectShown_data()
-{
-    QTest::addColumn<QString>("next");
-    QTest::newRow("a saved project opened") << "project";
-    QTest::newRow("a new project") << "new";
-    QTest::newRow("an image opened") << "image";
-}
-
-// The layer tool's histogram stands for the project shown: once the next project is shown it is empty
-// until that project's first picture has come, and never shows the colours of the one before.
-void MainWindowTest::histogramShowsOnlyTheProjectShown()
-{
-    QFETCH(QString, next);
-    const QString folder = TestSupport::testRoot() + QStringLiteral("/histogram");
-    QDir().mkpath(folder);
-    const QString picture = folder + QStringLiteral("/picture.png");
-    QVERIFY(writeFlatPicture(picture, QSize(80, 60), QColor(40, 60, 220)));
-    const QString first = folder + QStringLiteral("/red.brelvo");
-    const QString second = folder + QStringLiteral("/blue.brelvo");
-    for (const QString &path : {first, second}) {
-        Project::Project project(QSize(160, 120));
-        auto *layer = new Project::SolidLayer(&project);
-        layer->setColor(path == first ? QColor(220, 40, 30) : QColor(40, 60, 220));
-        project.addLayer(layer, 0);
-        QVERIFY(Project::ProjectFile::save(project, path, {}));
-    }
-
-    MainWindow window;
-    window.resize(1280, 800);
-    TestSupport::showActive(&window);
-    auto *tool = window.findChild<LayerTool *>();
-    QVERIFY(tool);
     // The pixels the histogram draws, as it shows them now.
     const auto drawn = [tool] {
         if (!tool->histogram())
@@ -1117,19 +1085,24 @@ void MainWindowTest::histogramShowsOnlyTheProjectShown()
         }
         return count;
     };
-    QVERIFY(window.openProject(first));
+    QVERIFY(window.openProject(searched));
+    QCOMPARE(shownNames(), QStringList{QStringLiteral("Backdrop")});
+    auto *field = search->findChild<QLineEdit *>();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClicks(field, QStringLiteral("zzz"));
+    QCOMPARE(shownNames(), QStringList());
     QCOMPARE(tool->mode(), LayerTool::Histogram);
-    QTRY_VERIFY_WITH_TIMEOUT(drawn() > 0, 60000);
+    // Nothing of the first project is still to come.
+    QTRY_VERIFY_WITH_TIMEOUT(drawn() > 0 && window.renderEngine()->owedScreenRequest().isNull(), 60000);
 
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("homeScreenButton")), Qt::LeftButton);
-    QTRY_VERIFY(!application()->currentProject());
     QSignalSpy screens(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
-    if (next == QLatin1String("project"))
-        QVERIFY(window.openProject(second));
-    else if (next == QLatin1String("new"))
-        window.newProject();
-    else
-        QVERIFY(window.openImage(picture));
+    QVERIFY(showNextProject(window, next, saved, picture));
+    QCOMPARE(search->text(), QString());
+    QStringList layerNames;
+    for (Project::Layer *layer : application()->currentProject()->layers())
+        layerNames << layer->name();
+    QCOMPARE(layerNames.size(), layerCount);
+    QCOMPARE(shownNames(), layerNames);
     // No picture of the next project can have come yet: its render's result waits for the event loop.
     QCOMPARE(screens.count(), 0);
     QCOMPARE(tool->mode(), LayerTool::Histogram);
