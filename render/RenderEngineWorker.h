@@ -74,7 +74,8 @@ public:
     // Any thread. The bytes the kept pixels may take; none while the default is not known, before the
     // render thread has set up its OpenCL context.
     std::optional<quint64> keptTexturesBudget() const;
-    // GUI thread: the screens' share of device memory (screenMemory), which the budgets leave out.
+    // GUI thread: the screens' share of device memory, which the budgets leave out; the render thread asks
+    // no window system.
     void setScreenMemory(quint64 bytes) { m_screenMemory.store(bytes); }
 
     // Empty when an image of that size fits into video memory, else the text for the user; the screens
@@ -132,9 +133,9 @@ private:
     // picture stays for the latest screen result: gives back what the screen holds beside that
     // picture, so the device holds no more than when both composed in one compositor.
     void releaseScreenScratch();
-    // After an export or a print: gives back the layer pixels it uploaded that neither the screen's
-    // picture nor a render still waiting shows. A batch's variations never reach the screen, so
-    // nothing else would free them before the project closes.
+    // After an export or a print: gives back the layer pixels it uploaded as releaseWithheldTextures
+    // does. A batch's variations never reach the screen, so nothing else would free them before the
+    // project closes.
     void releaseOutputTextures(const RenderTree &tree);
     // Gives back the output renders' layer pixels that neither the screen's picture nor a screen render
     // waiting shows, but those that fit into the kept budget: first the ones the output renders waiting
