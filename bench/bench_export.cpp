@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -110,10 +111,11 @@ struct BatchRun
     double deviceMiB = 0;
 };
 
-// With ownSizes the outputs render at sizes of their own, so no two jobs share a render, and one job
-// is in flight at a time: the case where a picture is needed again after the render that showed it.
-// keptBudget: the bytes the pictures kept for later jobs may take; 0 for the engine's own budget.
-BatchRun runBatch(const QString &assets, const QString &out, int topItems, bool ownSizes = false, quint64 keptBudget = 0)
+// With ownSizes the outputs render at sizes of their own, so no two jobs share a render, and with
+// oneJob one job is in flight at a time: the case where a picture is needed again after the render that
+// showed it. keptBudget: the bytes the pictures kept for later jobs may take; none for the engine's own.
+BatchRun runBatch(const QString &assets, const QString &out, int topItems, bool ownSizes = false, bool oneJob = false,
+                  std::optional<quint64> keptBudget = std::nullopt)
 {
     QDir(out).removeRecursively();
     QDir().mkpath(out);
@@ -159,7 +161,8 @@ BatchRun runBatch(const QString &assets, const QString &out, int topItems, bool 
     addOutput(tiff);
 
     RenderEngine engine(&project);
-    engine.setKeptTexturesBudget(keptBudget);
+    if (keptBudget)
+        engine.setKeptTexturesBudget(*keptBudget);
     Project::Export::Exporter exporter;
     Project::Export::Batcher batcher(&project, &engine, &exporter);
     bool done = false;
@@ -179,7 +182,7 @@ BatchRun runBatch(const QString &assets, const QString &out, int topItems, bool 
                          [&decodes]() { ++decodes; });
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
-    if (ownSizes)
+    if (oneJob)
         pool->setMaxThreadCount(1);
     const long startMiB = statusMiB("VmRSS");
     resetPeakResident();
@@ -318,10 +321,12 @@ int main(int argc, char *argv[])
     runBatch(assets, out, 1);
     const BatchRun small = runBatch(assets, out, 2);
     const BatchRun large = runBatch(assets, out, 8);
-    const BatchRun single = runBatch(assets, out, 2, true);
-    const BatchRun singleLarge = runBatch(assets, out, 8, true);
+    const BatchRun single = runBatch(assets, out, 2, true, true);
+    const BatchRun singleLarge = runBatch(assets, out, 8, true, true);
     // Room for one top picture (8.2 MiB decoded) and two base pictures (6.2 MiB each) between jobs.
-    const BatchRun budgeted = runBatch(assets, out, 8, true, 24 * 1048576);
+    const quint64 budget = 24 * 1048576;
+    const BatchRun budgeted = runBatch(assets, out, 8, true, true, budget);
+    const BatchRun budgetedJobs = runBatch(assets, out, 8, true, false, budget);
     const double bare = bareEncoders(assets, out, small.files);
     const double exporterSeconds = exporterOnly(assets, out, small.files);
     std::printf("%-34s %6s %9s %10s %9s %8s %8s %9s %8s %6s %9s %8s %8s %10s\n", "", "files", "seconds", "files/s",
@@ -331,7 +336,8 @@ int main(int argc, char *argv[])
                               std::make_pair("batcher, 2 layers x 4x8 items x 3", &large),
                               std::make_pair("the same 4x2 x 3, own sizes, 1 job", &single),
                               std::make_pair("the same 4x8 x 3, own sizes, 1 job", &singleLarge),
-                              std::make_pair("the same, 24 MiB kept at most", &budgeted)}) {
+                              std::make_pair("the same, 24 MiB kept at most", &budgeted),
+                              std::make_pair("24 MiB kept, the machine's jobs", &budgetedJobs)}) {
         const BatchRun &run = *named.second;
         // The share of the run's time the render thread was busy: near 100 % when it is the bound.
         std::printf("%-34s %6d %9.2f %10.2f %9ld %8ld %8d %9.1f %7.0f%% %6.1f %9.0f %8d %8d %10.1f (errors %d)\n",

@@ -39,18 +39,6 @@ QVariantMap &textLayerRememberedSettings()
     return settings;
 }
 
-struct TextLayerImageCache
-{
-    QString key;
-    QImage image;
-};
-
-TextLayerImageCache &textLayerImageCache()
-{
-    static TextLayerImageCache cache;
-    return cache;
-}
-
 template<typename Enum>
 QString textLayerEnumKey(Enum value)
 {
@@ -692,19 +680,19 @@ QImage TextLayer::renderImage(int canvasWidth, int canvasHeight)
         return QImage();
     const QVector2D scale = Layer::scale();
     const QString key = drawingKey(text, scale, canvasWidth, canvasHeight);
-    TextLayerImageCache &cache = textLayerImageCache();
-    if (key == cache.key)
-        return cache.image.copy();
+    if (key == m_drawnKey)
+        return m_drawn;
 
-    cache.key.clear();
-    cache.image = QImage();
+    m_drawnKey.clear();
+    m_drawn = QImage();
     const QImage image = drawText(text, scale, canvasWidth, canvasHeight);
     if (image.isNull())
         return QImage();
-    cache.key = key;
-    cache.image = image;
+    m_drawnKey = key;
+    m_drawn = image;
+    // Other pixels than the last snapshot's: the render must not take them for the ones it holds.
     newTextureId();
-    return image.copy();
+    return image;
 }
 
 MultiLayer::ItemView TextLayer::itemView(int index, const QSize &canvas, bool withImage) const

@@ -140,7 +140,8 @@ public:
     // Lays the text out when something changed since the last layout.
     void layout();
     // White text on black at one pixel per canvas pixel of the box; null while the text is edited
-    // on the canvas or empty. The last image is kept for the next unchanged request.
+    // on the canvas or empty. The layer keeps its last image, shared with the snapshot that asked for
+    // it: a request in the same state gets it again under the same texture id.
     Q_INVOKABLE QImage renderImage(int canvasWidth, int canvasHeight);
     Paragraphs layoutParagraphs(QPaintDevice *device, const QFont &layoutFont, int width, const QString &text) const;
     // Distance between line tops at the layer's line spacing.
@@ -224,6 +225,9 @@ private:
     QSize m_textSize;
     bool m_layoutPending = true;
     QPointer<QObject> m_project;
+    // The last image renderImage drew and the drawing key it drew it for.
+    QString m_drawnKey;
+    QImage m_drawn;
 };
 
 } // namespace Project

@@ -10,10 +10,12 @@
 #include "render/opencl/CLProgramManager.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QMetaType>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QScreen>
 #include <QThread>
 
 namespace {
@@ -64,7 +66,7 @@ RenderEngine::RenderEngine(Project::Project *project)
     checkOpenGLFeatures();
 
     m_worker->setContext(m_glContext, m_surface);
-    m_worker->setScreenMemory(RenderEngineWorker::screenMemory());
+    m_worker->setScreenMemory(screenMemory());
     m_thread = new QThread();
     m_thread->setObjectName(QStringLiteral("RenderEngine"));
     m_worker->moveToThread(m_thread);
@@ -133,7 +135,7 @@ quint64 RenderEngine::gpuMemoryBudget() const
     const std::shared_ptr<RenderContext> context = m_worker->renderContext();
     if (!context || context->clContext()->hasError())
         return 0;
-    return RenderEngineWorker::memoryBudget(*context->clContext(), RenderEngineWorker::screenMemory());
+    return RenderEngineWorker::memoryBudget(*context->clContext(), screenMemory());
 }
 
 float RenderEngine::screenScale(float zoom, bool fitViewer, float fitZoom)
@@ -143,8 +145,23 @@ float RenderEngine::screenScale(float zoom, bool fitViewer, float fitZoom)
     return qMin(1.0f, zoom);
 }
 
+quint64 RenderEngine::screenMemory()
+{
+    quint64 total = 0;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        const qreal ratio = screen->devicePixelRatio();
+        const quint64 width = quint64(qRound(screen->size().width() * ratio));
+        const quint64 height = quint64(qRound(screen->size().height() * ratio));
+        total += quint64(screen->depth() / 8) * width * height * 3;
+    }
+    return total;
+}
+
 RenderRequest RenderEngine::buildRequest(const RenderTree &tree, int kind)
 {
+    // Screens come and go, or change resolution, between renders.
+    m_worker->setScreenMemory(screenMemory());
     RenderRequest request;
     request.tree = tree;
     request.kind = kind;
@@ -197,9 +214,12 @@ void RenderEngine::requestRenderForExport(const QUuid &requestId, const RenderTr
 
 void RenderEngine::keepOutputTextures(const QHash<QUuid, int> &places)
 {
-    // The screens the budget leaves out are known on this thread only.
-    m_worker->setScreenMemory(RenderEngineWorker::screenMemory());
     m_worker->keepOutputTextures(places);
+}
+
+void RenderEngine::stopKeepingOutputTextures(const QSet<QUuid> &ids)
+{
+    m_worker->stopKeepingOutputTextures(ids);
 }
 
 void RenderEngine::keepNoOutputTextures()
@@ -210,6 +230,16 @@ void RenderEngine::keepNoOutputTextures()
 void RenderEngine::setKeptTexturesBudget(quint64 bytes)
 {
     m_worker->setKeptTexturesBudget(bytes);
+}
+
+void RenderEngine::resetKeptTexturesBudget()
+{
+    m_worker->resetKeptTexturesBudget();
+}
+
+std::optional<quint64> RenderEngine::keptTexturesBudget() const
+{
+    return m_worker->keptTexturesBudget();
 }
 
 void RenderEngine::requestRenderForPrint(QUuid requestId)

@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 
 class OutputRenderObserver;
 class QOffscreenSurface;
@@ -50,17 +51,25 @@ public:
     bool screenRequestOwed(const QUuid &requestId) const { return m_screenRequests.contains(requestId); }
 
     // The layer pixels (texture ids) that export renders not yet asked for will show, such as a running
-    // batch's later jobs, each with the place of the first of those renders in the order they will be
-    // asked for (lower: sooner). They stay on the device between renders, so pictures are not decoded
-    // again for each: the soonest needed first, as far as the kept budget goes; one past it is given
-    // back and decoded again when its render comes. Only changes are given: a negative place takes
-    // the id out, and what only it held on the device is given back.
+    // batch's later jobs, each with the place (0 or more) of the first of those renders in the order they
+    // will be asked for (lower: sooner). They stay on the device between renders, so pictures are not
+    // decoded again for each, as far as the kept budget goes: after the pictures of the export renders
+    // asked for and still waiting, the soonest needed first; one past it is given back and decoded again
+    // when its render comes. Only changes are given.
     void keepOutputTextures(const QHash<QUuid, int> &places);
-    // None kept any more: what was kept is given back.
+    // No export render still to be asked for shows these any more: what only they held on the device is
+    // given back once the next export render has ended, unless a render waiting then shows it.
+    void stopKeepingOutputTextures(const QSet<QUuid> &ids);
+    // None kept any more: what was kept is given back, but for what the screen or a render waiting shows.
     void keepNoOutputTextures();
-    // Bytes of device memory the kept layer pixels may take; 0, the default, for a quarter of
-    // gpuMemoryBudget.
+    // Bytes of device memory the kept layer pixels may take, the pictures of the export renders waiting
+    // among them; 0 keeps none.
     void setKeptTexturesBudget(quint64 bytes);
+    // The kept layer pixels may take a quarter of gpuMemoryBudget, the default.
+    void resetKeptTexturesBudget();
+    // The bytes the kept layer pixels may take; none while the default is not known yet, before the
+    // render thread has set up its OpenCL context.
+    std::optional<quint64> keptTexturesBudget() const;
 
     // Bytes of device memory a canvas may take (16 bytes a pixel over its two ping-pong images);
     // 0 until the render thread has set up its OpenCL context.
@@ -105,7 +114,12 @@ private:
     std::shared_ptr<OutputRenderObserver> outputRenderObserver() const;
     // Before the window's thread waits for the render thread: nothing may keep it.
     void letObserverGo();
-    static RenderRequest buildRequest(const RenderTree &tree, int kind);
+    // A request of that kind for the tree; the render thread is told the screens' share of device
+    // memory as it is now.
+    RenderRequest buildRequest(const RenderTree &tree, int kind);
+    // Bytes of screen memory (three buffers per screen): the share of the device memory the display
+    // keeps for itself. Known on the window's thread only, which tells the render thread.
+    static quint64 screenMemory();
 
     QOpenGLContext *m_glContext = nullptr;
     QOffscreenSurface *m_surface = nullptr;

@@ -21,11 +21,9 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QScreen>
 #include <QSet>
 #include <QTimer>
 #include <QTransform>
@@ -178,19 +176,6 @@ std::shared_ptr<RenderContext> RenderEngineWorker::renderContext() const
     return std::atomic_load(&m_renderContext);
 }
 
-quint64 RenderEngineWorker::screenMemory()
-{
-    quint64 total = 0;
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (const QScreen *screen : screens) {
-        const qreal ratio = screen->devicePixelRatio();
-        const quint64 width = quint64(qRound(screen->size().width() * ratio));
-        const quint64 height = quint64(qRound(screen->size().height() * ratio));
-        total += quint64(screen->depth() / 8) * width * height * 3;
-    }
-    return total;
-}
-
 quint64 RenderEngineWorker::usableQuarter(quint64 total, quint64 reserved)
 {
     return total > reserved ? (total - reserved) / 4 : 0;
@@ -209,10 +194,16 @@ QString RenderEngineWorker::checkVideoMemory(QSize size) const
     const std::shared_ptr<RenderContext> context = renderContext();
     if (!context)
         return QString();
-    CLContext *cl = context->clContext();
-    const quint64 maxPixels =
-        qMin(quint64(cl->maxAllocationSize()), usableQuarter(quint64(cl->globalMemorySize()), screenMemory())) / 4;
-    const QSize limit = cl->maxImage2DSize();
+    const CLContext *cl = context->clContext();
+    return videoMemoryShortfall(size, quint64(cl->globalMemorySize()), quint64(cl->maxAllocationSize()),
+                                cl->maxImage2DSize(), m_screenMemory.load());
+}
+
+QString RenderEngineWorker::videoMemoryShortfall(QSize size, quint64 globalMemory, quint64 maxAllocation,
+                                                 QSize maxImage, quint64 screenMemory)
+{
+    const quint64 maxPixels = qMin(maxAllocation, usableQuarter(globalMemory, screenMemory)) / 4;
+    const QSize limit = maxImage;
     const bool tooLarge = size.height() > limit.height() || size.width() > limit.width();
     const quint64 pixels = quint64(qMax(0, size.width())) * quint64(qMax(0, size.height()));
     if (!tooLarge && pixels <= maxPixels)
@@ -785,38 +776,52 @@ Compositor *RenderEngineWorker::compositor() const
 
 void RenderEngineWorker::keepOutputTextures(const QHash<QUuid, int> &places)
 {
-    bool takenOut = false;
-    {
-        std::lock_guard<std::mutex> lock(m_keptMutex);
-        for (auto it = places.constBegin(); it != places.constEnd(); ++it) {
-            if (it.value() >= 0)
-                m_keptOutputTextures.insert(it.key(), it.value());
-            else if (m_keptOutputTextures.remove(it.key()) > 0)
-                takenOut = true;
-        }
-    }
-    if (takenOut)
-        QMetaObject::invokeMethod(this, &RenderEngineWorker::releaseWithheldTextures, Qt::QueuedConnection);
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    for (auto it = places.constBegin(); it != places.constEnd(); ++it)
+        m_keptOutputTextures.insert(it.key(), it.value());
+}
+
+void RenderEngineWorker::stopKeepingOutputTextures(const QSet<QUuid> &ids)
+{
+    // Given back at the next output render's end, not at once: the render of the job that shows an id
+    // for the last time is asked for only after this, and must find its pixels still there.
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    for (const QUuid &id : ids)
+        m_keptOutputTextures.remove(id);
 }
 
 void RenderEngineWorker::keepNoOutputTextures()
 {
-    bool takenOut = false;
     {
         std::lock_guard<std::mutex> lock(m_keptMutex);
-        takenOut = !m_keptOutputTextures.isEmpty();
         m_keptOutputTextures.clear();
     }
-    if (takenOut)
-        QMetaObject::invokeMethod(this, &RenderEngineWorker::releaseWithheldTextures, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &RenderEngineWorker::releaseWithheldTextures, Qt::QueuedConnection);
 }
 
-quint64 RenderEngineWorker::keptTexturesBudget() const
+void RenderEngineWorker::setKeptTexturesBudget(quint64 bytes)
 {
-    const quint64 budget = m_keptBudget.load();
-    if (budget > 0)
-        return budget;
-    return memoryBudget(*m_renderContext->clContext(), m_screenMemory.load()) / 4;
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    m_keptBudget = bytes;
+}
+
+void RenderEngineWorker::resetKeptTexturesBudget()
+{
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    m_keptBudget.reset();
+}
+
+std::optional<quint64> RenderEngineWorker::keptTexturesBudget() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        if (m_keptBudget)
+            return m_keptBudget;
+    }
+    const std::shared_ptr<RenderContext> context = renderContext();
+    if (!context || context->clContext()->hasError())
+        return std::nullopt;
+    return memoryBudget(*context->clContext(), m_screenMemory.load()) / 4;
 }
 
 void RenderEngineWorker::releaseOutputTextures(const RenderTree &tree)
@@ -829,30 +834,47 @@ void RenderEngineWorker::releaseWithheldTextures()
 {
     if (m_withheldTextures.isEmpty() || !m_renderContext)
         return;
-    // What the screen's picture or a render still waiting shows stays whatever the budget.
+    // What the screen's picture or a screen render waiting shows stays whatever the budget: it is the
+    // screen's. The output renders waiting come next in the order they render, then the later ones.
     QSet<QUuid> staying = renderEngineWorkerTextureIds(m_previousRequest.tree);
-    for (const RenderRequest &waiting : queuedRequests())
-        staying.unite(renderEngineWorkerTextureIds(waiting.tree));
-    // The kept pixels on the device by the place of their next render, soonest first.
+    const QList<RenderRequest> waiting = queuedRequests();
+    for (const RenderRequest &request : waiting) {
+        if (request.kind == RenderRequest::Screen)
+            staying.unite(renderEngineWorkerTextureIds(request.tree));
+    }
+    QList<QUuid> wanted;
+    QSet<QUuid> listed;
+    const auto want = [&](const QUuid &id) {
+        if (m_withheldTextures.contains(id) && !staying.contains(id) && !listed.contains(id)) {
+            wanted.append(id);
+            listed.insert(id);
+        }
+    };
+    for (const RenderRequest &request : waiting) {
+        if (request.kind != RenderRequest::Screen) {
+            for (const QUuid &id : renderEngineWorkerTextureIds(request.tree))
+                want(id);
+        }
+    }
     QVector<QPair<int, QUuid>> kept;
     {
         std::lock_guard<std::mutex> lock(m_keptMutex);
-        for (const QUuid &id : qAsConst(m_withheldTextures)) {
-            const auto place = m_keptOutputTextures.constFind(id);
-            if (place != m_keptOutputTextures.constEnd() && !staying.contains(id))
-                kept.append(qMakePair(place.value(), id));
-        }
+        for (auto it = m_keptOutputTextures.constBegin(); it != m_keptOutputTextures.constEnd(); ++it)
+            kept.append(qMakePair(it.value(), it.key()));
     }
     std::sort(kept.begin(), kept.end());
+    for (const auto &place : qAsConst(kept))
+        want(place.second);
+
     CLMemoryManager *memory = m_renderContext->memoryManager();
-    const quint64 budget = keptTexturesBudget();
+    const quint64 budget = keptTexturesBudget().value_or(0);
     quint64 used = 0;
-    for (const auto &place : qAsConst(kept)) {
-        const quint64 size = quint64(memory->sizeOf(place.second));
+    for (const QUuid &id : qAsConst(wanted)) {
+        const quint64 size = quint64(memory->sizeOf(id));
         // One that does not fit is decoded again for its render; a later, smaller one may still fit.
         if (used + size <= budget) {
             used += size;
-            staying.insert(place.second);
+            staying.insert(id);
         }
     }
     QList<QUuid> released;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class CLContext;
 class CLImage;
@@ -55,28 +56,40 @@ public:
     void resetPreviousRequest();
 
     // GUI thread. The layer pixels that output renders not yet asked for will show (a running batch's
-    // later jobs), each with the place of the first of those renders in the order they will be asked
-    // for, lower sooner. Only changes are given: a negative place takes the id out. Output renders
-    // leave the named pixels on the device, the soonest needed first, as far as the kept budget goes;
-    // past it they are given back and decoded again for their render. An id taken out gives back, on
-    // the render thread, what only it held there.
+    // later jobs), each with the place (0 or more) of the first of those renders in the order they will
+    // be asked for, lower sooner. Only changes are given. Output renders leave the pixels of the output
+    // renders waiting and then the named ones on the device, the soonest needed first, as far as the
+    // kept budget goes; past it they are given back and decoded again for their render.
     void keepOutputTextures(const QHash<QUuid, int> &places);
+    // GUI thread. No output render still to be asked for shows these: what only they held on the device
+    // goes with the next output render's end, unless a render waiting then shows it.
+    void stopKeepingOutputTextures(const QSet<QUuid> &ids);
+    // GUI thread. None kept any more: what the output renders left on the device that neither the screen
+    // nor a render waiting shows is given back, on the render thread.
     void keepNoOutputTextures();
-    // GUI thread. Bytes the kept pixels may take; 0 for a quarter of the device's memory budget.
-    void setKeptTexturesBudget(quint64 bytes) { m_keptBudget.store(bytes); }
-    // GUI thread: the screens' share of device memory (screenMemory), which the budget leaves out.
+    // GUI thread. Bytes the kept pixels may take; 0 keeps none.
+    void setKeptTexturesBudget(quint64 bytes);
+    // GUI thread. The kept pixels may take a quarter of the device's memory budget, as at first.
+    void resetKeptTexturesBudget();
+    // Any thread. The bytes the kept pixels may take; none while the default is not known, before the
+    // render thread has set up its OpenCL context.
+    std::optional<quint64> keptTexturesBudget() const;
+    // GUI thread: the screens' share of device memory, which the budgets leave out; the render thread asks
+    // no window system.
     void setScreenMemory(quint64 bytes) { m_screenMemory.store(bytes); }
 
-    // Empty when an image of that size fits into video memory, else the text for the user.
+    // Empty when an image of that size fits into video memory, else the text for the user; the screens
+    // taking the share the window's thread recorded last (setScreenMemory).
     QString checkVideoMemory(QSize size) const;
+    // The same for a device of that global memory, largest allocation and largest image, the screens
+    // taking screenMemory bytes of it.
+    static QString videoMemoryShortfall(QSize size, quint64 globalMemory, quint64 maxAllocation, QSize maxImage,
+                                        quint64 screenMemory);
     // The render context, once the render thread has created it.
     std::shared_ptr<RenderContext> renderContext() const;
     // The waiting requests, the next to be rendered first.
     QList<RenderRequest> queuedRequests() const;
 
-    // Bytes of screen memory (three buffers per screen): the share of the device memory the
-    // display keeps for itself.
-    static quint64 screenMemory();
     // (total - reserved) / 4, or 0 when the reserved part is larger: never wraps around.
     static quint64 usableQuarter(quint64 total, quint64 reserved);
     // Bytes of device memory a canvas may take (16 bytes a pixel over its two ping-pong images),
@@ -120,14 +133,14 @@ private:
     // picture stays for the latest screen result: gives back what the screen holds beside that
     // picture, so the device holds no more than when both composed in one compositor.
     void releaseScreenScratch();
-    // After an export or a print: gives back the layer pixels it uploaded that neither the screen's
-    // picture nor a render still waiting shows. A batch's variations never reach the screen, so
-    // nothing else would free them before the project closes.
+    // After an export or a print: gives back the layer pixels it uploaded as releaseWithheldTextures
+    // does. A batch's variations never reach the screen, so nothing else would free them before the
+    // project closes.
     void releaseOutputTextures(const RenderTree &tree);
-    // Gives back the output renders' layer pixels that neither the screen's picture nor a render
-    // still waiting shows, but those kept for later output renders that fit into the kept budget.
+    // Gives back the output renders' layer pixels that neither the screen's picture nor a screen render
+    // waiting shows, but those that fit into the kept budget: first the ones the output renders waiting
+    // show, in their order, then those kept for later output renders, soonest first.
     void releaseWithheldTextures();
-    quint64 keptTexturesBudget() const;
     void computeHistogram(CLImage *image, const RenderResultPtr &result);
     // An export or print request is always answered, so nothing waiting for it hangs.
     // A result for the request, its kind, id, colour settings and size filled in.
@@ -166,10 +179,11 @@ private:
     int m_compositeCacheLayer = -1;
     int m_effectCacheStep = -1;
     int m_effectCacheLayer = -1;
-    // Written on the GUI thread, read on the render thread: the place of each kept id.
+    // Written on the GUI thread, read on the render thread: the place of each kept id, and the bytes they
+    // may take when set (none: the default).
     mutable std::mutex m_keptMutex;
     QHash<QUuid, int> m_keptOutputTextures;
-    std::atomic<quint64> m_keptBudget{0};
+    std::optional<quint64> m_keptBudget;
     std::atomic<quint64> m_screenMemory{0};
     // Render thread: pixels output renders uploaded that were kept or still shown when they ended.
     QSet<QUuid> m_withheldTextures;

@@ -25,7 +25,7 @@ void RenderResult::releaseBitmap()
     m_bitmap = nullptr;
 }
 
-QImage RenderResult::srgbImage(FIBITMAP *bitmap) const
+QImage RenderResult::convertToSrgbImage(FIBITMAP *bitmap) const
 {
     ColorManagement::convertBitmap(bitmap, m_workingProfile, m_renderingIntent, FreeImage_GetImageType(bitmap),
                                    ColorManagement::E_SRGB);

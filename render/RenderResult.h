@@ -47,9 +47,10 @@ public:
     // Null for screen results, whose pixels are in their texture.
     FIBITMAP *bitmap() const { return m_bitmap; }
     void releaseBitmap();
-    // A bitmap of this result's pixels (bottom row first, in its working space), converted in place to
-    // sRGB, as an image top row first: for showing a render on screen.
-    QImage srgbImage(FIBITMAP *bitmap) const;
+    // Converts a bitmap of this result's pixels (bottom row first, in its working space) in place to sRGB,
+    // top row first, and returns it as an image: for showing a render on screen. The bitmap is changed,
+    // this result's own as well as a copy: whoever passes it has no use for it as it was.
+    QImage convertToSrgbImage(FIBITMAP *bitmap) const;
 
     void setKind(int kind) { m_kind = kind; }
     void setWidth(int width) { m_width = width; }

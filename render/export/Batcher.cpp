@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "app/SystemInfo.h"
+#include "project/AssetItemImage.h"
 #include "project/ImageLayer.h"
 #include "project/ImageLayerItem.h"
 #include "project/Layer.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <FreeImage.h>
@@ -123,12 +123,19 @@ void Batcher::process(bool contentVariations)
     }
     QList<QSet<QUuid>> jobPictures;
     for (const QList<BatchItemEntry> &entries : qAsConst(items)) {
-        const QSet<QUuid> pictures = pictureTextures(entries);
+        const QHash<QUuid, quint64> sizes = pictureSizes(entries);
+        QSet<QUuid> pictures;
+        quint64 pictureBytes = 0;
+        for (auto it = sizes.constBegin(); it != sizes.constEnd(); ++it) {
+            pictures.insert(it.key());
+            pictureBytes += it.value();
+        }
         for (const OutputSettings &output : qAsConst(settings)) {
             BatchJob job;
             job.output = output;
             job.entries = entries;
             job.pictures = pictures;
+            job.pictureBytes = pictureBytes;
             job.run = m_run;
             job.index = m_queue.size();
             m_queue.append(job);
@@ -143,20 +150,8 @@ void Batcher::process(bool contentVariations)
     m_exportedCount = 0;
     m_errors.clear();
 
-    // Each job between its render request and its end holds a 16-bit RGBA bitmap of its output.
-    const quint64 quarter = App::SystemInfo::totalPhysicalMemory() >> 2;
-    double largest = 0.0;
-    for (const OutputSettings &output : qAsConst(settings)) {
-        const bool ownSize = rendersOwnSize(output);
-        const double width = ownSize ? output.width : m_document->project().width();
-        const double height = ownSize ? output.height : m_document->project().height();
-        largest = qMax(largest, width * height * 8.0);
-    }
     LOG_INFO("export_batch") << QStringLiteral("Starting batch processing...");
-    const double quotient = largest > 0.0 ? std::floor(double(quarter) / largest) : std::numeric_limits<double>::infinity();
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    // Never 0: a machine too small for two jobs at once still exports one after another.
-    m_maxJobsInFlight = qMax(1, quotient < double(threads) ? int(quotient) : threads);
+    m_maxJobsInFlight = jobsInFlight(settings);
 
     emit processingStarted(m_queue.size());
     m_sequence = 0;
@@ -203,9 +198,35 @@ bool Batcher::rendersAlike(const BatchJob &first, const BatchJob &second)
     return !rendersOwnSize(a) || (a.sizeMode == b.sizeMode && a.width == b.width && a.height == b.height);
 }
 
+int Batcher::jobsInFlight(const QList<OutputSettings> &outputs) const
+{
+    // Each job between its render request and its end holds a 16-bit RGBA bitmap of its output.
+    const quint64 quarter = App::SystemInfo::totalPhysicalMemory() >> 2;
+    double largest = 0.0;
+    for (const OutputSettings &output : outputs) {
+        const bool ownSize = rendersOwnSize(output);
+        const double width = ownSize ? output.width : m_document->project().width();
+        const double height = ownSize ? output.height : m_document->project().height();
+        largest = qMax(largest, width * height * 8.0);
+    }
+    const double quotient = largest > 0.0 ? std::floor(double(quarter) / largest) : std::numeric_limits<double>::infinity();
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    int jobs = quotient < double(threads) ? int(quotient) : threads;
+    // The pictures of a job whose render is asked for stay on the device until that render ends, and take
+    // their share of the budget for kept pictures: more jobs in flight than fit would push out the
+    // pictures later jobs need, or hold more than the budget.
+    const std::optional<quint64> budget = m_renderEngine ? m_renderEngine->keptTexturesBudget() : std::nullopt;
+    quint64 pictures = 0;
+    for (const BatchJob &job : m_queue)
+        pictures = qMax(pictures, job.pictureBytes);
+    if (budget && pictures > 0)
+        jobs = int(qMin(quint64(qMax(0, jobs)), *budget / pictures));
+    // Never 0: a machine too small for two jobs at once still exports one after another.
+    return qMax(1, jobs);
+}
+
 void Batcher::startQueuedJobs()
 {
-    const auto keepPictures = qScopeGuard([this] { keepPicturesOfWaitingJobs(); });
     while (!m_queue.isEmpty() && m_inFlight.size() < m_maxJobsInFlight) {
         // The jobs that share the first one's render start together, as many as may be in flight
         // at once, so each gets its copy of the pixels when the render ends.
@@ -226,9 +247,8 @@ void Batcher::startQueuedJobs()
 Batcher::BatchJob Batcher::takeQueuedJob()
 {
     const BatchJob job = m_queue.takeFirst();
-    const QHash<QUuid, int> next = m_waitingPictures.leave(job.index, job.pictures);
-    for (auto it = next.constBegin(); it != next.constEnd(); ++it)
-        m_pictureChanges.insert(it.key(), it.value());
+    m_pictureChanges.add(m_waitingPictures.leave(job.index, job.pictures));
+    keepPicturesOfWaitingJobs();
     return job;
 }
 
@@ -463,19 +483,23 @@ void Batcher::reportCancelled()
     if (m_cancelReported || !m_inFlight.isEmpty())
         return;
     m_cancelReported = true;
-    releaseKeptPictures();
     emit processingCancelled();
 }
 
-QSet<QUuid> Batcher::pictureTextures(const QList<BatchItemEntry> &entries)
+QHash<QUuid, quint64> Batcher::pictureSizes(const QList<BatchItemEntry> &entries)
 {
-    QSet<QUuid> pictures;
+    QHash<QUuid, quint64> pictures;
     for (const BatchItemEntry &entry : entries) {
         const auto *image = qobject_cast<const ImageLayer *>(entry.layer.data());
         if (!image)
             continue;
-        const int index = image->indexOfItemId(entry.itemId);
-        pictures.insert(image->itemView(index >= 0 ? index : image->currentIndex(), QSize(), false).textureId);
+        const int found = image->indexOfItemId(entry.itemId);
+        const int index = found >= 0 ? found : image->currentIndex();
+        const auto *item = dynamic_cast<const ImageLayerItem *>(image->item(index));
+        const auto asset = item ? std::dynamic_pointer_cast<AssetItemImage>(item->asset()) : nullptr;
+        // Its rows as decoded, which the upload copies as they are.
+        const quint64 bytes = asset ? quint64(qMax(0, asset->pitch())) * quint64(qMax(0, asset->height())) : 0;
+        pictures.insert(image->itemView(index, QSize(), false).textureId, bytes);
     }
     return pictures;
 }
@@ -489,22 +513,22 @@ void Batcher::cancel()
 
 void Batcher::keepPicturesOfWaitingJobs()
 {
-    if (m_cancelled || m_queue.isEmpty()) {
-        releaseKeptPictures();
-        return;
-    }
     if (m_pictureChanges.isEmpty())
         return;
-    if (m_renderEngine)
-        m_renderEngine->keepOutputTextures(m_pictureChanges);
-    m_pictureChanges.clear();
-    m_keepsPictures = true;
+    if (m_renderEngine) {
+        if (!m_pictureChanges.places.isEmpty())
+            m_renderEngine->keepOutputTextures(m_pictureChanges.places);
+        if (!m_pictureChanges.gone.isEmpty())
+            m_renderEngine->stopKeepingOutputTextures(m_pictureChanges.gone);
+        m_keepsPictures = true;
+    }
+    m_pictureChanges = WaitingPictures::Changes();
 }
 
 void Batcher::releaseKeptPictures()
 {
     m_waitingPictures.clear();
-    m_pictureChanges.clear();
+    m_pictureChanges = WaitingPictures::Changes();
     if (!m_keepsPictures)
         return;
     m_keepsPictures = false;

@@ -2,8 +2,8 @@
 
 #include "project/export/BatchItem.h"
 #include "project/export/Exporter.h"
+#include "project/export/WaitingPictures.h"
 #include "render/RenderResult.h"
-#include "render/export/WaitingPictures.h"
 
 #include <QHash>
 #include <QList>
@@ -39,7 +39,8 @@ class BatchOutput;
 // builds every job from it, with the job's items and visibility; with the outputs, the format
 // settings and the credits of the start, so an edit or an undo during a run neither changes nor
 // reaches its files and names, and applies to the next run. Pictures a later job shows stay on
-// the device between its jobs, as far as the render engine's budget for them goes.
+// the device between its jobs, as far as the render engine's budget for them goes; the jobs in flight
+// are as many as their pictures fit into that budget.
 class Batcher : public QObject
 {
     Q_OBJECT
@@ -106,8 +107,10 @@ private:
         FIBITMAP *bitmap = nullptr;
         // The image file whose metadata the job's file takes over.
         QString metadataSource;
-        // The layer pixels of the pictures the job shows, kept on the device for it while it waits.
+        // The layer pixels of the pictures the job shows, kept on the device for it while it waits, and
+        // the bytes they take there as their files' headers tell.
         QSet<QUuid> pictures;
+        quint64 pictureBytes = 0;
         QFutureWatcher<QList<QString>> *watcher = nullptr;
     };
 
@@ -130,16 +133,21 @@ private:
     // A job that ended without a file: its message, the count and the completion test.
     void failJob(const BatchJob &job, const QString &message);
     void countProcessed();
-    // The next job of the queue leaves it: the pictures it shows are needed next by a later job, or no more.
+    // The next job of the queue leaves it: the pictures it shows are needed next by a later job, or no
+    // more; the render engine is told before the job's render is asked for.
     BatchJob takeQueuedJob();
-    // Tells the render engine what changed in the pictures the jobs still waiting show; none once the
-    // run is over or stopped.
+    // Tells the render engine what changed in the pictures the jobs still waiting show.
     void keepPicturesOfWaitingJobs();
+    // The engine keeps nothing more for this run's jobs still waiting.
     void releaseKeptPictures();
+    // How many jobs may be in flight at once: as many as the machine's threads, their bitmaps in a
+    // quarter of its memory and their pictures in the device's budget for kept pictures allow.
+    int jobsInFlight(const QList<OutputSettings> &outputs) const;
     void reportCancelled();
     void completionTest();
     QString metadataSource(const BatchJob &job) const;
-    static QSet<QUuid> pictureTextures(const QList<BatchItemEntry> &entries);
+    // The layer pixels each picture the entries show is kept under, with the bytes it takes on the device.
+    static QHash<QUuid, quint64> pictureSizes(const QList<BatchItemEntry> &entries);
 
     QPointer<Project> m_project;
     QPointer<RenderEngine> m_renderEngine;
@@ -162,7 +170,7 @@ private:
     bool m_keepsPictures = false;
     WaitingPictures m_waitingPictures;
     // What the engine has not been told yet of the pictures the waiting jobs show.
-    QHash<QUuid, int> m_pictureChanges;
+    WaitingPictures::Changes m_pictureChanges;
     // By job id.
     QMap<QUuid, BatchJob> m_inFlight;
     // Targets of the run's jobs, so two jobs in flight never write the same file.

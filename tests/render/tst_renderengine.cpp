@@ -18,8 +18,8 @@
 #include "render/RenderResult.h"
 #include "render/RenderResultTexture.h"
 #include "render/RenderTree.h"
+#include "render/SharedTextureReader.h"
 #include "render/opencl/CLImage.h"
-#include "ui/canvas/SharedTextureReader.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -191,6 +191,8 @@ private slots:
     void screenScale_data();
     void screenScale();
     void memoryFormulasSaturate();
+    void videoMemoryCheck_data();
+    void videoMemoryCheck();
     void sceneMatchesCpuReference();
     void incrementalRendersMatchFullRenders();
     void unchangedScreenSkippedExportAlwaysAnswered();
@@ -339,6 +341,36 @@ void TestRenderEngine::memoryFormulasSaturate()
     // A failed query (0) or screens larger than the device give nothing, not a wrapped-around value.
     QCOMPARE(RenderEngineWorker::usableQuarter(0, 99532800), quint64(0));
     QCOMPARE(RenderEngineWorker::usableQuarter(1000, 5000), quint64(0));
+}
+
+void TestRenderEngine::videoMemoryCheck_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<quint64>("globalMemory");
+    QTest::addColumn<quint64>("screens");
+    QTest::addColumn<QString>("shortfall");
+    const quint64 gib = quint64(1) << 30;
+    // One 3840 x 2160 screen of depth 32: 99532800 bytes.
+    QTest::newRow("fits") << QSize(4000, 3000) << 8 * gib << quint64(99532800) << QString();
+    QTest::newRow("more pixels than the screens leave") << QSize(16000, 10000) << 2 * gib << quint64(99532800)
+                                                        << "Not enough video memory for canvas: requested 16000x10000, maximum is 127996928 pixels";
+    QTest::newRow("wider than the device's images") << QSize(20000, 100) << 8 * gib << quint64(99532800)
+                                                    << "Not enough video memory for canvas: requested 20000x100, maximum is 16384x16384";
+    QTest::newRow("screens that take the whole device") << QSize(1, 1) << gib << 2 * gib
+                                                        << "Not enough video memory for canvas: requested 1x1, maximum is 0 pixels";
+    QTest::newRow("no output size") << QSize(0, 0) << gib << 2 * gib << QString();
+}
+
+// A canvas is checked against the device's memory less the screens' share it is given: the render thread
+// takes the share the window's thread recorded and asks no window system.
+void TestRenderEngine::videoMemoryCheck()
+{
+    QFETCH(QSize, size);
+    QFETCH(quint64, globalMemory);
+    QFETCH(quint64, screens);
+    QFETCH(QString, shortfall);
+    QCOMPARE(RenderEngineWorker::videoMemoryShortfall(size, globalMemory, quint64(2) << 30, QSize(16384, 16384), screens),
+             shortfall);
 }
 
 void TestRenderEngine::sceneMatchesCpuReference()

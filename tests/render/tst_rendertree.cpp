@@ -2,6 +2,8 @@
 #include "project/ColorManagement.h"
 #include "project/Layer.h"
 #include "project/Project.h"
+#include "project/TextLayer.h"
+#include "project/TextLayerItem.h"
 #include "project/effects/Effect.h"
 #include "project/masks/GradientMask.h"
 #include "project/masks/Mask.h"
@@ -137,6 +139,7 @@ private slots:
     void diff();
     void diffAgainstDefaultTree();
     void snapshotUnchangedByLaterEdits();
+    void snapshotsOfAnUnchangedDocumentCompareEqual();
 };
 
 void TestRenderTree::defaultTreeAndNames()
@@ -628,6 +631,32 @@ void TestRenderTree::snapshotUnchangedByLaterEdits()
     QCOMPARE(before.background(), QColor(0, 0, 0, 0));
     QVERIFY(before.diff(copy).isEmpty());
     QVERIFY(!RenderTree(&fixture.project).diff(before).isEmpty());
+}
+
+// Two visible texts: each is drawn for its own state, and snapshots nobody edited in between describe the
+// same picture, so a render of the second finds nothing to do. An edit of one text changes that layer alone.
+void TestRenderTree::snapshotsOfAnUnchangedDocumentCompareEqual()
+{
+    Project::Project project;
+    project.setCanvasSize(QSize(400, 300), false);
+    auto *lower = new Project::TextLayer(QStringLiteral("Lower"), &project);
+    auto *upper = new Project::TextLayer(QStringLiteral("Upper"), &project);
+    project.addLayer(lower, 0);
+    project.addLayer(upper, 0);
+    const RenderTree first(&project);
+    QVERIFY(!first.layers().at(0).textImage.isNull() && !first.layers().at(1).textImage.isNull());
+    const RenderTree second(&project);
+    const RenderTree third(&project);
+    QCOMPARE(describe(second.diff(first)), QString());
+    QCOMPARE(describe(third.diff(second)), QString());
+
+    static_cast<Project::TextLayerItem *>(upper->item(0))->setText(QStringLiteral("Edited"));
+    const RenderTree edited(&project);
+    const QList<RenderTreeChange> changes = edited.diff(third);
+    QVERIFY2(describe(changes).contains(QStringLiteral("8:1:-1")), qPrintable(describe(changes)));
+    for (const RenderTreeChange &change : changes)
+        QVERIFY2(change.index == 1, qPrintable(describe(changes)));
+    QCOMPARE(describe(RenderTree(&project).diff(edited)), QString());
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestRenderTree)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "render/RenderResult.h"
-#include "ui/canvas/SharedTextureReader.h"
+#include "render/SharedTextureReader.h"
 
 #include <QSize>
 

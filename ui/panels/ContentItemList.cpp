@@ -5,6 +5,7 @@
 #include "project/Project.h"
 #include "project/commands/LayerItemSelect.h"
 #include "ui/shell/ActionController.h"
+#include "ui/widgets/WidgetListItem.h"
 
 #include <QAction>
 #include <QScopedValueRollback>

@@ -167,6 +167,12 @@ void LayerTool::newRenderAvailable(RenderResultPtr renderResult)
         m_histogram->setHistogramData(renderResult);
 }
 
+void LayerTool::forgetRender()
+{
+    if (m_histogram)
+        m_histogram->setHistogramData(nullptr);
+}
+
 void LayerTool::showOptionsMenu()
 {
     if (m_mode == None)

@@ -38,6 +38,8 @@ signals:
 public slots:
     void setMode(LayerTool::Mode newMode);
     void newRenderAvailable(RenderResultPtr renderResult);
+    // Another project is shown: nothing until its first render comes.
+    void forgetRender();
     void showOptionsMenu();
     void modeMenuChanged(QAction *action);
 

@@ -1208,6 +1208,7 @@ void MainWindow::setProject(Project::Project *project)
     m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen,
                                     [this](RenderResultPtr result) { showScreenRenderResult(result); });
 
+    m_form->layerTool->forgetRender();
     m_projectConnections << connect(m_renderEngine, &RenderEngine::finishedRenderingForScreen, m_form->layerTool,
                                     &LayerTool::newRenderAvailable);
     m_projectConnections << connect(m_form->layerTool, &LayerTool::requestRender, m_renderEngine,
@@ -1598,7 +1599,8 @@ void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
         return;
     Project::Project *project = currentProject();
     if (!result->hasMessages() && project && result->bitmap()) {
-        const QImage image = result->srgbImage(result->bitmap());
+        // The bitmap goes right after: converting it where it is spares a copy of the whole canvas.
+        const QImage image = result->convertToSrgbImage(result->bitmap());
         m_activity->endOutput();
         auto *dialog = new PrintSettingsDialog(QPixmap::fromImage(image), project, this);
         result->releaseBitmap();

@@ -5,8 +5,8 @@
 #include "project/export/BatchOutput.h"
 #include "render/RenderEngine.h"
 #include "render/RenderResultTexture.h"
+#include "render/SharedTextureReader.h"
 #include "render/opencl/CLImage.h"
-#include "ui/canvas/SharedTextureReader.h"
 
 #include <FreeImage.h>
 
@@ -39,7 +39,7 @@ QImage projectThumbnailOf(FIBITMAP *bitmap, const RenderResult &result)
     FIBITMAP *thumbnail = FreeImage_MakeThumbnail(bitmap, projectThumbnailSize, TRUE);
     if (!thumbnail)
         return QImage();
-    const QImage image = result.srgbImage(thumbnail);
+    const QImage image = result.convertToSrgbImage(thumbnail);
     FreeImage_Unload(thumbnail);
     return image;
 }
@@ -85,14 +85,14 @@ void ProjectThumbnailer::saved(const QString &path, const RenderTree &state, boo
     if (owed.redraw.isNull() || (shown && projectThumbnailSameState(shown->tree(), state)))
         renderAlone(owed);
     else
-        LOG_INFO("ui_main-window") << QStringLiteral("The thumbnail of") << path << QStringLiteral("waits for the canvas's redraw");
+        LOG_INFO("ui_project-thumbnailer") << QStringLiteral("The thumbnail of") << path << QStringLiteral("waits for the canvas's redraw");
     m_owed.append(owed);
 }
 
 void ProjectThumbnailer::forgetOwed()
 {
     for (const Owed &owed : qAsConst(m_owed))
-        LOG_INFO("ui_main-window") << QStringLiteral("The project is set aside before its picture was drawn:") << owed.path
+        LOG_INFO("ui_project-thumbnailer") << QStringLiteral("The project is set aside before its picture was drawn:") << owed.path
                                    << QStringLiteral("keeps no thumbnail");
     m_owed.clear();
 }
@@ -150,7 +150,7 @@ void ProjectThumbnailer::renderFinished(const RenderResultPtr &result)
     result->releaseBitmap();
     if (thumbnail.isNull()) {
         const QString reason = reasons.join(QStringLiteral(" "));
-        LOG_WARNING("ui_main-window") << QStringLiteral("No thumbnail for") << owed.path << reason;
+        LOG_WARNING("ui_project-thumbnailer") << QStringLiteral("No thumbnail for") << owed.path << reason;
         emit thumbnailNotMade(owed.path, reason);
         return;
     }
@@ -160,7 +160,7 @@ void ProjectThumbnailer::renderFinished(const RenderResultPtr &result)
 void ProjectThumbnailer::renderAlone(Owed &owed)
 {
     owed.render = QUuid::createUuid();
-    LOG_INFO("ui_main-window") << QStringLiteral("The thumbnail of") << owed.path << QStringLiteral("is rendered from the state saved");
+    LOG_INFO("ui_project-thumbnailer") << QStringLiteral("The thumbnail of") << owed.path << QStringLiteral("is rendered from the state saved");
     m_engine->requestRenderForExport(owed.render, owed.state, projectThumbnailRenderSize(owed.state.canvasSize),
                                      Project::Export::BatchOutput::FitLetterbox);
 }
@@ -186,7 +186,7 @@ QImage ProjectThumbnailer::screenThumbnail(const RenderResult &picture)
         FreeImage_Unload(bitmap);
     }
     if (thumbnail.isNull())
-        LOG_WARNING("ui_main-window") << QStringLiteral("The canvas's picture could not be read for the thumbnail:")
+        LOG_WARNING("ui_project-thumbnailer") << QStringLiteral("The canvas's picture could not be read for the thumbnail:")
                                       << (failure.isEmpty() ? QStringLiteral("There is no memory for the thumbnail.") : failure);
     return thumbnail;
 }

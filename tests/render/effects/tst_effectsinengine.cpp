@@ -13,7 +13,7 @@
 #include "render/RenderResultTexture.h"
 #include "render/opencl/CLImage.h"
 #include "render/plugin-host/EffectFactory.h"
-#include "ui/canvas/SharedTextureReader.h"
+#include "render/SharedTextureReader.h"
 
 #include <QDebug>
 #include <QDir>

@@ -169,7 +169,8 @@ private slots:
     void sixFilesInOrder();
     void outputsEditedDuringARunLeaveItsFilesAsStarted();
     void documentEditedDuringARunReachesNoFile();
-    void runDecodesEachPictureOnce();
+    void runDecodesEachPictureOnceWhereItFits_data();
+    void runDecodesEachPictureOnceWhereItFits();
     void keptPicturesStayWithinTheirBudget();
     void runsGiveBackTheLayerPixelsTheScreenDoesNotShow();
     void failedJobsCountedRight();
@@ -398,17 +399,36 @@ void BatcherTest::documentEditedDuringARunReachesNoFile()
     }
 }
 
-// A picture is decoded once per run however many jobs show it, also when one job at a time is in
-// flight and its outputs do not share a render: later jobs find it still on the device.
-void BatcherTest::runDecodesEachPictureOnce()
+void BatcherTest::runDecodesEachPictureOnceWhereItFits_data()
 {
-    const auto restoreThreads = limitJobsInFlight(1);
+    QTest::addColumn<int>("jobsInFlight");
+    // Bytes the kept pictures may take; -1 for the engine's own budget, far more than two pictures.
+    QTest::addColumn<qint64>("keptBudget");
+    QTest::addColumn<int>("decodes");
+    const int machine = QThreadPool::globalInstance()->maxThreadCount();
+    QTest::newRow("one job in flight") << 1 << qint64(-1) << 2;
+    QTest::newRow("the machine's jobs in flight") << machine << qint64(-1) << 2;
+    QTest::newRow("nothing kept: a picture for each job") << machine << qint64(0) << 4;
+}
+
+// A picture is decoded once per run however many jobs show it while all of them fit into the budget,
+// also when the outputs do not share a render: with one job in flight later jobs find it still on the
+// device, with several the renders waiting for it keep it there. With a budget that keeps nothing, each
+// job decodes its own.
+void BatcherTest::runDecodesEachPictureOnceWhereItFits()
+{
+    QFETCH(int, jobsInFlight);
+    QFETCH(qint64, keptBudget);
+    QFETCH(int, decodes);
+    const auto restoreThreads = limitJobsInFlight(jobsInFlight);
+    if (keptBudget >= 0)
+        m_engine->setKeptTexturesBudget(quint64(keptBudget));
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
     m_project->addBatchOutput(makeSmallOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-small")));
-    std::atomic<int> decodes{0};
+    std::atomic<int> decoded{0};
     // Decodes run on the render thread.
     const QMetaObject::Connection counting = connect(Project::AssetNotifications::instance(), &Project::AssetNotifications::loadStarted,
-                                                     this, [&decodes] { ++decodes; }, Qt::DirectConnection);
+                                                     this, [&decoded] { ++decoded; }, Qt::DirectConnection);
     const auto stopCounting = qScopeGuard([&counting] { disconnect(counting); });
     QSignalSpy renders(m_engine.get(), &RenderEngine::finishedRenderingForExport);
     QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
@@ -416,16 +436,16 @@ void BatcherTest::runDecodesEachPictureOnce()
     QVERIFY(waitForEnd(completed));
     QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
     QCOMPARE(renders.count(), 4);
-    QCOMPARE(decodes.load(), 2);
+    QCOMPARE(decoded.load(), decodes);
 }
 
-// The pictures kept for later jobs stay within their budget: six pictures under a two-item layer, one
-// job in flight, each picture shown again six jobs later. Those past the budget are given back and
-// decoded again for their job, so the device holds no more after any job than after the first and the
-// budget, and every file shows its job's pictures.
+// The pictures kept for later jobs stay within their budget with as many jobs in flight as the machine
+// runs: six pictures under a two-item layer, each picture shown again six jobs later, room for the
+// pictures of two jobs. The renders still waiting count against the budget like the jobs still to start:
+// those past it are given back and decoded again for their job, so the device holds no more after any
+// job than after the first and the budget, and every file shows its job's pictures.
 void BatcherTest::keptPicturesStayWithinTheirBudget()
 {
-    const auto restoreThreads = limitJobsInFlight(1);
     const QList<QColor> below{Qt::red, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta, QColor(255, 128, 0)};
     const QList<QColor> above{Qt::white, Qt::black};
     auto assets = m_project->assetManager().lock();
@@ -442,10 +462,10 @@ void BatcherTest::keptPicturesStayWithinTheirBudget()
     overlay->addItem(assets->assetForFile(overlayPath(1)));
     m_project->addLayer(overlay, 0);
     m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
-    // Decoded, a picture takes 64 x 48 x 3 bytes, an overlay item 64 x 48 x 4: room for the overlay the
-    // next job shows and two of the six.
+    // Decoded, a picture takes 64 x 48 x 3 bytes, an overlay item 64 x 48 x 4: room for two jobs' pictures,
+    // not for all eight.
     const qint64 picture = 64 * 48 * 3;
-    const qint64 budget = 64 * 48 * 4 + 2 * picture + picture / 4;
+    const qint64 budget = 2 * (64 * 48 * 4 + picture) + picture / 4;
     m_engine->setKeptTexturesBudget(quint64(budget));
     QList<qint64> memory;
     connect(m_engine.get(), &RenderEngine::finishedRenderingForExport, this,
@@ -622,8 +642,9 @@ void BatcherTest::cancelLeavesCompleteFilesAndTheDocument()
     QCOMPARE(modifiedAtCancel, false);
 }
 
-// A run stopped after its first job starts none of the others: the picture the first job showed, which
-// the next would have shown again, is given back, and the device holds what it held before the run.
+// A run stopped while its first job renders, as a user's Stop lands, starts none of the others: the
+// picture the first job shows, which the next would have shown again, is given back once that render
+// ends, and the device holds what it held before the run.
 void BatcherTest::cancelGivesBackThePicturesKeptForLaterJobs()
 {
     // One job in flight, and outputs that do not share a render: the second job shows the first's picture.
@@ -641,11 +662,16 @@ void BatcherTest::cancelGivesBackThePicturesKeptForLaterJobs()
     const qint64 before = screenMemory();
     QVERIFY(before > 0);
 
+    // The render thread stays inside the first job's render until the stop has landed.
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(m_engine.get());
+    holds->holdNextRender(RenderHold::longestHoldMs);
     QSignalSpy cancelled(m_batcher.get(), &Batcher::processingCancelled);
-    connect(m_batcher.get(), &Batcher::jobProcessed, m_batcher.get(), &Batcher::cancel);
     m_batcher->process(false);
+    QVERIFY(QTest::qWaitFor([&holds] { return holds->renderHeld(); }, 60000));
+    m_batcher->cancel();
+    holds->releaseRender();
     QVERIFY(waitForEnd(cancelled));
-    QCOMPARE(m_batcher->exportedCount(), 1);
+    QCOMPARE(m_batcher->exportedCount(), 0);
     m_backdrop->setColor(Qt::green);
     const qint64 after = screenMemory();
     // A picture is 9 KB on the device.

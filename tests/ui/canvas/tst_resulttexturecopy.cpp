@@ -5,8 +5,8 @@
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
 #include "render/RenderResultTexturePool.h"
+#include "render/SharedTextureReader.h"
 #include "ui/canvas/ResultTextureCopy.h"
-#include "ui/canvas/SharedTextureReader.h"
 
 #include <QApplication>
 #include <QFloat16>

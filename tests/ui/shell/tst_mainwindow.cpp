@@ -28,6 +28,7 @@
 #include "ui/canvas/hud/Scene.h"
 #include "ui/canvas/hud/View.h"
 #include "ui/panels/LayerList.h"
+#include "ui/panels/LayerTool.h"
 #include "ui/panels/MaskControls.h"
 #include "ui/shell/ActionController.h"
 #include "ui/shell/ActivityTracker.h"
@@ -36,6 +37,7 @@
 #include "ui/shell/RelinkImageDialog.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/ActivityIndicator.h"
+#include "ui/widgets/Histogram.h"
 #include "ui/widgets/MenuButton.h"
 #include "ui/widgets/SearchInput.h"
 
@@ -153,6 +155,36 @@ private:
     QStringList m_texts;
 };
 
+// Writes a project file of a 160 x 120 canvas holding solid layers of these names and colours, the first
+// at the bottom.
+bool saveSolidLayers(const QString &path, const QList<QPair<QString, QColor>> &layers)
+{
+    Project::Project project(QSize(160, 120));
+    for (const auto &named : layers) {
+        auto *layer = new Project::SolidLayer(&project);
+        layer->setName(named.first);
+        layer->setColor(named.second);
+        project.addLayer(layer, 0);
+    }
+    return Project::ProjectFile::save(project, path, {});
+}
+
+// Goes home from the project shown and shows the next one as a case names it: "project" opens the saved
+// project, "new" makes a new one, "image" opens the picture.
+bool showNextProject(MainWindow &window, const QString &next, const QString &project, const QString &picture)
+{
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("homeScreenButton")), Qt::LeftButton);
+    if (!QTest::qWaitFor([] { return !static_cast<App::Application *>(QCoreApplication::instance())->currentProject(); }))
+        return false;
+    if (next == QLatin1String("project"))
+        return window.openProject(project);
+    if (next == QLatin1String("new")) {
+        window.newProject();
+        return true;
+    }
+    return window.openImage(picture);
+}
+
 QByteArray fileDigest(const QString &path)
 {
     QFile file(path);
@@ -198,8 +230,9 @@ private slots:
     void failedSaveNamesTheFileAndTheReason();
     void messageBarBelongsToItsProject_data();
     void messageBarBelongsToItsProject();
-    void layerSearchStartsEmptyInTheNextProject_data();
-    void layerSearchStartsEmptyInTheNextProject();
+    void nextProjectShowsNothingOfTheOneBefore_data();
+    void nextProjectShowsNothingOfTheOneBefore();
+    void savesWithoutAnEditRenderNothingMore();
     void spinnerAndOutputActionsFollowEachActivityToItsEnd_data();
     void spinnerAndOutputActionsFollowEachActivityToItsEnd();
     void outputAskedForDuringAnotherNamesTheOneRunning_data();
@@ -1031,7 +1064,7 @@ void MainWindowTest::messageBarBelongsToItsProject()
 // The user searches the layers of an opened project for a name none has, goes home and starts the
 // next project `next` ways: a saved one opened, a new one, an image opened. Its layers all show
 // under an empty search field.
-void MainWindowTest::layerSearchStartsEmptyInTheNextProject_data()
+void MainWindowTest::nextProjectShowsNothingOfTheOneBefore_data()
 {
     QTest::addColumn<QString>("next");
     QTest::addColumn<int>("layerCount");
@@ -1040,38 +1073,46 @@ void MainWindowTest::layerSearchStartsEmptyInTheNextProject_data()
     QTest::newRow("an image opened") << "image" << 1;
 }
 
-void MainWindowTest::layerSearchStartsEmptyInTheNextProject()
+// The project shown next starts with nothing of the one before: a layer search belongs to the project it
+// was typed for, so every project shows all its layers; the layer tool's histogram is empty until the next
+// project's first picture has come, and never shows the colours of the one before.
+void MainWindowTest::nextProjectShowsNothingOfTheOneBefore()
 {
     QFETCH(QString, next);
     QFETCH(int, layerCount);
-    const QString folder = TestSupport::testRoot() + QStringLiteral("/layer-search");
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/next-project");
     QDir().mkpath(folder);
     const QString picture = folder + QStringLiteral("/picture.png");
-    QVERIFY(writeFlatPicture(picture, QSize(80, 60), QColor(200, 120, 90)));
+    QVERIFY(writeFlatPicture(picture, QSize(80, 60), QColor(40, 60, 220)));
     const QString searched = folder + QStringLiteral("/searched.brelvo");
     const QString saved = folder + QStringLiteral("/two-layers.brelvo");
-    for (const QString &path : {searched, saved}) {
-        Project::Project project(QSize(160, 120));
-        for (const QString &name : path == saved ? QStringList{QStringLiteral("Ground"), QStringLiteral("Sky")}
-                                                 : QStringList{QStringLiteral("Backdrop")}) {
-            auto *layer = new Project::SolidLayer(&project);
-            layer->setName(name);
-            project.addLayer(layer, 0);
-        }
-        QVERIFY(Project::ProjectFile::save(project, path, {}));
-    }
+    QVERIFY(saveSolidLayers(searched, {{QStringLiteral("Backdrop"), QColor(220, 40, 30)}}));
+    QVERIFY(saveSolidLayers(saved, {{QStringLiteral("Ground"), QColor(40, 60, 220)}, {QStringLiteral("Sky"), QColor(40, 60, 220)}}));
 
     MainWindow window;
     window.resize(1280, 800);
     TestSupport::showActive(&window);
     auto *search = window.findChild<SearchInput *>(QStringLiteral("layerSearch"));
     auto *list = window.findChild<LayerList *>(QStringLiteral("layerListView"));
-    QVERIFY(search && list);
+    auto *tool = window.findChild<LayerTool *>();
+    QVERIFY(search && list && tool);
     const auto shownNames = [list] {
         QStringList names;
         for (int row = 0; row < list->model()->rowCount(); ++row)
             names << list->model()->index(row, 0).data().toString();
         return names;
+    };
+    // The pixels the histogram draws, as it shows them now.
+    const auto drawn = [tool] {
+        if (!tool->histogram())
+            return -1;
+        const QImage shown = tool->histogram()->grabFramebuffer();
+        int count = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                count += (shown.pixel(x, y) & 0xffffff) != 0 ? 1 : 0;
+        }
+        return count;
     };
     QVERIFY(window.openProject(searched));
     QCOMPARE(shownNames(), QStringList{QStringLiteral("Backdrop")});
@@ -1079,21 +1120,62 @@ void MainWindowTest::layerSearchStartsEmptyInTheNextProject()
     QTest::mouseClick(field, Qt::LeftButton);
     QTest::keyClicks(field, QStringLiteral("zzz"));
     QCOMPARE(shownNames(), QStringList());
+    QCOMPARE(tool->mode(), LayerTool::Histogram);
+    // Nothing of the first project is still to come.
+    QTRY_VERIFY_WITH_TIMEOUT(drawn() > 0 && window.renderEngine()->owedScreenRequest().isNull(), 60000);
 
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("homeScreenButton")), Qt::LeftButton);
-    QTRY_VERIFY(!application()->currentProject());
-    if (next == QLatin1String("project"))
-        QVERIFY(window.openProject(saved));
-    else if (next == QLatin1String("new"))
-        window.newProject();
-    else
-        QVERIFY(window.openImage(picture));
+    QSignalSpy screens(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
+    QVERIFY(showNextProject(window, next, saved, picture));
     QCOMPARE(search->text(), QString());
     QStringList layerNames;
     for (Project::Layer *layer : application()->currentProject()->layers())
         layerNames << layer->name();
     QCOMPARE(layerNames.size(), layerCount);
     QCOMPARE(shownNames(), layerNames);
+    // No picture of the next project can have come yet: its render's result waits for the event loop.
+    QCOMPARE(screens.count(), 0);
+    QCOMPARE(tool->mode(), LayerTool::Histogram);
+    QCOMPARE(drawn(), 0);
+    if (next != QLatin1String("new"))
+        QTRY_VERIFY_WITH_TIMEOUT(!screens.isEmpty() && drawn() > 0, 60000);
+    QVERIFY(window.closeProject(false));
+}
+
+// Saves of a project nobody edited in between, two visible texts in it, take the canvas's picture for
+// their thumbnail at once and render nothing more; the screen's next request finds nothing changed.
+void MainWindowTest::savesWithoutAnEditRenderNothingMore()
+{
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/two-texts");
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    MainWindow window;
+    newSmallProject(window);
+    RenderEngine *engine = window.renderEngine();
+    window.addTextLayer(QStringLiteral("First"));
+    window.addTextLayer(QStringLiteral("Second"));
+    QTRY_VERIFY_WITH_TIMEOUT(engine->owedScreenRequest().isNull() && engine->latestScreenResult() && !window.renderInProgress(),
+                             60000);
+
+    QSignalSpy started(engine, &RenderEngine::screenRenderStarted);
+    QSignalSpy exports(engine, &RenderEngine::finishedRenderingForExport);
+    for (int save = 1; save <= 3; ++save) {
+        const QString saved = folder + QStringLiteral("/save%1.brelvo").arg(save);
+        {
+            const auto saveDialog = whenSaveDialogOpens(saved);
+            QVERIFY(window.saveProject(true));
+        }
+        QVERIFY2(!Project::Project::readThumbnail(saved).isNull(), qPrintable(QStringLiteral("save %1").arg(save)));
+    }
+    // Renders are answered in the order asked: one asked now comes after any the saves asked for.
+    const QUuid last = QUuid::createUuid();
+    engine->requestRenderForExport(last, application()->currentProject());
+    QTRY_VERIFY_WITH_TIMEOUT(!exports.isEmpty() && exports.last().first().value<RenderResultPtr>()->requestId() == last,
+                             60000);
+    QCOMPARE(exports.count(), 1);
+    QSignalSpy answered(engine, &RenderEngine::screenRequestAnswered);
+    engine->requestRenderForScreen();
+    QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), 60000);
+    QCOMPARE(started.count(), 0);
     QVERIFY(window.closeProject(false));
 }
 

@@ -14,11 +14,23 @@ namespace Export {
 class WaitingPictures
 {
 public:
-    // The pictures of every job of a run, the job at place 0 first. Every picture with its first place.
-    QHash<QUuid, int> start(const QList<QSet<QUuid>> &jobs);
+    // What changed for the pictures: the place of the first waiting job that shows each, and those no
+    // waiting job shows any more.
+    struct Changes
+    {
+        QHash<QUuid, int> places;
+        QSet<QUuid> gone;
+
+        bool isEmpty() const { return places.isEmpty() && gone.isEmpty(); }
+        // The later changes over these: a picture's last word holds.
+        void add(const Changes &later);
+    };
+
+    // The pictures of every job of a run, the job at place 0 first: every picture with its first place.
+    Changes start(const QList<QSet<QUuid>> &jobs);
     // The job at the place leaves the queue (started, failed or dropped): each of its pictures with the
-    // place of the next job that shows it, -1 when no job waiting shows it any more.
-    QHash<QUuid, int> leave(int place, const QSet<QUuid> &pictures);
+    // place of the next job that shows it, or gone when no job waiting shows it any more.
+    Changes leave(int place, const QSet<QUuid> &pictures);
     void clear() { m_places.clear(); }
 
 private:

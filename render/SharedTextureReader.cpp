@@ -1,4 +1,4 @@
-#include "ui/canvas/SharedTextureReader.h"
+#include "render/SharedTextureReader.h"
 
 #include "render/Compositor.h"
 

@@ -9,8 +9,9 @@ class QOffscreenSurface;
 class QOpenGLContext;
 class QString;
 
-// Reads the texels of an RGBA16F texture that lives in another context's share group, through a
-// context of its own that joins that group on the owner's screen. A context on another X screen
+// Reads the texels of an RGBA16F texture that lives in another context's share group, such as a screen
+// result's picture read for a project's thumbnail or the preview, through a context of its own that
+// joins that group on the owner's screen. A context on another X screen
 // cannot join the group; it draws copies of what this reads.
 class SharedTextureReader
 {
