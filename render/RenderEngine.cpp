@@ -41,6 +41,9 @@ RenderEngine::RenderEngine(Project::Project *project)
     : m_project(project)
 {
     registerMetaTypes();
+    // The OpenCL drivers change the process environment on their first device listing; listing here,
+    // before the render thread exists, keeps that write off a thread that would race this one's reads.
+    CLContext::startDrivers();
     m_worker = new RenderEngineWorker();
     connect(m_worker, &RenderEngineWorker::renderStarted, this, &RenderEngine::workerStartedRendering);
     connect(m_worker, &RenderEngineWorker::renderFinished, this, &RenderEngine::workerFinishedRendering);

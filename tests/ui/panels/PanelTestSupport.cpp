@@ -4,11 +4,11 @@
 #include "render/RenderEngine.h"
 #include "render/RenderResult.h"
 #include "render/RenderResultTexture.h"
+#include "render/SharedTextureReader.h"
 #include "render/opencl/CLImage.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
-#include "ui/canvas/SharedTextureReader.h"
 
 #include "ui/widgets/DoubleSlider.h"
 #include "ui/widgets/DoubleSliderSpinBox.h"
