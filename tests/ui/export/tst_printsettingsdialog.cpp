@@ -274,6 +274,63 @@ private slots:
         QVERIFY2(qAbs(dialog.scaleWidthInput()->value() - printedMm) < 0.01, qPrintable(QString::number(dialog.scaleWidthInput()->value())));
         QTest::mouseClick(dialog.closeButton2(), Qt::LeftButton);
         QCOMPARE(project.printSettings()->scalePercent(), 10.0);
+        // Held to the field, the settings are the same: the project counts as unchanged.
+        QVERIFY(!project.modified());
+    }
+
+    // A dialog ended without a change, however it ends, leaves the project as it was; a change is kept
+    // and counts as an edit.
+    void endedWithoutAChangeLeavesTheProjectAsItWas_data()
+    {
+        QTest::addColumn<bool>("settingsStored");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("Close") << false << QStringLiteral("close") << false;
+        QTest::newRow("Escape") << false << QStringLiteral("escape") << false;
+        QTest::newRow("stored, Close") << true << QStringLiteral("close") << false;
+        QTest::newRow("stored, Print") << true << QStringLiteral("print") << false;
+        QTest::newRow("centring off, Escape") << false << QStringLiteral("escape") << true;
+    }
+
+    void endedWithoutAChangeLeavesTheProjectAsItWas()
+    {
+        QFETCH(bool, settingsStored);
+        QFETCH(QString, ending);
+        QFETCH(bool, changed);
+        Project::Project project(QSize(300, 200));
+        if (settingsStored) {
+            QJsonObject stored = project.printSettings()->toJson();
+            stored.insert(QStringLiteral("printer"), queue);
+            stored.insert(QStringLiteral("pageSize"), QStringLiteral("A5"));
+            stored.insert(QStringLiteral("scaleAuto"), false);
+            stored.insert(QStringLiteral("scalePercent"), 0.25);
+            project.printSettings()->fromJson(stored);
+        }
+        const QString printerBefore = project.printSettings()->printer();
+        const QString paperBefore = project.printSettings()->pageSize();
+        const double scaleBefore = project.printSettings()->scalePercent();
+        PrintSettingsDialog dialog(solidCanvas(300, 200), &project);
+        TestSupport::showActive(&dialog);
+        if (changed) {
+            QTest::mouseClick(dialog.positionAutoInput(), Qt::LeftButton, {}, dialog.positionAutoInput()->rect().center());
+            QVERIFY(!dialog.positionAutoInput()->isChecked());
+        }
+        if (ending == QLatin1String("print")) {
+            QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
+            QVERIFY2(!m_pdfs.waitForNext().isEmpty(), "no PDF landed");
+        } else if (ending == QLatin1String("escape")) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(dialog.closeButton2(), Qt::LeftButton);
+        }
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(project.modified(), changed);
+        QCOMPARE(project.printSettings()->positionAuto(), !changed);
+        if (!changed) {
+            QCOMPARE(project.printSettings()->printer(), printerBefore);
+            QCOMPARE(project.printSettings()->pageSize(), paperBefore);
+            QCOMPARE(project.printSettings()->scalePercent(), scaleBefore);
+        }
     }
 
     void stoppedQueueReportsFailureAndKeepsTheDialog()
@@ -284,13 +341,16 @@ private slots:
         PrintSettingsDialog dialog(solidCanvas(300, 300), &project);
         TestSupport::showActive(&dialog);
         TestSupport::chooseFromDropdown(dialog.printerInput(), queue);
+        QTest::mouseClick(dialog.landscapeButton(), Qt::LeftButton);
         QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.warningLabel()->text(), QStringLiteral("Printing failed"));
-        // Closing still keeps the settings.
+        // Closing still keeps the settings changed.
         QTest::mouseClick(dialog.closeButton2(), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(project.printSettings()->printer(), queue);
+        QCOMPARE(project.printSettings()->orientation(), 1);
+        QVERIFY(project.modified());
     }
 
     void queueWithoutPaperCannotPrint()
