@@ -41,6 +41,18 @@ QPixmap solidCanvas(int width, int height)
     return canvas;
 }
 
+// Gives the project print settings on the queue's paper with the scale set by hand, as a file may hold
+// them (a scale the dialog's field cannot show among them).
+void storeScaleByHand(Project::Project &project, const QString &paper, double scale)
+{
+    QJsonObject stored = project.printSettings()->toJson();
+    stored.insert(QStringLiteral("printer"), queue);
+    stored.insert(QStringLiteral("pageSize"), paper);
+    stored.insert(QStringLiteral("scaleAuto"), false);
+    stored.insert(QStringLiteral("scalePercent"), scale);
+    project.printSettings()->fromJson(stored);
+}
+
 // Types the text over the field's value and leaves it with Tab.
 template <typename Box>
 void typeInto(Box *box, const QString &text)
@@ -259,12 +271,7 @@ private slots:
     void storedScaleAboveTheFieldIsHeldToIt()
     {
         Project::Project project(QSize(300, 300));
-        QJsonObject stored = project.printSettings()->toJson();
-        stored.insert(QStringLiteral("printer"), queue);
-        stored.insert(QStringLiteral("pageSize"), QStringLiteral("A4"));
-        stored.insert(QStringLiteral("scaleAuto"), false);
-        stored.insert(QStringLiteral("scalePercent"), 20.0);
-        project.printSettings()->fromJson(stored);
+        storeScaleByHand(project, QStringLiteral("A4"), 20.0);
         PrintSettingsDialog dialog(solidCanvas(300, 300), &project);
         TestSupport::showActive(&dialog);
         QCOMPARE(dialog.scalePercentInput()->value(), 1000.0);
@@ -298,14 +305,8 @@ private slots:
         QFETCH(QString, ending);
         QFETCH(bool, changed);
         Project::Project project(QSize(300, 200));
-        if (settingsStored) {
-            QJsonObject stored = project.printSettings()->toJson();
-            stored.insert(QStringLiteral("printer"), queue);
-            stored.insert(QStringLiteral("pageSize"), QStringLiteral("A5"));
-            stored.insert(QStringLiteral("scaleAuto"), false);
-            stored.insert(QStringLiteral("scalePercent"), 0.25);
-            project.printSettings()->fromJson(stored);
-        }
+        if (settingsStored)
+            storeScaleByHand(project, QStringLiteral("A5"), 0.25);
         const QString printerBefore = project.printSettings()->printer();
         const QString paperBefore = project.printSettings()->pageSize();
         const double scaleBefore = project.printSettings()->scalePercent();
