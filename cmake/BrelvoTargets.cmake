@@ -33,8 +33,10 @@ endfunction()
 # the function's limit in turn.
 function(brelvo_set_test_timeout test seconds)
     math(EXPR function_timeout_ms "${seconds} * 950")
-    set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
-    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${function_timeout_ms}")
+    get_property(env TEST ${test} PROPERTY ENVIRONMENT)
+    list(FILTER env EXCLUDE REGEX "^QTEST_FUNCTION_TIMEOUT=")
+    list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_timeout_ms}")
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${seconds})
 endfunction()
 
 # brelvo_add_tests(LIBS <libs...> [GUI] [SERIAL])
