@@ -1,7 +1,7 @@
 // The holds an automation client puts on exports stop the program no longer than a client may ask: a
-// render is kept a minute at most, whatever limit was asked for, and opening another project, closing
-// the project or quitting lets go of every hold at once. The window answers at once, the output that was
-// held writes its file, and the next export is held no more.
+// render or a result is kept a minute at most, whatever limit was asked for, and opening another project,
+// closing the project or the window, or quitting lets go of every hold at once. The window answers at
+// once, the output that was held writes its file, and the next export is held no more.
 #include "project/Project.h"
 #include "project/ProjectFile.h"
 #include "project/SolidLayer.h"
