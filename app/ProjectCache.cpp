@@ -133,6 +133,20 @@ void ProjectCache::upsert(const QString &filePath, const QString &name, const QP
     m_worker->upsert(entry);
 }
 
+void ProjectCache::thumbnailWritten(const QString &filePath, const QString &name, const QPixmap &thumbnail)
+{
+    const QString key = keyForPath(filePath);
+    ProjectCacheEntry entry = ProjectCacheEntry::fromProject(key, filePath, name, thumbnail, m_imageCache.get());
+    const auto known = m_table.constFind(key);
+    if (known != m_table.constEnd()) {
+        entry.opened = known->opened;
+        entry.hidden = known->hidden;
+    }
+    m_table.insert(key, entry);
+    // The worker's list is the one written: the place it keeps is taken there.
+    m_worker->refresh(entry);
+}
+
 void ProjectCache::remove(const QString &key)
 {
     m_table.remove(key);

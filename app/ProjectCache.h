@@ -56,6 +56,9 @@ signals:
 public slots:
     // Records or refreshes the entry of a project that was just opened or saved, keeping its hidden flag.
     void upsert(const QString &filePath, const QString &name, const QPixmap &thumbnail);
+    // The thumbnail inside a project file was written after its save: the entry takes the picture and
+    // the file's dates, and keeps its place in the list (when it was opened, its hidden flag).
+    void thumbnailWritten(const QString &filePath, const QString &name, const QPixmap &thumbnail);
     void remove(const QString &key);
     void setOpened(const QString &key, const QDateTime &date);
     void setHidden(const QString &key, bool hidden);

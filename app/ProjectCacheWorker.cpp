@@ -45,6 +45,20 @@ void ProjectCacheWorker::upsert(const ProjectCacheEntry &entry)
     m_wake.wakeAll();
 }
 
+void ProjectCacheWorker::refresh(ProjectCacheEntry entry)
+{
+    QMutexLocker locker(&m_mutex);
+    const int known = m_entries.indexOf(entry);
+    if (known >= 0) {
+        entry.opened = m_entries.at(known).opened;
+        entry.hidden = m_entries.at(known).hidden;
+    }
+    m_entries.removeAll(entry);
+    m_entries.append(entry);
+    m_queue.enqueue(WriteFile);
+    m_wake.wakeAll();
+}
+
 void ProjectCacheWorker::queueScan()
 {
     QMutexLocker locker(&m_mutex);

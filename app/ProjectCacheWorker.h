@@ -36,6 +36,9 @@ public:
     ~ProjectCacheWorker() override;
 
     void upsert(const ProjectCacheEntry &entry);
+    // Like upsert, but the entry of the same file keeps its place: the time it was last opened and
+    // its hidden flag. A file not listed is added as given.
+    void refresh(ProjectCacheEntry entry);
     // Queues a scan unless one is running.
     void queueScan();
     void queueRemoveDeleted();

@@ -61,11 +61,14 @@ void registerAutomationHandlers(MainWindow *window)
     });
     // Export and print results kept back and let go, and the render thread kept inside an output's render,
     // so a journey can overlap them with other steps. None of it stops the program for long: another
-    // project, a close or the end lets go of everything, and a render is kept a minute at most.
+    // project, a close or the end lets go of everything, and a render or a result is kept a minute at most.
     const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(window->renderEngine());
+    // Each result goes on by itself once "limitMs" (a minute without one) have passed; the reply names the
+    // limit that applies.
     registerCustomFunction(QStringLiteral("hold_outputs"), [holds](const QVariantMap &arguments) {
-        holds->holdResults(arguments.value(QStringLiteral("count")).toInt());
-        return QVariantMap();
+        const int limitMs = holds->holdResults(arguments.value(QStringLiteral("count")).toInt(),
+                                               arguments.value(QStringLiteral("limitMs"), RenderHold::longestHoldMs).toInt());
+        return QVariantMap{{QStringLiteral("limitMs"), limitMs}};
     });
     // Without a count, every result kept back goes on and nothing more is held.
     registerCustomFunction(QStringLiteral("release_outputs"), [holds](const QVariantMap &arguments) {

@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <utility>
 
 std::shared_ptr<OutputHolds> OutputHolds::installOn(RenderEngine *engine)
@@ -16,11 +17,15 @@ std::shared_ptr<OutputHolds> OutputHolds::installOn(RenderEngine *engine)
 OutputHolds::OutputHolds(RenderEngine *engine)
     : m_engine(engine)
 {
+    m_resultLimit.setSingleShot(true);
+    QObject::connect(&m_resultLimit, &QTimer::timeout, [this] { letExpiredGo(); });
 }
 
-void OutputHolds::holdResults(int count)
+int OutputHolds::holdResults(int count, int limitMs)
 {
     m_holdsLeft = qMax(0, count);
+    m_resultLimitMs = std::clamp(limitMs, 0, RenderHold::longestHoldMs);
+    return m_resultLimitMs;
 }
 
 void OutputHolds::releaseResults(int count)
@@ -30,12 +35,35 @@ void OutputHolds::releaseResults(int count)
         m_heldRequests.clear();
         count = m_heldResults.size();
     }
-    const QList<RenderResultPtr> released = m_heldResults.mid(0, count);
+    const QList<KeptResult> released = m_heldResults.mid(0, count);
     m_heldResults = m_heldResults.mid(released.size());
-    for (const RenderResultPtr &result : released) {
+    handOn(released);
+}
+
+void OutputHolds::handOn(const QList<KeptResult> &results)
+{
+    for (const KeptResult &kept : results) {
         if (m_engine)
-            m_engine->workerFinishedRendering(result);
+            m_engine->workerFinishedRendering(kept.result);
     }
+}
+
+void OutputHolds::letExpiredGo()
+{
+    QList<KeptResult> expired;
+    for (int i = 0; i < m_heldResults.size();) {
+        if (m_heldResults.at(i).limit.hasExpired())
+            expired.append(m_heldResults.takeAt(i));
+        else
+            ++i;
+    }
+    handOn(expired);
+    if (m_heldResults.isEmpty())
+        return;
+    qint64 next = m_heldResults.first().limit.remainingTime();
+    for (const KeptResult &kept : qAsConst(m_heldResults))
+        next = qMin(next, kept.limit.remainingTime());
+    m_resultLimit.start(int(next));
 }
 
 int OutputHolds::holdNextRender(int limitMs)
@@ -65,7 +93,9 @@ bool OutputHolds::keepsResult(const RenderResultPtr &result)
 {
     if (!m_heldRequests.removeOne(result->requestId()))
         return false;
-    m_heldResults.append(result);
+    m_heldResults.append({result, QDeadlineTimer(m_resultLimitMs)});
+    if (!m_resultLimit.isActive() || m_resultLimit.remainingTime() > m_resultLimitMs)
+        m_resultLimit.start(m_resultLimitMs);
     return true;
 }
 
@@ -74,16 +104,17 @@ void OutputHolds::letGoOfAll()
     m_renderHold.release();
     m_holdsLeft = 0;
     m_heldRequests.clear();
-    const QList<RenderResultPtr> released = std::exchange(m_heldResults, {});
+    m_resultLimit.stop();
+    const QList<KeptResult> released = std::exchange(m_heldResults, {});
     if (released.isEmpty() || !m_engine)
         return;
-    // Not from inside the engine's call: its caller is switching projects, or the engine is ending.
+    // Not from inside the engine's call: its caller is switching projects, closing, or the engine is ending.
     RenderEngine *engine = m_engine;
     QMetaObject::invokeMethod(
         engine,
         [engine, released] {
-            for (const RenderResultPtr &result : released)
-                engine->workerFinishedRendering(result);
+            for (const KeptResult &kept : released)
+                engine->workerFinishedRendering(kept.result);
         },
         Qt::QueuedConnection);
 }

@@ -3,8 +3,10 @@
 #include "automation/RenderHold.h"
 #include "render/OutputRenderObserver.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
 #include <memory>
@@ -14,17 +16,19 @@ class RenderEngine;
 // The holds an automation client puts on the engine's export and print renders, so that a journey can
 // make an export, a print or a batch overlap its next steps whatever the machine's speed: the results of
 // the next few kept back until let go, and the render thread kept inside the next render. They stop the
-// program no longer than a client may ask: a render is kept a minute at most, and another project, a
-// project's close or the program's end lets go of everything. GUI thread, but for what the render thread
-// calls.
+// program no longer than a client may ask: a render and a result are each kept a minute at most, and
+// another project, a project's close or the program's end lets go of everything. GUI thread, but for what
+// the render thread calls.
 class OutputHolds : public OutputRenderObserver
 {
 public:
     // Holds installed as the engine's output render observer.
     static std::shared_ptr<OutputHolds> installOn(RenderEngine *engine);
 
-    // The results of the next count export and print requests are kept back when they arrive.
-    void holdResults(int count);
+    // The results of the next count export and print requests are kept back when they arrive, each until
+    // let go or until limitMs have passed from its arrival, bounded to 0 .. RenderHold::longestHoldMs.
+    // Returns the limit that applies.
+    int holdResults(int count, int limitMs = RenderHold::longestHoldMs);
     // Lets the first count results kept back go on, in the order they arrived; a negative count lets all
     // of them go and holds nothing more.
     void releaseResults(int count);
@@ -44,11 +48,24 @@ public:
     void letGoOfAll() override;
 
 private:
+    struct KeptResult
+    {
+        RenderResultPtr result;
+        // When it goes on by itself.
+        QDeadlineTimer limit;
+    };
+
     explicit OutputHolds(RenderEngine *engine);
+    // Hands the results on to the engine, in their order.
+    void handOn(const QList<KeptResult> &results);
+    // Lets the results whose limit has passed go on, and waits for the next limit.
+    void letExpiredGo();
 
     QPointer<RenderEngine> m_engine;
     int m_holdsLeft = 0;
+    int m_resultLimitMs = RenderHold::longestHoldMs;
     QList<QUuid> m_heldRequests;
-    QList<RenderResultPtr> m_heldResults;
+    QList<KeptResult> m_heldResults;
+    QTimer m_resultLimit;
     RenderHold m_renderHold;
 };

@@ -26,6 +26,19 @@ function(brelvo_add_library target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
 endfunction()
 
+# brelvo_set_test_timeout(<test> <seconds>)
+# The test's time limit, and QtTest's limit for each of its functions a little below it (QtTest's own is
+# five minutes): a function that hangs is ended and named by QtTest before CTest ends the whole test
+# without saying where it stood. Waits inside a function (a journey's for the program to end) stay below
+# the function's limit in turn.
+function(brelvo_set_test_timeout test seconds)
+    math(EXPR function_timeout_ms "${seconds} * 950")
+    get_property(env TEST ${test} PROPERTY ENVIRONMENT)
+    list(FILTER env EXCLUDE REGEX "^QTEST_FUNCTION_TIMEOUT=")
+    list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_timeout_ms}")
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${seconds})
+endfunction()
+
 # brelvo_add_tests(LIBS <libs...> [GUI] [SERIAL])
 # One QtTest executable per tst_*.cpp file in the calling folder, registered with CTest.
 # GUI tests draw on the shared Xvfb display; the others run on the offscreen platform.
@@ -64,12 +77,8 @@ function(brelvo_add_tests)
         else()
             set(timeout 300)
         endif()
-        # QtTest ends a test function after five minutes of its own, and misses the start of the next
-        # function when its watch thread gets no turn in between, as on a busy machine: it then ends a
-        # test five minutes after an earlier function began. The test's time limit is the one that holds.
-        math(EXPR function_timeout_ms "${timeout} * 1000")
-        list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_timeout_ms}")
-        set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout})
+        set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}")
+        brelvo_set_test_timeout(${target} ${timeout})
         if(ARG_SERIAL)
             set_tests_properties(${target} PROPERTIES RUN_SERIAL ON)
         elseif(ARG_GUI AND area MATCHES "^(ui|automation)")

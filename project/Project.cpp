@@ -211,6 +211,9 @@ void Project::setRenderingIntent(ColorManagement::RenderingIntent intent)
 
 void Project::setLayerToolHistogram(bool on)
 {
+    // The window shows an opened project's tool by setting it from the project: that is no change.
+    if (on == m_layerToolHistogram)
+        return;
     m_layerToolHistogram = on;
     markModified();
 }

@@ -378,7 +378,7 @@ QString ProjectFile::writeThumbnail(const QString &path, const QPixmap &thumbnai
     }
     projectFileSyncFolder(QFileInfo(path).absolutePath());
     if (App::ProjectCache *cache = App::ProjectCache::shared())
-        cache->upsert(path, QFileInfo(path).completeBaseName(), thumbnail);
+        cache->thumbnailWritten(path, QFileInfo(path).completeBaseName(), thumbnail);
     return QString();
 }
 

@@ -13,7 +13,8 @@ class OutputRenderObserver
 public:
     virtual ~OutputRenderObserver() = default;
 
-    // GUI thread: an export or print request has been queued under this id.
+    // GUI thread: an export or print request has been queued under this id. Renders the program asks
+    // for its own use (a thumbnail) are no outputs: the observer hears nothing of them.
     virtual void outputRequested(const QUuid &requestId) = 0;
     // Render thread, inside the render of that request before its layers, holding what a render holds:
     // the render goes on when this returns, which must be soon after letGoOfAll.

@@ -52,7 +52,7 @@ RenderEngine::RenderEngine(Project::Project *project)
     connect(
         m_worker, &RenderEngineWorker::renderStarted, m_worker,
         [this](QUuid requestId, int kind) {
-            if (kind == RenderRequest::Screen)
+            if (kind == RenderRequest::Screen || !announcedOutput(requestId))
                 return;
             if (const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver())
                 observer->outputRenderStarted(requestId);
@@ -204,10 +204,21 @@ void RenderEngine::requestRenderForExport(QUuid requestId, Project::Project *pro
 void RenderEngine::requestRenderForExport(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize,
                                           int outputSizeMode)
 {
+    announceOutput(requestId);
+    queueExportRequest(requestId, tree, outputSize, outputSizeMode);
+}
+
+void RenderEngine::requestRenderForThumbnail(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize,
+                                             int outputSizeMode)
+{
+    queueExportRequest(requestId, tree, outputSize, outputSizeMode);
+}
+
+void RenderEngine::queueExportRequest(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize,
+                                      int outputSizeMode)
+{
     RenderRequest request = buildRequest(tree, RenderRequest::Export);
     request.id = requestId;
-    if (const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver())
-        observer->outputRequested(requestId);
     request.settings.scale = 1.0f;
     request.settings.histogram = false;
     request.settings.outputSize = outputSize;
@@ -251,8 +262,7 @@ void RenderEngine::requestRenderForPrint(QUuid requestId)
         return;
     RenderRequest request = buildRequest(RenderTree(m_project), RenderRequest::Print);
     request.id = requestId;
-    if (const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver())
-        observer->outputRequested(requestId);
+    announceOutput(requestId);
     request.settings.scale = 1.0f;
     request.settings.histogram = false;
     m_worker->queueRequest(request);
@@ -295,9 +305,31 @@ void RenderEngine::letObserverGo()
         observer->letGoOfAll();
 }
 
+void RenderEngine::announceOutput(const QUuid &requestId)
+{
+    const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver();
+    if (!observer)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_announcedMutex);
+        m_announcedOutputs.insert(requestId);
+    }
+    observer->outputRequested(requestId);
+}
+
+bool RenderEngine::announcedOutput(const QUuid &requestId)
+{
+    std::lock_guard<std::mutex> lock(m_announcedMutex);
+    return m_announcedOutputs.contains(requestId);
+}
+
 void RenderEngine::workerFinishedRendering(RenderResultPtr result)
 {
     if (result->kind() != RenderRequest::Screen) {
+        {
+            std::lock_guard<std::mutex> lock(m_announcedMutex);
+            m_announcedOutputs.remove(result->requestId());
+        }
         const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver();
         if (observer && observer->keepsResult(result))
             return;

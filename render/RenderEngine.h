@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class OutputRenderObserver;
@@ -80,6 +81,15 @@ public:
 
     // The one observer of export and print renders (none: nullptr), told from the next request on.
     void setOutputRenderObserver(const std::shared_ptr<OutputRenderObserver> &observer);
+    // Whatever the observer keeps of the outputs goes on (OutputRenderObserver::letGoOfAll): before the
+    // window's thread waits for the render thread, and before the window asks whether an output still
+    // runs as it closes.
+    void letObserverGo();
+
+    // The tree rendered as an export renders it, for the program's own use (a saved file's thumbnail):
+    // the result comes as finishedRenderingForExport, but it is no output, and the observer is not told.
+    void requestRenderForThumbnail(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize,
+                                   int outputSizeMode);
 
 signals:
     // A render for the canvas of the current project has started; its result comes as
@@ -120,6 +130,11 @@ private:
     // Bytes of screen memory (three buffers per screen): the share of the device memory the display
     // keeps for itself. Known on the window's thread only, which tells the render thread.
     static quint64 screenMemory();
+    // Tells the observer of an output request, which its render is then reported as.
+    void announceOutput(const QUuid &requestId);
+    // Render thread: whether the render started is of an output the observer was told of.
+    bool announcedOutput(const QUuid &requestId);
+    void queueExportRequest(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize, int outputSizeMode);
 
     QOpenGLContext *m_glContext = nullptr;
     QOffscreenSurface *m_surface = nullptr;
@@ -132,4 +147,7 @@ private:
     QList<QUuid> m_screenRequests;
     // Set on the window's thread, read on the render thread too.
     std::shared_ptr<OutputRenderObserver> m_outputRenderObserver;
+    // The output requests the observer was told of, until their results come.
+    std::mutex m_announcedMutex;
+    QSet<QUuid> m_announcedOutputs;
 };

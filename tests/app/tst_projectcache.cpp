@@ -54,6 +54,7 @@ private slots:
     void fitThumbnailSize_data();
     void fitThumbnailSize();
     void upsertKeepsHiddenAndStoresThumbnail();
+    void thumbnailWrittenLaterKeepsThePlace();
     void unknownKeyChangesNothing();
     void scanFindsNewProjects();
     void malformedIndex_data();
@@ -131,6 +132,38 @@ void ProjectCacheTest::upsertKeepsHiddenAndStoresThumbnail()
     cache.removeDeletedProjects();
     QVERIFY(updated.wait(5000));
     QVERIFY(cache.isEmpty());
+    QVERIFY(cache.stopAndWait(2000));
+}
+
+// A thumbnail written into the file after its save shows on the card, and the entry stays where it was
+// in the list: opened when it was, still hidden.
+void ProjectCacheTest::thumbnailWrittenLaterKeepsThePlace()
+{
+    const QString path = projectCacheWriteProject(TestSupport::testRoot() + QStringLiteral("/work/Late.brelvo"), QSize(300, 200));
+    App::ProjectCache cache(projectCacheReaders(), m_imageCache);
+    QSignalSpy updated(&cache, &App::ProjectCache::cacheUpdated);
+    cache.upsert(path, QStringLiteral("Late"), QPixmap());
+    QVERIFY(updated.wait(5000));
+    const QString key = App::ProjectCache::keyForPath(path);
+    const QDateTime opened = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 86400);
+    // Each is handed over from the table as the index last gave it: one after the other.
+    cache.setOpened(key, opened);
+    QTRY_COMPARE(cache.entries().first().opened, opened);
+    cache.setHidden(key, true);
+    QTRY_VERIFY(cache.entries().first().hidden);
+    QCOMPARE(cache.entries().first().opened, opened);
+
+    QPixmap thumbnail(300, 200);
+    thumbnail.fill(Qt::green);
+    cache.thumbnailWritten(path, QStringLiteral("Late"), thumbnail);
+    // The file's index as the worker wrote it.
+    QVERIFY(cache.waitUntilIdle(5000));
+    cache.load();
+    QCOMPARE(cache.entries().size(), 1);
+    QCOMPARE(cache.entries().first().opened, opened);
+    QVERIFY(cache.entries().first().hidden);
+    const QImage cached = m_imageCache->image(App::ProjectCache::thumbnailKey(key), QSize(400, 266), App::ImageCache::Exact);
+    QCOMPARE(cached.pixelColor(10, 10), QColor(Qt::green));
     QVERIFY(cache.stopAndWait(2000));
 }
 

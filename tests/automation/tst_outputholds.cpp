@@ -23,6 +23,8 @@ private slots:
     void heldRenderGoesOn_data();
     void heldRenderGoesOn();
     void resultsKeptBackGoOn();
+    void resultKeptBackGoesOnAtItsLimit();
+    void thumbnailRenderIsNoOutput();
 
 private:
     static std::unique_ptr<Project::Project> makeProject();
@@ -146,6 +148,62 @@ void TestOutputHolds::resultsKeptBackGoOn()
     QVERIFY(next);
     QCOMPARE(next->requestId(), after);
     QCOMPARE(holds->heldResults(), 0);
+}
+
+// A result kept back goes on once its limit has passed, whatever limit was asked, a minute at most, as
+// long as a render is kept.
+void TestOutputHolds::resultKeptBackGoesOnAtItsLimit()
+{
+    std::unique_ptr<Project::Project> project = makeProject();
+    RenderEngine engine(project.get());
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(&engine);
+    QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+    QCOMPARE(holds->holdResults(1, 600000), RenderHold::longestHoldMs);
+    const int limitMs = holds->holdResults(2, 3000);
+    QCOMPARE(limitMs, 3000);
+    const QUuid first = QUuid::createUuid();
+    const QUuid second = QUuid::createUuid();
+    engine.requestRenderForExport(first, project.get());
+    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, 60000);
+    QElapsedTimer kept;
+    kept.start();
+    engine.requestRenderForExport(second, project.get());
+    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 2, 60000);
+    QVERIFY(exports.isEmpty());
+
+    const RenderResultPtr released = waitForResult(exports);
+    QVERIFY(released);
+    QCOMPARE(released->requestId(), first);
+    QVERIFY2(kept.elapsed() >= limitMs - 1000, qPrintable(QStringLiteral("let go after %1 ms").arg(kept.elapsed())));
+    QCOMPARE(waitForResult(exports)->requestId(), second);
+    QCOMPARE(holds->heldResults(), 0);
+}
+
+// The program's own render of a saved state for its thumbnail is no export: neither a render hold nor a
+// result hold takes it, and the export after it is the one held.
+void TestOutputHolds::thumbnailRenderIsNoOutput()
+{
+    std::unique_ptr<Project::Project> project = makeProject();
+    RenderEngine engine(project.get());
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(&engine);
+    QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+    holds->holdResults(1);
+    holds->holdNextRender(RenderHold::longestHoldMs);
+    const QUuid thumbnail = QUuid::createUuid();
+    engine.requestRenderForThumbnail(thumbnail, RenderTree(project.get()), QSize(16, 12), 0);
+    const RenderResultPtr drawn = waitForResult(exports);
+    QVERIFY(drawn);
+    QCOMPARE(drawn->requestId(), thumbnail);
+    QVERIFY(!holds->renderHeld());
+
+    const QUuid exported = QUuid::createUuid();
+    engine.requestRenderForExport(exported, project.get());
+    QTRY_VERIFY_WITH_TIMEOUT(holds->renderHeld(), 60000);
+    holds->releaseRender();
+    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, 60000);
+    QVERIFY(exports.isEmpty());
+    holds->releaseResults(-1);
+    QCOMPARE(waitForResult(exports)->requestId(), exported);
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestOutputHolds)

@@ -25,6 +25,20 @@ quint16 programSessionFreePort()
 
 } // namespace
 
+int journeyFunctionLimitMs()
+{
+    // QtTest's own limit when the runner sets none.
+    const int fallback = 300000;
+    bool set = false;
+    const int limit = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &set);
+    return set && limit > 0 ? limit : fallback;
+}
+
+int journeyQuitTimeoutMs()
+{
+    return qMin(300000, journeyFunctionLimitMs() / 2);
+}
+
 ProgramSession::ProgramSession(const QString &home)
     : m_home(home)
 {
@@ -75,11 +89,19 @@ bool ProgramSession::start(const QStringList &arguments)
     return false;
 }
 
+bool ProgramSession::logEverything()
+{
+    // The program's settings, where its settings store keeps them under the home.
+    const QString folder = m_home + QStringLiteral("/config/tallux");
+    QFile settings(folder + QStringLiteral("/BrelvoPro.conf"));
+    return QDir().mkpath(folder) && settings.open(QIODevice::Append) && settings.write("[logging]\nenabled=true\n") > 0;
+}
+
 bool ProgramSession::quit()
 {
     request(QStringLiteral("quit"));
     m_client.disconnectFromServer();
-    return m_process.waitForFinished(journeyQuitTimeoutMs) && m_process.exitStatus() == QProcess::NormalExit;
+    return m_process.waitForFinished(journeyQuitTimeoutMs()) && m_process.exitStatus() == QProcess::NormalExit;
 }
 
 bool ProgramSession::releaseAllAndQuit()
@@ -151,7 +173,29 @@ bool ProgramSession::chooseMenuEntry(const QString &buttonQaid, const QString &m
     if (button.isEmpty() || !clickObject(button))
         return false;
     const QString menu = find(menuQaid);
-    return !menu.isEmpty() && (menuShown(menu) || openMenu(button, menu)) && chooseFromMenu(menu, entry);
+    return !menu.isEmpty() && openMenu(button, menu, true) && chooseFromMenu(menu, entry);
+}
+
+QStringList ProgramSession::checkedMenuEntries(const QString &menuQaid)
+{
+    const QString menu = find(menuQaid);
+    QStringList checked;
+    const QJsonArray items = request(QStringLiteral("menu_items"), {{QStringLiteral("oid"), menu}}).value(QStringLiteral("items")).toArray();
+    for (const QJsonValue &item : items) {
+        const QJsonObject pair = item.toObject();
+        for (auto entry = pair.begin(); entry != pair.end(); ++entry) {
+            if (request(QStringLiteral("action_checked"), {{QStringLiteral("oid"), menu}, {QStringLiteral("actionId"), entry.value()}})
+                    .value(QStringLiteral("checked")).toBool())
+                checked.append(entry.key());
+        }
+    }
+    return checked;
+}
+
+void ProgramSession::noteClickRetry(const QString &what)
+{
+    ++m_clickRetries;
+    qWarning().noquote() << what << "within" << programSessionClickRetryMs << "ms: clicking again";
 }
 
 bool ProgramSession::chooseDropdownOption(const QString &dropdownOid, const QString &option)
@@ -174,6 +218,7 @@ bool ProgramSession::chooseDropdownOption(const QString &dropdownOid, const QStr
             return false;
         if (!showsEntries || QTest::qWaitFor([&] { return shownText() == option; }, programSessionClickRetryMs))
             return true;
+        noteClickRetry(QStringLiteral("the dropdown %1 did not take %2").arg(dropdownOid, option));
     } while (step.elapsed() < journeyStepTimeoutMs);
     qWarning() << "the dropdown" << dropdownOid << "did not take" << option << "; it shows" << shownText();
     return false;
@@ -195,18 +240,22 @@ bool ProgramSession::menuShown(const QString &menuOid, int timeoutMs)
     return visible() || QTest::qWaitFor(visible, timeoutMs);
 }
 
-bool ProgramSession::openMenu(const QString &buttonOid, const QString &menuOid)
+bool ProgramSession::openMenu(const QString &buttonOid, const QString &menuOid, bool clicked)
 {
     // A click that lands while the window rearranges itself or another popup closes can go amiss; a user
     // clicks again. A menu that shows only after the wait for it is not clicked closed.
     QElapsedTimer step;
     step.start();
-    do {
-        if (!menuShown(menuOid, 0) && !clickObject(buttonOid))
+    for (;;) {
+        if (!clicked && !menuShown(menuOid, 0) && !clickObject(buttonOid))
             return false;
         if (menuShown(menuOid, programSessionClickRetryMs))
             return true;
-    } while (step.elapsed() < journeyStepTimeoutMs);
+        if (step.elapsed() >= journeyStepTimeoutMs)
+            break;
+        noteClickRetry(QStringLiteral("the click on %1 brought no menu").arg(buttonOid));
+        clicked = false;
+    }
     qWarning() << "the menu of" << buttonOid << "did not open" << objectProperties(buttonOid);
     return false;
 }
@@ -420,9 +469,12 @@ bool ProgramSession::waitForRenderIdle(int timeoutMs)
     }, timeoutMs);
 }
 
-void ProgramSession::holdOutputs(int count)
+int ProgramSession::holdOutputs(int count, int limitMs)
 {
-    callFunction(QStringLiteral("hold_outputs"), {{QStringLiteral("count"), count}});
+    QJsonObject arguments{{QStringLiteral("count"), count}};
+    if (limitMs >= 0)
+        arguments.insert(QStringLiteral("limitMs"), limitMs);
+    return callFunction(QStringLiteral("hold_outputs"), arguments).value(QStringLiteral("limitMs")).toInt();
 }
 
 bool ProgramSession::waitForHeldOutputs(int count)
@@ -438,8 +490,22 @@ void ProgramSession::releaseOutputs(int count)
 
 int ProgramSession::holdOutputRender(int limitMs)
 {
-    return callFunction(QStringLiteral("hold_output_render"), {{QStringLiteral("limitMs"), limitMs}})
-        .value(QStringLiteral("limitMs")).toInt();
+    m_renderHoldAsked.start();
+    m_renderHoldLimitMs = callFunction(QStringLiteral("hold_output_render"), {{QStringLiteral("limitMs"), limitMs}})
+                              .value(QStringLiteral("limitMs")).toInt();
+    return m_renderHoldLimitMs;
+}
+
+QString ProgramSession::renderHoldLost(const QString &fault)
+{
+    if (outputRenderHeld())
+        return QString();
+    if (m_renderHoldAsked.isValid() && m_renderHoldAsked.elapsed() >= m_renderHoldLimitMs) {
+        return QStringLiteral("the steps since the render was held took %1 ms, past the %2 ms it is held at most: "
+                              "too slow a run to tell whether %3")
+            .arg(m_renderHoldAsked.elapsed()).arg(m_renderHoldLimitMs).arg(fault);
+    }
+    return fault;
 }
 
 bool ProgramSession::waitForHeldOutputRender()
@@ -489,6 +555,16 @@ bool ProgramSession::openProjectCard(int row)
                        {{QStringLiteral("oid"), list}, {QStringLiteral("row"), row}, {QStringLiteral("column"), 0},
                         {QStringLiteral("itemaction"), QStringLiteral("doubleclick")}, {QStringLiteral("mousebutton"), 1}})
                    .contains(QStringLiteral("errName"));
+}
+
+QStringList ProgramSession::goHome()
+{
+    if (!click(QStringLiteral("edit-page__back-to-home")))
+        return {QStringLiteral("no home button to click")};
+    bool asked = false;
+    if (!QTest::qWaitFor([&] { return currentPage() == 0 || (asked = !modalClassName(0).isEmpty()); }, journeyStepTimeoutMs))
+        return {QStringLiteral("neither the home page nor a question came")};
+    return asked ? modalTexts() : QStringList();
 }
 
 bool ProgramSession::newProjectFromTemplate(const QString &templateName)

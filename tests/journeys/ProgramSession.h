@@ -3,6 +3,7 @@
 #include "tests/support/AutomationClient.h"
 #include "tests/support/TiedProcess.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
@@ -20,10 +21,14 @@
 // beside other work, one reply has taken half a minute and a render that built its effects' kernels
 // more than a minute. A passing run never waits this long.
 constexpr int journeyStepTimeoutMs = 120000;
+// QtTest's limit for one test function of this journey: the test runner sets it below the whole test's
+// limit, so that a hang is named by its function before the whole test is ended.
+int journeyFunctionLimitMs();
 // How long a journey waits for the program to end once asked to quit: it lays its windows down, waits
 // for its threads and, built with the sanitizers, checks its memory for leaks, which beside other work
-// has taken close to two minutes.
-constexpr int journeyQuitTimeoutMs = 300000;
+// has taken close to two minutes. It stays well below the function's limit, so that a program that
+// does not end is named as such.
+int journeyQuitTimeoutMs();
 
 // One run of the real program with its automation server switched on, and the steps a user takes
 // in it: clicking controls found by their automation id, choosing menu entries, answering file
@@ -40,6 +45,9 @@ public:
     ~ProgramSession();
 
     bool start(const QStringList &arguments = {});
+    // Switches the program's logging on in its settings, so that log() holds every line it writes; call
+    // before start.
+    bool logEverything();
     // Keeps the program's standard output apart from its error output (merged unless asked),
     // for runs whose output on the console is what the user sees; call before start.
     void keepStandardOutputApart() { m_channelMode = QProcess::SeparateChannels; }
@@ -58,6 +66,11 @@ public:
     QVariant property(const QString &qaid, const QString &name);
     // Opens the menu of a menu button and chooses the entry with that text.
     bool chooseMenuEntry(const QString &buttonQaid, const QString &menuQaid, const QString &entry);
+    // The texts of the entries of the menu carrying the automation id that show a mark.
+    QStringList checkedMenuEntries(const QString &menuQaid);
+    // Clicks that brought nothing within a few seconds (no menu, or a dropdown that did not take the
+    // choice) and were made again, as a user would, each logged: a test about that click fails on any.
+    int clickRetries() const { return m_clickRetries; }
     // Waits for the file dialog, types the path into it and accepts it.
     bool answerFileDialog(const QString &path);
     // Waits for the file dialog and answers it as a user does with the keyboard: selects the text of
@@ -72,10 +85,12 @@ public:
     // Waits until no screen render, export or batch runs.
     bool waitForRenderIdle(int timeoutMs = journeyStepTimeoutMs);
     // Keeps back the results of the next count export, print and batch renders when they arrive, so
-    // that an export or a batch is still under way at the next steps however fast the machine is;
-    // waitForHeldOutputs waits until that many have arrived; releaseOutputs lets the first count of them
-    // go on in the order they arrived, or, without a count, all of them, holding nothing more.
-    void holdOutputs(int count);
+    // that an export or a batch is still under way at the next steps however fast the machine is, each
+    // for limitMs at most (the program's longest without one), and returns the limit the program applies
+    // (0 without an answer); waitForHeldOutputs waits until that many have arrived; releaseOutputs lets the
+    // first count of them go on in the order they arrived, or, without a count, all of them, holding
+    // nothing more.
+    int holdOutputs(int count, int limitMs = -1);
     bool waitForHeldOutputs(int count);
     void releaseOutputs(int count = -1);
     // Keeps the render thread inside the next export, print or batch render, holding what a render holds,
@@ -85,12 +100,19 @@ public:
     int holdOutputRender(int limitMs);
     bool waitForHeldOutputRender();
     bool outputRenderHeld();
+    // Empty while the render of holdOutputRender is still kept; otherwise the fault given, or, once the
+    // steps since the hold took longer than the limit the program applied, that the run was too slow to
+    // tell.
+    QString renderHoldLost(const QString &fault);
     void releaseOutputRender();
     int currentPage();
     // The pixels of the widget at the object path, as the screen shows them.
     QImage grab(const QString &path);
     // Opens the card in the home page's project list at the row.
     bool openProjectCard(int row);
+    // Clicks the edit page's home button and waits until the home page shows or a question comes up
+    // instead; the texts of the question, which stays up, or empty when the home page came without one.
+    QStringList goHome();
     // From the home page, a new project from the template with that name, waiting for the edit page.
     bool newProjectFromTemplate(const QString &templateName);
     // Imports the image file onto the canvas of another size and answers the question about the
@@ -191,8 +213,10 @@ private:
     bool waitForFileDialog(QString *nameField, QString *acceptButton);
     // Waits for the menu to be on screen, at most timeoutMs.
     bool menuShown(const QString &menuOid, int timeoutMs = journeyStepTimeoutMs);
-    // Clicks the button until its menu is on screen.
-    bool openMenu(const QString &buttonOid, const QString &menuOid);
+    // Clicks the button until its menu is on screen; once clicked already, it first waits for the menu.
+    bool openMenu(const QString &buttonOid, const QString &menuOid, bool clicked = false);
+    // Logs a click made again because the one before brought nothing, and counts it.
+    void noteClickRetry(const QString &what);
     // Chooses the entry of a menu on screen and waits until the menu has closed.
     bool chooseFromMenu(const QString &menuOid, const QString &entry);
     QStringList menuEntryTexts(const QString &menuOid);
@@ -202,4 +226,8 @@ private:
     TiedProcess m_process;
     QProcess::ProcessChannelMode m_channelMode = QProcess::MergedChannels;
     AutomationClient m_client;
+    int m_clickRetries = 0;
+    // The limit of the last render hold asked for, and the time since it was asked.
+    int m_renderHoldLimitMs = 0;
+    QElapsedTimer m_renderHoldAsked;
 };

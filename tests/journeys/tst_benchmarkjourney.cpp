@@ -65,7 +65,7 @@ void BenchmarkJourney::commandLineBenchmarkPrintsItsResults()
     clock.start();
     QVERIFY2(program.start({QStringLiteral("--benchmark")}), "the program did not start with its automation server");
     // Past the guard, the program still takes its time to end.
-    const bool finished = program.process().waitForFinished(benchmarkGuardMs + journeyQuitTimeoutMs);
+    const bool finished = program.process().waitForFinished(benchmarkGuardMs + journeyQuitTimeoutMs());
     const qint64 elapsed = clock.elapsed();
     const QString output = QString::fromUtf8(program.process().readAllStandardOutput());
     const QString errors = QString::fromLocal8Bit(program.process().readAllStandardError());

@@ -1,11 +1,12 @@
 // The holds an automation client puts on exports stop the program no longer than a client may ask: a
-// render is kept a minute at most, whatever limit was asked for, and opening another project, closing
-// the project or quitting lets go of every hold at once. The window answers at once, the output that was
-// held writes its file, and the next export is held no more.
+// render or a result is kept a minute at most, whatever limit was asked for, and opening another project,
+// closing the project or the window, or quitting lets go of every hold at once. The window answers at
+// once, the output that was held writes its file, and the next export is held no more.
 #include "project/Project.h"
 #include "project/ProjectFile.h"
 #include "project/SolidLayer.h"
 #include "project/export/FormatPNG.h"
+#include "tests/journeys/JourneyArchive.h"
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/TestSupport.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 
 #include <memory>
 
@@ -47,6 +49,8 @@ private slots:
     void cleanup();
     void holdsEndWithTheProjectOrTheProgram_data();
     void holdsEndWithTheProjectOrTheProgram();
+    void resultKeptBackIsLetGoByLeavingTheProject_data();
+    void resultKeptBackIsLetGoByLeavingTheProject();
 
 private:
     // Whether the window answers and keeps nothing: no render kept running, no result kept back.
@@ -137,6 +141,9 @@ void HoldsJourney::holdsEndWithTheProjectOrTheProgram()
 
     m_program.reset(new ProgramSession(folder + QStringLiteral("/home")));
     ProgramSession &program = *m_program;
+    // The program's log tells what the quit gives up.
+    if (ending == QLatin1String("quit"))
+        QVERIFY(program.logEverything());
     QVERIFY2(program.start(), "the program did not start with its automation server");
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), first}});
     QVERIFY(showsCanvasOfSize(firstCanvas));
@@ -147,7 +154,7 @@ void HoldsJourney::holdsEndWithTheProjectOrTheProgram()
     if (hold == QLatin1String("render"))
         appliedLimitMs = program.holdOutputRender(askedHoldMs);
     else
-        program.holdOutputs(1);
+        appliedLimitMs = program.holdOutputs(1, askedHoldMs);
     if (ending != QLatin1String("close")) {
         program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), firstExport}});
         if (hold == QLatin1String("render"))
@@ -158,7 +165,17 @@ void HoldsJourney::holdsEndWithTheProjectOrTheProgram()
     }
 
     if (ending == QLatin1String("quit")) {
+        // A layer added and saved while the canvas waits behind the export: the file owes its thumbnail.
+        QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+        QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 2, journeyStepTimeoutMs);
+        QVERIFY(program.pressKeys(QStringLiteral("Ctrl+S")));
+        QTRY_COMPARE_WITH_TIMEOUT(journeySavedDocument(first).value(QStringLiteral("layers")).toArray().size(), 2,
+                                  journeyStepTimeoutMs);
         QVERIFY2(program.quit(), "the program did not end while an export was kept running");
+        // The thumbnail the quit gives up is told of as a close tells of it.
+        const QString log = program.log();
+        QVERIFY2(log.contains(QStringLiteral("The project is set aside before its picture was drawn:\" \"%1\" \"keeps no thumbnail").arg(first)),
+                 qPrintable(log.right(4000)));
         m_program.reset();
         QCOMPARE(appliedLimitMs, longestHoldMs);
         return;
@@ -182,8 +199,83 @@ void HoldsJourney::holdsEndWithTheProjectOrTheProgram()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(answersHoldingNothing());
-    if (hold == QLatin1String("render"))
-        QCOMPARE(appliedLimitMs, longestHoldMs);
+    QCOMPARE(appliedLimitMs, longestHoldMs);
+    QVERIFY(program.quit());
+    m_program.reset();
+}
+
+void HoldsJourney::resultKeptBackIsLetGoByLeavingTheProject_data()
+{
+    QTest::addColumn<QString>("leaving");
+    QTest::newRow("home button") << QStringLiteral("home");
+    QTest::newRow("Open") << QStringLiteral("open");
+    QTest::newRow("window closed") << QStringLiteral("window");
+}
+
+// An export's result is kept back by a hold nobody lets go. The user leaves the project: the hold ends at
+// once and the export writes its file; once it is written the user leaves, answered "Please wait" at most
+// while the file was still being written.
+void HoldsJourney::resultKeptBackIsLetGoByLeavingTheProject()
+{
+    QFETCH(QString, leaving);
+    const QString folder = m_home + QStringLiteral("/leaving-") + leaving;
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QSize firstCanvas(120, 80);
+    const QSize secondCanvas(90, 150);
+    const QColor firstColour(30, 160, 200);
+    const QString first = saveSolidProject(folder + QStringLiteral("/first.brelvo"), firstCanvas, firstColour);
+    const QString second = saveSolidProject(folder + QStringLiteral("/second.brelvo"), secondCanvas, Qt::white);
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+    const QString firstExport = folder + QStringLiteral("/first.png");
+
+    m_program.reset(new ProgramSession(folder + QStringLiteral("/home")));
+    ProgramSession &program = *m_program;
+    QVERIFY2(program.start(), "the program did not start with its automation server");
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), first}});
+    QVERIFY(showsCanvasOfSize(firstCanvas));
+    QVERIFY(program.waitForRenderIdle());
+    QCOMPARE(program.holdOutputs(1, askedHoldMs), longestHoldMs);
+    program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), firstExport}});
+    QVERIFY(program.waitForHeldOutputs(1));
+
+    const auto leave = [&] {
+        if (leaving == QLatin1String("home"))
+            return program.click(QStringLiteral("edit-page__back-to-home"));
+        if (leaving == QLatin1String("open"))
+            return program.pressKeys(QStringLiteral("Ctrl+O")) && program.answerFileDialog(second);
+        return !program.client()
+                    .request(QStringLiteral("widget_close"),
+                             {{QStringLiteral("oid"), program.findPath(QStringLiteral("MainWindow"))}})
+                    .contains(QStringLiteral("errName"));
+    };
+    const auto left = [&] {
+        if (leaving == QLatin1String("home"))
+            return program.currentPage() == 0;
+        if (leaving == QLatin1String("open"))
+            return program.documentJson().value(QStringLiteral("canvas")).toObject().value(QStringLiteral("height")).toInt()
+                   == secondCanvas.height();
+        return program.process().state() == QProcess::NotRunning;
+    };
+    QVERIFY(leave());
+    QVERIFY2(QTest::qWaitFor([&] { return left() || answersHoldingNothing(); }, journeyStepTimeoutMs),
+             "the hold outlasted the user's leaving");
+    QVERIFY2(QTest::qWaitFor([&firstExport] { return QFile::exists(firstExport); }, journeyStepTimeoutMs),
+             "the export kept back wrote no file");
+    if (!left()) {
+        // "Please wait" answered while the export still wrote its file; it goes by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+        QVERIFY(program.waitForRenderIdle());
+        QVERIFY(leave());
+    }
+    QVERIFY2(QTest::qWaitFor(left, journeyStepTimeoutMs), "the user could not leave the project");
+    QCOMPARE(QImage(firstExport).size(), firstCanvas);
+    if (leaving == QLatin1String("window")) {
+        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+        m_program.reset();
+        return;
+    }
+    QVERIFY(answersHoldingNothing());
     QVERIFY(program.quit());
     m_program.reset();
 }

@@ -1,5 +1,9 @@
 // Printing as a user does it: the print settings dialog opened from the window, the canvas placed
 // by hand on the page, and the page that the print service's PDF queue writes read back.
+#include "project/Project.h"
+#include "project/ProjectFile.h"
+#include "project/SolidLayer.h"
+#include "project/export/DestinationPrint.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/PrintedPdfs.h"
 #include "tests/support/TestSupport.h"
@@ -21,6 +25,8 @@ class PrintJourney : public QObject
 
 private slots:
     void canvasPlacedByHandLandsThereOnThePage();
+    void dialogClosedWithoutAChangeLeavesTheProjectUnchanged_data();
+    void dialogClosedWithoutAChangeLeavesTheProjectUnchanged();
 
 private:
     bool setLength(ProgramSession &program, const QString &input, double millimetres)
@@ -94,6 +100,56 @@ void PrintJourney::canvasPlacedByHandLandsThereOnThePage()
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(program.answerMessageBox(QStringLiteral("No")));
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QVERIFY(program.quit());
+}
+
+void PrintJourney::dialogClosedWithoutAChangeLeavesTheProjectUnchanged_data()
+{
+    QTest::addColumn<bool>("settingsStored");
+    QTest::newRow("never printed") << false;
+    // The dialog starts from the settings of the print before: the queue, A4, by hand at 40 %.
+    QTest::newRow("printed before") << true;
+}
+
+// A saved project is opened, Ctrl+P brings the print settings and Close ends them with nothing printed
+// and nothing changed: the project is as it was saved, so home asks nothing.
+void PrintJourney::dialogClosedWithoutAChangeLeavesTheProjectUnchanged()
+{
+    QFETCH(bool, settingsStored);
+    if (!PrintedPdfs::queueExists())
+        QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
+              "'source tools/common.sh; ensure_print_queue' first.");
+    const QString home = TestSupport::testRoot() + QStringLiteral("/print-closed/") + QString::fromLatin1(QTest::currentDataTag());
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    const QString saved = home + QStringLiteral("/solid.brelvo");
+    {
+        Project::Project project(QSize(600, 400));
+        project.addLayer(new Project::SolidLayer(&project), 0);
+        if (settingsStored) {
+            auto *print = new Project::Export::DestinationPrint;
+            print->setPrinter(PrintedPdfs::queueName());
+            print->setPageSize(QStringLiteral("A4"));
+            print->setScaleAuto(false);
+            print->setScalePercent(0.4);
+            print->setPositionAuto(false);
+            print->setPosition(QPointF(12.3, 45.6));
+            project.setPrintSettings(print);
+        }
+        QVERIFY(Project::ProjectFile::save(project, saved, {}));
+    }
+
+    ProgramSession program(home);
+    QVERIFY2(program.start(), "the program did not start with its automation server");
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+P")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("PrintSettingsDialog"), journeyStepTimeoutMs);
+    QVERIFY(program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_close2"))));
+    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+    const QStringList asked = program.goHome();
+    QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QStringLiteral(" / "))));
     QVERIFY(program.quit());
 }
 

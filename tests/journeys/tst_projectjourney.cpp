@@ -6,6 +6,7 @@
 #include "project/ProjectFile.h"
 #include "project/SolidLayer.h"
 #include "project/masks/GradientMask.h"
+#include "tests/journeys/JourneyArchive.h"
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/ReferenceProfiles.h"
@@ -106,6 +107,8 @@ private slots:
     void maskLeftOpenIsOpenAgainAfterReopening();
     void unsavedChangesAreKeptUnlessTheUserLetsThemGo();
     void closeKeyGoesHomeAskingAboutChanges();
+    void reopenedProjectIsAsItWasSaved();
+    void sortMenuMarksTheOrderChosen();
     void damagedProjectLeavesTheHomePageAndTheFile();
     void adobeRgbPictureShowsItsOwnColours();
     void projectSavedAfterAnExportKeepsItsThumbnail();
@@ -336,6 +339,102 @@ void ProjectJourney::closeKeyGoesHomeAskingAboutChanges()
     const QString output = program.log();
     QVERIFY2(!output.contains(QStringLiteral("Ambiguous shortcut")), qPrintable(output));
     QVERIFY(program.quit());
+}
+
+// A project saved without the histogram in its layer tool has its picture moved away. It is opened, the
+// picture relinked where it went, and Yes to home's question saves it. A new project shows the histogram
+// again; the project reopened after it is as its file holds it: home asks nothing, and the tool shows
+// what the file says. Neither does the new project count as changed.
+void ProjectJourney::reopenedProjectIsAsItWasSaved()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/reopened");
+    QDir(home).removeRecursively();
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/pictures")) && QDir().mkpath(home + QStringLiteral("/moved")));
+    const QString picture = home + QStringLiteral("/pictures/quarters.png");
+    const QString moved = home + QStringLiteral("/moved/quarters.png");
+    QVERIFY(quarteredImage().save(picture));
+    const QString saved = home + QStringLiteral("/reopened.brelvo");
+    {
+        Project::Project project(QSize(320, 240));
+        project.addLayer(new Project::ImageLayer(project.assetManager().lock()->assetForFile(picture), &project), 0);
+        project.setLayerToolHistogram(false);
+        QVERIFY(Project::ProjectFile::save(project, saved, {}));
+    }
+    QVERIFY(QFile::rename(picture, moved));
+    // The text of the layer tool's mode button: the tool it shows.
+    const auto toolShown = [](ProgramSession &program) {
+        const QString button = program.findChildPath(QString(), [](const QString &path, const QJsonObject &) {
+            return path.endsWith(QStringLiteral("::layerTool::header::btn_mode"));
+        });
+        return program.objectProperties(button).value(QStringLiteral("text")).toString();
+    };
+
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
+    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("RelinkImageDialog"), journeyStepTimeoutMs);
+    const QString missing = program.findChildPath(QString(), [](const QString &path, const QJsonObject &) {
+        return path.endsWith(QStringLiteral("::relinkItemList"));
+    });
+    QVERIFY(!missing.isEmpty());
+    QVERIFY(!program.client()
+                 .request(QStringLiteral("model_item_action"),
+                          {{QStringLiteral("oid"), missing}, {QStringLiteral("row"), 0}, {QStringLiteral("column"), 0},
+                           {QStringLiteral("itemaction"), QStringLiteral("doubleclick")}, {QStringLiteral("mousebutton"), 1}})
+                 .contains(QStringLiteral("errName")));
+    QVERIFY(program.answerFileDialog(moved));
+    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+    // The relink is the user's change: home asks about it, and Yes saves it.
+    QVERIFY(program.goHome().contains(QStringLiteral("You have unsaved changes in your project")));
+    QVERIFY(program.answerMessageBox(QStringLiteral("Yes")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QCOMPARE(journeySavedDocument(saved).value(QStringLiteral("assets")).toObject().constBegin().value().toObject()
+                 .value(QStringLiteral("filename")).toString(),
+             QStringLiteral("moved/quarters.png"));
+
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
+    QTRY_COMPARE_WITH_TIMEOUT(toolShown(program), QStringLiteral("Histogram"), journeyStepTimeoutMs);
+    QStringList asked = program.goHome();
+    QVERIFY2(asked.isEmpty(), qPrintable(QStringLiteral("the new project asked: ") + asked.join(QStringLiteral(" / "))));
+
+    QVERIFY(program.openProjectCard(0));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY2(program.modalClassName(50).isEmpty(), "the relinked picture was missed again");
+    QCOMPARE(toolShown(program), QStringLiteral("None"));
+    asked = program.goHome();
+    QVERIFY2(asked.isEmpty(), qPrintable(QStringLiteral("the reopened project asked: ") + asked.join(QStringLiteral(" / "))));
+    QVERIFY(program.quit());
+}
+
+// One click on the home page's SORT opens its menu, which marks the order the cards are in: the one
+// chosen, and the same when the program starts again.
+void ProjectJourney::sortMenuMarksTheOrderChosen()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/sort-menu");
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    const QString sortButton = QStringLiteral("home-page__project-list__sort");
+    const QString sortMenu = QStringLiteral("home-page__project-list__sort-menu");
+
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QCOMPARE(program.checkedMenuEntries(sortMenu), QStringList{QStringLiteral("Opened recently")});
+    QVERIFY(program.chooseMenuEntry(sortButton, sortMenu, QStringLiteral("Project name A-Z")));
+    QCOMPARE(program.clickRetries(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(program.property(sortButton, QStringLiteral("text")).toString(),
+                              QStringLiteral("SORT: Project name A-Z"), journeyStepTimeoutMs);
+    QCOMPARE(program.checkedMenuEntries(sortMenu), QStringList{QStringLiteral("Project name A-Z")});
+    QVERIFY(program.quit());
+
+    ProgramSession again(home);
+    QVERIFY(again.start());
+    QTRY_COMPARE_WITH_TIMEOUT(again.currentPage(), 0, journeyStepTimeoutMs);
+    QCOMPARE(again.checkedMenuEntries(sortMenu), QStringList{QStringLiteral("Project name A-Z")});
+    QVERIFY(again.quit());
 }
 
 void ProjectJourney::damagedProjectLeavesTheHomePageAndTheFile()

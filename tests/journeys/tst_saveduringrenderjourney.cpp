@@ -113,7 +113,8 @@ void SaveDuringRenderJourney::saveIsAnsweredWhileTheOutputRenders()
     QVERIFY2(QTest::qWaitFor([&saved] { return !journeyArchiveEntry(saved, QStringLiteral("thumb.png")).isEmpty(); },
                              journeyStepTimeoutMs),
              "the project was not saved with a thumbnail");
-    QVERIFY2(program.outputRenderHeld(), "the save was answered only once the output's render had ended");
+    const QString lost = program.renderHoldLost(QStringLiteral("the save was answered only once the output's render had ended"));
+    QVERIFY2(lost.isEmpty(), qPrintable(lost));
 
     program.releaseOutputRender();
     if (batch) {

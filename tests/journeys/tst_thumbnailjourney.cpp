@@ -15,7 +15,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -25,9 +29,10 @@ namespace {
 const QSize canvasSize(240, 160);
 constexpr int itemCount = 12;
 
-// Long enough for the steps taken while the render is kept running, file dialogs on a loaded machine
-// among them: the render goes on by itself only when a journey failed to let it go.
-constexpr int heldRenderLimitMs = journeyStepTimeoutMs;
+// The longest a client may keep a render, for the steps taken while it is kept running, file dialogs on
+// a loaded machine among them: the render goes on by itself only when a journey failed to let it go, or
+// its steps outlasted the limit the program applies, which the checks then report as such.
+constexpr int heldRenderLimitMs = 60000;
 
 QColor itemColour(int item)
 {
@@ -82,6 +87,29 @@ QString thumbnailMismatch(const QImage &thumbnail, const QColor &expected)
     return QStringLiteral("a thumbnail of %1 where the saved state shows %2").arg(shown.name(), expected.name());
 }
 
+// When the program's index of projects says the file was last opened; invalid while it lists no such file.
+QDateTime indexedOpening(const QString &home, const QString &path)
+{
+    QDirIterator indexes(home + QStringLiteral("/cache"), {QStringLiteral("projects.json")}, QDir::Files, QDirIterator::Subdirectories);
+    if (!indexes.hasNext())
+        return QDateTime();
+    QFile index(indexes.next());
+    if (!index.open(QIODevice::ReadOnly))
+        return QDateTime();
+    const QJsonArray entries = QJsonDocument::fromJson(index.readAll()).object().value(QStringLiteral("entries")).toArray();
+    for (const QJsonValue &entry : entries) {
+        if (entry.toObject().value(QStringLiteral("path")).toString() == path)
+            return QDateTime::fromString(entry.toObject().value(QStringLiteral("opened")).toString(), Qt::TextDate);
+    }
+    return QDateTime();
+}
+
+// Now, to the second the program's index keeps.
+QDateTime indexSecondNow()
+{
+    return QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+}
+
 } // namespace
 
 class ThumbnailJourney : public SharedProgramJourney
@@ -101,6 +129,7 @@ private slots:
     void eyeClickedWhileAnExportRenders_data();
     void eyeClickedWhileAnExportRenders();
     void undoAndRedoSavedDuringABatchWithThePreviewOpen();
+    void thumbnailWrittenLateKeepsTheRecentOrder();
 
 private:
     // Opens the project file in the program and waits for its canvas; the layer is selected, so that the
@@ -206,7 +235,8 @@ void ThumbnailJourney::itemPickedWhileAnExportRenders()
     QVERIFY2(save(saved.at(0), false, savedState), "Ctrl+S did not save the item picked while the export rendered");
     if (saveAs)
         QVERIFY2(save(saved.at(1), true, savedState), "Save as did not save the item picked while the export rendered");
-    QVERIFY2(program.outputRenderHeld(), "the saves were answered only once the export's render had ended");
+    const QString lost = program.renderHoldLost(QStringLiteral("the saves were answered only once the export's render had ended"));
+    QVERIFY2(lost.isEmpty(), qPrintable(lost));
     for (const QString &file : saved) {
         const QImage early = savedThumbnail(file);
         QVERIFY2(early.isNull() || thumbnailMismatch(early, itemColour(pickedItem)).isEmpty(),
@@ -262,7 +292,8 @@ void ThumbnailJourney::eyeClickedWhileAnExportRenders()
         QVERIFY(clickEye(QStringLiteral("hidden 2")));
     QVERIFY(clickEye(QStringLiteral("shown 2")));
     QVERIFY2(save(saved, false, QStringLiteral("shown 2")), "Ctrl+S did not save the layer shown");
-    QVERIFY2(program.outputRenderHeld(), "the save was answered only once the export's render had ended");
+    const QString lost = program.renderHoldLost(QStringLiteral("the save was answered only once the export's render had ended"));
+    QVERIFY2(lost.isEmpty(), qPrintable(lost));
     const QImage early = savedThumbnail(saved);
     QVERIFY2((hiddenBeforeTheExport && early.isNull()) || thumbnailMismatch(early, itemColour(2)).isEmpty(),
              qPrintable(QStringLiteral("the file holds ") + thumbnailMismatch(early, itemColour(2))));
@@ -307,7 +338,8 @@ void ThumbnailJourney::undoAndRedoSavedDuringABatchWithThePreviewOpen()
         QVERIFY2(early.isNull() || thumbnailMismatch(early, itemColour(step.second)).isEmpty(),
                  qPrintable(QStringLiteral("after %1 the file holds %2").arg(step.first, thumbnailMismatch(early, itemColour(step.second)))));
     }
-    QVERIFY2(program.outputRenderHeld(), "the saves were answered only once the batch's render had ended");
+    const QString lost = program.renderHoldLost(QStringLiteral("the saves were answered only once the batch's render had ended"));
+    QVERIFY2(lost.isEmpty(), qPrintable(lost));
 
     program.releaseOutputRender();
     QVERIFY(program.closeBatchSummary());
@@ -321,6 +353,56 @@ void ThumbnailJourney::undoAndRedoSavedDuringABatchWithThePreviewOpen()
 
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+M")));
     QVERIFY(program.clickTabToggle());
+}
+
+// A project is saved while an export renders, so its thumbnail is owed, and a second later saved as another
+// file. The first file's thumbnail lands after the second save; the home page still lists the file open
+// first and the file saved before it second: writing a thumbnail is no opening.
+void ThumbnailJourney::thumbnailWrittenLateKeepsTheRecentOrder()
+{
+    const QString folder = m_home + QStringLiteral("/recent");
+    const QString first = saveItemsProject(folder, 1);
+    QVERIFY(!first.isEmpty());
+    const QString second = folder + QStringLiteral("/recent-second.brelvo");
+    const QString later = saveItemsProject(folder + QStringLiteral("/later"), 2);
+    QVERIFY(!later.isEmpty());
+
+    ProgramSession &program = *m_program;
+    QVERIFY(openProject(first));
+    QVERIFY(askForExport(folder + QStringLiteral("/exported.png")));
+    QVERIFY(pickItem(4));
+    const QDateTime firstSaveStarted = indexSecondNow();
+    QVERIFY(save(first, false, QStringLiteral("shown 4")));
+    const QDateTime firstSaveEnded = indexSecondNow();
+    QVERIFY2(savedThumbnail(first).isNull(), "the first save was not left owing its thumbnail");
+    // The second save comes on a later second than the first, as the index tells them apart.
+    QTRY_VERIFY_WITH_TIMEOUT(indexSecondNow() > firstSaveEnded, journeyStepTimeoutMs);
+    QVERIFY(save(second, true, QStringLiteral("shown 4")));
+    const QString lost = program.renderHoldLost(QStringLiteral("the saves were answered only once the export's render had ended"));
+    QVERIFY2(lost.isEmpty(), qPrintable(lost));
+
+    program.releaseOutputRender();
+    QVERIFY(program.waitForRenderIdle());
+    for (const QString &file : {first, second}) {
+        QString mismatch;
+        QVERIFY2(QTest::qWaitFor([&] { return (mismatch = thumbnailMismatch(savedThumbnail(file), itemColour(4))).isEmpty(); },
+                                 journeyStepTimeoutMs),
+                 qPrintable(QFileInfo(file).fileName() + QStringLiteral(" holds ") + mismatch));
+    }
+    // The index is written in the order of the changes: once it lists the project opened next, the
+    // thumbnails' writes are in it too.
+    QVERIFY(openProject(later));
+    QTRY_VERIFY_WITH_TIMEOUT(indexedOpening(m_home, later).isValid(), journeyStepTimeoutMs);
+    const QDateTime firstOpened = indexedOpening(m_home, first);
+    QVERIFY2(firstOpened >= firstSaveStarted && firstOpened <= firstSaveEnded,
+             qPrintable(QStringLiteral("the first file counts as opened at %1, its save took from %2 to %3")
+                            .arg(firstOpened.toString(Qt::ISODate), firstSaveStarted.toString(Qt::ISODate),
+                                 firstSaveEnded.toString(Qt::ISODate))));
+    QCOMPARE(program.goHome(), QStringList());
+    const QString cards = program.find(QStringLiteral("list-view"));
+    QTRY_COMPARE_WITH_TIMEOUT(program.viewTexts(cards).mid(0, 3),
+                              (QStringList{QStringLiteral("items"), QStringLiteral("recent-second"), QStringLiteral("items")}),
+                              journeyStepTimeoutMs);
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, ThumbnailJourney)

@@ -278,7 +278,9 @@ void ProjectTest::setters_data()
     QTest::newRow("template") << ProjectEdit([](Project::Project &p) { p.setTemplateId(4000); }) << QStringList()
                               << true;
     QTest::newRow("same histogram choice")
-        << ProjectEdit([](Project::Project &p) { p.setLayerToolHistogram(true); }) << QStringList() << true;
+        << ProjectEdit([](Project::Project &p) { p.setLayerToolHistogram(true); }) << QStringList() << false;
+    QTest::newRow("histogram choice")
+        << ProjectEdit([](Project::Project &p) { p.setLayerToolHistogram(false); }) << QStringList() << true;
     QTest::newRow("export format") << ProjectEdit([](Project::Project &p) {
         p.setExportFormat(new Project::Export::FormatPNG());
     }) << QStringList() << true;

@@ -131,7 +131,8 @@ PrintSettingsDialog::PrintSettingsDialog(const QPixmap &canvas, Project::Project
     numCopiesChanged(1);
 
     DestinationPrint *stored = project ? project->printSettings() : nullptr;
-    if (stored && stored->validate()) {
+    m_openedFromStored = stored && stored->validate();
+    if (m_openedFromStored) {
         m_inputPrinter->setInitialValue(stored->printer());
         printerChanged(QPrinterInfo::printerInfo(stored->printer()));
         const bool landscape = stored->orientation() == 1;
@@ -204,6 +205,8 @@ PrintSettingsDialog::PrintSettingsDialog(const QPixmap &canvas, Project::Project
     m_previewsEnabled = true;
     requestPreview();
     updateClippingWarning(true);
+    if (m_printer->isValid())
+        m_settingsOpenedWith = settingsInForce()->toJson();
 
     for (QLabel *label : qAsConst(m_resetLabels))
         label->installEventFilter(this);
@@ -1082,20 +1085,35 @@ void PrintSettingsDialog::print()
     accept();
 }
 
+std::unique_ptr<DestinationPrint> PrintSettingsDialog::settingsInForce() const
+{
+    auto settings = std::make_unique<DestinationPrint>();
+    settings->setPrinter(m_printer->printerName());
+    settings->setPageSize(m_pageKey);
+    settings->setOrientation(m_printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0);
+    settings->setScaleAuto(m_scaleToFit);
+    settings->setScalePercent(m_scale);
+    settings->setPositionAuto(m_positionAuto);
+    settings->setPosition(m_position);
+    settings->setMarginMode(m_marginMode);
+    settings->setMargins(m_margins);
+    return settings;
+}
+
 void PrintSettingsDialog::done(int result)
 {
+    // Settings the user left as the dialog opened with them change nothing in the project: closing the
+    // dialog, or printing, is no edit of the document.
     if (m_project && m_printer->isValid()) {
-        auto *settings = new DestinationPrint;
-        settings->setPrinter(m_printer->printerName());
-        settings->setPageSize(m_pageKey);
-        settings->setOrientation(m_printer->pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0);
-        settings->setScaleAuto(m_scaleToFit);
-        settings->setScalePercent(m_scale);
-        settings->setPositionAuto(m_positionAuto);
-        settings->setPosition(m_position);
-        settings->setMarginMode(m_marginMode);
-        settings->setMargins(m_margins);
-        m_project->setPrintSettings(settings);
+        std::unique_ptr<DestinationPrint> settings = settingsInForce();
+        const QJsonObject inForce = settings->toJson();
+        if (inForce != m_settingsOpenedWith) {
+            m_project->setPrintSettings(settings.release());
+        } else if (m_openedFromStored && m_project->printSettings()) {
+            // The stored settings as the dialog could show them (a scale held to the field's range, a
+            // length to the field's decimals) are the same settings: kept, but no change of the document.
+            m_project->printSettings()->fromJson(inForce);
+        }
     }
     QDialog::done(result);
 }

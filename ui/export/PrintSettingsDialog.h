@@ -3,6 +3,7 @@
 #include "ui/widgets/TabChain.h"
 
 #include <QDialog>
+#include <QJsonObject>
 #include <QMap>
 #include <QMarginsF>
 #include <QPageSize>
@@ -30,11 +31,14 @@ class SpinBox;
 
 namespace Project {
 class Project;
+namespace Export {
+class DestinationPrint;
+}
 }
 
 // Lays the rendered canvas out on the chosen printer's paper (copies, scale, position, margins),
 // previews it live, prints it, and on closing, however it closes, gives the project these settings
-// as its print settings.
+// as its print settings when they are not the ones it opened with.
 class PrintSettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -135,6 +139,8 @@ private:
     // Shows the scale in its three inputs, all but changedInput (none when null).
     void showScale(const DoubleSpinBox *changedInput);
     void setPrintEnabled(bool enabled, const QString &reason);
+    // The settings in force, as the project keeps them.
+    std::unique_ptr<Project::Export::DestinationPrint> settingsInForce() const;
 
     PrintPreviewWidget *m_preview = nullptr;
     bool m_previewsEnabled = true;
@@ -156,6 +162,10 @@ private:
     bool m_nothingPlacedShown = false;
     bool m_showMargins = true;
     QPointer<Project::Project> m_project;
+    // The settings in force once the dialog had opened, as the project would keep them, and whether they
+    // were the project's own stored settings.
+    QJsonObject m_settingsOpenedWith;
+    bool m_openedFromStored = false;
     QPixmap m_canvas;
     QPixmap m_scaledCanvas;
 

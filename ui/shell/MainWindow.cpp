@@ -294,6 +294,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_thumbnailer, &ProjectThumbnailer::thumbnailNotMade, this, [this](const QString &path, const QString &reason) {
         m_messageBar->showMessage(tr("\"%1\" was saved without a thumbnail: %2").arg(QFileInfo(path).fileName(), reason));
     });
+    // The program's end gives up the thumbnails still owed as a close does, and says so.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, m_thumbnailer, &ProjectThumbnailer::forgetOwed);
 
     createMenus();
     setWindowTitle(App::applicationName);
@@ -1003,7 +1005,7 @@ bool MainWindow::openImage(const QString &fileName)
 bool MainWindow::closeProject(bool askToSave)
 {
     LOG_INFO("ui_main-window") << QStringLiteral("closeProject()");
-    if (outputStillRunning(QStringLiteral("closing this project.")))
+    if (outputKeepsProjectOpen())
         return false;
     Project::Project *project = currentProject();
     if (askToSave && project && project->modified() && !userLetsUnsavedProjectGo())
@@ -1038,6 +1040,12 @@ bool MainWindow::outputStillRunning(const QString &nextStep)
                        + nextStep,
                    QString(), mainWindowPleaseWaitMs);
     return true;
+}
+
+bool MainWindow::outputKeepsProjectOpen()
+{
+    m_renderEngine->letObserverGo();
+    return outputStillRunning(QStringLiteral("closing this project."));
 }
 
 bool MainWindow::userLetsUnsavedProjectGo()
@@ -1100,7 +1108,7 @@ void MainWindow::showOpenProjectDialog()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Export and batch tasks write through the engine and the project: the window may not go first.
-    if (outputStillRunning(QStringLiteral("closing this project."))) {
+    if (outputKeepsProjectOpen()) {
         event->ignore();
         return;
     }

@@ -176,6 +176,9 @@ private:
     bool outputRunning() const;
     // True, after telling the user to wait before the next step, while an export or a batch runs.
     bool outputStillRunning(const QString &nextStep);
+    // outputStillRunning before the project closes, once the holds an automation client put on outputs,
+    // which would keep one running for as long as the client likes, have ended.
+    bool outputKeepsProjectOpen();
     // Asks about the unsaved changes; true when the project may go (saved, or its changes dropped).
     bool userLetsUnsavedProjectGo();
     void setFocusChain(bool editPage);

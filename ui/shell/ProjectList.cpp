@@ -12,6 +12,7 @@
 #include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/SearchInput.h"
 
+#include <QActionGroup>
 #include <QCursor>
 #include <QFile>
 #include <QHBoxLayout>
@@ -63,9 +64,15 @@ ProjectList::ProjectList(QWidget *parent)
 
     m_sortMenu = new QMenu(this);
     m_sortMenu->setProperty("qaid", QStringLiteral("home-page__project-list__sort-menu"));
+    // The entry of the order the cards are in carries the mark.
+    auto *sortChoices = new QActionGroup(m_sortMenu);
+    sortChoices->setExclusive(true);
     for (int option = ProjectListProxyModel::LastOpened; option <= ProjectListProxyModel::ReverseAlphabetical; ++option) {
-        connect(m_sortMenu->addAction(ProjectListProxyModel::sortOptionText(option)), &QAction::triggered, this,
-                [this, option] { setSortOrder(ProjectListProxyModel::SortOption(option)); });
+        QAction *entry = m_sortMenu->addAction(ProjectListProxyModel::sortOptionText(option));
+        entry->setCheckable(true);
+        entry->setData(option);
+        sortChoices->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, option] { setSortOrder(ProjectListProxyModel::SortOption(option)); });
     }
     m_sortButton->setMenu(m_sortMenu);
     m_sortButton->showCaret();
@@ -284,6 +291,8 @@ void ProjectList::setSortOrder(ProjectListProxyModel::SortOption option)
     const QString text = ProjectListProxyModel::sortOptionText(option);
     if (!text.isEmpty())
         m_sortButton->setText(projectListText("SORT: ") + text);
+    for (QAction *entry : m_sortMenu->actions())
+        entry->setChecked(entry->data().toInt() == int(option));
     m_proxy->setSortOrder(option);
     App::Settings::instance().setUserValueInBackground(QStringLiteral("home/sortOrder"), int(option), *m_settingsWriter);
 }
@@ -385,10 +394,12 @@ void ProjectList::deleteProjectAtIndex(const QModelIndex &index)
         dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setTitle(projectListText("Delete project"));
-        dialog->setMessage(projectListText("Are you sure you want to delete the project from disk."));
+        dialog->setMessage(projectListText("Are you sure you want to delete the project \"%1\" from disk?")
+                               .arg(index.data(Qt::DisplayRole).toString()));
         dialog->setDontShowAgain(QStringLiteral("delete-project-from-list"), QStringLiteral("ask"));
         dialog->setButtons(QDialogButtonBox::Yes | QDialogButtonBox::No);
-        dialog->setPrimaryButton(QDialogButtonBox::Yes);
+        // Return keeps the file.
+        dialog->setPrimaryButton(QDialogButtonBox::No);
         const int answer = dialog->exec();
         delete dialog;
         if (answer != QDialogButtonBox::Yes) {

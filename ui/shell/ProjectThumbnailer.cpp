@@ -161,8 +161,8 @@ void ProjectThumbnailer::renderAlone(Owed &owed)
 {
     owed.render = QUuid::createUuid();
     LOG_INFO("ui_project-thumbnailer") << QStringLiteral("The thumbnail of") << owed.path << QStringLiteral("is rendered from the state saved");
-    m_engine->requestRenderForExport(owed.render, owed.state, projectThumbnailRenderSize(owed.state.canvasSize),
-                                     Project::Export::BatchOutput::FitLetterbox);
+    m_engine->requestRenderForThumbnail(owed.render, owed.state, projectThumbnailRenderSize(owed.state.canvasSize),
+                                        Project::Export::BatchOutput::FitLetterbox);
 }
 
 void ProjectThumbnailer::write(const Owed &owed, const QImage &thumbnail)

@@ -49,6 +49,8 @@ MessageDialog::MessageDialog(QWidget *parent, const QString &dontShowKey)
     m_dontShowMe->setMinimumHeight(30);
     m_dontShowMe->setProperty("qaid", QStringLiteral("message-dialog__dont-show-me"));
     footerLayout()->addWidget(m_dontShowMe);
+    // The box's text never runs into the first button.
+    footerLayout()->addSpacing(10);
     addActions(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     m_actions->setProperty("qaid", QStringLiteral("message-dialog__buttons"));
 

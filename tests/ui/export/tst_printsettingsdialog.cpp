@@ -42,6 +42,18 @@ QPixmap solidCanvas(int width, int height)
     return canvas;
 }
 
+// Gives the project print settings on the queue's paper with the scale set by hand, as a file may hold
+// them (a scale the dialog's field cannot show among them).
+void storeScaleByHand(Project::Project &project, const QString &paper, double scale)
+{
+    QJsonObject stored = project.printSettings()->toJson();
+    stored.insert(QStringLiteral("printer"), queue);
+    stored.insert(QStringLiteral("pageSize"), paper);
+    stored.insert(QStringLiteral("scaleAuto"), false);
+    stored.insert(QStringLiteral("scalePercent"), scale);
+    project.printSettings()->fromJson(stored);
+}
+
 // Types the text over the field's value and leaves it with Tab.
 template <typename Box>
 void typeInto(Box *box, const QString &text)
@@ -260,12 +272,7 @@ private slots:
     void storedScaleAboveTheFieldIsHeldToIt()
     {
         Project::Project project(QSize(300, 300));
-        QJsonObject stored = project.printSettings()->toJson();
-        stored.insert(QStringLiteral("printer"), queue);
-        stored.insert(QStringLiteral("pageSize"), QStringLiteral("A4"));
-        stored.insert(QStringLiteral("scaleAuto"), false);
-        stored.insert(QStringLiteral("scalePercent"), 20.0);
-        project.printSettings()->fromJson(stored);
+        storeScaleByHand(project, QStringLiteral("A4"), 20.0);
         PrintSettingsDialog dialog(solidCanvas(300, 300), &project);
         TestSupport::showActive(&dialog);
         QCOMPARE(dialog.scalePercentInput()->value(), 1000.0);
@@ -275,6 +282,57 @@ private slots:
         QVERIFY2(qAbs(dialog.scaleWidthInput()->value() - printedMm) < 0.01, qPrintable(QString::number(dialog.scaleWidthInput()->value())));
         QTest::mouseClick(dialog.closeButton2(), Qt::LeftButton);
         QCOMPARE(project.printSettings()->scalePercent(), 10.0);
+        // Held to the field, the settings are the same: the project counts as unchanged.
+        QVERIFY(!project.modified());
+    }
+
+    // A dialog ended without a change, however it ends, leaves the project as it was; a change is kept
+    // and counts as an edit.
+    void endedWithoutAChangeLeavesTheProjectAsItWas_data()
+    {
+        QTest::addColumn<bool>("settingsStored");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("Close") << false << QStringLiteral("close") << false;
+        QTest::newRow("Escape") << false << QStringLiteral("escape") << false;
+        QTest::newRow("stored, Close") << true << QStringLiteral("close") << false;
+        QTest::newRow("stored, Print") << true << QStringLiteral("print") << false;
+        QTest::newRow("centring off, Escape") << false << QStringLiteral("escape") << true;
+    }
+
+    void endedWithoutAChangeLeavesTheProjectAsItWas()
+    {
+        QFETCH(bool, settingsStored);
+        QFETCH(QString, ending);
+        QFETCH(bool, changed);
+        Project::Project project(QSize(300, 200));
+        if (settingsStored)
+            storeScaleByHand(project, QStringLiteral("A5"), 0.25);
+        const QString printerBefore = project.printSettings()->printer();
+        const QString paperBefore = project.printSettings()->pageSize();
+        const double scaleBefore = project.printSettings()->scalePercent();
+        PrintSettingsDialog dialog(solidCanvas(300, 200), &project);
+        TestSupport::showActive(&dialog);
+        if (changed) {
+            QTest::mouseClick(dialog.positionAutoInput(), Qt::LeftButton, {}, dialog.positionAutoInput()->rect().center());
+            QVERIFY(!dialog.positionAutoInput()->isChecked());
+        }
+        if (ending == QLatin1String("print")) {
+            QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
+            QVERIFY2(!m_pdfs.waitForNext().isEmpty(), "no PDF landed");
+        } else if (ending == QLatin1String("escape")) {
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(dialog.closeButton2(), Qt::LeftButton);
+        }
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(project.modified(), changed);
+        QCOMPARE(project.printSettings()->positionAuto(), !changed);
+        if (!changed) {
+            QCOMPARE(project.printSettings()->printer(), printerBefore);
+            QCOMPARE(project.printSettings()->pageSize(), paperBefore);
+            QCOMPARE(project.printSettings()->scalePercent(), scaleBefore);
+        }
     }
 
     void stoppedQueueReportsFailureAndKeepsTheDialog()
@@ -285,13 +343,16 @@ private slots:
         PrintSettingsDialog dialog(solidCanvas(300, 300), &project);
         TestSupport::showActive(&dialog);
         TestSupport::chooseFromDropdown(dialog.printerInput(), queue);
+        QTest::mouseClick(dialog.landscapeButton(), Qt::LeftButton);
         QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.warningLabel()->text(), QStringLiteral("Printing failed"));
-        // Closing still keeps the settings.
+        // Closing still keeps the settings changed.
         QTest::mouseClick(dialog.closeButton2(), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(project.printSettings()->printer(), queue);
+        QCOMPARE(project.printSettings()->orientation(), 1);
+        QVERIFY(project.modified());
     }
 
     void queueWithoutPaperCannotPrint()

@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -44,6 +45,8 @@ private:
     QModelIndex cardNamed(const QString &name) const;
     static QStringList hiddenInCache();
     QStringList cardMenuEntries(const QString &name);
+    // The entries of the browser's sort menu that show a mark.
+    static QStringList checkedSortEntries(ProjectList *list);
     void chooseFromCardMenu(const QString &name, const QString &entry);
 
     QString m_folder;
@@ -176,6 +179,20 @@ void ProjectListTest::chooseFromCardMenu(const QString &name, const QString &ent
     QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
 }
 
+QStringList ProjectListTest::checkedSortEntries(ProjectList *list)
+{
+    QStringList checked;
+    for (QMenu *menu : list->findChildren<QMenu *>()) {
+        if (menu->property("qaid").toString() != QLatin1String("home-page__project-list__sort-menu"))
+            continue;
+        for (QAction *action : menu->actions()) {
+            if (action->isCheckable() && action->isChecked())
+                checked.append(action->text());
+        }
+    }
+    return checked;
+}
+
 void ProjectListTest::sortOrderIsRememberedAcrossARestart_data()
 {
     QTest::addColumn<int>("entry");
@@ -197,9 +214,11 @@ void ProjectListTest::sortOrderIsRememberedAcrossARestart()
     if (!cardNamed(QStringLiteral("Zebra")).isValid()) {
         QVERIFY(!addProject(QStringLiteral("Zebra")).isEmpty());
         QVERIFY(!addProject(QStringLiteral("apple")).isEmpty());
-        cache->setOpened(App::ProjectCache::keyForPath(m_folder + QStringLiteral("/Holiday 3.brelvo")),
-                         QDateTime::currentDateTime().addDays(1));
+        const QDateTime tomorrow = QDateTime::currentDateTime().addDays(1);
+        cache->setOpened(App::ProjectCache::keyForPath(m_folder + QStringLiteral("/Holiday 3.brelvo")), tomorrow);
         QTRY_VERIFY(cardNamed(QStringLiteral("apple")).isValid());
+        // The cache writes its index and reloads it in its own time: the cards come back from it.
+        QTRY_VERIFY(cardNamed(QStringLiteral("Holiday 3")).data(ProjectListProxyModel::OpenedRole).toDateTime().daysTo(tomorrow) == 0);
     }
 
     auto *sort = m_list->findChild<QPushButton *>(QStringLiteral("sortButton"));
@@ -210,11 +229,13 @@ void ProjectListTest::sortOrderIsRememberedAcrossARestart()
     QTest::mouseClick(sort, Qt::LeftButton);
     QTRY_COMPARE(sort->text(), QStringLiteral("SORT: ") + text);
     QCOMPARE(App::Settings::instance().value(QStringLiteral("home/sortOrder"), -1).toInt(), entry);
+    QCOMPARE(checkedSortEntries(m_list), QStringList{text});
 
-    // A new browser, as at the next start, comes back in the order chosen.
+    // A new browser, as at the next start, comes back in the order chosen, and its menu marks it.
     ProjectList restarted;
     restarted.resize(1269, 721);
     QCOMPARE(restarted.findChild<QPushButton *>(QStringLiteral("sortButton"))->text(), QStringLiteral("SORT: ") + text);
+    QCOMPARE(checkedSortEntries(&restarted), QStringList{text});
     const QStringList names = shownNames(&restarted);
     QStringList before = shownNames(m_list);
     QStringList after = names;
@@ -263,6 +284,14 @@ void ProjectListTest::hiddenProjectsLeaveTheGridUntilShown()
     QTRY_VERIFY(hiddenInCache().isEmpty());
 }
 
+namespace {
+
+// How the question is answered: a click on a button, or a key.
+constexpr int answerEscape = -1;
+constexpr int answerReturn = -2;
+
+} // namespace
+
 void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion_data()
 {
     QTest::addColumn<bool>("tick");
@@ -270,7 +299,9 @@ void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion_data()
     QTest::addColumn<bool>("deleted");
     QTest::newRow("no") << false << int(QDialogButtonBox::No) << false;
     QTest::newRow("ticked no") << true << int(QDialogButtonBox::No) << false;
-    QTest::newRow("ticked close") << true << -1 << false;
+    QTest::newRow("ticked close") << true << answerEscape << false;
+    // The default button keeps the file.
+    QTest::newRow("return") << false << answerReturn << false;
     QTest::newRow("yes") << false << int(QDialogButtonBox::Yes) << true;
     QTest::newRow("ticked yes") << true << int(QDialogButtonBox::Yes) << true;
 }
@@ -287,20 +318,29 @@ void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion()
     QTRY_VERIFY(cardNamed(name).isValid());
 
     bool asked = false;
-    const auto answerer = TestSupport::whenModalOpens<MessageDialog>([&asked, tick, answer](MessageDialog *dialog) {
+    QString message;
+    int gapBeforeYes = -1;
+    const auto answerer = TestSupport::whenModalOpens<MessageDialog>([&, tick, answer](MessageDialog *dialog) {
         asked = true;
-        if (tick) {
-            auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("dontShowMe"));
+        message = dialog->findChild<QLabel *>(QStringLiteral("message"))->text();
+        auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("dontShowMe"));
+        QPushButton *yes = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Yes);
+        // From the end of the box's text to the Yes button.
+        gapBeforeYes = yes->mapTo(dialog, QPoint(0, 0)).x() - (box->mapTo(dialog, QPoint(0, 0)).x() + box->sizeHint().width());
+        if (tick)
             QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-        }
-        if (answer < 0)
-            QTest::keyClick(dialog, Qt::Key_Escape);
+        if (answer == answerEscape)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (answer == answerReturn)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         else
             QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::StandardButton(answer)),
                               Qt::LeftButton);
     });
     chooseFromCardMenu(name, QStringLiteral("Delete project"));
     QTRY_VERIFY(asked);
+    QVERIFY2(message.contains(QStringLiteral("\"%1\"").arg(name)), qPrintable(message));
+    QVERIFY2(gapBeforeYes >= 10, qPrintable(QStringLiteral("%1 pixels between the box and Yes").arg(gapBeforeYes)));
     QTRY_COMPARE(!cardNamed(name).isValid(), deleted);
     QCOMPARE(!QFile::exists(path), deleted);
     App::ProjectCache *cache = static_cast<App::Application *>(QCoreApplication::instance())->projectCache();
