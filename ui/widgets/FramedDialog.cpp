@@ -9,8 +9,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QVariant>
+
+#include <algorithm>
+#include <cmath>
 
 FramedDialog::FramedDialog(QWidget *parent)
     : QDialog(parent)
@@ -108,7 +112,49 @@ void FramedDialog::setTitle(const QString &title)
 void FramedDialog::setMessage(const QString &message)
 {
     m_message->setText(message);
+    fitMessageWidth();
+    fitToContents();
+}
+
+void FramedDialog::showEvent(QShowEvent *event)
+{
+    // The style sheet gives the message its font as the dialog shows: the width follows it, before
+    // the dialog takes its place.
+    if (fitMessageWidth())
+        fitToContents();
+    QDialog::showEvent(event);
+}
+
+void FramedDialog::fitToContents()
+{
+    // The contents lay out their new message at once: the dialog's size follows the message, not
+    // the size the contents had.
+    contentsLayout()->activate();
     adjustSize();
+}
+
+bool FramedDialog::fitMessageWidth()
+{
+    // The framework's word wrap breaks a short text into two lines to look balanced, in the middle
+    // of "2560 x 1600" for instance. A message that fits on one line of the width a wrapped text may
+    // take (eighty characters, and no more than the dialog allows) keeps that line; a longer one
+    // wraps at that width.
+    QTextDocument layout;
+    layout.setDocumentMargin(0);
+    layout.setDefaultFont(m_message->font());
+    const QString message = m_message->text();
+    if (Qt::mightBeRichText(message))
+        layout.setHtml(message);
+    else
+        layout.setPlainText(message);
+    const QMargins margins = contentsLayout()->contentsMargins();
+    const int widest = std::min(m_message->fontMetrics().averageCharWidth() * 80,
+                                maximumWidth() - margins.left() - margins.right());
+    const int width = std::min(static_cast<int>(std::ceil(layout.idealWidth())), widest);
+    if (width == m_message->minimumWidth())
+        return false;
+    m_message->setMinimumWidth(width);
+    return true;
 }
 
 void FramedDialog::updateLayout()
