@@ -9,12 +9,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QVariant>
 
 #include <algorithm>
-#include <cmath>
 
 FramedDialog::FramedDialog(QWidget *parent)
     : QDialog(parent)
@@ -138,23 +136,29 @@ bool FramedDialog::fitMessageWidth()
     // The framework's word wrap breaks a short text into two lines to look balanced, in the middle
     // of "2560 x 1600" for instance. A message that fits on one line of the width a wrapped text may
     // take (eighty characters, and no more than the dialog allows) keeps that line; a longer one
-    // wraps at that width.
-    QTextDocument layout;
-    layout.setDocumentMargin(0);
-    layout.setDefaultFont(m_message->font());
-    const QString message = m_message->text();
-    if (Qt::mightBeRichText(message))
-        layout.setHtml(message);
-    else
-        layout.setPlainText(message);
+    // wraps at that width. The label itself tells the height of its text at a width, indents and
+    // style included.
     const QMargins margins = contentsLayout()->contentsMargins();
     const int widest = std::min(m_message->fontMetrics().averageCharWidth() * 80,
                                 maximumWidth() - margins.left() - margins.right());
-    const int width = std::min(static_cast<int>(std::ceil(layout.idealWidth())), widest);
-    if (width == m_message->minimumWidth())
-        return false;
+    // The label reckons with no less than its minimum width: the one given before goes first.
+    const int previous = m_message->minimumWidth();
+    m_message->setMinimumWidth(0);
+    const int unwrapped = m_message->heightForWidth(1 << 20);
+    int width = widest;
+    if (m_message->heightForWidth(widest) == unwrapped) {
+        // The narrowest width that keeps the lines the message has unwrapped.
+        int tooNarrow = 0;
+        while (width - tooNarrow > 1) {
+            const int middle = (tooNarrow + width) / 2;
+            if (m_message->heightForWidth(middle) == unwrapped)
+                width = middle;
+            else
+                tooNarrow = middle;
+        }
+    }
     m_message->setMinimumWidth(width);
-    return true;
+    return width != previous;
 }
 
 void FramedDialog::updateLayout()
