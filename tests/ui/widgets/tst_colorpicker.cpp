@@ -153,26 +153,33 @@ private slots:
 
     void hexAppliedWhenLeft_data()
     {
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("way");
-        QTest::newRow("Tab") << 0;
-        QTest::newRow("Shift+Tab") << 1;
-        QTest::newRow("click into R") << 2;
+        QTest::newRow("Tab") << "3366cc" << 0;
+        QTest::newRow("Shift+Tab") << "3366cc" << 1;
+        QTest::newRow("click into R") << "3366cc" << 2;
+        // Nothing is read back: a colour finer than the field's two digits a channel stays.
+        QTest::newRow("passed through with Tab") << "" << 0;
     }
 
     // A hex value typed and left is applied as R, G and B are when they are left: the channels and
     // the board follow it.
     void hexAppliedWhenLeft()
     {
+        QFETCH(QString, typed);
         QFETCH(int, way);
-        ColorPicker picker(QColor(255, 255, 255));
+        const QColor fine = QColor::fromRgbF(0.2002, 0.4004, 0.8006);
+        ColorPicker picker(fine);
         picker.show();
         picker.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&picker));
         const Fields f = fieldsOf(picker);
         QSignalSpy changed(&picker, &ColorPicker::colorChanged);
         QTest::mouseClick(f.hex, Qt::LeftButton, Qt::NoModifier, f.hex->rect().center());
-        QTest::keyClick(f.hex, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(f.hex, QStringLiteral("3366cc"));
+        if (!typed.isEmpty()) {
+            QTest::keyClick(f.hex, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(f.hex, typed);
+        }
         QWindow *window = picker.windowHandle();
         if (way == 0) {
             QTest::keyClick(window, Qt::Key_Tab);
@@ -183,29 +190,16 @@ private slots:
             QTest::mouseClick(red, Qt::LeftButton, Qt::NoModifier, red->rect().center());
         }
         QVERIFY(!f.hex->hasFocus());
+        if (typed.isEmpty()) {
+            QCOMPARE(picker.selectedColor(), fine);
+            QCOMPARE(changed.count(), 0);
+            return;
+        }
         QCOMPARE(picker.selectedColor(), QColor(0x33, 0x66, 0xCC));
         QCOMPARE(changed.count(), 1);
         QCOMPARE(f.hex->text(), QStringLiteral("3366CC"));
         QCOMPARE(QVector<int>({f.r->value(), f.g->value(), f.b->value()}), QVector<int>({0x33, 0x66, 0xCC}));
         QCOMPARE(f.board->hue(), QColor(0x33, 0x66, 0xCC).hsvHue());
-    }
-
-    // Passing through the hex field without typing reads nothing back: a colour finer than the
-    // field's two digits a channel stays as it is.
-    void hexPassedThroughChangesNothing()
-    {
-        const QColor fine = QColor::fromRgbF(0.2002, 0.4004, 0.8006);
-        ColorPicker picker(fine);
-        picker.show();
-        picker.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&picker));
-        const Fields f = fieldsOf(picker);
-        QSignalSpy changed(&picker, &ColorPicker::colorChanged);
-        QTest::mouseClick(f.hex, Qt::LeftButton, Qt::NoModifier, f.hex->rect().center());
-        QTest::keyClick(picker.windowHandle(), Qt::Key_Tab);
-        QVERIFY(f.r->spinBox()->hasFocus() || f.r->isAncestorOf(QApplication::focusWidget()));
-        QCOMPARE(picker.selectedColor(), fine);
-        QCOMPARE(changed.count(), 0);
     }
 
     void placementKeepsThePickerWhole_data()
