@@ -7,6 +7,7 @@
 #include "ui/dialogs/SystemProbe.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/DialogFrame.h"
+#include "ui/widgets/ModalFileChoice.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -187,7 +188,11 @@ void DiagnosticsDialog::saveReport()
 {
     const QString proposed =
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/report.txt");
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save report"), proposed);
+    const QString path = modalFileChoice(this, [&](QFileDialog &dialog) {
+                             dialog.setWindowTitle(tr("Save report"));
+                             dialog.setAcceptMode(QFileDialog::AcceptSave);
+                             dialog.selectFile(proposed);
+                         }).value(0);
     if (path.isEmpty())
         return;
     // Written whole or not at all: a failed write leaves an earlier file as it was.

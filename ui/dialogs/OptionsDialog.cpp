@@ -15,6 +15,7 @@
 #include "ui/widgets/DialogFrame.h"
 #include "ui/widgets/DirectorySelector.h"
 #include "ui/widgets/DoubleClickLabel.h"
+#include "ui/widgets/FileDialog.h"
 #include "ui/widgets/HighDpiPixmap.h"
 #include "ui/widgets/IntSliderSpinBox.h"
 #include "ui/widgets/MessageDialog.h"
@@ -22,7 +23,6 @@
 
 #include <QButtonGroup>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -36,6 +36,8 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -241,7 +243,10 @@ QWidget *OptionsDialog::buildGeneralPage()
     logoColumn->addWidget(hint);
     home->addLayout(logoColumn, 1, 1);
 
-    QGridLayout *cache = addSection(column, tr("Thumbnail cache"), "headingCache", SectionPlace::Middle, true, true);
+    QGridLayout *cache = addSection(column, tr("Thumbnail cache"), "headingCache", SectionPlace::Middle, true, false);
+    // The folder field takes the row's room, so that the folder's whole path shows; the size limit
+    // keeps the width the other sections' controls have.
+    cache->setColumnStretch(1, 1);
     m_labelCacheSizeLimit = optionsPropertyLabel(tr("Max size limit"), "labelCacheSizeLimit",
                                                  "settings__general__cache-size-label", page);
     m_inputCacheSizeLimit = new IntSliderSpinBox(page);
@@ -250,12 +255,17 @@ QWidget *OptionsDialog::buildGeneralPage()
     for (QWidget *widget : {static_cast<QWidget *>(m_labelCacheSizeLimit), static_cast<QWidget *>(m_inputCacheSizeLimit)})
         widget->setToolTip(tr("The maximum size of the image cache."));
     cache->addWidget(m_labelCacheSizeLimit, 1, 0);
-    cache->addWidget(m_inputCacheSizeLimit, 1, 1);
+    cache->addWidget(m_inputCacheSizeLimit, 1, 1, Qt::AlignLeft);
     m_labelThumbnailCache = optionsPropertyLabel(tr("Folder path"), "labelThumbnailCache", nullptr, page);
     m_inputThumbnailCache = new DirectorySelector(page);
     m_inputThumbnailCache->setObjectName(QStringLiteral("inputThumbnailCache"));
     for (QWidget *widget : {static_cast<QWidget *>(m_labelThumbnailCache), static_cast<QWidget *>(m_inputThumbnailCache)})
         widget->setToolTip(tr("The location of the image cache."));
+    // A folder chosen or typed while the dialog shows widens the field too.
+    connect(m_inputThumbnailCache, &DirectorySelector::valueChanged, this, [this] {
+        if (isVisible())
+            fitCacheFolderField();
+    });
     m_inputClearThumbnailCache = optionsButton(tr("Clear cache"), "inputClearThumbnailCache", page);
     cache->addWidget(m_labelThumbnailCache, 2, 0);
     cache->addWidget(m_inputThumbnailCache, 2, 1);
@@ -491,15 +501,26 @@ void OptionsDialog::showShortcutsTab()
 
 void OptionsDialog::showEvent(QShowEvent *event)
 {
+    // In the font the style sheet gave as the dialog shows, and before it takes its place.
+    fitCacheFolderField();
+    if (layout())
+        layout()->activate();
     QDialog::showEvent(event);
     m_pages->setCurrentIndex(0);
     m_inputLogoChange->setFocus(Qt::OtherFocusReason);
 }
 
+void OptionsDialog::fitCacheFolderField()
+{
+    // Up to a field of 40 units: a dialog no wider than a screen.
+    const int widest = int(StyleHelper::shared()->size(40));
+    m_inputThumbnailCache->setMinimumWidth(std::min(m_inputThumbnailCache->widthShowingPath(), widest));
+}
+
 void OptionsDialog::selectLogo()
 {
     LOG_INFO(optionsLogCategory) << QStringLiteral("OptionsDialog::selectLogo()");
-    QFileDialog chooser(this);
+    FileDialog chooser(this);
     chooser.setFileMode(QFileDialog::ExistingFile);
     chooser.setNameFilter(tr("Supported types (*.jpg *.jpeg *.png)"));
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().size() != 1)
@@ -634,6 +655,7 @@ void OptionsDialog::updateLayout()
         if (section.wideControls)
             section.grid->setColumnMinimumWidth(1, units(15));
     }
+    m_inputCacheSizeLimit->setMinimumWidth(units(15));
 }
 
 bool OptionsDialog::focusNextPrevChild(bool next)

@@ -69,6 +69,8 @@ private:
     void clearThumbnailCache();
     void clearResourceCache();
     void showInformation(const QString &text);
+    // Widens the cache folder's field to show the folder's whole path, the dialog with it.
+    void fitCacheFolderField();
 
     std::unique_ptr<DialogFrame> m_frame;
     QPointer<Project::Project> m_project;

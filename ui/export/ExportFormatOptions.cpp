@@ -38,7 +38,7 @@ QString typeNameOf(Project::Export::Format::Type type)
 void fillTypes(DropdownBox *box)
 {
     using Project::Export::Format;
-    for (const Format::Type type : {Format::Jpeg, Format::Png, Format::Tiff})
+    for (const Format::Type type : {Format::Jpeg, Format::Tiff, Format::Png})
         box->addOption(QVariant::fromValue(type), typeNameOf(type));
 }
 

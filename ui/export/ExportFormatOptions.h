@@ -15,7 +15,7 @@ class Format;
 // its embedded colour profile and PNG compression, and the reading of a dropdown value as an enum.
 namespace ExportFormatOptions {
 
-// The types in the order of their values, in which Up and Down step through a dropdown's options.
+// JPEG, TIFF and PNG, in this order.
 void fillTypes(DropdownBox *box);
 // The name the type lists show for the format's type: "JPEG", "PNG" or "TIFF".
 QString typeName(const Project::Export::Format &format);

@@ -123,17 +123,44 @@ void EffectAddMenu::itemWasSelected(const QModelIndex &index)
     emit itemSelected(m_proxy->mapToSource(index));
 }
 
+QModelIndex EffectAddMenu::onlyEffectShown() const
+{
+    QModelIndex found;
+    for (int category = 0; category < m_proxy->rowCount(); ++category) {
+        const QModelIndex parent = m_proxy->index(category, 0);
+        const int effects = m_proxy->rowCount(parent);
+        if (effects == 0)
+            continue;
+        if (found.isValid() || effects > 1)
+            return QModelIndex();
+        found = m_proxy->index(0, 0, parent);
+    }
+    return found;
+}
+
 bool EffectAddMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_search && event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down) {
-        m_view->setFocus(Qt::OtherFocusReason);
-        QModelIndex row = m_proxy->index(0, 0);
-        while (row.isValid() && m_proxy->hasChildren(row))
-            row = m_view->indexBelow(row);
-        if (row.isValid())
-            m_view->setCurrentIndex(row);
-        m_view->viewport()->update();
-        return true;
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // A search that leaves one effect has found it: Return adds it, as choosing it in the
+            // list does. With several effects left, Down leads into the list to choose one.
+            itemWasSelected(onlyEffectShown());
+            return true;
+        case Qt::Key_Down: {
+            m_view->setFocus(Qt::OtherFocusReason);
+            QModelIndex row = m_proxy->index(0, 0);
+            while (row.isValid() && m_proxy->hasChildren(row))
+                row = m_view->indexBelow(row);
+            if (row.isValid())
+                m_view->setCurrentIndex(row);
+            m_view->viewport()->update();
+            return true;
+        }
+        default:
+            break;
+        }
     }
     if (watched == m_view && event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);

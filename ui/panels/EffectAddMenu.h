@@ -41,6 +41,8 @@ protected:
 
 private:
     void showViewOrEmpty();
+    // The proxy's index of the one effect the list shows; invalid when it shows none or several.
+    QModelIndex onlyEffectShown() const;
 
     QAbstractItemModel *m_sourceModel;
     EffectAddMenuProxyModel *m_proxy;

@@ -546,7 +546,7 @@ void TextControls::textBoxSizeModeChanged(bool newSizeRestricted)
     m_fontFixed->setChecked(newSizeRestricted);
     m_fontAuto->setChecked(!newSizeRestricted);
     QUndoStack *stack = m_project->undoStack();
-    stack->beginMacro(tr("Set %1 property: Size Rescricted").arg(m_layer->name()));
+    stack->beginMacro(tr("Set %1 property: Size Restricted").arg(m_layer->name()));
     pushProperty("sizeRestricted", newSizeRestricted, true);
     if (m_layer) {
         const QSize size = m_layer->size();

@@ -80,10 +80,12 @@
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/ActionButton.h"
 #include "ui/widgets/ActivityIndicator.h"
+#include "ui/widgets/FileDialog.h"
 #include "ui/widgets/LongPushButton.h"
 #include "ui/widgets/MenuButton.h"
 #include "ui/widgets/MenuHeading.h"
 #include "ui/widgets/MessageDialog.h"
+#include "ui/widgets/ModalFileChoice.h"
 #include "ui/widgets/ProgressBox.h"
 #include "ui/widgets/SearchInput.h"
 #include "ui/widgets/SidePanel.h"
@@ -1096,9 +1098,14 @@ void MainWindow::showOpenProjectDialog()
     if (m_opening)
         return;
     App::Settings &settings = App::Settings::instance();
-    const QString file = QFileDialog::getOpenFileName(this, tr("Load project"),
-                                                      settings.value(QStringLiteral("project/openDir")).toString(),
-                                                      mainWindowProjectFilter("%1 (*%2);;%1 Files (*%2)"));
+    const QString folder = settings.value(QStringLiteral("project/openDir")).toString();
+    const QString file = modalFileChoice(this, [&](QFileDialog &dialog) {
+                             dialog.setWindowTitle(tr("Load project"));
+                             dialog.setFileMode(QFileDialog::ExistingFile);
+                             if (!folder.isEmpty())
+                                 dialog.setDirectory(folder);
+                             dialog.setNameFilter(mainWindowProjectFilter("%1 (*%2)"));
+                         }).value(0);
     if (file.isEmpty() || !closeProject(true))
         return;
     openProject(file);
@@ -1678,7 +1685,7 @@ void MainWindow::showOpenImageDialog()
 
 void MainWindow::showOpenImageDialog(const QString &directory)
 {
-    QFileDialog dialog(this);
+    FileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     QStringList patterns;
     for (const QString &extension : Project::AssetManager::supportedExtensions())

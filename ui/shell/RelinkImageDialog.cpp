@@ -6,11 +6,11 @@
 #include "project/Project.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/FileDialog.h"
 #include "ui/widgets/HighDpiPixmap.h"
 #include "ui/widgets/MessageDialog.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,7 +101,7 @@ void RelinkImageDialog::showFindDialog(const QModelIndex &index)
     const Project::AssetItemPtr asset = m_missingAssets.at(index.row());
     const QFileInfo missing(asset->fileName());
 
-    QFileDialog dialog(this);
+    FileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setWindowTitle(QStringLiteral("Select a file to relink \"%1\"").arg(asset->fileName()));
     dialog.setNameFilter(QStringLiteral("Matching files (*%1)").arg(missing.completeSuffix()));

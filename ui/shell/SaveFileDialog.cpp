@@ -7,11 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTreeView>
 
 namespace {
 
@@ -43,28 +41,13 @@ QString SaveFileDialog::ask(QWidget *owner, const QString &caption, const QStrin
 
 SaveFileDialog::SaveFileDialog(QWidget *parent, const QString &caption, const QString &start, const QString &filter,
                                const QString &defaultExtension)
-    : QFileDialog(parent, caption, start, filter)
+    : FileDialog(parent, caption, start, filter)
     , m_defaultExtension(defaultExtension)
 {
     setAcceptMode(QFileDialog::AcceptSave);
     // The final name is known only once the dialog is answered, so this dialog asks about replacing
     // it, and stays open after a No: a platform's own dialog would have closed by then.
     setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    // The framework sizes the size, type and date columns for its own short texts and font, before
-    // the style sheet gives the font: they follow their texts here, and the name takes the rest.
-    if (QHeaderView *header = columnsHeader()) {
-        header->setSectionResizeMode(0, QHeaderView::Stretch);
-        for (int column = 1; column < header->count(); ++column)
-            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    }
-}
-
-SaveFileDialog::~SaveFileDialog()
-{
-    // The framework keeps the columns for all its file dialogs when this one goes: they keep the
-    // widths, and the program's other dialogs stay resizable by hand.
-    if (QHeaderView *header = columnsHeader())
-        header->setSectionResizeMode(QHeaderView::Interactive);
 }
 
 void SaveFileDialog::accept()
@@ -91,12 +74,6 @@ void SaveFileDialog::accept()
 QLineEdit *SaveFileDialog::nameField() const
 {
     return findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-}
-
-QHeaderView *SaveFileDialog::columnsHeader() const
-{
-    const auto *list = findChild<QTreeView *>(QStringLiteral("treeView"));
-    return list ? list->header() : nullptr;
 }
 
 QString SaveFileDialog::typedPath() const

@@ -1,20 +1,17 @@
 #pragma once
 
-#include <QFileDialog>
+#include "ui/widgets/FileDialog.h"
+
 #include <QString>
 
-class QHeaderView;
 class QLineEdit;
 
 // The dialog that asks where a project or an exported image goes. A typed name that has no extension,
 // or one that the chosen filter does not take, gets the dialog's default extension, as the save
 // dialogs of the program's home platform append their filter's: "holiday" becomes "holiday.png". The
 // question whether to replace a file asks about that final name. A typed folder opens, with the name
-// field emptied for the name to save under there. The size, type and date of each file show whole.
-//
-// It declares no meta-object of its own: whatever finds dialogs by their class (tests, the
-// automation server's clients) meets the file dialog it looks like.
-class SaveFileDialog : public QFileDialog
+// field emptied for the name to save under there.
+class SaveFileDialog : public FileDialog
 {
 public:
     // Asks over owner, starting at the start path (a folder, or a file whose folder opens with its
@@ -23,8 +20,6 @@ public:
     static QString ask(QWidget *owner, const QString &caption, const QString &start, const QString &filter,
                        const QString &defaultExtension);
 
-    ~SaveFileDialog() override;
-
     void accept() override;
 
 private:
@@ -32,7 +27,6 @@ private:
                    const QString &defaultExtension);
 
     QLineEdit *nameField() const;
-    QHeaderView *columnsHeader() const;
     // The file the name field names, in the folder shown; empty while the field is.
     QString typedPath() const;
     void openFolder(const QString &folder);

@@ -17,11 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 ColorPicker::ColorPicker(const QColor &initialColor, QWidget *parent)
@@ -42,6 +44,10 @@ ColorPicker::ColorPicker(const QColor &initialColor, QWidget *parent)
         field->setLightStyle(true);
     hide();
     setStyleSheet(StyleHelper::shared()->styleSheet());
+    // The fields' parts are polished already (their light style): polished as a whole now, the
+    // picker takes a later style sheet, one of another scale for instance, into every part. Left
+    // unpolished, it would leave those parts in this sheet's sizes.
+    ensurePolished();
 
     connect(m_acceptButton, &QPushButton::released, this, &ColorPicker::acceptAndClose);
     connect(m_cancelButton, &QPushButton::released, this, &ColorPicker::rejectAndClose);
@@ -51,6 +57,12 @@ ColorPicker::ColorPicker(const QColor &initialColor, QWidget *parent)
     for (SpinBox *field : {m_red, m_green, m_blue, m_alpha})
         connect(field, &SpinBox::valueChanged, this, &ColorPicker::updateColorFromRGBA);
     connect(m_hexInput, &QLineEdit::returnPressed, this, &ColorPicker::updateColorFromHex);
+    // Leaving the field applies a typed value, as leaving R, G or B does; text put there by the
+    // picker itself is not read back, so tabbing through never rounds the colour to the text's digits.
+    connect(m_hexInput, &QLineEdit::editingFinished, this, [this] {
+        if (m_hexInput->isModified())
+            updateColorFromHex();
+    });
     connect(m_livePreviewInput, &QCheckBox::toggled, this, &ColorPicker::setLivePreview);
     connect(m_board, &ColorPickerBoard::selectedColor, this, [this](const QColor &color) {
         if (color != m_selectedColor)
@@ -199,7 +211,7 @@ void ColorPicker::buildForm()
     m_livePreviewInput->setToolTip(QStringLiteral("Toggle live preview color selection"));
     row->addWidget(m_livePreviewInput);
     row->addItem(new QSpacerItem(0, 5, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_cancelButton = new QPushButton(QStringLiteral("CANCEL"), container3);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), container3);
     m_cancelButton->setObjectName(QStringLiteral("btn_cancel"));
     row->addWidget(m_cancelButton);
     m_acceptButton = new QPushButton(QStringLiteral("OK"), container3);
@@ -331,14 +343,15 @@ void ColorPicker::updateColorFromHex()
 {
     QColor color;
     color.setNamedColor(QStringLiteral("#") + m_hexInput->text());
-    // Text that names no colour would put an invalid colour into the document; the field shows the
-    // selected colour again instead.
-    if (!color.isValid()) {
-        updateHexValue();
-        return;
+    // Text that names no colour would put an invalid colour into the document: the selected colour
+    // stays.
+    if (color.isValid()) {
+        color.setAlphaF(m_alpha->value() * 0.01);
+        setSelectedColor(color);
     }
-    color.setAlphaF(m_alpha->value() * 0.01);
-    setSelectedColor(color);
+    // The field then reads as the picker writes the selected colour, also after a text naming the
+    // colour already selected ("fff" for white).
+    updateHexValue();
 }
 
 void ColorPicker::updateColorFromHue(int value)
@@ -439,15 +452,30 @@ void ColorPicker::moveWithinWindow(const QPoint &point)
 
 void ColorPicker::moveWithinWindow(int x, int y)
 {
+    const QPoint requested(x, y);
     const QSize size = window()->size() + QSize(20, 40);
+    // Without an active window (none is, once a window manager left the focus on the desktop) the
+    // window the picker opens over is the one under the point.
     QWidget *reference = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
-    if (reference) {
+    if (!reference)
+        reference = QApplication::topLevelAt(requested);
+    if (reference && reference != window()) {
         const QSize referenceSize = reference->size();
         const QPoint referencePos = reference->pos();
         if (x + size.width() > referencePos.x() + referenceSize.width())
             x = referencePos.x() + referenceSize.width() - size.width();
         if (y + size.height() > referencePos.y() + referenceSize.height())
             y = referencePos.y() + referenceSize.height() - size.height();
+    }
+    // Whatever the window, the picker opens whole on the screen it opens on.
+    const QScreen *screen = QGuiApplication::screenAt(requested);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        const QSize frame = frameGeometry().size();
+        x = std::max(available.left(), std::min(x, available.right() + 1 - frame.width()));
+        y = std::max(available.top(), std::min(y, available.bottom() + 1 - frame.height()));
     }
     move(x, y);
 }

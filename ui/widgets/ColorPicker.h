@@ -17,7 +17,7 @@ class SpinBox;
 
 // The program's colour chooser: a saturation x value board, hue and alpha sliders, hex and channel
 // fields, the screen eye-dropper, a reset button showing the new and previous colour, a live-preview
-// switch and CANCEL / OK. It edits one colour in HSV terms.
+// switch and Cancel / OK. It edits one colour in HSV terms.
 class ColorPicker : public QWidget
 {
     Q_OBJECT

@@ -20,7 +20,7 @@ ColorPickerWell::ColorPickerWell(QWidget *parent)
 {
     setProperty("type", QStringLiteral("tlcolorpicker"));
     m_picker = new ColorPicker(m_color);
-    // However the picker closes (OK, CANCEL, Escape, Return, a click elsewhere), the global Undo
+    // However the picker closes (OK, Cancel, Escape, Return, a click elsewhere), the global Undo
     // that was taken away while it was open comes back.
     m_picker->installEventFilter(this);
 

@@ -1,5 +1,6 @@
 #include "ui/widgets/DirectorySelector.h"
 
+#include "ui/widgets/ModalFileChoice.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVariant>
 
 namespace {
@@ -72,10 +74,31 @@ QString DirectorySelector::path() const
     return m_path;
 }
 
+int DirectorySelector::widthShowingPath() const
+{
+    // As the editor reckons its own size, with the path's text in place of its usual seventeen
+    // letters: the text and a cursor, the editor's inner margins of two pixels a side and its text
+    // margins, and what the style adds around them.
+    QStyleOptionFrame option;
+    option.initFrom(m_lineEdit);
+    option.lineWidth = m_lineEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_lineEdit);
+    const QMargins text = m_lineEdit->textMargins();
+    const QMargins contents = m_lineEdit->contentsMargins();
+    const QSize contentsSize(m_lineEdit->fontMetrics().horizontalAdvance(m_path) + 1 + 4 + text.left() + text.right()
+                                 + contents.left() + contents.right(),
+                             m_lineEdit->sizeHint().height());
+    const QSize editor = m_lineEdit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contentsSize, m_lineEdit);
+    return editor.width() + m_browseButton->sizeHint().width();
+}
+
 void DirectorySelector::triggerSelector()
 {
-    const QString folder = QFileDialog::getExistingDirectory(
-        window(), tr("Select folder"), m_path, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const QString folder = modalFileChoice(window(), [&](QFileDialog &dialog) {
+                               dialog.setWindowTitle(tr("Select folder"));
+                               dialog.setFileMode(QFileDialog::Directory);
+                               dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+                               dialog.setDirectory(m_path);
+                           }).value(0);
     if (folder.isEmpty() || !QDir(folder).exists())
         return;
     setPath(folder);

@@ -17,6 +17,8 @@ public:
 
     void setPath(const QString &path);
     QString path() const;
+    // The width at which the field shows its whole path, in the font it shows it in.
+    int widthShowingPath() const;
 
 signals:
     void valueChanged(const QString &path);

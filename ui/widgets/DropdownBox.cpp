@@ -113,31 +113,18 @@ void DropdownBox::setCurrentText(const QString &text)
 
 void DropdownBox::selectNextValue()
 {
-    auto it = m_options.constFind(m_currentValue);
-    if (it == m_options.constEnd()) {
-        // Nothing chosen yet (or the box was cleared): start at the first option.
-        if (!m_options.isEmpty())
-            setCurrentValue(m_options.firstKey());
-        return;
-    }
-    ++it;
-    if (it != m_options.constEnd())
-        setCurrentValue(it.key());
+    // Nothing chosen yet (or the box was cleared): start at the first option.
+    if (!stepThroughChoices(1))
+        selectFirstValue();
 }
 
 void DropdownBox::selectPreviousValue()
 {
-    if (m_options.isEmpty())
+    if (stepThroughChoices(-1))
         return;
-    auto it = m_options.constFind(m_currentValue);
-    if (it == m_options.constEnd()) {
-        setCurrentValue(m_options.lastKey());
-        return;
-    }
-    if (it == m_options.constBegin())
-        return;
-    --it;
-    setCurrentValue(it.key());
+    const QVariantList values = choiceValues();
+    if (!values.isEmpty())
+        setCurrentValue(values.last());
 }
 
 void DropdownBox::setMenuItemChecked(const QVariant &value, bool checked)

@@ -67,12 +67,7 @@ void EditableDropdownBox::selectNextValue()
         return;
     if (!m_currentValue.isValid() || m_currentValue.isNull())
         selectFirstValue();
-    auto it = m_presets.constFind(m_currentValue);
-    if (it == m_presets.constEnd())
-        return;
-    ++it;
-    if (it != m_presets.constEnd())
-        setCurrentValue(it.key());
+    stepThroughChoices(1);
 }
 
 void EditableDropdownBox::selectPreviousValue()
@@ -81,11 +76,7 @@ void EditableDropdownBox::selectPreviousValue()
         return;
     if (!m_currentValue.isValid() || m_currentValue.isNull())
         selectFirstValue();
-    auto it = m_presets.constFind(m_currentValue);
-    if (it == m_presets.constEnd() || it == m_presets.constBegin())
-        return;
-    --it;
-    setCurrentValue(it.key());
+    stepThroughChoices(-1);
 }
 
 bool EditableDropdownBox::keysStep() const

@@ -1,5 +1,6 @@
 #include "ui/widgets/FilePicker.h"
 
+#include "ui/widgets/ModalFileChoice.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QDir>
@@ -86,7 +87,11 @@ QString FilePicker::filePath() const
 void FilePicker::openFileDialog()
 {
     const QString folder = m_filePath.isEmpty() ? QDir::homePath() : QFileInfo(m_filePath).absolutePath();
-    const QString file = QFileDialog::getOpenFileName(this, QString(), folder, m_filter);
+    const QString file = modalFileChoice(this, [&](QFileDialog &dialog) {
+                             dialog.setFileMode(QFileDialog::ExistingFile);
+                             dialog.setDirectory(folder);
+                             dialog.setNameFilter(m_filter);
+                         }).value(0);
     if (file.isEmpty())
         return;
     setFilePath(file);

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
+#include <algorithm>
+
 FramedDialog::FramedDialog(QWidget *parent)
     : QDialog(parent)
 {
@@ -108,7 +110,55 @@ void FramedDialog::setTitle(const QString &title)
 void FramedDialog::setMessage(const QString &message)
 {
     m_message->setText(message);
+    fitMessageWidth();
+    fitToContents();
+}
+
+void FramedDialog::showEvent(QShowEvent *event)
+{
+    // The style sheet gives the message its font as the dialog shows: the width follows it, before
+    // the dialog takes its place.
+    if (fitMessageWidth())
+        fitToContents();
+    QDialog::showEvent(event);
+}
+
+void FramedDialog::fitToContents()
+{
+    // The contents lay out their new message at once: the dialog's size follows the message, not
+    // the size the contents had.
+    contentsLayout()->activate();
     adjustSize();
+}
+
+bool FramedDialog::fitMessageWidth()
+{
+    // The framework's word wrap breaks a short text into two lines to look balanced, in the middle
+    // of "2560 x 1600" for instance. A message that fits on one line of the width a wrapped text may
+    // take (eighty characters, and no more than the dialog allows) keeps that line; a longer one
+    // wraps at that width. The label itself tells the height of its text at a width, indents and
+    // style included.
+    const QMargins margins = contentsLayout()->contentsMargins();
+    const int widest = std::min(m_message->fontMetrics().averageCharWidth() * 80,
+                                maximumWidth() - margins.left() - margins.right());
+    // The label reckons with no less than its minimum width: the one given before goes first.
+    const int previous = m_message->minimumWidth();
+    m_message->setMinimumWidth(0);
+    const int unwrapped = m_message->heightForWidth(1 << 20);
+    int width = widest;
+    if (m_message->heightForWidth(widest) == unwrapped) {
+        // The narrowest width that keeps the lines the message has unwrapped.
+        int tooNarrow = 0;
+        while (width - tooNarrow > 1) {
+            const int middle = (tooNarrow + width) / 2;
+            if (m_message->heightForWidth(middle) == unwrapped)
+                width = middle;
+            else
+                tooNarrow = middle;
+        }
+    }
+    m_message->setMinimumWidth(width);
+    return width != previous;
 }
 
 void FramedDialog::updateLayout()

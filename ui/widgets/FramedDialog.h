@@ -40,6 +40,14 @@ protected:
     QWidget *m_footer;
     QDialogButtonBox *m_actions = nullptr;
 
+    void showEvent(QShowEvent *event) override;
+
 protected slots:
     void updateLayout();
+
+private:
+    // Gives the message the width of its longest line, up to the width a wrapped text takes; true
+    // when that changed its width.
+    bool fitMessageWidth();
+    void fitToContents();
 };

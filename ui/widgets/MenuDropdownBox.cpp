@@ -32,6 +32,28 @@ bool MenuDropdownBox::isChoice(const QAction *action) const
     return action->data().isValid();
 }
 
+QVariantList MenuDropdownBox::choiceValues() const
+{
+    QVariantList values;
+    for (QAction *action : m_menu->actions()) {
+        if (isChoice(action) && !values.contains(action->data()))
+            values.append(action->data());
+    }
+    return values;
+}
+
+bool MenuDropdownBox::stepThroughChoices(int step)
+{
+    const QVariantList values = choiceValues();
+    const int at = values.indexOf(m_currentValue);
+    if (at < 0)
+        return false;
+    const int to = at + step;
+    if (to >= 0 && to < values.size())
+        setCurrentValue(values.at(to));
+    return true;
+}
+
 void MenuDropdownBox::selectFirstValue()
 {
     for (QAction *action : m_menu->actions()) {

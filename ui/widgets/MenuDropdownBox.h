@@ -10,8 +10,9 @@ class QMenu;
 // What the dropdowns that offer their choices in a menu share: the menu and its action group, the
 // current and the initial value with the signals that report a new one, opening the menu on a click
 // or Return, and stepping through the choices with the arrow keys, Page Up / Page Down and the
-// wheel. A choice is a menu entry holding its value as data. The subclass decides what a value
-// shows, the order of the steps, and when the keys and the wheel step.
+// wheel in the order the menu lists the choices. A choice is a menu entry holding its value as data.
+// The subclass decides what a value shows, where a step starts from a value the menu does not list,
+// and when the keys and the wheel step.
 class MenuDropdownBox : public DropdownBoxFrame
 {
     Q_OBJECT
@@ -44,6 +45,11 @@ protected:
     QActionGroup *actionGroup() const { return m_group; }
     // Whether a menu entry is a choice that can be made current.
     virtual bool isChoice(const QAction *action) const;
+    // The values of the choices in the order the menu lists them, a value listed twice once.
+    QVariantList choiceValues() const;
+    // Makes the choice listed step places after (or, negative, before) the current value current;
+    // nothing past either end. False, with nothing done, when the current value is not listed.
+    bool stepThroughChoices(int step);
     virtual void selectNextValue() = 0;
     virtual void selectPreviousValue() = 0;
     // Whether a step key pressed on a part, or a wheel turn over the box, steps the value now.

@@ -1,6 +1,7 @@
 #include "ui/widgets/ModalFileChoice.h"
 
-#include <QFileDialog>
+#include "ui/widgets/FileDialog.h"
+
 #include <QPointer>
 
 QStringList modalFileChoice(QWidget *owner, const std::function<void(QFileDialog &)> &prepare)
@@ -8,7 +9,7 @@ QStringList modalFileChoice(QWidget *owner, const std::function<void(QFileDialog
     const bool owned = owner != nullptr;
     const QPointer<QWidget> ownerAlive(owner);
     // On the heap: a dialog on the stack would be deleted a second time by its dying owner.
-    const QPointer<QFileDialog> dialog = new QFileDialog(owner);
+    const QPointer<QFileDialog> dialog = new FileDialog(owner);
     prepare(*dialog);
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if ((owned && !ownerAlive) || !dialog)

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
 #include <QVariant>
 #include <QWheelEvent>
@@ -113,6 +114,13 @@ bool SpinBoxFrame::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
 
     switch (event->type()) {
+    case QEvent::FontChange:
+        // The style sheet gives the number's editor a font of its own, which a later sheet without a
+        // font size the framework takes (it takes whole pixels only) leaves in place, in the sizes of
+        // a sheet made for another scale: the editor follows the field's font.
+        if (auto *editor = m_field->findChild<QLineEdit *>())
+            editor->setFont(m_field->font());
+        break;
     case QEvent::FocusOut:
         setFocusedState(false);
         refreshPrefixPixmap();

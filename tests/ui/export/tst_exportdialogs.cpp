@@ -18,6 +18,7 @@
 #include "ui/export/ExportSettingsDialog.h"
 #include "ui/export/MetadataControls.h"
 #include "ui/widgets/CheckBox.h"
+#include "ui/widgets/DropdownBox.h"
 #include "ui/widgets/IntSliderSpinBox.h"
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
 #include "ui/widgets/SpinBox.h"
@@ -211,19 +212,38 @@ private slots:
         }
     }
 
-    void exportSettingsFormatKeysStepThroughTheListAsShown()
+    void exportSettingsKeysStepThroughTheListAsShown_data()
     {
+        QTest::addColumn<bool>("profile");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("format") << false << QStringList{"JPEG", "TIFF", "PNG"};
+        // A linear profile read from a file is listed after the ones the list offers.
+        QTest::newRow("color profile, linear one added")
+            << true << QStringList{"None", "sRGB", "Adobe RGB (1998)", "ROMM RGB", "sRGB (linear)"};
+    }
+
+    void exportSettingsKeysStepThroughTheListAsShown()
+    {
+        QFETCH(bool, profile);
+        QFETCH(QStringList, expected);
         Project::Project project(QSize(100, 100));
+        auto *png = new FormatPNG;
+        png->setEmbeddedColorProfile(ColorManagement::E_SRGB_LINEAR);
+        project.setExportFormat(png);
         ExportSettingsDialog dialog(&project);
-        QPushButton *shown = dialog.formatInput()->selectedItemButton();
+        DropdownBox *box = profile ? dialog.colorProfileInput() : dialog.formatInput();
+        QPushButton *shown = box->selectedItemButton();
         TestSupport::showFocused(&dialog, shown);
         QStringList listed;
-        for (QAction *entry : dialog.formatInput()->menu()->actions()) {
+        for (QAction *entry : box->menu()->actions()) {
             if (entry->data().isValid())
                 listed << entry->text();
         }
+        QCOMPARE(listed, expected);
+        // Up to the first entry, Down to the last one and one more, then Up to the first and one more.
+        for (int step = 0; step < listed.size(); ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
         QCOMPARE(shown->text(), listed.first());
-        // Down to the last entry and one more, then Up to the first and one more.
         QStringList stepped{shown->text()};
         for (int step = 0; step < listed.size(); ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
@@ -233,11 +253,11 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
             stepped << shown->text();
         }
-        QStringList expected = listed;
-        expected << listed.last();
-        std::reverse_copy(listed.cbegin(), listed.cend() - 1, std::back_inserter(expected));
-        expected << listed.first();
-        QCOMPARE(stepped, expected);
+        QStringList steps = listed;
+        steps << listed.last();
+        std::reverse_copy(listed.cbegin(), listed.cend() - 1, std::back_inserter(steps));
+        steps << listed.first();
+        QCOMPARE(stepped, steps);
     }
 
     void exportSettingsWithoutFormatGivesTheFirstOne()

@@ -192,6 +192,40 @@ private slots:
         QCOMPARE(m_panel->addMenu()->view()->isVisible(), !expected.isEmpty());
     }
 
+    void pickerReturnAddsTheOnlyEffectFound_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("added");
+        QTest::newRow("one effect found") << "clar" << "com.tallux.brelvo.effects.Clarity";
+        QTest::newRow("a category's effects") << "ton" << "";
+        QTest::newRow("nothing found") << "zzz" << "";
+    }
+
+    // Return in the search field adds the one effect a search leaves, as a user expects of a search
+    // that found it; with several, or none, it adds nothing and the picker stays open.
+    void pickerReturnAddsTheOnlyEffectFound()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, added);
+        makeProject();
+        Project::Layer *fill = addSolid(QStringLiteral("Fill"));
+        m_project->undoStack()->clear();
+        showPanel(fill);
+        openPicker();
+        QTest::keyClicks(m_panel->addMenu()->searchField(), search);
+        QTest::keyClick(m_panel->addMenu()->searchField(), Qt::Key_Return);
+        if (added.isEmpty()) {
+            QVERIFY(m_panel->addMenu()->isVisible());
+            QVERIFY(fill->effects().isEmpty());
+            QCOMPARE(m_project->undoStack()->count(), 0);
+            return;
+        }
+        QTRY_VERIFY(!m_panel->addMenu()->isVisible());
+        QCOMPARE(fill->effects().size(), 1);
+        QCOMPARE(fill->effects().first()->type(), added);
+        QCOMPARE(m_project->undoStack()->count(), 1);
+    }
+
     // The picker opens at the size of its whole list when the window has room for it, above the add
     // button or below it, and takes the size of another layer's shorter list the next time.
     void pickerTakesTheSizeOfItsList_data()

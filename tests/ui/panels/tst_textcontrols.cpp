@@ -249,7 +249,7 @@ void TestTextControls::fixedBoxStartsAtTheTextSize()
     QTest::mouseClick(child<QPushButton>("fontFixed"), Qt::LeftButton);
     QVERIFY(m_layer->sizeRestricted());
     QCOMPARE(m_project->undoStack()->count(), 1);
-    QCOMPARE(m_project->undoStack()->text(0), QStringLiteral("Set %1 property: Size Rescricted").arg(m_layer->name()));
+    QCOMPARE(m_project->undoStack()->text(0), QStringLiteral("Set %1 property: Size Restricted").arg(m_layer->name()));
     QCOMPARE(m_layer->scale(), QVector2D(float(size.width()) / 1200.0f, float(size.height()) / 1800.0f));
     QVERIFY(width->isVisibleTo(m_panel.get()));
     QVERIFY(child<QPushButton>("fontFixed")->isChecked() && !child<QPushButton>("fontAuto")->isChecked());

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/ColorPickerBoard.h"
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QWindow>
@@ -146,6 +149,113 @@ private slots:
             QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
             QCOMPARE(focused(), QString::fromLatin1(name));
         }
+    }
+
+    void hexAppliedWhenLeft_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("way");
+        QTest::newRow("Tab") << "3366cc" << 0;
+        QTest::newRow("Shift+Tab") << "3366cc" << 1;
+        QTest::newRow("click into R") << "3366cc" << 2;
+        // Nothing is read back: a colour finer than the field's two digits a channel stays.
+        QTest::newRow("passed through with Tab") << "" << 0;
+    }
+
+    // A hex value typed and left is applied as R, G and B are when they are left: the channels and
+    // the board follow it.
+    void hexAppliedWhenLeft()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, way);
+        const QColor fine = QColor::fromRgbF(0.2002, 0.4004, 0.8006);
+        ColorPicker picker(fine);
+        picker.show();
+        picker.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        const Fields f = fieldsOf(picker);
+        QSignalSpy changed(&picker, &ColorPicker::colorChanged);
+        QTest::mouseClick(f.hex, Qt::LeftButton, Qt::NoModifier, f.hex->rect().center());
+        if (!typed.isEmpty()) {
+            QTest::keyClick(f.hex, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(f.hex, typed);
+        }
+        QWindow *window = picker.windowHandle();
+        if (way == 0) {
+            QTest::keyClick(window, Qt::Key_Tab);
+        } else if (way == 1) {
+            QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        } else {
+            auto *red = f.r->spinBox()->findChild<QLineEdit *>();
+            QTest::mouseClick(red, Qt::LeftButton, Qt::NoModifier, red->rect().center());
+        }
+        QVERIFY(!f.hex->hasFocus());
+        if (typed.isEmpty()) {
+            QCOMPARE(picker.selectedColor(), fine);
+            QCOMPARE(changed.count(), 0);
+            return;
+        }
+        QCOMPARE(picker.selectedColor(), QColor(0x33, 0x66, 0xCC));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(f.hex->text(), QStringLiteral("3366CC"));
+        QCOMPARE(QVector<int>({f.r->value(), f.g->value(), f.b->value()}), QVector<int>({0x33, 0x66, 0xCC}));
+        QCOMPARE(f.board->hue(), QColor(0x33, 0x66, 0xCC).hsvHue());
+    }
+
+    void placementKeepsThePickerWhole_data()
+    {
+        // The owner window's place, the point asked for and where the picker's top-left corner lands,
+        // relative to the top-left corner of the screen's free area; the picker is 320 x 370.
+        QTest::addColumn<QRect>("owner");
+        QTest::addColumn<QPoint>("asked");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("room in the window") << QRect(0, 0, 900, 700) << QPoint(100, 100) << QPoint(100, 100);
+        // 20 x 40 more than the picker stays free inside the window's right and bottom edges.
+        QTest::newRow("window's bottom right") << QRect(0, 0, 900, 700) << QPoint(880, 690) << QPoint(560, 290);
+        QTest::newRow("window reaching past the screen") << QRect(0, 0, 6000, 4000) << QPoint(5000, 3000)
+                                                         << QPoint(-320, -370);
+        QTest::newRow("left of and above the screen") << QRect(0, 0, 900, 700) << QPoint(-200, -50) << QPoint(0, 0);
+    }
+
+    // Near its window's right or bottom edge the picker moves into the window; it opens whole on the
+    // screen in every case.
+    void placementKeepsThePickerWhole()
+    {
+        QFETCH(QRect, owner);
+        QFETCH(QPoint, asked);
+        QFETCH(QPoint, expected);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        // Placed, not shown: the placement goes by the window's place and size alone.
+        QWidget window;
+        window.setGeometry(owner.translated(screen.topLeft()));
+        ColorPicker picker(QColor(10, 20, 30), &window);
+        picker.moveWithinWindow(screen.topLeft() + asked);
+        // A negative expectation counts from the screen's bottom-right corner.
+        const QPoint corner(expected.x() < 0 ? screen.right() + 1 + expected.x() : screen.left() + expected.x(),
+                            expected.y() < 0 ? screen.bottom() + 1 + expected.y() : screen.top() + expected.y());
+        QCOMPARE(picker.pos(), corner);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(screen.contains(picker.frameGeometry()));
+    }
+
+    // A picker made before the window took its screen's scale is given the new style sheet when it
+    // opens: every field, the number fields' inner editors too, then draws in the new sheet's size.
+    void laterStyleSheetReachesEveryField()
+    {
+        const std::shared_ptr<StyleHelper> style = StyleHelper::shared();
+        const double scale = style->dpiScale();
+        const auto restore = qScopeGuard([style, scale] { style->setDpiScale(scale); });
+        ColorPicker picker(QColor(255, 255, 255));
+        style->setDpiScale(2 * scale);
+        picker.setStyleSheet(style->styleSheet());
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        const Fields f = fieldsOf(picker);
+        const int size = qRound(style->size(0.75));
+        QCOMPARE(f.hex->font().pixelSize(), size);
+        for (SpinBox *field : {f.r, f.g, f.b, f.a})
+            QCOMPARE(field->spinBox()->findChild<QLineEdit *>()->font().pixelSize(), size);
     }
 
     void invalidHexKeepsColor_data()

@@ -85,24 +85,23 @@ private slots:
         QCOMPARE(box->currentValue(), QVariant(1));
     }
 
-    void keysAndWheelStepInValueOrder()
+    // The keys and the wheel step through the options as the menu lists them, past its separators,
+    // whatever the options' values: the blend modes' values run Normal 0, Dissolve 1, Subtract 2,
+    // Darken 3.
+    void keysAndWheelStepInTheOrderShown()
     {
         BlendModePicker box;
         TestSupport::showFocused(&box, box.selectedItemButton());
         QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Normal"));
-        QSignalSpy texts(&box, &DropdownBox::textChanged);
-        QTest::keyClick(box.selectedItemButton(), Qt::Key_Down);
-        QTest::keyClick(box.selectedItemButton(), Qt::Key_PageDown);
-        QCOMPARE(box.currentValue(), QVariant(2));
-        QCOMPARE(texts.last().at(0).toString(), QStringLiteral("Subtract"));
-        QTest::keyClick(box.arrowButton(), Qt::Key_Up);
-        QTest::keyClick(box.selectedItemButton(), Qt::Key_PageUp);
+        QStringList shown;
+        connect(&box, &DropdownBox::textChanged, this, [&shown](const QString &text) { shown << text; });
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Up})
+            QTest::keyClick(box.selectedItemButton(), key);
+        QTest::keyClick(box.arrowButton(), Qt::Key_Up); // already the first option
+        QCOMPARE(shown, (QStringList{"Dissolve", "Darken", "Multiply", "Darken", "Dissolve", "Normal"}));
         QCOMPARE(box.currentValue(), QVariant(0));
-        QTest::keyClick(box.selectedItemButton(), Qt::Key_Up); // already the first value
-        QCOMPARE(box.currentValue(), QVariant(0));
-        QCOMPARE(texts.count(), 4);
 
-        // The wheel also follows value order: from "Color burn" (5) up is "Add" (6), not "Lighten".
+        // From "Color burn" (5) the wheel goes up to "Lighten" (7), the next entry of the menu.
         box.setCurrentValue(5);
         // The buttons leave the wheel to the box, where a real wheel event arrives after propagation.
         auto wheel = [&box](int delta) {
@@ -111,19 +110,51 @@ private slots:
             QApplication::sendEvent(&box, &event);
         };
         wheel(120);
-        QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Add"));
+        QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Lighten"));
         wheel(-120);
         wheel(-120);
-        QCOMPARE(box.currentValue(), QVariant(4));
-        box.setCurrentValue(20);
-        QTest::keyClick(box.selectedItemButton(), Qt::Key_Down); // already the last value
-        QCOMPARE(box.currentValue(), QVariant(20));
+        QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Multiply"));
+        // "Luminosity" (19) is listed last, "Divide" (20) above it.
+        box.setCurrentValue(19);
+        QTest::keyClick(box.selectedItemButton(), Qt::Key_Down);
+        QCOMPARE(box.currentValue(), QVariant(19));
+        QTest::keyClick(box.selectedItemButton(), Qt::Key_Up);
+        QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Color"));
 
         // Without focus the wheel belongs to the panel.
         box.selectedItemButton()->clearFocus();
         QTRY_VERIFY(!box.selectedItemButton()->hasFocus());
         wheel(-120);
-        QCOMPARE(box.currentValue(), QVariant(20));
+        QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Color"));
+    }
+
+    // An option added after the others is stepped to last, as the menu lists it, and a box whose
+    // value is not an option starts from the first option down or the last one up.
+    void optionAddedLaterIsSteppedToLast()
+    {
+        DropdownBox box;
+        const QList<QPair<int, QString>> options{
+            {0, "None"}, {1, "sRGB"}, {4, "Adobe RGB (1998)"}, {5, "ROMM RGB"}, {2, "sRGB (linear)"}};
+        for (const auto &option : options)
+            box.addOption(option.first, option.second);
+        box.setCurrentValue(2);
+        TestSupport::showFocused(&box, box.selectedItemButton());
+        QStringList shown;
+        connect(&box, &DropdownBox::textChanged, this, [&shown](const QString &text) { shown << text; });
+        for (int step = 0; step < 5; ++step)
+            QTest::keyClick(box.selectedItemButton(), Qt::Key_Up);
+        QCOMPARE(shown, (QStringList{"ROMM RGB", "Adobe RGB (1998)", "sRGB", "None"}));
+
+        box.clear();
+        box.addOption(7, QStringLiteral("Seven"));
+        box.addOption(3, QStringLiteral("Three"));
+        QTest::keyClick(box.selectedItemButton(), Qt::Key_Down);
+        QCOMPARE(box.currentValue(), QVariant(7));
+        box.clear();
+        box.addOption(7, QStringLiteral("Seven"));
+        box.addOption(3, QStringLiteral("Three"));
+        QTest::keyClick(box.selectedItemButton(), Qt::Key_Up);
+        QCOMPARE(box.currentValue(), QVariant(3));
     }
 
     void emptyBoxIgnoresKeysAndWheel()
@@ -267,6 +298,11 @@ private slots:
             QTest::keyClick(popup, Qt::Key_Return);
         });
         QTest::keyClick(box.selectedItemButton(), Qt::Key_Enter);
+        QCOMPARE(box.currentValue(), QVariant(QStringLiteral("date")));
+        // The keys pass over them too, in the order shown: "name" comes after "date" by value.
+        QTest::keyClick(box.selectedItemButton(), Qt::Key_Up);
+        QCOMPARE(box.currentValue(), QVariant(QStringLiteral("name")));
+        QTest::keyClick(box.selectedItemButton(), Qt::Key_Down);
         QCOMPARE(box.currentValue(), QVariant(QStringLiteral("date")));
     }
 };

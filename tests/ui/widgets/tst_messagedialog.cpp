@@ -150,6 +150,42 @@ private slots:
         QVERIFY(dialog.findChild<QWidget *>(QStringLiteral("message"))->isVisible());
     }
 
+    void messageLinesFitTheDialog_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("widest");
+        QTest::addColumn<bool>("oneLine");
+        QTest::newRow("short question") << QStringLiteral("Do you want to resize the canvas to 2560 x 1600?")
+                                        << QWIDGETSIZE_MAX << true;
+        QTest::newRow("long, in a narrow box")
+            << QStringLiteral("Requested canvas size is too large in comparison with available GPU memory. Do you want "
+                              "to scale down while keeping the aspect ratio (2886x2164)?")
+            << 400 << false;
+    }
+
+    // A message that fits on one line of the dialog keeps that line, where the framework's word wrap
+    // would break it in two to look balanced; a longer one wraps within the widest the dialog may be.
+    void messageLinesFitTheDialog()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, widest);
+        QFETCH(bool, oneLine);
+        MessageDialog dialog(m_window);
+        dialog.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        dialog.setMaximumWidth(widest);
+        dialog.setTitle(QStringLiteral("Question"));
+        dialog.setMessage(message);
+        dialog.setButtons(QDialogButtonBox::Yes | QDialogButtonBox::No);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *label = dialog.findChild<QLabel *>(QStringLiteral("message"));
+        QVERIFY2(dialog.width() <= widest, qPrintable(QStringLiteral("the dialog is %1 wide").arg(dialog.width())));
+        // As high as on a line of any length: one line.
+        const bool shownOnOneLine = label->heightForWidth(label->width()) == label->heightForWidth(10000);
+        QCOMPARE(shownOnOneLine, oneLine);
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    }
+
     void storedKeySuppressesErrorWhateverItsValue()
     {
         const QString key = QStringLiteral("messages/suppressed");

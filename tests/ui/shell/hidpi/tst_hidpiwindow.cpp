@@ -3,6 +3,7 @@
 #include "project/Layer.h"
 #include "project/MultiLayer.h"
 #include "project/Project.h"
+#include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
 #include "project/commands/EffectAdd.h"
@@ -52,6 +53,7 @@
 #include "ui/widgets/ColorSelector.h"
 #include "ui/widgets/DoubleSlider.h"
 #include "ui/widgets/DoubleSliderSpinBox.h"
+#include "ui/widgets/DirectorySelector.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/ExpandingTextEdit.h"
@@ -87,6 +89,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyleOptionSlider>
 #include <QTreeView>
@@ -312,7 +315,10 @@ private slots:
     void numberFieldsShowTheirWidestValue();
     void effectColorWellsOpenTheirPicker_data();
     void effectColorWellsOpenTheirPicker();
+    void colorPickerFieldsShowTheirWidestValue_data();
     void colorPickerFieldsShowTheirWidestValue();
+    void layerColorPickerTakesAHexLeftWithTab();
+    void layerColorPickerOpensWholeEveryTime();
     void colorPickerFocusFrameIsWhole();
     void colorPickerMarkerIsWhole_data();
     void colorPickerMarkerIsWhole();
@@ -348,7 +354,10 @@ private slots:
     void dialogTitlesStartWhereTheirContentsStart();
     void secondMonitorKeyClosesThePreviewItOpened();
     void layerTypeIconsAreSharp();
-    void saveDialogColumnsShowTheirWholeTexts();
+    void fileDialogColumnsShowTheirWholeTexts_data();
+    void fileDialogColumnsShowTheirWholeTexts();
+    void settingsShowTheWholeCacheFolder();
+    void canvasSizeQuestionKeepsItsLine();
 
 private:
     Project::Project *project() const
@@ -360,6 +369,11 @@ private:
     // Adds Outer Glow to the photo and opens its colour well's picker; the caller takes the effect
     // away again.
     ColorPicker *openOuterGlowPicker();
+    // Adds a solid layer and gives the colour well of the transform panel, made with the window, that
+    // shows its colour; the caller takes the layer away again.
+    ColorPickerWell *solidLayerColorWell();
+    // Clicks the well and gives its picker once it shows, made the active window as the click leaves it.
+    static ColorPicker *clickToOpenPicker(ColorPickerWell *well);
     // Adds a text layer and a second text to it, and gives the row of the text that shows its label,
     // or null.
     ContentTextItem *labelledRowOfNewTextLayer();
@@ -627,17 +641,28 @@ void HidpiWindowTest::effectColorWellsOpenTheirPicker()
     QTRY_VERIFY(!well->isPickerVisible());
 }
 
+void HidpiWindowTest::colorPickerFieldsShowTheirWidestValue_data()
+{
+    QTest::addColumn<bool>("layer");
+    QTest::newRow("effect's picker") << false;
+    // Made with the window, before the window took its screen's scale.
+    QTest::newRow("solid layer's picker") << true;
+}
+
 void HidpiWindowTest::colorPickerFieldsShowTheirWidestValue()
 {
-    QUndoStack *stack = project()->undoStack();
-    const auto removeEffect = qScopeGuard([stack, index = stack->index()] { stack->setIndex(index); });
-    EffectItem *row = addEffect(QStringLiteral("com.tallux.brelvo.effects.OuterGlow"));
-    QVERIFY(row);
-    auto *well = row->findChild<ColorPickerWell *>();
+    QFETCH(bool, layer);
+    const auto restore = photoAloneAndSelectedAfterwards(m_window->findChild<LayerList *>(QStringLiteral("layerListView")));
+    ColorPickerWell *well = nullptr;
+    if (layer) {
+        well = solidLayerColorWell();
+    } else {
+        EffectItem *row = addEffect(QStringLiteral("com.tallux.brelvo.effects.OuterGlow"));
+        well = row ? row->findChild<ColorPickerWell *>() : nullptr;
+    }
     QVERIFY(well);
-    well->showPicker();
-    ColorPicker *picker = well->picker();
-    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    ColorPicker *picker = clickToOpenPicker(well);
+    QVERIFY(picker);
     const auto closePicker = qScopeGuard([picker] { picker->hide(); });
     auto *hex = picker->findChild<QLineEdit *>(QStringLiteral("input_hex"));
     QVERIFY(hex);
@@ -893,6 +918,88 @@ ColorPicker *HidpiWindowTest::openOuterGlowPicker()
     // As a click on the well leaves it: the picker is the active window, whose fields take the keys.
     picker->activateWindow();
     return QTest::qWaitForWindowActive(picker) ? picker : nullptr;
+}
+
+ColorPickerWell *HidpiWindowTest::solidLayerColorWell()
+{
+    auto *panel = m_window->findChild<TransformControls *>(QStringLiteral("transformControlsWidget"));
+    auto *well = panel ? panel->findChild<ColorPickerWell *>() : nullptr;
+    if (!well)
+        return nullptr;
+    m_window->addSolidLayer();
+    return QTest::qWaitFor([well] { return well->isVisible(); }) ? well : nullptr;
+}
+
+ColorPicker *HidpiWindowTest::clickToOpenPicker(ColorPickerWell *well)
+{
+    // A picker closed a moment ago is the active window until the window system has taken the focus
+    // from it: opened again before that, the late news of its closing would close it again.
+    if (!QTest::qWaitFor([well] {
+            const QWindow *shown = well->picker()->windowHandle();
+            return !shown || QGuiApplication::focusWindow() != shown;
+        }))
+        return nullptr;
+    QTest::mouseClick(well, Qt::LeftButton, Qt::NoModifier, well->rect().center());
+    ColorPicker *picker = well->picker();
+    if (!QTest::qWaitForWindowExposed(picker))
+        return nullptr;
+    // As the click leaves it, the picker is the active window, whose fields take the keys. The
+    // window system may still be taking the focus from its last showing: asked again until it holds.
+    const bool active = QTest::qWaitFor([picker] {
+        if (QApplication::activeWindow() != picker)
+            picker->activateWindow();
+        return QApplication::activeWindow() == picker;
+    });
+    return active && picker->isVisible() ? picker : nullptr;
+}
+
+// A hex value typed into the solid layer's picker and left with Tab gives the layer that colour, and
+// the channel fields show it, as when it is left with Return.
+void HidpiWindowTest::layerColorPickerTakesAHexLeftWithTab()
+{
+    const auto restore = photoAloneAndSelectedAfterwards(m_window->findChild<LayerList *>(QStringLiteral("layerListView")));
+    ColorPickerWell *well = solidLayerColorWell();
+    QVERIFY(well);
+    auto *solid = qobject_cast<Project::SolidLayer *>(project()->firstSelectedLayer());
+    QVERIFY(solid);
+    ColorPicker *picker = clickToOpenPicker(well);
+    QVERIFY(picker);
+    const auto closePicker = qScopeGuard([picker] { picker->hide(); });
+    auto *hex = picker->findChild<QLineEdit *>(QStringLiteral("input_hex"));
+    QTest::mouseClick(hex, Qt::LeftButton, Qt::NoModifier, hex->rect().center());
+    QTest::keyClick(hex, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(hex, QStringLiteral("3366CC"));
+    QTest::keyClick(picker->windowHandle(), Qt::Key_Tab);
+    QStringList channels;
+    for (const char *name : {"input_r", "input_g", "input_b"})
+        channels << QString::number(picker->findChild<SpinBox *>(QLatin1String(name))->value());
+    QCOMPARE(channels, (QStringList{"51", "102", "204"}));
+    QCOMPARE(solid->color().rgb(), QColor(0x33, 0x66, 0xCC).rgb());
+}
+
+// The solid layer's picker opens whole on the screen each time: opened, closed with OK, and opened
+// again once no window is active any more.
+void HidpiWindowTest::layerColorPickerOpensWholeEveryTime()
+{
+    const auto restore = photoAloneAndSelectedAfterwards(m_window->findChild<LayerList *>(QStringLiteral("layerListView")));
+    ColorPickerWell *well = solidLayerColorWell();
+    QVERIFY(well);
+    const QRect screen = well->window()->windowHandle()->screen()->geometry();
+    for (int opening = 1; opening <= 2; ++opening) {
+        ColorPicker *picker = clickToOpenPicker(well);
+        QVERIFY(picker);
+        QVERIFY2(screen.contains(picker->frameGeometry()),
+                 qPrintable(QStringLiteral("opening %1: the picker lies at %2,%3 %4 x %5 on a %6 x %7 screen")
+                                .arg(opening)
+                                .arg(picker->x())
+                                .arg(picker->y())
+                                .arg(picker->frameGeometry().width())
+                                .arg(picker->frameGeometry().height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
+        QTRY_VERIFY(!picker->isVisible());
+    }
 }
 
 // A field of the picker clicked into shows its focus line above and below each of its parts, as thick
@@ -2303,16 +2410,37 @@ void HidpiWindowTest::layerTypeIconsAreSharp()
     QTRY_VERIFY2((differences = iconDifferences()).isEmpty(), qPrintable(differences));
 }
 
-void HidpiWindowTest::saveDialogColumnsShowTheirWholeTexts()
+void HidpiWindowTest::fileDialogColumnsShowTheirWholeTexts_data()
 {
-    // A folder of photos of a few sizes and a sub-folder, all last changed on a December evening.
-    const QString folder = TestSupport::testRoot() + QStringLiteral("/save-dialog-columns");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QStringList>("filters");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("export") << QStringLiteral("export") << QStringList{"PNG image (*.png)"} << 5;
+    // As the home page's OPEN opens it; the program's projects are offered once.
+    QTest::newRow("open project") << QStringLiteral("open project") << QStringList{"Brelvo Pro (*.brelvo)"} << 2;
+    QTest::newRow("image from folder") << QStringLiteral("image from folder") << QStringList() << 5;
+}
+
+// The file dialogs show the size, type and date of each file whole at their first size, and list
+// each of their file types once.
+void HidpiWindowTest::fileDialogColumnsShowTheirWholeTexts()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QStringList, filters);
+    QFETCH(int, rows);
+    // A folder of photos of a few sizes, a project and a sub-folder, all last changed on a December
+    // evening.
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/file-dialog-columns");
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/Holiday pictures")));
     const QDateTime changed(QDate(2026, 12, 14), QTime(17, 48, 33));
-    for (const qint64 size : {900, 208300, 1048565, 5300000}) {
-        QFile file(folder + QStringLiteral("/photo-%1.png").arg(size));
+    QList<QPair<QString, qint64>> files;
+    for (const qint64 size : {900, 208300, 1048565, 5300000})
+        files.append({QStringLiteral("photo-%1.png").arg(size), size});
+    files.append({QStringLiteral("album.brelvo"), 24000});
+    for (const auto &entry : files) {
+        QFile file(folder + QLatin1Char('/') + entry.first);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(size));
+        QVERIFY(file.resize(entry.second));
         QVERIFY(file.setFileTime(changed, QFileDevice::FileModificationTime));
     }
 
@@ -2339,17 +2467,76 @@ void HidpiWindowTest::saveDialogColumnsShowTheirWholeTexts()
         return cut.join(QStringLiteral("; "));
     };
     QString cut = QStringLiteral("the dialog did not open");
+    QStringList listed;
     const auto measuring = TestSupport::whenModalOpens<QFileDialog>(
-        [&](QFileDialog *dialog) {
-            auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
-            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), 5);
+        [&](QFileDialog *shown) {
+            // The project dialog opens in the folder it was last in: it is shown this one.
+            shown->setDirectory(folder);
+            auto *view = shown->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), rows);
             QTRY_VERIFY2((cut = cutOff(view)).isEmpty(), qPrintable(cut));
-            dialog->reject();
+            listed = shown->nameFilters();
+            shown->reject();
         },
         30000);
-    SaveFileDialog::ask(m_window.get(), QStringLiteral("Export Location"), folder + QStringLiteral("/album"),
-                        QStringLiteral("PNG image (*.png)"), QStringLiteral("png"));
-    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    if (dialog == QLatin1String("export")) {
+        SaveFileDialog::ask(m_window.get(), QStringLiteral("Export Location"), folder + QStringLiteral("/album"),
+                            filters.constFirst(), QStringLiteral("png"));
+    } else if (dialog == QLatin1String("open project")) {
+        m_window->showOpenProjectDialog();
+    } else {
+        m_window->showOpenImageDialog(folder);
+    }
+    QTRY_VERIFY2(cut.isEmpty(), qPrintable(cut));
+    if (!filters.isEmpty())
+        QCOMPARE(listed, filters);
+}
+
+// The folder of the thumbnail cache shows whole in Settings, also one longer than the field is at the
+// dialog's first size.
+void HidpiWindowTest::settingsShowTheWholeCacheFolder()
+{
+    OptionsDialog settings(project(), m_window.get());
+    settings.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    settings.setWindowModality(Qt::WindowModal);
+    const QString path = QStringLiteral("/home/photographer/.local/share/Tallux/Brelvo Pro/studio-thumbnails/image-cache");
+    auto *folder = settings.findChild<DirectorySelector *>(QStringLiteral("inputThumbnailCache"));
+    QVERIFY(folder);
+    folder->setPath(path);
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&settings));
+    QApplication::processEvents();
+    auto *field = folder->findChild<QLineEdit *>();
+    QCOMPARE(field->text(), path);
+    const QImage grab = shownInWindow(field);
+    const QRect inner = grab.rect().adjusted(2, 2, -2, -2);
+    const QPair<int, int> ink = inkExtent(grab, inner, grab.pixelColor(inner.topLeft()), Qt::Horizontal);
+    const int shown = ink.first < 0 ? 0 : ink.second - ink.first + 1;
+    const qreal whole = QFontMetricsF(field->font()).tightBoundingRect(path).width() * ratio();
+    QVERIFY2(shown >= whole - 3 * ratio(),
+             qPrintable(QStringLiteral("the field shows %1 device pixels of the path's %2, in a field %3 wide")
+                            .arg(shown)
+                            .arg(whole)
+                            .arg(field->width())));
+}
+
+// The question whether to take an image's size for the canvas keeps its one line: the size is not
+// broken into "2560" and "x 1600".
+void HidpiWindowTest::canvasSizeQuestionKeepsItsLine()
+{
+    QString message;
+    int height = 0;
+    int oneLineHeight = -1;
+    const auto answering = TestSupport::whenModalOpens<MessageDialog>([&](MessageDialog *question) {
+        auto *label = question->findChild<QLabel *>(QStringLiteral("message"));
+        message = label->text();
+        height = label->heightForWidth(label->width());
+        oneLineHeight = label->heightForWidth(10000);
+        QTest::mouseClick(question->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::No), Qt::LeftButton);
+    });
+    m_window->showCanvasSizeWarning(2560, 1600);
+    QCOMPARE(message, QStringLiteral("Do you want to resize the canvas to 2560 x 1600?"));
+    QCOMPARE(height, oneLineHeight);
 }
 
 int main(int argc, char *argv[])

@@ -1,0 +1,35 @@
+#include "ui/widgets/FileDialog.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+
+FileDialog::FileDialog(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
+    : QFileDialog(parent, caption, directory, filter)
+{
+}
+
+FileDialog::~FileDialog()
+{
+    // The framework keeps the columns for all its file dialogs when this one goes: they keep the
+    // widths, and dialogs that are not the program's stay resizable by hand.
+    if (QHeaderView *header = columnsHeader())
+        header->setSectionResizeMode(QHeaderView::Interactive);
+}
+
+void FileDialog::showEvent(QShowEvent *event)
+{
+    // Set as the dialog shows: the list exists by then however the dialog was set up. The size,
+    // type and date columns follow their texts, and the name takes the rest.
+    if (QHeaderView *header = columnsHeader()) {
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    QFileDialog::showEvent(event);
+}
+
+QHeaderView *FileDialog::columnsHeader() const
+{
+    const auto *list = findChild<QTreeView *>(QStringLiteral("treeView"));
+    return list ? list->header() : nullptr;
+}
