@@ -215,41 +215,17 @@ private:
 bool FlattenJourney::exportAs(const QString &format, bool transparency, const QString &path)
 {
     ProgramSession &program = *m_program;
-    if (!program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"),
-                                 QStringLiteral("edit-page__project-menu__menu"), QStringLiteral("Export settings")) ||
-        !program.chooseDropdownOption(program.find(QStringLiteral("export-settings__format")), format))
-        return false;
-    if (format == QLatin1String("PNG")) {
-        const QString box = program.find(QStringLiteral("export-settings__transparency"));
-        if (program.objectProperties(box).value(QStringLiteral("checked")).toBool() != transparency &&
-            !program.clickObject(box))
-            return false;
-        if (!QTest::qWaitFor(
-                [&] { return program.objectProperties(box).value(QStringLiteral("checked")).toBool() == transparency; },
-                journeyStepTimeoutMs))
-            return false;
-    }
-    return program.click(QStringLiteral("export-settings__apply")) &&
-           QTest::qWaitFor([&] { return program.modalClassName(50).isEmpty(); }, journeyStepTimeoutMs) &&
-           program.startExport(path) && QTest::qWaitFor([&] { return QFile::exists(path); }, journeyStepTimeoutMs) &&
-           program.waitForRenderIdle();
+    return program.chooseExportSettings(format, QString(), transparency) && program.startExport(path) &&
+           QTest::qWaitFor([&] { return QFile::exists(path); }, journeyStepTimeoutMs) && program.waitForRenderIdle();
 }
 
 QString FlattenJourney::previewFailure(const QString &folder, const QImage &withAlpha)
 {
     ProgramSession &program = *m_program;
-    if (!program.activateWindow() || !program.pressKeys(QStringLiteral("Ctrl+M")))
-        return QStringLiteral("Ctrl+M could not be pressed");
-    const QString preview = program.findPath(QStringLiteral("PreviewWindow"));
-    if (preview.isEmpty() ||
-        !QTest::qWaitFor([&] { return program.objectProperties(preview).value(QStringLiteral("visible")).toBool(); },
-                         journeyStepTimeoutMs))
+    const QRect window = program.activateWindow() ? program.showPreview() : QRect();
+    if (window.isEmpty())
         return QStringLiteral("the preview window does not show");
-    // With no window manager the window has no frame: its position is where its picture begins.
-    const QJsonObject properties = program.objectProperties(preview);
-    const QRect window(properties.value(QStringLiteral("x")).toInt(), properties.value(QStringLiteral("y")).toInt(),
-                       properties.value(QStringLiteral("width")).toInt(),
-                       properties.value(QStringLiteral("height")).toInt());
+    const QString preview = program.findPath(QStringLiteral("PreviewWindow"));
     const QRectF place = previewPlace(window, withAlpha.size());
     QImage screen;
     QString failure;
@@ -369,16 +345,5 @@ void FlattenJourney::picturesWithoutTransparencyShowWhatTheCanvasShows()
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
 }
 
-int main(int argc, char *argv[])
-{
-    TestSupport::prepareEnvironment();
-    // The test and the program it starts both take this server's display from the environment.
-    XvfbServer server;
-    if (!server.startTwoScreens())
-        return 1;
-    QApplication app(argc, argv);
-    FlattenJourney journey;
-    return QTest::qExec(&journey, argc, argv);
-}
-
+BRELVO_TEST_MAIN_ON_TWO_SCREENS(FlattenJourney)
 #include "tst_flattenjourney.moc"
