@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace Project {
@@ -58,6 +59,10 @@ public:
         if (m_wide) {
             primaries(working, ColorManagement::SRGB, intent, m_toSrgb);
             primaries(ColorManagement::SRGB, working, intent, m_fromSrgb);
+        } else {
+            m_levels.resize(65536);
+            for (int level = 0; level < 65536; ++level)
+                m_levels[size_t(level)] = curve(m_encode, std::sqrt(float(level) / 65535.0f));
         }
         // White as the canvas settings turn a white background into the working space.
         const QRgba64 white = ColorManagement::convertColor(QColor(Qt::white), working, intent).rgba64();
@@ -69,8 +74,29 @@ public:
     // One pixel of linear working-space values with straight alpha, in place; alpha becomes 1.
     void flatten(float (&rgb)[3], float alpha) const
     {
-        const float a = std::min(std::max(alpha, 0.0f), 1.0f);
         encode(rgb);
+        mixAndDecode(rgb, alpha);
+    }
+
+    // The same for a pixel of 16-bit levels, into rgb; in the sRGB working space their encoded values
+    // are read from a table of every level.
+    void flattenLevels(const WORD (&levels)[3], float alpha, float (&rgb)[3]) const
+    {
+        if (m_wide) {
+            for (int c = 0; c < 3; ++c)
+                rgb[c] = levels[c] * (1.0f / 65535.0f);
+            flatten(rgb, alpha);
+            return;
+        }
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = m_levels[levels[c]];
+        mixAndDecode(rgb, alpha);
+    }
+
+private:
+    void mixAndDecode(float (&rgb)[3], float alpha) const
+    {
+        const float a = std::min(std::max(alpha, 0.0f), 1.0f);
         for (int c = 0; c < 3; ++c)
             rgb[c] = a * rgb[c] + (1.0f - a) * m_white[c];
         for (float &value : rgb)
@@ -79,7 +105,6 @@ public:
             apply(m_fromSrgb, rgb);
     }
 
-private:
     // The matrix between two linear spaces made of primaries, from Little CMS.
     static void primaries(int from, int to, int intent, float (&matrix)[9])
     {
@@ -129,6 +154,8 @@ private:
 
     std::vector<float> m_encode;
     std::vector<float> m_decode;
+    // The encoded value of every 16-bit level, in the sRGB working space.
+    std::vector<float> m_levels;
     bool m_wide = false;
     float m_toSrgb[9] = {};
     float m_fromSrgb[9] = {};
@@ -140,6 +167,7 @@ private:
 template <typename Level, unsigned Full>
 void flatteningLevels(FIBITMAP *bitmap, const Flattener &flattener, const int (&order)[4])
 {
+    const float scale = 1.0f / float(Full);
     const unsigned width = FreeImage_GetWidth(bitmap);
     const unsigned height = FreeImage_GetHeight(bitmap);
     for (unsigned y = 0; y < height; ++y) {
@@ -147,11 +175,19 @@ void flatteningLevels(FIBITMAP *bitmap, const Flattener &flattener, const int (&
         for (unsigned x = 0; x < width; ++x, pixel += 4) {
             if (pixel[order[3]] == Full)
                 continue;
-            float rgb[3] = {float(pixel[order[0]]) / Full, float(pixel[order[1]]) / Full,
-                            float(pixel[order[2]]) / Full};
-            flattener.flatten(rgb, float(pixel[order[3]]) / Full);
+            float rgb[3];
+            if (std::is_same<Level, WORD>::value) {
+                const WORD levels[3] = {WORD(pixel[order[0]]), WORD(pixel[order[1]]), WORD(pixel[order[2]])};
+                flattener.flattenLevels(levels, float(pixel[order[3]]) * scale, rgb);
+            } else {
+                rgb[0] = float(pixel[order[0]]) * scale;
+                rgb[1] = float(pixel[order[1]]) * scale;
+                rgb[2] = float(pixel[order[2]]) * scale;
+                flattener.flatten(rgb, float(pixel[order[3]]) * scale);
+            }
+            // The mix lies within 0..1: rounded to the nearest level.
             for (int c = 0; c < 3; ++c)
-                pixel[order[c]] = Level(std::lround(std::min(std::max(rgb[c], 0.0f), 1.0f) * Full));
+                pixel[order[c]] = Level(std::min(std::max(rgb[c], 0.0f), 1.0f) * float(Full) + 0.5f);
             pixel[order[3]] = Level(Full);
         }
     }
