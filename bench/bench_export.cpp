@@ -9,6 +9,7 @@
 #include "project/export/BatchOutput.h"
 #include "project/export/DestinationLocal.h"
 #include "project/export/Exporter.h"
+#include "project/export/Flattening.h"
 #include "project/export/FormatJPEG.h"
 #include "project/export/FormatPNG.h"
 #include "project/export/FormatTIFF.h"
@@ -234,15 +235,24 @@ double bareEncoders(const QString &assets, const QString &out, int files)
     return seconds;
 }
 
+// The picture file as the 16-bit RGBA bitmap a render hands over, with the picture's alpha.
+FIBITMAP *renderedBitmap(const QString &file)
+{
+    FIBITMAP *source =
+        FreeImage_Load(FreeImage_GetFileType(QFile::encodeName(file).constData()), QFile::encodeName(file).constData());
+    FIBITMAP *sixteen = FreeImage_ConvertToRGBA16(source);
+    FreeImage_Unload(source);
+    return sixteen;
+}
+
 // The exporter alone on the same bitmaps as the bare encoders, one task at a time so the two compare
 // per file: colour conversion, bit depth, profile, metadata and the atomic write on top of encoding.
-double exporterOnly(const QString &assets, const QString &out, int files)
+// With a translucent picture, the files without alpha also lay every pixel over white.
+double exporterOnly(const QString &picture, const QString &out, int files)
 {
     QDir(out).removeRecursively();
     QDir().mkpath(out);
-    FIBITMAP *source = FreeImage_Load(FIF_JPEG, QFile::encodeName(assets + QStringLiteral("/base0.jpg")).constData());
-    FIBITMAP *sixteen = FreeImage_ConvertToRGBA16(source);
-    FreeImage_Unload(source);
+    FIBITMAP *sixteen = renderedBitmap(picture);
     std::vector<FIBITMAP *> bitmaps;
     for (int i = 0; i < files; ++i)
         bitmaps.push_back(FreeImage_Clone(sixteen));
@@ -262,7 +272,7 @@ double exporterOnly(const QString &assets, const QString &out, int files)
     for (int i = 0; i < files; ++i) {
         const Project::Export::Format *format = formats[i % 3];
         exporter
-            .exportImage(bitmaps[size_t(i)], {ColorManagement::SRGB, ColorManagement::PERCEPTUAL},
+            .exportImage(bitmaps[size_t(i)], {ColorManagement::SRGB, ColorManagement::PERCEPTUAL, 300},
                          out + QStringLiteral("/%1.").arg(i) + format->extension(), format, metadata)
             .waitForFinished();
     }
@@ -272,6 +282,24 @@ double exporterOnly(const QString &assets, const QString &out, int files)
     for (const Project::Export::Format *format : formats)
         delete format;
     return seconds;
+}
+
+// Milliseconds per bitmap of laying a translucent render over white, the step files without alpha add.
+double flatteningOnly(const QString &picture, int files)
+{
+    FIBITMAP *sixteen = renderedBitmap(picture);
+    std::vector<FIBITMAP *> bitmaps;
+    for (int i = 0; i < files; ++i)
+        bitmaps.push_back(FreeImage_Clone(sixteen));
+    FreeImage_Unload(sixteen);
+    QElapsedTimer timer;
+    timer.start();
+    for (FIBITMAP *bitmap : bitmaps)
+        Project::Export::flattenOverWhite(bitmap, ColorManagement::SRGB, ColorManagement::PERCEPTUAL);
+    const double milliseconds = timer.nsecsElapsed() / 1e6 / files;
+    for (FIBITMAP *bitmap : bitmaps)
+        FreeImage_Unload(bitmap);
+    return milliseconds;
 }
 
 // The wall seconds; processor seconds of the vips processes in *processor.
@@ -328,7 +356,9 @@ int main(int argc, char *argv[])
     const BatchRun budgeted = runBatch(assets, out, 8, true, true, budget);
     const BatchRun budgetedJobs = runBatch(assets, out, 8, true, false, budget);
     const double bare = bareEncoders(assets, out, small.files);
-    const double exporterSeconds = exporterOnly(assets, out, small.files);
+    const double exporterSeconds = exporterOnly(assets + QStringLiteral("/base0.jpg"), out, small.files);
+    const double translucentSeconds = exporterOnly(assets + QStringLiteral("/top0.png"), out, small.files);
+    const double flatteningMs = flatteningOnly(assets + QStringLiteral("/top0.png"), small.files);
     std::printf("%-34s %6s %9s %10s %9s %8s %8s %9s %8s %6s %9s %8s %8s %10s\n", "", "files", "seconds", "files/s",
                 "start MiB", "peak MiB", "renders", "render ms", "render %", "cores", "cpu ms/f", "decodes", "pictures",
                 "device MiB");
@@ -347,6 +377,9 @@ int main(int argc, char *argv[])
     }
     std::printf("%-34s %6d %9.2f %10.2f\n", "exporter alone, one task at a time", small.files, exporterSeconds,
                 small.files / exporterSeconds);
+    std::printf("%-34s %6d %9.2f %10.2f (laying a picture over white alone: %.1f ms)\n",
+                "the same, translucent pictures", small.files, translucentSeconds, small.files / translucentSeconds,
+                flatteningMs);
     std::printf("%-34s %6d %9.2f %10.2f\n", "bare FreeImage encoders", small.files, bare, small.files / bare);
     if (QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty()) {
         std::printf("%-34s not installed here: skipped\n", "vips command line");

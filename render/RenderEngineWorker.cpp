@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "plugins/framework/include/SrgbTransfer.h"
 #include "project/AssetItemImage.h"
+#include "project/export/BatchOutput.h"
 #include "render/CLMemoryManager.h"
 #include "render/Compositor.h"
 #include "render/LayerRenderer.h"
@@ -732,36 +733,11 @@ CLImage *RenderEngineWorker::fitToOutputSize(CLImage *image, const RenderRequest
     const QSize out = request.settings.outputSize;
     compositor()->begin(out, request.tree.background(), request.settings);
 
-    const float w = float(copy->size().width());
-    const float h = float(copy->size().height());
-    const float ow = float(out.width());
-    const float oh = float(out.height());
-    float s = 1.0f;
-    if (request.settings.outputSizeMode == RenderEngineWorkerFitLetterbox) {
-        if (w > h) {
-            s = ow / w;
-            if (s * h > oh)
-                s = oh / h;
-        } else {
-            s = oh / h;
-            if (s * w > ow)
-                s = ow / w;
-        }
-    } else {
-        if (w > h) {
-            s = oh / h;
-            if (ow > s * w)
-                s = ow / w;
-        } else {
-            s = ow / w;
-            if (oh > s * h)
-                s = oh / h;
-        }
-    }
+    const float s = Project::Export::BatchOutput::canvasScale(request.settings.outputSizeMode, copy->size(), out);
     RenderTreeLayer record;
     record.type = RenderEngineWorkerImageLayer;
-    record.width = w;
-    record.height = h;
+    record.width = float(copy->size().width());
+    record.height = float(copy->size().height());
     record.scaleX = s;
     record.scaleY = s;
     QSizeF ratio(1.0, 1.0);

@@ -364,6 +364,37 @@ void BatchOutput::canvasSizeChanged(int width, int height)
     emit stateChanged();
 }
 
+float BatchOutput::canvasScale(int sizeMode, const QSizeF &canvas, const QSizeF &output)
+{
+    const float w = float(canvas.width());
+    const float h = float(canvas.height());
+    const float ow = float(output.width());
+    const float oh = float(output.height());
+    float s = 1.0f;
+    if (sizeMode == FitLetterbox) {
+        if (w > h) {
+            s = ow / w;
+            if (s * h > oh)
+                s = oh / h;
+        } else {
+            s = oh / h;
+            if (s * w > ow)
+                s = ow / w;
+        }
+    } else if (sizeMode == FilledCrop) {
+        if (w > h) {
+            s = oh / h;
+            if (ow > s * w)
+                s = ow / w;
+        } else {
+            s = ow / w;
+            if (oh > s * h)
+                s = oh / h;
+        }
+    }
+    return s;
+}
+
 QJsonObject BatchOutput::toJson() const
 {
     QJsonObject object;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QUuid>
 
 class QDataStream;
@@ -63,6 +64,12 @@ public:
 
     QJsonObject toJson() const;
     void fromJson(const QJsonObject &object);
+
+    // How much an output of the size mode scales a picture of the canvas's size into its file of the
+    // output's size: FitLetterbox fits it inside, FilledCrop fills the file with it; 1 for the modes
+    // that render the canvas as it is (MatchCanvas, and CustomRelayout, which lays out a canvas of the
+    // output's size).
+    static float canvasScale(int sizeMode, const QSizeF &canvas, const QSizeF &output);
 
 public slots:
     void canvasSizeChanged(int width, int height);

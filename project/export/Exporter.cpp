@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "project/ColorManagement.h"
+#include "project/export/Flattening.h"
 #include "project/export/Format.h"
 #include "project/export/FormatPNG.h"
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +136,13 @@ bool exporterPublish(const QString &partial, const QString &fileName)
 inline BYTE exporterEightBits(unsigned value)
 {
     return BYTE((value + 128u) / 257u);
+}
+
+// The encoders take the resolution in dots per metre; JPEG and TIFF turn it back into whole dots per
+// inch, PNG keeps it.
+unsigned exporterDotsPerMetre(int dotsPerInch)
+{
+    return unsigned(std::lround(double(dotsPerInch) / 0.0254));
 }
 
 // A new 24-bit or 32-bit bitmap of the source's size that carries the source's metadata; null when
@@ -417,7 +426,7 @@ Exporter::Credits Exporter::currentCredits()
     return credits;
 }
 
-QFuture<QList<QString>> Exporter::exportImage(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
+QFuture<QList<QString>> Exporter::exportImage(FIBITMAP *bitmap, Source source, const QString &fileName,
                                               const FormatSettings &format, const MetadataWriter &metadata,
                                               const Credits &credits)
 {
@@ -428,16 +437,16 @@ QFuture<QList<QString>> Exporter::exportImage(FIBITMAP *bitmap, SourceColour col
     }
     if (!credits.creator.isEmpty())
         record.setIptc(QStringLiteral("Iptc.Application2.Writer"), credits.creator);
-    return QtConcurrent::run(&Exporter::exportTask, bitmap, colour, fileName, format, record);
+    return QtConcurrent::run(&Exporter::exportTask, bitmap, source, fileName, format, record);
 }
 
-QFuture<QList<QString>> Exporter::exportImage(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
+QFuture<QList<QString>> Exporter::exportImage(FIBITMAP *bitmap, Source source, const QString &fileName,
                                               const Format *format, const MetadataWriter &metadata)
 {
-    return exportImage(bitmap, colour, fileName, formatSettings(format), metadata, currentCredits());
+    return exportImage(bitmap, source, fileName, formatSettings(format), metadata, currentCredits());
 }
 
-QList<QString> Exporter::exportTask(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
+QList<QString> Exporter::exportTask(FIBITMAP *bitmap, Source source, const QString &fileName,
                                     const FormatSettings &format, MetadataWriter metadata)
 {
     QList<QString> errors;
@@ -450,22 +459,28 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, SourceColour colour, const
         return errors;
     }
 
-    const int working = colour.workingProfile == ColorManagement::PROPHOTO ? ColorManagement::PROPHOTO : ColorManagement::SRGB;
+    const int working =
+        source.workingProfile == ColorManagement::PROPHOTO ? ColorManagement::PROPHOTO : ColorManagement::SRGB;
     const bool linearTarget = (working == ColorManagement::SRGB && format.embeddedColorProfile == ColorManagement::E_SRGB_LINEAR)
                               || (working == ColorManagement::PROPHOTO && format.embeddedColorProfile == ColorManagement::E_PROPHOTO_LINEAR);
     const std::shared_ptr<const ExporterMatrixShaper> shaper =
-        !linearTarget && colour.renderingIntent == ColorManagement::PERCEPTUAL && FreeImage_GetImageType(bitmap) == FIT_RGBA16
-                && FreeImage_GetBPP(bitmap) == 64
+        !linearTarget && source.renderingIntent == ColorManagement::PERCEPTUAL &&
+                FreeImage_GetImageType(bitmap) == FIT_RGBA16 && FreeImage_GetBPP(bitmap) == 64
             ? ExporterMatrixShaper::forProfiles(working, format.embeddedColorProfile)
             : nullptr;
     const bool known = format.type == Format::Png || format.type == Format::Jpeg || format.type == Format::Tiff;
     const bool withAlpha = format.type == Format::Tiff || (format.type == Format::Png && format.includeTransparency);
+    // Dropping the alpha would show the colours that masks, opacity and an empty canvas hide.
+    if (known && !withAlpha && !flattenOverWhite(bitmap, source.workingProfile, source.renderingIntent)) {
+        errors.append(exporterPrepareFailed(fileName));
+        return errors;
+    }
 
     ExporterBitmapHolder converted;
     if (shaper && known) {
         converted.bitmap = shaper->convertTo8Bits(bitmap, withAlpha);
     } else {
-        ColorManagement::convertBitmap(bitmap, colour.workingProfile, colour.renderingIntent,
+        ColorManagement::convertBitmap(bitmap, source.workingProfile, source.renderingIntent,
                                        FreeImage_GetImageType(bitmap), format.embeddedColorProfile);
         if (known) {
             converted.bitmap = exporterRoundTo8Bits(bitmap, withAlpha);
@@ -476,6 +491,15 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, SourceColour colour, const
     if (!converted.bitmap) {
         errors.append(exporterPrepareFailed(fileName));
         return errors;
+    }
+
+    // Every canvas has a resolution (a project file without one is refused); only a caller that knows
+    // none leaves the encoders their default.
+    if (source.dotsPerInch > 0) {
+        const unsigned dotsPerMetre = exporterDotsPerMetre(source.dotsPerInch);
+        FreeImage_SetDotsPerMeterX(converted.bitmap, dotsPerMetre);
+        FreeImage_SetDotsPerMeterY(converted.bitmap, dotsPerMetre);
+        metadata.setResolution(source.dotsPerInch);
     }
 
     if (format.embeddedColorProfile != ColorManagement::NONE) {

@@ -15,7 +15,8 @@ namespace Export {
 class Format;
 
 // Writes one rendered image into one image file on Qt's global thread pool: colour conversion to
-// the format's profile, the format's bit depth, the ICC profile, then the metadata. The file
+// the format's profile, the format's bit depth (a file without alpha holds the picture flattened over
+// white), the ICC profile, the resolution, then the metadata. The file
 // appears under its name only once it is complete: it is written beside it under a unique
 // temporary name ("<name>.<random>.part") and renamed into place.
 class Exporter : public QObject
@@ -35,11 +36,13 @@ public:
         bool includeTransparency = false;
     };
 
-    // The colour space the pixels were rendered in, as the render result recorded it.
-    struct SourceColour
+    // What the pixels are: the colour space they were rendered in, as the render result recorded it,
+    // and the resolution the canvas gives them, which the file claims.
+    struct Source
     {
         int workingProfile = 0;
         int renderingIntent = 0;
+        int dotsPerInch = 0;
     };
 
     // The user's creator and copyright, which every exported file carries.
@@ -60,14 +63,14 @@ public:
     // the render result that owns it, until the future has finished. The format's settings and the
     // credits are those the caller took when the export was asked for: what changes while it
     // renders applies to the next export.
-    QFuture<QList<QString>> exportImage(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
+    QFuture<QList<QString>> exportImage(FIBITMAP *bitmap, Source source, const QString &fileName,
                                         const FormatSettings &format, const MetadataWriter &metadata,
                                         const Credits &credits);
     // With the format's settings and the credits as they are now.
-    QFuture<QList<QString>> exportImage(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
-                                        const Format *format, const MetadataWriter &metadata);
+    QFuture<QList<QString>> exportImage(FIBITMAP *bitmap, Source source, const QString &fileName, const Format *format,
+                                        const MetadataWriter &metadata);
 
-    static QList<QString> exportTask(FIBITMAP *bitmap, SourceColour colour, const QString &fileName,
+    static QList<QString> exportTask(FIBITMAP *bitmap, Source source, const QString &fileName,
                                      const FormatSettings &format, MetadataWriter metadata);
 
     // The error of an export whose file was written without its metadata: the file still counts.

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QPair>
 
 #include <exiv2/basicio.hpp>
 #include <exiv2/error.hpp>
@@ -72,6 +73,21 @@ void MetadataWriter::setIptc(const QString &key, const QString &value)
             m_iptc["Iptc.Envelope.CharacterSet"] = std::string("\x1b%G");
     } catch (const Exiv2::AnyError &error) {
         LOG_WARNING("export_metadata") << QStringLiteral("Could not set") << key << QString::fromUtf8(error.what());
+    }
+}
+
+void MetadataWriter::setResolution(int dotsPerInch)
+{
+    const QString resolution = QStringLiteral("%1/1").arg(dotsPerInch);
+    // 2: inches.
+    const QPair<QString, QString> tags[] = {{QStringLiteral("XResolution"), resolution},
+                                            {QStringLiteral("YResolution"), resolution},
+                                            {QStringLiteral("ResolutionUnit"), QStringLiteral("2")}};
+    for (const auto &tag : tags) {
+        setExif(QStringLiteral("Exif.Image.") + tag.first, tag.second);
+        auto it = m_xmp.findKey(Exiv2::XmpKey("Xmp.tiff." + tag.first.toStdString()));
+        if (it != m_xmp.end())
+            it->setValue(tag.second.toStdString());
     }
 }
 

@@ -22,6 +22,9 @@ public:
     // An invalid key is logged and changes nothing.
     void setExif(const QString &key, const QString &value);
     void setIptc(const QString &key, const QString &value);
+    // The resolution the file claims, in place of any a source image's metadata brought: readers take
+    // the Exif one before the file format's own.
+    void setResolution(int dotsPerInch);
 
     // Takes over all metadata of a source image, made fit for a file of other size and
     // orientation, then stamps again. False (and the record unchanged) when it cannot be read.

@@ -333,6 +333,8 @@ QString Batcher::requestJobRender(BatchJob &job, const QUuid &sharedRender)
 
     job.filePath = filePath;
     job.metadataSource = metadataSource(job);
+    job.dotsPerInch = int(std::lround(
+        document.dpi() * BatchOutput::canvasScale(sizeMode, QSize(document.width(), document.height()), outputSize)));
     m_claimedPaths.insert(filePath);
     job.renderId = sharedRender.isNull() ? job.id : sharedRender;
     m_inFlight.insert(job.id, job);
@@ -397,9 +399,10 @@ void Batcher::exportRenderFinished(RenderResultPtr result)
         job.watcher = new QFutureWatcher<QList<QString>>(this);
         connect(job.watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, id]() { exportFinished(id); });
         // A copy that could not be made reaches the exporter as no pixels, which it reports.
-        job.watcher->setFuture(m_exporter->exportImage(job.writesCopy ? job.bitmap : result->bitmap(),
-                                                       {result->workingProfile(), result->renderingIntent()},
-                                                       job.filePath, job.output.format, metadata, m_credits));
+        job.watcher->setFuture(
+            m_exporter->exportImage(job.writesCopy ? job.bitmap : result->bitmap(),
+                                    {result->workingProfile(), result->renderingIntent(), job.dotsPerInch},
+                                    job.filePath, job.output.format, metadata, m_credits));
     }
     startQueuedJobs();
 }

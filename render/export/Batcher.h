@@ -107,6 +107,9 @@ private:
         FIBITMAP *bitmap = nullptr;
         // The image file whose metadata the job's file takes over.
         QString metadataSource;
+        // The resolution the file claims: the canvas's, scaled with the picture where the output
+        // scales it, so that the canvas keeps the size on paper it describes.
+        int dotsPerInch = 0;
         // The layer pixels of the pictures the job shows, kept on the device for it while it waits, and
         // the bytes they take there as their files' headers tell.
         QSet<QUuid> pictures;

@@ -575,19 +575,42 @@ bool ProgramSession::newProjectFromTemplate(const QString &templateName)
            && QTest::qWaitFor([&] { return currentPage() == 1; }, journeyStepTimeoutMs);
 }
 
-bool ProgramSession::chooseExportSettings(const QString &format, const QString &profile)
+bool ProgramSession::chooseExportSettings(const QString &format, const QString &profile, bool transparency)
 {
+    const auto transparencyAsAsked = [&] {
+        if (format != QLatin1String("PNG"))
+            return true;
+        const QString box = find(QStringLiteral("export-settings__transparency"));
+        const auto checked = [&] { return objectProperties(box).value(QStringLiteral("checked")).toBool(); };
+        return (checked() == transparency || clickObject(box)) &&
+               QTest::qWaitFor([&] { return checked() == transparency; }, journeyStepTimeoutMs);
+    };
     return chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
-                           QStringLiteral("Export settings"))
-           && chooseDropdownOption(find(QStringLiteral("export-settings__format")), format)
-           && (profile.isEmpty() || chooseDropdownOption(find(QStringLiteral("export-settings__color-profile")), profile))
-           && click(QStringLiteral("export-settings__apply"))
-           && QTest::qWaitFor([&] { return modalClassName(50).isEmpty(); }, journeyStepTimeoutMs);
+                           QStringLiteral("Export settings")) &&
+           chooseDropdownOption(find(QStringLiteral("export-settings__format")), format) &&
+           (profile.isEmpty() ||
+            chooseDropdownOption(find(QStringLiteral("export-settings__color-profile")), profile)) &&
+           transparencyAsAsked() && click(QStringLiteral("export-settings__apply")) &&
+           QTest::qWaitFor([&] { return modalClassName(50).isEmpty(); }, journeyStepTimeoutMs);
 }
 
 bool ProgramSession::startExport(const QString &path)
 {
     return click(QStringLiteral("edit-page__export")) && answerFileDialog(path);
+}
+
+QRect ProgramSession::showPreview()
+{
+    if (!pressKeys(QStringLiteral("Ctrl+M")))
+        return QRect();
+    const QString preview = findPath(QStringLiteral("PreviewWindow"));
+    if (preview.isEmpty() ||
+        !QTest::qWaitFor([&] { return objectProperties(preview).value(QStringLiteral("visible")).toBool(); },
+                         journeyStepTimeoutMs))
+        return QRect();
+    const QJsonObject properties = objectProperties(preview);
+    return QRect(properties.value(QStringLiteral("x")).toInt(), properties.value(QStringLiteral("y")).toInt(),
+                 properties.value(QStringLiteral("width")).toInt(), properties.value(QStringLiteral("height")).toInt());
 }
 
 bool ProgramSession::exportKeyOpensFileDialog(int waitMs)

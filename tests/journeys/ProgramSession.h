@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -118,9 +119,9 @@ public:
     // Imports the image file onto the canvas of another size and answers the question about the
     // canvas's size with No: the canvas keeps its size.
     bool importImageKeepingCanvas(const QString &path);
-    // Sets the export format and, unless empty, the colour profile in the export settings dialog,
-    // applies them and waits until the dialog has closed.
-    bool chooseExportSettings(const QString &format, const QString &profile = QString());
+    // Sets the export format and, unless empty, the colour profile in the export settings dialog, for a
+    // PNG whether it includes transparency, applies them and waits until the dialog has closed.
+    bool chooseExportSettings(const QString &format, const QString &profile = QString(), bool transparency = true);
     // Exports the canvas with the export button, answering the file dialog with the path.
     bool startExport(const QString &path);
     // Ctrl+E in the window, as a user presses it; true when it brought up the file dialog within the
@@ -133,6 +134,10 @@ public:
     bool chooseOutputOption(int output, const QString &field, const QString &option);
     bool setOutputNumber(int output, const QString &field, int value);
     bool setOutputFolder(int output, const QString &folder);
+    // Shows the preview window with Ctrl+M in the program's window and waits until it is on screen: its
+    // rectangle on its screen (with no window manager it has no frame, so its picture begins there), or
+    // an empty one when it does not show.
+    QRect showPreview();
     // Clicks the export tab's start button.
     bool startBatch();
     // Waits for the summary of the batch that ran and closes it.

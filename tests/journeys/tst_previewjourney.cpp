@@ -95,17 +95,9 @@ bool showsPicture(const QImage &screen, const QRect &window, const QImage &pictu
 // reason, with the screen saved in the test folder, when it does not.
 QString previewFailure(ProgramSession &program, const QImage &picture)
 {
-    if (!program.pressKeys(QStringLiteral("Ctrl+M")))
-        return QStringLiteral("Ctrl+M could not be pressed");
-    const QString preview = program.findPath(QStringLiteral("PreviewWindow"));
-    if (preview.isEmpty()
-        || !QTest::qWaitFor([&] { return program.objectProperties(preview).value(QStringLiteral("visible")).toBool(); },
-                            journeyStepTimeoutMs))
+    const QRect window = program.showPreview();
+    if (window.isEmpty())
         return QStringLiteral("the preview window does not show");
-    // With no window manager the window has no frame: its position is where its picture begins.
-    const QJsonObject properties = program.objectProperties(preview);
-    const QRect window(properties.value(QStringLiteral("x")).toInt(), properties.value(QStringLiteral("y")).toInt(),
-                       properties.value(QStringLiteral("width")).toInt(), properties.value(QStringLiteral("height")).toInt());
     QImage screen;
     QString failure;
     if (QTest::qWaitFor([&] {
@@ -189,16 +181,5 @@ void PreviewJourney::secondMonitorShowsThePictureAfterAnExport()
     QCOMPARE(program.process().exitCode(), 0);
 }
 
-int main(int argc, char *argv[])
-{
-    TestSupport::prepareEnvironment();
-    // The test and the program it starts both take this server's display from the environment.
-    XvfbServer server;
-    if (!server.startTwoScreens())
-        return 1;
-    QApplication app(argc, argv);
-    PreviewJourney journey;
-    return QTest::qExec(&journey, argc, argv);
-}
-
+BRELVO_TEST_MAIN_ON_TWO_SCREENS(PreviewJourney)
 #include "tst_previewjourney.moc"

@@ -40,3 +40,17 @@ public:
 private:
     pid_t m_pid = 0;
 };
+
+// The main function of a test whose program needs a second monitor: the test and the program it starts
+// take the display of a server of two screens (XvfbServer::startTwoScreens) from the environment.
+#define BRELVO_TEST_MAIN_ON_TWO_SCREENS(TestObject)                                                                    \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        TestSupport::prepareEnvironment();                                                                             \
+        XvfbServer server;                                                                                             \
+        if (!server.startTwoScreens())                                                                                 \
+            return 1;                                                                                                  \
+        QApplication app(argc, argv);                                                                                  \
+        TestObject tc;                                                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }

@@ -104,11 +104,11 @@ CanvasSettingsDialog::CanvasSettingsDialog(Project::Project *project, QWidget *p
     m_dpiInput->setSuffix(QStringLiteral("dpi"));
     m_dpiInput->setValue(m_project ? m_project->dpi() : 300);
 
-    m_printOptions->hide();
+    m_orientationButtons->hide();
     if (Project::ProjectTemplate::forId(projectTemplate)->orientable()) {
         if (m_sizeWidth->value() < m_sizeHeight->value())
             m_portraitButton->setChecked(true);
-        m_printOptions->show();
+        m_orientationButtons->show();
         m_sizeManualControls->setEnabled(false);
     }
 
@@ -209,8 +209,12 @@ void CanvasSettingsDialog::buildForm()
     m_dpiInput->setObjectName(QStringLiteral("dpiInput"));
     m_dpiInput->setMinimumWidth(60);
     m_dpiInput->setProperty("qaid", QStringLiteral("canvas-settings__dpi"));
+    m_orientationButtons = new QWidget(m_printOptions);
+    m_orientationButtons->setObjectName(QStringLiteral("orientationButtons"));
+    auto *orientationRow = new QHBoxLayout(m_orientationButtons);
+    orientationRow->setContentsMargins(0, 0, 0, 0);
     auto orientationButton = [this](const char *name, const char *qaid, const QString &icon) {
-        auto *button = new QPushButton(m_printOptions);
+        auto *button = new QPushButton(m_orientationButtons);
         button->setObjectName(QString::fromLatin1(name));
         button->setProperty("qaid", QString::fromLatin1(qaid));
         button->setFlat(true);
@@ -232,9 +236,10 @@ void CanvasSettingsDialog::buildForm()
     m_printOrientation->addButton(m_landscapeButton);
     m_printOrientation->addButton(m_portraitButton);
     m_landscapeButton->setChecked(true);
+    orientationRow->addWidget(m_landscapeButton);
+    orientationRow->addWidget(m_portraitButton);
     printRow->addWidget(m_dpiInput);
-    printRow->addWidget(m_landscapeButton);
-    printRow->addWidget(m_portraitButton);
+    printRow->addWidget(m_orientationButtons);
     printRow->addStretch(1);
     grid->addWidget(m_printOptions, 1, 1);
 
@@ -305,7 +310,7 @@ void CanvasSettingsDialog::templateChanged(const QVariant &templateId)
             m_sizeManualControls->setEnabled(true);
         } else if (canvasTemplateIdOf(templateId) == customTemplateId) {
             m_sizeManualControls->setEnabled(true);
-            m_printOptions->hide();
+            m_orientationButtons->hide();
         } else {
             const auto canvasTemplate = Project::ProjectTemplate::forId(canvasTemplateIdOf(templateId));
             m_sizeWidth->setValue(canvasTemplate->width(canvasTemplate->dpi()));
@@ -318,7 +323,7 @@ void CanvasSettingsDialog::templateChanged(const QVariant &templateId)
                 m_portraitButton->setChecked(true);
             else
                 m_landscapeButton->setChecked(true);
-            m_printOptions->setVisible(canvasTemplate->orientable());
+            m_orientationButtons->setVisible(canvasTemplate->orientable());
         }
     }
     m_aspectRatio = float(m_sizeHeight->value()) / float(m_sizeWidth->value());

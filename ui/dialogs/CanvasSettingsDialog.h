@@ -22,8 +22,8 @@ namespace Project {
 class Project;
 }
 
-// Edits the open project's canvas: a template, an image layer's size or a typed size, the resolution
-// and orientation of the print and photo templates, the background, the working profile and the
+// Edits the open project's canvas: a template, an image layer's size or a typed size, the resolution,
+// the orientation of the print and photo templates, the background, the working profile and the
 // rendering intent. Apply turns them into one undo command after the GPU-memory check.
 class CanvasSettingsDialog : public QDialog
 {
@@ -62,8 +62,11 @@ private:
     SpinBox *m_sizeWidth = nullptr;
     QToolButton *m_sizeLock = nullptr;
     SpinBox *m_sizeHeight = nullptr;
+    // The resolution, shown for every canvas, and the orientation buttons, for the templates that
+    // have an orientation.
     QWidget *m_printOptions = nullptr;
     SpinBox *m_dpiInput = nullptr;
+    QWidget *m_orientationButtons = nullptr;
     QPushButton *m_landscapeButton = nullptr;
     QPushButton *m_portraitButton = nullptr;
     QButtonGroup *m_printOrientation = nullptr;

@@ -24,6 +24,7 @@
 #include "project/commands/LayerAdd.h"
 #include "project/export/BatchException.h"
 #include "project/export/BatchOutput.h"
+#include "project/export/Flattening.h"
 #include "project/export/Format.h"
 #include "project/export/MetadataWriter.h"
 #include "project/export/PrintSystem.h"
@@ -244,6 +245,7 @@ struct MainWindow::PendingExport
     QString path;
     Project::Export::Exporter::FormatSettings format;
     Project::Export::Exporter::Credits credits;
+    int dotsPerInch = 0;
 };
 
 MainWindow::MainWindow(QWidget *parent)
@@ -1551,6 +1553,7 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
     m_pendingExport->path = fileName;
     m_pendingExport->format = Project::Export::Exporter::formatSettings(project->exportFormat());
     m_pendingExport->credits = Project::Export::Exporter::currentCredits();
+    m_pendingExport->dotsPerInch = project->dpi();
     m_activity->beginOutput(ActivityTracker::Output::Export);
     m_renderEngine->requestRenderForExport(m_pendingExport->id, project);
 }
@@ -1573,8 +1576,9 @@ void MainWindow::handleExportRenderResult(const RenderResultPtr &result)
             result->releaseBitmap();
             m_activity->endOutput();
         });
-        m_exportTask = m_exporter->exportImage(result->bitmap(), {result->workingProfile(), result->renderingIntent()},
-                                               order->path, order->format, Project::Export::MetadataWriter(), order->credits);
+        m_exportTask = m_exporter->exportImage(
+            result->bitmap(), {result->workingProfile(), result->renderingIntent(), order->dotsPerInch}, order->path,
+            order->format, Project::Export::MetadataWriter(), order->credits);
         watcher->setFuture(m_exportTask);
         return;
     }
@@ -1614,6 +1618,10 @@ void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
         return;
     Project::Project *project = currentProject();
     if (!result->hasMessages() && project && result->bitmap()) {
+        // Paper shows no transparency: the canvas is flattened as the exported files are.
+        if (!Project::Export::flattenOverWhite(result->bitmap(), result->workingProfile(), result->renderingIntent()))
+            LOG_WARNING("ui_main-window")
+                << QStringLiteral("The canvas's transparency could not be laid over the paper's white");
         // The bitmap goes right after: converting it where it is spares a copy of the whole canvas.
         const QImage image = result->convertToSrgbImage(result->bitmap());
         m_activity->endOutput();

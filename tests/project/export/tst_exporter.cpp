@@ -5,6 +5,8 @@
 #include "project/export/FormatPNG.h"
 #include "project/export/FormatTIFF.h"
 #include "project/export/MetadataWriter.h"
+#include "tests/support/ClaimedResolutions.h"
+#include "tests/support/ReferenceFlattening.h"
 #include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,7 +37,8 @@ using namespace Project::Export;
 namespace {
 
 // The bitmap a render hands to the exporter: 16-bit RGBA, linear in the working space. The left
-// third is one solid colour, the rest a gradient along x; alpha is opaque unless asked otherwise.
+// third is one solid colour, the rest a gradient along x; unless asked otherwise alpha is opaque, else
+// it falls along the gradient to transparent over the last columns.
 const int bitmapWidth = 96;
 const int bitmapHeight = 32;
 const int solidWidth = 32;
@@ -50,7 +53,7 @@ Linear sourcePixel(int x, bool alphaGradient)
     if (x < solidWidth)
         return {30000, 12000, 52000, 65535};
     const int step = x - solidWidth;
-    const quint16 alpha = alphaGradient ? quint16(65535 - step * 1000) : quint16(65535);
+    const quint16 alpha = alphaGradient ? quint16(qMax(0, 65535 - step * 1100)) : quint16(65535);
     return {quint16(step * 1040), quint16(65535 - step * 1040), quint16(5000 + step * 700), alpha};
 }
 
@@ -77,15 +80,22 @@ using ReferenceProfiles::adobeRgb;
 using ReferenceProfiles::linearRomm;
 using ReferenceProfiles::linearSrgb;
 
-// Expected 8-bit values of every column, through Little CMS.
-std::vector<QRgb> expectedRow(int working, int target, bool alphaGradient)
+// Expected 8-bit values of every column, through Little CMS. A file without alpha holds each pixel
+// laid over white as the canvas lays layers over its background.
+std::vector<QRgb> expectedRow(int working, int target, bool alphaGradient, bool flattened)
 {
     cmsHPROFILE source = working == ColorManagement::PROPHOTO ? linearRomm() : linearSrgb();
     cmsHPROFILE output = target == ColorManagement::E_ADOBERGB ? adobeRgb() : cmsCreate_sRGBProfile();
     cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_RGB_16, output, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
     std::vector<QRgb> row;
     for (int x = 0; x < bitmapWidth; ++x) {
-        const Linear p = sourcePixel(x, alphaGradient);
+        Linear p = sourcePixel(x, alphaGradient);
+        if (flattened) {
+            const ReferenceFlattening::Pixel flat = ReferenceFlattening::overWhite(
+                {p.r / 65535.0, p.g / 65535.0, p.b / 65535.0, p.a / 65535.0}, working == ColorManagement::PROPHOTO);
+            const auto level = [](double value) { return quint16(std::lround(qBound(0.0, value, 1.0) * 65535.0)); };
+            p = {level(flat[0]), level(flat[1]), level(flat[2]), 65535};
+        }
         quint16 in[3] = {p.r, p.g, p.b};
         quint16 out[3] = {0, 0, 0};
         cmsDoTransform(transform, in, out, 1);
@@ -166,12 +176,14 @@ QString profileDescription(const QByteArray &icc)
     return QString::fromLatin1(text);
 }
 
+// "jpeg", "jpeg for the web", "png32" (with alpha), "png24" (without) or "tiff".
 std::unique_ptr<Format> makeFormat(const QString &kind, int profile)
 {
     std::unique_ptr<Format> format;
-    if (kind == QLatin1String("jpeg")) {
+    if (kind.startsWith(QLatin1String("jpeg"))) {
         auto *jpeg = new FormatJPEG;
         jpeg->setQuality(100);
+        jpeg->setSaveForWeb(kind.endsWith(QLatin1String("web")));
         format.reset(jpeg);
     } else if (kind.startsWith(QLatin1String("png"))) {
         auto *png = new FormatPNG;
@@ -185,11 +197,11 @@ std::unique_ptr<Format> makeFormat(const QString &kind, int profile)
 }
 
 QList<QString> runExport(FIBITMAP *bitmap, int working, const QString &path, const Format *format,
-                         const MetadataWriter &metadata = MetadataWriter())
+                         const MetadataWriter &metadata = MetadataWriter(), int dotsPerInch = 300)
 {
     Exporter exporter;
     QFuture<QList<QString>> future =
-        exporter.exportImage(bitmap, {working, ColorManagement::PERCEPTUAL}, path, format, metadata);
+        exporter.exportImage(bitmap, {working, ColorManagement::PERCEPTUAL, dotsPerInch}, path, format, metadata);
     future.waitForFinished();
     return future.result();
 }
@@ -215,6 +227,8 @@ private slots:
     void roundsSixteenBitsToTheNearestLevel_data();
     void roundsSixteenBitsToTheNearestLevel();
     void identicalRendersGiveIdenticalFiles();
+    void filesClaimTheCanvasResolution_data();
+    void filesClaimTheCanvasResolution();
     void writesNothingThroughPlantedLinks();
 
 private:
@@ -258,6 +272,8 @@ void ExporterTest::pixelsProfilesAndDepth_data()
     QTest::newRow("png with alpha, Adobe RGB") << "png32" << int(E_ADOBERGB) << int(SRGB) << "4x8" << "Adobe RGB (1998)" << bitmapWidth << 1;
     QTest::newRow("png without alpha, Adobe RGB") << "png24" << int(E_ADOBERGB) << int(SRGB) << "3x8" << "Adobe RGB (1998)" << bitmapWidth << 1;
     QTest::newRow("png sRGB from a ProPhoto render") << "png32" << int(E_SRGB) << int(PROPHOTO) << "4x8" << "sRGB" << bitmapWidth << 1;
+    QTest::newRow("png without alpha from a ProPhoto render") << "png24" << int(E_SRGB) << int(PROPHOTO) << "3x8"
+                                                              << "sRGB" << bitmapWidth << 1;
     QTest::newRow("png without profile") << "png24" << int(NONE) << int(SRGB) << "3x8" << "" << bitmapWidth << 1;
     QTest::newRow("tiff sRGB") << "tiff" << int(E_SRGB) << int(SRGB) << "4x8" << "sRGB" << bitmapWidth << 1;
 }
@@ -272,7 +288,9 @@ void ExporterTest::pixelsProfilesAndDepth()
     QFETCH(int, checkedColumns);
     QFETCH(int, tolerance);
 
-    const bool alphaGradient = kind == QLatin1String("png32");
+    // Every render may hold transparent pixels; a file without alpha must not show what they hide.
+    // (libtiff's reader hands colours back multiplied by their alpha, so the TIFF's stay opaque.)
+    const bool alphaGradient = kind != QLatin1String("tiff");
     BitmapPtr bitmap(makeBitmap(alphaGradient));
     std::unique_ptr<Format> format = makeFormat(kind, profile);
     const QString path = m_folder + QStringLiteral("/picture.") + format->extension();
@@ -290,10 +308,10 @@ void ExporterTest::pixelsProfilesAndDepth()
         QCOMPARE(profileDescription(icc), expectedProfile);
     }
 
-    const std::vector<QRgb> expected = expectedRow(working, format->embeddedColorProfile(), alphaGradient);
+    const bool hasAlpha = expectedLayout.startsWith(QLatin1Char('4'));
+    const std::vector<QRgb> expected = expectedRow(working, format->embeddedColorProfile(), alphaGradient, !hasAlpha);
     const std::vector<QRgb> actual = readRow(path);
     QCOMPARE(int(actual.size()), bitmapWidth);
-    const bool hasAlpha = expectedLayout.startsWith(QLatin1Char('4'));
     for (int x = 0; x < checkedColumns; ++x) {
         const QRgb e = expected[size_t(x)];
         const QRgb a = actual[size_t(x)];
@@ -482,6 +500,44 @@ void ExporterTest::identicalRendersGiveIdenticalFiles()
         QCOMPARE(QDate(created.tm_year + 1900, created.tm_mon + 1, created.tm_mday), QDate(2026, 1, 1));
         QCOMPARE(QTime(created.tm_hour, created.tm_min, created.tm_sec), QTime(0, 0));
     }
+}
+
+void ExporterTest::filesClaimTheCanvasResolution_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("jpeg") << "jpeg";
+    // Without the image library's own markers, the resolution goes with the metadata alone.
+    QTest::newRow("jpeg for the web") << "jpeg for the web";
+    QTest::newRow("png") << "png32";
+    QTest::newRow("tiff") << "tiff";
+}
+
+// Every tag that tells a resolution tells the canvas's, also where the metadata taken over from a
+// source image claimed the source's own.
+void ExporterTest::filesClaimTheCanvasResolution()
+{
+    QFETCH(QString, kind);
+    const QString source = m_folder + QStringLiteral("/camera.jpg");
+    QImage sourcePicture(8, 8, QImage::Format_RGB32);
+    sourcePicture.fill(Qt::gray);
+    QVERIFY(sourcePicture.save(source));
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"),
+                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-XResolution=72"),
+                    QStringLiteral("-YResolution=72"), QStringLiteral("-ResolutionUnit=inches"),
+                    QStringLiteral("-XMP-tiff:XResolution=72"), QStringLiteral("-XMP-tiff:YResolution=72"),
+                    QStringLiteral("-XMP-tiff:ResolutionUnit=inches"), source});
+    QVERIFY(exiftool.waitForFinished(30000) && exiftool.exitCode() == 0);
+    QCOMPARE(claimedResolutions(source).value(QStringLiteral("XMP-tiff:XResolution")), 72.0);
+    MetadataWriter metadata;
+    QVERIFY(metadata.readFrom(source));
+
+    BitmapPtr bitmap(makeBitmap(false));
+    std::unique_ptr<Format> format = makeFormat(kind, ColorManagement::E_SRGB);
+    const QString path = m_folder + QStringLiteral("/printed.") + format->extension();
+    QCOMPARE(runExport(bitmap.get(), ColorManagement::SRGB, path, format.get(), metadata, 150), QList<QString>());
+    const QString mismatch = resolutionMismatch(path, 150);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 void ExporterTest::writesNothingThroughPlantedLinks()

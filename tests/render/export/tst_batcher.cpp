@@ -6,7 +6,6 @@
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
-#include "project/masks/LuminanceMask.h"
 #include "project/export/BatchException.h"
 #include "project/export/BatchItem.h"
 #include "project/export/BatchOutput.h"
@@ -16,6 +15,8 @@
 #include "project/export/FormatJPEG.h"
 #include "project/export/FormatPNG.h"
 #include "project/export/FormatTIFF.h"
+#include "project/masks/GradientMask.h"
+#include "project/masks/LuminanceMask.h"
 #include "render/RenderEngine.h"
 #include "render/export/Batcher.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
@@ -34,6 +35,8 @@
 #include <QtTest/QTest>
 
 #include <atomic>
+#include <cmath>
+#include <iterator>
 #include <memory>
 
 using namespace Project::Export;
@@ -178,6 +181,9 @@ private slots:
     void cancelGivesBackThePicturesKeptForLaterJobs();
     void jobsRenderOnTheDocumentsBackgroundInItsWorkingSpace();
     void outputsThatRenderAlikeShareOneRender();
+    void transparentCanvasComesOutAsOnWhite_data();
+    void transparentCanvasComesOutAsOnWhite();
+    void filesClaimTheResolutionOfTheirSizeRule();
     void refusedRuns_data();
     void refusedRuns();
     void hugeOutputStillRunsOneJob();
@@ -767,6 +773,107 @@ void BatcherTest::outputsThatRenderAlikeShareOneRender()
     const QRgb red = QImage(m_out + QStringLiteral("/01-first.png")).pixel(32, 24);
     QVERIFY2(qRed(red) > 200 && qRed(red) < 250 && qGreen(red) < 5 && qBlue(red) < 5, qPrintable(QString::number(red, 16)));
     QCOMPARE(QImage(m_out + QStringLiteral("/03-small.png")).size(), QSize(32, 24));
+}
+
+void BatcherTest::transparentCanvasComesOutAsOnWhite_data()
+{
+    QTest::addColumn<int>("working");
+    QTest::newRow("sRGB") << int(ColorManagement::SRGB);
+    QTest::newRow("ProPhoto") << int(ColorManagement::PROPHOTO);
+}
+
+// A file without alpha holds a canvas left transparent as the same canvas on a white background: the
+// picture laid over white as the compositor lays layers over the background, in the working space.
+// Here the red photo fades out towards the top under a gradient mask.
+void BatcherTest::transparentCanvasComesOutAsOnWhite()
+{
+    QFETCH(int, working);
+    m_project->setWorkspaceProfile(ColorManagement::ColorProfile(working));
+    m_photo->addMask(new Project::Masks::GradientMask, 0);
+    while (!m_project->batchItems().isEmpty())
+        m_project->removeBatchItem(m_project->batchItems().first());
+    m_project->addBatchItem(new BatchItem(QList<BatchItemEntry>{{m_photo, m_photo->item(0)->id()}},
+                                          QStringLiteral("item"), m_project.get()));
+    auto *png = new FormatPNG;
+    png->setIncludeTransparency(false);
+    m_project->addBatchOutput(makeOutput(png, m_out, QStringLiteral("{sequence}")));
+
+    QImage written[2];
+    const QColor backgrounds[2] = {Qt::transparent, Qt::white};
+    for (int run = 0; run < 2; ++run) {
+        m_project->setBackground(backgrounds[run]);
+        QDir(m_out).removeRecursively();
+        QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+        m_batcher->process(false);
+        QVERIFY(waitForEnd(completed));
+        QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+        const QStringList files = QDir(m_out).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        written[run] = QImage(m_out + QLatin1Char('/') + files.first());
+        QCOMPARE(written[run].size(), QSize(64, 48));
+    }
+    // Faded out at the top, nearly the photo's red at the bottom.
+    const QRgb top = written[0].pixel(32, 0);
+    QVERIFY2(qRed(top) >= 253 && qGreen(top) >= 253 && qBlue(top) >= 253, qPrintable(QString::number(top, 16)));
+    const QRgb bottom = written[0].pixel(32, 47);
+    QVERIFY2(qRed(bottom) == 255 && qGreen(bottom) < 40 && qBlue(bottom) < 40, qPrintable(QString::number(bottom, 16)));
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const QRgb transparent = written[0].pixel(x, y);
+            const QRgb white = written[1].pixel(x, y);
+            QVERIFY2(std::abs(qRed(transparent) - qRed(white)) <= 1 &&
+                         std::abs(qGreen(transparent) - qGreen(white)) <= 1 &&
+                         std::abs(qBlue(transparent) - qBlue(white)) <= 1,
+                     qPrintable(QStringLiteral("at %1,%2 the transparent canvas gives %3, the white one %4")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(QString::number(transparent, 16), QString::number(white, 16))));
+        }
+    }
+}
+
+// The canvas keeps the size on paper it describes: an output that scales the canvas's picture claims
+// the canvas's resolution scaled with it, one that lays out a canvas of its own size the canvas's own.
+void BatcherTest::filesClaimTheResolutionOfTheirSizeRule()
+{
+    m_project->setDpi(150);
+    const struct
+    {
+        BatchOutput::SizeMode mode;
+        QSize size;
+        QString name;
+        int dotsPerInch;
+    } rules[] = {{BatchOutput::MatchCanvas, QSize(64, 48), QStringLiteral("canvas"), 150},
+                 {BatchOutput::FitLetterbox, QSize(32, 24), QStringLiteral("halved"), 75},
+                 // The 64 x 48 canvas fits 128 x 128 at twice its size, and fills it at 8/3.
+                 {BatchOutput::FitLetterbox, QSize(128, 128), QStringLiteral("fitted"), 300},
+                 {BatchOutput::FilledCrop, QSize(128, 128), QStringLiteral("filled"), 400},
+                 {BatchOutput::CustomRelayout, QSize(100, 100), QStringLiteral("relaid"), 150}};
+    for (const auto &rule : rules) {
+        BatchOutput *output = makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-") + rule.name);
+        output->setSizeMode(rule.mode);
+        output->setWidth(rule.size.width());
+        output->setHeight(rule.size.height());
+        m_project->addBatchOutput(output);
+    }
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    const QStringList files = QDir(m_out).entryList(QDir::Files);
+    QCOMPARE(files.size(), 2 * int(std::size(rules)));
+    for (const QString &file : files) {
+        const QImage image(m_out + QLatin1Char('/') + file);
+        for (const auto &rule : rules) {
+            if (!file.endsWith(QLatin1Char('-') + rule.name + QStringLiteral(".png")))
+                continue;
+            QCOMPARE(image.size(), rule.size);
+            // PNG counts dots per metre.
+            QVERIFY2(std::lround(image.dotsPerMeterX() * 0.0254) == rule.dotsPerInch &&
+                         std::lround(image.dotsPerMeterY() * 0.0254) == rule.dotsPerInch,
+                     qPrintable(QStringLiteral("%1 claims %2 dots per metre").arg(file).arg(image.dotsPerMeterX())));
+        }
+    }
 }
 
 void BatcherTest::refusedRuns_data()

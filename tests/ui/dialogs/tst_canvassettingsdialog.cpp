@@ -90,8 +90,7 @@ private slots:
         TestSupport::showActive(dialog);
 
         DialogTest::chooseOption(child<DropdownBox>(dialog, "templateId"), templateText);
-        QWidget *printOptions = child<QWidget>(dialog, "printOptions");
-        QCOMPARE(printOptions->isVisible(), templateId < 5000);
+        QCOMPARE(child<QWidget>(dialog, "orientationButtons")->isVisible(), templateId < 5000);
         QVERIFY(!child<QWidget>(dialog, "sizeManualControls")->isEnabled());
         if (!orientation.isEmpty())
             QTest::mouseClick(child<QPushButton>(dialog, qPrintable(orientation + QStringLiteral("Button"))), Qt::LeftButton);
@@ -108,6 +107,38 @@ private slots:
         QCOMPARE(QJsonDocument(project->toJson()).toJson(), before);
         project->undoStack()->redo();
         QCOMPARE(QSize(project->width(), project->height()), size);
+    }
+
+    // Every canvas has a resolution, whatever its dimensions: the field shows for each and what is
+    // typed there is applied; only the print and photo templates have an orientation.
+    void resolutionShownForEveryDimensions_data()
+    {
+        QTest::addColumn<QString>("dimensions");
+        QTest::addColumn<bool>("orientable");
+        QTest::newRow("Custom") << "Custom" << false;
+        QTest::newRow("an image layer's size") << "Match photo" << false;
+        QTest::newRow("a video frame") << "Full HD 1080P (1920x1080)" << false;
+        QTest::newRow("a print size") << "5 x 7 inch" << true;
+    }
+
+    void resolutionShownForEveryDimensions()
+    {
+        QFETCH(QString, dimensions);
+        QFETCH(bool, orientable);
+        auto project = makeProject();
+        addImageLayer(project.get(), QStringLiteral("photo"), QSize(300, 200));
+        CanvasSettingsDialog dialog(project.get());
+        dialog.setAvailableGpuMemory(quint64(1) << 32);
+        TestSupport::showActive(&dialog);
+
+        DialogTest::chooseOption(child<DropdownBox>(&dialog, "templateId"), dimensions);
+        auto *dpi = child<SpinBox>(&dialog, "dpiInput");
+        QVERIFY(dpi->isVisible());
+        QCOMPARE(child<QWidget>(&dialog, "orientationButtons")->isVisible(), orientable);
+        DialogTest::typeNumber(dpi, 240);
+        QTest::mouseClick(child<QPushButton>(&dialog, "applyButton"), Qt::LeftButton);
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(project->dpi(), 240);
     }
 
     void lockedSizeEditSwitchesToCustom()
@@ -272,14 +303,16 @@ private slots:
         QCOMPARE(QSize(fit.width, fit.height), QSize(2500, 2500));
     }
 
-    void tabWrapsAndSkipsHiddenRow()
+    void tabWrapsAndSkipsHiddenOrientation()
     {
         auto project = makeProject();
         CanvasSettingsDialog dialog(project.get());
         TestSupport::showActive(&dialog);
-        QVERIFY(!child<QWidget>(&dialog, "printOptions")->isVisible());
+        QVERIFY(!child<QWidget>(&dialog, "orientationButtons")->isVisible());
         auto *height = child<SpinBox>(&dialog, "sizeHeight");
         height->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(child<SpinBox>(&dialog, "dpiInput")->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(child<ColorPickerWell>(&dialog, "colorPicker")->hasFocus());
 
