@@ -122,8 +122,6 @@ private:
     // Whether the screen request is owed; it and the ones asked before it are then owed no more.
     bool takeScreenRequest(const QUuid &requestId);
     std::shared_ptr<OutputRenderObserver> outputRenderObserver() const;
-    // Before the window's thread waits for the render thread: nothing may keep it.
-    void letObserverGo();
     // A request of that kind for the tree; the render thread is told the screens' share of device
     // memory as it is now.
     RenderRequest buildRequest(const RenderTree &tree, int kind);
