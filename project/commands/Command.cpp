@@ -12,9 +12,9 @@ Command::Command(bool closing)
 
 bool Command::mergeWith(const QUndoCommand *other)
 {
-    if (m_closing)
-        return false;
     const auto *command = dynamic_cast<const Command *>(other);
+    if (m_closing || (command && command->m_startsEntry))
+        return false;
     if (command && command->m_closing)
         m_closing = true;
     return true;

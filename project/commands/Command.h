@@ -55,12 +55,17 @@ public:
     explicit Command(bool closing);
 
     bool isClosing() const { return m_closing; }
-    // The base step of every merge: a closed command refuses; merging a closing one closes this
-    // one. Subclasses that merge call it first and stop when it refuses.
+    // This command begins an entry of its own instead of going on in the open entry on top: an edit
+    // that follows an undo or a redo is not part of the edits before it.
+    void startEntry() { m_startsEntry = true; }
+    // The base step of every merge: a closed command refuses, and so does this one for a command that
+    // starts an entry; merging a closing one closes this one. Subclasses that merge call it first and
+    // stop when it refuses.
     bool mergeWith(const QUndoCommand *other) override;
 
 private:
     bool m_closing;
+    bool m_startsEntry = false;
 };
 
 // "maskDisplayMode" -> "mask Display Mode": a space before every capital.

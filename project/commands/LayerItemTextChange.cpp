@@ -28,7 +28,7 @@ void LayerItemTextChange::redo()
 bool LayerItemTextChange::mergeWith(const QUndoCommand *other)
 {
     const auto *command = static_cast<const LayerItemTextChange *>(other);
-    if (command->m_startsEntry || command->m_item != m_item)
+    if (command->m_item != m_item)
         return false;
     if (!Command::mergeWith(other))
         return false;

@@ -24,16 +24,11 @@ public:
     int id() const override { return int(CommandId::LayerItemTextChange); }
     bool mergeWith(const QUndoCommand *other) override;
 
-    // This change begins an entry of its own instead of going on in the open entry on top: the typing
-    // that follows an undo or a redo is not part of the typing before it.
-    void startEntry() { m_startsEntry = true; }
-
 private:
     // Items outlive the stack: a layer never destroys an item that was taken out of it.
     TextLayerItem *m_item;
     QString m_oldText;
     QString m_newText;
-    bool m_startsEntry = false;
 };
 
 } // namespace Commands

@@ -98,10 +98,12 @@ void ContentTextItem::buildForm()
     layout->addWidget(m_editor);
     m_label = new ElidedLabel(this);
     m_label->setObjectName(QStringLiteral("label_text"));
-    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    // The text starts where the editor's text does when the row is edited: past the editor's border
-    // (1 pixel), its padding (4) and its document's margin (3).
-    m_label->setContentsMargins(8, 0, 0, 0);
+    // The label fills the row as the open editor does, and its text starts where the editor's does:
+    // past the editor's border (1 pixel), its padding (4 across, none down) and its document's margin
+    // (3). The editor does not centre its line, so neither does the label, whatever the font's height.
+    m_label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_label->setContentsMargins(8, 4, 0, 0);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(m_label);
     makeMenuToggle(QSize(26, 26))->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(m_menuToggle);

@@ -8,6 +8,7 @@
 
 #include <QIcon>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -57,8 +58,32 @@ void LayerPropertyPanel::pushLayerProperty(Project::Layer *layer, const char *pr
     if (!layer || !m_project)
         return;
     activate();
-    m_project->undoStack()->push(
-        new Project::Commands::LayerPropertyChange(layer, QString::fromLatin1(property), value, closing));
+    pushEdit(new Project::Commands::LayerPropertyChange(layer, QString::fromLatin1(property), value, closing));
+}
+
+void LayerPropertyPanel::pushEdit(Project::Commands::Command *change)
+{
+    QUndoStack *stack = m_project->undoStack();
+    watchHistory(stack);
+    if (!m_editRun)
+        change->startEntry();
+    const QScopedValueRollback<bool> pushing(m_pushingEdit, true);
+    stack->push(change);
+    m_editRun = true;
+}
+
+void LayerPropertyPanel::watchHistory(QUndoStack *stack)
+{
+    if (stack == m_watchedHistory)
+        return;
+    if (m_watchedHistory)
+        disconnect(m_watchedHistory, &QUndoStack::indexChanged, this, nullptr);
+    m_watchedHistory = stack;
+    m_editRun = false;
+    connect(stack, &QUndoStack::indexChanged, this, [this] {
+        if (!m_pushingEdit)
+            m_editRun = false;
+    });
 }
 
 bool LayerPropertyPanel::focusNextPrevChild(bool next)

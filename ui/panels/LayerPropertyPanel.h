@@ -9,12 +9,16 @@ class PanelHeader;
 class QIcon;
 class QLabel;
 class QPushButton;
+class QUndoStack;
 class QVBoxLayout;
 class ToggleButton;
 
 namespace Project {
 class Layer;
 class Project;
+namespace Commands {
+class Command;
+}
 }
 
 // A side panel that edits properties of the selected layer: a foldable header with a reset button
@@ -37,6 +41,10 @@ protected:
     // The subclass hands in its layer: no virtual call would do, as a child's focus-out edit can still
     // arrive while the panel is being destroyed.
     void pushLayerProperty(Project::Layer *layer, const char *property, const QVariant &value, bool closing);
+    // Pushes an edit of this panel on the project's history. Open edits collect into the entry on top
+    // until any other step of the history (an undo, a redo, another edit) ends the run: the edit after
+    // it begins an entry of its own.
+    void pushEdit(Project::Commands::Command *change);
     // Moves the focus to the neighbour in the focus chain of the widget holding it (or of its parent or
     // grandparent, for the inner fields of compound inputs).
     bool focusNextPrevChild(bool next) override;
@@ -61,6 +69,12 @@ protected:
 
 private:
     void setContentsType(const QString &type);
+    // Follows the history edits go to: a step of it that is not this panel's push ends the run.
+    void watchHistory(QUndoStack *stack);
 
     const HiddenInFocusChain m_hiddenInFocusChain;
+    QPointer<QUndoStack> m_watchedHistory;
+    // This panel's edits go on in the entry of its edit before while this holds.
+    bool m_editRun = false;
+    bool m_pushingEdit = false;
 };

@@ -691,8 +691,8 @@ void TransformControls::pushAnchor(bool xAxis, double p)
     QVariantMap values;
     values.insert(QStringLiteral("anchor"), newAnchor);
     values.insert(QStringLiteral("translate"), translate);
-    m_project->undoStack()->push(new Project::Commands::LayerMultiPropertyChange(
-        layer, values, tr("Set %1 properties: Anchor/Position"), false));
+    pushEdit(new Project::Commands::LayerMultiPropertyChange(layer, values, tr("Set %1 properties: Anchor/Position"),
+                                                            false));
 }
 
 void TransformControls::anchorXChanged(double newPercentage)

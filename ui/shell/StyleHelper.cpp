@@ -50,6 +50,20 @@ QString styleHelperReplaceToken(QString text, const QString &token, const QStrin
     return text;
 }
 
+// Whether the token at position is the value of a font size: of "font-size" or of the "font" shorthand.
+bool styleHelperIsFontSize(const QString &text, int position)
+{
+    int start = position;
+    while (start > 0 && !QStringLiteral(";{}").contains(text.at(start - 1)))
+        --start;
+    const QString declaration = text.mid(start, position - start);
+    const int colon = declaration.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    const QString property = declaration.left(colon).trimmed().toLower();
+    return property == QLatin1String("font-size") || property == QLatin1String("font");
+}
+
 } // namespace
 
 StyleHelper::StyleHelper(const QString &styleSheetPath)
@@ -210,14 +224,23 @@ QString StyleHelper::processText(const QString &input) const
     }
 
     static const QRegularExpression sizePattern(QStringLiteral("@size\\(([\\.0-9]+)\\)"));
-    QMap<QString, double> sizes;
+    QString sized;
+    int copied = 0;
     auto sizeMatches = sizePattern.globalMatch(text);
     while (sizeMatches.hasNext()) {
         const QRegularExpressionMatch match = sizeMatches.next();
-        sizes.insert(match.captured(0), match.captured(1).toDouble());
+        const double pixels = size(match.captured(1).toDouble());
+        // Qt's style sheets take a pixel font size as a whole number only and drop any other, so a
+        // font size rounds to the nearest pixel; other lengths keep their exact value.
+        const QString value = styleHelperIsFontSize(text, match.capturedStart())
+                                  ? QString::number(qMax(1, qRound(pixels)))
+                                  : QString::number(pixels, 'g', 6);
+        sized += text.midRef(copied, match.capturedStart() - copied);
+        sized += value + QStringLiteral("px");
+        copied = match.capturedEnd();
     }
-    for (auto it = sizes.constBegin(); it != sizes.constEnd(); ++it)
-        text.replace(it.key(), QString::number(size(it.value()), 'g', 6) + QStringLiteral("px"));
+    sized += text.midRef(copied);
+    text = sized;
 
     const QMetaEnum fontKeys = QMetaEnum::fromType<FontKey>();
     for (int i = 0; i < fontKeys.keyCount(); ++i) {

@@ -74,7 +74,8 @@ public:
     QString styleSheet() const;
     void processStyles();
 
-    // Replaces the tokens of a style sheet text with this theme's values.
+    // Replaces the tokens of a style sheet text with this theme's values. A size token is written in
+    // pixels, exact to six digits, except as a font size, which takes the nearest whole pixel.
     QString processText(const QString &text) const;
 
     // The "name@<n>x.ext" rendition beside path with the largest n (a multiple of 0.5, at most the scale and

@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
+#include "tests/ui/panels/WindowHistoryKeys.h"
 #include "ui/panels/ContentControls.h"
 #include "ui/panels/ContentImageItem.h"
 #include "ui/panels/ContentImageList.h"
@@ -102,31 +103,6 @@ QString writeAdobeRgbTiff(const QString &name, const QColor &color)
     FreeImage_Unload(bitmap);
     return path;
 }
-
-// The window's Undo and Redo of the project's history, bound and with their keys, as the shell hosts
-// them, for as long as this lives.
-class WindowHistoryKeys
-{
-public:
-    WindowHistoryKeys(QUndoStack *stack, QWidget *window)
-        : m_undo(stack->createUndoAction(nullptr)), m_redo(stack->createRedoAction(nullptr))
-    {
-        ActionController::shared()->bindAction(ActionController::Undo, m_undo.get(), ActionController::Global, true);
-        ActionController::shared()->bindAction(ActionController::Redo, m_redo.get(), ActionController::Global, true);
-        window->addActions({m_undo.get(), m_redo.get()});
-    }
-    ~WindowHistoryKeys()
-    {
-        ActionController::shared()->unbindAction(ActionController::Undo, ActionController::Global);
-        ActionController::shared()->unbindAction(ActionController::Redo, ActionController::Global);
-    }
-    QAction *undo() const { return m_undo.get(); }
-    QAction *redo() const { return m_redo.get(); }
-
-private:
-    std::unique_ptr<QAction> m_undo;
-    std::unique_ptr<QAction> m_redo;
-};
 
 // Opens the row's menu with one press of its caret button, as a user does, and chooses the entry.
 bool chooseFromRowMenu(ContentListItem *row, const QString &entry)
@@ -370,7 +346,7 @@ void TestContentControls::textEditorStepsTheDocumentHistoryWithTheWindowKeys()
     m_project->addLayer(text, 0);
     QUndoStack *stack = m_project->undoStack();
     stack->clear();
-    const WindowHistoryKeys history(stack, m_panel.get());
+    const PanelTest::WindowHistoryKeys history(stack, m_panel.get());
     QAction *undo = history.undo();
     QAction *redo = history.redo();
     m_panel->updateSelectedLayer(text);
@@ -485,7 +461,7 @@ void TestContentControls::markAndEditorFollowTheCurrentItemThroughTheHistory()
     m_project->addLayer(layer, 0);
     QUndoStack *stack = m_project->undoStack();
     stack->clear();
-    const WindowHistoryKeys history(stack, m_panel.get());
+    const PanelTest::WindowHistoryKeys history(stack, m_panel.get());
     m_panel->updateSelectedLayer(layer);
     ContentItemList *list = m_panel->textList();
     if (!textLayer)

@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
+#include "tests/ui/panels/WindowHistoryKeys.h"
 #include "ui/panels/TextControls.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/DropdownBox.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QUndoStack>
+#include <QWindow>
 #include <QVector2D>
 
 #include <memory>
@@ -39,6 +41,8 @@ private slots:
     void storedFamilyShowsAsItRenders();
     void sizeEditsMergeAndPixelsBecomePoints_data();
     void sizeEditsMergeAndPixelsBecomePoints();
+    void sizeAfterAStepOfTheHistoryIsAnEntryOfItsOwn_data();
+    void sizeAfterAStepOfTheHistoryIsAnEntryOfItsOwn();
     void stylesAndCapitalisationToggle();
     void spacingMergesAndAlignmentCloses();
     void fixedBoxStartsAtTheTextSize();
@@ -193,6 +197,48 @@ void TestTextControls::sizeEditsMergeAndPixelsBecomePoints()
     m_project->undoStack()->undo();
     QCOMPARE(m_layer->fontSize(), 32.0);
     QCOMPARE(child<FontSizeDropdownBox>("fontSize")->editor()->text(), QStringLiteral("32"));
+}
+
+void TestTextControls::sizeAfterAStepOfTheHistoryIsAnEntryOfItsOwn_data()
+{
+    QTest::addColumn<bool>("redo");
+    QTest::newRow("after undoing another edit") << false;
+    QTest::newRow("after undoing and redoing the size") << true;
+}
+
+// A size typed after an undo or a redo is an undo entry of its own: Ctrl+Z takes back only that size,
+// not the size typed before the step too.
+void TestTextControls::sizeAfterAStepOfTheHistoryIsAnEntryOfItsOwn()
+{
+    QFETCH(bool, redo);
+    const PanelTest::WindowHistoryKeys history(m_project->undoStack(), m_panel.get());
+    QWindow *keyboard = m_panel->windowHandle();
+    const auto press = [keyboard](const QAction *action) { QTest::keySequence(keyboard, action->shortcut()); };
+
+    typeSize(QStringLiteral("40"));
+    // Tab leaves the size for the letter spacing, which leaves the window's keys to the window.
+    QTest::keyClick(keyboard, Qt::Key_Tab);
+    QTRY_VERIFY(child<SpinBox>("fontLetterSpacing")->spinBox()->hasFocus());
+    if (redo) {
+        press(history.undo());
+        QCOMPARE(m_layer->fontSize(), 32.0);
+        press(history.redo());
+    } else {
+        QTest::keyClick(keyboard, Qt::Key_Up);
+        QCOMPARE(m_layer->letterSpacing(), 101.0);
+        press(history.undo());
+        QCOMPARE(m_layer->letterSpacing(), 100.0);
+    }
+    QCOMPARE(m_layer->fontSize(), 40.0);
+
+    typeSize(QStringLiteral("56"));
+    QTest::keyClick(keyboard, Qt::Key_Tab);
+    QTRY_VERIFY(child<SpinBox>("fontLetterSpacing")->spinBox()->hasFocus());
+    press(history.undo());
+    QCOMPARE(m_layer->fontSize(), 40.0);
+    QCOMPARE(child<FontSizeDropdownBox>("fontSize")->editor()->text(), QStringLiteral("40"));
+    press(history.undo());
+    QCOMPARE(m_layer->fontSize(), 32.0);
 }
 
 void TestTextControls::stylesAndCapitalisationToggle()

@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
+#include "tests/ui/panels/WindowHistoryKeys.h"
 #include "ui/panels/TransformControls.h"
 #include "ui/widgets/BlendModePicker.h"
 #include "ui/widgets/DoubleSpinBox.h"
@@ -24,6 +25,7 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVector2D>
+#include <QWindow>
 
 #include <memory>
 
@@ -48,6 +50,8 @@ private slots:
     void anchorMath();
     void anchorChangeKeepsTheRenderInPlace_data();
     void anchorChangeKeepsTheRenderInPlace();
+    void typedAfterARedoIsAnEntryOfItsOwn_data();
+    void typedAfterARedoIsAnEntryOfItsOwn();
     void labelDoubleClickResetsRow();
     void resetAdjustments();
     void lockedOrHiddenLayerDisablesPanel();
@@ -348,6 +352,40 @@ void TestTransformControls::anchorChangeKeepsTheRenderInPlace()
              qPrintable(QStringLiteral("before %1,%2 %3x%4, after %5,%6 %7x%8")
                             .arg(before.x()).arg(before.y()).arg(before.width()).arg(before.height())
                             .arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height())));
+}
+
+void TestTransformControls::typedAfterARedoIsAnEntryOfItsOwn_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("position") << "translateX";
+    QTest::newRow("anchor, which moves the position too") << "anchorX";
+}
+
+// A value typed after an undo and a redo of the value before it is an undo entry of its own: Ctrl+Z
+// takes back only that value.
+void TestTransformControls::typedAfterARedoIsAnEntryOfItsOwn()
+{
+    QFETCH(QString, control);
+    Project::ImageLayer *image = addImage(QSize(40, 20));
+    m_panel->updateSelectedLayer(image);
+    const PanelTest::WindowHistoryKeys history(m_project->undoStack(), m_panel.get());
+    QWindow *keyboard = m_panel->windowHandle();
+    const auto press = [keyboard](const QAction *action) { QTest::keySequence(keyboard, action->shortcut()); };
+    auto *field = child<DoubleSpinBox>(control.toLatin1().constData());
+
+    typeInto(field, QStringLiteral("20"));
+    const QVector2D translate = image->translate();
+    const QPointF anchor = image->anchor();
+    QVERIFY(translate != QVector2D(0, 0));
+    press(history.undo());
+    QCOMPARE(image->translate(), QVector2D(0, 0));
+    press(history.redo());
+    typeInto(field, QStringLiteral("40"));
+    QVERIFY(image->translate() != translate);
+    press(history.undo());
+    QCOMPARE(image->translate(), translate);
+    QCOMPARE(image->anchor(), anchor);
+    QCOMPARE(field->value(), 20.0);
 }
 
 void TestTransformControls::labelDoubleClickResetsRow()
