@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace App {
 
@@ -26,7 +27,7 @@ ProjectCache::ProjectCache(const ProjectCacheWorker::FileReaders &readers,
 {
     LOG_INFO("core_project-cache") << QStringLiteral("Initialising project cache");
     load();
-    m_worker = new ProjectCacheWorker(filePath(), m_table.values(), readers, imageCache);
+    m_worker = new ProjectCacheWorker(filePath(), entries(), readers, imageCache);
     connect(m_worker, &ProjectCacheWorker::cacheUpdated, this, &ProjectCache::load);
     m_worker->start(QThread::LowPriority);
 }
@@ -40,7 +41,23 @@ ProjectCache::~ProjectCache()
 
 QList<ProjectCacheEntry> ProjectCache::entries() const
 {
-    return m_table.values();
+    // In the index's order, which is the order the projects were last opened or saved in; those
+    // changed since the index was read come at the end.
+    QList<ProjectCacheEntry> ordered;
+    ordered.reserve(m_table.size());
+    QSet<QString> listed;
+    for (const ProjectCacheEntry &indexed : m_index.entries) {
+        const auto entry = m_table.constFind(indexed.key);
+        if (entry != m_table.constEnd() && !listed.contains(indexed.key)) {
+            ordered.append(entry.value());
+            listed.insert(indexed.key);
+        }
+    }
+    for (auto entry = m_table.constBegin(); entry != m_table.constEnd(); ++entry) {
+        if (!listed.contains(entry.key()))
+            ordered.append(entry.value());
+    }
+    return ordered;
 }
 
 bool ProjectCache::isEmpty() const

@@ -32,6 +32,7 @@ public:
                  QObject *parent = nullptr);
     ~ProjectCache() override;
 
+    // The projects in the order they were last opened or saved in, the latest last.
     QList<ProjectCacheEntry> entries() const;
     bool isEmpty() const;
     void load();

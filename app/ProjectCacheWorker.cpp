@@ -48,13 +48,15 @@ void ProjectCacheWorker::upsert(const ProjectCacheEntry &entry)
 void ProjectCacheWorker::refresh(ProjectCacheEntry entry)
 {
     QMutexLocker locker(&m_mutex);
+    // A thumbnail written late keeps the project's place among those opened after it.
     const int known = m_entries.indexOf(entry);
     if (known >= 0) {
         entry.opened = m_entries.at(known).opened;
         entry.hidden = m_entries.at(known).hidden;
+        m_entries[known] = entry;
+    } else {
+        m_entries.append(entry);
     }
-    m_entries.removeAll(entry);
-    m_entries.append(entry);
     m_queue.enqueue(WriteFile);
     m_wake.wakeAll();
 }

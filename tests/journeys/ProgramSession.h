@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QVariant>
 
 #include <functional>
@@ -22,6 +23,14 @@
 // beside other work, one reply has taken half a minute and a render that built its effects' kernels
 // more than a minute. A passing run never waits this long.
 constexpr int journeyStepTimeoutMs = 120000;
+
+// QtTest's QTRY macros count a wait in steps of 50 ms whatever each look costs, and once the wait has
+// failed they wait twice as long again to say how long it would have needed: with a journey's step
+// limit a failing check held its function for six minutes, past the function's own limit, so the hang
+// was named by the function instead of by its line. A journey's QTRY waits by the clock and fails at
+// its limit; each look may be a round trip to the program.
+#undef QTRY_IMPL
+#define QTRY_IMPL(expr, timeout) (void)QTest::qWaitFor([&]() { return bool(expr); }, timeout)
 // QtTest's limit for one test function of this journey: the test runner sets it below the whole test's
 // limit, so that a hang is named by its function before the whole test is ended.
 int journeyFunctionLimitMs();

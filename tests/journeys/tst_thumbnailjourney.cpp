@@ -392,17 +392,20 @@ void ThumbnailJourney::thumbnailWrittenLateKeepsTheRecentOrder()
     // The index is written in the order of the changes: once it lists the project opened next, the
     // thumbnails' writes are in it too.
     QVERIFY(openProject(later));
-    QTRY_VERIFY_WITH_TIMEOUT(indexedOpening(m_home, later).isValid(), journeyStepTimeoutMs);
+    QVERIFY2(QTest::qWaitFor([&] { return indexedOpening(m_home, later).isValid(); }, journeyStepTimeoutMs),
+             "the project opened next never reached the index");
     const QDateTime firstOpened = indexedOpening(m_home, first);
     QVERIFY2(firstOpened >= firstSaveStarted && firstOpened <= firstSaveEnded,
              qPrintable(QStringLiteral("the first file counts as opened at %1, its save took from %2 to %3")
                             .arg(firstOpened.toString(Qt::ISODate), firstSaveStarted.toString(Qt::ISODate),
                                  firstSaveEnded.toString(Qt::ISODate))));
     QCOMPARE(program.goHome(), QStringList());
+    // Each look at the cards is a round trip to the program: the wait is measured by the clock.
     const QString cards = program.find(QStringLiteral("list-view"));
-    QTRY_COMPARE_WITH_TIMEOUT(program.viewTexts(cards).mid(0, 3),
-                              (QStringList{QStringLiteral("items"), QStringLiteral("recent-second"), QStringLiteral("items")}),
-                              journeyStepTimeoutMs);
+    const QStringList recentOrder{QStringLiteral("items"), QStringLiteral("recent-second"), QStringLiteral("items")};
+    QStringList shownOrder;
+    QVERIFY2(QTest::qWaitFor([&] { return (shownOrder = program.viewTexts(cards).mid(0, 3)) == recentOrder; }, journeyStepTimeoutMs),
+             qPrintable(QStringLiteral("the home page lists ") + shownOrder.join(QStringLiteral(", "))));
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, ThumbnailJourney)

@@ -1,6 +1,7 @@
 #include "ui/shell/ProjectListProxyModel.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 ProjectListProxyModel::ProjectListProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent)
@@ -52,4 +53,16 @@ bool ProjectListProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex &s
     if (pattern.isEmpty())
         return accepted;
     return accepted && index.data(Qt::DisplayRole).toString().contains(pattern, Qt::CaseInsensitive);
+}
+
+bool ProjectListProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const int role = sortRole();
+    if (role != OpenedRole && role != ModifiedRole && role != CreatedRole)
+        return QSortFilterProxyModel::lessThan(left, right);
+    const QDateTime leftDate = left.data(role).toDateTime();
+    const QDateTime rightDate = right.data(role).toDateTime();
+    if (leftDate != rightDate)
+        return leftDate < rightDate;
+    return left.row() < right.row();
 }

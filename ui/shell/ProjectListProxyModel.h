@@ -27,6 +27,9 @@ public slots:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    // Dates are kept to the second: of two cards on one second, the one later in the index (the index
+    // moves a project to its end when it is opened or saved) counts as the later.
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
     bool m_showHidden = true;

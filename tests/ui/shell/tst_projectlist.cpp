@@ -33,6 +33,7 @@ private slots:
     void savedProjectsShowAsCardsAndSearchIgnoresCase();
     void sortOrderIsRememberedAcrossARestart_data();
     void sortOrderIsRememberedAcrossARestart();
+    void projectsOpenedOnOneSecondShowTheLastOpenedFirst();
     void hiddenProjectsLeaveTheGridUntilShown();
     void deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion_data();
     void deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion();
@@ -261,6 +262,40 @@ void ProjectListTest::sortOrderIsRememberedAcrossARestart()
         if (entry == 0)
             QCOMPARE(names.first(), QStringLiteral("Holiday 3"));
     }
+}
+
+// The index keeps dates to the second: a project opened on the same second as another, after it,
+// still comes first, also once a thumbnail of the other is written late.
+void ProjectListTest::projectsOpenedOnOneSecondShowTheLastOpenedFirst()
+{
+    App::ProjectCache *cache = static_cast<App::Application *>(QCoreApplication::instance())->projectCache();
+    auto *sort = m_list->findChild<QPushButton *>(QStringLiteral("sortButton"));
+    const auto chooser = TestSupport::whenPopupOpens([](QWidget *popup) {
+        auto *menu = qobject_cast<QMenu *>(popup);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(0)).center());
+    });
+    QTest::mouseClick(sort, Qt::LeftButton);
+    QTRY_COMPARE(sort->text(), QStringLiteral("SORT: Opened recently"));
+
+    const QString first = m_folder + QStringLiteral("/Studio 8.brelvo");
+    const QString second = m_folder + QStringLiteral("/Holiday 9.brelvo");
+    const QDateTime sameSecond = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 3 * 86400);
+    const auto openInTurn = [&](const QString &earlier, const QString &later) {
+        cache->setOpened(App::ProjectCache::keyForPath(earlier), sameSecond);
+        const bool written = cache->waitUntilIdle(5000);
+        cache->setOpened(App::ProjectCache::keyForPath(later), sameSecond);
+        return written;
+    };
+    QVERIFY(openInTurn(first, second));
+    QTRY_COMPARE(shownNames(m_list).mid(0, 2), (QStringList{QStringLiteral("Holiday 9"), QStringLiteral("Studio 8")}));
+    QSignalSpy reloaded(cache, &App::ProjectCache::cacheUpdated);
+    QPixmap thumbnail(30, 20);
+    thumbnail.fill(Qt::green);
+    cache->thumbnailWritten(first, QStringLiteral("Studio 8"), thumbnail);
+    QVERIFY(reloaded.wait(5000));
+    QCOMPARE(shownNames(m_list).mid(0, 2), (QStringList{QStringLiteral("Holiday 9"), QStringLiteral("Studio 8")}));
+    QVERIFY(openInTurn(second, first));
+    QTRY_COMPARE(shownNames(m_list).mid(0, 2), (QStringList{QStringLiteral("Studio 8"), QStringLiteral("Holiday 9")}));
 }
 
 void ProjectListTest::hiddenProjectsLeaveTheGridUntilShown()
