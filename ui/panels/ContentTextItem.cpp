@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTextCursor>
@@ -49,14 +48,6 @@ ContentTextItem::ContentTextItem(Project::TextLayerItem *item, Project::MultiLay
     installEventFilter(this);
     if (layer)
         connect(layer, &Project::MultiLayer::itemStateChanged, this, &ContentTextItem::itemStateChanged);
-    // Any step of the history that is not this row's typing ends the typing run: an undo or a redo as
-    // much as another edit.
-    if (project) {
-        connect(project->undoStack(), &QUndoStack::indexChanged, this, [this] {
-            if (!m_pushingText)
-                m_typingRun = false;
-        });
-    }
     m_editor->installEventFilter(this);
     // The document's history is the only one: the typing is in it, and the undo and redo keys go to
     // the window's Undo and Redo (eventFilter).
@@ -143,12 +134,9 @@ void ContentTextItem::textEdited()
     const QString text = m_editor->toPlainText();
     showValidity(text);
     if (m_project && m_layer && m_item) {
-        auto *change = new Project::Commands::LayerItemTextChange(m_layer, m_item, text, false);
-        if (!m_typingRun)
-            change->startEntry();
-        const QScopedValueRollback<bool> pushing(m_pushingText, true);
-        m_project->undoStack()->push(change);
-        m_typingRun = true;
+        // Any step of the history that is not this row's typing ends the typing run: an undo or a redo
+        // as much as another edit.
+        m_typing.push(m_project->undoStack(), new Project::Commands::LayerItemTextChange(m_layer, m_item, text, false));
     }
     m_label->setText(text);
 }

@@ -8,7 +8,6 @@
 
 #include <QIcon>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QStyle>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -63,27 +62,7 @@ void LayerPropertyPanel::pushLayerProperty(Project::Layer *layer, const char *pr
 
 void LayerPropertyPanel::pushEdit(Project::Commands::Command *change)
 {
-    QUndoStack *stack = m_project->undoStack();
-    watchHistory(stack);
-    if (!m_editRun)
-        change->startEntry();
-    const QScopedValueRollback<bool> pushing(m_pushingEdit, true);
-    stack->push(change);
-    m_editRun = true;
-}
-
-void LayerPropertyPanel::watchHistory(QUndoStack *stack)
-{
-    if (stack == m_watchedHistory)
-        return;
-    if (m_watchedHistory)
-        disconnect(m_watchedHistory, &QUndoStack::indexChanged, this, nullptr);
-    m_watchedHistory = stack;
-    m_editRun = false;
-    connect(stack, &QUndoStack::indexChanged, this, [this] {
-        if (!m_pushingEdit)
-            m_editRun = false;
-    });
+    m_edits.push(m_project->undoStack(), change);
 }
 
 bool LayerPropertyPanel::focusNextPrevChild(bool next)

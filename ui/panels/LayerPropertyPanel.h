@@ -1,5 +1,6 @@
 #pragma once
 
+#include "project/commands/EditRun.h"
 #include "ui/widgets/SidePanel.h"
 
 #include <QList>
@@ -9,16 +10,12 @@ class PanelHeader;
 class QIcon;
 class QLabel;
 class QPushButton;
-class QUndoStack;
 class QVBoxLayout;
 class ToggleButton;
 
 namespace Project {
 class Layer;
 class Project;
-namespace Commands {
-class Command;
-}
 }
 
 // A side panel that edits properties of the selected layer: a foldable header with a reset button
@@ -69,12 +66,8 @@ protected:
 
 private:
     void setContentsType(const QString &type);
-    // Follows the history edits go to: a step of it that is not this panel's push ends the run.
-    void watchHistory(QUndoStack *stack);
 
     const HiddenInFocusChain m_hiddenInFocusChain;
-    QPointer<QUndoStack> m_watchedHistory;
-    // This panel's edits go on in the entry of its edit before while this holds.
-    bool m_editRun = false;
-    bool m_pushingEdit = false;
+    // This panel's open edits, which collect into one entry of the history.
+    Project::Commands::EditRun m_edits;
 };
