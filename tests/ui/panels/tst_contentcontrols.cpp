@@ -119,6 +119,18 @@ bool chooseFromRowMenu(ContentListItem *row, const QString &entry)
     return chosen;
 }
 
+// Adds a picture with the panel's add button, choosing the file in the dialog it opens.
+void addWithTheAddButton(ContentControls *panel, const QString &file)
+{
+    const auto filePicker = TestSupport::whenModalOpens<QFileDialog>([&file](QFileDialog *dialog) {
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->setText(file);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::mousePress(panel->addButton(), Qt::LeftButton);
+    QTest::mouseRelease(panel->addButton(), Qt::LeftButton);
+}
+
 // An item's name as its row shows it: a text, or a picture's file name without its extension.
 QString itemName(Project::LayerItem *item)
 {
@@ -500,14 +512,7 @@ void TestContentControls::markAndEditorFollowTheCurrentItemThroughTheHistory()
                                   : static_cast<ContentImageItem *>(row)->fileNameLabel();
         QTest::mouseClick(name, Qt::LeftButton);
     } else if (gesture == QLatin1String("add")) {
-        const QString added = PanelTest::writeImageFile(QStringLiteral("Text.png"), QSize(8, 6), Qt::gray);
-        const auto filePicker = TestSupport::whenModalOpens<QFileDialog>([&added](QFileDialog *dialog) {
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            name->setText(added);
-            QTest::keyClick(name, Qt::Key_Return);
-        });
-        QTest::mousePress(m_panel->addButton(), Qt::LeftButton);
-        QTest::mouseRelease(m_panel->addButton(), Qt::LeftButton);
+        addWithTheAddButton(m_panel.get(), PanelTest::writeImageFile(QStringLiteral("Text.png"), QSize(8, 6), Qt::gray));
     } else {
         QVERIFY(chooseFromRowMenu(static_cast<ContentListItem *>(rowOf(gesture.section(QLatin1Char(' '), 1))),
                                   QStringLiteral("Remove")));
@@ -713,14 +718,8 @@ void TestContentControls::undoingAndRedoingEveryStepGivesBackTheDocumentLeft()
     };
 
     for (const auto &[name, color] : {std::make_pair("red", Qt::red), std::make_pair("blue", Qt::blue)}) {
-        const QString added = PanelTest::writeImageFile(QLatin1String(name) + QStringLiteral(".png"), QSize(8, 6), color);
-        const auto filePicker = TestSupport::whenModalOpens<QFileDialog>([&added](QFileDialog *dialog) {
-            auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            fileName->setText(added);
-            QTest::keyClick(fileName, Qt::Key_Return);
-        });
-        QTest::mousePress(m_panel->addButton(), Qt::LeftButton);
-        QTest::mouseRelease(m_panel->addButton(), Qt::LeftButton);
+        addWithTheAddButton(m_panel.get(),
+                            PanelTest::writeImageFile(QLatin1String(name) + QStringLiteral(".png"), QSize(8, 6), color));
         QTRY_VERIFY(rowOf(QLatin1String(name)));
     }
     // An export item naming the red picture, as the batch tab makes it.
