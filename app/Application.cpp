@@ -13,6 +13,7 @@
 #include "ui/shell/ActionController.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperProxyStyle.h"
+#include "ui/shell/ValueFinishTracker.h"
 #include "ui/widgets/ApplicationLogo.h"
 
 #include <QCommandLineOption>
@@ -59,6 +60,7 @@ Application::Application(int &argc, char **argv)
     m_startupTest = parser.isSet(startupTestOption);
     m_benchmark = parser.isSet(benchmarkOption);
 
+    m_valueFinishes = new ValueFinishTracker(this);
     m_actionController = std::make_shared<ActionController>();
     ActionController::setShared(m_actionController);
     m_imageCache = std::make_shared<ImageCache>();
@@ -140,6 +142,16 @@ void Application::processStartupOptions()
     } else if (!m_file.isEmpty()) {
         openFile(m_file);
     }
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    if (!m_valueFinishes)
+        return QApplication::notify(receiver, event);
+    m_valueFinishes->eventComing(receiver, event);
+    const bool result = QApplication::notify(receiver, event);
+    m_valueFinishes->eventDelivered(event);
+    return result;
 }
 
 void Application::openFile(const QString &filePath)

@@ -8,6 +8,7 @@
 
 class ActionController;
 class StyleHelper;
+class ValueFinishTracker;
 
 namespace Project {
 class Project;
@@ -51,6 +52,8 @@ public:
     bool newProjectRequested() const { return m_newProject; }
     QString fileArgument() const { return m_file; }
 
+    bool notify(QObject *receiver, QEvent *event) override;
+
     // How long shut-down waits for the project index to be written before it leaves it behind.
     static constexpr int projectCacheStopMilliseconds = 2000;
 
@@ -75,6 +78,7 @@ private:
     ProjectCache *m_projectCache = nullptr;
     std::shared_ptr<StyleHelper> m_styleHelper;
     Project::Project *m_currentProject = nullptr;
+    ValueFinishTracker *m_valueFinishes = nullptr;
 };
 
 } // namespace App

@@ -85,6 +85,22 @@ void MultiLayer::appendItem(LayerItemPtr item)
         return;
     m_currentIndex = m_items.size();
     m_items.append(item);
+    announceAddedItem(item);
+}
+
+void MultiLayer::insertItem(int index, LayerItemPtr item)
+{
+    if (!item)
+        return;
+    index = qBound(0, index, m_items.size());
+    m_items.insert(index, item);
+    if (m_items.size() > 1 && index <= m_currentIndex)
+        ++m_currentIndex;
+    announceAddedItem(item);
+}
+
+void MultiLayer::announceAddedItem(LayerItemPtr item)
+{
     shownItemChanged();
     newTextureId();
     emit itemAdded(item);

@@ -50,8 +50,10 @@ public:
     virtual void itemContentChanged();
     virtual void itemRenderChanged();
 
-    // Null items are not taken into the list.
+    // Null items are not taken into the list. The item appended becomes the current one.
     void appendItem(LayerItemPtr item);
+    // Puts the item at index (within the list); the item shown stays shown.
+    void insertItem(int index, LayerItemPtr item);
     QList<LayerItemPtr> items() const { return m_items; }
     void setItems(const QList<LayerItemPtr> &items);
     int itemCount() const { return m_items.size(); }
@@ -90,6 +92,8 @@ protected:
     virtual void shownItemChanged() {}
 
 private:
+    void announceAddedItem(LayerItemPtr item);
+
     int m_currentIndex = 0;
     QList<LayerItemPtr> m_items;
     int m_exportIndex = 0;

@@ -37,12 +37,12 @@ CanvasSettingsChange::CanvasSettingsChange(Project *project, int templateId, con
     setText(QStringLiteral("Change canvas settings: ") + summary);
 }
 
-void CanvasSettingsChange::undo()
+void CanvasSettingsChange::revert()
 {
     apply(m_old);
 }
 
-void CanvasSettingsChange::redo()
+void CanvasSettingsChange::apply()
 {
     apply(m_new);
 }

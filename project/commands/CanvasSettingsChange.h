@@ -22,8 +22,8 @@ public:
     CanvasSettingsChange(Project *project, int templateId, const QSize &size, int dpi, const QColor &background,
                          ColorManagement::ColorProfile profile, ColorManagement::RenderingIntent intent);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::CanvasSettingsChange); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -19,7 +19,7 @@ CanvasSizeChange::CanvasSizeChange(Project *project, int width, int height, bool
     setText(QStringLiteral("Set canvas size: %2 x %3").arg(width).arg(height));
 }
 
-void CanvasSizeChange::undo()
+void CanvasSizeChange::revert()
 {
     if (!m_project)
         return;
@@ -28,7 +28,7 @@ void CanvasSizeChange::undo()
     App::Settings::instance().rememberCanvasSize(m_oldWidth, m_oldHeight);
 }
 
-void CanvasSizeChange::redo()
+void CanvasSizeChange::apply()
 {
     if (!m_project)
         return;

@@ -17,8 +17,8 @@ public:
     // render false leaves the re-render to the caller (the canvas-size warning adds its layer next).
     CanvasSizeChange(Project *project, int width, int height, bool render);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::CanvasSizeChange); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -10,14 +10,51 @@ Command::Command(bool closing)
 {
 }
 
+namespace {
+// Every push, undo and redo of a command counts one step, and every value the user finishes counts
+// one. Commands live on the GUI thread only.
+quint64 historySteps = 0;
+quint64 valuesFinished = 0;
+}
+
+void Command::valueFinished()
+{
+    ++valuesFinished;
+}
+
 bool Command::mergeWith(const QUndoCommand *other)
 {
     const auto *command = dynamic_cast<const Command *>(other);
-    if (m_closing || (command && command->m_startsEntry))
+    if (m_closing || !command || command->m_stepsBeforePush != m_lastStep)
         return false;
-    if (command && command->m_closing)
+    if (!command->m_closing && command->m_finishedBeforePush != m_finishedAtLastStep)
+        return false;
+    if (command->m_closing)
         m_closing = true;
+    m_lastStep = command->m_lastStep;
+    m_finishedAtLastStep = command->m_finishedBeforePush;
     return true;
+}
+
+void Command::redo()
+{
+    if (m_pushed) {
+        apply();
+        ++historySteps;
+        return;
+    }
+    m_pushed = true;
+    m_stepsBeforePush = historySteps;
+    m_finishedBeforePush = valuesFinished;
+    apply();
+    m_lastStep = ++historySteps;
+    m_finishedAtLastStep = m_finishedBeforePush;
+}
+
+void Command::undo()
+{
+    revert();
+    ++historySteps;
 }
 
 QString splitCamelCase(const QString &text)

@@ -48,24 +48,43 @@ enum class CommandId {
 
 // The base of every edit on the project's undo stack. Live edits push open commands that merge
 // into one entry per target and property; the final value comes as a closing command, which ends
-// the entry.
+// the entry. An entry also ends at any other step of the history: an edit pushed after an undo, a
+// redo or another edit begins an entry of its own, whichever control pushes it. And it ends where the
+// user finishes a value (see valueFinished): the next open edit begins an entry of its own, while the
+// closing command of the value finished still goes into the entry it closes.
 class Command : public QUndoCommand
 {
 public:
     explicit Command(bool closing);
 
     bool isClosing() const { return m_closing; }
-    // This command begins an entry of its own instead of going on in the open entry on top: an edit
-    // that follows an undo or a redo is not part of the edits before it.
-    void startEntry() { m_startsEntry = true; }
-    // The base step of every merge: a closed command refuses, and so does this one for a command that
-    // starts an entry; merging a closing one closes this one. Subclasses that merge call it first and
-    // stop when it refuses.
+    // The base step of every merge: a closed command refuses, and so does one that is not the last
+    // step of the history (something was undone, redone or pushed since it was pushed or last took a
+    // merge); merging a closing one closes this one. Subclasses that merge call it first and stop when
+    // it refuses.
     bool mergeWith(const QUndoCommand *other) override;
+
+    // The user finished the value being edited (Return, Tab, the field left): the open entry on top
+    // of the history takes no further open edits. GUI thread.
+    static void valueFinished();
+
+    // The stack's steps; subclasses do their work in apply and revert.
+    void undo() final;
+    void redo() final;
+
+protected:
+    virtual void apply() = 0;
+    virtual void revert() = 0;
 
 private:
     bool m_closing;
-    bool m_startsEntry = false;
+    bool m_pushed = false;
+    // The history steps of the GUI thread counted before this command was pushed, and after its last
+    // own step (its push or the last merge it took); the values finished counted at those times.
+    quint64 m_stepsBeforePush = 0;
+    quint64 m_lastStep = 0;
+    quint64 m_finishedBeforePush = 0;
+    quint64 m_finishedAtLastStep = 0;
 };
 
 // "maskDisplayMode" -> "mask Display Mode": a space before every capital.

@@ -17,12 +17,12 @@ CustomExportItemListing::CustomExportItemListing(Export::BatchItem *item, Projec
     setText(text.arg(item->name()));
 }
 
-void CustomExportItemListing::undo()
+void CustomExportItemListing::revert()
 {
     setListed(!m_adds);
 }
 
-void CustomExportItemListing::redo()
+void CustomExportItemListing::apply()
 {
     setListed(m_adds);
 }

@@ -19,8 +19,8 @@ namespace Commands {
 class CustomExportItemListing : public Command
 {
 public:
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     bool mergeWith(const QUndoCommand *) override { return false; }
 
 protected:

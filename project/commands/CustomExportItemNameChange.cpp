@@ -14,13 +14,13 @@ CustomExportItemNameChange::CustomExportItemNameChange(Export::BatchItem *item, 
     setText(QStringLiteral("Rename custom export item: %1").arg(newName));
 }
 
-void CustomExportItemNameChange::undo()
+void CustomExportItemNameChange::revert()
 {
     if (m_item)
         m_item->setName(m_oldName);
 }
 
-void CustomExportItemNameChange::redo()
+void CustomExportItemNameChange::apply()
 {
     if (m_item)
         m_item->setName(m_newName);

@@ -19,8 +19,8 @@ class CustomExportItemNameChange : public Command
 public:
     CustomExportItemNameChange(Export::BatchItem *item, const QString &newName);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::CustomExportItemNameChange); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -12,13 +12,13 @@ EffectAdd::EffectAdd(Layer *layer, EffectPtr effect, int index)
     setText(QStringLiteral("Add effect: %1 to %2").arg(effect->displayName(), layer->displayName()));
 }
 
-void EffectAdd::undo()
+void EffectAdd::revert()
 {
     if (m_layer && m_effect)
         m_layer->removeEffect(m_effect);
 }
 
-void EffectAdd::redo()
+void EffectAdd::apply()
 {
     if (m_layer && m_effect)
         m_layer->addEffect(m_effect, m_index);

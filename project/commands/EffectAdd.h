@@ -16,8 +16,8 @@ class EffectAdd : public Command
 public:
     EffectAdd(Layer *layer, EffectPtr effect, int index);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::EffectAdd); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -13,13 +13,13 @@ EffectPropertyCommand::EffectPropertyCommand(EffectPtr effect, const QString &pr
 {
 }
 
-void EffectPropertyCommand::undo()
+void EffectPropertyCommand::revert()
 {
     if (m_effect)
         m_effect->setValue(m_propertyName, m_oldValue);
 }
 
-void EffectPropertyCommand::redo()
+void EffectPropertyCommand::apply()
 {
     if (m_effect)
         m_effect->setValue(m_propertyName, m_newValue);

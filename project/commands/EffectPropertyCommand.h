@@ -15,8 +15,8 @@ namespace Commands {
 class EffectPropertyCommand : public Command
 {
 public:
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     bool mergeWith(const QUndoCommand *other) override;
 
 protected:

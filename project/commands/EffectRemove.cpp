@@ -20,14 +20,14 @@ EffectRemove::EffectRemove(Layer *layer, const QList<QPair<int, EffectPtr>> &eff
         setText(QStringLiteral("Remove effects: %1 from %2").arg(m_records.size()).arg(layer->displayName()));
 }
 
-void EffectRemove::undo()
+void EffectRemove::revert()
 {
     if (!m_layer)
         return;
     m_layer->addEffects(m_records.placements());
 }
 
-void EffectRemove::redo()
+void EffectRemove::apply()
 {
     if (!m_layer)
         return;

@@ -21,8 +21,8 @@ public:
     // Pairs of (index in the layer's effect list, effect).
     EffectRemove(Layer *layer, const QList<QPair<int, EffectPtr>> &effects);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::EffectRemove); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -12,13 +12,13 @@ EffectReset::EffectReset(EffectPtr effect, bool closing)
     setText(QStringLiteral("Reset all properties: %1").arg(effect->displayName()));
 }
 
-void EffectReset::undo()
+void EffectReset::revert()
 {
     if (m_effect)
         m_effect->setValues(m_oldValues.toMap());
 }
 
-void EffectReset::redo()
+void EffectReset::apply()
 {
     if (m_effect)
         m_effect->setValues(m_newValues.toMap());

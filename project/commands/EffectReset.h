@@ -16,8 +16,8 @@ class EffectReset : public Command
 public:
     EffectReset(EffectPtr effect, bool closing);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::EffectReset); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

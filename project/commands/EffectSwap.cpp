@@ -14,12 +14,12 @@ EffectSwap::EffectSwap(Layer *layer, const QList<EffectPtr> &newOrder)
     setText(QStringLiteral("Reorder effects on %1").arg(layer->displayName()));
 }
 
-void EffectSwap::undo()
+void EffectSwap::revert()
 {
     apply(m_oldOrder);
 }
 
-void EffectSwap::redo()
+void EffectSwap::apply()
 {
     apply(m_newOrder);
 }

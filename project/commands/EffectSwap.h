@@ -16,8 +16,8 @@ class EffectSwap : public Command
 public:
     EffectSwap(Layer *layer, const QList<EffectPtr> &newOrder);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::EffectSwap); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

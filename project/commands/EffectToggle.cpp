@@ -12,13 +12,13 @@ EffectToggle::EffectToggle(EffectPtr effect, bool closing)
     setText(QStringLiteral("Set %1 property: Active").arg(effect->displayName()));
 }
 
-void EffectToggle::undo()
+void EffectToggle::revert()
 {
     if (m_effect)
         m_effect->setActive(m_oldState.toBool());
 }
 
-void EffectToggle::redo()
+void EffectToggle::apply()
 {
     if (m_effect)
         m_effect->setActive(m_newState.toBool());

@@ -16,8 +16,8 @@ class EffectToggle : public Command
 public:
     EffectToggle(EffectPtr effect, bool closing);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::EffectToggle); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -16,13 +16,13 @@ ExportFormatChange::ExportFormatChange(Project *project, Export::Format *newForm
     setText(QStringLiteral("Set export format: %1").arg(newFormat->extension().toUpper()));
 }
 
-void ExportFormatChange::undo()
+void ExportFormatChange::revert()
 {
     if (m_project)
         m_project->setExportFormat(m_oldFormat);
 }
 
-void ExportFormatChange::redo()
+void ExportFormatChange::apply()
 {
     if (m_project)
         m_project->setExportFormat(m_newFormat);

@@ -21,8 +21,8 @@ class ExportFormatChange : public Command
 public:
     ExportFormatChange(Project *project, Export::Format *newFormat);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::ExportFormatChange); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

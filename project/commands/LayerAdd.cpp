@@ -20,7 +20,7 @@ LayerAdd::LayerAdd(Project *project, LayerPtr layer, bool adding)
 {
 }
 
-void LayerAdd::undo()
+void LayerAdd::revert()
 {
     if (!m_project || !m_layer)
         return;
@@ -28,7 +28,7 @@ void LayerAdd::undo()
     m_project->clearLayerSelection();
 }
 
-void LayerAdd::redo()
+void LayerAdd::apply()
 {
     if (!m_project || !m_layer)
         return;

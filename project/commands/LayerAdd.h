@@ -20,8 +20,8 @@ public:
     LayerAdd(Project *project, LayerPtr layer, int index, bool adding);
     LayerAdd(Project *project, LayerPtr layer, bool adding);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::LayerAdd); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -13,7 +13,7 @@ LayerAddMultiple::LayerAddMultiple(Project *project, const QList<QPair<int, Laye
     setText(QStringLiteral("Add %1 layers").arg(m_records.size()));
 }
 
-void LayerAddMultiple::undo()
+void LayerAddMultiple::revert()
 {
     if (!m_project)
         return;
@@ -21,7 +21,7 @@ void LayerAddMultiple::undo()
     m_project->clearLayerSelection();
 }
 
-void LayerAddMultiple::redo()
+void LayerAddMultiple::apply()
 {
     if (!m_project)
         return;

@@ -22,8 +22,8 @@ public:
     // Each index refers to the list that the pairs before it leave.
     LayerAddMultiple(Project *project, const QList<QPair<int, LayerPtr>> &layers);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::LayerAddMultiple); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -18,7 +18,7 @@ LayerItemAdd::~LayerItemAdd()
         delete m_item;
 }
 
-void LayerItemAdd::undo()
+void LayerItemAdd::revert()
 {
     if (!m_layer)
         return;
@@ -28,7 +28,7 @@ void LayerItemAdd::undo()
         m_layer->setCurrentIndex(m_indexBefore);
 }
 
-void LayerItemAdd::redo()
+void LayerItemAdd::apply()
 {
     if (!m_layer)
         return;

@@ -18,8 +18,8 @@ public:
     LayerItemAdd(MultiLayer *layer, LayerItemPtr item);
     ~LayerItemAdd() override;
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::LayerItemAdd); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

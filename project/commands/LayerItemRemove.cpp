@@ -1,5 +1,8 @@
 #include "project/commands/LayerItemRemove.h"
 
+#include "project/Project.h"
+#include "project/export/BatchItem.h"
+
 namespace Project {
 namespace Commands {
 
@@ -17,22 +20,43 @@ LayerItemRemove::~LayerItemRemove()
         delete m_item;
 }
 
-void LayerItemRemove::undo()
+void LayerItemRemove::revert()
 {
     if (!m_layer || !m_removed)
         return;
-    m_layer->appendItem(m_item);
+    m_layer->insertItem(m_index, m_item);
+    m_layer->setCurrentIndex(m_currentIndexBefore);
+    if (Project *project = owningProject()) {
+        for (const auto &item : qAsConst(m_batchItems)) {
+            if (item)
+                project->addBatchItem(item);
+        }
+    }
     m_removed = false;
 }
 
-void LayerItemRemove::redo()
+void LayerItemRemove::apply()
 {
     m_removed = false;
+    m_batchItems.clear();
     if (!m_layer)
         return;
-    const bool listed = m_item && m_layer->indexOfItem(m_item) >= 0;
+    m_index = m_item ? m_layer->indexOfItem(m_item) : -1;
+    m_currentIndexBefore = m_layer->currentIndex();
+    Project *project = owningProject();
+    const QList<Export::BatchItem *> listedBefore = project ? project->batchItems() : QList<Export::BatchItem *>();
     m_layer->removeItem(m_item);
-    m_removed = listed && m_layer->indexOfItem(m_item) < 0;
+    m_removed = m_index >= 0 && m_layer->indexOfItem(m_item) < 0;
+    // The project takes out the export items that name the item as it goes.
+    for (Export::BatchItem *item : listedBefore) {
+        if (!project->batchItems().contains(item))
+            m_batchItems.append(item);
+    }
+}
+
+Project *LayerItemRemove::owningProject() const
+{
+    return m_layer ? qobject_cast<Project *>(m_layer->parent()) : nullptr;
 }
 
 } // namespace Commands

@@ -12,13 +12,13 @@ LayerItemSelect::LayerItemSelect(MultiLayer *layer, int newIndex)
     setText(QStringLiteral("Select item %1 in %2").arg(newIndex + 1).arg(layer->displayName()));
 }
 
-void LayerItemSelect::undo()
+void LayerItemSelect::revert()
 {
     if (m_layer)
         m_layer->setCurrentIndex(m_oldIndex);
 }
 
-void LayerItemSelect::redo()
+void LayerItemSelect::apply()
 {
     if (m_layer)
         m_layer->setCurrentIndex(m_newIndex);

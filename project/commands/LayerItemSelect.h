@@ -14,8 +14,8 @@ class LayerItemSelect : public Command
 public:
     LayerItemSelect(MultiLayer *layer, int newIndex);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::LayerItemSelect); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -15,12 +15,12 @@ LayerItemTextChange::LayerItemTextChange(MultiLayer *layer, TextLayerItem *item,
     setText(QStringLiteral("Set %1 text").arg(layer->displayName()));
 }
 
-void LayerItemTextChange::undo()
+void LayerItemTextChange::revert()
 {
     m_item->setText(m_oldText);
 }
 
-void LayerItemTextChange::redo()
+void LayerItemTextChange::apply()
 {
     m_item->setText(m_newText);
 }

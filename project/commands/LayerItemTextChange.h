@@ -19,8 +19,8 @@ public:
     // The layer only names the entry.
     LayerItemTextChange(MultiLayer *layer, TextLayerItem *item, const QString &newText, bool closing);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::LayerItemTextChange); }
     bool mergeWith(const QUndoCommand *other) override;
 

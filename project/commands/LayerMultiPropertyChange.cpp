@@ -12,12 +12,12 @@ LayerMultiPropertyChange::LayerMultiPropertyChange(LayerPtr layer, const QVarian
     setText(text.arg(layer->displayName()));
 }
 
-void LayerMultiPropertyChange::undo()
+void LayerMultiPropertyChange::revert()
 {
     apply(false);
 }
 
-void LayerMultiPropertyChange::redo()
+void LayerMultiPropertyChange::apply()
 {
     apply(true);
 }

@@ -19,8 +19,8 @@ public:
     // text is the entry's text with %1 for the layer's name.
     LayerMultiPropertyChange(LayerPtr layer, const QVariantMap &newValues, const QString &text, bool closing);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::LayerMultiPropertyChange); }
     bool mergeWith(const QUndoCommand *other) override;
 

@@ -26,13 +26,13 @@ LayerPropertyChange::LayerPropertyChange(LayerPtr layer, const QString &property
     setText(QStringLiteral("Set %1 property: %2").arg(layer->displayName(), label));
 }
 
-void LayerPropertyChange::undo()
+void LayerPropertyChange::revert()
 {
     if (m_layer)
         m_layer->setProperty(m_propertyName.toLatin1().constData(), m_oldValue);
 }
 
-void LayerPropertyChange::redo()
+void LayerPropertyChange::apply()
 {
     if (m_layer)
         m_layer->setProperty(m_propertyName.toLatin1().constData(), m_newValue);

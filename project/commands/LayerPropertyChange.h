@@ -19,8 +19,8 @@ public:
     LayerPropertyChange(LayerPtr layer, const QString &propertyName, const QVariant &newValue, const QVariant &oldValue,
                         bool closing);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::LayerPropertyChange); }
     bool mergeWith(const QUndoCommand *other) override;
 

@@ -28,7 +28,7 @@ LayerRemove::LayerRemove(Project *project, const QList<QPair<int, LayerPtr>> &la
         setText(QStringLiteral("Remove %1 layers").arg(removed.size()));
 }
 
-void LayerRemove::undo()
+void LayerRemove::revert()
 {
     if (!m_project)
         return;
@@ -39,7 +39,7 @@ void LayerRemove::undo()
     }
 }
 
-void LayerRemove::redo()
+void LayerRemove::apply()
 {
     if (!m_project)
         return;

@@ -27,8 +27,8 @@ public:
     // Pairs of (index in the project's list, layer).
     LayerRemove(Project *project, const QList<QPair<int, LayerPtr>> &layers);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::LayerRemove); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

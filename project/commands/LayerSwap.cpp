@@ -16,12 +16,12 @@ LayerSwap::LayerSwap(Project *project, const QList<LayerPtr> &newOrder)
     setText(QStringLiteral("Reorder layers"));
 }
 
-void LayerSwap::undo()
+void LayerSwap::revert()
 {
     apply(m_oldOrder);
 }
 
-void LayerSwap::redo()
+void LayerSwap::apply()
 {
     apply(m_newOrder);
 }

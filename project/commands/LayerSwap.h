@@ -19,8 +19,8 @@ class LayerSwap : public Command
 public:
     LayerSwap(Project *project, const QList<LayerPtr> &newOrder);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::LayerSwap); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

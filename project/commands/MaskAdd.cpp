@@ -12,13 +12,13 @@ MaskAdd::MaskAdd(Maskable *owner, MaskPtr mask, int index)
     setText(QStringLiteral("Add %1 to %2").arg(mask->name(), owner->displayName()));
 }
 
-void MaskAdd::undo()
+void MaskAdd::revert()
 {
     if (m_mask)
         m_owner->removeMask(m_mask);
 }
 
-void MaskAdd::redo()
+void MaskAdd::apply()
 {
     if (m_mask)
         m_owner->addMask(m_mask, m_index);

@@ -16,8 +16,8 @@ class MaskAdd : public Command
 public:
     MaskAdd(Maskable *owner, MaskPtr mask, int index);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::MaskAdd); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -10,13 +10,13 @@ MaskInvert::MaskInvert(MaskPtr mask)
     setText(QStringLiteral("Set %1 property: Inverted").arg(mask->name()));
 }
 
-void MaskInvert::undo()
+void MaskInvert::revert()
 {
     if (m_mask)
         m_mask->invert();
 }
 
-void MaskInvert::redo()
+void MaskInvert::apply()
 {
     if (m_mask)
         m_mask->invert();

@@ -14,8 +14,8 @@ class MaskInvert : public Command
 public:
     explicit MaskInvert(MaskPtr mask);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::MaskInvert); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

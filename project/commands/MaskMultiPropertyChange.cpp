@@ -17,13 +17,13 @@ MaskMultiPropertyChange::MaskMultiPropertyChange(MaskPtr mask, const QVariantMap
         setText(text.arg(mask->name()));
 }
 
-void MaskMultiPropertyChange::undo()
+void MaskMultiPropertyChange::revert()
 {
     if (m_mask)
         m_changes.apply(m_mask, false);
 }
 
-void MaskMultiPropertyChange::redo()
+void MaskMultiPropertyChange::apply()
 {
     if (m_mask)
         m_changes.apply(m_mask, true);

@@ -19,8 +19,8 @@ public:
     // text is used when more than one setting changes; its %1 receives the mask's name.
     MaskMultiPropertyChange(MaskPtr mask, const QVariantMap &newValues, const QString &text, bool closing);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::MaskMultiPropertyChange); }
     bool mergeWith(const QUndoCommand *other) override;
 

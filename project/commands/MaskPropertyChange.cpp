@@ -14,13 +14,13 @@ MaskPropertyChange::MaskPropertyChange(MaskPtr mask, const QString &propertyName
                 .arg(mask->name(), capitalizedLowerCase(mask->readablePropertyName(propertyName))));
 }
 
-void MaskPropertyChange::undo()
+void MaskPropertyChange::revert()
 {
     if (m_mask)
         m_mask->setProperty(m_propertyName.toLatin1().constData(), m_oldValue);
 }
 
-void MaskPropertyChange::redo()
+void MaskPropertyChange::apply()
 {
     if (m_mask)
         m_mask->setProperty(m_propertyName.toLatin1().constData(), m_newValue);

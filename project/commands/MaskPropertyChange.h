@@ -15,8 +15,8 @@ class MaskPropertyChange : public Command
 public:
     MaskPropertyChange(MaskPtr mask, const QString &propertyName, const QVariant &newValue, bool closing);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::MaskPropertyChange); }
     bool mergeWith(const QUndoCommand *other) override;
 

@@ -24,13 +24,13 @@ MaskPropertyReset::MaskPropertyReset(MaskPtr mask, const QString &propertyName, 
     setText(QStringLiteral("Reset %1 property: %2").arg(mask->name(), capitalizedLowerCase(propertyName)));
 }
 
-void MaskPropertyReset::undo()
+void MaskPropertyReset::revert()
 {
     if (m_mask)
         m_mask->setProperty(m_propertyName.toUtf8().constData(), m_oldValue);
 }
 
-void MaskPropertyReset::redo()
+void MaskPropertyReset::apply()
 {
     if (m_mask)
         m_mask->setProperty(m_propertyName.toUtf8().constData(), m_defaultValue);

@@ -15,8 +15,8 @@ class MaskPropertyReset : public Command
 public:
     MaskPropertyReset(MaskPtr mask, const QString &propertyName, bool closing);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::MaskPropertyReset); }
     bool mergeWith(const QUndoCommand *other) override;
 

@@ -20,12 +20,12 @@ MaskRemove::MaskRemove(Maskable *owner, const QList<QPair<int, MaskPtr>> &masks)
         setText(QStringLiteral("Remove %1 masks from %2").arg(m_records.size()).arg(owner->displayName()));
 }
 
-void MaskRemove::undo()
+void MaskRemove::revert()
 {
     m_owner->addMasks(m_records.placements());
 }
 
-void MaskRemove::redo()
+void MaskRemove::apply()
 {
     m_owner->removeMasks(m_records.objects());
 }

@@ -21,8 +21,8 @@ public:
     // Pairs of (index in the owner's mask list, mask).
     MaskRemove(Maskable *owner, const QList<QPair<int, MaskPtr>> &masks);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::MaskRemove); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -11,13 +11,13 @@ MaskReset::MaskReset(MaskPtr mask)
     setText(QStringLiteral("Reset all properties: %1").arg(mask->name()));
 }
 
-void MaskReset::undo()
+void MaskReset::revert()
 {
     if (m_mask)
         m_mask->setProperties(m_oldProperties);
 }
 
-void MaskReset::redo()
+void MaskReset::apply()
 {
     if (m_mask)
         m_mask->reset();

@@ -15,8 +15,8 @@ class MaskReset : public Command
 public:
     explicit MaskReset(MaskPtr mask);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::MaskReset); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

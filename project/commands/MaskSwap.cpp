@@ -18,14 +18,14 @@ MaskSwap::MaskSwap(Maskable *owner, const QList<MaskPtr> &newOrder)
     setText(QStringLiteral("Reorder masks on %1").arg(owner->displayName()));
 }
 
-void MaskSwap::undo()
+void MaskSwap::revert()
 {
     apply(m_oldOrder);
     if (m_lastMask)
         m_lastMask->setMode(m_lastMaskOldMode);
 }
 
-void MaskSwap::redo()
+void MaskSwap::apply()
 {
     if (m_lastMask)
         m_lastMask->setMode(Masks::Mask::Union);

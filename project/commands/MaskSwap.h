@@ -17,8 +17,8 @@ class MaskSwap : public Command
 public:
     MaskSwap(Maskable *owner, const QList<MaskPtr> &newOrder);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::MaskSwap); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

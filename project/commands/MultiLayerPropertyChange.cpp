@@ -19,12 +19,12 @@ MultiLayerPropertyChange::MultiLayerPropertyChange(QObject *layer, const QString
     setText(QStringLiteral("Set Multiple layers property: %1").arg(capitalizedLowerCase(label)));
 }
 
-void MultiLayerPropertyChange::undo()
+void MultiLayerPropertyChange::revert()
 {
     apply(m_oldValues);
 }
 
-void MultiLayerPropertyChange::redo()
+void MultiLayerPropertyChange::apply()
 {
     apply(m_newValues);
 }

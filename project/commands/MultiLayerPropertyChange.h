@@ -18,8 +18,8 @@ public:
     // layer may be null: a closing command without a layer only ends the entry below it.
     MultiLayerPropertyChange(QObject *layer, const QString &propertyName, const QVariant &value, bool closing);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::MultiLayerPropertyChange); }
     bool mergeWith(const QUndoCommand *other) override;
 

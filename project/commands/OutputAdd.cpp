@@ -15,13 +15,13 @@ OutputAdd::OutputAdd(Project *project, Export::BatchOutput *output)
     setText(QStringLiteral("Add batch output"));
 }
 
-void OutputAdd::undo()
+void OutputAdd::revert()
 {
     if (m_project && m_output)
         m_project->removeBatchOutput(m_output);
 }
 
-void OutputAdd::redo()
+void OutputAdd::apply()
 {
     if (m_project && m_output)
         m_project->addBatchOutput(m_output);

@@ -20,8 +20,8 @@ class OutputAdd : public Command
 public:
     OutputAdd(Project *project, Export::BatchOutput *output);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::OutputAdd); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -15,13 +15,13 @@ OutputPropertyChange::OutputPropertyChange(QObject *target, const QString &prope
     setText(QStringLiteral("Set batch output property: %1").arg(capitalizedLowerCase(propertyName)));
 }
 
-void OutputPropertyChange::undo()
+void OutputPropertyChange::revert()
 {
     if (m_target)
         m_target->setProperty(m_propertyName.toLatin1().constData(), m_oldValue);
 }
 
-void OutputPropertyChange::redo()
+void OutputPropertyChange::apply()
 {
     if (m_target)
         m_target->setProperty(m_propertyName.toLatin1().constData(), m_newValue);

@@ -20,8 +20,8 @@ class OutputPropertyChange : public Command
 public:
     OutputPropertyChange(QObject *target, const QString &propertyName, const QVariant &newValue, bool closing);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::OutputPropertyChange); }
     bool mergeWith(const QUndoCommand *other) override;
 

@@ -29,13 +29,13 @@ QList<Export::BatchOutput *> OutputRemove::liveOutputs() const
     return outputs;
 }
 
-void OutputRemove::undo()
+void OutputRemove::revert()
 {
     if (m_project)
         m_project->addBatchOutputs(liveOutputs());
 }
 
-void OutputRemove::redo()
+void OutputRemove::apply()
 {
     if (m_project)
         m_project->removeBatchOutputs(liveOutputs());

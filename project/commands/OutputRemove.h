@@ -22,8 +22,8 @@ class OutputRemove : public Command
 public:
     OutputRemove(Project *project, const QList<Export::BatchOutput *> &outputs);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::OutputRemove); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -18,12 +18,12 @@ OutputSwap::OutputSwap(Project *project, const QList<Export::BatchOutput *> &new
     setText(QStringLiteral("Reorder batch outputs"));
 }
 
-void OutputSwap::undo()
+void OutputSwap::revert()
 {
     apply(m_oldOrder);
 }
 
-void OutputSwap::redo()
+void OutputSwap::apply()
 {
     apply(m_newOrder);
 }

@@ -21,8 +21,8 @@ class OutputSwap : public Command
 public:
     OutputSwap(Project *project, const QList<Export::BatchOutput *> &newOrder);
 
-    void undo() override;
-    void redo() override;
+    void revert() override;
+    void apply() override;
     int id() const override { return int(CommandId::OutputSwap); }
     bool mergeWith(const QUndoCommand *) override { return false; }
 

@@ -70,6 +70,8 @@ private slots:
     void undoRestoresTheDocument();
     void dragMergesIntoOneEntry();
     void mergesKeepToTheirTarget();
+    void entriesEndAtTheStepsOfTheHistoryAndAtValuesFinished_data();
+    void entriesEndAtTheStepsOfTheHistoryAndAtValuesFinished();
     void removalUndoRestoresOrder_data();
     void removalUndoRestoresOrder();
     void texts();
@@ -192,6 +194,56 @@ void CommandsTest::mergesKeepToTheirTarget()
     stack->undo();
     stack->undo();
     QCOMPARE(first->anchor(), QPointF(0, 0));
+}
+
+void CommandsTest::entriesEndAtTheStepsOfTheHistoryAndAtValuesFinished_data()
+{
+    // Steps on a layer's opacity, in percent: "open N" and "closing N" push a change, "finish" is the
+    // user finishing the value (Return, Tab, the field left), "undo", "redo" and "rotate" (another
+    // edit, closing) are steps of the history.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("entries");
+    // The opacity after one more undo.
+    QTest::addColumn<int>("undone");
+    QTest::newRow("the steps of one drag") << "open 90, open 80, open 70" << 1 << 100;
+    QTest::newRow("a drag and its final value") << "open 90, open 80, closing 80" << 1 << 100;
+    QTest::newRow("values typed and finished one after another")
+        << "open 50, finish, open 60, finish, open 70, finish" << 3 << 60;
+    QTest::newRow("a final value after its field was left") << "open 50, finish, closing 50, open 40" << 2 << 50;
+    QTest::newRow("an edit after an undo and a redo") << "open 50, undo, redo, open 40" << 2 << 50;
+    QTest::newRow("an edit after another entry was undone") << "open 50, rotate, undo, open 40" << 2 << 50;
+    QTest::newRow("a final value after an undo and a redo") << "open 50, undo, redo, closing 40" << 2 << 50;
+}
+
+// However a control pushes its edits, the next one begins an entry of its own after any other step of
+// the history and after the user finished a value; until then the edits of one value go on in one entry.
+void CommandsTest::entriesEndAtTheStepsOfTheHistoryAndAtValuesFinished()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, entries);
+    QFETCH(int, undone);
+    LayerPtr layer = addNamed(QStringLiteral("Edited"));
+    QUndoStack *stack = m_project->undoStack();
+    for (const QString &step : steps.split(QStringLiteral(", "))) {
+        const QString action = step.section(QLatin1Char(' '), 0, 0);
+        const float value = step.section(QLatin1Char(' '), 1).toFloat() / 100.0f;
+        if (action == QLatin1String("open") || action == QLatin1String("closing"))
+            stack->push(new LayerPropertyChange(layer, QStringLiteral("opacity"), value, action == QLatin1String("closing")));
+        else if (action == QLatin1String("finish"))
+            Command::valueFinished();
+        else if (action == QLatin1String("undo"))
+            stack->undo();
+        else if (action == QLatin1String("redo"))
+            stack->redo();
+        else
+            stack->push(new LayerPropertyChange(layer, QStringLiteral("rotation"), 10.0f, true));
+    }
+    int opacityEntries = 0;
+    for (int i = 0; i < stack->count(); ++i)
+        opacityEntries += stack->command(i)->text().endsWith(QLatin1String("Opacity")) ? 1 : 0;
+    QCOMPARE(opacityEntries, entries);
+    stack->undo();
+    QCOMPARE(qRound(layer->opacity() * 100.0f), undone);
 }
 
 void CommandsTest::removalUndoRestoresOrder_data()

@@ -57,7 +57,7 @@ private slots:
     void init();
     void undoRestoresTheDocument();
     void typingMergesPerItem();
-    void removedItemComesBackLast();
+    void removedItemComesBackInItsPlace();
     void undoneAddShowsTheItemCurrentBeforeIt();
     void removalThatDidNotHappenIsNotUndone();
     void selection();
@@ -142,7 +142,9 @@ void CommandsLayerItemsTest::typingMergesPerItem()
     QVERIFY(state.count() > 0);
 }
 
-void CommandsLayerItemsTest::removedItemComesBackLast()
+// Undo puts the item back where it was and shows what was shown before, so that the steps before the
+// removal find the items as they left them.
+void CommandsLayerItemsTest::removedItemComesBackInItsPlace()
 {
     TextLayer *layer = newLayer(QStringLiteral("Title"), QStringLiteral("one"));
     auto *two = new TextLayerItem(QStringLiteral("two"), layer);
@@ -154,8 +156,12 @@ void CommandsLayerItemsTest::removedItemComesBackLast()
     stack->push(new LayerItemRemove(layer, two));
     QCOMPARE(itemTexts(layer), (QStringList{QStringLiteral("one"), QStringLiteral("three")}));
     stack->undo();
-    QCOMPARE(itemTexts(layer), (QStringList{QStringLiteral("one"), QStringLiteral("three"), QStringLiteral("two")}));
-    QCOMPARE(layer->currentItem(), two);
+    QCOMPARE(itemTexts(layer), (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+    QCOMPARE(layer->currentItem(), three);
+    stack->redo();
+    QCOMPARE(itemTexts(layer), (QStringList{QStringLiteral("one"), QStringLiteral("three")}));
+    QCOMPARE(layer->currentItem(), three);
+    stack->undo();
 
     // Undoing an add while the last item was current makes that one current again.
     auto *four = new TextLayerItem(QStringLiteral("four"), layer);
@@ -205,20 +211,20 @@ void CommandsLayerItemsTest::removalThatDidNotHappenIsNotUndone()
     QCOMPARE(layer->items(), QList<LayerItemPtr>{only});
     QCOMPARE(itemsDocument(*m_project), before);
 
-    // Once a second item exists, redoing the same command removes for real and undo restores.
+    // Once a second item exists, redoing the same command removes for real and undo puts it back in its place.
     auto *other = new TextLayerItem(QStringLiteral("other"), layer);
     layer->appendItem(other);
     stack->redo();
     QCOMPARE(layer->items(), QList<LayerItemPtr>{other});
     stack->undo();
-    QCOMPARE(layer->items(), (QList<LayerItemPtr>{other, only}));
+    QCOMPARE(layer->items(), (QList<LayerItemPtr>{only, other}));
 
     // An item that is not in the layer at all is left out as well.
     stack->clear();
     auto *stranger = new TextLayerItem(QStringLiteral("stranger"), layer);
     stack->push(new LayerItemRemove(layer, stranger));
     stack->undo();
-    QCOMPARE(layer->items(), (QList<LayerItemPtr>{other, only}));
+    QCOMPARE(layer->items(), (QList<LayerItemPtr>{only, other}));
     delete stranger;
 }
 

@@ -337,7 +337,7 @@ void TextTest::autoBoxFitsTheItemShown_data()
     QTest::addColumn<QString>("shown");
     // The layer shows "First" of "First" and "SecondX". Each step is a command pushed, or the history's
     // undo or redo.
-    QTest::newRow("the other item removed, then undone") << QStringLiteral("remove SecondX, undo") << QStringLiteral("SecondX");
+    QTest::newRow("the other item removed, then undone") << QStringLiteral("remove SecondX, undo") << QStringLiteral("First");
     QTest::newRow("the item shown removed") << QStringLiteral("remove First") << QStringLiteral("SecondX");
     QTest::newRow("the item shown removed, then undone") << QStringLiteral("remove First, undo") << QStringLiteral("First");
     QTest::newRow("an item added") << QStringLiteral("add") << QStringLiteral("Text");

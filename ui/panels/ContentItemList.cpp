@@ -61,12 +61,15 @@ void ContentItemList::setLayer(Project::Layer *newLayer)
     connect(this, &WidgetList::selectionChanged, this, &ContentItemList::updateSelectionInLayer);
 }
 
-void ContentItemList::appendRow(Project::LayerItem *item, bool selected)
+void ContentItemList::placeRow(Project::LayerItem *item, int index, bool selected)
 {
     WidgetListItem *row = createRow(item);
     if (!row)
         return;
-    addWidget(row);
+    if (index < count())
+        addWidgetAt(row, index);
+    else
+        addWidget(row);
     // Selected once it is shown in the list, so that it can take the keyboard.
     if (selected)
         setWidgetSelected(row);
@@ -109,7 +112,7 @@ void ContentItemList::reloadItems()
     if (!m_layer)
         return;
     for (int i = 0; i < m_layer->itemCount(); ++i)
-        appendRow(m_layer->item(i), i == m_layer->currentIndex());
+        placeRow(m_layer->item(i), i, i == m_layer->currentIndex());
 }
 
 void ContentItemList::addItem(Project::LayerItem *item)
@@ -117,7 +120,8 @@ void ContentItemList::addItem(Project::LayerItem *item)
     if (!m_layer || !item)
         return;
     LOG_INFO(m_log) << metaObject()->className() << "addItem()" << item->id();
-    appendRow(item, m_layer->indexOfItem(item) == m_layer->currentIndex());
+    const int index = m_layer->indexOfItem(item);
+    placeRow(item, index, index == m_layer->currentIndex());
 }
 
 void ContentItemList::removeItem(Project::LayerItem *item)

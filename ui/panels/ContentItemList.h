@@ -54,7 +54,8 @@ protected:
     Project::MultiLayer *layer() const;
 
 private:
-    void appendRow(Project::LayerItem *item, bool selected);
+    // A row for the item at index of the layer's list.
+    void placeRow(Project::LayerItem *item, int index, bool selected);
     WidgetListItem *rowOf(Project::LayerItem *item) const;
     // Selects the current item's row as the layer has it now, with the selection's signals blocked, so
     // that following the layer pushes no command; the keyboard, when the list holds it, goes along.

@@ -133,11 +133,10 @@ void ContentTextItem::textEdited()
 {
     const QString text = m_editor->toPlainText();
     showValidity(text);
-    if (m_project && m_layer && m_item) {
-        // Any step of the history that is not this row's typing ends the typing run: an undo or a redo
-        // as much as another edit.
-        m_typing.push(m_project->undoStack(), new Project::Commands::LayerItemTextChange(m_layer, m_item, text, false));
-    }
+    // The keys typed go on in the undo entry of the keys typed before them, until another step of the
+    // history comes between.
+    if (m_project && m_layer && m_item)
+        m_project->undoStack()->push(new Project::Commands::LayerItemTextChange(m_layer, m_item, text, false));
     m_label->setText(text);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "project/commands/EditRun.h"
 #include "ui/panels/ContentListItem.h"
 
 class ElidedLabel;
@@ -49,8 +48,6 @@ private:
 
     Project::TextLayerItem *m_item;
     bool m_editorShown = false;
-    // The keys typed go on in the undo entry of the keys typed before them.
-    Project::Commands::EditRun m_typing;
 
     ExpandingTextEdit *m_editor = nullptr;
     ElidedLabel *m_label = nullptr;

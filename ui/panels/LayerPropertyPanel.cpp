@@ -62,7 +62,7 @@ void LayerPropertyPanel::pushLayerProperty(Project::Layer *layer, const char *pr
 
 void LayerPropertyPanel::pushEdit(Project::Commands::Command *change)
 {
-    m_edits.push(m_project->undoStack(), change);
+    m_project->undoStack()->push(change);
 }
 
 bool LayerPropertyPanel::focusNextPrevChild(bool next)

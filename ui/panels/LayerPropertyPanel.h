@@ -1,6 +1,5 @@
 #pragma once
 
-#include "project/commands/EditRun.h"
 #include "ui/widgets/SidePanel.h"
 
 #include <QList>
@@ -16,6 +15,9 @@ class ToggleButton;
 namespace Project {
 class Layer;
 class Project;
+namespace Commands {
+class Command;
+}
 }
 
 // A side panel that edits properties of the selected layer: a foldable header with a reset button
@@ -38,9 +40,7 @@ protected:
     // The subclass hands in its layer: no virtual call would do, as a child's focus-out edit can still
     // arrive while the panel is being destroyed.
     void pushLayerProperty(Project::Layer *layer, const char *property, const QVariant &value, bool closing);
-    // Pushes an edit of this panel on the project's history. Open edits collect into the entry on top
-    // until any other step of the history (an undo, a redo, another edit) ends the run: the edit after
-    // it begins an entry of its own.
+    // Pushes an edit of this panel on the project's history.
     void pushEdit(Project::Commands::Command *change);
     // Moves the focus to the neighbour in the focus chain of the widget holding it (or of its parent or
     // grandparent, for the inner fields of compound inputs).
@@ -68,6 +68,4 @@ private:
     void setContentsType(const QString &type);
 
     const HiddenInFocusChain m_hiddenInFocusChain;
-    // This panel's open edits, which collect into one entry of the history.
-    Project::Commands::EditRun m_edits;
 };

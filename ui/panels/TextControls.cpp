@@ -492,6 +492,9 @@ void TextControls::fontVariantChanged(const QString &newVariant)
 
 void TextControls::fontSizeChanged(double newSize)
 {
+    // The box commits its text again when the keyboard leaves it: the size the layer has already is no edit.
+    if (m_layer && m_layer->fontSize() == newSize)
+        return;
     pushProperty("fontSize", newSize, false);
 }
 

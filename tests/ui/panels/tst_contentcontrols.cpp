@@ -7,7 +7,9 @@
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
+#include "project/commands/CustomExportItemAdd.h"
 #include "project/commands/LayerItemRemove.h"
+#include "project/export/BatchItem.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
@@ -61,6 +63,7 @@ private slots:
     void imageRowsSelectAndDescribeTheirFile();
     void relinkEndsWhenItsRowGoesMeanwhile();
     void colorManagementToggleChangesTheRender();
+    void undoingAndRedoingEveryStepGivesBackTheDocumentLeft();
 
 private:
     QString m_fontFamily;
@@ -114,6 +117,18 @@ bool chooseFromRowMenu(ContentListItem *row, const QString &entry)
     QTest::mousePress(row->menuToggle(), Qt::LeftButton);
     QTest::mouseRelease(row->menuToggle(), Qt::LeftButton);
     return chosen;
+}
+
+// Adds a picture with the panel's add button, choosing the file in the dialog it opens.
+void addWithTheAddButton(ContentControls *panel, const QString &file)
+{
+    const auto filePicker = TestSupport::whenModalOpens<QFileDialog>([&file](QFileDialog *dialog) {
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->setText(file);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::mousePress(panel->addButton(), Qt::LeftButton);
+    QTest::mouseRelease(panel->addButton(), Qt::LeftButton);
 }
 
 // An item's name as its row shows it: a text, or a picture's file name without its extension.
@@ -331,10 +346,10 @@ void TestContentControls::textRowsSelectRemoveAndFollowUndo()
     last->deleteItem();
     QCOMPARE(text->itemCount(), 1);
 
-    // Undo brings the removed item back as the last row.
+    // Undo brings the removed item back in its own row.
     m_project->undoStack()->undo();
     QTRY_COMPARE(list->count(), 2);
-    QCOMPARE(static_cast<ContentTextItem *>(list->widgetAt(1))->item()->text(), QStringLiteral("First"));
+    QCOMPARE(static_cast<ContentTextItem *>(list->widgetAt(0))->item()->text(), QStringLiteral("First"));
 }
 
 // The window's Undo and Redo, as the shell hosts them, take their keys from the open text editor:
@@ -421,9 +436,10 @@ void TestContentControls::markAndEditorFollowTheCurrentItemThroughTheHistory_dat
         // so too.
         QTest::addRow("%s: an item added", kind)
             << textLayer << two << 0 << QStringLiteral("add") << QStringList{"Text", "A", "Text", "A"} << textLayer;
-        // An item in front of the current one goes: the next one is shown.
+        // An item in front of the current one goes: the next one is shown. Undo puts it back where it
+        // was, and the item shown before is shown again.
         QTest::addRow("%s: the item before the current one removed", kind)
-            << textLayer << three << 1 << QStringLiteral("remove A") << QStringList{"C", "A", "C", "A"} << textLayer;
+            << textLayer << three << 1 << QStringLiteral("remove A") << QStringList{"C", "B", "C", "B"} << textLayer;
         QTest::addRow("%s: the current item removed", kind)
             << textLayer << three << 1 << QStringLiteral("remove B") << QStringList{"C", "B", "C", "B"} << textLayer;
     }
@@ -496,14 +512,7 @@ void TestContentControls::markAndEditorFollowTheCurrentItemThroughTheHistory()
                                   : static_cast<ContentImageItem *>(row)->fileNameLabel();
         QTest::mouseClick(name, Qt::LeftButton);
     } else if (gesture == QLatin1String("add")) {
-        const QString added = PanelTest::writeImageFile(QStringLiteral("Text.png"), QSize(8, 6), Qt::gray);
-        const auto filePicker = TestSupport::whenModalOpens<QFileDialog>([&added](QFileDialog *dialog) {
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            name->setText(added);
-            QTest::keyClick(name, Qt::Key_Return);
-        });
-        QTest::mousePress(m_panel->addButton(), Qt::LeftButton);
-        QTest::mouseRelease(m_panel->addButton(), Qt::LeftButton);
+        addWithTheAddButton(m_panel.get(), PanelTest::writeImageFile(QStringLiteral("Text.png"), QSize(8, 6), Qt::gray));
     } else {
         QVERIFY(chooseFromRowMenu(static_cast<ContentListItem *>(rowOf(gesture.section(QLatin1Char(' '), 1))),
                                   QStringLiteral("Remove")));
@@ -670,6 +679,75 @@ void TestContentControls::colorManagementToggleChangesTheRender()
     QVERIFY2(PanelTest::near(unmanaged, stored, 3),
              qPrintable(QStringLiteral("%1 %2 %3").arg(unmanaged.red()).arg(unmanaged.green()).arg(unmanaged.blue())));
     QCOMPARE(m_project->undoStack()->count(), 0);
+}
+
+// Undoing every step back to the document opened and redoing them all gives back the document the
+// user left, also after an item removed and brought back by an undo: the items in their order, the
+// one shown and the export items that name them.
+void TestContentControls::undoingAndRedoingEveryStepGivesBackTheDocumentLeft()
+{
+    std::shared_ptr<Project::AssetManager> assets = m_project->assetManager().lock();
+    auto *image = new Project::ImageLayer(
+        assets->assetForFile(PanelTest::writeImageFile(QStringLiteral("green.png"), QSize(8, 6), Qt::green)), m_project.get());
+    m_project->addLayer(image, 0);
+    QUndoStack *stack = m_project->undoStack();
+    stack->clear();
+    const PanelTest::WindowHistoryKeys history(stack, m_panel.get());
+    m_panel->updateSelectedLayer(image);
+    ContentItemList *list = m_panel->imageList();
+    QTRY_VERIFY(list->isVisible() && list->updatesEnabled());
+    TestSupport::showActive(m_panel->window());
+    QWindow *keyboard = m_panel->windowHandle();
+    const auto rowOf = [list](const QString &name) -> ContentListItem * {
+        for (int i = 0; i < list->count(); ++i) {
+            if (itemName(rowItem(list->widgetAt(i))) == name)
+                return static_cast<ContentListItem *>(list->widgetAt(i));
+        }
+        return nullptr;
+    };
+    const auto documentState = [&] {
+        QStringList items;
+        for (Project::LayerItem *item : image->items())
+            items << itemName(item);
+        QStringList rows;
+        for (int i = 0; i < list->count(); ++i)
+            rows << itemName(rowItem(list->widgetAt(i)));
+        return QStringLiteral("items %1, shown %2, rows %3, export items %4")
+            .arg(items.join(QLatin1Char('+')), itemName(image->currentItem()), rows.join(QLatin1Char('+')))
+            .arg(m_project->batchItems().size());
+    };
+
+    for (const auto &[name, color] : {std::make_pair("red", Qt::red), std::make_pair("blue", Qt::blue)}) {
+        addWithTheAddButton(m_panel.get(),
+                            PanelTest::writeImageFile(QLatin1String(name) + QStringLiteral(".png"), QSize(8, 6), color));
+        QTRY_VERIFY(rowOf(QLatin1String(name)));
+    }
+    // An export item naming the red picture, as the batch tab makes it.
+    stack->push(new Project::Commands::CustomExportItemAdd(
+        new Project::Export::BatchItem({{image, image->item(1)->id()}}, QStringLiteral("red one"), m_project.get()),
+        m_project.get()));
+    QCOMPARE(documentState(), QStringLiteral("items green+red+blue, shown blue, rows green+red+blue, export items 1"));
+
+    QVERIFY(chooseFromRowMenu(rowOf(QStringLiteral("red")), QStringLiteral("Remove")));
+    QTRY_COMPARE(documentState(), QStringLiteral("items green+blue, shown blue, rows green+blue, export items 0"));
+    QTest::keySequence(keyboard, history.undo()->shortcut());
+    QCOMPARE(documentState(), QStringLiteral("items green+red+blue, shown blue, rows green+red+blue, export items 1"));
+
+    // Further edits: the user shows green, then red.
+    for (const char *name : {"green", "red"}) {
+        QTest::mouseClick(static_cast<ContentImageItem *>(rowOf(QLatin1String(name)))->fileNameLabel(), Qt::LeftButton);
+        QTRY_COMPARE(itemName(image->currentItem()), QLatin1String(name));
+    }
+    const QString left = documentState();
+    const int steps = stack->index();
+    QCOMPARE(steps, 5);
+    for (int step = 0; step < steps; ++step)
+        QTest::keySequence(keyboard, history.undo()->shortcut());
+    QCOMPARE(stack->index(), 0);
+    QCOMPARE(documentState(), QStringLiteral("items green, shown green, rows green, export items 0"));
+    for (int step = 0; step < steps; ++step)
+        QTest::keySequence(keyboard, history.redo()->shortcut());
+    QCOMPARE(documentState(), left);
 }
 
 BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestContentControls)

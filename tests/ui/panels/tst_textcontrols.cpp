@@ -39,8 +39,8 @@ private slots:
     void familyChoiceIsOneClosingCommand();
     void storedFamilyShowsAsItRenders_data();
     void storedFamilyShowsAsItRenders();
-    void sizeEditsMergeAndPixelsBecomePoints_data();
-    void sizeEditsMergeAndPixelsBecomePoints();
+    void sizesTypedAreAnEntryEachAndPixelsBecomePoints_data();
+    void sizesTypedAreAnEntryEachAndPixelsBecomePoints();
     void sizeAfterAStepOfTheHistoryIsAnEntryOfItsOwn_data();
     void sizeAfterAStepOfTheHistoryIsAnEntryOfItsOwn();
     void stylesAndCapitalisationToggle();
@@ -176,7 +176,7 @@ void TestTextControls::storedFamilyShowsAsItRenders()
     QCOMPARE(m_project->undoStack()->count(), 0);
 }
 
-void TestTextControls::sizeEditsMergeAndPixelsBecomePoints_data()
+void TestTextControls::sizesTypedAreAnEntryEachAndPixelsBecomePoints_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("points");
@@ -185,16 +185,21 @@ void TestTextControls::sizeEditsMergeAndPixelsBecomePoints_data()
     QTest::newRow("pixels at 300 dpi") << "100px" << 24.0;
 }
 
-void TestTextControls::sizeEditsMergeAndPixelsBecomePoints()
+// Each size finished with Return is an undo entry of its own: the window's Undo takes back one size.
+void TestTextControls::sizesTypedAreAnEntryEachAndPixelsBecomePoints()
 {
     QFETCH(QString, typed);
     QFETCH(double, points);
+    const PanelTest::WindowHistoryKeys history(m_project->undoStack(), m_panel.get());
     typeSize(QStringLiteral("40"));
     QCOMPARE(m_layer->fontSize(), 40.0);
     typeSize(typed);
     QCOMPARE(m_layer->fontSize(), points);
-    QCOMPARE(m_project->undoStack()->count(), 1);
-    m_project->undoStack()->undo();
+    QCOMPARE(m_project->undoStack()->count(), 2);
+    history.undo()->trigger();
+    QCOMPARE(m_layer->fontSize(), 40.0);
+    QCOMPARE(child<FontSizeDropdownBox>("fontSize")->editor()->text(), QStringLiteral("40"));
+    history.undo()->trigger();
     QCOMPARE(m_layer->fontSize(), 32.0);
     QCOMPARE(child<FontSizeDropdownBox>("fontSize")->editor()->text(), QStringLiteral("32"));
 }

@@ -46,6 +46,8 @@ private slots:
     void buttonsFlipAndRotate();
     void blendModeMenuOpensAndChooses();
     void opacityTypedIsOneEntry();
+    void opacityValuesFinishedAreAnEntryEach_data();
+    void opacityValuesFinishedAreAnEntryEach();
     void anchorMath_data();
     void anchorMath();
     void anchorChangeKeepsTheRenderInPlace_data();
@@ -278,6 +280,35 @@ void TestTransformControls::opacityTypedIsOneEntry()
     QCOMPARE(m_project->undoStack()->count(), 1);
     m_project->undoStack()->undo();
     QCOMPARE(image->opacity(), 0.999f);
+}
+
+void TestTransformControls::opacityValuesFinishedAreAnEntryEach_data()
+{
+    QTest::addColumn<int>("finishingKey");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+}
+
+// Values typed one after another into one field, each finished with Return or Tab: the window's Undo
+// takes back the last one only.
+void TestTransformControls::opacityValuesFinishedAreAnEntryEach()
+{
+    QFETCH(int, finishingKey);
+    auto *solid = new Project::SolidLayer(m_project.get());
+    m_project->addLayer(solid, 0);
+    m_project->undoStack()->clear();
+    m_panel->updateSelectedLayer(solid);
+    const PanelTest::WindowHistoryKeys history(m_project->undoStack(), m_panel.get());
+    QLineEdit *edit = child<IntSliderSpinBox>("opacity")->spinBox()->spinBox()->lineEdit();
+    for (const QString &typed : {QStringLiteral("50"), QStringLiteral("60"), QStringLiteral("70")}) {
+        QVERIFY(TestSupport::clickToReplace(edit));
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key(finishingKey));
+    }
+    QCOMPARE(solid->opacity(), 0.7f);
+    QCOMPARE(m_project->undoStack()->count(), 3);
+    QTest::keySequence(m_panel->windowHandle(), history.undo()->shortcut());
+    QCOMPARE(solid->opacity(), 0.6f);
 }
 
 void TestTransformControls::anchorMath_data()

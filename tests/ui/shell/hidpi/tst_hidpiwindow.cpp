@@ -1689,7 +1689,8 @@ void HidpiWindowTest::contentRowMenuOpensAtOneClickAndDeleteTakesTheFramedRow()
     QCOMPARE(reopened, 0);
     QVERIFY(!QApplication::activePopupWidget());
 
-    // Remove in a row's menu, then Ctrl+Z: the text comes back shown, as the last row.
+    // Remove in a row's menu, then Ctrl+Z: the text comes back in its own row, and the text shown
+    // before stays shown.
     QVERIFY(rowMenuOpensAtOneClick(rowOf(QStringLiteral("SecondX")), [](QMenu *menu) {
         for (QAction *entry : menu->actions()) {
             if (entry->text() == QLatin1String("Remove"))
@@ -1700,9 +1701,9 @@ void HidpiWindowTest::contentRowMenuOpensAtOneClickAndDeleteTakesTheFramedRow()
     QAction *undoAction = ActionController::shared()->boundAction(ActionController::Undo, ActionController::Global);
     QVERIFY(undoAction && !undoAction->shortcut().isEmpty());
     QTest::keySequence(keyboard, undoAction->shortcut());
-    QCOMPARE(texts(), (QStringList{QStringLiteral("Third"), QStringLiteral("SecondX")}));
-    QCOMPARE(layer->currentText(), QStringLiteral("SecondX"));
-    QCOMPARE(textBoxOnCanvas(layer), sizeOfText(layer, QStringLiteral("SecondX")));
+    QCOMPARE(texts(), (QStringList{QStringLiteral("SecondX"), QStringLiteral("Third")}));
+    QCOMPARE(layer->currentText(), QStringLiteral("Third"));
+    QCOMPARE(textBoxOnCanvas(layer), sizeOfText(layer, QStringLiteral("Third")));
 }
 
 // Two pictures, the first shown; a third added with the contents panel's add button is shown, its row
