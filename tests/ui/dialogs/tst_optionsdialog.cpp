@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSet>
 #include <QSettings>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QtTest/QtTest>
@@ -80,6 +81,38 @@ private slots:
         App::ImageCache cache;
         QCOMPARE(cache.maxSize(), 123000000LL);
         QCOMPARE(QDir(cache.cacheDir()).absolutePath(), QDir(folder).absolutePath());
+    }
+
+    // Typed into the field as a user types: every size of the range goes in whole, and one past an
+    // end becomes that end as Tab leaves the field, in sight, and is what Save stores.
+    void cacheSizeLimitTakesTypedSizesAndShowsItsEnds_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("in the range") << "250" << 250;
+        QTest::newRow("the maximum") << "500" << 500;
+        QTest::newRow("above the range") << "700" << 500;
+        QTest::newRow("below the range") << "5" << 10;
+    }
+
+    void cacheSizeLimitTakesTypedSizesAndShowsItsEnds()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, shown);
+        auto dialog = openDialog();
+        auto *limit = child<IntSliderSpinBox>(dialog.get(), "inputCacheSizeLimit");
+        QLineEdit *edit = limit->spinBox()->spinBox()->lineEdit();
+        QVERIFY(TestSupport::clickToReplace(edit));
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(child<DirectorySelector>(dialog.get(), "inputThumbnailCache")->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(limit->value(), shown);
+        QCOMPARE(edit->text(), QString::number(shown));
+        QCOMPARE(limit->slider()->value(), shown);
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "applyButton"), Qt::LeftButton);
+        QCOMPARE(settings().value(QStringLiteral("cache/maxSize"), App::User, QVariant()).toLongLong(),
+                 qint64(shown) * 1000000);
     }
 
     void storedValuesShowAsTheControlsAllow_data()
