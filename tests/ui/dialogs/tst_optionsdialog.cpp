@@ -4,13 +4,18 @@
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/dialogs/OptionsDialog.h"
 #include "ui/shell/ActionController.h"
+#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/DirectorySelector.h"
 #include "ui/widgets/DoubleClickLabel.h"
+#include "ui/widgets/FittedPixmapLabel.h"
 #include "ui/widgets/IntSliderSpinBox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QSet>
 #include <QSettings>
 #include <QSlider>
@@ -45,6 +50,13 @@ private:
         return dialog;
     }
 
+    // Runs the layout passes that a change of size hints posts, each layout asking the one around it.
+    static void settleLayouts()
+    {
+        for (int pass = 0; pass < 8; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+
     void makeFile(const QString &path)
     {
         QFile file(path);
@@ -53,6 +65,8 @@ private:
     }
 
 private slots:
+    // The file dialogs are driven as a user drives them, so they must be the framework's own.
+    void initTestCase() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
     void init() { settings().clearUserSettings(); }
 
     void saveStoresSettingsTheImageCacheUses()
@@ -324,6 +338,49 @@ private slots:
                 QCOMPARE(keys, QStringLiteral("Ctrl+W"));
             ++row;
         }
+    }
+
+    // The logo chosen as a user chooses it: the file dialog's name field, Return.
+    void aLogoAsWideAsAllowedShowsWholeInTheDialogsWidth()
+    {
+        const QString path = TestSupport::testRoot() + QStringLiteral("/scratch/wide-logo.png");
+        QImage wide(640, 64, QImage::Format_RGB32);
+        wide.fill(Qt::darkCyan);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()) && wide.save(path));
+
+        auto dialog = std::make_unique<OptionsDialog>(nullptr);
+        // In the program's look, whose margins and fonts the widths come from.
+        dialog->setStyleSheet(StyleHelper::shared()->styleSheet());
+        TestSupport::showActive(dialog.get());
+        const int width = dialog->width();
+        const auto chooser = TestSupport::whenModalOpens<QFileDialog>(
+            [path](QFileDialog *files) {
+                auto *field = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QApplication::setActiveWindow(files);
+                field->setFocus(Qt::OtherFocusReason);
+                QTest::keyClicks(field, path);
+                QTest::keyClick(field, Qt::Key_Return);
+            },
+            30000);
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "inputLogoChange"), Qt::LeftButton);
+        QTRY_COMPARE(settings().value(QStringLiteral("home/logo"), App::User, QVariant()).toString(), path);
+        settleLayouts();
+        QCOMPARE(dialog->width(), width);
+
+        auto *preview = child<FittedPixmapLabel>(dialog.get(), "displayLogo");
+        const QRect shown = preview->pictureRect();
+        QVERIFY2(preview->contentsRect().contains(shown), qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                                                                    .arg(shown.width()).arg(shown.height())
+                                                                    .arg(shown.x()).arg(shown.y())));
+        QVERIFY(shown.width() < 640);
+        QVERIFY(qAbs(shown.width() - shown.height() * 10) <= 10);
+        // The logo rests inside the dialog's frame.
+        QVERIFY(dialog->rect().contains(QRect(preview->mapTo(dialog.get(), shown.topLeft()), shown.size())));
+
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "resetAll"), Qt::LeftButton);
+        settleLayouts();
+        QCOMPARE(dialog->width(), width);
+        QCOMPARE(dialog->minimumSizeHint().width() <= width, true);
     }
 
     void tabStaysInTheDialog()
