@@ -337,9 +337,11 @@ void ProjectList::showItemMenu(const QModelIndex &index, const QPoint &pos)
     const bool hidden = index.data(ProjectListProxyModel::HiddenRole).toBool();
     connect(menu->addAction(hidden ? projectListText("Unhide") : projectListText("Hide")), &QAction::triggered, this,
             [this, key] { toggleProjectAtIndex(cardForKey(key)); });
-    menu->adjustSize();
     connect(menu->addAction(projectListText("Show in File Manager")), &QAction::triggered, this,
             [this, key] { revealProjectAtIndex(cardForKey(key)); });
+    // Measured with every entry and in the style it shows in, so its right edge is at the point.
+    menu->ensurePolished();
+    menu->adjustSize();
     QPoint topLeft = mapToGlobal(QPoint(pos.x() - menu->width(), pos.y()));
     if (topLeft.x() < 0)
         topLeft = mapToGlobal(pos);

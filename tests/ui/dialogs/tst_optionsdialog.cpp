@@ -383,6 +383,36 @@ private slots:
         QCOMPARE(dialog->minimumSizeHint().width() <= width, true);
     }
 
+    // Tab from the last field walks Cancel, Save and the close button, each showing it has the focus.
+    void tabShowsTheFocusOnTheFooterAndTheCloseButton()
+    {
+        auto dialog = std::make_unique<OptionsDialog>(nullptr);
+        dialog->setStyleSheet(StyleHelper::shared()->styleSheet());
+        TestSupport::showActive(dialog.get());
+        const QColor mark = StyleHelper::shared()->color(StyleHelper::ColorKey::FocusBackground);
+        const QColor primaryMark = StyleHelper::shared()->color(StyleHelper::ColorKey::FocusForeground);
+        QTest::mouseClick(child<QLineEdit>(dialog.get(), "inputCopyright"), Qt::LeftButton);
+        for (const auto &[name, colour] : {std::pair<const char *, QColor>{"cancelButton", mark},
+                                           {"applyButton", primaryMark},
+                                           {"closeButton", mark}}) {
+            auto *button = child<QPushButton>(dialog.get(), name);
+            const QImage before = button->grab().toImage();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_VERIFY2(button->hasFocus(), name);
+            const QImage focused = button->grab().toImage();
+            int marked = 0;
+            for (int y = 0; y < focused.height(); ++y) {
+                for (int x = 0; x < focused.width(); ++x) {
+                    if (focused.pixelColor(x, y) == colour && before.pixelColor(x, y) != colour)
+                        ++marked;
+                }
+            }
+            // A frame of the focus colour around the button.
+            QVERIFY2(marked >= focused.width() + focused.height(),
+                     qPrintable(QStringLiteral("%1: %2 pixels of the focus colour").arg(QLatin1String(name)).arg(marked)));
+        }
+    }
+
     void tabStaysInTheDialog()
     {
         auto dialog = openDialog();
