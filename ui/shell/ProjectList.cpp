@@ -14,12 +14,15 @@
 
 #include <QActionGroup>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -347,6 +350,15 @@ void ProjectList::showItemMenu(const QModelIndex &index, const QPoint &pos)
         topLeft = mapToGlobal(pos);
     menu->exec(topLeft);
     menu->deleteLater();
+}
+
+QString ProjectList::openDialogFolder()
+{
+    const QString opened = App::Settings::instance().value(QStringLiteral("project/openDir"), QString()).toString();
+    if (!opened.isEmpty() && QFileInfo(opened).isDir())
+        return opened;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 QModelIndex ProjectList::cardForKey(const QString &key) const
