@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSizeF>
 #include <QTextStream>
 
 #include <cstdio>
@@ -39,10 +40,12 @@ QString sysprobeReport()
     if (screens.isEmpty())
         report += QStringLiteral("    - none\n");
     for (const QScreen *screen : screens) {
+        // The screen's own pixels, whatever scale a display setting gives the helper's coordinates.
+        const QSize pixels = (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
         report += QStringLiteral("    - %1: %2 x %3 pixels, %4 dpi\n")
                       .arg(screen->name())
-                      .arg(screen->size().width())
-                      .arg(screen->size().height())
+                      .arg(pixels.width())
+                      .arg(pixels.height())
                       .arg(screen->logicalDotsPerInchX(), 0, 'g', 6);
     }
     report += QStringLiteral("opengl:\n");
@@ -61,6 +64,12 @@ QString sysprobeReport()
 
 int main(int argc, char *argv[])
 {
+    // The helper reports the machine, not the program that starts it: the display scale that program
+    // shows at would otherwise scale the screens' figures here too.
+    for (const char *variable : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                                 "QT_ENABLE_HIGHDPI_SCALING", "QT_DEVICE_PIXEL_RATIO", "QT_SCALE_FACTOR_ROUNDING_POLICY"})
+        qunsetenv(variable);
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     // Without a display the facts that need one read as unknown rather than ending the helper.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))

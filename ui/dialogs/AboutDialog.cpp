@@ -55,7 +55,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     layout->addWidget(m_copyright);
 
     // The close button floats at the top right corner, outside the layout.
-    m_closeButton->move(width() - m_closeButton->width() - 5, 0);
+    placeCloseButton();
     m_closeButton->raise();
 
     m_logo->setPixmap(applicationLogo());
@@ -84,4 +84,18 @@ void AboutDialog::updateLayout()
 {
     const int side = static_cast<int>(StyleHelper::shared()->size(0.75));
     m_closeButton->setIconSize(QSize(side, side));
+    placeCloseButton();
+}
+
+void AboutDialog::showEvent(QShowEvent *event)
+{
+    // The style sheet gives the button its size as the dialog shows.
+    placeCloseButton();
+    QDialog::showEvent(event);
+}
+
+void AboutDialog::placeCloseButton()
+{
+    constexpr int inset = 5;
+    m_closeButton->move(width() - m_closeButton->width() - inset, inset);
 }

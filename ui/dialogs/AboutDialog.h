@@ -21,7 +21,13 @@ public:
 public slots:
     void updateLayout();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // At the top right corner, as far from the dialog's frame above it as beside it.
+    void placeCloseButton();
+
     QPushButton *m_closeButton;
     QLabel *m_logo;
     QLabel *m_version;

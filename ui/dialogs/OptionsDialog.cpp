@@ -16,6 +16,7 @@
 #include "ui/widgets/DirectorySelector.h"
 #include "ui/widgets/DoubleClickLabel.h"
 #include "ui/widgets/FileDialog.h"
+#include "ui/widgets/FittedPixmapLabel.h"
 #include "ui/widgets/HighDpiPixmap.h"
 #include "ui/widgets/IntSliderSpinBox.h"
 #include "ui/widgets/MessageDialog.h"
@@ -219,10 +220,11 @@ QWidget *OptionsDialog::buildGeneralPage()
     labelLogo->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     home->addWidget(labelLogo, 1, 0, Qt::AlignTop);
     auto *logoColumn = new QVBoxLayout;
-    m_displayLogo = new QLabel(page);
+    // A logo as wide as the largest allowed is shown scaled into the column: the dialog keeps its width.
+    m_displayLogo = new FittedPixmapLabel(page);
     m_displayLogo->setObjectName(QStringLiteral("displayLogo"));
     m_displayLogo->setFixedHeight(64);
-    m_displayLogo->setPixmap(highDpiPixmap(QStringLiteral(":/logo.png"), devicePixelRatioF()));
+    m_displayLogo->setPicture(highDpiPixmap(QStringLiteral(":/logo.png"), devicePixelRatioF()));
     logoColumn->addWidget(m_displayLogo);
     auto *logoButtons = new QHBoxLayout;
     logoButtons->setSpacing(10);
@@ -421,7 +423,7 @@ void OptionsDialog::connectResets()
 
 void OptionsDialog::showLogo(const QPixmap &logo)
 {
-    m_displayLogo->setPixmap(logo);
+    m_displayLogo->setPicture(logo);
     m_inputLogoRemove->setEnabled(App::Settings::instance().contains(QStringLiteral("home/logo"), App::User));
 }
 

@@ -12,7 +12,6 @@ class QButtonGroup;
 class QGridLayout;
 class QHBoxLayout;
 class QVBoxLayout;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -23,6 +22,7 @@ class ColorPickerWell;
 class DialogFrame;
 class DirectorySelector;
 class DoubleClickLabel;
+class FittedPixmapLabel;
 class IntSliderSpinBox;
 class SpinBox;
 
@@ -91,7 +91,7 @@ private:
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_applyButton = nullptr;
 
-    QLabel *m_displayLogo = nullptr;
+    FittedPixmapLabel *m_displayLogo = nullptr;
     QPushButton *m_inputLogoChange = nullptr;
     QPushButton *m_inputLogoRemove = nullptr;
     DoubleClickLabel *m_labelCacheSizeLimit = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/export/ContentVariationsList.h"
 
+#include <QResizeEvent>
+
 ContentVariationsList::ContentVariationsList(QWidget *parent)
     : QListWidget(parent)
 {
@@ -16,4 +18,13 @@ QSize ContentVariationsList::minimumSizeHint() const
 QSize ContentVariationsList::sizeHint() const
 {
     return minimumSizeHint();
+}
+
+void ContentVariationsList::resizeEvent(QResizeEvent *event)
+{
+    QListWidget::resizeEvent(event);
+    // A list of rows keeps the width it laid them out at: a scroll bar of the panel around it, which
+    // narrows it, would cut their right ends off.
+    if (event->size().width() != event->oldSize().width())
+        scheduleDelayedItemsLayout();
 }

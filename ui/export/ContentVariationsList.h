@@ -19,4 +19,7 @@ public:
     QSize minimumSizeHint() const override;
 
     QPointer<Project::Project> project;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 };

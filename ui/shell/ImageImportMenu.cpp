@@ -25,8 +25,9 @@ ImageImportMenu::ImageImportMenu(Project::Project *project, QWidget *parent)
     setProperty("qaid", QStringLiteral("image-import-menu"));
     const QString pictures = imageImportMenuLocation(QStandardPaths::PicturesLocation);
 
-    connect(addAction(tr("Image from folder")), &QAction::triggered, this, [this, pictures] {
-        emit openDirectory(App::Settings::instance().value(QStringLiteral("project/importDir"), pictures).toString());
+    connect(addAction(tr("Image from folder")), &QAction::triggered, this, [this] {
+        emit openDirectory(
+            App::Settings::instance().value(QStringLiteral("project/importDir"), picturesFolder()).toString());
     });
     addSeparator();
     addHeading(tr("Quick folders"));
@@ -41,6 +42,12 @@ ImageImportMenu::ImageImportMenu(Project::Project *project, QWidget *parent)
         if (volume.isValid() && volume.isReady())
             addFolder(volume.displayName(), volume.rootPath());
     }
+}
+
+QString ImageImportMenu::picturesFolder()
+{
+    const QString pictures = imageImportMenuLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
 }
 
 void ImageImportMenu::addFolder(const QString &text, const QString &folder)

@@ -15,6 +15,10 @@ class ImageImportMenu : public QMenu
 public:
     ImageImportMenu(Project::Project *project, QWidget *parent);
 
+    // Where images are looked for first: the user's Pictures folder, or the home folder where there
+    // is no Pictures folder.
+    static QString picturesFolder();
+
 signals:
     void openDirectory(const QString &path);
 

@@ -195,8 +195,7 @@ QString mainWindowExportFilter(const Project::Export::Format &format)
 
 QString mainWindowPicturesFolder()
 {
-    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation);
-    return folders.isEmpty() ? QString() : folders.first();
+    return ImageImportMenu::picturesFolder();
 }
 
 // The window's dialogs are frameless and block the window alone.
@@ -1100,12 +1099,11 @@ void MainWindow::showOpenProjectDialog()
     if (m_opening)
         return;
     App::Settings &settings = App::Settings::instance();
-    const QString folder = settings.value(QStringLiteral("project/openDir")).toString();
+    const QString folder = ProjectList::openDialogFolder();
     const QString file = modalFileChoice(this, [&](QFileDialog &dialog) {
                              dialog.setWindowTitle(tr("Load project"));
                              dialog.setFileMode(QFileDialog::ExistingFile);
-                             if (!folder.isEmpty())
-                                 dialog.setDirectory(folder);
+                             dialog.setDirectory(folder);
                              dialog.setNameFilter(mainWindowProjectFilter("%1 (*%2)"));
                          }).value(0);
     if (file.isEmpty() || !closeProject(true))

@@ -14,12 +14,15 @@
 
 #include <QActionGroup>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -337,14 +340,25 @@ void ProjectList::showItemMenu(const QModelIndex &index, const QPoint &pos)
     const bool hidden = index.data(ProjectListProxyModel::HiddenRole).toBool();
     connect(menu->addAction(hidden ? projectListText("Unhide") : projectListText("Hide")), &QAction::triggered, this,
             [this, key] { toggleProjectAtIndex(cardForKey(key)); });
-    menu->adjustSize();
     connect(menu->addAction(projectListText("Show in File Manager")), &QAction::triggered, this,
             [this, key] { revealProjectAtIndex(cardForKey(key)); });
+    // Measured with every entry and in the style it shows in, so its right edge is at the point.
+    menu->ensurePolished();
+    menu->adjustSize();
     QPoint topLeft = mapToGlobal(QPoint(pos.x() - menu->width(), pos.y()));
     if (topLeft.x() < 0)
         topLeft = mapToGlobal(pos);
     menu->exec(topLeft);
     menu->deleteLater();
+}
+
+QString ProjectList::openDialogFolder()
+{
+    const QString opened = App::Settings::instance().value(QStringLiteral("project/openDir"), QString()).toString();
+    if (!opened.isEmpty() && QFileInfo(opened).isDir())
+        return opened;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 QModelIndex ProjectList::cardForKey(const QString &key) const

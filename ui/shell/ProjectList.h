@@ -38,6 +38,10 @@ public:
     QListView *listView() const { return m_listView; }
     QMenu *templatesMenu() const { return m_templatesMenu; }
 
+    // The folder OPEN's file dialog starts in: the one a project was last opened from, else the user's
+    // documents, else the home folder; never whichever folder another file dialog was last in.
+    static QString openDialogFolder();
+
 signals:
     void newProject();
     void newProjectFromTemplate(Project::ProjectTemplatePtr projTemplate);

@@ -1,6 +1,9 @@
 #include "ui/widgets/FileDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTreeView>
 
 FileDialog::FileDialog(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
@@ -14,6 +17,24 @@ FileDialog::~FileDialog()
     // widths, and dialogs that are not the program's stay resizable by hand.
     if (QHeaderView *header = columnsHeader())
         header->setSectionResizeMode(QHeaderView::Interactive);
+}
+
+void FileDialog::accept()
+{
+    // A typed folder is opened by the dialog itself, which stays open with the name field emptied.
+    hideCompletions();
+    QFileDialog::accept();
+}
+
+void FileDialog::hideCompletions()
+{
+    const auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QCompleter *completer = field ? field->completer() : nullptr;
+    if (!completer)
+        return;
+    if (completer->popup())
+        completer->popup()->hide();
+    completer->setCompletionPrefix(QString());
 }
 
 void FileDialog::showEvent(QShowEvent *event)

@@ -7,12 +7,21 @@
 #include <QMouseEvent>
 #include <QPoint>
 #include <QSignalBlocker>
+#include <QValidator>
 #include <QVariant>
 #include <QWheelEvent>
+
+#include <cmath>
+#include <limits>
+#include <type_traits>
 
 // What the integer and floating-point inner fields share: read-only at rest and scrubbed by vertical
 // drags, edited as text after a plain click; the wheel only while focused so unfocused fields let
 // panels scroll. Subclasses turn a drag into a value of their type.
+//
+// A number typed past either end of the range is taken as typed and becomes that end when the value
+// is finished (Return, Tab, leaving the field), so the field shows what became of it: refusing the
+// key that crosses the end, or going back to the old value, would leave the user guessing.
 template <class SpinBase, class Value>
 class ScrollBlockedSpinBoxBase : public SpinBase
 {
@@ -34,6 +43,26 @@ public:
 
     // One step of a drag from startingPoint (global) to the event's position.
     virtual void handleScrubMove(QMouseEvent *event, QPoint startingPoint) = 0;
+
+    QValidator::State validate(QString &input, int &pos) const override
+    {
+        const QValidator::State state = SpinBase::validate(input, pos);
+        if (state != QValidator::Invalid)
+            return state;
+        Value typed;
+        return typedNumber(input, typed) ? QValidator::Intermediate : QValidator::Invalid;
+    }
+
+    void fixup(QString &input) const override
+    {
+        Value typed;
+        if (typedNumber(input, typed) && (typed < this->minimum() || typed > this->maximum())) {
+            input = this->prefix() + this->textFromValue(qBound(this->minimum(), typed, this->maximum())) +
+                    this->suffix();
+            return;
+        }
+        SpinBase::fixup(input);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -114,6 +143,9 @@ protected:
 
     void focusOutEvent(QFocusEvent *event) override
     {
+        // What was typed counts, brought into the range, before the field shows its value at rest.
+        if (!this->isReadOnly())
+            this->interpretText();
         const QSignalBlocker blocker(this);
         this->setReadOnly(true);
         this->setValue(this->value());
@@ -156,6 +188,34 @@ protected:
     Value m_smartStep = 10;
 
 private:
+    // Reads the text between prefix and suffix as a number of the field's kind, in or out of the
+    // range: for the floating-point field with no more decimals than it keeps.
+    bool typedNumber(const QString &input, Value &number) const
+    {
+        QString text = input;
+        if (!this->prefix().isEmpty() && text.startsWith(this->prefix()))
+            text.remove(0, this->prefix().size());
+        if (!this->suffix().isEmpty() && text.endsWith(this->suffix()))
+            text.chop(this->suffix().size());
+        text = text.trimmed();
+        if (text.isEmpty())
+            return false;
+        bool ok = false;
+        if constexpr (std::is_integral_v<Value>) {
+            const qlonglong wide = this->locale().toLongLong(text, &ok);
+            if (!ok)
+                return false;
+            number = Value(qBound<qlonglong>(std::numeric_limits<Value>::lowest(), wide, std::numeric_limits<Value>::max()));
+        } else {
+            const int point = text.indexOf(this->locale().decimalPoint());
+            if (point >= 0 && text.size() - point - 1 > this->decimals())
+                return false;
+            number = this->locale().toDouble(text, &ok);
+            ok = ok && std::isfinite(number);
+        }
+        return ok;
+    }
+
     bool m_dragged = false;
     QPoint m_lastDragPoint;
 };

@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -122,6 +125,24 @@ private slots:
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(saved.readAll()), report + QLatin1Char('\n'));
+    }
+
+    // A program showing at a display scale starts the helper in its environment: the helper still
+    // gives each screen's own pixels, as the screen has them.
+    void helperGivesTheScreensOwnPixelsAtAnyDisplayScale()
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const QSize pixels = screen->size() * screen->devicePixelRatio();
+        const QString expected = QStringLiteral(": %1 x %2 pixels, ").arg(pixels.width()).arg(pixels.height());
+        qputenv("QT_SCALE_FACTOR", "2");
+        const auto unscaled = qScopeGuard([] { qunsetenv("QT_SCALE_FACTOR"); });
+        DiagnosticsDialog dialog;
+        dialog.collectReport(helper());
+        const QString report = waitForReport(dialog);
+        const int monitors = report.indexOf(QStringLiteral("monitors:\n"));
+        QVERIFY2(monitors >= 0, qPrintable(report.left(400)));
+        const QString firstScreen = report.mid(monitors).section(QLatin1Char('\n'), 1, 1);
+        QVERIFY2(firstScreen.contains(expected), qPrintable(firstScreen + QStringLiteral(" lacks") + expected));
     }
 
     void noCrashReports()

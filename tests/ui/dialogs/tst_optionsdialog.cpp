@@ -4,15 +4,21 @@
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/dialogs/OptionsDialog.h"
 #include "ui/shell/ActionController.h"
+#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/DirectorySelector.h"
 #include "ui/widgets/DoubleClickLabel.h"
+#include "ui/widgets/FittedPixmapLabel.h"
 #include "ui/widgets/IntSliderSpinBox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QSet>
 #include <QSettings>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QtTest/QtTest>
@@ -44,6 +50,13 @@ private:
         return dialog;
     }
 
+    // Runs the layout passes that a change of size hints posts, each layout asking the one around it.
+    static void settleLayouts()
+    {
+        for (int pass = 0; pass < 8; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+
     void makeFile(const QString &path)
     {
         QFile file(path);
@@ -52,6 +65,8 @@ private:
     }
 
 private slots:
+    // The file dialogs are driven as a user drives them, so they must be the framework's own.
+    void initTestCase() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
     void init() { settings().clearUserSettings(); }
 
     void saveStoresSettingsTheImageCacheUses()
@@ -80,6 +95,38 @@ private slots:
         App::ImageCache cache;
         QCOMPARE(cache.maxSize(), 123000000LL);
         QCOMPARE(QDir(cache.cacheDir()).absolutePath(), QDir(folder).absolutePath());
+    }
+
+    // Typed into the field as a user types: every size of the range goes in whole, and one past an
+    // end becomes that end as Tab leaves the field, in sight, and is what Save stores.
+    void cacheSizeLimitTakesTypedSizesAndShowsItsEnds_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("in the range") << "250" << 250;
+        QTest::newRow("the maximum") << "500" << 500;
+        QTest::newRow("above the range") << "700" << 500;
+        QTest::newRow("below the range") << "5" << 10;
+    }
+
+    void cacheSizeLimitTakesTypedSizesAndShowsItsEnds()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, shown);
+        auto dialog = openDialog();
+        auto *limit = child<IntSliderSpinBox>(dialog.get(), "inputCacheSizeLimit");
+        QLineEdit *edit = limit->spinBox()->spinBox()->lineEdit();
+        QVERIFY(TestSupport::clickToReplace(edit));
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(child<DirectorySelector>(dialog.get(), "inputThumbnailCache")->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(limit->value(), shown);
+        QCOMPARE(edit->text(), QString::number(shown));
+        QCOMPARE(limit->slider()->value(), shown);
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "applyButton"), Qt::LeftButton);
+        QCOMPARE(settings().value(QStringLiteral("cache/maxSize"), App::User, QVariant()).toLongLong(),
+                 qint64(shown) * 1000000);
     }
 
     void storedValuesShowAsTheControlsAllow_data()
@@ -290,6 +337,79 @@ private slots:
             if (info.name == QLatin1String("Close project"))
                 QCOMPARE(keys, QStringLiteral("Ctrl+W"));
             ++row;
+        }
+    }
+
+    // The logo chosen as a user chooses it: the file dialog's name field, Return.
+    void aLogoAsWideAsAllowedShowsWholeInTheDialogsWidth()
+    {
+        const QString path = TestSupport::testRoot() + QStringLiteral("/scratch/wide-logo.png");
+        QImage wide(640, 64, QImage::Format_RGB32);
+        wide.fill(Qt::darkCyan);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()) && wide.save(path));
+
+        auto dialog = std::make_unique<OptionsDialog>(nullptr);
+        // In the program's look, whose margins and fonts the widths come from.
+        dialog->setStyleSheet(StyleHelper::shared()->styleSheet());
+        TestSupport::showActive(dialog.get());
+        const int width = dialog->width();
+        const auto chooser = TestSupport::whenModalOpens<QFileDialog>(
+            [path](QFileDialog *files) {
+                auto *field = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QApplication::setActiveWindow(files);
+                field->setFocus(Qt::OtherFocusReason);
+                QTest::keyClicks(field, path);
+                QTest::keyClick(field, Qt::Key_Return);
+            },
+            30000);
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "inputLogoChange"), Qt::LeftButton);
+        QTRY_COMPARE(settings().value(QStringLiteral("home/logo"), App::User, QVariant()).toString(), path);
+        settleLayouts();
+        QCOMPARE(dialog->width(), width);
+
+        auto *preview = child<FittedPixmapLabel>(dialog.get(), "displayLogo");
+        const QRect shown = preview->pictureRect();
+        QVERIFY2(preview->contentsRect().contains(shown), qPrintable(QStringLiteral("%1 x %2 at %3, %4")
+                                                                    .arg(shown.width()).arg(shown.height())
+                                                                    .arg(shown.x()).arg(shown.y())));
+        QVERIFY(shown.width() < 640);
+        QVERIFY(qAbs(shown.width() - shown.height() * 10) <= 10);
+        // The logo rests inside the dialog's frame.
+        QVERIFY(dialog->rect().contains(QRect(preview->mapTo(dialog.get(), shown.topLeft()), shown.size())));
+
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "resetAll"), Qt::LeftButton);
+        settleLayouts();
+        QCOMPARE(dialog->width(), width);
+        QCOMPARE(dialog->minimumSizeHint().width() <= width, true);
+    }
+
+    // Tab from the last field walks Cancel, Save and the close button, each showing it has the focus.
+    void tabShowsTheFocusOnTheFooterAndTheCloseButton()
+    {
+        auto dialog = std::make_unique<OptionsDialog>(nullptr);
+        dialog->setStyleSheet(StyleHelper::shared()->styleSheet());
+        TestSupport::showActive(dialog.get());
+        const QColor mark = StyleHelper::shared()->color(StyleHelper::ColorKey::FocusBackground);
+        const QColor primaryMark = StyleHelper::shared()->color(StyleHelper::ColorKey::FocusForeground);
+        QTest::mouseClick(child<QLineEdit>(dialog.get(), "inputCopyright"), Qt::LeftButton);
+        for (const auto &[name, colour] : {std::pair<const char *, QColor>{"cancelButton", mark},
+                                           {"applyButton", primaryMark},
+                                           {"closeButton", mark}}) {
+            auto *button = child<QPushButton>(dialog.get(), name);
+            const QImage before = button->grab().toImage();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_VERIFY2(button->hasFocus(), name);
+            const QImage focused = button->grab().toImage();
+            int marked = 0;
+            for (int y = 0; y < focused.height(); ++y) {
+                for (int x = 0; x < focused.width(); ++x) {
+                    if (focused.pixelColor(x, y) == colour && before.pixelColor(x, y) != colour)
+                        ++marked;
+                }
+            }
+            // A frame of the focus colour around the button.
+            QVERIFY2(marked >= focused.width() + focused.height(),
+                     qPrintable(QStringLiteral("%1: %2 pixels of the focus colour").arg(QLatin1String(name)).arg(marked)));
         }
     }
 

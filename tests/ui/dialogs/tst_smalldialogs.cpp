@@ -7,9 +7,11 @@
 #include "ui/dialogs/BenchmarkResults.h"
 #include "ui/dialogs/HistoryWindow.h"
 #include "ui/dialogs/LogDialog.h"
+#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/CheckBox.h"
 
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -70,12 +72,25 @@ private slots:
     void aboutDialogShowsVersionAndLicenceAndClosesOnClick()
     {
         AboutDialog dialog;
+        // In the program's look, over a window of the same background: the dialog draws its own frame.
+        const std::shared_ptr<StyleHelper> style = StyleHelper::shared();
+        dialog.setStyleSheet(style->styleSheet());
         TestSupport::showActive(&dialog);
         QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("label_version"))->text(), QStringLiteral("1.2.0"));
         auto *legal = dialog.findChild<QPlainTextEdit *>(QStringLiteral("text_legal"));
         QVERIFY(legal->toPlainText().contains(QStringLiteral("License Agreement")));
         QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("label_logo"))->pixmap(Qt::ReturnByValue).isNull());
-        QCOMPARE(dialog.findChild<QPushButton *>(QStringLiteral("closeButton"))->pos(), QPoint(829, 0));
+        const QImage shown = dialog.grab().toImage();
+        const QColor inside = style->color(StyleHelper::ColorKey::WindowBackgroundLight);
+        for (const QPoint &edge : {QPoint(0, shown.height() / 2), QPoint(shown.width() - 1, shown.height() / 2),
+                                   QPoint(shown.width() / 2, 0), QPoint(shown.width() / 2, shown.height() - 1)}) {
+            QVERIFY2(shown.pixelColor(edge) != inside, qPrintable(QStringLiteral("no frame at %1, %2").arg(edge.x()).arg(edge.y())));
+        }
+        QCOMPARE(shown.pixelColor(5, shown.height() / 2), inside);
+        // The close button sits in the top right corner, inside the frame.
+        const QRect close = dialog.findChild<QPushButton *>(QStringLiteral("closeButton"))->geometry();
+        QCOMPARE(close.right(), dialog.width() - 1 - 5);
+        QCOMPARE(close.top(), 5);
 
         QTest::mouseClick(legal->viewport(), Qt::LeftButton);
         QVERIFY(dialog.isVisible());

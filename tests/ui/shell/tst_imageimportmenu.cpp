@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
@@ -17,6 +19,7 @@ class ImageImportMenuTest : public QObject
 
 private slots:
     void entriesNameTheirFolders();
+    void imageFromFolderStartsInPicturesOrElseTheHomeFolder();
 };
 
 void ImageImportMenuTest::entriesNameTheirFolders()
@@ -38,10 +41,7 @@ void ImageImportMenuTest::entriesNameTheirFolders()
     };
     const QString pictures = QStandardPaths::standardLocations(QStandardPaths::PicturesLocation).value(0);
 
-    // The first time, the last import folder is the user's pictures.
-    App::Settings::instance().unset(QStringLiteral("project/importDir"), App::User);
-    entry(QStringLiteral("Image from folder"))->trigger();
-    QCOMPARE(opened.takeLast().at(0).toString(), pictures);
+    // Once images were imported, the folder of the last import.
     App::Settings::instance().setValue(QStringLiteral("project/importDir"), QStringLiteral("/srv/shoot"), App::User);
     entry(QStringLiteral("Image from folder"))->trigger();
     QCOMPARE(opened.takeLast().at(0).toString(), QStringLiteral("/srv/shoot"));
@@ -68,6 +68,34 @@ void ImageImportMenuTest::entriesNameTheirFolders()
         }
     }
     QVERIFY(rootOffered);
+}
+
+// The first time, with no folder of a last import: the user's Pictures folder, and the home folder
+// where the home has none, never the program's working folder.
+void ImageImportMenuTest::imageFromFolderStartsInPicturesOrElseTheHomeFolder()
+{
+    const QByteArray realHome = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([realHome] { qputenv("HOME", realHome); });
+    const QString home = TestSupport::testRoot() + QStringLiteral("/scratch/home-without-pictures");
+    QDir(home).removeRecursively();
+    QVERIFY(QDir().mkpath(home));
+    qputenv("HOME", QFile::encodeName(home));
+    App::Settings::instance().unset(QStringLiteral("project/importDir"), App::User);
+
+    QWidget owner;
+    Project::Project project(QSize(100, 100));
+    const auto folderOpened = [&owner, &project]() {
+        ImageImportMenu menu(&project, &owner);
+        QSignalSpy opened(&menu, &ImageImportMenu::openDirectory);
+        for (QAction *action : menu.actions()) {
+            if (action->text() == QLatin1String("Image from folder"))
+                action->trigger();
+        }
+        return opened.isEmpty() ? QString() : opened.first().at(0).toString();
+    };
+    QCOMPARE(folderOpened(), home);
+    QVERIFY(QDir(home).mkdir(QStringLiteral("Pictures")));
+    QCOMPARE(folderOpened(), home + QStringLiteral("/Pictures"));
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, ImageImportMenuTest)

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -122,6 +123,7 @@ private slots:
     void largestSizeIsLargerInBothDirections();
     void resizeToFitSetsTheCanvasInTheSameStep();
     void escapeImportsNothing();
+    void singleLayerStandsOutAsTheMainChoice();
     void eventsWaitUntilTheImportIsDone();
     void relinkOneFindsTheRest_data();
     void relinkOneFindsTheRest();
@@ -247,6 +249,34 @@ void ImportDialogsTest::escapeImportsNothing()
               [](MultiImageImportDialog *shown) { QTest::keyClick(shown, Qt::Key_Escape); });
     QVERIFY(project.layers().isEmpty());
     QCOMPARE(project.undoStack()->count(), 0);
+}
+
+// In the program's look the main choice, one layer, is drawn in the focus colour and the other is not.
+void ImportDialogsTest::singleLayerStandsOutAsTheMainChoice()
+{
+    Project::Project project(QSize(800, 600));
+    const QStringList files{writeImage(path(QStringLiteral("a.png")), QSize(40, 30), Qt::red),
+                            writeImage(path(QStringLiteral("b.png")), QSize(40, 30), Qt::blue),
+                            writeImage(path(QStringLiteral("c.png")), QSize(40, 30), Qt::green)};
+    auto *dialog = new MultiImageImportDialog(files, &project, &m_window);
+    dialog->setStyleSheet(StyleHelper::shared()->styleSheet());
+    QColor single;
+    QColor multiple;
+    runImport(dialog, [&](MultiImageImportDialog *shown) {
+        // Left of the text, half way down: the button's own background.
+        const auto background = [shown](const char *name) {
+            auto *button = shown->findChild<QPushButton *>(QLatin1String(name));
+            const QImage image = button->grab().toImage();
+            return image.pixelColor(qRound(3 * image.devicePixelRatioF()), image.height() / 2);
+        };
+        single = background("singleLayerButton");
+        multiple = background("multipleLayerButton");
+        QTest::keyClick(shown, Qt::Key_Escape);
+    });
+    QTRY_VERIFY(single.isValid());
+    QCOMPARE(single, StyleHelper::shared()->color(StyleHelper::ColorKey::FocusBackground));
+    QVERIFY2(multiple != single, qPrintable(multiple.name()));
+    QVERIFY(project.layers().isEmpty());
 }
 
 // A click on Home that arrives while the import runs closes the unmodified project and deletes it.

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/Settings.h"
 #include "automation/OutputHolds.h"
 #include "tests/support/ProgramTestApplication.h"
 #include "project/AssetManager.h"
@@ -39,6 +40,7 @@
 #include "ui/widgets/ActivityIndicator.h"
 #include "ui/widgets/Histogram.h"
 #include "ui/widgets/MenuButton.h"
+#include "ui/widgets/ModalFileChoice.h"
 #include "ui/widgets/SearchInput.h"
 
 #include <QAction>
@@ -63,6 +65,7 @@
 #include <QUndoStack>
 #include <QWidgetAction>
 
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -202,6 +205,7 @@ class MainWindowTest : public QObject
 private slots:
     void screensEnableTheirCommands();
     void closingAnUnchangedProjectGoesHome();
+    void fileDialogsStartInTheirOwnFolders();
     void reopenedProjectKeepsItsSelection_data();
     void reopenedProjectKeepsItsSelection();
     void openedProjectLeavesNoPanelActiveFromTheOneBefore();
@@ -321,6 +325,64 @@ void MainWindowTest::closingAnUnchangedProjectGoesHome()
     QVERIFY(!window.openProject(QString()));
     QVERIFY(!window.openImage(QString()));
     QVERIFY(!application()->currentProject());
+}
+
+// OPEN and the image dialog start where they are meant to, whichever folder another of the program's
+// file dialogs (the relink dialog's, say) was last in: OPEN in the folder a project was last opened
+// from, else the user's documents, else the home; the image dialog in the Pictures folder, else the home.
+void MainWindowTest::fileDialogsStartInTheirOwnFolders()
+{
+    const QByteArray realHome = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([realHome] { qputenv("HOME", realHome); });
+    const QString home = TestSupport::testRoot() + QStringLiteral("/scratch/own-home");
+    QDir(home).removeRecursively();
+    const QString elsewhere = home + QStringLiteral("/shoot/moved");
+    QVERIFY(QDir().mkpath(elsewhere));
+    qputenv("HOME", QFile::encodeName(home));
+    App::Settings &settings = App::Settings::instance();
+    settings.unset(QStringLiteral("project/openDir"), App::User);
+    settings.unset(QStringLiteral("project/importDir"), App::User);
+
+    MainWindow window;
+    TestSupport::showActive(&window);
+    // A file chosen in another folder through one of the program's file dialogs.
+    QFile picture(elsewhere + QStringLiteral("/photo.png"));
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.close();
+    {
+        const auto chooser = TestSupport::whenModalOpens<QFileDialog>([&elsewhere](QFileDialog *dialog) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(elsewhere + QStringLiteral("/photo.png"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QCOMPARE(modalFileChoice(&window, [&elsewhere](QFileDialog &dialog) { dialog.setDirectory(elsewhere); }).value(0),
+                 elsewhere + QStringLiteral("/photo.png"));
+    }
+
+    const auto startFolder = [&window](const std::function<void()> &open) {
+        QString shown;
+        const auto reader = TestSupport::whenModalOpens<QFileDialog>([&shown](QFileDialog *dialog) {
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        open();
+        return shown;
+    };
+    auto *openButton = window.findChild<QPushButton *>(QStringLiteral("openProjectButton"));
+    QVERIFY(openButton && openButton->isVisible());
+    const auto clickOpen = [openButton] { QTest::mouseClick(openButton, Qt::LeftButton); };
+    QCOMPARE(startFolder(clickOpen), home);
+    QVERIFY(QDir(home).mkdir(QStringLiteral("Documents")));
+    QCOMPARE(startFolder(clickOpen), home + QStringLiteral("/Documents"));
+    settings.setValue(QStringLiteral("project/openDir"), home + QStringLiteral("/shoot"), App::User);
+    QCOMPARE(startFolder(clickOpen), home + QStringLiteral("/shoot"));
+    settings.unset(QStringLiteral("project/openDir"), App::User);
+
+    window.newProject();
+    QCOMPARE(startFolder([&window] { window.showOpenImageDialog(QString()); }), home);
+    QVERIFY(QDir(home).mkdir(QStringLiteral("Pictures")));
+    QCOMPARE(startFolder([&window] { window.showOpenImageDialog(QString()); }), home + QStringLiteral("/Pictures"));
+    QVERIFY(window.closeProject(true));
 }
 
 // A reopened project reads back with its layers, masks and effects selected as they were saved,

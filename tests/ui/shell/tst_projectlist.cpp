@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/shell/ProjectList.h"
+#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/MessageDialog.h"
 
 #include <QAbstractItemModel>
@@ -16,12 +17,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
 #include <QtTest>
 
+#include <memory>
 #include <optional>
 
 class ProjectListTest : public QObject
@@ -37,9 +40,13 @@ private slots:
     void hiddenProjectsLeaveTheGridUntilShown();
     void deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion_data();
     void deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion();
+    void cardMenuOpensLeftOfTheClick();
+    void tabShowsTheFocusOnTheShowHiddenBox();
     void damagedProjectIndexShowsTheEmptyState();
 
 private:
+    // A second browser in the program's look, shown and active.
+    std::unique_ptr<ProjectList> styledList();
     QStringList visibleNames() const;
     QStringList shownNames(ProjectList *list) const;
     QString addProject(const QString &name);
@@ -396,6 +403,71 @@ void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion()
         QTRY_VERIFY(!cardNamed(QStringLiteral("Doomed without asking")).isValid());
     }
     App::Settings::instance().unset(QStringLiteral("delete-project-from-list"), App::User);
+}
+
+std::unique_ptr<ProjectList> ProjectListTest::styledList()
+{
+    auto list = std::make_unique<ProjectList>();
+    list->setStyleSheet(StyleHelper::shared()->styleSheet());
+    list->resize(1269, 721);
+    TestSupport::showActive(list.get());
+    return list;
+}
+
+// A right click on a card opens its menu with the menu's right edge at the click, its top at the
+// click's height, whatever the width of its longest entry.
+void ProjectListTest::cardMenuOpensLeftOfTheClick()
+{
+    const std::unique_ptr<ProjectList> list = styledList();
+    QListView *view = list->listView();
+    QTRY_VERIFY(view->model()->rowCount() > 2);
+    // A card of the third column, with room for the menu on its left.
+    const QModelIndex card = view->model()->index(2, 0);
+    const QPoint at = view->visualRect(card).center();
+    const QPoint global = view->viewport()->mapToGlobal(at);
+    QVERIFY(view->viewport()->mapTo(list.get(), at).x() > 400);
+    QRect opened;
+    QStringList entries;
+    const auto reader = TestSupport::whenPopupOpens([&](QWidget *popup) {
+        opened = popup->geometry();
+        for (QAction *action : popup->actions())
+            entries << action->text();
+        popup->close();
+    });
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, global);
+    QApplication::sendEvent(view->viewport(), &event);
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+    QTRY_VERIFY(opened.isValid());
+    QCOMPARE(entries.size(), 4);
+    QCOMPARE(opened.x() + opened.width(), global.x());
+    QCOMPARE(opened.y(), global.y());
+}
+
+// Tab from the search field, as a user walks the tool bar, reaches the box, which shows it has the focus.
+void ProjectListTest::tabShowsTheFocusOnTheShowHiddenBox()
+{
+    const std::unique_ptr<ProjectList> list = styledList();
+    auto *box = list->findChild<QCheckBox *>(QStringLiteral("showHiddenProjectsCheckbox"));
+    const QImage before = box->grab().toImage();
+    QLineEdit *search = list->findChild<QWidget *>(QStringLiteral("searchProjectsInput"))->findChild<QLineEdit *>();
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(box->hasFocus());
+    const QImage focused = box->grab().toImage();
+    QCOMPARE(focused.size(), before.size());
+    // The focus colour rings the box: most of a line of it on each side.
+    const QColor mark = StyleHelper::shared()->color(StyleHelper::ColorKey::FocusBackground);
+    int marked = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (focused.pixelColor(x, y) == mark && before.pixelColor(x, y) != mark)
+                ++marked;
+        }
+    }
+    const int side = qRound(StyleHelper::shared()->size(0.875) * focused.devicePixelRatioF());
+    QVERIFY2(marked >= 3 * side, qPrintable(QStringLiteral("%1 pixels of the focus colour").arg(marked)));
 }
 
 void ProjectListTest::damagedProjectIndexShowsTheEmptyState()

@@ -130,13 +130,19 @@ private slots:
         QCOMPARE(finals.count(), 1);
         QCOMPARE(finals.at(0).at(0).toDouble(), expected);
         QCOMPARE(box.slider()->value(), qRound(expected * 100));
-        // Return again without a change only finishes editing; a number above the range is refused.
+        // Return again without a change only finishes editing; a number above the range is taken as
+        // typed and becomes the maximum, which the field and the slider then show.
         QTest::keyClick(edit, Qt::Key_Return);
         edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("7"));
+        QCOMPARE(edit->text(), QStringLiteral("7"));
         QTest::keyClick(edit, Qt::Key_Return);
-        QCOMPARE(box.spinBox()->value(), expected);
-        QCOMPARE(finals.count(), 1);
+        QCOMPARE(box.spinBox()->value(), 1.0);
+        QCOMPARE(edit->text(), QStringLiteral("1"));
+        QCOMPARE(box.slider()->value(), 100);
+        const bool moved = expected < 1.0;
+        QCOMPARE(finals.count(), moved ? 2 : 1);
+        QCOMPARE(finals.last().at(0).toDouble(), moved ? 1.0 : expected);
         QCOMPARE(finished.count(), 3);
     }
 

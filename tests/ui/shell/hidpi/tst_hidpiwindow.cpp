@@ -58,6 +58,8 @@
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/ExpandingTextEdit.h"
 #include "ui/widgets/IntSliderSpinBox.h"
+#include "ui/widgets/PanelHeader.h"
+#include "ui/widgets/ToggleButton.h"
 #include "ui/widgets/LevelsEditor.h"
 #include "ui/widgets/MenuButton.h"
 #include "ui/widgets/MenuHeading.h"
@@ -89,6 +91,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyleOptionSlider>
@@ -349,6 +353,7 @@ private slots:
     void printDialogKeepsTheValueTyped();
     void printDialogFieldsKeepTheirPlaceWithFocus();
     void contentVariationPicturesAreSharp();
+    void contentVariationLinkShowsWholeBesideTheScrollBar();
     void batchListTabsLookAlikeWhenChosen();
     void dialogTitlesStartWhereTheirContentsStart_data();
     void dialogTitlesStartWhereTheirContentsStart();
@@ -2207,6 +2212,70 @@ void HidpiWindowTest::contentVariationPicturesAreSharp()
 
 // The batch tab chooses its list with two tabs; whichever was clicked, the chosen one is underlined
 // without a frame around it, however the keyboard focus follows the click.
+// Outputs enough for the batch tab's scroll bar, the window made taller, which takes the bar away, a
+// row chosen as Single and the window brought back, which brings the bar back: the row keeps to the
+// width the bar leaves, and its "Change selected" link shows whole.
+void HidpiWindowTest::contentVariationLinkShowsWholeBesideTheScrollBar()
+{
+    QUndoStack *stack = project()->undoStack();
+    const QRect geometry = m_window->geometry();
+    const auto restore = qScopeGuard([this, stack, index = stack->index(), geometry] {
+        m_window->setGeometry(geometry);
+        stack->setIndex(index);
+        m_window->showEditTab();
+    });
+    const QString first = TestSupport::testRoot() + QStringLiteral("/photo.png");
+    const QString second = TestSupport::testRoot() + QStringLiteral("/photo-variation.png");
+    QVERIFY(QFile::exists(second) || QFile::copy(first, second));
+    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
+    QVERIFY(content);
+    content->addImageFiles({second});
+
+    m_window->showBatchTab();
+    auto *batch = m_window->findChild<BatchControls *>(QStringLiteral("batchWidget"));
+    QVERIFY(batch);
+    ContentVariationsList *list = batch->variationsList();
+    const auto variationRow = [list]() -> ContentVariationItem * {
+        auto *row = list->count() == 1 ? qobject_cast<ContentVariationItem *>(list->itemWidget(list->item(0))) : nullptr;
+        return row && row->isVisible() ? row : nullptr;
+    };
+    auto *scroller = m_window->findChild<QScrollArea *>(QStringLiteral("exportScroller"));
+    auto *addOutput = m_window->findChild<QWidget *>(QStringLiteral("outputWidget"))->findChild<QPushButton *>(QStringLiteral("addButton"));
+    QVERIFY(scroller && addOutput);
+    for (int added = 0; added < 6; ++added) {
+        QTest::mouseClick(addOutput, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
+    m_window->setGeometry(geometry.x(), geometry.y(), geometry.width(), 3 * geometry.height());
+    QTRY_VERIFY(!scroller->verticalScrollBar()->isVisible());
+
+    QTRY_VERIFY(variationRow());
+    QTest::mouseClick(variationRow()->singleButton(), Qt::LeftButton);
+    QTRY_VERIFY(variationRow() && variationRow()->selectButton()->isVisible() &&
+                variationRow()->width() == list->viewport()->width());
+    m_window->setGeometry(geometry);
+    QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
+
+    // Once the list has laid the row out, as a user sees it.
+    const auto linkPlace = [list, &variationRow]() -> QString {
+        ContentVariationItem *row = variationRow();
+        if (!row)
+            return QStringLiteral("no row");
+        QPushButton *link = row->selectButton();
+        const QRect shown(link->mapTo(list->viewport(), QPoint(0, 0)), link->size());
+        if (list->viewport()->rect().contains(shown) && link->width() >= link->sizeHint().width())
+            return QString();
+        return QStringLiteral("the link, %1 wide for a text %2 wide, spans %3 to %4 of a list %5 wide")
+            .arg(link->width())
+            .arg(link->sizeHint().width())
+            .arg(shown.left())
+            .arg(shown.right())
+            .arg(list->viewport()->width());
+    };
+    QTRY_VERIFY2(linkPlace().isEmpty(), qPrintable(linkPlace()));
+}
+
 void HidpiWindowTest::batchListTabsLookAlikeWhenChosen()
 {
     const auto restore = qScopeGuard([this] { m_window->showEditTab(); });
