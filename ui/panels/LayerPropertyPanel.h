@@ -3,7 +3,6 @@
 #include "project/commands/EditRun.h"
 #include "ui/widgets/SidePanel.h"
 
-#include <QList>
 #include <QPointer>
 
 class PanelHeader;
@@ -26,10 +25,7 @@ class LayerPropertyPanel : public SidePanel
     Q_OBJECT
 
 protected:
-    // Whether Tab passes over hidden widgets of the focus chain or gives them the focus.
-    enum class HiddenInFocusChain { Skipped, Taken };
-
-    LayerPropertyPanel(HiddenInFocusChain hiddenInFocusChain, QWidget *parent);
+    explicit LayerPropertyPanel(QWidget *parent);
 
     // Lays out the header (heading, fold toggle and the reset button) above the contents box; the
     // names are the object names of the layouts and of the reset button.
@@ -42,9 +38,6 @@ protected:
     // until any other step of the history (an undo, a redo, another edit) ends the run: the edit after
     // it begins an entry of its own.
     void pushEdit(Project::Commands::Command *change);
-    // Moves the focus to the neighbour in the focus chain of the widget holding it (or of its parent or
-    // grandparent, for the inner fields of compound inputs).
-    bool focusNextPrevChild(bool next) override;
     void activationStarted() override;
     void activationEnded() override;
 
@@ -54,7 +47,6 @@ protected:
     static QIcon stateIcon(const QString &base);
 
     QPointer<Project::Project> m_project;
-    QList<QWidget *> m_focusChain;
 
     ToggleButton *m_toggle = nullptr;
     QLabel *m_title = nullptr;
@@ -67,7 +59,6 @@ protected:
 private:
     void setContentsType(const QString &type);
 
-    const HiddenInFocusChain m_hiddenInFocusChain;
     // This panel's open edits, which collect into one entry of the history.
     Project::Commands::EditRun m_edits;
 };
