@@ -94,7 +94,6 @@ MaskItem::MaskItem(Project::Project *project, Project::Maskable *owner, Project:
     updateLayout();
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &MaskItem::updateLayout);
 
-
     const bool expanded = m_mask && m_mask->expanded();
     contentsToggle()->setChecked(expanded);
     propertiesArea()->setVisible(expanded);

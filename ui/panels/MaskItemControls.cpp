@@ -387,7 +387,6 @@ void MaskItem::generateAreaMaskControls()
         curvature->setValue(mask->curvature() * 100.0);
         opacity->setValue(mask->opacity());
     });
-
 }
 
 void MaskItem::generateVectorMaskControls()
@@ -556,5 +555,4 @@ void MaskItem::generateVectorMaskControls()
         softness->setValue(mask->softness());
         opacity->setValue(mask->opacity());
     });
-
 }
