@@ -183,10 +183,10 @@ void ContentControls::addItemToLayer()
         auto *layer = static_cast<Project::TextLayer *>(m_layer.data());
         m_project->undoStack()->push(
             new Project::Commands::LayerItemAdd(layer, new Project::TextLayerItem(QStringLiteral("Text"), layer)));
-        // The new text is the one shown, in the row the list selected for it: the keys typed next go
-        // into it, not to the button, which a space or Return would press again.
+        // The new text is the one shown, in the row the list selected for it: the keys typed next replace
+        // its placeholder, and do not go to the button, which a space or Return would press again.
         if (m_textList)
-            m_textList->focusEditor();
+            m_textList->focusEditorSelectingText();
     }
 }
 

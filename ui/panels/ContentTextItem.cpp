@@ -54,6 +54,8 @@ ContentTextItem::ContentTextItem(Project::TextLayerItem *item, Project::MultiLay
     m_editor->setUndoRedoEnabled(false);
     m_editor->setLineWrapMode(QTextEdit::NoWrap);
     m_editor->setExpandMode(ExpandingTextEdit::Vertical);
+    // Tab and Shift+Tab move on through the panels, as from every other field, and type no tab.
+    m_editor->setTabChangesFocus(true);
     // One line of text in this margin and the editor's frame fit the row's height, so opening the
     // editor leaves the row as tall as the label does.
     m_editor->document()->setDocumentMargin(3);
@@ -126,6 +128,12 @@ void ContentTextItem::toggleEditor(bool visible)
 void ContentTextItem::focusEditor()
 {
     m_editor->moveCursor(QTextCursor::End);
+    m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+void ContentTextItem::focusEditorSelectingText()
+{
+    m_editor->selectAll();
     m_editor->setFocus(Qt::OtherFocusReason);
 }
 

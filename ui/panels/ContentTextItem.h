@@ -30,6 +30,8 @@ public:
 
     // The editor takes the keyboard, its cursor after the text, so that the keys typed next go on there.
     void focusEditor();
+    // The editor takes the keyboard with its whole text selected, so that the first key typed replaces it.
+    void focusEditorSelectingText();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -24,10 +24,10 @@ void ContentTextList::deactivateEditor()
         focus->clearFocus();
 }
 
-void ContentTextList::focusEditor()
+void ContentTextList::focusEditorSelectingText()
 {
     if (hasSelection())
-        static_cast<ContentTextItem *>(selectedWidgets().first())->focusEditor();
+        static_cast<ContentTextItem *>(selectedWidgets().first())->focusEditorSelectingText();
 }
 
 Project::MultiLayer *ContentTextList::shownLayer(Project::Layer *layer) const

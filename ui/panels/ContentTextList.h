@@ -13,8 +13,9 @@ public:
     // The selected row shows its editor, or its label again.
     void activateEditor();
     void deactivateEditor();
-    // The selected row's editor takes the keyboard, as a click on the row gives it.
-    void focusEditor();
+    // The selected row's editor takes the keyboard with its text selected: the first key typed
+    // replaces a new item's placeholder.
+    void focusEditorSelectingText();
 
 protected:
     Project::MultiLayer *shownLayer(Project::Layer *layer) const override;

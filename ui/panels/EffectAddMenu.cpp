@@ -70,6 +70,8 @@ void EffectAddMenu::fitToContents()
 
 void EffectAddMenu::show()
 {
+    // Nothing is marked until a search finds something: Return adds no effect of an earlier search.
+    m_view->setCurrentIndex(QModelIndex());
     m_view->clearSelection();
     // A popup shown again keeps its last size: the list may have changed since.
     fitToContents();
@@ -113,6 +115,12 @@ void EffectAddMenu::searchChanged(const QString &value)
         m_proxy->setSearchText(value);
     showViewOrEmpty();
     m_view->expandAll();
+    // A search marks the first effect it found, which Return in the search field adds; with no search
+    // nothing is marked.
+    if (value.isEmpty())
+        m_view->setCurrentIndex(QModelIndex());
+    else
+        m_view->setCurrentIndex(firstEffectShown());
 }
 
 void EffectAddMenu::itemWasSelected(const QModelIndex &index)
@@ -123,19 +131,12 @@ void EffectAddMenu::itemWasSelected(const QModelIndex &index)
     emit itemSelected(m_proxy->mapToSource(index));
 }
 
-QModelIndex EffectAddMenu::onlyEffectShown() const
+QModelIndex EffectAddMenu::firstEffectShown() const
 {
-    QModelIndex found;
-    for (int category = 0; category < m_proxy->rowCount(); ++category) {
-        const QModelIndex parent = m_proxy->index(category, 0);
-        const int effects = m_proxy->rowCount(parent);
-        if (effects == 0)
-            continue;
-        if (found.isValid() || effects > 1)
-            return QModelIndex();
-        found = m_proxy->index(0, 0, parent);
-    }
-    return found;
+    QModelIndex row = m_proxy->index(0, 0);
+    while (row.isValid() && m_proxy->hasChildren(row))
+        row = m_view->indexBelow(row);
+    return row;
 }
 
 bool EffectAddMenu::eventFilter(QObject *watched, QEvent *event)
@@ -144,17 +145,14 @@ bool EffectAddMenu::eventFilter(QObject *watched, QEvent *event)
         switch (static_cast<QKeyEvent *>(event)->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            // A search that leaves one effect has found it: Return adds it, as choosing it in the
-            // list does. With several effects left, Down leads into the list to choose one.
-            itemWasSelected(onlyEffectShown());
+            // The effect the search marked is added, as choosing it in the list does.
+            itemWasSelected(m_view->currentIndex());
             return true;
         case Qt::Key_Down: {
             m_view->setFocus(Qt::OtherFocusReason);
-            QModelIndex row = m_proxy->index(0, 0);
-            while (row.isValid() && m_proxy->hasChildren(row))
-                row = m_view->indexBelow(row);
-            if (row.isValid())
-                m_view->setCurrentIndex(row);
+            const QModelIndex first = firstEffectShown();
+            if (first.isValid())
+                m_view->setCurrentIndex(first);
             m_view->viewport()->update();
             return true;
         }

@@ -41,8 +41,8 @@ protected:
 
 private:
     void showViewOrEmpty();
-    // The proxy's index of the one effect the list shows; invalid when it shows none or several.
-    QModelIndex onlyEffectShown() const;
+    // The proxy's index of the first effect the list shows, under its category; invalid when none.
+    QModelIndex firstEffectShown() const;
 
     QAbstractItemModel *m_sourceModel;
     EffectAddMenuProxyModel *m_proxy;

@@ -130,7 +130,6 @@ EffectItem::EffectItem(Project::Project *project, Project::Effects::Effect *effe
     updateLayout();
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &EffectItem::updateLayout);
 
-    focusList() << this << m_activeToggle << contentsToggle() << m_auto << m_presets << m_reset << m_mask << m_maskDisplay << m_masksList;
     generatePropertyControls();
 
     connect(effect, &Project::Effects::Effect::valueChanged, this, &EffectItem::toggleResetButton);

@@ -219,7 +219,6 @@ void EffectItem::generateTabsControl(EffectPropertyInfo info)
                         value == defaultValue);
     }
     tabs->setValue(info.value.toString());
-    focusList() << tabs;
     placeSpanning(tabs);
     const QString name = info.name;
     connect(tabs, &TabButtons::selectedChanged, tabs, [this, name](const QString &value) { changedValue(name, value); });
@@ -232,7 +231,6 @@ void EffectItem::generateCheckboxControl(EffectPropertyInfo info)
     auto *box = new CheckBox;
     box->setProperty("effect-property", info.name);
     box->setChecked(info.value.toBool());
-    focusList() << box;
     const int row = placeEditor(info, box, box);
     const QString name = info.name;
     connect(box, &CheckBox::toggled, box, [this, name](bool checked) { changedValue(name, checked); });
@@ -258,7 +256,6 @@ void EffectItem::generateDropdownControl(EffectPropertyInfo info)
     if (info.value.isValid())
         effectDropdownShow(box, info.value, true);
     container->setMinimumSize(box->sizeHint());
-    focusList() << box;
     const int row = placeEditor(info, container, box);
     const QString name = info.name;
     connect(box, &DropdownBox::valueChanged, box, [this, name](const QVariant &value) { changedValue(name, value); });
@@ -271,7 +268,6 @@ void EffectItem::generateNumberSliderControl(EffectPropertyInfo info)
     auto *slider = new DoubleSliderSpinBox;
     slider->setProperty("effect-property", info.name);
     slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    focusList() << slider;
     const QVariantMap &config = info.uiConfig;
     if (effectConfigHas(config, "decimals"))
         slider->setDecimals(effectConfigInt(config, "decimals"));
@@ -318,8 +314,6 @@ void EffectItem::generateNumberPairControl(EffectPropertyInfo info)
     auto *pair = new DoubleSpinBoxPair;
     pair->setProperty("effect-property", info.name);
     pair->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    for (DoubleSpinBox *input : pair->inputWidgets())
-        focusList() << input;
     auto configure = [pair](const QVariantMap &config, DoubleSpinBoxPair::Side side, bool withToolTip) {
         if (effectConfigHas(config, "min"))
             pair->setMinimum(effectConfigDouble(config, "min"), side);
@@ -393,7 +387,6 @@ void EffectItem::generateNumberControl(EffectPropertyInfo info)
         spin->setBigStep(effectConfigDouble(config, "bigStep"));
     if (info.value.isValid())
         spin->setValue(info.value.toDouble());
-    focusList() << spin;
     const int row = placeEditor(info, spin, nullptr);
     const QString name = info.name;
     connect(spin, &DoubleSpinBox::valueChanged, spin, [this, name](double v) { changedValue(name, v); });
@@ -411,7 +404,6 @@ void EffectItem::generateAngleControl(EffectPropertyInfo info)
         dial->setMaximum(effectConfigInt(info.uiConfig, "max"));
     if (info.value.isValid())
         dial->setValue(info.value.toInt());
-    focusList() << dial;
     const int row = placeEditor(info, dial, dial);
     const QString name = info.name;
     connect(dial, &RotationDialSpinBox::valueChanging, dial, [this, name](int v) { changingValue(name, v); });
@@ -431,7 +423,6 @@ void EffectItem::generateBlendModeControl(EffectPropertyInfo info)
     if (info.value.isValid())
         effectDropdownShow(picker, info.value, true);
     container->setMinimumSize(picker->sizeHint());
-    focusList() << picker;
     const int row = placeEditor(info, container, picker);
     const QString name = info.name;
     connect(picker, &DropdownBox::valueChanged, picker, [this, name](const QVariant &value) { changedValue(name, value); });
@@ -466,7 +457,6 @@ void EffectItem::generateColorPickerWellControl(EffectPropertyInfo info)
     well->setColor(info.value.isValid() ? variantMapToColor(info.value.toMap()) : QColor(), false);
     well->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(well);
-    focusList() << well;
     if (!info.uiConfig.isEmpty()) {
         const QString unit = effectConfigText(info.uiConfig, "unit");
         if (!unit.isEmpty())
@@ -507,7 +497,6 @@ void EffectItem::generateColorExplorerButtonControl(EffectPropertyInfo info)
     button->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(button);
     layout->addItem(new QSpacerItem(0, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    focusList() << button;
     const int row = placeEditor(info, container, button);
     const QString name = info.name;
     connect(button, &ColorExplorerButton::valueChanged, button, [this, name](const QColor &c) { changedValue(name, colorToVariantMap(c)); });
@@ -533,7 +522,6 @@ void EffectItem::generateGradientControl(EffectPropertyInfo info)
         editor->setMaxStops(effectConfigInt(info.uiConfig, "maxStops"));
     if (info.value.isValid())
         editor->setValues(info.value.toMap());
-    focusList() << editor;
     placeSpanning(editor);
     const QString name = info.name;
     connect(editor, &GradientEditor::valuesChanging, editor, [this, name](const QVariantMap &v) { changingValue(name, v); });
@@ -550,7 +538,6 @@ void EffectItem::generateSaturationEditorControl(EffectPropertyInfo info)
         editor->setMaxHandles(effectConfigInt(info.uiConfig, "maxHandles"));
     if (info.value.isValid())
         editor->setValues(info.value.toList());
-    focusList() << editor;
     placeSpanning(editor);
     const QString name = info.name;
     connect(editor, &SaturationEditor::valuesChanging, editor, [this, name](const QVariantList &v) { changingValue(name, v); });
@@ -563,7 +550,6 @@ void EffectItem::generateToneColoringEditorControl(EffectPropertyInfo info)
 {
     auto *editor = new ToneColoringEditor(info.value.isValid() ? info.value.toMap() : QVariantMap());
     editor->setProperty("effect-property", info.name);
-    focusList() << editor;
     placeSpanning(editor);
     const QString name = info.name;
     connect(editor, &ToneColoringEditor::valuesChanging, editor, [this, name](const QVariantMap &v) { changingValue(name, v); });
@@ -578,7 +564,6 @@ void EffectItem::generateColorSelectorControl(EffectPropertyInfo info)
     selector->setProperty("effect-property", info.name);
     if (info.value.isValid())
         selector->setValues(info.value.toMap());
-    focusList() << selector;
     const int row = propertiesLayout()->rowCount();
     placeSpanning(selector);
     const QString name = info.name;
@@ -601,7 +586,6 @@ void EffectItem::generateCurvesEditorControl(EffectPropertyInfo info)
         editor->setMaxPointsPerChannel(effectConfigInt(info.uiConfig, "maxPointsPerChannel"));
     if (info.value.isValid())
         editor->setValues(info.value.toMap());
-    focusList() << editor;
     placeSpanning(editor);
     const QString name = info.name;
     connect(editor, &CurvesEditor::pickingColor, editor, [this, name] {
@@ -626,7 +610,6 @@ void EffectItem::generateLevelsEditorControl(EffectPropertyInfo info)
     editor->setProperty("effect-id", m_effect->id());
     if (info.value.isValid())
         editor->setValues(info.value.toMap());
-    focusList() << editor;
     placeSpanning(editor);
     const QString name = info.name;
     connect(editor, &LevelsEditor::pickingColor, editor, [this, name] {
@@ -649,8 +632,6 @@ void EffectItem::generateQuadEditorControl(EffectPropertyInfo info)
     auto *editor = new QuadEditor;
     editor->setProperty("effect-property", info.name);
     editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    for (QWidget *input : editor->inputWidgets())
-        focusList() << input;
     std::function<void(const QVariantMap &, QuadEditor::Corner, DoubleSpinBoxPair::Side)> configure;
     configure = [editor, &configure](const QVariantMap &config, QuadEditor::Corner corner, DoubleSpinBoxPair::Side side) {
         if (effectConfigHas(config, "min"))

@@ -11,6 +11,7 @@
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/HighDpiPixmap.h"
 #include "ui/widgets/TextValidator.h"
+#include "ui/widgets/UndoLineEdit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -225,7 +226,8 @@ QSize LayerItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 QWidget *LayerItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                          const QModelIndex &) const
 {
-    auto *editor = new QLineEdit(parent);
+    // The undo and redo keys typed while renaming step the document's history, as in every field.
+    auto *editor = new UndoLineEdit(parent);
     QStyle *widgetStyle = option.widget ? option.widget->style() : QApplication::style();
     editor->setFrame(widgetStyle->styleHint(QStyle::SH_ItemView_DrawDelegateFrame, nullptr, option.widget));
     editor->setValidator(m_validator);

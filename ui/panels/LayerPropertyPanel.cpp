@@ -12,8 +12,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
-LayerPropertyPanel::LayerPropertyPanel(HiddenInFocusChain hiddenInFocusChain, QWidget *parent)
-    : SidePanel(SidePanel::Activation::OnChange, parent), m_hiddenInFocusChain(hiddenInFocusChain)
+LayerPropertyPanel::LayerPropertyPanel(QWidget *parent) : SidePanel(SidePanel::Activation::OnChange, parent)
 {
 }
 
@@ -63,25 +62,6 @@ void LayerPropertyPanel::pushLayerProperty(Project::Layer *layer, const char *pr
 void LayerPropertyPanel::pushEdit(Project::Commands::Command *change)
 {
     m_project->undoStack()->push(change);
-}
-
-bool LayerPropertyPanel::focusNextPrevChild(bool next)
-{
-    QWidget *focus = focusWidget();
-    int position = -1;
-    for (int depth = 0; focus && depth < 3 && position < 0; ++depth, focus = focus->parentWidget())
-        position = m_focusChain.indexOf(focus);
-    if (position < 0)
-        return false;
-    const int step = next ? 1 : -1;
-    for (int i = position + step; i >= 0 && i < m_focusChain.size(); i += step) {
-        QWidget *candidate = m_focusChain.at(i);
-        if (m_hiddenInFocusChain == HiddenInFocusChain::Taken || candidate->isVisible()) {
-            candidate->setFocus(Qt::OtherFocusReason);
-            return true;
-        }
-    }
-    return false;
 }
 
 void LayerPropertyPanel::activationStarted()

@@ -2,7 +2,6 @@
 
 #include "ui/widgets/SidePanel.h"
 
-#include <QList>
 #include <QPointer>
 
 class PanelHeader;
@@ -28,10 +27,7 @@ class LayerPropertyPanel : public SidePanel
     Q_OBJECT
 
 protected:
-    // Whether Tab passes over hidden widgets of the focus chain or gives them the focus.
-    enum class HiddenInFocusChain { Skipped, Taken };
-
-    LayerPropertyPanel(HiddenInFocusChain hiddenInFocusChain, QWidget *parent);
+    explicit LayerPropertyPanel(QWidget *parent);
 
     // Lays out the header (heading, fold toggle and the reset button) above the contents box; the
     // names are the object names of the layouts and of the reset button.
@@ -42,9 +38,6 @@ protected:
     void pushLayerProperty(Project::Layer *layer, const char *property, const QVariant &value, bool closing);
     // Pushes an edit of this panel on the project's history.
     void pushEdit(Project::Commands::Command *change);
-    // Moves the focus to the neighbour in the focus chain of the widget holding it (or of its parent or
-    // grandparent, for the inner fields of compound inputs).
-    bool focusNextPrevChild(bool next) override;
     void activationStarted() override;
     void activationEnded() override;
 
@@ -54,7 +47,6 @@ protected:
     static QIcon stateIcon(const QString &base);
 
     QPointer<Project::Project> m_project;
-    QList<QWidget *> m_focusChain;
 
     ToggleButton *m_toggle = nullptr;
     QLabel *m_title = nullptr;
@@ -66,6 +58,4 @@ protected:
 
 private:
     void setContentsType(const QString &type);
-
-    const HiddenInFocusChain m_hiddenInFocusChain;
 };

@@ -12,6 +12,7 @@
 #include "ui/widgets/InlineNameEdit.h"
 #include "ui/widgets/TextValidator.h"
 #include "ui/widgets/ToggleButton.h"
+#include "ui/widgets/UndoLineEdit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -47,7 +48,7 @@ QPushButton *maskModeButton(QWidget *parent, const QString &objectName, const QS
     button->setObjectName(objectName);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     button->setFixedSize(14, 14);
-    button->setStyleSheet(QStringLiteral("border: 0;\nmargin: 0;"));
+    button->setStyleSheet(QStringLiteral("margin: 0;"));
     button->setCheckable(true);
     button->setFlat(true);
     button->setIconSize(QSize(12, 12));
@@ -93,8 +94,6 @@ MaskItem::MaskItem(Project::Project *project, Project::Maskable *owner, Project:
     updateLayout();
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &MaskItem::updateLayout);
 
-    focusList() << this << m_activeToggle << contentsToggle();
-
     const bool expanded = m_mask && m_mask->expanded();
     contentsToggle()->setChecked(expanded);
     propertiesArea()->setVisible(expanded);
@@ -132,7 +131,7 @@ void MaskItem::buildWidgetTree()
 
     buildContentsToggle()->setProperty("qaid", QStringLiteral("mask-item__expand"));
 
-    m_maskName = new QLineEdit(header);
+    m_maskName = new UndoLineEdit(header);
     m_maskName->setObjectName(QStringLiteral("maskName"));
     m_maskName->setEnabled(false);
     m_maskName->setFixedHeight(28);

@@ -130,7 +130,6 @@ void MaskItem::generateAlphaMaskControls()
         MaskControlSignalBlock block({invert});
         invert->setChecked(m_mask->inverted());
     });
-    focusList() << invert;
 }
 
 void MaskItem::generateEdgeMaskControls()
@@ -156,7 +155,6 @@ void MaskItem::generateEdgeMaskControls()
         invert->setChecked(mask->inverted());
         size->setValue(mask->size());
     });
-    focusList() << invert << size;
 }
 
 void MaskItem::generateLuminanceMaskControls()
@@ -185,7 +183,6 @@ void MaskItem::generateLuminanceMaskControls()
     propertiesLayout()->addWidget(propertyLabel(tr("Invert"), QStringLiteral("inverted"), invertTip), 0, 0);
     propertiesLayout()->addWidget(invert, 0, 1);
     connect(invert, &CheckBox::toggled, this, [this](bool checked) { changedValue(QStringLiteral("inverted"), checked); });
-    focusList() << invert;
     for (int i = 0; i < rows.size(); ++i) {
         const Row &row = rows.at(i);
         row.slider->setToolTip(row.tip);
@@ -194,7 +191,6 @@ void MaskItem::generateLuminanceMaskControls()
         const QString property = row.property;
         connect(row.slider, &DoubleSliderSpinBox::valueChanging, this, [this, property](double v) { changingValue(property, v); });
         connect(row.slider, &DoubleSliderSpinBox::valueChanged, this, [this, property](double v) { changedValue(property, v); });
-        focusList() << row.slider;
     }
     connect(mask, &Project::Masks::Mask::renderChanged, this, [mask, invert, tone, range, softness] {
         MaskControlSignalBlock block({invert, tone, range, softness});
@@ -245,7 +241,6 @@ void MaskItem::generateColorMaskControls()
     };
     // The selector's softness row joins the grid, in line with the sliders under it.
     selector->placeSoftnessRow(propertiesLayout(), 1);
-    focusList() << selector->inputWidgets();
     QList<DoubleSliderSpinBox *> sliders;
     for (int i = 0; i < rows.size(); ++i) {
         const Row &row = rows.at(i);
@@ -259,7 +254,6 @@ void MaskItem::generateColorMaskControls()
         connect(slider, &DoubleSliderSpinBox::valueChanging, this, [this, property](double v) { changingValue(property, v); });
         connect(slider, &DoubleSliderSpinBox::valueChanged, this, [this, property](double v) { changedValue(property, v); });
         sliders << slider;
-        focusList() << slider;
     }
     connect(mask, &Project::Masks::Mask::renderChanged, this, [mask, selector, sliders, showMask] {
         {
@@ -303,10 +297,6 @@ void MaskItem::generateGradientMaskControls()
         maskControlSetPair(from, mask->startPoint().x() * 100.0, mask->startPoint().y() * 100.0);
         maskControlSetPair(to, mask->endPoint().x() * 100.0, mask->endPoint().y() * 100.0);
     });
-    for (DoubleSpinBox *input : from->inputWidgets())
-        focusList() << input;
-    for (DoubleSpinBox *input : to->inputWidgets())
-        focusList() << input;
 }
 
 void MaskItem::generateAreaMaskControls()
@@ -397,13 +387,6 @@ void MaskItem::generateAreaMaskControls()
         curvature->setValue(mask->curvature() * 100.0);
         opacity->setValue(mask->opacity());
     });
-
-    focusList() << invert;
-    for (DoubleSpinBox *input : size->inputWidgets())
-        focusList() << input;
-    for (DoubleSpinBox *input : center->inputWidgets())
-        focusList() << input;
-    focusList() << rotation << curvature << softness << opacity;
 }
 
 void MaskItem::generateVectorMaskControls()
@@ -572,9 +555,4 @@ void MaskItem::generateVectorMaskControls()
         softness->setValue(mask->softness());
         opacity->setValue(mask->opacity());
     });
-
-    focusList() << invert << closePath << slicePath;
-    for (QToolButton *button : handleButtons)
-        focusList() << button;
-    focusList() << softness << opacity;
 }

@@ -98,11 +98,3 @@ void PropertyRowItem::updateRowLayout(QHBoxLayout *buttonsLayout, const QList<QP
     for (QPushButton *button : iconButtons)
         button->setIconSize(iconSize);
 }
-
-bool PropertyRowItem::focusNextPrevChild(bool next)
-{
-    QWidget *from = focusWidget();
-    if (!from && hasFocus())
-        from = this;
-    return from && m_focusList.step(next, from);
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/widgets/TabChain.h"
 #include "ui/widgets/WidgetListItem.h"
 
 #include <QMargins>
@@ -14,8 +13,7 @@ class QVBoxLayout;
 class ToggleButton;
 
 // One row of the effect and mask lists: a header of fixed height whose contents toggle folds away the
-// row's property editors, laid out in a grid under it. Tab and Shift+Tab walk the row's focus chain
-// and hand the focus on to the next row past its ends.
+// row's property editors, laid out in a grid under it.
 class PropertyRowItem : public WidgetListItem
 {
     Q_OBJECT
@@ -48,14 +46,10 @@ protected:
     ToggleButton *contentsToggle() const { return m_contentsToggle; }
     QWidget *propertiesArea() const { return m_properties; }
     QGridLayout *propertiesLayout() const { return m_propertiesLayout; }
-    TabChain &focusList() { return m_focusList; }
-
-    bool focusNextPrevChild(bool next) override;
 
 private:
     QHBoxLayout *m_headerLayout = nullptr;
     ToggleButton *m_contentsToggle = nullptr;
     QWidget *m_properties = nullptr;
     QGridLayout *m_propertiesLayout = nullptr;
-    TabChain m_focusList{TabChain::VisibleAndEnabled, 2, TabChain::HandOn};
 };

@@ -65,7 +65,7 @@ QStringList textControlsStyles(const QString &family)
 
 } // namespace
 
-TextControls::TextControls(QWidget *parent) : LayerPropertyPanel(HiddenInFocusChain::Taken, parent)
+TextControls::TextControls(QWidget *parent) : LayerPropertyPanel(parent)
 {
     LOG_INFO(textControlsLog) << "TextControls()";
     registerPanelResources();
@@ -87,10 +87,6 @@ TextControls::TextControls(QWidget *parent) : LayerPropertyPanel(HiddenInFocusCh
     for (QObject *watched : std::initializer_list<QObject *>{this, m_fontFamily, m_fontVariant, m_fontSize, m_fontColor,
                                                              m_letterSpacing, m_lineSpacing})
         watched->installEventFilter(this);
-    m_focusChain = {m_fontFamily,  m_fontVariant, m_fontColor, m_fontSize,    m_letterSpacing, m_lineSpacing,
-                    m_strikethrough, m_underline, m_uppercase, m_lowercase,   m_smallCaps,     m_capitalize,
-                    m_alignLeft,   m_alignCenter, m_alignRight, m_alignTop,   m_alignMiddle,   m_alignBottom,
-                    m_fontAuto,    m_fontFixed,   m_boxWidth,  m_boxHeight};
 }
 
 TextControls::~TextControls()
@@ -136,6 +132,8 @@ void TextControls::buildForm()
     m_fontColor = new ColorPickerWell(sizeRow);
     m_fontColor->setObjectName(QStringLiteral("fontColor"));
     m_fontColor->setMinimumWidth(30);
+    // The well opens its picker from the keyboard too: Tab reaches it.
+    m_fontColor->setFocusPolicy(Qt::StrongFocus);
     m_fontColor->setToolTip(tr("Font color"));
     m_fontSize = new FontSizeDropdownBox(sizeRow);
     m_fontSize->setObjectName(QStringLiteral("fontSize"));
@@ -153,9 +151,6 @@ void TextControls::buildForm()
     for (QWidget *widget : std::initializer_list<QWidget *>{m_fontColor, m_fontSize, m_letterSpacing, m_lineSpacing})
         m_sizeRow->addWidget(widget);
     m_innerLayout->addWidget(sizeRow);
-    for (QWidget *widget : std::initializer_list<QWidget *>{m_fontFamily, m_fontVariant, m_fontSize, m_letterSpacing,
-                                                            m_lineSpacing})
-        widget->setFocusPolicy(Qt::ClickFocus);
 
     QWidget *formatRow = textRowWidget(m_contentsInner, "widget_2", "horizontalLayout", &m_formatRow);
     formatRow->setMinimumSize(0, 0);

@@ -118,7 +118,7 @@ const QColor defaultSolidColor(255, 255, 255, 255);
 
 } // namespace
 
-TransformControls::TransformControls(QWidget *parent) : LayerPropertyPanel(HiddenInFocusChain::Skipped, parent)
+TransformControls::TransformControls(QWidget *parent) : LayerPropertyPanel(parent)
 {
     LOG_INFO(transformControlsLog) << "TransformControls()";
     registerPanelResources();
@@ -131,10 +131,6 @@ TransformControls::TransformControls(QWidget *parent) : LayerPropertyPanel(Hidde
              this, m_blendMode, m_fillMode, m_labelBlend, m_labelColor, m_labelOpacity, m_labelPosition, m_labelScale,
              m_labelAnchor, m_labelRotation, m_labelFlip})
         watched->installEventFilter(this);
-    m_focusChain = {this,     m_blendMode, m_opacity, m_color,   m_fillMode,        m_scaleX,
-                    m_scaleLock, m_scaleY,  m_translateX, m_translateY, m_origin, m_anchorX,
-                    m_anchorY, m_rotate,   m_rotateClockwise, m_rotateCounterClockwise, m_flipVertical,
-                    m_flipHorizontal};
     setFocusPolicy(Qt::ClickFocus);
 }
 

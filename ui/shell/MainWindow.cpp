@@ -681,8 +681,8 @@ QStringList MainWindow::focusChainNames(bool editPage) const
             QStringLiteral("tabToggleButton"), QStringLiteral("layerTool"), QStringLiteral("imageButton"),
             QStringLiteral("textButton"), QStringLiteral("solidButton"), QStringLiteral("adjustmentButton"),
             QStringLiteral("layerSearch"), QStringLiteral("layerListView"), QStringLiteral("canvasButton"),
-            QStringLiteral("contentWidget"), QStringLiteral("textControlsWidget"), QStringLiteral("masksWidget"),
-            QStringLiteral("effectsWidget"), QStringLiteral("transformControlsWidget"), QStringLiteral("outputWidget"),
+            // The side panels' column walks their controls in the order shown.
+            QStringLiteral("toolsScrollArea"), QStringLiteral("outputWidget"),
             QStringLiteral("metadataWidget"), QStringLiteral("batchWidget"), QStringLiteral("exportStartButton"),
             QStringLiteral("exportStopButton")};
 }
@@ -736,19 +736,18 @@ bool MainWindow::focusNextPrevChild(bool next)
 {
     const int count = m_focusChain.size();
     int position = 0;
+    // A widget inside an entry (a control of the side panels) stands at that entry's place.
     if (QWidget *focus = QApplication::focusWidget()) {
-        position = m_focusChain.indexOf(focus);
-        if (position < 0 && focus->parentWidget()) {
-            position = m_focusChain.indexOf(focus->parentWidget());
-            if (position < 0 && focus->parentWidget()->parentWidget())
-                position = m_focusChain.indexOf(focus->parentWidget()->parentWidget());
-        }
+        position = -1;
+        for (QWidget *widget = focus; widget && position < 0; widget = widget->parentWidget())
+            position = m_focusChain.indexOf(widget);
     }
-    const auto tryFocus = [this](int index) {
+    // The reason tells an entry that holds controls of its own which end to start from.
+    const auto tryFocus = [this, next](int index) {
         QWidget *candidate = m_focusChain.at(index);
         if (!candidate->isVisible() || !candidate->isEnabled())
             return false;
-        candidate->setFocus(Qt::OtherFocusReason);
+        candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     };
     if (next) {

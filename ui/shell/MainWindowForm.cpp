@@ -19,6 +19,7 @@
 #include "ui/widgets/LongPushButton.h"
 #include "ui/widgets/MenuButton.h"
 #include "ui/widgets/SearchInput.h"
+#include "ui/widgets/SidePanelColumn.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -351,7 +352,7 @@ void MainWindowForm::setupUi(QMainWindow *window)
     toolWidget->setMinimumSize(330, 0);
     auto *toolLayout = formLayout<QVBoxLayout>(toolWidget, "verticalLayout_6", 0, 0, 0, 0, 0);
     toolsScroller = formScroller(toolWidget, "toolsScroller");
-    toolsScrollArea = formWidget<QWidget>(nullptr, "toolsScrollArea");
+    toolsScrollArea = formWidget<SidePanelColumn>(nullptr, "toolsScrollArea");
     toolsScrollArea->setGeometry(QRect(0, 0, 330, 820));
     toolsScrollArea->setMinimumSize(260, 0);
     toolsLayout = formLayout<QVBoxLayout>(toolsScrollArea, "verticalLayout_4", 0, 0, 0, 0, 0);

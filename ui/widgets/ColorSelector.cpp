@@ -158,6 +158,8 @@ void ColorSelector::buildForm()
 
     m_view = new QGraphicsView(this);
     m_view->setObjectName(QStringLiteral("colorBoard"));
+    // The range is dragged with the mouse: Tab passes the board by.
+    m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setFixedHeight(128);
     m_view->setToolTip(QStringLiteral("The range of colors."));
     m_view->setRenderHint(QPainter::Antialiasing);

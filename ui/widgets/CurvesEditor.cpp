@@ -139,6 +139,7 @@ void CurvesEditor::buildForm()
         button->setCheckable(true);
         button->setChecked(i == 0);
         button->setProperty("type", QStringLiteral("tltabber-button"));
+        button->setFocusPolicy(Qt::TabFocus);
         channelRow->addWidget(button);
         m_channelButtons->addButton(button);
         m_channelButtonList.append(button);

@@ -1,8 +1,9 @@
 #include "ui/widgets/EditableDropdownBox.h"
 
+#include "ui/widgets/UndoLineEdit.h"
+
 #include <QAction>
 #include <QActionGroup>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 
@@ -14,7 +15,8 @@ EditableDropdownBox::EditableDropdownBox(QWidget *parent)
     m_customAction->setData(QStringLiteral("custom"));
     menu()->addSeparator();
 
-    m_editor = new QLineEdit(this);
+    // The document's history, not the typed text's, answers the undo and redo keys, as in the number fields.
+    m_editor = new UndoLineEdit(this);
     m_editor->setProperty("type", "tleditabledropdownbox-editor");
     m_editor->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setParts(m_editor, "tleditabledropdownbox-button");
@@ -44,10 +46,15 @@ void EditableDropdownBox::setCurrentValue(const QVariant &value)
 {
     forgetPopupClosingPress();
     m_currentValue = value;
-    const QString text = m_presets.contains(value) ? m_presets.value(value) : value.toString();
+    const QString text = textOf(value);
     m_editor->setText(text);
     emit valueChanged(value);
     emit textChanged(text);
+}
+
+QString EditableDropdownBox::textOf(const QVariant &value) const
+{
+    return m_presets.contains(value) ? m_presets.value(value) : value.toString();
 }
 
 void EditableDropdownBox::setCurrentText(const QString &text)

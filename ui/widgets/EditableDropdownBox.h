@@ -1,12 +1,12 @@
 #pragma once
 
 #include "ui/widgets/MenuDropdownBox.h"
+#include "ui/widgets/UndoLineEdit.h"
 
 #include <QMap>
 #include <QVariant>
 
 class QAction;
-class QLineEdit;
 
 // A combo control whose value can be typed: a line edit, an arrow button and a menu of presets that
 // starts with a "Custom" entry. Any value is accepted; one that is not a preset shows as its own text.
@@ -20,7 +20,7 @@ public:
 
     void addOptions(const QMap<QVariant, QString> &options);
 
-    QLineEdit *editor() const { return m_editor; }
+    UndoLineEdit *editor() const { return m_editor; }
 
 public slots:
     void setCurrentValue(const QVariant &value) override;
@@ -36,9 +36,11 @@ protected:
     bool wheelSteps() const override;
 
     const QMap<QVariant, QString> &presets() const { return m_presets; }
+    // The text the editor shows for the value: a preset's own, else the value's.
+    QString textOf(const QVariant &value) const;
 
 private:
     QAction *m_customAction;
-    QLineEdit *m_editor;
+    UndoLineEdit *m_editor;
     QMap<QVariant, QString> m_presets;
 };

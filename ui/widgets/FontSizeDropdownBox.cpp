@@ -26,6 +26,10 @@ void FontSizeDropdownBox::setDpi(int dpi)
 
 void FontSizeDropdownBox::commitEditorText()
 {
+    // The undo and redo keys leave the editor for the document's history. A size typed there is finished
+    // first and so undone, as a number field's typed value is; the size already finished is no new value.
+    if (editor()->isSteppingHistory() && editor()->text() == textOf(currentValue()))
+        return;
     // The validator accepts fractions ("12.5", and pixel sizes converted to points): a whole-number
     // read would commit 0, so the size is rounded to the nearest whole point instead.
     bool ok = false;

@@ -30,7 +30,9 @@ IntSliderSpinBox::IntSliderSpinBox(QWidget *parent)
     connect(m_spinBox, &SpinBox::valueChanged, this, &IntSliderSpinBox::valueChanging);
     connect(m_spinBox, &SpinBox::editingFinished, this, &IntSliderSpinBox::emitValueChanged);
 
+    // One control for Tab, its number field taking the keys, as the floating-point one.
     setFocusProxy(m_spinBox);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 IntSliderSpinBox::~IntSliderSpinBox()

@@ -121,6 +121,7 @@ void LevelsEditor::buildForm()
         button->setCheckable(true);
         button->setChecked(i == 0);
         button->setProperty("type", QStringLiteral("tltabber-button"));
+        button->setFocusPolicy(Qt::TabFocus);
         channelLayout->addWidget(button);
         m_channelGroup->addButton(button, i);
         m_channelButtons[i] = button;
@@ -148,6 +149,8 @@ void LevelsEditor::buildForm()
     // The handles' view lies transparently over the histogram, outside the layout.
     m_graphicsView = new QGraphicsView(m_containerGraphs);
     m_graphicsView->setObjectName(QStringLiteral("graphicsView"));
+    // The handles are dragged with the mouse; the keys set the levels in the number fields.
+    m_graphicsView->setFocusPolicy(Qt::NoFocus);
     m_graphicsView->setFrameShape(QFrame::NoFrame);
     m_graphicsView->setLineWidth(0);
     m_graphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -35,6 +35,9 @@ RotationDialSpinBox::RotationDialSpinBox(QWidget *parent)
     connect(m_dial, &QDial::valueChanged, this, &RotationDialSpinBox::valueChanging);
     connect(m_dial, &QDial::sliderReleased, this, &RotationDialSpinBox::emitIfFinal);
     connect(m_spinBox, &SpinBox::editingFinished, this, &RotationDialSpinBox::emitIfFinal);
+    // One control for Tab, its number field taking the keys, as the slider number fields.
+    setFocusProxy(m_spinBox);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 RotationDialSpinBox::~RotationDialSpinBox()

@@ -1,6 +1,7 @@
 #include "ui/widgets/SidePanel.h"
 
 #include "ui/widgets/ToggleButton.h"
+#include "ui/widgets/VisualTabOrder.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -58,4 +59,12 @@ void SidePanel::paintEvent(QPaintEvent *)
     option.initFrom(this);
     QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+bool SidePanel::focusNextPrevChild(bool next)
+{
+    if (VisualTabOrder::step(this, next))
+        return true;
+    // A panel that is a window of its own has no container to go on in: the focus stays.
+    return !isWindow() && QWidget::focusNextPrevChild(next);
 }

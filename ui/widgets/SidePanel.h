@@ -7,6 +7,8 @@ class ToggleButton;
 // A side panel of the main window: a header whose title folds the contents away, a background drawn
 // by the style sheet, and the active state that makes the panel the target of the window's edit
 // commands. A panel says when it became active through activated(); the window deactivates the rest.
+// Tab and Shift+Tab walk the panel's controls in the order they are shown; past its first or last one
+// the panel's container goes on.
 class SidePanel : public QWidget
 {
     Q_OBJECT
@@ -40,6 +42,7 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     const Activation m_activation;

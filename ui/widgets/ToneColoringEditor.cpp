@@ -124,6 +124,8 @@ void ToneColoringEditor::buildForm()
 
     m_colorBoard = new QGraphicsView(this);
     m_colorBoard->setObjectName(QStringLiteral("colorBoard"));
+    // The tones are dragged with the mouse: Tab passes the board by.
+    m_colorBoard->setFocusPolicy(Qt::NoFocus);
     m_colorBoard->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_colorBoard->setMinimumSize(0, 128);
     m_colorBoard->setMaximumSize(16777215, 128);

@@ -14,15 +14,18 @@ bool UndoLineEdit::event(QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && !isReadOnly()) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
-        if (keyEvent->matches(QKeySequence::Undo)) {
+        const bool undo = keyEvent->matches(QKeySequence::Undo);
+        if (undo || keyEvent->matches(QKeySequence::Redo)) {
+            m_steppingHistory = true;
             clearFocus();
-            // The application-wide Undo action is bound to the current project's undo stack while a
-            // project is open and unbound otherwise (home screen, preferences): then leaving the
-            // field is all the key does.
-            if (QAction *undo = ActionController::shared()->boundAction(ActionController::Undo,
+            m_steppingHistory = false;
+            // The application-wide Undo and Redo actions are bound to the current project's undo stack
+            // while a project is open and unbound otherwise (home screen, preferences): then leaving
+            // the field is all the key does.
+            if (QAction *step = ActionController::shared()->boundAction(undo ? ActionController::Undo : ActionController::Redo,
                                                                          ActionController::Global)) {
-                if (undo->isEnabled())
-                    undo->trigger();
+                if (step->isEnabled())
+                    step->trigger();
             }
             event->accept();
             return true;

@@ -2,7 +2,8 @@
 
 #include <QLineEdit>
 
-// The line edit of the number fields: the Undo key undoes the last document edit, not the typed text.
+// The line edit of the fields that edit a document: the Undo and Redo keys step the document's history,
+// not the typed text's. The field is left first, so what it shows follows the document.
 class UndoLineEdit : public QLineEdit
 {
     Q_OBJECT
@@ -10,6 +11,13 @@ class UndoLineEdit : public QLineEdit
 public:
     explicit UndoLineEdit(QWidget *parent = nullptr);
 
+    // Whether the field is being left for an undo or redo key, so that its owner finishes no value the
+    // field already holds.
+    bool isSteppingHistory() const { return m_steppingHistory; }
+
 protected:
     bool event(QEvent *event) override;
+
+private:
+    bool m_steppingHistory = false;
 };

@@ -2,12 +2,15 @@
 #include "project/ImageLayer.h"
 #include "project/Project.h"
 #include "project/SolidLayer.h"
+#include "project/commands/EffectAdd.h"
+#include "project/commands/MaskAdd.h"
 #include "project/effects/Effect.h"
 #include "project/masks/AreaMask.h"
 #include "render/plugin-host/EffectFactory.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextInk.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/panels/KeyboardWalk.h"
 #include "tests/ui/panels/PanelTestSupport.h"
 #include "ui/panels/EffectAddMenu.h"
 #include "ui/panels/EffectAddMenuView.h"
@@ -192,38 +195,75 @@ private slots:
         QCOMPARE(m_panel->addMenu()->view()->isVisible(), !expected.isEmpty());
     }
 
-    void pickerReturnAddsTheOnlyEffectFound_data()
+    void pickerReturnAddsTheFirstMatch_data()
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("added");
         QTest::newRow("one effect found") << "clar" << "com.tallux.brelvo.effects.Clarity";
-        QTest::newRow("a category's effects") << "ton" << "";
+        QTest::newRow("two effects found") << "chroma" << "com.tallux.brelvo.effects.ChromaKey";
+        QTest::newRow("a category's effects") << "ton" << "com.tallux.brelvo.effects.Clarity";
         QTest::newRow("nothing found") << "zzz" << "";
     }
 
-    // Return in the search field adds the one effect a search leaves, as a user expects of a search
-    // that found it; with several, or none, it adds nothing and the picker stays open.
-    void pickerReturnAddsTheOnlyEffectFound()
+    // Typing in the search field highlights the first effect it finds, and Return adds that one, as a
+    // user expects of a search; with nothing found Return adds nothing and the picker stays open.
+    void pickerReturnAddsTheFirstMatch()
     {
         QFETCH(QString, search);
         QFETCH(QString, added);
         makeProject();
-        Project::Layer *fill = addSolid(QStringLiteral("Fill"));
+        const QString path = PanelTest::writeImageFile(QStringLiteral("picker.png"), QSize(64, 48), Qt::gray);
+        auto *photo = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(path));
+        m_project->addLayer(photo, 0);
         m_project->undoStack()->clear();
-        showPanel(fill);
+        showPanel(photo);
         openPicker();
-        QTest::keyClicks(m_panel->addMenu()->searchField(), search);
-        QTest::keyClick(m_panel->addMenu()->searchField(), Qt::Key_Return);
+        QLineEdit *field = m_panel->addMenu()->searchField();
+        QTest::keyClicks(field, search);
+        QTreeView *view = m_panel->addMenu()->view();
+        const QModelIndexList highlighted = view->selectionModel()->selectedRows();
+        QCOMPARE(highlighted.size(), added.isEmpty() ? 0 : 1);
+        QTest::keyClick(field, Qt::Key_Return);
         if (added.isEmpty()) {
             QVERIFY(m_panel->addMenu()->isVisible());
-            QVERIFY(fill->effects().isEmpty());
+            QVERIFY(photo->effects().isEmpty());
             QCOMPARE(m_project->undoStack()->count(), 0);
             return;
         }
+        QCOMPARE(highlighted.first(), view->model()->index(0, 0, view->model()->index(0, 0)));
         QTRY_VERIFY(!m_panel->addMenu()->isVisible());
-        QCOMPARE(fill->effects().size(), 1);
-        QCOMPARE(fill->effects().first()->type(), added);
+        QCOMPARE(photo->effects().size(), 1);
+        QCOMPARE(photo->effects().first()->type(), added);
         QCOMPARE(m_project->undoStack()->count(), 1);
+    }
+
+    // An effect with an editor of every kind and a mask of every kind an effect takes, in the side
+    // panels' column: Tab from the control before the column walks the panel's header, the effect's row,
+    // its masks and every editor, each scrolled into sight with a focus frame, in reading order, to the
+    // control after the column; Shift+Tab walks them back.
+    void tabWalksEveryEditorOfAnEffect()
+    {
+        makeProject();
+        Project::Layer *fill = addSolid(QStringLiteral("Fill"));
+        Project::Effects::Effect *effect = EffectFactory::instance().create(QStringLiteral("com.tallux.brelvo.effects.TestAllControls"));
+        QVERIFY(effect);
+        m_project->undoStack()->push(new Project::Commands::EffectAdd(fill, effect, 0));
+        for (int type : {2, 4, 5, 0, 3})
+            m_project->undoStack()->push(new Project::Commands::MaskAdd(effect, Project::Masks::Mask::create(type, effect), 0));
+        KeyboardWalk::ColumnHost host;
+        host.resize(480, 700);
+        m_panel = new EffectControls;
+        host.addPanel(m_panel);
+        m_panel->setProject(m_project.get());
+        select(fill);
+        TestSupport::showActive(&host);
+        QTRY_VERIFY(m_panel->findChild<EffectItem *>() && m_panel->findChild<EffectItem *>()->isVisible());
+        KeyboardWalk::Walk walk;
+        const QStringList faults = KeyboardWalk::walkColumn(host, &walk);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        QVERIFY(walk.reached(m_panel->findChild<MaskList *>()));
+        QVERIFY(walk.controls.size() > 30);
+        m_panel = nullptr;
     }
 
     // The picker opens at the size of its whole list when the window has room for it, above the add

@@ -9,6 +9,7 @@
 #include "project/masks/VectorMask.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/panels/KeyboardWalk.h"
 #include "tests/ui/panels/PanelTestSupport.h"
 #include "ui/panels/MaskControls.h"
 #include "ui/panels/MaskItem.h"
@@ -351,6 +352,42 @@ private slots:
         delete loose;
         QVERIFY(!m_panel->maskList()->maskObject());
         QCOMPARE(m_panel->maskList()->count(), 0);
+    }
+
+    // A mask of every kind in the side panels' column, a vector mask with a path and points chosen:
+    // Tab from the control before the column walks the panel's header, each mask's row and every one of
+    // its controls, each scrolled into sight with a focus frame, in reading order, to the control after
+    // the column; Shift+Tab walks them back.
+    void tabWalksEveryControlOfEveryMask()
+    {
+        auto project = makeProject();
+        Project::Layer *top = layer(project.get(), "Top");
+        for (int type = 0; type <= 6; ++type) {
+            Project::Masks::Mask *mask = Project::Masks::Mask::create(type, top);
+            if (auto *vector = qobject_cast<Project::Masks::VectorMask *>(mask)) {
+                QList<ProjectVectorMaskPoint> points;
+                for (const QPointF &p : {QPointF(0.2, 0.2), QPointF(0.8, 0.3), QPointF(0.5, 0.8)})
+                    points << ProjectVectorMaskPoint(ProjectVectorMaskPoint::Straight, p, QPointF(), QPointF());
+                vector->setPoints(points);
+                vector->setSelection({vector->points().at(1).id});
+            }
+            top->addMask(mask, type);
+        }
+        KeyboardWalk::ColumnHost host;
+        host.resize(420, 700);
+        m_panel = new MaskControls;
+        host.addPanel(m_panel);
+        m_panel->setProject(project.get());
+        m_panel->updateSelectedLayer(top);
+        TestSupport::showActive(&host);
+        KeyboardWalk::Walk walk;
+        const QStringList faults = KeyboardWalk::walkColumn(host, &walk);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+        const QList<MaskItem *> maskRows = m_panel->findChildren<MaskItem *>();
+        QCOMPARE(maskRows.size(), 7);
+        for (MaskItem *maskRow : maskRows)
+            QVERIFY2(walk.controls.contains(maskRow), qPrintable(maskRow->mask()->name()));
+        m_panel = nullptr;
     }
 
     void controlsEditTheirMask_data()

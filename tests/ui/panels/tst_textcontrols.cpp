@@ -43,6 +43,8 @@ private slots:
     void sizesTypedAreAnEntryEachAndPixelsBecomePoints();
     void sizeAfterAStepOfTheHistoryIsAnEntryOfItsOwn_data();
     void sizeAfterAStepOfTheHistoryIsAnEntryOfItsOwn();
+    void historyKeysInAFieldStepTheDocument_data();
+    void historyKeysInAFieldStepTheDocument();
     void stylesAndCapitalisationToggle();
     void spacingMergesAndAlignmentCloses();
     void fixedBoxStartsAtTheTextSize();
@@ -244,6 +246,44 @@ void TestTextControls::sizeAfterAStepOfTheHistoryIsAnEntryOfItsOwn()
     QCOMPARE(child<FontSizeDropdownBox>("fontSize")->editor()->text(), QStringLiteral("40"));
     press(history.undo());
     QCOMPARE(m_layer->fontSize(), 32.0);
+}
+
+void TestTextControls::historyKeysInAFieldStepTheDocument_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("size box") << "fontSize";
+    QTest::newRow("number field") << "fontLetterSpacing";
+}
+
+// Ctrl+Z and Ctrl+Shift+Z typed in a field of the panel step the document's history, in the size box
+// as in the number fields: the value typed and finished with Return is undone and redone.
+void TestTextControls::historyKeysInAFieldStepTheDocument()
+{
+    QFETCH(QString, field);
+    const PanelTest::WindowHistoryKeys history(m_project->undoStack(), m_panel.get());
+    QWindow *keyboard = m_panel->windowHandle();
+    const bool size = field == QStringLiteral("fontSize");
+    QLineEdit *editor = size ? child<FontSizeDropdownBox>("fontSize")->editor()
+                             : child<SpinBox>("fontLetterSpacing")->spinBox()->lineEdit();
+    const auto value = [this, size] { return size ? m_layer->fontSize() : double(m_layer->letterSpacing()); };
+    const double before = value();
+    if (size) {
+        QTest::mouseClick(editor, Qt::LeftButton);
+        editor->selectAll();
+    } else {
+        QVERIFY(TestSupport::focusToReplace(child<SpinBox>("fontLetterSpacing")->spinBox()));
+    }
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClicks(editor, QStringLiteral("50"));
+    QTest::keyClick(keyboard, Qt::Key_Return);
+    QCOMPARE(value(), 50.0);
+
+    QTest::keyClick(keyboard, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(value(), before);
+    QTRY_COMPARE(editor->text().remove(QLatin1Char('%')).trimmed(), QString::number(before));
+    QTest::keyClick(keyboard, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(value(), 50.0);
+    QTRY_COMPARE(editor->text().remove(QLatin1Char('%')).trimmed(), QStringLiteral("50"));
 }
 
 void TestTextControls::stylesAndCapitalisationToggle()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+
+class QWidget;
+
+// The keyboard order of a region of a window as the user sees it: the controls that Tab reaches (focus
+// policy with Tab focus), shown and enabled, in the order the layouts place them, top to bottom and
+// left to right. A control is one stop: the parts it is made of (the field of a number input, the
+// button of a drop-down) are its own. A list row is a stop of its own, and the controls on it follow.
+namespace VisualTabOrder {
+
+QList<QWidget *> stops(QWidget *region);
+
+// Moves the keyboard focus from the focus widget to the next or previous stop of the region and
+// scrolls that into view. False, moving nothing, past the region's first or last stop and when the
+// focus is not in the region. Going back, a list row that hands the focus on to a control of its own
+// is passed over.
+bool step(QWidget *region, bool next);
+
+// Gives the focus to the region's first (or last) stop; false when it has none.
+bool enter(QWidget *region, bool first);
+
+// Scrolls the scroll areas around the widget until it shows; one taller than the view shows its top.
+void scrollIntoView(QWidget *widget);
+
+} // namespace VisualTabOrder
