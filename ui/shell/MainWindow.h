@@ -212,6 +212,8 @@ private:
     void endBatch();
     void setBatchLockedActionsEnabled(bool enabled);
     void setEditFilterInstalled(bool installed);
+    // The canvas tool buttons light the project's viewer mode (0 pan, 1 select), without choosing it again.
+    void showViewerMode(int mode);
     // Every tool panel but the one given lets go of its selection.
     void deactivateToolPanels(QWidget *except = nullptr);
     QList<QWidget *> toolPanels() const;

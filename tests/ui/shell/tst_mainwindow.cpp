@@ -27,6 +27,7 @@
 #include "ui/export/PrintSettingsDialog.h"
 #include "ui/canvas/hud/Scene.h"
 #include "ui/canvas/hud/View.h"
+#include "ui/canvas/Viewer.h"
 #include "ui/panels/LayerList.h"
 #include "ui/panels/LayerTool.h"
 #include "ui/panels/MaskControls.h"
@@ -44,6 +45,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -207,6 +209,8 @@ private slots:
     void openedProjectLeavesNoPanelActiveFromTheOneBefore();
     void exportTabLocksFileNamesWithoutVariations_data();
     void exportTabLocksFileNamesWithoutVariations();
+    void nextProjectStartsWithTheSelectToolLit_data();
+    void nextProjectStartsWithTheSelectToolLit();
     void menusOpenUnderTheirButtons_data();
     void menusOpenUnderTheirButtons();
     void menuHeadingsReadAsDisabledTextInLineWithTheEntries_data();
@@ -478,11 +482,82 @@ void MainWindowTest::exportTabLocksFileNamesWithoutVariations()
     Project::Export::BatchOutput *output = project->batchOutputs().first();
     const QString pattern = QStringLiteral("{sequence}-{content.name}");
     output->setFilenamePattern(pattern);
+    // The user's channel view and warnings, which the project file keeps.
+    auto *viewer = window.findChild<Viewer *>(QStringLiteral("viewer"));
+    viewer->setViewMode(Viewer::RedChannel);
+    viewer->setHighlightWarningsEnabled(true);
+    const QVariantMap viewState = viewer->viewState();
+    project->setModified(false);
 
+    // The tab shows the canvas plainly without changing what the project keeps of its view: locking the
+    // file names is the only change it makes.
     window.showBatchTab();
     QCOMPARE(output->batchMode(), locked);
     QCOMPARE(output->filenamePattern(), locked ? QStringLiteral("{sequence}") : pattern);
+    QVERIFY(viewer->plainView());
+    QCOMPARE(viewer->viewState(), viewState);
+    QCOMPARE(project->modified(), locked);
     window.showEditTab();
+    QVERIFY(!viewer->plainView());
+    QCOMPARE(viewer->viewState(), viewState);
+    QCOMPARE(project->modified(), locked);
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::nextProjectStartsWithTheSelectToolLit_data()
+{
+    // How the project before was left: with the pan tool chosen, or on the export tab, which pans.
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("next");
+    for (const char *left : {"pan tool chosen", "export tab shown"}) {
+        for (const char *next : {"new", "project", "image"})
+            QTest::addRow("%s, then %s", left, next) << QString::fromLatin1(left) << QString::fromLatin1(next);
+    }
+}
+
+// Whatever tool the project before used, the next project starts with the select tool (the tool is not
+// saved), on the edit tab: the select button is lit and the canvas selects.
+void MainWindowTest::nextProjectStartsWithTheSelectToolLit()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, next);
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/select-tool");
+    QDir().mkpath(folder);
+    const QString picture = folder + QStringLiteral("/picture.png");
+    QVERIFY(writeFlatPicture(picture, QSize(80, 60), QColor(40, 60, 220)));
+    const QString saved = folder + QStringLiteral("/saved.brelvo");
+    QVERIFY(saveSolidLayers(saved, {{QStringLiteral("Ground"), QColor(40, 60, 220)}}));
+
+    MainWindow window;
+    newSmallProject(window);
+    auto *select = window.findChild<QPushButton *>(QStringLiteral("selectModeButton"));
+    auto *pan = window.findChild<QPushButton *>(QStringLiteral("panModeButton"));
+    auto *toggle = window.findChild<QPushButton *>(QStringLiteral("tabToggleButton"));
+    auto *pages = window.findChild<QStackedWidget *>(QStringLiteral("tabWidget"));
+    auto *overlay = window.findChild<Viewer *>(QStringLiteral("viewer"))->overlay();
+    if (left == QLatin1String("pan tool chosen"))
+        QTest::mouseClick(pan, Qt::LeftButton);
+    else
+        QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(pan->isChecked());
+    QCOMPARE(application()->currentProject()->viewerMode(), 0);
+
+    // The changes asked about are let go.
+    const auto answerer = TestSupport::whenModalOpens<MessageDialog>([](MessageDialog *dialog) {
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::No), Qt::LeftButton);
+    });
+    QVERIFY(showNextProject(window, next, saved, picture));
+    Project::Project *project = application()->currentProject();
+    QVERIFY(project);
+    QCOMPARE(project->viewerMode(), 1);
+    QVERIFY(select->isChecked());
+    QVERIFY(!pan->isChecked());
+    QVERIFY(select->isEnabled() && pan->isEnabled());
+    QCOMPARE(pages->currentIndex(), 0);
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(overlay->scene()->isInteractive());
+    QVERIFY(!overlay->scene()->inBatchMode());
+    QVERIFY(overlay->cursor().shape() != Qt::OpenHandCursor);
     QVERIFY(window.closeProject(false));
 }
 
