@@ -1062,6 +1062,10 @@ bool MainWindow::outputStillRunning(const QString &nextStep)
 bool MainWindow::outputKeepsProjectOpen()
 {
     m_renderEngine->letObserverGo();
+    // What the holds kept back is handed on through the engine's queue: it lands here, before the
+    // question, so that an output whose result was kept ends now (a print shows its settings first), and
+    // only one still under way keeps the project open.
+    QCoreApplication::sendPostedEvents(m_renderEngine, QEvent::MetaCall);
     return outputStillRunning(QStringLiteral("closing this project."));
 }
 

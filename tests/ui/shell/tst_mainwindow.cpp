@@ -241,6 +241,7 @@ private slots:
     void spinnerAndOutputActionsFollowEachActivityToItsEnd();
     void outputAskedForDuringAnotherNamesTheOneRunning_data();
     void outputAskedForDuringAnotherNamesTheOneRunning();
+    void closeLetsAKeptBackPrintComeFirst();
     void batchKeepsTheEditPageFromTheKeyboardToo_data();
     void batchKeepsTheEditPageFromTheKeyboardToo();
 
@@ -1310,9 +1311,6 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning_data()
     QTest::newRow("export during a print")
         << QStringLiteral("print") << QStringLiteral("export")
         << QStringLiteral("A print is still in progress. Please wait before exporting.");
-    QTest::newRow("closing during a print")
-        << QStringLiteral("print") << QStringLiteral("close")
-        << QStringLiteral("A print is still in progress. Please wait before closing this project.");
     QTest::newRow("export during an export")
         << QStringLiteral("export") << QStringLiteral("export")
         << QStringLiteral("An export is still in progress. Please wait before exporting.");
@@ -1321,8 +1319,10 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning_data()
         << QStringLiteral("An export is still in progress. Please wait before closing this project.");
 }
 
-// An export asked for, or the project closed, while the render of a print or an export is kept back:
-// the notice that turns it away names the one under way, and that one goes on to its end.
+// An export asked for while the render of a print or an export is kept back, or the project closed while
+// the export kept back writes its file (the close lets a kept result land first, see
+// closeLetsAKeptBackPrintComeFirst): the notice that turns it away names the one under way, and that one
+// goes on to its end.
 void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
 {
     QFETCH(QString, running);
@@ -1373,6 +1373,38 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
     QVERIFY(!QFile::exists(second));
     QCOMPARE(boxes.texts().size(), 1);
     QVERIFY(window.closeProject(false));
+}
+
+// The result of a print is kept back by an automation client's hold when the user closes the project: the
+// close lets it land before it asks whether an output runs, so the print's dialog comes first, and the close
+// then goes on without a "Please wait".
+void MainWindowTest::closeLetsAKeptBackPrintComeFirst()
+{
+    if (!Project::Export::printersAvailable())
+        QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
+              "'source tools/common.sh; ensure_print_queue' first.");
+    MainWindow window;
+    newSmallProject(window);
+    window.addSolidLayer();
+    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Print)->isEnabled(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.renderInProgress(), 60000);
+    bool printSettingsShown = false;
+    const auto printSettingsAnswer =
+        TestSupport::whenModalOpens<PrintSettingsDialog>([&printSettingsShown](PrintSettingsDialog *dialog) {
+            printSettingsShown = true;
+            dialog->reject();
+        });
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(window.renderEngine());
+    holds->holdResults(1);
+    projectAction(ActionController::Print)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, 60000);
+
+    MessageBoxesSeen boxes;
+    QVERIFY(window.closeProject(false));
+    QVERIFY(printSettingsShown);
+    QVERIFY(!application()->currentProject());
+    QTest::qWait(100);
+    QCOMPARE(boxes.texts(), QStringList());
 }
 
 void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo_data()
