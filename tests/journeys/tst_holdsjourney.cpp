@@ -1,4 +1,4 @@
-// The holds an automation client puts on exports stop the program no longer than a client may ask: a
+// The holds an automation client puts on exports and prints stop the program no longer than a client may ask: a
 // render or a result is kept a minute at most, whatever limit was asked for, and opening another project,
 // closing the project or the window, or quitting lets go of every hold at once. The window answers at
 // once, the output that was held writes its file, and the next export is held no more.
@@ -9,6 +9,7 @@
 #include "tests/journeys/JourneyArchive.h"
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/support/PrintedPdfs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -206,19 +207,29 @@ void HoldsJourney::holdsEndWithTheProjectOrTheProgram()
 
 void HoldsJourney::resultKeptBackIsLetGoByLeavingTheProject_data()
 {
+    QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("leaving");
-    QTest::newRow("home button") << QStringLiteral("home");
-    QTest::newRow("Open") << QStringLiteral("open");
-    QTest::newRow("window closed") << QStringLiteral("window");
+    for (const char *output : {"export", "print"}) {
+        QTest::addRow("%s, home button", output) << QString::fromLatin1(output) << QStringLiteral("home");
+        QTest::addRow("%s, Open", output) << QString::fromLatin1(output) << QStringLiteral("open");
+        QTest::addRow("%s, window closed", output) << QString::fromLatin1(output) << QStringLiteral("window");
+    }
 }
 
-// An export's result is kept back by a hold nobody lets go. The user leaves the project: the hold ends at
-// once and the export writes its file; once it is written the user leaves, answered "Please wait" at most
-// while the file was still being written.
+// An export's or a print's result is kept back by a hold nobody lets go. The user leaves the project: the
+// hold ends at once and the result lands before the leaving asks whether an output runs. A print's
+// settings then come up first and the user leaves once they are closed, asked nothing more; an export
+// writes its file, and the user leaves once it is written, answered "Please wait" at most while the file
+// was still being written.
 void HoldsJourney::resultKeptBackIsLetGoByLeavingTheProject()
 {
+    QFETCH(QString, output);
     QFETCH(QString, leaving);
-    const QString folder = m_home + QStringLiteral("/leaving-") + leaving;
+    const bool print = output == QLatin1String("print");
+    if (print && !PrintedPdfs::queueExists())
+        QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
+              "'source tools/common.sh; ensure_print_queue' first.");
+    const QString folder = m_home + QStringLiteral("/leaving-") + output + QLatin1Char('-') + leaving;
     QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
     const QSize firstCanvas(120, 80);
@@ -236,7 +247,10 @@ void HoldsJourney::resultKeptBackIsLetGoByLeavingTheProject()
     QVERIFY(showsCanvasOfSize(firstCanvas));
     QVERIFY(program.waitForRenderIdle());
     QCOMPARE(program.holdOutputs(1, askedHoldMs), longestHoldMs);
-    program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), firstExport}});
+    if (print)
+        QVERIFY(program.click(QStringLiteral("edit-page__print")));
+    else
+        program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), firstExport}});
     QVERIFY(program.waitForHeldOutputs(1));
 
     const auto leave = [&] {
@@ -258,18 +272,27 @@ void HoldsJourney::resultKeptBackIsLetGoByLeavingTheProject()
         return program.process().state() == QProcess::NotRunning;
     };
     QVERIFY(leave());
-    QVERIFY2(QTest::qWaitFor([&] { return left() || answersHoldingNothing(); }, journeyStepTimeoutMs),
-             "the hold outlasted the user's leaving");
-    QVERIFY2(QTest::qWaitFor([&firstExport] { return QFile::exists(firstExport); }, journeyStepTimeoutMs),
-             "the export kept back wrote no file");
-    if (!left()) {
-        // "Please wait" answered while the export still wrote its file; it goes by itself.
-        QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
-        QVERIFY(program.waitForRenderIdle());
-        QVERIFY(leave());
+    if (print) {
+        // The print asked for comes first; closed, the project is left as asked, without a second try.
+        QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("PrintSettingsDialog"), journeyStepTimeoutMs);
+        const bool closed = program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_close2")));
+        // The window's close goes on from the click, and the program may end before it answers.
+        QVERIFY(closed || leaving == QLatin1String("window"));
+        QVERIFY2(QTest::qWaitFor(left, journeyStepTimeoutMs), "the user could not leave the project once the print was seen");
+    } else {
+        QVERIFY2(QTest::qWaitFor([&] { return left() || answersHoldingNothing(); }, journeyStepTimeoutMs),
+                 "the hold outlasted the user's leaving");
+        QVERIFY2(QTest::qWaitFor([&firstExport] { return QFile::exists(firstExport); }, journeyStepTimeoutMs),
+                 "the export kept back wrote no file");
+        if (!left()) {
+            // "Please wait" answered while the export still wrote its file; it goes by itself.
+            QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+            QVERIFY(program.waitForRenderIdle());
+            QVERIFY(leave());
+        }
+        QVERIFY2(QTest::qWaitFor(left, journeyStepTimeoutMs), "the user could not leave the project");
+        QCOMPARE(QImage(firstExport).size(), firstCanvas);
     }
-    QVERIFY2(QTest::qWaitFor(left, journeyStepTimeoutMs), "the user could not leave the project");
-    QCOMPARE(QImage(firstExport).size(), firstCanvas);
     if (leaving == QLatin1String("window")) {
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         m_program.reset();

@@ -130,6 +130,14 @@ void Viewer::setShadowWarningsEnabled(bool state)
     update();
 }
 
+void Viewer::setPlainView(bool plain)
+{
+    if (plain == m_plainView)
+        return;
+    m_plainView = plain;
+    update();
+}
+
 void Viewer::setCrosshairGridEnabled(bool state)
 {
     m_gridCrosshair = state;
@@ -285,8 +293,8 @@ void Viewer::initializeGL()
 
 QOpenGLShaderProgram *Viewer::canvasProgram(bool displayLut)
 {
-    const bool warnings = m_highlightWarnings || m_shadowWarnings;
-    const bool channelMatrix = m_viewMode != AllChannels;
+    const bool warnings = highlightWarningsShown() || shadowWarningsShown();
+    const bool channelMatrix = shownViewMode() != AllChannels;
     const size_t variant = (displayLut ? 1u : 0u) | (warnings ? 2u : 0u) | (channelMatrix ? 4u : 0u);
     QOpenGLShaderProgram *&program = m_programs[variant];
     if (!program) {
@@ -371,11 +379,11 @@ void Viewer::paintGL()
     projection.ortho(-width() / 2.0f, width() / 2.0f, -height() / 2.0f, height() / 2.0f, -1.0f, 1.0f);
     m_program->setUniformValue("transformMatrix", transform);
     m_program->setUniformValue("projectionMatrix", projection);
-    if (m_viewMode != AllChannels)
-        m_program->setUniformValue("channelMatrix", viewerChannelMatrix(m_viewMode));
-    if (m_highlightWarnings || m_shadowWarnings) {
-        m_program->setUniformValue("highlightWarningsShown", m_highlightWarnings ? 1.0f : 0.0f);
-        m_program->setUniformValue("shadowWarningsShown", m_shadowWarnings ? 1.0f : 0.0f);
+    if (shownViewMode() != AllChannels)
+        m_program->setUniformValue("channelMatrix", viewerChannelMatrix(shownViewMode()));
+    if (highlightWarningsShown() || shadowWarningsShown()) {
+        m_program->setUniformValue("highlightWarningsShown", highlightWarningsShown() ? 1.0f : 0.0f);
+        m_program->setUniformValue("shadowWarningsShown", shadowWarningsShown() ? 1.0f : 0.0f);
         m_program->setUniformValue("highlightWarningOverlayColor",
                                    viewerOverlayColor(QStringLiteral("hud/highlightOverlayColor")));
         m_program->setUniformValue("shadowWarningOverlayColor",

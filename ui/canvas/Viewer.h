@@ -49,6 +49,10 @@ public:
     bool ruleOfThirdsGridEnabled() const { return m_gridRuleOfThirds; }
     int previousViewMode() const { return m_previousViewMode; }
     int viewMode() const { return m_viewMode; }
+    // While plain, the canvas shows all channels without warnings whatever the view state says, as the
+    // export tab shows it: the view state the project keeps, and its modified flag, stay as they were.
+    void setPlainView(bool plain);
+    bool plainView() const { return m_plainView; }
     Hud::View *overlay() const { return m_overlay; }
     // The area the canvas is fitted into: the widget less a 12-pixel margin on every side.
     QSize fitArea() const;
@@ -87,6 +91,10 @@ private:
     void checkViewActions();
     QOpenGLShaderProgram *canvasProgram(bool displayLut);
     void zoomOverlayToProject();
+    // What the paint applies: the view state, or nothing of it while the view is plain.
+    int shownViewMode() const { return m_plainView ? int(AllChannels) : m_viewMode; }
+    bool highlightWarningsShown() const { return m_highlightWarnings && !m_plainView; }
+    bool shadowWarningsShown() const { return m_shadowWarnings && !m_plainView; }
 
     QPointer<Project::Project> m_project;
     Hud::View *m_overlay = nullptr;
@@ -96,6 +104,7 @@ private:
     bool m_shadowWarnings = false;
     bool m_gridCrosshair = false;
     bool m_gridRuleOfThirds = false;
+    bool m_plainView = false;
     // The program of the current paint, and every variant of the canvas program built so far,
     // indexed by the stages it applies (see canvasProgram).
     QOpenGLShaderProgram *m_program = nullptr;

@@ -880,6 +880,17 @@ void MainWindow::setEditFilterInstalled(bool installed)
     }
 }
 
+void MainWindow::showViewerMode(int mode)
+{
+    // The buttons show the mode without reporting it back as a new choice.
+    const QSignalBlocker panBlocker(m_form->panModeButton);
+    const QSignalBlocker selectBlocker(m_form->selectModeButton);
+    if (mode == 0)
+        m_form->panModeButton->setChecked(true);
+    else if (mode == 1)
+        m_form->selectModeButton->setChecked(true);
+}
+
 void MainWindow::panModeToggled(bool isToggled)
 {
     if (currentProject())
@@ -1017,6 +1028,8 @@ bool MainWindow::closeProject(bool askToSave)
     m_application->resetCurrentProject();
     setWindowTitle(App::applicationName);
     hidePreviewWindow();
+    // The export tab belonged to the project closed: the next project starts on the edit tab.
+    m_form->tabToggleButton->setChecked(false);
     m_form->viewer->reset();
     updateLayerControls();
     for (int id : {ActionController::Undo, ActionController::Redo}) {
@@ -1047,6 +1060,10 @@ bool MainWindow::outputStillRunning(const QString &nextStep)
 bool MainWindow::outputKeepsProjectOpen()
 {
     m_renderEngine->letObserverGo();
+    // What the holds kept back is handed on through the engine's queue: it lands here, before the
+    // question, so that an output whose result was kept ends now (a print shows its settings first), and
+    // only one still under way keeps the project open.
+    QCoreApplication::sendPostedEvents(m_renderEngine, QEvent::MetaCall);
     return outputStillRunning(QStringLiteral("closing this project."));
 }
 
@@ -1268,15 +1285,13 @@ void MainWindow::setProject(Project::Project *project)
     connect(project, &QObject::destroyed, redo, &QObject::deleteLater);
 
     connect(project, &Project::Project::layersChanged, this, [this] { updateOutputActions(); });
-    connect(project, &Project::Project::viewerModeChanged, this, [this](int mode) {
-        // The buttons show the mode without reporting it back as a new choice.
-        const QSignalBlocker panBlocker(m_form->panModeButton);
-        const QSignalBlocker selectBlocker(m_form->selectModeButton);
-        if (mode == 0)
-            m_form->panModeButton->setChecked(true);
-        else if (mode == 1)
-            m_form->selectModeButton->setChecked(true);
-    });
+    connect(project, &Project::Project::viewerModeChanged, this, &MainWindow::showViewerMode);
+    // The tool in force is the project's own (select, for a new one), whatever the project before
+    // used or the export tab set: the canvas acts with it and the buttons light it.
+    m_savedViewerMode = project->viewerMode();
+    showViewerMode(project->viewerMode());
+    if (m_form->tabWidget->currentIndex() == 0)
+        m_form->viewer->overlay()->setViewerMode(project->viewerMode());
     connect(project, &Project::Project::zoomLevelFixedChanged, this, &MainWindow::updateZoomDisplay);
     connect(project, &Project::Project::zoomToFitChanged, this, &MainWindow::showZoomToFit);
 
@@ -2171,10 +2186,10 @@ void MainWindow::showBatchTab()
     m_form->viewButton->setEnabled(false);
     if (project)
         project->setViewerMode(0);
-    m_form->viewer->setViewMode(Viewer::AllChannels);
+    // The tab shows the canvas plainly; the channel view and warnings the project keeps stay its own,
+    // so looking at the tab changes nothing of the project.
+    m_form->viewer->setPlainView(true);
     m_form->viewer->overlay()->setInteractive(false);
-    m_form->viewer->setHighlightWarningsEnabled(false);
-    m_form->viewer->setShadowWarningsEnabled(false);
 }
 
 void MainWindow::showEditTab()
@@ -2196,15 +2211,9 @@ void MainWindow::showEditTab()
     m_form->panModeButton->setEnabled(true);
     if (project)
         project->setViewerMode(m_savedViewerMode);
-    m_form->viewer->setViewMode(Viewer::ViewMode(m_form->viewer->previousViewMode()));
+    m_form->viewer->setPlainView(false);
     m_form->viewButton->setEnabled(true);
     m_form->viewer->overlay()->setInteractive(true);
-    const auto checked = [this](int id) {
-        QAction *action = m_actionController->boundAction(id, ActionController::Project);
-        return action && action->isChecked();
-    };
-    m_form->viewer->setHighlightWarningsEnabled(checked(ActionController::HighlightWarnings));
-    m_form->viewer->setShadowWarningsEnabled(checked(ActionController::ShadowWarnings));
 }
 
 void MainWindow::startBatch()

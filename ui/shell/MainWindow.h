@@ -177,7 +177,8 @@ private:
     // True, after telling the user to wait before the next step, while an export or a batch runs.
     bool outputStillRunning(const QString &nextStep);
     // outputStillRunning before the project closes, once the holds an automation client put on outputs,
-    // which would keep one running for as long as the client likes, have ended.
+    // which would keep one running for as long as the client likes, have ended and what they kept back
+    // has landed.
     bool outputKeepsProjectOpen();
     // Asks about the unsaved changes; true when the project may go (saved, or its changes dropped).
     bool userLetsUnsavedProjectGo();
@@ -212,6 +213,8 @@ private:
     void endBatch();
     void setBatchLockedActionsEnabled(bool enabled);
     void setEditFilterInstalled(bool installed);
+    // The canvas tool buttons light the project's viewer mode (0 pan, 1 select), without choosing it again.
+    void showViewerMode(int mode);
     // Every tool panel but the one given lets go of its selection.
     void deactivateToolPanels(QWidget *except = nullptr);
     QList<QWidget *> toolPanels() const;

@@ -394,6 +394,29 @@ private slots:
         m_project = std::move(reopened);
     }
 
+    // A plain view shows the texel in its own colours under a red channel view with warnings on, and
+    // leaves the view state, and the project, as they were; turned off, the red view is back.
+    void plainViewShowsTheCanvasAsItIs()
+    {
+        showViewer(QSize(1, 1));
+        m_project->setZoomLevelFixed(32.0f, false);
+        m_viewer->setViewMode(Viewer::RedChannel);
+        m_viewer->setHighlightWarningsEnabled(true);
+        m_viewer->newRenderAvailable(result(1, 1, {0.5f, 0.2f, 0.1f, 1}));
+        const QVariantMap state = m_viewer->viewState();
+        m_project->setModified(false);
+        const QPoint centre(110, 110);
+        m_viewer->setPlainView(true);
+        QRgb pixel = m_viewer->grabFramebuffer().pixel(centre);
+        QVERIFY2(near(pixel, srgb8(0.5), srgb8(0.2), srgb8(0.1), 1), qPrintable(describe(pixel)));
+        QCOMPARE(m_viewer->viewState(), state);
+        QVERIFY(!m_project->modified());
+        m_viewer->setPlainView(false);
+        pixel = m_viewer->grabFramebuffer().pixel(centre);
+        QVERIFY2(near(pixel, srgb8(0.5), srgb8(0.5), srgb8(0.5), 1), qPrintable(describe(pixel)));
+        QVERIFY(!m_project->modified());
+    }
+
     void settersMarkTheProjectModified()
     {
         showViewer(QSize(4, 4));

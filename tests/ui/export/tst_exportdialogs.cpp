@@ -356,6 +356,10 @@ private slots:
         QTest::newRow("continue") << 1 << false;
         QTest::newRow("close button") << 2 << false;
         QTest::newRow("escape") << 3 << false;
+        // The keyboard starts on "Continue exporting": a key pressed at once goes on, stopping takes a Tab.
+        QTest::newRow("return at once") << 4 << false;
+        QTest::newRow("space at once") << 5 << false;
+        QTest::newRow("tab, then space") << 6 << true;
     }
 
     void interruptDialogOnlyStopAccepts()
@@ -371,8 +375,15 @@ private slots:
             QTest::mouseClick(dialog.continueButton(), Qt::LeftButton);
         else if (way == 2)
             QTest::mouseClick(dialog.closeButton(), Qt::LeftButton);
-        else
+        else if (way == 3)
             QTest::keyClick(&dialog, Qt::Key_Escape);
+        else {
+            QTRY_VERIFY(dialog.isAncestorOf(QApplication::focusWidget()));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.continueButton()));
+            if (way == 6)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), way == 4 ? Qt::Key_Return : Qt::Key_Space);
+        }
         QVERIFY(!dialog.isVisible());
         QCOMPARE(acceptedSpy.count(), accepted ? 1 : 0);
     }

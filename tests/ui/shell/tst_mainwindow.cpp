@@ -28,6 +28,7 @@
 #include "ui/export/PrintSettingsDialog.h"
 #include "ui/canvas/hud/Scene.h"
 #include "ui/canvas/hud/View.h"
+#include "ui/canvas/Viewer.h"
 #include "ui/panels/LayerList.h"
 #include "ui/panels/LayerTool.h"
 #include "ui/panels/MaskControls.h"
@@ -46,6 +47,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -211,6 +213,8 @@ private slots:
     void openedProjectLeavesNoPanelActiveFromTheOneBefore();
     void exportTabLocksFileNamesWithoutVariations_data();
     void exportTabLocksFileNamesWithoutVariations();
+    void nextProjectStartsWithTheSelectToolLit_data();
+    void nextProjectStartsWithTheSelectToolLit();
     void menusOpenUnderTheirButtons_data();
     void menusOpenUnderTheirButtons();
     void menuHeadingsReadAsDisabledTextInLineWithTheEntries_data();
@@ -241,6 +245,7 @@ private slots:
     void spinnerAndOutputActionsFollowEachActivityToItsEnd();
     void outputAskedForDuringAnotherNamesTheOneRunning_data();
     void outputAskedForDuringAnotherNamesTheOneRunning();
+    void closeLetsAKeptBackPrintComeFirst();
     void batchKeepsTheEditPageFromTheKeyboardToo_data();
     void batchKeepsTheEditPageFromTheKeyboardToo();
 
@@ -540,11 +545,82 @@ void MainWindowTest::exportTabLocksFileNamesWithoutVariations()
     Project::Export::BatchOutput *output = project->batchOutputs().first();
     const QString pattern = QStringLiteral("{sequence}-{content.name}");
     output->setFilenamePattern(pattern);
+    // The user's channel view and warnings, which the project file keeps.
+    auto *viewer = window.findChild<Viewer *>(QStringLiteral("viewer"));
+    viewer->setViewMode(Viewer::RedChannel);
+    viewer->setHighlightWarningsEnabled(true);
+    const QVariantMap viewState = viewer->viewState();
+    project->setModified(false);
 
+    // The tab shows the canvas plainly without changing what the project keeps of its view: locking the
+    // file names is the only change it makes.
     window.showBatchTab();
     QCOMPARE(output->batchMode(), locked);
     QCOMPARE(output->filenamePattern(), locked ? QStringLiteral("{sequence}") : pattern);
+    QVERIFY(viewer->plainView());
+    QCOMPARE(viewer->viewState(), viewState);
+    QCOMPARE(project->modified(), locked);
     window.showEditTab();
+    QVERIFY(!viewer->plainView());
+    QCOMPARE(viewer->viewState(), viewState);
+    QCOMPARE(project->modified(), locked);
+    QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::nextProjectStartsWithTheSelectToolLit_data()
+{
+    // How the project before was left: with the pan tool chosen, or on the export tab, which pans.
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("next");
+    for (const char *left : {"pan tool chosen", "export tab shown"}) {
+        for (const char *next : {"new", "project", "image"})
+            QTest::addRow("%s, then %s", left, next) << QString::fromLatin1(left) << QString::fromLatin1(next);
+    }
+}
+
+// Whatever tool the project before used, the next project starts with the select tool (the tool is not
+// saved), on the edit tab: the select button is lit and the canvas selects.
+void MainWindowTest::nextProjectStartsWithTheSelectToolLit()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, next);
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/select-tool");
+    QDir().mkpath(folder);
+    const QString picture = folder + QStringLiteral("/picture.png");
+    QVERIFY(writeFlatPicture(picture, QSize(80, 60), QColor(40, 60, 220)));
+    const QString saved = folder + QStringLiteral("/saved.brelvo");
+    QVERIFY(saveSolidLayers(saved, {{QStringLiteral("Ground"), QColor(40, 60, 220)}}));
+
+    MainWindow window;
+    newSmallProject(window);
+    auto *select = window.findChild<QPushButton *>(QStringLiteral("selectModeButton"));
+    auto *pan = window.findChild<QPushButton *>(QStringLiteral("panModeButton"));
+    auto *toggle = window.findChild<QPushButton *>(QStringLiteral("tabToggleButton"));
+    auto *pages = window.findChild<QStackedWidget *>(QStringLiteral("tabWidget"));
+    auto *overlay = window.findChild<Viewer *>(QStringLiteral("viewer"))->overlay();
+    if (left == QLatin1String("pan tool chosen"))
+        QTest::mouseClick(pan, Qt::LeftButton);
+    else
+        QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(pan->isChecked());
+    QCOMPARE(application()->currentProject()->viewerMode(), 0);
+
+    // The changes asked about are let go.
+    const auto answerer = TestSupport::whenModalOpens<MessageDialog>([](MessageDialog *dialog) {
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::No), Qt::LeftButton);
+    });
+    QVERIFY(showNextProject(window, next, saved, picture));
+    Project::Project *project = application()->currentProject();
+    QVERIFY(project);
+    QCOMPARE(project->viewerMode(), 1);
+    QVERIFY(select->isChecked());
+    QVERIFY(!pan->isChecked());
+    QVERIFY(select->isEnabled() && pan->isEnabled());
+    QCOMPARE(pages->currentIndex(), 0);
+    QVERIFY(!toggle->isChecked());
+    QVERIFY(overlay->scene()->isInteractive());
+    QVERIFY(!overlay->scene()->inBatchMode());
+    QVERIFY(overlay->cursor().shape() != Qt::OpenHandCursor);
     QVERIFY(window.closeProject(false));
 }
 
@@ -1297,9 +1373,6 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning_data()
     QTest::newRow("export during a print")
         << QStringLiteral("print") << QStringLiteral("export")
         << QStringLiteral("A print is still in progress. Please wait before exporting.");
-    QTest::newRow("closing during a print")
-        << QStringLiteral("print") << QStringLiteral("close")
-        << QStringLiteral("A print is still in progress. Please wait before closing this project.");
     QTest::newRow("export during an export")
         << QStringLiteral("export") << QStringLiteral("export")
         << QStringLiteral("An export is still in progress. Please wait before exporting.");
@@ -1308,8 +1381,10 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning_data()
         << QStringLiteral("An export is still in progress. Please wait before closing this project.");
 }
 
-// An export asked for, or the project closed, while the render of a print or an export is kept back:
-// the notice that turns it away names the one under way, and that one goes on to its end.
+// An export asked for while the render of a print or an export is kept back, or the project closed while
+// the export kept back writes its file (the close lets a kept result land first, see
+// closeLetsAKeptBackPrintComeFirst): the notice that turns it away names the one under way, and that one
+// goes on to its end.
 void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
 {
     QFETCH(QString, running);
@@ -1360,6 +1435,38 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
     QVERIFY(!QFile::exists(second));
     QCOMPARE(boxes.texts().size(), 1);
     QVERIFY(window.closeProject(false));
+}
+
+// The result of a print is kept back by an automation client's hold when the user closes the project: the
+// close lets it land before it asks whether an output runs, so the print's dialog comes first, and the close
+// then goes on without a "Please wait".
+void MainWindowTest::closeLetsAKeptBackPrintComeFirst()
+{
+    if (!Project::Export::printersAvailable())
+        QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
+              "'source tools/common.sh; ensure_print_queue' first.");
+    MainWindow window;
+    newSmallProject(window);
+    window.addSolidLayer();
+    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Print)->isEnabled(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.renderInProgress(), 60000);
+    bool printSettingsShown = false;
+    const auto printSettingsAnswer =
+        TestSupport::whenModalOpens<PrintSettingsDialog>([&printSettingsShown](PrintSettingsDialog *dialog) {
+            printSettingsShown = true;
+            dialog->reject();
+        });
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(window.renderEngine());
+    holds->holdResults(1);
+    projectAction(ActionController::Print)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, 60000);
+
+    MessageBoxesSeen boxes;
+    QVERIFY(window.closeProject(false));
+    QVERIFY(printSettingsShown);
+    QVERIFY(!application()->currentProject());
+    QTest::qWait(100);
+    QCOMPARE(boxes.texts(), QStringList());
 }
 
 void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo_data()

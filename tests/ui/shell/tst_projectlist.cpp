@@ -360,6 +360,7 @@ void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion()
     QTRY_VERIFY(cardNamed(name).isValid());
 
     bool asked = false;
+    bool answered = false;
     QString message;
     int gapBeforeYes = -1;
     const auto answerer = TestSupport::whenModalOpens<MessageDialog>([&, tick, answer](MessageDialog *dialog) {
@@ -371,16 +372,24 @@ void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion()
         gapBeforeYes = yes->mapTo(dialog, QPoint(0, 0)).x() - (box->mapTo(dialog, QPoint(0, 0)).x() + box->sizeHint().width());
         if (tick)
             QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-        if (answer == answerEscape)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        else if (answer == answerReturn)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        else
+        if (answer == answerEscape || answer == answerReturn) {
+            // A key reaches the control that has the keyboard, as the user's would: the question takes the
+            // keyboard only some time after it opens (when its window becomes the active one).
+            const auto focused = [dialog] {
+                return dialog->isActiveWindow() && dialog->focusWidget() && dialog->focusWidget()->hasFocus();
+            };
+            if (!QTest::qWaitFor(focused, TestSupport::inputReadyTimeoutMs))
+                return;
+            QTest::keyClick(dialog->focusWidget(), answer == answerEscape ? Qt::Key_Escape : Qt::Key_Return);
+        } else {
             QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::StandardButton(answer)),
                               Qt::LeftButton);
-    });
+        }
+        answered = true;
+    }, TestSupport::inputReadyTimeoutMs + 5000);
     chooseFromCardMenu(name, QStringLiteral("Delete project"));
     QTRY_VERIFY(asked);
+    QTRY_VERIFY2(answered, "the question never took the keyboard");
     QVERIFY2(message.contains(QStringLiteral("\"%1\"").arg(name)), qPrintable(message));
     QVERIFY2(gapBeforeYes >= 10, qPrintable(QStringLiteral("%1 pixels between the box and Yes").arg(gapBeforeYes)));
     QTRY_COMPARE(!cardNamed(name).isValid(), deleted);
