@@ -195,7 +195,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&box));
         // The window's activation gave the field the focus (the number stays read-only); it takes the
         // focus again as code gives it.
-        QApplication::focusWidget()->clearFocus();
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus();
         box.setFocus(Qt::OtherFocusReason);
         QTRY_VERIFY(!box.spinBox()->isReadOnly());
         QVERIFY(ActionController::shared()->boundAction(ActionController::Undo, ActionController::Global) == nullptr);
