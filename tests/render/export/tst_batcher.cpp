@@ -158,6 +158,18 @@ double workingLuminance(const QColor &colour, bool proPhoto)
     return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
 }
 
+// A picture of the size whose left quarter has full red and whose top quarter full green, blue everywhere:
+// where its corners land, and whether it was squeezed, shows in four colours.
+QString writeQuarteredPicture(const QString &path, const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgb(4 * x < size.width() ? 255 : 0, 4 * y < size.height() ? 255 : 0, 255));
+    }
+    return picture.save(path) ? path : QString();
+}
+
 } // namespace
 
 class BatcherTest : public QObject
@@ -184,6 +196,8 @@ private slots:
     void transparentCanvasComesOutAsOnWhite_data();
     void transparentCanvasComesOutAsOnWhite();
     void filesClaimTheResolutionOfTheirSizeRule();
+    void relaidPicturesKeepTheirProportions_data();
+    void relaidPicturesKeepTheirProportions();
     void refusedRuns_data();
     void refusedRuns();
     void hugeOutputStillRunsOneJob();
@@ -874,6 +888,94 @@ void BatcherTest::filesClaimTheResolutionOfTheirSizeRule()
                      qPrintable(QStringLiteral("%1 claims %2 dots per metre").arg(file).arg(image.dotsPerMeterX())));
         }
     }
+}
+
+void BatcherTest::relaidPicturesKeepTheirProportions_data()
+{
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("fillMode");
+    QTest::addColumn<QSize>("output");
+    using Project::ImageLayer;
+    // Pictures wider than the output on one axis, and one that fits it.
+    QTest::newRow("manual, wider than a square output") << QSize(900, 600) << QSize(600, 400) << int(ImageLayer::Manual) << QSize(500, 500);
+    QTest::newRow("manual, wider than a tall output") << QSize(400, 400) << QSize(320, 240) << int(ImageLayer::Manual) << QSize(200, 400);
+    QTest::newRow("manual, within a wide output") << QSize(400, 400) << QSize(320, 240) << int(ImageLayer::Manual) << QSize(800, 300);
+    QTest::newRow("fit, square output") << QSize(900, 600) << QSize(600, 400) << int(ImageLayer::Fit) << QSize(500, 500);
+    QTest::newRow("fit, tall output") << QSize(400, 400) << QSize(320, 240) << int(ImageLayer::Fit) << QSize(200, 400);
+    QTest::newRow("fit, wide output") << QSize(400, 400) << QSize(320, 240) << int(ImageLayer::Fit) << QSize(800, 300);
+    QTest::newRow("fill, square output") << QSize(900, 600) << QSize(600, 400) << int(ImageLayer::Fill) << QSize(500, 500);
+    QTest::newRow("fill, tall output") << QSize(400, 400) << QSize(320, 240) << int(ImageLayer::Fill) << QSize(200, 400);
+    QTest::newRow("fill, wide output") << QSize(400, 400) << QSize(320, 240) << int(ImageLayer::Fill) << QSize(800, 300);
+}
+
+// A relaid output lays the picture out on a canvas of the output's size by its fill rule, and never
+// stretches it: fitted inside that canvas or filling it at one scale on both axes, or at its own size
+// (manual), centred and cut at the output's edges as a canvas of that size cuts it. Every pixel of the
+// file is checked against that geometry, worked out here from the sizes alone, where it lies clear of
+// an edge or a quarter line of the picture.
+void BatcherTest::relaidPicturesKeepTheirProportions()
+{
+    QFETCH(QSize, canvas);
+    QFETCH(QSize, picture);
+    QFETCH(int, fillMode);
+    QFETCH(QSize, output);
+    m_project->setCanvasSize(canvas, false);
+    m_project->setBackground(Qt::transparent);
+    const QString path = writeQuarteredPicture(
+        m_assets + QStringLiteral("/quartered%1x%2.png").arg(picture.width()).arg(picture.height()), picture);
+    QVERIFY(!path.isEmpty());
+    auto *layer = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(path));
+    layer->setFillMode(Project::ImageLayer::FillMode(fillMode));
+    m_project->addLayer(layer, 0);
+    while (!m_project->batchItems().isEmpty())
+        m_project->removeBatchItem(m_project->batchItems().first());
+    m_project->addBatchItem(new BatchItem(QList<BatchItemEntry>{{layer, layer->item(0)->id()}}, QStringLiteral("item"), m_project.get()));
+    BatchOutput *relaid = makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}"));
+    relaid->setSizeMode(BatchOutput::CustomRelayout);
+    relaid->setWidth(output.width());
+    relaid->setHeight(output.height());
+    m_project->addBatchOutput(relaid);
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    const QStringList files = QDir(m_out).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QImage file = QImage(m_out + QLatin1Char('/') + files.first()).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(file.size(), output);
+
+    const double across = double(output.width()) / picture.width();
+    const double down = double(output.height()) / picture.height();
+    const double scale = fillMode == Project::ImageLayer::Fit ? qMin(across, down)
+                         : fillMode == Project::ImageLayer::Fill ? qMax(across, down)
+                                                                 : 1.0;
+    const QRectF placed(QPointF(0.0, 0.0), QSizeF(picture) * scale);
+    const QRectF shown(QPointF((output.width() - placed.width()) / 2.0, (output.height() - placed.height()) / 2.0), placed.size());
+    const double redEnd = shown.left() + shown.width() / 4.0;
+    const double greenEnd = shown.top() + shown.height() / 4.0;
+    const double clear = 1.5;
+    QStringList mismatches;
+    for (int y = 0; y < file.height(); ++y) {
+        for (int x = 0; x < file.width(); ++x) {
+            const QPointF centre(x + 0.5, y + 0.5);
+            const bool inside = shown.adjusted(clear, clear, -clear, -clear).contains(centre);
+            const bool outside = !shown.adjusted(-clear, -clear, clear, clear).contains(centre);
+            if ((!inside && !outside) || std::abs(centre.x() - redEnd) < clear || std::abs(centre.y() - greenEnd) < clear)
+                continue;
+            const QRgb expected = outside ? qRgba(0, 0, 0, 0)
+                                          : qRgb(centre.x() < redEnd ? 255 : 0, centre.y() < greenEnd ? 255 : 0, 255);
+            const QRgb found = file.pixel(x, y);
+            const bool alike = outside ? qAlpha(found) == 0
+                                       : qAlpha(found) == 255 && std::abs(qRed(found) - qRed(expected)) <= 2
+                                             && std::abs(qGreen(found) - qGreen(expected)) <= 2 && std::abs(qBlue(found) - 255) <= 2;
+            if (!alike && mismatches.size() < 5)
+                mismatches << QStringLiteral("%1,%2 holds %3, not %4").arg(x).arg(y).arg(QString::number(found, 16), QString::number(expected, 16));
+        }
+    }
+    QVERIFY2(mismatches.isEmpty(), qPrintable(QStringLiteral("the picture is not %1 x %2 at %3,%4: %5")
+                                                  .arg(shown.width()).arg(shown.height()).arg(shown.left()).arg(shown.top())
+                                                  .arg(mismatches.join(QStringLiteral("; ")))));
 }
 
 void BatcherTest::refusedRuns_data()
