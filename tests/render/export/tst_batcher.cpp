@@ -1,4 +1,5 @@
 #include "automation/OutputHolds.h"
+#include "automation/RenderHold.h"
 #include "project/AssetManager.h"
 #include "project/AssetNotifications.h"
 #include "project/ColorManagement.h"
@@ -17,6 +18,7 @@
 #include "project/export/FormatTIFF.h"
 #include "project/masks/GradientMask.h"
 #include "project/masks/LuminanceMask.h"
+#include "render/OutputRenderObserver.h"
 #include "render/RenderEngine.h"
 #include "render/export/Batcher.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
@@ -35,9 +37,13 @@
 #include <QtTest/QTest>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace Project::Export;
 
@@ -170,6 +176,66 @@ QString writeQuarteredPicture(const QString &path, const QSize &size)
     return picture.save(path) ? path : QString();
 }
 
+// Holds the first export render inside its render and, while the window's thread asks for the second,
+// lets the first end and give back what it gives back before the second is queued: the window's thread
+// waits in the second request until a render it asks for there, queued behind the first, has started.
+// Whatever the machine's speed, the first render's end falls between the engine hearing of the second
+// job and queueing its render.
+class SecondRequestProbe : public OutputRenderObserver
+{
+public:
+    SecondRequestProbe(RenderEngine *engine, const RenderTree &between)
+        : m_engine(engine),
+          m_between(between)
+    {
+        m_firstRender.arm(RenderHold::longestHoldMs);
+    }
+
+    void outputRequested(const QUuid &requestId) override
+    {
+        if (requestId == m_betweenId || ++m_requests != 2)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(RenderHold::longestHoldMs);
+        while (!m_firstRender.holding() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_betweenId = QUuid::createUuid();
+        m_engine->requestRenderForExport(m_betweenId, m_between, m_between.canvasSize, 0);
+        m_firstRender.release();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_started.wait_until(lock, deadline, [this] { return m_betweenStarted; });
+    }
+    void outputRenderStarted(const QUuid &requestId) override
+    {
+        if (requestId == m_betweenId) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_betweenStarted = true;
+            }
+            m_started.notify_all();
+            return;
+        }
+        m_firstRender.wait();
+    }
+    bool keepsResult(const RenderResultPtr &) override { return false; }
+    void letGoOfAll() override { m_firstRender.release(); }
+    // Whether the render between the two was asked for, and started before the second was queued.
+    bool cameBetween()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_betweenStarted;
+    }
+
+private:
+    RenderEngine *m_engine;
+    const RenderTree m_between;
+    QUuid m_betweenId;
+    int m_requests = 0;
+    RenderHold m_firstRender;
+    std::mutex m_mutex;
+    std::condition_variable m_started;
+    bool m_betweenStarted = false;
+};
+
 } // namespace
 
 class BatcherTest : public QObject
@@ -187,14 +253,15 @@ private slots:
     void runDecodesEachPictureOnceWhereItFits_data();
     void runDecodesEachPictureOnceWhereItFits();
     void keptPicturesStayWithinTheirBudget();
+    void pictureStaysForTheJobThatShowsItLast();
     void runsGiveBackTheLayerPixelsTheScreenDoesNotShow();
     void failedJobsCountedRight();
     void cancelLeavesCompleteFilesAndTheDocument();
     void cancelGivesBackThePicturesKeptForLaterJobs();
     void jobsRenderOnTheDocumentsBackgroundInItsWorkingSpace();
     void outputsThatRenderAlikeShareOneRender();
-    void transparentCanvasComesOutAsOnWhite_data();
-    void transparentCanvasComesOutAsOnWhite();
+    void transparentCanvasIsFlattenedOverWhite_data();
+    void transparentCanvasIsFlattenedOverWhite();
     void filesClaimTheResolutionOfTheirSizeRule();
     void relaidPicturesKeepTheirProportions_data();
     void relaidPicturesKeepTheirProportions();
@@ -511,6 +578,38 @@ void BatcherTest::keptPicturesStayWithinTheirBudget()
     }
 }
 
+// A picture a job shows for the last time stays on the device until that job's render has been asked for:
+// the engine hears that no later job shows it together with the render that does. Two outputs that do not
+// share a render show the red photo; the first job's render ends while the second job's is being asked for.
+// The picture is decoded once.
+void BatcherTest::pictureStaysForTheJobThatShowsItLast()
+{
+    const auto restoreThreads = limitJobsInFlight(2);
+    while (!m_project->batchItems().isEmpty())
+        m_project->removeBatchItem(m_project->batchItems().first());
+    m_project->addBatchItem(
+        new BatchItem(QList<BatchItemEntry>{{m_backdrop, QUuid()}, {m_photo, m_photo->item(0)->id()}},
+                      QStringLiteral("item"), m_project.get()));
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
+    m_project->addBatchOutput(makeSmallOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-small")));
+    const auto probe = std::make_shared<SecondRequestProbe>(m_engine.get(),
+                                                            RenderTree(m_project.get(), {m_backdrop}, QSize(8, 8), {}));
+    m_engine->setOutputRenderObserver(probe);
+    std::atomic<int> decoded{0};
+    // Decodes run on the render thread.
+    const QMetaObject::Connection counting = connect(
+        Project::AssetNotifications::instance(), &Project::AssetNotifications::loadStarted, this,
+        [&decoded] { ++decoded; }, Qt::DirectConnection);
+    const auto stopCounting = qScopeGuard([&counting] { disconnect(counting); });
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(m_batcher->exportedCount(), 2);
+    QVERIFY(probe->cameBetween());
+    QCOMPARE(decoded.load(), 1);
+}
+
 // The pixels a run uploads for items the screen does not show are given back once no later job shows
 // them: after each of several runs over texts and a picture that no earlier run showed, the screen's
 // render holds as much device memory as after the first.
@@ -789,59 +888,71 @@ void BatcherTest::outputsThatRenderAlikeShareOneRender()
     QCOMPARE(QImage(m_out + QStringLiteral("/03-small.png")).size(), QSize(32, 24));
 }
 
-void BatcherTest::transparentCanvasComesOutAsOnWhite_data()
+void BatcherTest::transparentCanvasIsFlattenedOverWhite_data()
 {
     QTest::addColumn<int>("working");
-    QTest::newRow("sRGB") << int(ColorManagement::SRGB);
-    QTest::newRow("ProPhoto") << int(ColorManagement::PROPHOTO);
+    QTest::addColumn<int>("blendMode");
+    QTest::newRow("sRGB") << int(ColorManagement::SRGB) << int(Project::Layer::BlendMode_Normal);
+    QTest::newRow("ProPhoto") << int(ColorManagement::PROPHOTO) << int(Project::Layer::BlendMode_Normal);
+    // Alone over an empty canvas a layer shows as it is whatever its mode: flattened over white, not
+    // screened over a white background, which would be white throughout.
+    QTest::newRow("screen") << int(ColorManagement::SRGB) << int(Project::Layer::BlendMode_Screen);
 }
 
-// A file without alpha holds a canvas left transparent as the same canvas on a white background: the
-// picture laid over white as the compositor lays layers over the background, in the working space.
-// Here the red photo fades out towards the top under a gradient mask.
-void BatcherTest::transparentCanvasComesOutAsOnWhite()
+// A file without alpha holds the composite of a canvas left transparent flattened over white, the common
+// convention: the file with alpha of the same run laid over white, mixed on encoded values as the
+// compositor lays a Normal layer over an opaque background. The two outputs share one render. Here the red
+// photo fades out towards the top under a gradient mask.
+void BatcherTest::transparentCanvasIsFlattenedOverWhite()
 {
     QFETCH(int, working);
+    QFETCH(int, blendMode);
     m_project->setWorkspaceProfile(ColorManagement::ColorProfile(working));
+    m_project->setBackground(Qt::transparent);
     m_photo->addMask(new Project::Masks::GradientMask, 0);
+    m_photo->setBlendMode(Project::Layer::BlendMode(blendMode));
     while (!m_project->batchItems().isEmpty())
         m_project->removeBatchItem(m_project->batchItems().first());
     m_project->addBatchItem(new BatchItem(QList<BatchItemEntry>{{m_photo, m_photo->item(0)->id()}},
                                           QStringLiteral("item"), m_project.get()));
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-alpha")));
     auto *png = new FormatPNG;
     png->setIncludeTransparency(false);
-    m_project->addBatchOutput(makeOutput(png, m_out, QStringLiteral("{sequence}")));
+    m_project->addBatchOutput(makeOutput(png, m_out, QStringLiteral("{sequence}-flat")));
 
-    QImage written[2];
-    const QColor backgrounds[2] = {Qt::transparent, Qt::white};
-    for (int run = 0; run < 2; ++run) {
-        m_project->setBackground(backgrounds[run]);
-        QDir(m_out).removeRecursively();
-        QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
-        m_batcher->process(false);
-        QVERIFY(waitForEnd(completed));
-        QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
-        const QStringList files = QDir(m_out).entryList(QDir::Files);
-        QCOMPARE(files.size(), 1);
-        written[run] = QImage(m_out + QLatin1Char('/') + files.first());
-        QCOMPARE(written[run].size(), QSize(64, 48));
-    }
+    QSignalSpy renders(m_engine.get(), &RenderEngine::finishedRenderingForExport);
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(renders.count(), 1);
+    const QStringList files = QDir(m_out).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 2);
+    const QImage withAlpha = QImage(m_out + QLatin1Char('/') + files.first()).convertToFormat(QImage::Format_ARGB32);
+    const QImage flat(m_out + QLatin1Char('/') + files.last());
+    QCOMPARE(withAlpha.size(), QSize(64, 48));
+    QCOMPARE(flat.size(), QSize(64, 48));
+    QVERIFY(!flat.hasAlphaChannel());
     // Faded out at the top, nearly the photo's red at the bottom.
-    const QRgb top = written[0].pixel(32, 0);
+    const QRgb top = flat.pixel(32, 0);
     QVERIFY2(qRed(top) >= 253 && qGreen(top) >= 253 && qBlue(top) >= 253, qPrintable(QString::number(top, 16)));
-    const QRgb bottom = written[0].pixel(32, 47);
+    const QRgb bottom = flat.pixel(32, 47);
     QVERIFY2(qRed(bottom) == 255 && qGreen(bottom) < 40 && qBlue(bottom) < 40, qPrintable(QString::number(bottom, 16)));
     for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 64; ++x) {
-            const QRgb transparent = written[0].pixel(x, y);
-            const QRgb white = written[1].pixel(x, y);
-            QVERIFY2(std::abs(qRed(transparent) - qRed(white)) <= 1 &&
-                         std::abs(qGreen(transparent) - qGreen(white)) <= 1 &&
-                         std::abs(qBlue(transparent) - qBlue(white)) <= 1,
-                     qPrintable(QStringLiteral("at %1,%2 the transparent canvas gives %3, the white one %4")
+            // Both files are sRGB, the space the mix is made in: white's encoded value is 255.
+            const QRgb pixel = withAlpha.pixel(x, y);
+            const double alpha = qAlpha(pixel) / 255.0;
+            const auto over = [alpha](int level) { return level * alpha + 255.0 * (1.0 - alpha); };
+            const QRgb found = flat.pixel(x, y);
+            // The file with alpha rounds its colour and its alpha to whole levels.
+            QVERIFY2(std::abs(qRed(found) - over(qRed(pixel))) <= 1.5 &&
+                         std::abs(qGreen(found) - over(qGreen(pixel))) <= 1.5 &&
+                         std::abs(qBlue(found) - over(qBlue(pixel))) <= 1.5,
+                     qPrintable(QStringLiteral("at %1,%2 the file without alpha holds %3, the file with alpha %4")
                                     .arg(x)
                                     .arg(y)
-                                    .arg(QString::number(transparent, 16), QString::number(white, 16))));
+                                    .arg(QString::number(found, 16), QString::number(pixel, 16))));
         }
     }
 }
