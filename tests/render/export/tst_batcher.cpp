@@ -23,6 +23,7 @@
 #include "render/export/Batcher.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
+#include "tests/support/ClaimedResolutions.h"
 #include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -263,6 +264,7 @@ private slots:
     void transparentCanvasIsFlattenedOverWhite_data();
     void transparentCanvasIsFlattenedOverWhite();
     void filesClaimTheResolutionOfTheirSizeRule();
+    void resolutionBelowOneDotPerInchIsClaimedAsNearlyAsEachFormatHoldsIt();
     void relaidPicturesKeepTheirProportions_data();
     void relaidPicturesKeepTheirProportions();
     void refusedRuns_data();
@@ -999,6 +1001,32 @@ void BatcherTest::filesClaimTheResolutionOfTheirSizeRule()
                      qPrintable(QStringLiteral("%1 claims %2 dots per metre").arg(file).arg(image.dotsPerMeterX())));
         }
     }
+}
+
+// A 10-dpi canvas of 64 x 48 letterboxed into 2 x 2 describes 0.3125 dots per inch: every file claims
+// the nearest its tags hold (JFIF 1 dpi, PNG 12 dots per metre, fractions 5/16), never an encoder's default.
+void BatcherTest::resolutionBelowOneDotPerInchIsClaimedAsNearlyAsEachFormatHoldsIt()
+{
+    m_project->setDpi(10);
+    Format *formats[] = {new FormatJPEG, new FormatPNG, new FormatTIFF};
+    for (Format *format : formats) {
+        BatchOutput *output = makeOutput(format, m_out, QStringLiteral("{sequence}"));
+        output->setSizeMode(BatchOutput::FitLetterbox);
+        output->setWidth(2);
+        output->setHeight(2);
+        m_project->addBatchOutput(output);
+    }
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    const QStringList files = QDir(m_out).entryList(QDir::Files);
+    QCOMPARE(files.size(), 6);
+    QStringList mismatches;
+    for (const QString &file : files)
+        mismatches << resolutionMismatch(m_out + QLatin1Char('/') + file, 10.0 * 2.0 / 64.0);
+    mismatches.removeAll(QString());
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QStringLiteral("; "))));
 }
 
 void BatcherTest::relaidPicturesKeepTheirProportions_data()
