@@ -237,13 +237,26 @@ double bareEncoders(const QString &assets, const QString &out, int files)
     return seconds;
 }
 
-// The picture file as the 16-bit RGBA bitmap a render hands over, with the picture's alpha.
+// The picture file as the 16-bit RGBA bitmap a render hands over, with the picture's alpha: each 8-bit
+// level times 257, so that an opaque picture is opaque (the image library's own widening shifts by 8 bits
+// and leaves alpha at 65280).
 FIBITMAP *renderedBitmap(const QString &file)
 {
     FIBITMAP *source =
         FreeImage_Load(FreeImage_GetFileType(QFile::encodeName(file).constData()), QFile::encodeName(file).constData());
-    FIBITMAP *sixteen = FreeImage_ConvertToRGBA16(source);
+    FIBITMAP *eight = FreeImage_ConvertTo32Bits(source);
     FreeImage_Unload(source);
+    const unsigned width = FreeImage_GetWidth(eight);
+    const unsigned height = FreeImage_GetHeight(eight);
+    FIBITMAP *sixteen = FreeImage_AllocateT(FIT_RGBA16, int(width), int(height), 64);
+    for (unsigned y = 0; y < height; ++y) {
+        const BYTE *in = FreeImage_GetScanLine(eight, int(y));
+        auto *out = reinterpret_cast<FIRGBA16 *>(FreeImage_GetScanLine(sixteen, int(y)));
+        for (unsigned x = 0; x < width; ++x, in += 4)
+            out[x] = {WORD(in[FI_RGBA_RED] * 257), WORD(in[FI_RGBA_GREEN] * 257), WORD(in[FI_RGBA_BLUE] * 257),
+                      WORD(in[FI_RGBA_ALPHA] * 257)};
+    }
+    FreeImage_Unload(eight);
     return sixteen;
 }
 
@@ -272,10 +285,12 @@ double exporterOnly(FIBITMAP *withTransparency, FIBITMAP *flattened, const QStri
     timer.start();
     for (int i = 0; i < files; ++i) {
         const Project::Export::Format *format = formats[i % 3];
-        exporter
-            .exportImage(bitmaps[size_t(i)], {ColorManagement::SRGB, ColorManagement::PERCEPTUAL, 300},
-                         out + QStringLiteral("/%1.").arg(i) + format->extension(), format, metadata)
-            .waitForFinished();
+        QFuture<QList<QString>> task =
+            exporter.exportImage(bitmaps[size_t(i)], {ColorManagement::SRGB, ColorManagement::PERCEPTUAL, 300},
+                                 out + QStringLiteral("/%1.").arg(i) + format->extension(), format, metadata);
+        task.waitForFinished();
+        for (const QString &error : task.result())
+            std::printf("%s\n", qPrintable(error));
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     for (FIBITMAP *bitmap : bitmaps)
@@ -286,8 +301,9 @@ double exporterOnly(FIBITMAP *withTransparency, FIBITMAP *flattened, const QStri
 }
 
 // A translucent picture alone on a transparent canvas of its size, rendered for export with the pixels of
-// each kind: the render thread's milliseconds per render (the median of five) as the engine measures them,
-// and the last render's bitmaps of both kinds, the caller's to free.
+// each kind in turn, eleven rounds of the three after a discarded one: the render thread's milliseconds
+// per render (the medians) as the engine measures them, and the last render's bitmaps of both kinds, the
+// caller's to free.
 struct TranslucentRenders
 {
     double withTransparencyMs = 0;
@@ -305,34 +321,42 @@ TranslucentRenders translucentRenders(const QString &picture)
     auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(picture));
     project.addLayer(layer, 0);
     RenderEngine engine(&project);
-    const auto medianMs = [&](int pixels, RenderResultPtr *last) {
-        std::vector<double> times;
-        for (int i = 0; i < 6; ++i) {
-            RenderResultPtr result;
-            const QUuid id = QUuid::createUuid();
-            const QMetaObject::Connection done = QObject::connect(&engine, &RenderEngine::finishedRenderingForExport,
-                                                                  [&result, id](RenderResultPtr finished) {
-                                                                      if (finished->requestId() == id)
-                                                                          result = finished;
-                                                                  });
-            engine.requestRenderForExport(id, RenderTree(&project, {layer}, QSize(benchWidth, benchHeight), {}),
-                                          QSize(benchWidth, benchHeight), 0, pixels);
-            if (!QTest::qWaitFor([&result]() { return result != nullptr; }, 120000))
-                std::printf("a render of the translucent picture did not come within 2 minutes\n");
-            QObject::disconnect(done);
-            // The first render builds programs and touches every buffer.
-            if (result && i > 0)
-                times.push_back(result->timing().nanoseconds / 1e6);
-            *last = result;
-        }
-        std::sort(times.begin(), times.end());
-        return times.empty() ? 0.0 : times[times.size() / 2];
+    const auto render = [&](int pixels) {
+        RenderResultPtr result;
+        const QUuid id = QUuid::createUuid();
+        const QMetaObject::Connection done = QObject::connect(&engine, &RenderEngine::finishedRenderingForExport,
+                                                              [&result, id](RenderResultPtr finished) {
+                                                                  if (finished->requestId() == id)
+                                                                      result = finished;
+                                                              });
+        engine.requestRenderForExport(id, RenderTree(&project, {layer}, QSize(benchWidth, benchHeight), {}),
+                                      QSize(benchWidth, benchHeight), 0, pixels);
+        if (!QTest::qWaitFor([&result]() { return result != nullptr; }, 120000))
+            std::printf("a render of the translucent picture did not come within 2 minutes\n");
+        QObject::disconnect(done);
+        return result;
     };
-    TranslucentRenders renders;
+    const int kinds[3] = {RenderSettings::WithTransparency, RenderSettings::FlattenedOverWhite,
+                          RenderSettings::WithTransparency | RenderSettings::FlattenedOverWhite};
+    std::vector<double> times[3];
     RenderResultPtr last;
-    renders.withTransparencyMs = medianMs(RenderSettings::WithTransparency, &last);
-    renders.flattenedMs = medianMs(RenderSettings::FlattenedOverWhite, &last);
-    renders.bothMs = medianMs(RenderSettings::WithTransparency | RenderSettings::FlattenedOverWhite, &last);
+    // The first round builds programs and touches every buffer.
+    for (int round = 0; round < 12; ++round) {
+        for (int kind = 0; kind < 3; ++kind) {
+            last = render(kinds[kind]);
+            if (last && round > 0)
+                times[kind].push_back(last->timing().nanoseconds / 1e6);
+        }
+    }
+    double medians[3] = {0, 0, 0};
+    for (int kind = 0; kind < 3; ++kind) {
+        std::sort(times[kind].begin(), times[kind].end());
+        medians[kind] = times[kind].empty() ? 0.0 : times[kind][times[kind].size() / 2];
+    }
+    TranslucentRenders renders;
+    renders.withTransparencyMs = medians[0];
+    renders.flattenedMs = medians[1];
+    renders.bothMs = medians[2];
     if (last) {
         renders.withTransparency = last->takeBitmap(RenderSettings::WithTransparency);
         renders.flattened = last->takeBitmap(RenderSettings::FlattenedOverWhite);

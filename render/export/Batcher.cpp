@@ -217,13 +217,17 @@ void Batcher::startQueuedJobs()
             ++group;
         if (!m_inFlight.isEmpty() && m_inFlight.size() + group > m_maxJobsInFlight)
             return;
-        // The render hands over the kinds of pixels the group's formats take.
+        // The render hands over the kinds of pixels the group's formats take, and the engine hears with it
+        // what the whole group leaves to later jobs.
         int pixels = 0;
-        for (int i = 0; i < group; ++i)
-            pixels |= outputPixels(m_queue.at(i));
-        QUuid render;
+        QList<BatchJob> jobs;
         for (int i = 0; i < group; ++i) {
-            const QUuid started = startJob(takeQueuedJob(), render, pixels);
+            pixels |= outputPixels(m_queue.first());
+            jobs.append(takeQueuedJob());
+        }
+        QUuid render;
+        for (const BatchJob &job : qAsConst(jobs)) {
+            const QUuid started = startJob(job, render, pixels);
             if (!started.isNull())
                 render = started;
         }
