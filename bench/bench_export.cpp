@@ -9,11 +9,12 @@
 #include "project/export/BatchOutput.h"
 #include "project/export/DestinationLocal.h"
 #include "project/export/Exporter.h"
-#include "project/export/Flattening.h"
 #include "project/export/FormatJPEG.h"
 #include "project/export/FormatPNG.h"
 #include "project/export/FormatTIFF.h"
 #include "render/RenderEngine.h"
+#include "render/RenderResult.h"
+#include "render/RenderTree.h"
 #include "render/export/Batcher.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
@@ -32,6 +33,7 @@
 #include <FreeImage.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -235,28 +237,40 @@ double bareEncoders(const QString &assets, const QString &out, int files)
     return seconds;
 }
 
-// The picture file as the 16-bit RGBA bitmap a render hands over, with the picture's alpha.
+// The picture file as the 16-bit RGBA bitmap a render hands over, with the picture's alpha: each 8-bit
+// level times 257, so that an opaque picture is opaque (the image library's own widening shifts by 8 bits
+// and leaves alpha at 65280).
 FIBITMAP *renderedBitmap(const QString &file)
 {
     FIBITMAP *source =
         FreeImage_Load(FreeImage_GetFileType(QFile::encodeName(file).constData()), QFile::encodeName(file).constData());
-    FIBITMAP *sixteen = FreeImage_ConvertToRGBA16(source);
+    FIBITMAP *eight = FreeImage_ConvertTo32Bits(source);
     FreeImage_Unload(source);
+    const unsigned width = FreeImage_GetWidth(eight);
+    const unsigned height = FreeImage_GetHeight(eight);
+    FIBITMAP *sixteen = FreeImage_AllocateT(FIT_RGBA16, int(width), int(height), 64);
+    for (unsigned y = 0; y < height; ++y) {
+        const BYTE *in = FreeImage_GetScanLine(eight, int(y));
+        auto *out = reinterpret_cast<FIRGBA16 *>(FreeImage_GetScanLine(sixteen, int(y)));
+        for (unsigned x = 0; x < width; ++x, in += 4)
+            out[x] = {WORD(in[FI_RGBA_RED] * 257), WORD(in[FI_RGBA_GREEN] * 257), WORD(in[FI_RGBA_BLUE] * 257),
+                      WORD(in[FI_RGBA_ALPHA] * 257)};
+    }
+    FreeImage_Unload(eight);
     return sixteen;
 }
 
 // The exporter alone on the same bitmaps as the bare encoders, one task at a time so the two compare
 // per file: colour conversion, bit depth, profile, metadata and the atomic write on top of encoding.
-// With a translucent picture, the files without alpha also lay every pixel over white.
-double exporterOnly(const QString &picture, const QString &out, int files)
+// The TIFF files take the render's pixels with their transparency, the JPEG and PNG files without alpha
+// the pixels flattened over white (the same bitmap where the picture is opaque throughout).
+double exporterOnly(FIBITMAP *withTransparency, FIBITMAP *flattened, const QString &out, int files)
 {
     QDir(out).removeRecursively();
     QDir().mkpath(out);
-    FIBITMAP *sixteen = renderedBitmap(picture);
     std::vector<FIBITMAP *> bitmaps;
     for (int i = 0; i < files; ++i)
-        bitmaps.push_back(FreeImage_Clone(sixteen));
-    FreeImage_Unload(sixteen);
+        bitmaps.push_back(FreeImage_Clone(i % 3 == 2 ? withTransparency : flattened));
     auto *jpeg = new Project::Export::FormatJPEG;
     jpeg->setQuality(90);
     auto *png = new Project::Export::FormatPNG;
@@ -271,10 +285,12 @@ double exporterOnly(const QString &picture, const QString &out, int files)
     timer.start();
     for (int i = 0; i < files; ++i) {
         const Project::Export::Format *format = formats[i % 3];
-        exporter
-            .exportImage(bitmaps[size_t(i)], {ColorManagement::SRGB, ColorManagement::PERCEPTUAL, 300},
-                         out + QStringLiteral("/%1.").arg(i) + format->extension(), format, metadata)
-            .waitForFinished();
+        QFuture<QList<QString>> task =
+            exporter.exportImage(bitmaps[size_t(i)], {ColorManagement::SRGB, ColorManagement::PERCEPTUAL, 300},
+                                 out + QStringLiteral("/%1.").arg(i) + format->extension(), format, metadata);
+        task.waitForFinished();
+        for (const QString &error : task.result())
+            std::printf("%s\n", qPrintable(error));
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
     for (FIBITMAP *bitmap : bitmaps)
@@ -284,22 +300,68 @@ double exporterOnly(const QString &picture, const QString &out, int files)
     return seconds;
 }
 
-// Milliseconds per bitmap of laying a translucent render over white, the step files without alpha add.
-double flatteningOnly(const QString &picture, int files)
+// A translucent picture alone on a transparent canvas of its size, rendered for export with the pixels of
+// each kind in turn, eleven rounds of the three after a discarded one: the render thread's milliseconds
+// per render (the medians) as the engine measures them, and the last render's bitmaps of both kinds, the
+// caller's to free.
+struct TranslucentRenders
 {
-    FIBITMAP *sixteen = renderedBitmap(picture);
-    std::vector<FIBITMAP *> bitmaps;
-    for (int i = 0; i < files; ++i)
-        bitmaps.push_back(FreeImage_Clone(sixteen));
-    FreeImage_Unload(sixteen);
-    QElapsedTimer timer;
-    timer.start();
-    for (FIBITMAP *bitmap : bitmaps)
-        Project::Export::flattenOverWhite(bitmap, ColorManagement::SRGB, ColorManagement::PERCEPTUAL);
-    const double milliseconds = timer.nsecsElapsed() / 1e6 / files;
-    for (FIBITMAP *bitmap : bitmaps)
-        FreeImage_Unload(bitmap);
-    return milliseconds;
+    double withTransparencyMs = 0;
+    double flattenedMs = 0;
+    double bothMs = 0;
+    FIBITMAP *withTransparency = nullptr;
+    FIBITMAP *flattened = nullptr;
+};
+
+TranslucentRenders translucentRenders(const QString &picture)
+{
+    Project::Project project;
+    project.setCanvasSize(QSize(benchWidth, benchHeight), false);
+    project.setBackground(Qt::transparent);
+    auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(picture));
+    project.addLayer(layer, 0);
+    RenderEngine engine(&project);
+    const auto render = [&](int pixels) {
+        RenderResultPtr result;
+        const QUuid id = QUuid::createUuid();
+        const QMetaObject::Connection done = QObject::connect(&engine, &RenderEngine::finishedRenderingForExport,
+                                                              [&result, id](RenderResultPtr finished) {
+                                                                  if (finished->requestId() == id)
+                                                                      result = finished;
+                                                              });
+        engine.requestRenderForExport(id, RenderTree(&project, {layer}, QSize(benchWidth, benchHeight), {}),
+                                      QSize(benchWidth, benchHeight), 0, pixels);
+        if (!QTest::qWaitFor([&result]() { return result != nullptr; }, 120000))
+            std::printf("a render of the translucent picture did not come within 2 minutes\n");
+        QObject::disconnect(done);
+        return result;
+    };
+    const int kinds[3] = {RenderSettings::WithTransparency, RenderSettings::FlattenedOverWhite,
+                          RenderSettings::WithTransparency | RenderSettings::FlattenedOverWhite};
+    std::vector<double> times[3];
+    RenderResultPtr last;
+    // The first round builds programs and touches every buffer.
+    for (int round = 0; round < 12; ++round) {
+        for (int kind = 0; kind < 3; ++kind) {
+            last = render(kinds[kind]);
+            if (last && round > 0)
+                times[kind].push_back(last->timing().nanoseconds / 1e6);
+        }
+    }
+    double medians[3] = {0, 0, 0};
+    for (int kind = 0; kind < 3; ++kind) {
+        std::sort(times[kind].begin(), times[kind].end());
+        medians[kind] = times[kind].empty() ? 0.0 : times[kind][times[kind].size() / 2];
+    }
+    TranslucentRenders renders;
+    renders.withTransparencyMs = medians[0];
+    renders.flattenedMs = medians[1];
+    renders.bothMs = medians[2];
+    if (last) {
+        renders.withTransparency = last->takeBitmap(RenderSettings::WithTransparency);
+        renders.flattened = last->takeBitmap(RenderSettings::FlattenedOverWhite);
+    }
+    return renders;
 }
 
 // The wall seconds; processor seconds of the vips processes in *processor.
@@ -356,9 +418,18 @@ int main(int argc, char *argv[])
     const BatchRun budgeted = runBatch(assets, out, 8, true, true, budget);
     const BatchRun budgetedJobs = runBatch(assets, out, 8, true, false, budget);
     const double bare = bareEncoders(assets, out, small.files);
-    const double exporterSeconds = exporterOnly(assets + QStringLiteral("/base0.jpg"), out, small.files);
-    const double translucentSeconds = exporterOnly(assets + QStringLiteral("/top0.png"), out, small.files);
-    const double flatteningMs = flatteningOnly(assets + QStringLiteral("/top0.png"), small.files);
+    FIBITMAP *opaque = renderedBitmap(assets + QStringLiteral("/base0.jpg"));
+    const double exporterSeconds = exporterOnly(opaque, opaque, out, small.files);
+    FreeImage_Unload(opaque);
+    const TranslucentRenders translucent = translucentRenders(assets + QStringLiteral("/top0.png"));
+    const double translucentSeconds =
+        translucent.withTransparency && translucent.flattened
+            ? exporterOnly(translucent.withTransparency, translucent.flattened, out, small.files)
+            : 0.0;
+    for (FIBITMAP *bitmap : {translucent.withTransparency, translucent.flattened}) {
+        if (bitmap)
+            FreeImage_Unload(bitmap);
+    }
     std::printf("%-34s %6s %9s %10s %9s %8s %8s %9s %8s %6s %9s %8s %8s %10s\n", "", "files", "seconds", "files/s",
                 "start MiB", "peak MiB", "renders", "render ms", "render %", "cores", "cpu ms/f", "decodes", "pictures",
                 "device MiB");
@@ -377,9 +448,10 @@ int main(int argc, char *argv[])
     }
     std::printf("%-34s %6d %9.2f %10.2f\n", "exporter alone, one task at a time", small.files, exporterSeconds,
                 small.files / exporterSeconds);
-    std::printf("%-34s %6d %9.2f %10.2f (laying a picture over white alone: %.1f ms)\n",
+    std::printf("%-34s %6d %9.2f %10.2f (flattened over white by the render: %.1f ms a render with transparency, "
+                "%.1f flattened, %.1f both)\n",
                 "the same, translucent pictures", small.files, translucentSeconds, small.files / translucentSeconds,
-                flatteningMs);
+                translucent.withTransparencyMs, translucent.flattenedMs, translucent.bothMs);
     std::printf("%-34s %6d %9.2f %10.2f\n", "bare FreeImage encoders", small.files, bare, small.files / bare);
     if (QStandardPaths::findExecutable(QStringLiteral("vips")).isEmpty()) {
         std::printf("%-34s not installed here: skipped\n", "vips command line");

@@ -91,6 +91,7 @@ Compositor::Compositor(const std::shared_ptr<RenderContext> &context)
     CLProgram *program = context->programManager()->loadProgram(QStringLiteral("kernels/Compositor"));
     m_kernel = program->createKernel(QStringLiteral("Composite"));
     m_layerToBuffer = program->createKernel(QStringLiteral("LayerToBuffer"));
+    m_flattenOver = program->createKernel(QStringLiteral("FlattenOver"));
     m_layerView = std::make_unique<CLImageBufferView>(context->clContext());
 }
 
@@ -291,9 +292,8 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
         return;
     }
 
-    const std::vector<float> &curves = compositorTransferCurves();
-    CLBuffer *curvesBuffer = context->memoryManager()->dataBuffer(m_curvesId, curves.data(), curves.size() * sizeof(float));
-    if (!curvesBuffer->buffer()) {
+    CLBuffer *curvesBuffer = transferCurves(context);
+    if (!curvesBuffer) {
         reportError(QStringLiteral("Layer \"%1\" cannot be blended without the transfer curves").arg(layer.name));
         return;
     }
@@ -351,6 +351,40 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     m_kernel->run(QSize((renderSize().width() + 7) / 8, renderSize().height()));
     context->clContext()->enqueueBarrier();
     m_layerView->close();
+}
+
+CLBuffer *Compositor::transferCurves(const std::shared_ptr<RenderContext> &context)
+{
+    const std::vector<float> &curves = compositorTransferCurves();
+    CLBuffer *buffer = context->memoryManager()->dataBuffer(m_curvesId, curves.data(), curves.size() * sizeof(float));
+    return buffer->buffer() ? buffer : nullptr;
+}
+
+CLImage *Compositor::flattenOver(const QColor &background, int workingProfile)
+{
+    std::shared_ptr<RenderContext> context = m_context.lock();
+    if (!context || !m_buffer || !m_image)
+        return nullptr;
+    CLBuffer *curvesBuffer = transferCurves(context);
+    if (!curvesBuffer || !m_buffer->buffer()) {
+        reportError(QStringLiteral("The composite cannot be flattened without the transfer curves and its buffer"));
+        return nullptr;
+    }
+    // The composite into the buffer the kernel works in: the canvas image holds it where it was handed
+    // out, or where nothing was drawn yet and only the background was filled in.
+    if (m_backgroundPending)
+        currentImage();
+    if (m_imageCurrent && !copyImageToBuffer(m_image, m_buffer))
+        return nullptr;
+    m_imageCurrent = false;
+    m_flattenOver->setArg(0, m_buffer->buffer());
+    m_flattenOver->setArg(1, compositorStoredColor(background, CLChannelType_Half));
+    m_flattenOver->setArg(2, workingProfile != 0 ? 1 : 0);
+    m_flattenOver->setArg(3, curvesBuffer->buffer());
+    m_flattenOver->setArg(4, renderSize());
+    m_flattenOver->run(QSize((renderSize().width() + 7) / 8, renderSize().height()));
+    context->clContext()->enqueueBarrier();
+    return currentImage();
 }
 
 CLImage *Compositor::finish()

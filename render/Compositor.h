@@ -41,6 +41,10 @@ public:
     void composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *ratio, int workingProfile, CLBuffer *mask);
     // A barrier on the queue, then the current image.
     CLImage *finish();
+    // The composite so far flattened over an opaque colour, as a layer at Normal and full opacity lies over
+    // an opaque background, with the same mix, and left opaque: the current image then holds it. Pixels
+    // already opaque keep their values to the bit. Null when it cannot be made.
+    CLImage *flattenOver(const QColor &background, int workingProfile);
     // Puts a saved composite in place of the current image, background and all.
     void restore(CLImage &composite);
 
@@ -73,6 +77,8 @@ public:
 
 private:
     bool copyImageToBuffer(CLImage *image, CLBuffer *buffer);
+    // The device copy of the transfer curves the blends read; null (and an error) when it cannot be made.
+    CLBuffer *transferCurves(const std::shared_ptr<RenderContext> &context);
     // Makes one level of a layer image readable as a buffer of rows (pixels): the image in place
     // where the device allows it, else a copy in the layer buffer; false when it cannot. Sets the
     // level's size and whether the pixels are floats rather than half floats.
@@ -100,6 +106,7 @@ private:
     QColor m_background;
     CLKernel *m_kernel = nullptr;
     CLKernel *m_layerToBuffer = nullptr;
+    CLKernel *m_flattenOver = nullptr;
     // The layer image read in place, where the device allows it, instead of m_layerBuffer.
     std::unique_ptr<CLImageBufferView> m_layerView;
 };

@@ -1,6 +1,7 @@
 #include "render/RenderEngine.h"
 
 #include "project/Project.h"
+#include "project/export/Exporter.h"
 #include "render/OutputRenderObserver.h"
 #include "render/RenderContext.h"
 #include "render/RenderEngineWorker.h"
@@ -198,24 +199,28 @@ void RenderEngine::requestRenderForExport(QUuid requestId, Project::Project *pro
         workerFinishedRendering(result);
         return;
     }
-    requestRenderForExport(requestId, RenderTree(project), project->exportSize(), project->exportSizeMode());
+    const bool transparency = Project::Export::Exporter::keepsTransparency(
+        Project::Export::Exporter::formatSettings(project->exportFormat()));
+    requestRenderForExport(requestId, RenderTree(project), project->exportSize(), project->exportSizeMode(),
+                           transparency ? RenderSettings::WithTransparency : RenderSettings::FlattenedOverWhite);
 }
 
 void RenderEngine::requestRenderForExport(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize,
-                                          int outputSizeMode)
+                                          int outputSizeMode, int outputPixels, const KeptTextureChanges &kept)
 {
     announceOutput(requestId);
-    queueExportRequest(requestId, tree, outputSize, outputSizeMode);
+    queueExportRequest(requestId, tree, outputSize, outputSizeMode, outputPixels, kept);
 }
 
 void RenderEngine::requestRenderForThumbnail(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize,
                                              int outputSizeMode)
 {
-    queueExportRequest(requestId, tree, outputSize, outputSizeMode);
+    queueExportRequest(requestId, tree, outputSize, outputSizeMode, RenderSettings::WithTransparency,
+                       KeptTextureChanges());
 }
 
 void RenderEngine::queueExportRequest(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize,
-                                      int outputSizeMode)
+                                      int outputSizeMode, int outputPixels, const KeptTextureChanges &kept)
 {
     RenderRequest request = buildRequest(tree, RenderRequest::Export);
     request.id = requestId;
@@ -223,17 +228,9 @@ void RenderEngine::queueExportRequest(const QUuid &requestId, const RenderTree &
     request.settings.histogram = false;
     request.settings.outputSize = outputSize;
     request.settings.outputSizeMode = outputSizeMode;
+    request.settings.outputPixels = outputPixels;
+    request.kept = kept;
     m_worker->queueRequest(request);
-}
-
-void RenderEngine::keepOutputTextures(const QHash<QUuid, int> &places)
-{
-    m_worker->keepOutputTextures(places);
-}
-
-void RenderEngine::stopKeepingOutputTextures(const QSet<QUuid> &ids)
-{
-    m_worker->stopKeepingOutputTextures(ids);
 }
 
 void RenderEngine::keepNoOutputTextures()
@@ -251,11 +248,6 @@ void RenderEngine::resetKeptTexturesBudget()
     m_worker->resetKeptTexturesBudget();
 }
 
-std::optional<quint64> RenderEngine::keptTexturesBudget() const
-{
-    return m_worker->keptTexturesBudget();
-}
-
 void RenderEngine::requestRenderForPrint(QUuid requestId)
 {
     if (!m_project)
@@ -265,6 +257,8 @@ void RenderEngine::requestRenderForPrint(QUuid requestId)
     announceOutput(requestId);
     request.settings.scale = 1.0f;
     request.settings.histogram = false;
+    // Paper shows no transparency.
+    request.settings.outputPixels = RenderSettings::FlattenedOverWhite;
     m_worker->queueRequest(request);
 }
 

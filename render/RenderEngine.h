@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project/Project.h"
+#include "render/RenderRequest.h"
 #include "render/RenderResult.h"
 #include "render/RenderTree.h"
 
@@ -14,14 +15,12 @@
 
 #include <memory>
 #include <mutex>
-#include <optional>
 
 class OutputRenderObserver;
 class QOffscreenSurface;
 class QOpenGLContext;
 class QThread;
 class RenderEngineWorker;
-struct RenderRequest;
 
 // The GUI thread's front of the render thread. Snapshots the project into requests, hands them
 // to the worker on its own thread and relays the results by kind. Created once for the
@@ -52,25 +51,18 @@ public:
     bool screenRequestOwed(const QUuid &requestId) const { return m_screenRequests.contains(requestId); }
 
     // The layer pixels (texture ids) that export renders not yet asked for will show, such as a running
-    // batch's later jobs, each with the place (0 or more) of the first of those renders in the order they
-    // will be asked for (lower: sooner). They stay on the device between renders, so pictures are not
-    // decoded again for each, as far as the kept budget goes: after the pictures of the export renders
-    // asked for and still waiting, the soonest needed first; one past it is given back and decoded again
-    // when its render comes. Only changes are given.
-    void keepOutputTextures(const QHash<QUuid, int> &places);
-    // No export render still to be asked for shows these any more: what only they held on the device is
-    // given back once the next export render has ended, unless a render waiting then shows it.
-    void stopKeepingOutputTextures(const QSet<QUuid> &ids);
-    // None kept any more: what was kept is given back, but for what the screen or a render waiting shows.
+    // batch's later jobs, stay on the device between renders as the export requests' KeptTextureChanges
+    // tell, so pictures are not decoded again for each, as far as the kept budget goes: after the pictures
+    // of the export renders asked for and still waiting, the soonest needed first; one past it is given
+    // back and decoded again when its render comes.
+    // Here none are kept any more: what was kept is given back, but for what the screen or a render
+    // waiting shows.
     void keepNoOutputTextures();
     // Bytes of device memory the kept layer pixels may take, the pictures of the export renders waiting
     // among them; 0 keeps none.
     void setKeptTexturesBudget(quint64 bytes);
     // The kept layer pixels may take a quarter of gpuMemoryBudget, the default.
     void resetKeptTexturesBudget();
-    // The bytes the kept layer pixels may take; none while the default is not known yet, before the
-    // render thread has set up its OpenCL context.
-    std::optional<quint64> keptTexturesBudget() const;
 
     // Bytes of device memory a canvas may take (16 bytes a pixel over its two ping-pong images);
     // 0 until the render thread has set up its OpenCL context.
@@ -105,11 +97,15 @@ signals:
 
 public slots:
     void requestRenderForScreen();
-    // Snapshots the project during the call.
+    // Snapshots the project during the call: its single export, whose result carries the pixels as the
+    // project's export format keeps them, flattened over white for a format without transparency.
     void requestRenderForExport(QUuid requestId, Project::Project *project);
-    // The tree rendered for an export at the output's size and size mode (0: the tree's canvas).
+    // The tree rendered for an export at the output's size and size mode (0: the tree's canvas), its result
+    // carrying the pixels asked for (RenderSettings::OutputPixels). The changes to the kept layer pixels
+    // take effect as the render is queued.
     void requestRenderForExport(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize,
-                                int outputSizeMode);
+                                int outputSizeMode, int outputPixels = RenderSettings::WithTransparency,
+                                const KeptTextureChanges &kept = KeptTextureChanges());
     void requestRenderForPrint(QUuid requestId);
     void freeGpuMemory(bool fastClose);
     void freeGpuMemory();
@@ -132,7 +128,8 @@ private:
     void announceOutput(const QUuid &requestId);
     // Render thread: whether the render started is of an output the observer was told of.
     bool announcedOutput(const QUuid &requestId);
-    void queueExportRequest(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize, int outputSizeMode);
+    void queueExportRequest(const QUuid &requestId, const RenderTree &tree, const QSize &outputSize, int outputSizeMode,
+                            int outputPixels, const KeptTextureChanges &kept);
 
     QOpenGLContext *m_glContext = nullptr;
     QOffscreenSurface *m_surface = nullptr;

@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "plugins/framework/include/SrgbTransfer.h"
 #include "project/AssetItemImage.h"
+#include "project/ColorManagement.h"
 #include "project/export/BatchOutput.h"
 #include "render/CLMemoryManager.h"
 #include "render/Compositor.h"
@@ -131,15 +132,21 @@ void RenderEngineWorker::setContext(QOpenGLContext *context, QOffscreenSurface *
 void RenderEngineWorker::queueRequest(const RenderRequest &request)
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    if (request.kind == RenderRequest::Screen) {
-        QList<RenderRequest> queue{request};
+    for (auto it = request.kept.places.constBegin(); it != request.kept.places.constEnd(); ++it)
+        m_keptOutputTextures.insert(it.key(), it.value());
+    for (const QUuid &id : request.kept.gone)
+        m_keptOutputTextures.remove(id);
+    RenderRequest queued = request;
+    queued.kept = KeptTextureChanges();
+    if (queued.kind == RenderRequest::Screen) {
+        QList<RenderRequest> queue{queued};
         for (const RenderRequest &waiting : qAsConst(m_queue)) {
             if (waiting.kind != RenderRequest::Screen)
                 queue.append(waiting);
         }
         m_queue = queue;
     } else {
-        m_queue.append(request);
+        m_queue.append(queued);
     }
     emit render();
 }
@@ -147,6 +154,13 @@ void RenderEngineWorker::queueRequest(const RenderRequest &request)
 QList<RenderRequest> RenderEngineWorker::queuedRequests() const
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
+    return m_queue;
+}
+
+QList<RenderRequest> RenderEngineWorker::queuedRequests(QHash<QUuid, int> *kept) const
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    *kept = m_keptOutputTextures;
     return m_queue;
 }
 
@@ -448,8 +462,18 @@ bool RenderEngineWorker::renderCurrentRequest(const RenderResultPtr &result, con
     const bool fitted = !screen && (sizeMode == RenderEngineWorkerFitLetterbox || sizeMode == RenderEngineWorkerFilledCrop);
     if (fitted)
         image = fitToOutputSize(image, m_currentRequest);
-    if (!screen)
-        result->setBitmap(image->readBack());
+    if (!screen) {
+        const int pixels = m_currentRequest.settings.outputPixels;
+        if (pixels & RenderSettings::WithTransparency)
+            result->setBitmap(image->readBack(), RenderSettings::WithTransparency);
+        if (pixels & RenderSettings::FlattenedOverWhite) {
+            // White as a white canvas background is in the working space.
+            const QColor white =
+                ColorManagement::convertColor(QColor(Qt::white), tree.workingProfile, tree.renderingIntent);
+            CLImage *flattened = compositor()->flattenOver(white, tree.workingProfile);
+            result->setBitmap(flattened ? flattened->readBack() : nullptr, RenderSettings::FlattenedOverWhite);
+        }
+    }
     if (fitted)
         m_renderContext->memoryManager()->release(m_fitCopyId);
 
@@ -750,26 +774,10 @@ Compositor *RenderEngineWorker::compositor() const
     return m_currentRequest.kind == RenderRequest::Screen ? m_compositor : m_outputCompositor;
 }
 
-void RenderEngineWorker::keepOutputTextures(const QHash<QUuid, int> &places)
-{
-    std::lock_guard<std::mutex> lock(m_keptMutex);
-    for (auto it = places.constBegin(); it != places.constEnd(); ++it)
-        m_keptOutputTextures.insert(it.key(), it.value());
-}
-
-void RenderEngineWorker::stopKeepingOutputTextures(const QSet<QUuid> &ids)
-{
-    // Given back at the next output render's end, not at once: the render of the job that shows an id
-    // for the last time is asked for only after this, and must find its pixels still there.
-    std::lock_guard<std::mutex> lock(m_keptMutex);
-    for (const QUuid &id : ids)
-        m_keptOutputTextures.remove(id);
-}
-
 void RenderEngineWorker::keepNoOutputTextures()
 {
     {
-        std::lock_guard<std::mutex> lock(m_keptMutex);
+        std::lock_guard<std::mutex> lock(m_queueMutex);
         m_keptOutputTextures.clear();
     }
     QMetaObject::invokeMethod(this, &RenderEngineWorker::releaseWithheldTextures, Qt::QueuedConnection);
@@ -813,7 +821,8 @@ void RenderEngineWorker::releaseWithheldTextures()
     // What the screen's picture or a screen render waiting shows stays whatever the budget: it is the
     // screen's. The output renders waiting come next in the order they render, then the later ones.
     QSet<QUuid> staying = renderEngineWorkerTextureIds(m_previousRequest.tree);
-    const QList<RenderRequest> waiting = queuedRequests();
+    QHash<QUuid, int> keptPlaces;
+    const QList<RenderRequest> waiting = queuedRequests(&keptPlaces);
     for (const RenderRequest &request : waiting) {
         if (request.kind == RenderRequest::Screen)
             staying.unite(renderEngineWorkerTextureIds(request.tree));
@@ -833,11 +842,8 @@ void RenderEngineWorker::releaseWithheldTextures()
         }
     }
     QVector<QPair<int, QUuid>> kept;
-    {
-        std::lock_guard<std::mutex> lock(m_keptMutex);
-        for (auto it = m_keptOutputTextures.constBegin(); it != m_keptOutputTextures.constEnd(); ++it)
-            kept.append(qMakePair(it.value(), it.key()));
-    }
+    for (auto it = keptPlaces.constBegin(); it != keptPlaces.constEnd(); ++it)
+        kept.append(qMakePair(it.value(), it.key()));
     std::sort(kept.begin(), kept.end());
     for (const auto &place : qAsConst(kept))
         want(place.second);

@@ -45,7 +45,10 @@ public:
     void setContext(QOpenGLContext *context, QOffscreenSurface *surface);
 
     // GUI thread. A screen request replaces any waiting screen request and goes first; export and
-    // print requests queue behind in their order.
+    // print requests queue behind in their order. The request's changes to the kept layer pixels take
+    // effect as it is queued: output renders leave the pixels of the output renders waiting and then
+    // those that output renders not yet asked for will show on the device, the soonest needed first,
+    // as far as the kept budget goes; past it they are given back and decoded again for their render.
     void queueRequest(const RenderRequest &request);
     void setStopping(bool stopping);
     bool isStopping() const { return m_stopping.load(); }
@@ -55,15 +58,6 @@ public:
     // in its own order, when it takes the next request: this never waits for a render.
     void resetPreviousRequest();
 
-    // GUI thread. The layer pixels that output renders not yet asked for will show (a running batch's
-    // later jobs), each with the place (0 or more) of the first of those renders in the order they will
-    // be asked for, lower sooner. Only changes are given. Output renders leave the pixels of the output
-    // renders waiting and then the named ones on the device, the soonest needed first, as far as the
-    // kept budget goes; past it they are given back and decoded again for their render.
-    void keepOutputTextures(const QHash<QUuid, int> &places);
-    // GUI thread. No output render still to be asked for shows these: what only they held on the device
-    // goes with the next output render's end, unless a render waiting then shows it.
-    void stopKeepingOutputTextures(const QSet<QUuid> &ids);
     // GUI thread. None kept any more: what the output renders left on the device that neither the screen
     // nor a render waiting shows is given back, on the render thread.
     void keepNoOutputTextures();
@@ -89,6 +83,8 @@ public:
     std::shared_ptr<RenderContext> renderContext() const;
     // The waiting requests, the next to be rendered first.
     QList<RenderRequest> queuedRequests() const;
+    // The waiting requests and the place of each kept id, as one moment left them.
+    QList<RenderRequest> queuedRequests(QHash<QUuid, int> *kept) const;
 
     // (total - reserved) / 4, or 0 when the reserved part is larger: never wraps around.
     static quint64 usableQuarter(quint64 total, quint64 reserved);
@@ -179,10 +175,11 @@ private:
     int m_compositeCacheLayer = -1;
     int m_effectCacheStep = -1;
     int m_effectCacheLayer = -1;
-    // Written on the GUI thread, read on the render thread: the place of each kept id, and the bytes they
-    // may take when set (none: the default).
-    mutable std::mutex m_keptMutex;
+    // Under queueMutex, written on the GUI thread with the queue, read on the render thread: the place of
+    // each kept id.
     QHash<QUuid, int> m_keptOutputTextures;
+    // The bytes the kept ids may take when set (none: the default).
+    mutable std::mutex m_keptMutex;
     std::optional<quint64> m_keptBudget;
     std::atomic<quint64> m_screenMemory{0};
     // Render thread: pixels output renders uploaded that were kept or still shown when they ended.

@@ -18,11 +18,32 @@ unsigned int RenderResult::textureId() const
     return m_texture ? m_texture->textureId() : 0;
 }
 
+FIBITMAP *RenderResult::bitmap(int pixels) const
+{
+    switch (pixels) {
+    case RenderSettings::WithTransparency: return m_withTransparency;
+    case RenderSettings::FlattenedOverWhite: return m_flattened;
+    default: return nullptr;
+    }
+}
+
+FIBITMAP *RenderResult::takeBitmap(int pixels)
+{
+    FIBITMAP *taken = bitmap(pixels);
+    if (taken == m_withTransparency)
+        m_withTransparency = nullptr;
+    if (taken == m_flattened)
+        m_flattened = nullptr;
+    return taken;
+}
+
 void RenderResult::releaseBitmap()
 {
-    if (m_bitmap)
-        FreeImage_Unload(m_bitmap);
-    m_bitmap = nullptr;
+    for (FIBITMAP **bitmap : {&m_withTransparency, &m_flattened}) {
+        if (*bitmap)
+            FreeImage_Unload(*bitmap);
+        *bitmap = nullptr;
+    }
 }
 
 QImage RenderResult::convertToSrgbImage(FIBITMAP *bitmap) const
@@ -40,8 +61,10 @@ void RenderResult::addProgramFailures(QStringList &programNames)
     programNames.clear();
 }
 
-void RenderResult::setBitmap(FIBITMAP *bitmap)
+void RenderResult::setBitmap(FIBITMAP *bitmap, int pixels)
 {
-    releaseBitmap();
-    m_bitmap = bitmap;
+    FIBITMAP **slot = pixels == RenderSettings::FlattenedOverWhite ? &m_flattened : &m_withTransparency;
+    if (*slot)
+        FreeImage_Unload(*slot);
+    *slot = bitmap;
 }

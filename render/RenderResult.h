@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/RenderMessage.h"
+#include "render/RenderSettings.h"
 #include "render/RenderTiming.h"
 #include "render/RenderTree.h"
 
@@ -42,10 +43,17 @@ public:
     const std::vector<float> &histogram() const { return m_histogram; }
     qint64 gpuMemoryUsage() const { return m_gpuMemoryUsage; }
 
-    // The bitmap an export or print result carries from the render thread: owned by the result,
-    // freed with it or earlier by releaseBitmap. Whoever uses it keeps the result alive meanwhile.
-    // Null for screen results, whose pixels are in their texture.
-    FIBITMAP *bitmap() const { return m_bitmap; }
+    // The bitmaps an export or print result carries from the render thread, one for each kind of pixels its
+    // request asked for (RenderSettings::OutputPixels): owned by the result until taken, freed with it or
+    // earlier by releaseBitmap. Whoever uses one keeps the result alive meanwhile. None for screen results,
+    // whose pixels are in their texture.
+    // The bitmap of a request that asked for one kind of pixels; of one that asked for both, the one with
+    // transparency.
+    FIBITMAP *bitmap() const { return m_withTransparency ? m_withTransparency : m_flattened; }
+    // The bitmap of that kind; null when the request did not ask for it, or it was taken.
+    FIBITMAP *bitmap(int pixels) const;
+    // The bitmap of that kind, the caller's to free from now on; null as bitmap(pixels).
+    FIBITMAP *takeBitmap(int pixels);
     void releaseBitmap();
     // Converts a bitmap of this result's pixels (bottom row first, in its working space) in place to sRGB,
     // top row first, and returns it as an image: for showing a render on screen. The bitmap is changed,
@@ -64,8 +72,8 @@ public:
     void addProgramFailures(QStringList &programNames);
     void setTexture(const std::shared_ptr<RenderResultTexture> &texture) { m_texture = texture; }
     void setHistogram(std::vector<float> &&histogram) { m_histogram = std::move(histogram); }
-    // An export or print result's pixels, owned by the result from now on.
-    void setBitmap(FIBITMAP *bitmap);
+    // An export or print result's pixels of that kind, owned by the result from now on.
+    void setBitmap(FIBITMAP *bitmap, int pixels = RenderSettings::WithTransparency);
     void setGpuMemoryUsage(qint64 bytes) { m_gpuMemoryUsage = bytes; }
     void setTiming(const RenderTiming &timing) { m_timing = timing; }
 
@@ -81,7 +89,8 @@ private:
     std::vector<float> m_histogram;
     QUuid m_requestId;
     RenderTree m_tree;
-    FIBITMAP *m_bitmap = nullptr;
+    FIBITMAP *m_withTransparency = nullptr;
+    FIBITMAP *m_flattened = nullptr;
     int m_kind = 0;
 };
 

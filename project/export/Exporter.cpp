@@ -2,7 +2,6 @@
 
 #include "app/Settings.h"
 #include "project/ColorManagement.h"
-#include "project/export/Flattening.h"
 #include "project/export/Format.h"
 #include "project/export/FormatPNG.h"
 
@@ -13,6 +12,7 @@
 #include <QPair>
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtEndian>
 
 #include <FreeImage.h>
 #include <lcms2_plugin.h>
@@ -138,11 +138,92 @@ inline BYTE exporterEightBits(unsigned value)
     return BYTE((value + 128u) / 257u);
 }
 
-// The encoders take the resolution in dots per metre; JPEG and TIFF turn it back into whole dots per
-// inch, PNG keeps it.
-unsigned exporterDotsPerMetre(int dotsPerInch)
+QString exporterTransparencyLeft(const QString &fileName)
 {
-    return unsigned(std::lround(double(dotsPerInch) / 0.0254));
+    return QStringLiteral("Could not prepare \"%1\" for export, its picture holds transparency the format cannot keep.")
+        .arg(fileName);
+}
+
+// The dots per metre the encoders take for the resolution nearest to the canvas's that the format's own
+// header holds, never none (which would leave them their default): PNG's counts whole dots per metre,
+// JFIF whole dots per inch in 16 bits, which the encoder rounds from the dots per metre, as the TIFF
+// encoder does before the metadata's fraction replaces its claim.
+unsigned exporterDotsPerMetre(double dotsPerInch, int formatType)
+{
+    if (formatType == Format::Png)
+        return unsigned(std::max(1.0, std::round(dotsPerInch / 0.0254)));
+    const double whole = std::min(std::max(1.0, std::round(dotsPerInch)), 65535.0);
+    return unsigned(std::lround(whole / 0.0254));
+}
+
+// Puts the fraction into a TIFF's own resolution tags (the first directory's XResolution and
+// YResolution, one rational each), where the encoder wrote whole dots per inch and the metadata library
+// leaves the tags that describe the image as they are. False when the bytes hold no such tags.
+bool exporterClaimTiffResolution(QByteArray *tiff, MetadataWriter::Fraction fraction)
+{
+    auto *bytes = reinterpret_cast<uchar *>(tiff->data());
+    const quint64 size = quint64(tiff->size());
+    if (size < 8 || (tiff->startsWith("II") == tiff->startsWith("MM")))
+        return false;
+    const bool little = tiff->startsWith("II");
+    const auto read16 = [&](quint64 at) {
+        return little ? qFromLittleEndian<quint16>(bytes + at) : qFromBigEndian<quint16>(bytes + at);
+    };
+    const auto read32 = [&](quint64 at) {
+        return little ? qFromLittleEndian<quint32>(bytes + at) : qFromBigEndian<quint32>(bytes + at);
+    };
+    const auto write32 = [&](quint64 at, quint32 value) {
+        if (little)
+            qToLittleEndian(value, bytes + at);
+        else
+            qToBigEndian(value, bytes + at);
+    };
+    const quint64 directory = read32(4);
+    if (directory + 2 > size)
+        return false;
+    const quint16 entries = read16(directory);
+    int claimed = 0;
+    for (quint64 entry = directory + 2; entry + 12 <= size && entry < directory + 2 + 12 * quint64(entries);
+         entry += 12) {
+        const quint16 tag = read16(entry);
+        const quint16 rational = 5;
+        if ((tag != 282 && tag != 283) || read16(entry + 2) != rational || read32(entry + 4) != 1)
+            continue;
+        const quint64 value = read32(entry + 8);
+        if (value + 8 > size)
+            return false;
+        write32(value, fraction.numerator);
+        write32(value + 4, fraction.denominator);
+        ++claimed;
+    }
+    return claimed == 2;
+}
+
+// Whether any pixel of a bitmap with alpha lets something show through.
+bool exporterHasTransparency(FIBITMAP *bitmap)
+{
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap);
+    const unsigned bitsPerPixel = FreeImage_GetBPP(bitmap);
+    const unsigned width = FreeImage_GetWidth(bitmap);
+    const unsigned height = FreeImage_GetHeight(bitmap);
+    for (unsigned y = 0; y < height; ++y) {
+        const BYTE *line = FreeImage_GetScanLine(bitmap, int(y));
+        for (unsigned x = 0; x < width; ++x) {
+            if (type == FIT_RGBA16 && bitsPerPixel == 64) {
+                if (reinterpret_cast<const FIRGBA16 *>(line)[x].alpha != 65535)
+                    return true;
+            } else if (type == FIT_RGBAF && bitsPerPixel == 128) {
+                if (!(reinterpret_cast<const FIRGBAF *>(line)[x].alpha >= 1.0f))
+                    return true;
+            } else if (type == FIT_BITMAP && bitsPerPixel == 32) {
+                if (line[4 * x + FI_RGBA_ALPHA] != 255)
+                    return true;
+            } else {
+                return false;
+            }
+        }
+    }
+    return false;
 }
 
 // A new 24-bit or 32-bit bitmap of the source's size that carries the source's metadata; null when
@@ -413,6 +494,11 @@ Exporter::FormatSettings Exporter::formatSettings(const Format *format)
     return settings;
 }
 
+bool Exporter::keepsTransparency(const FormatSettings &format)
+{
+    return format.type == Format::Tiff || (format.type == Format::Png && format.includeTransparency);
+}
+
 QString Exporter::metadataFailure(const QString &fileName)
 {
     return QStringLiteral("Failed to write metadata to \"%1\".").arg(fileName);
@@ -469,10 +555,10 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, Source source, const QStri
             ? ExporterMatrixShaper::forProfiles(working, format.embeddedColorProfile)
             : nullptr;
     const bool known = format.type == Format::Png || format.type == Format::Jpeg || format.type == Format::Tiff;
-    const bool withAlpha = format.type == Format::Tiff || (format.type == Format::Png && format.includeTransparency);
+    const bool withAlpha = keepsTransparency(format);
     // Dropping the alpha would show the colours that masks, opacity and an empty canvas hide.
-    if (known && !withAlpha && !flattenOverWhite(bitmap, source.workingProfile, source.renderingIntent)) {
-        errors.append(exporterPrepareFailed(fileName));
+    if (known && !withAlpha && exporterHasTransparency(bitmap)) {
+        errors.append(exporterTransparencyLeft(fileName));
         return errors;
     }
 
@@ -495,8 +581,8 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, Source source, const QStri
 
     // Every canvas has a resolution (a project file without one is refused); only a caller that knows
     // none leaves the encoders their default.
-    if (source.dotsPerInch > 0) {
-        const unsigned dotsPerMetre = exporterDotsPerMetre(source.dotsPerInch);
+    if (source.dotsPerInch > 0.0) {
+        const unsigned dotsPerMetre = exporterDotsPerMetre(source.dotsPerInch, format.type);
         FreeImage_SetDotsPerMeterX(converted.bitmap, dotsPerMetre);
         FreeImage_SetDotsPerMeterY(converted.bitmap, dotsPerMetre);
         metadata.setResolution(source.dotsPerInch);
@@ -530,6 +616,11 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, Source source, const QStri
     FreeImage_Unload(converted.bitmap);
     converted.bitmap = nullptr;
 
+    if (format.type == Format::Tiff && source.dotsPerInch > 0.0 &&
+        !exporterClaimTiffResolution(&fileData, MetadataWriter::resolutionFraction(source.dotsPerInch))) {
+        errors.append(exporterFileError(fileName));
+        return errors;
+    }
     const bool metadataWritten = metadata.writeTo(&fileData, fileName);
 
     const QString partial = exporterWriteTemporary(fileName, fileData);

@@ -15,8 +15,9 @@ namespace Export {
 class Format;
 
 // Writes one rendered image into one image file on Qt's global thread pool: colour conversion to
-// the format's profile, the format's bit depth (a file without alpha holds the picture flattened over
-// white), the ICC profile, the resolution, then the metadata. The file
+// the format's profile, the format's bit depth, the ICC profile, the resolution, then the metadata.
+// A file without transparency takes pixels that have none: the render hands them over flattened over
+// white (RenderSettings::FlattenedOverWhite), and others are refused. The file
 // appears under its name only once it is complete: it is written beside it under a unique
 // temporary name ("<name>.<random>.part") and renamed into place.
 class Exporter : public QObject
@@ -37,12 +38,12 @@ public:
     };
 
     // What the pixels are: the colour space they were rendered in, as the render result recorded it,
-    // and the resolution the canvas gives them, which the file claims.
+    // and the resolution the canvas gives them, which the file claims as nearly as its format can hold it.
     struct Source
     {
         int workingProfile = 0;
         int renderingIntent = 0;
-        int dotsPerInch = 0;
+        double dotsPerInch = 0.0;
     };
 
     // The user's creator and copyright, which every exported file carries.
@@ -55,6 +56,8 @@ public:
     explicit Exporter(QObject *parent = nullptr);
 
     static FormatSettings formatSettings(const Format *format);
+    // Whether files of the format keep transparency.
+    static bool keepsTransparency(const FormatSettings &format);
     // As the settings hold them now, read on the calling thread.
     static Credits currentCredits();
 

@@ -11,6 +11,8 @@
 #include <exiv2/exif.hpp>
 #include <exiv2/image.hpp>
 
+#include <cmath>
+
 namespace Project {
 namespace Export {
 
@@ -76,9 +78,43 @@ void MetadataWriter::setIptc(const QString &key, const QString &value)
     }
 }
 
-void MetadataWriter::setResolution(int dotsPerInch)
+MetadataWriter::Fraction MetadataWriter::resolutionFraction(double dotsPerInch)
 {
-    const QString resolution = QStringLiteral("%1/1").arg(dotsPerInch);
+    // The value's continued fraction, cut where the next term would pass the bounds.
+    const double largestDenominator = 1.0e6;
+    const double largestNumerator = 4294967295.0;
+    double numerator = 1.0;
+    double denominator = 0.0;
+    double previousNumerator = 0.0;
+    double previousDenominator = 1.0;
+    double rest = dotsPerInch;
+    for (int term = 0; term < 64 && std::isfinite(rest); ++term) {
+        const double whole = std::floor(rest);
+        const double nextNumerator = whole * numerator + previousNumerator;
+        const double nextDenominator = whole * denominator + previousDenominator;
+        if (nextNumerator > largestNumerator || (term > 0 && nextDenominator > largestDenominator))
+            break;
+        previousNumerator = numerator;
+        previousDenominator = denominator;
+        numerator = nextNumerator;
+        denominator = nextDenominator;
+        const double fraction = rest - whole;
+        if (fraction < 1.0e-12)
+            break;
+        rest = 1.0 / fraction;
+    }
+    // Beyond the largest numerator, or below the smallest fraction above 0: the nearest one held.
+    if (denominator < 1.0)
+        return Fraction{quint32(largestNumerator), 1};
+    if (numerator < 1.0)
+        return Fraction{1, quint32(largestDenominator)};
+    return Fraction{quint32(numerator), quint32(denominator)};
+}
+
+void MetadataWriter::setResolution(double dotsPerInch)
+{
+    const Fraction fraction = resolutionFraction(dotsPerInch);
+    const QString resolution = QStringLiteral("%1/%2").arg(fraction.numerator).arg(fraction.denominator);
     // 2: inches.
     const QPair<QString, QString> tags[] = {{QStringLiteral("XResolution"), resolution},
                                             {QStringLiteral("YResolution"), resolution},

@@ -23,8 +23,16 @@ public:
     void setExif(const QString &key, const QString &value);
     void setIptc(const QString &key, const QString &value);
     // The resolution the file claims, in place of any a source image's metadata brought: readers take
-    // the Exif one before the file format's own.
-    void setResolution(int dotsPerInch);
+    // the Exif one before the file format's own. Written as resolutionFraction gives it.
+    void setResolution(double dotsPerInch);
+    // A positive resolution as the unsigned fraction nearest to it whose denominator is at most a million,
+    // never 0: what Exif, XMP and TIFF claim.
+    struct Fraction
+    {
+        quint32 numerator = 1;
+        quint32 denominator = 1;
+    };
+    static Fraction resolutionFraction(double dotsPerInch);
 
     // Takes over all metadata of a source image, made fit for a file of other size and
     // orientation, then stamps again. False (and the record unchanged) when it cannot be read.

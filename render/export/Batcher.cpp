@@ -2,7 +2,6 @@
 
 #include "app/Log.h"
 #include "app/SystemInfo.h"
-#include "project/AssetItemImage.h"
 #include "project/ImageLayer.h"
 #include "project/ImageLayerItem.h"
 #include "project/Layer.h"
@@ -123,19 +122,12 @@ void Batcher::process(bool contentVariations)
     }
     QList<QSet<QUuid>> jobPictures;
     for (const QList<BatchItemEntry> &entries : qAsConst(items)) {
-        const QHash<QUuid, quint64> sizes = pictureSizes(entries);
-        QSet<QUuid> pictures;
-        quint64 pictureBytes = 0;
-        for (auto it = sizes.constBegin(); it != sizes.constEnd(); ++it) {
-            pictures.insert(it.key());
-            pictureBytes += it.value();
-        }
+        const QSet<QUuid> pictures = pictureTextures(entries);
         for (const OutputSettings &output : qAsConst(settings)) {
             BatchJob job;
             job.output = output;
             job.entries = entries;
             job.pictures = pictures;
-            job.pictureBytes = pictureBytes;
             job.run = m_run;
             job.index = m_queue.size();
             m_queue.append(job);
@@ -211,18 +203,8 @@ int Batcher::jobsInFlight(const QList<OutputSettings> &outputs) const
     }
     const double quotient = largest > 0.0 ? std::floor(double(quarter) / largest) : std::numeric_limits<double>::infinity();
     const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    int jobs = quotient < double(threads) ? int(quotient) : threads;
-    // The pictures of a job whose render is asked for stay on the device until that render ends, and take
-    // their share of the budget for kept pictures: more jobs in flight than fit would push out the
-    // pictures later jobs need, or hold more than the budget.
-    const std::optional<quint64> budget = m_renderEngine ? m_renderEngine->keptTexturesBudget() : std::nullopt;
-    quint64 pictures = 0;
-    for (const BatchJob &job : m_queue)
-        pictures = qMax(pictures, job.pictureBytes);
-    if (budget && pictures > 0)
-        jobs = int(qMin(quint64(qMax(0, jobs)), *budget / pictures));
     // Never 0: a machine too small for two jobs at once still exports one after another.
-    return qMax(1, jobs);
+    return qMax(1, quotient < double(threads) ? int(quotient) : threads);
 }
 
 void Batcher::startQueuedJobs()
@@ -235,9 +217,17 @@ void Batcher::startQueuedJobs()
             ++group;
         if (!m_inFlight.isEmpty() && m_inFlight.size() + group > m_maxJobsInFlight)
             return;
-        QUuid render;
+        // The render hands over the kinds of pixels the group's formats take, and the engine hears with it
+        // what the whole group leaves to later jobs.
+        int pixels = 0;
+        QList<BatchJob> jobs;
         for (int i = 0; i < group; ++i) {
-            const QUuid started = startJob(takeQueuedJob(), render);
+            pixels |= outputPixels(m_queue.first());
+            jobs.append(takeQueuedJob());
+        }
+        QUuid render;
+        for (const BatchJob &job : qAsConst(jobs)) {
+            const QUuid started = startJob(job, render, pixels);
             if (!started.isNull())
                 render = started;
         }
@@ -248,11 +238,16 @@ Batcher::BatchJob Batcher::takeQueuedJob()
 {
     const BatchJob job = m_queue.takeFirst();
     m_pictureChanges.add(m_waitingPictures.leave(job.index, job.pictures));
-    keepPicturesOfWaitingJobs();
     return job;
 }
 
-QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender)
+int Batcher::outputPixels(const BatchJob &job)
+{
+    return Exporter::keepsTransparency(job.output.format) ? RenderSettings::WithTransparency
+                                                          : RenderSettings::FlattenedOverWhite;
+}
+
+QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender, int outputPixels)
 {
     if (m_cancelled) {
         reportCancelled();
@@ -271,7 +266,7 @@ QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender)
 
     job.id = QUuid::createUuid();
     LOG_INFO("export_batch") << QStringLiteral("Processing job") << job.id;
-    const QString failure = requestJobRender(job, sharedRender);
+    const QString failure = requestJobRender(job, sharedRender, outputPixels);
     ++m_sequence;
     if (!failure.isEmpty()) {
         failJob(job, failure);
@@ -280,7 +275,7 @@ QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender)
     return job.renderId;
 }
 
-QString Batcher::requestJobRender(BatchJob &job, const QUuid &sharedRender)
+QString Batcher::requestJobRender(BatchJob &job, const QUuid &sharedRender, int outputPixels)
 {
     const OutputSettings &output = job.output;
     const Project &document = m_document->project();
@@ -333,13 +328,20 @@ QString Batcher::requestJobRender(BatchJob &job, const QUuid &sharedRender)
 
     job.filePath = filePath;
     job.metadataSource = metadataSource(job);
-    job.dotsPerInch = int(std::lround(
-        document.dpi() * BatchOutput::canvasScale(sizeMode, QSize(document.width(), document.height()), outputSize)));
+    job.dotsPerInch =
+        document.dpi() * BatchOutput::canvasScale(sizeMode, QSize(document.width(), document.height()), outputSize);
     m_claimedPaths.insert(filePath);
     job.renderId = sharedRender.isNull() ? job.id : sharedRender;
     m_inFlight.insert(job.id, job);
-    if (sharedRender.isNull())
-        m_renderEngine->requestRenderForExport(job.renderId, RenderTree(&document, layers, canvas, overrides), outputSize, sizeMode);
+    if (sharedRender.isNull()) {
+        // What changed in the pictures the jobs still waiting show goes with the render, which the engine
+        // queues as it takes it in.
+        m_renderEngine->requestRenderForExport(job.renderId, RenderTree(&document, layers, canvas, overrides),
+                                               outputSize, sizeMode, outputPixels,
+                                               KeptTextureChanges{m_pictureChanges.places, m_pictureChanges.gone});
+        m_keepsPictures = m_keepsPictures || !m_pictureChanges.isEmpty();
+        m_pictureChanges = WaitingPictures::Changes();
+    }
     return QString();
 }
 
@@ -383,25 +385,38 @@ void Batcher::exportRenderFinished(RenderResultPtr result)
         return;
     }
 
-    // Every job but the one that asked for the render writes its own copy: a task may convert the
-    // pixels it writes in place. All copies are taken before any task starts.
-    for (int i = 1; i < waiting.size(); ++i) {
-        BatchJob &job = m_inFlight[waiting.at(i)];
-        job.writesCopy = true;
-        job.bitmap = result->bitmap() ? FreeImage_Clone(result->bitmap()) : nullptr;
+    // Each job writes pixels of its own, of the kind its format takes: the first of the jobs that take a
+    // kind gets the render's bitmap, the others copies, since a task may convert the pixels it writes in
+    // place. All copies are taken before any bitmap is handed over.
+    QSet<int> handedOver;
+    QList<QUuid> copying;
+    for (const QUuid &id : qAsConst(waiting)) {
+        const int pixels = outputPixels(m_inFlight.value(id));
+        if (handedOver.contains(pixels))
+            copying.append(id);
+        handedOver.insert(pixels);
     }
+    for (const QUuid &id : qAsConst(copying)) {
+        BatchJob &job = m_inFlight[id];
+        FIBITMAP *pixels = result->bitmap(outputPixels(job));
+        job.bitmap = pixels ? FreeImage_Clone(pixels) : nullptr;
+    }
+    for (const QUuid &id : qAsConst(waiting)) {
+        BatchJob &job = m_inFlight[id];
+        if (!copying.contains(id))
+            job.bitmap = result->takeBitmap(outputPixels(job));
+    }
+    result->releaseBitmap();
     for (const QUuid &id : qAsConst(waiting)) {
         BatchJob &job = m_inFlight[id];
         MetadataWriter metadata;
         if (!job.metadataSource.isEmpty())
             metadata.readFrom(job.metadataSource);
-        job.result = result;
         job.watcher = new QFutureWatcher<QList<QString>>(this);
         connect(job.watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, id]() { exportFinished(id); });
-        // A copy that could not be made reaches the exporter as no pixels, which it reports.
+        // Pixels that could not be had reach the exporter as none, which it reports.
         job.watcher->setFuture(
-            m_exporter->exportImage(job.writesCopy ? job.bitmap : result->bitmap(),
-                                    {result->workingProfile(), result->renderingIntent(), job.dotsPerInch},
+            m_exporter->exportImage(job.bitmap, {result->workingProfile(), result->renderingIntent(), job.dotsPerInch},
                                     job.filePath, job.output.format, metadata, m_credits));
     }
     startQueuedJobs();
@@ -409,12 +424,8 @@ void Batcher::exportRenderFinished(RenderResultPtr result)
 
 void Batcher::releasePixels(BatchJob &job)
 {
-    if (job.writesCopy) {
-        if (job.bitmap)
-            FreeImage_Unload(job.bitmap);
-    } else if (job.result) {
-        job.result->releaseBitmap();
-    }
+    if (job.bitmap)
+        FreeImage_Unload(job.bitmap);
     job.bitmap = nullptr;
 }
 
@@ -489,20 +500,15 @@ void Batcher::reportCancelled()
     emit processingCancelled();
 }
 
-QHash<QUuid, quint64> Batcher::pictureSizes(const QList<BatchItemEntry> &entries)
+QSet<QUuid> Batcher::pictureTextures(const QList<BatchItemEntry> &entries)
 {
-    QHash<QUuid, quint64> pictures;
+    QSet<QUuid> pictures;
     for (const BatchItemEntry &entry : entries) {
         const auto *image = qobject_cast<const ImageLayer *>(entry.layer.data());
         if (!image)
             continue;
-        const int found = image->indexOfItemId(entry.itemId);
-        const int index = found >= 0 ? found : image->currentIndex();
-        const auto *item = dynamic_cast<const ImageLayerItem *>(image->item(index));
-        const auto asset = item ? std::dynamic_pointer_cast<AssetItemImage>(item->asset()) : nullptr;
-        // Its rows as decoded, which the upload copies as they are.
-        const quint64 bytes = asset ? quint64(qMax(0, asset->pitch())) * quint64(qMax(0, asset->height())) : 0;
-        pictures.insert(image->itemView(index, QSize(), false).textureId, bytes);
+        const int index = image->indexOfItemId(entry.itemId);
+        pictures.insert(image->itemView(index >= 0 ? index : image->currentIndex(), QSize(), false).textureId);
     }
     return pictures;
 }
@@ -512,20 +518,6 @@ void Batcher::cancel()
     m_cancelled = true;
     // A stopped run starts none of the jobs still queued.
     releaseKeptPictures();
-}
-
-void Batcher::keepPicturesOfWaitingJobs()
-{
-    if (m_pictureChanges.isEmpty())
-        return;
-    if (m_renderEngine) {
-        if (!m_pictureChanges.places.isEmpty())
-            m_renderEngine->keepOutputTextures(m_pictureChanges.places);
-        if (!m_pictureChanges.gone.isEmpty())
-            m_renderEngine->stopKeepingOutputTextures(m_pictureChanges.gone);
-        m_keepsPictures = true;
-    }
-    m_pictureChanges = WaitingPictures::Changes();
 }
 
 void Batcher::releaseKeptPictures()

@@ -35,12 +35,12 @@ class BatchOutput;
 // Runs a batch export of one project: one job per export item and output, each rendered by the
 // render engine as an export request and written by the exporter. Consecutive jobs of one item
 // whose outputs render alike (same size mode and size) share one render: each gets its own copy
-// of the pixels. Works on the GUI thread. A run takes one copy of the document at its start and
-// builds every job from it, with the job's items and visibility; with the outputs, the format
-// settings and the credits of the start, so an edit or an undo during a run neither changes nor
-// reaches its files and names, and applies to the next run. Pictures a later job shows stay on
-// the device between its jobs, as far as the render engine's budget for them goes; the jobs in flight
-// are as many as their pictures fit into that budget.
+// of the pixels, with their transparency or flattened over white as its format keeps them. Works on
+// the GUI thread. A run takes one copy of the document at its start and builds every job from it,
+// with the job's items and visibility; with the outputs, the format settings and the credits of the
+// start, so an edit or an undo during a run neither changes nor reaches its files and names, and
+// applies to the next run. Pictures a later job shows stay on the device between its jobs, as far as
+// the render engine's budget for them goes.
 class Batcher : public QObject
 {
     Q_OBJECT
@@ -100,57 +100,55 @@ private:
         // that of the first job of its group).
         QUuid id;
         QUuid renderId;
-        RenderResultPtr result;
-        // Whether the job writes a copy of the render's pixels (bitmap, freed by the job) rather
-        // than the result's own bitmap: all but the first of the jobs that share a render do.
-        bool writesCopy = false;
+        // The pixels the job writes, its own once its render has come: the render's bitmap of the kind
+        // its format takes, or a copy of it where another job of the render writes that one.
         FIBITMAP *bitmap = nullptr;
         // The image file whose metadata the job's file takes over.
         QString metadataSource;
         // The resolution the file claims: the canvas's, scaled with the picture where the output
         // scales it, so that the canvas keeps the size on paper it describes.
-        int dotsPerInch = 0;
-        // The layer pixels of the pictures the job shows, kept on the device for it while it waits, and
-        // the bytes they take there as their files' headers tell.
+        double dotsPerInch = 0.0;
+        // The layer pixels of the pictures the job shows, kept on the device for it while it waits.
         QSet<QUuid> pictures;
-        quint64 pictureBytes = 0;
         QFutureWatcher<QList<QString>> *watcher = nullptr;
     };
 
     void exportRenderFinished(RenderResultPtr result);
     void exportFinished(const QUuid &jobId);
-    // Starts a job: its own render request, or with sharedRender the pixels of that request. The
-    // id of the render the job waits for; null when the job ended without one.
-    QUuid startJob(BatchJob job, const QUuid &sharedRender);
+    // Starts a job: its own render request, handing over the pixels given (RenderSettings::OutputPixels),
+    // or with sharedRender the pixels of that request. The id of the render the job waits for; null when
+    // the job ended without one.
+    QUuid startJob(BatchJob job, const QUuid &sharedRender, int outputPixels);
     void startQueuedJobs();
     // Whether two jobs render the same picture: the same contents at the same size mode and size.
     static bool rendersAlike(const BatchJob &first, const BatchJob &second);
     static OutputSettings outputSettings(const BatchOutput &output);
     // Whether the output renders at a size of its own rather than the canvas's.
     static bool rendersOwnSize(const OutputSettings &output);
+    // The kind of pixels the job's format takes (RenderSettings::OutputPixels).
+    static int outputPixels(const BatchJob &job);
     // Frees the pixels a job wrote once its task has ended or will not run.
     static void releasePixels(BatchJob &job);
     // Claims the job's file and asks for its render (none when it shares one), showing the job's items.
     // The reason when the job cannot run; empty when it was started.
-    QString requestJobRender(BatchJob &job, const QUuid &sharedRender);
+    QString requestJobRender(BatchJob &job, const QUuid &sharedRender, int outputPixels);
     // A job that ended without a file: its message, the count and the completion test.
     void failJob(const BatchJob &job, const QString &message);
     void countProcessed();
     // The next job of the queue leaves it: the pictures it shows are needed next by a later job, or no
-    // more; the render engine is told before the job's render is asked for.
+    // more, which the render engine hears with the next render asked for.
     BatchJob takeQueuedJob();
-    // Tells the render engine what changed in the pictures the jobs still waiting show.
-    void keepPicturesOfWaitingJobs();
     // The engine keeps nothing more for this run's jobs still waiting.
     void releaseKeptPictures();
-    // How many jobs may be in flight at once: as many as the machine's threads, their bitmaps in a
-    // quarter of its memory and their pictures in the device's budget for kept pictures allow.
+    // How many jobs may be in flight at once: as many as the machine's threads and their bitmaps in a
+    // quarter of its memory allow. The device holds what it keeps for the jobs waiting within its own
+    // budget, however many renders wait.
     int jobsInFlight(const QList<OutputSettings> &outputs) const;
     void reportCancelled();
     void completionTest();
     QString metadataSource(const BatchJob &job) const;
-    // The layer pixels each picture the entries show is kept under, with the bytes it takes on the device.
-    static QHash<QUuid, quint64> pictureSizes(const QList<BatchItemEntry> &entries);
+    // The layer pixels each picture the entries show is kept under.
+    static QSet<QUuid> pictureTextures(const QList<BatchItemEntry> &entries);
 
     QPointer<Project> m_project;
     QPointer<RenderEngine> m_renderEngine;
@@ -172,7 +170,8 @@ private:
     QStringList m_outputFolders;
     bool m_keepsPictures = false;
     WaitingPictures m_waitingPictures;
-    // What the engine has not been told yet of the pictures the waiting jobs show.
+    // What the engine has not been told yet of the pictures the waiting jobs show: it goes with the next
+    // render asked for, so no render's end finds a job's pictures neither waiting nor kept.
     WaitingPictures::Changes m_pictureChanges;
     // By job id.
     QMap<QUuid, BatchJob> m_inFlight;

@@ -386,6 +386,30 @@ __kernel void Composite(__global half *composite, __global const half *layer,
     compositorStore(result, composite, first, count);
 }
 
+// Flattens the composite over an opaque colour as Composite lays a layer at Normal and full opacity
+// over an opaque backdrop, with the same mix: the composite is the layer, the colour the backdrop.
+// Pixels already opaque are left as they are, to the bit.
+__kernel void FlattenOver(__global half *composite, float4 backdrop, int profile, __global const float *curves,
+                          int2 size)
+{
+    const int x = get_global_id(0) * COMPOSITOR_LANES;
+    const int y = get_global_id(1);
+    if (x >= size.x || y >= size.y)
+        return;
+    const int count = min(COMPOSITOR_LANES, size.x - x);
+    const size_t first = (size_t)y * (size_t)size.x + (size_t)x;
+    const CompositorPixels layer = compositorLoad(composite, first, count);
+    // Lanes past the row's end read as transparent and are not stored.
+    const int8 opaque = layer.a >= 1.0f;
+    if (all(opaque))
+        return;
+    const float8 cx = (float8)((float)x) + (float8)(0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f);
+    const float8 cy = (float8)((float)y + 0.5f);
+    const CompositorPixels flattened =
+        compositorBlend(0, compositorSplat(backdrop), layer, 1.0f, cx, cy, profile, curves);
+    compositorStore(compositorSelect(flattened, layer, opaque), composite, first, count);
+}
+
 // A layer image of another format, as float pixels for the composite.
 __kernel void LayerToBuffer(__read_only image2d_t layer, __global float *pixels, int2 size)
 {

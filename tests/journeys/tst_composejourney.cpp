@@ -262,7 +262,7 @@ QImage ComposeJourney::engineExport(const QString &projectPath, const QString &o
     if (!result || result->requestId() != id || result->hasMessages() || !result->bitmap())
         return QImage();
     const QList<QString> errors = Project::Export::Exporter::exportTask(
-        result->bitmap(), {result->workingProfile(), result->renderingIntent(), project.dpi()}, outputPath,
+        result->bitmap(), {result->workingProfile(), result->renderingIntent(), double(project.dpi())}, outputPath,
         Project::Export::Exporter::formatSettings(project.exportFormat()), Project::Export::MetadataWriter());
     result->releaseBitmap();
     return errors.isEmpty() ? QImage(outputPath) : QImage();

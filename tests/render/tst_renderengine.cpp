@@ -1,11 +1,15 @@
+#include "automation/OutputHolds.h"
 #include "plugins/framework/include/SrgbTransfer.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/ReferenceFlattening.h"
 #include "tests/support/TestSupport.h"
 
 // The asset notifications (through the text layer) must come before the project class's name
 // shadows the namespace's.
 #include "project/TextLayer.h"
 #include "project/AssetManager.h"
+#include "project/AssetNotifications.h"
+#include "project/ColorManagement.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
 #include "project/SolidLayer.h"
@@ -27,6 +31,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QVector2D>
 #include <QtTest/QtTest>
@@ -34,6 +39,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -203,6 +209,9 @@ private slots:
     void screenResultKeepsItsPictureThroughAnExport_data();
     void screenResultKeepsItsPictureThroughAnExport();
     void exportAtFullViewHoldsNoSecondCanvas();
+    void waitingExportsKeepTheirPicturesWithinTheBudget();
+    void outputsFlattenedOverWhite_data();
+    void outputsFlattenedOverWhite();
     void anotherProjectShowsNothingOfTheOneBefore();
     void badInputCompletesWithMessage_data();
     void badInputCompletesWithMessage();
@@ -832,6 +841,140 @@ void TestRenderEngine::exportAtFullViewHoldsNoSecondCanvas()
     const RenderEngineTestPixel centre = pixels.at(pixels.size() / 2);
     QVERIFY2(centre.r < 0.001f && std::abs(centre.g - half) < 0.002f && std::abs(centre.b - half) < 0.002f,
              qPrintable(QStringLiteral("%1 %2 %3").arg(double(centre.r)).arg(double(centre.g)).arg(double(centre.b))));
+}
+
+// The pictures of the export renders still waiting count against the budget for kept pictures: two
+// export renders of the same two pictures, the second asked for while the first is held in its render,
+// with room for one picture. After the first, one of them stays on the device for the second and the
+// other is given back and decoded again: three decodes.
+void TestRenderEngine::waitingExportsKeepTheirPicturesWithinTheBudget()
+{
+    std::unique_ptr<Project::Project> project = makeProject(QSize(64, 48));
+    Project::ImageLayer *first = addPhotoLayer(project.get(), QStringLiteral("kept-first"), QSize(64, 48));
+    Project::ImageLayer *second = addPhotoLayer(project.get(), QStringLiteral("kept-second"), QSize(64, 48));
+    QVERIFY(first && second);
+    RenderEngine engine(project.get());
+    QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+    const auto render = [&](const QList<Project::Layer *> &layers) {
+        engine.requestRenderForExport(QUuid::createUuid(), RenderTree(project.get(), layers, QSize(64, 48), {}),
+                                      QSize(64, 48), 0);
+    };
+    // The device bytes of one picture, as the engine counts them: what a render of it holds beyond one of a
+    // solid layer of its size, its pixels given back after it as nothing keeps them.
+    auto *solid = new Project::SolidLayer();
+    project->addLayer(solid, 0);
+    render({first});
+    const RenderResultPtr withPicture = waitForResult(exports);
+    render({solid});
+    const RenderResultPtr without = waitForResult(exports);
+    QVERIFY(withPicture && without && !withPicture->hasMessages() && !without->hasMessages());
+    const qint64 picture = withPicture->gpuMemoryUsage() - without->gpuMemoryUsage();
+    QVERIFY2(picture > 0, qPrintable(QString::number(picture)));
+    engine.setKeptTexturesBudget(quint64(picture + picture / 2));
+
+    std::atomic<int> decoded{0};
+    // Decodes run on the render thread.
+    const QMetaObject::Connection counting = connect(
+        Project::AssetNotifications::instance(), &Project::AssetNotifications::loadStarted, this,
+        [&decoded] { ++decoded; }, Qt::DirectConnection);
+    const auto stopCounting = qScopeGuard([&counting] { disconnect(counting); });
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(&engine);
+    holds->holdNextRender(RenderHold::longestHoldMs);
+    render({second, first});
+    QVERIFY(QTest::qWaitFor([&holds] { return holds->renderHeld(); }, 60000));
+    render({second, first});
+    holds->releaseRender();
+    for (int i = 0; i < 2; ++i) {
+        const RenderResultPtr result = waitForResult(exports);
+        QVERIFY(result && !result->hasMessages());
+    }
+    QCOMPARE(decoded.load(), 3);
+}
+
+void TestRenderEngine::outputsFlattenedOverWhite_data()
+{
+    QTest::addColumn<int>("working");
+    QTest::newRow("sRGB") << int(ColorManagement::SRGB);
+    QTest::newRow("ProPhoto") << int(ColorManagement::PROPHOTO);
+}
+
+// An export render asked for both kinds of pixels hands over the composite with its transparency and the
+// composite flattened over white, mixed as the compositor lays a Normal layer over an opaque background:
+// each pixel's colour, clipped to the sRGB gamut and encoded, mixed by its alpha with white, decoded back
+// into the working space. Opaque pixels are the same to the bit in both; a print hands over the flattened
+// pixels. The picture fades out across the transparent canvas from an opaque band on its left.
+void TestRenderEngine::outputsFlattenedOverWhite()
+{
+    QFETCH(int, working);
+    const QSize canvas(64, 48);
+    std::unique_ptr<Project::Project> project = makeProject(canvas);
+    project->setBackground(Qt::transparent);
+    project->setWorkspaceProfile(ColorManagement::ColorProfile(working));
+    QImage picture = renderEngineTestPhoto(canvas.width(), canvas.height()).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 16; x < picture.width(); ++x) {
+            QColor colour = picture.pixelColor(x, y);
+            colour.setAlpha((picture.width() - 1 - x) * 5);
+            picture.setPixelColor(x, y, colour);
+        }
+    }
+    const QString path = TestSupport::testRoot() + QStringLiteral("/fading.png");
+    QVERIFY(picture.save(path));
+    project->addLayer(new Project::ImageLayer(project->assetManager().lock()->assetForFile(path)), 0);
+
+    RenderEngine engine(project.get());
+    QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+    engine.requestRenderForExport(QUuid::createUuid(), RenderTree(project.get()), canvas, 0,
+                                  RenderSettings::WithTransparency | RenderSettings::FlattenedOverWhite);
+    const RenderResultPtr exported = waitForResult(exports);
+    QVERIFY(exported && !exported->hasMessages());
+    const QVector<RenderEngineTestPixel> transparent =
+        renderEngineTestPixels(exported->bitmap(RenderSettings::WithTransparency), false);
+    FIBITMAP *flattenedBitmap = exported->bitmap(RenderSettings::FlattenedOverWhite);
+    const QVector<RenderEngineTestPixel> flattened = renderEngineTestPixels(flattenedBitmap, false);
+    QCOMPARE(transparent.size(), canvas.width() * canvas.height());
+    QCOMPARE(flattened.size(), transparent.size());
+
+    int opaque = 0;
+    for (int i = 0; i < transparent.size(); ++i) {
+        const RenderEngineTestPixel &before = transparent.at(i);
+        const RenderEngineTestPixel &after = flattened.at(i);
+        QCOMPARE(after.a, 1.0f);
+        if (before.a == 1.0f) {
+            ++opaque;
+            QVERIFY2(after.r == before.r && after.g == before.g && after.b == before.b,
+                     qPrintable(QStringLiteral("opaque pixel %1 changed").arg(i)));
+            continue;
+        }
+        const ReferenceFlattening::Pixel expected = ReferenceFlattening::overWhite(
+            {before.r, before.g, before.b, before.a}, working == ColorManagement::PROPHOTO);
+        const float found[3] = {after.r, after.g, after.b};
+        for (int c = 0; c < 3; ++c) {
+            // Half floats hold the flattened composite: within half their step below 1 (2.4e-4), and the
+            // transfer curves' tables.
+            QVERIFY2(std::abs(found[c] - expected[size_t(c)]) <= 3e-4,
+                     qPrintable(QStringLiteral("pixel %1 of alpha %2, channel %3: %4, expected %5")
+                                    .arg(i)
+                                    .arg(double(before.a))
+                                    .arg(c)
+                                    .arg(double(found[c]))
+                                    .arg(expected[size_t(c)])));
+        }
+    }
+    QCOMPARE(opaque, 16 * canvas.height());
+
+    QSignalSpy prints(&engine, &RenderEngine::finishedRenderingForPrint);
+    engine.requestRenderForPrint(QUuid::createUuid());
+    const RenderResultPtr printed = waitForResult(prints);
+    QVERIFY(printed && printed->bitmap() && !printed->hasMessages());
+    const QVector<RenderEngineTestPixel> paper = renderEngineTestPixels(printed->bitmap(), false);
+    QCOMPARE(paper.size(), flattened.size());
+    QVERIFY(std::equal(paper.begin(), paper.end(), flattened.begin(),
+                       [](const RenderEngineTestPixel &a, const RenderEngineTestPixel &b) {
+                           return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+                       }));
+    printed->releaseBitmap();
+    exported->releaseBitmap();
 }
 
 // Until the next project's first picture arrives, neither the preview nor a save may take the

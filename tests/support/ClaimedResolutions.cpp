@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 QMap<QString, double> claimedResolutions(const QString &path)
@@ -36,13 +37,18 @@ QMap<QString, double> claimedResolutions(const QString &path)
     return claims;
 }
 
-QString resolutionMismatch(const QString &path, int dotsPerInch)
+QString resolutionMismatch(const QString &path, double dotsPerInch)
 {
     const QMap<QString, double> claims = claimedResolutions(path);
     bool wrong = claims.isEmpty();
     QStringList found;
     for (auto it = claims.constBegin(); it != claims.constEnd(); ++it) {
-        wrong = wrong || std::abs(it.value() - dotsPerInch) > 0.1;
+        const QString group = it.key().section(QLatin1Char(':'), 0, 0);
+        const double nearest = group == QLatin1String("JFIF") ? std::max(1.0, std::round(dotsPerInch))
+                               : group == QLatin1String("PNG-pHYs")
+                                   ? std::max(1.0, std::round(dotsPerInch / 0.0254)) * 0.0254
+                                   : dotsPerInch;
+        wrong = wrong || std::abs(it.value() - nearest) > 1e-6 * std::max(1.0, nearest);
         found << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
     }
     if (!wrong)

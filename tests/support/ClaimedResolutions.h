@@ -8,6 +8,7 @@
 // whose unit is neither inches nor, for PNG, metres is given as -1.
 QMap<QString, double> claimedResolutions(const QString &path);
 
-// Empty when the file claims a resolution and every claim is the dots per inch (to a tenth: PNG counts
-// whole dots per metre); else what it claims.
-QString resolutionMismatch(const QString &path, int dotsPerInch);
+// Empty when the file claims a resolution and every claim is the nearest to the dots per inch that its
+// tag holds: JFIF whole dots per inch, PNG whole dots per metre, at least one of either; the others
+// fractions. Else what it claims.
+QString resolutionMismatch(const QString &path, double dotsPerInch);

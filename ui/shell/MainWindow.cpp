@@ -24,7 +24,6 @@
 #include "project/commands/LayerAdd.h"
 #include "project/export/BatchException.h"
 #include "project/export/BatchOutput.h"
-#include "project/export/Flattening.h"
 #include "project/export/Format.h"
 #include "project/export/MetadataWriter.h"
 #include "project/export/PrintSystem.h"
@@ -244,7 +243,7 @@ struct MainWindow::PendingExport
     QString path;
     Project::Export::Exporter::FormatSettings format;
     Project::Export::Exporter::Credits credits;
-    int dotsPerInch = 0;
+    double dotsPerInch = 0.0;
 };
 
 MainWindow::MainWindow(QWidget *parent)
@@ -1630,10 +1629,7 @@ void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
         return;
     Project::Project *project = currentProject();
     if (!result->hasMessages() && project && result->bitmap()) {
-        // Paper shows no transparency: the canvas is flattened as the exported files are.
-        if (!Project::Export::flattenOverWhite(result->bitmap(), result->workingProfile(), result->renderingIntent()))
-            LOG_WARNING("ui_main-window")
-                << QStringLiteral("The canvas's transparency could not be laid over the paper's white");
+        // The render hands paper the canvas flattened over white, as it hands files without transparency.
         // The bitmap goes right after: converting it where it is spares a copy of the whole canvas.
         const QImage image = result->convertToSrgbImage(result->bitmap());
         m_activity->endOutput();

@@ -6,7 +6,6 @@
 #include "project/export/FormatTIFF.h"
 #include "project/export/MetadataWriter.h"
 #include "tests/support/ClaimedResolutions.h"
-#include "tests/support/ReferenceFlattening.h"
 #include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -80,22 +79,15 @@ using ReferenceProfiles::adobeRgb;
 using ReferenceProfiles::linearRomm;
 using ReferenceProfiles::linearSrgb;
 
-// Expected 8-bit values of every column, through Little CMS. A file without alpha holds each pixel
-// laid over white as the canvas lays layers over its background.
-std::vector<QRgb> expectedRow(int working, int target, bool alphaGradient, bool flattened)
+// Expected 8-bit values of every column, through Little CMS.
+std::vector<QRgb> expectedRow(int working, int target, bool alphaGradient)
 {
     cmsHPROFILE source = working == ColorManagement::PROPHOTO ? linearRomm() : linearSrgb();
     cmsHPROFILE output = target == ColorManagement::E_ADOBERGB ? adobeRgb() : cmsCreate_sRGBProfile();
     cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_RGB_16, output, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
     std::vector<QRgb> row;
     for (int x = 0; x < bitmapWidth; ++x) {
-        Linear p = sourcePixel(x, alphaGradient);
-        if (flattened) {
-            const ReferenceFlattening::Pixel flat = ReferenceFlattening::overWhite(
-                {p.r / 65535.0, p.g / 65535.0, p.b / 65535.0, p.a / 65535.0}, working == ColorManagement::PROPHOTO);
-            const auto level = [](double value) { return quint16(std::lround(qBound(0.0, value, 1.0) * 65535.0)); };
-            p = {level(flat[0]), level(flat[1]), level(flat[2]), 65535};
-        }
+        const Linear p = sourcePixel(x, alphaGradient);
         quint16 in[3] = {p.r, p.g, p.b};
         quint16 out[3] = {0, 0, 0};
         cmsDoTransform(transform, in, out, 1);
@@ -197,7 +189,7 @@ std::unique_ptr<Format> makeFormat(const QString &kind, int profile)
 }
 
 QList<QString> runExport(FIBITMAP *bitmap, int working, const QString &path, const Format *format,
-                         const MetadataWriter &metadata = MetadataWriter(), int dotsPerInch = 300)
+                         const MetadataWriter &metadata = MetadataWriter(), double dotsPerInch = 300.0)
 {
     Exporter exporter;
     QFuture<QList<QString>> future =
@@ -288,9 +280,10 @@ void ExporterTest::pixelsProfilesAndDepth()
     QFETCH(int, checkedColumns);
     QFETCH(int, tolerance);
 
-    // Every render may hold transparent pixels; a file without alpha must not show what they hide.
-    // (libtiff's reader hands colours back multiplied by their alpha, so the TIFF's stay opaque.)
-    const bool alphaGradient = kind != QLatin1String("tiff");
+    // A file with alpha keeps the render's transparency; one without takes opaque pixels, as the render
+    // hands them over flattened over white. (libtiff's reader hands colours back multiplied by their
+    // alpha, so the TIFF's stay opaque.)
+    const bool alphaGradient = kind == QLatin1String("png32");
     BitmapPtr bitmap(makeBitmap(alphaGradient));
     std::unique_ptr<Format> format = makeFormat(kind, profile);
     const QString path = m_folder + QStringLiteral("/picture.") + format->extension();
@@ -309,7 +302,7 @@ void ExporterTest::pixelsProfilesAndDepth()
     }
 
     const bool hasAlpha = expectedLayout.startsWith(QLatin1Char('4'));
-    const std::vector<QRgb> expected = expectedRow(working, format->embeddedColorProfile(), alphaGradient, !hasAlpha);
+    const std::vector<QRgb> expected = expectedRow(working, format->embeddedColorProfile(), alphaGradient);
     const std::vector<QRgb> actual = readRow(path);
     QCOMPARE(int(actual.size()), bitmapWidth);
     for (int x = 0; x < checkedColumns; ++x) {
@@ -332,6 +325,18 @@ void ExporterTest::invalidInput()
     BitmapPtr bitmap(makeBitmap(false));
     QCOMPARE(runExport(bitmap.get(), ColorManagement::SRGB, path, nullptr),
              QList<QString>{QStringLiteral("Could not prepare \"%1\" for export, invalid output format.").arg(path)});
+    // Pixels that let something show through, for files that would show what they hide: refused, never
+    // written without their alpha.
+    BitmapPtr translucent(makeBitmap(true));
+    for (const QString &kind : {QStringLiteral("jpeg"), QStringLiteral("png24")}) {
+        std::unique_ptr<Format> format = makeFormat(kind, ColorManagement::E_SRGB);
+        const QString flat = m_folder + QStringLiteral("/flat.") + format->extension();
+        QCOMPARE(
+            runExport(translucent.get(), ColorManagement::SRGB, flat, format.get()),
+            QList<QString>{QStringLiteral("Could not prepare \"%1\" for export, its picture holds transparency the "
+                                          "format cannot keep.")
+                               .arg(flat)});
+    }
     QVERIFY(QDir(m_folder).entryList(QDir::Files).isEmpty());
 }
 
@@ -505,18 +510,24 @@ void ExporterTest::identicalRendersGiveIdenticalFiles()
 void ExporterTest::filesClaimTheCanvasResolution_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("jpeg") << "jpeg";
-    // Without the image library's own markers, the resolution goes with the metadata alone.
-    QTest::newRow("jpeg for the web") << "jpeg for the web";
-    QTest::newRow("png") << "png32";
-    QTest::newRow("tiff") << "tiff";
+    QTest::addColumn<double>("dotsPerInch");
+    for (const double dotsPerInch : {150.0, 0.3125}) {
+        const QString resolution = QStringLiteral(", %1 dpi").arg(dotsPerInch);
+        QTest::newRow(qPrintable(QStringLiteral("jpeg") + resolution)) << "jpeg" << dotsPerInch;
+        // Without the image library's own markers, the resolution goes with the metadata alone.
+        QTest::newRow(qPrintable(QStringLiteral("jpeg for the web") + resolution)) << "jpeg for the web" << dotsPerInch;
+        QTest::newRow(qPrintable(QStringLiteral("png") + resolution)) << "png32" << dotsPerInch;
+        QTest::newRow(qPrintable(QStringLiteral("tiff") + resolution)) << "tiff" << dotsPerInch;
+    }
 }
 
-// Every tag that tells a resolution tells the canvas's, also where the metadata taken over from a
-// source image claimed the source's own.
+// Every tag that tells a resolution tells the canvas's as nearly as it can hold it, also where the
+// metadata taken over from a source image claimed the source's own, and a resolution below one dot per
+// inch is no resolution left unsaid.
 void ExporterTest::filesClaimTheCanvasResolution()
 {
     QFETCH(QString, kind);
+    QFETCH(double, dotsPerInch);
     const QString source = m_folder + QStringLiteral("/camera.jpg");
     QImage sourcePicture(8, 8, QImage::Format_RGB32);
     sourcePicture.fill(Qt::gray);
@@ -535,8 +546,9 @@ void ExporterTest::filesClaimTheCanvasResolution()
     BitmapPtr bitmap(makeBitmap(false));
     std::unique_ptr<Format> format = makeFormat(kind, ColorManagement::E_SRGB);
     const QString path = m_folder + QStringLiteral("/printed.") + format->extension();
-    QCOMPARE(runExport(bitmap.get(), ColorManagement::SRGB, path, format.get(), metadata, 150), QList<QString>());
-    const QString mismatch = resolutionMismatch(path, 150);
+    QCOMPARE(runExport(bitmap.get(), ColorManagement::SRGB, path, format.get(), metadata, dotsPerInch),
+             QList<QString>());
+    const QString mismatch = resolutionMismatch(path, dotsPerInch);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 

@@ -1,4 +1,5 @@
 #include "automation/OutputHolds.h"
+#include "automation/RenderHold.h"
 #include "project/AssetManager.h"
 #include "project/AssetNotifications.h"
 #include "project/ColorManagement.h"
@@ -17,10 +18,12 @@
 #include "project/export/FormatTIFF.h"
 #include "project/masks/GradientMask.h"
 #include "project/masks/LuminanceMask.h"
+#include "render/OutputRenderObserver.h"
 #include "render/RenderEngine.h"
 #include "render/export/Batcher.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
+#include "tests/support/ClaimedResolutions.h"
 #include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,9 +38,13 @@
 #include <QtTest/QTest>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace Project::Export;
 
@@ -158,6 +165,78 @@ double workingLuminance(const QColor &colour, bool proPhoto)
     return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
 }
 
+// A picture of the size whose left quarter has full red and whose top quarter full green, blue everywhere:
+// where its corners land, and whether it was squeezed, shows in four colours.
+QString writeQuarteredPicture(const QString &path, const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgb(4 * x < size.width() ? 255 : 0, 4 * y < size.height() ? 255 : 0, 255));
+    }
+    return picture.save(path) ? path : QString();
+}
+
+// Holds the first export render inside its render and, while the window's thread asks for the second,
+// lets the first end and give back what it gives back before the second is queued: the window's thread
+// waits in the second request until a render it asks for there, queued behind the first, has started.
+// Whatever the machine's speed, the first render's end falls between the engine hearing of the second
+// job and queueing its render.
+class SecondRequestProbe : public OutputRenderObserver
+{
+public:
+    SecondRequestProbe(RenderEngine *engine, const RenderTree &between)
+        : m_engine(engine),
+          m_between(between)
+    {
+        m_firstRender.arm(RenderHold::longestHoldMs);
+    }
+
+    void outputRequested(const QUuid &requestId) override
+    {
+        if (requestId == m_betweenId || ++m_requests != 2)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(RenderHold::longestHoldMs);
+        while (!m_firstRender.holding() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_betweenId = QUuid::createUuid();
+        m_engine->requestRenderForExport(m_betweenId, m_between, m_between.canvasSize, 0);
+        m_firstRender.release();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_started.wait_until(lock, deadline, [this] { return m_betweenStarted; });
+    }
+    void outputRenderStarted(const QUuid &requestId) override
+    {
+        if (requestId == m_betweenId) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_betweenStarted = true;
+            }
+            m_started.notify_all();
+            return;
+        }
+        m_firstRender.wait();
+    }
+    bool keepsResult(const RenderResultPtr &) override { return false; }
+    void letGoOfAll() override { m_firstRender.release(); }
+    // Whether the render between the two was asked for, and started before the second was queued.
+    bool cameBetween()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_betweenStarted;
+    }
+
+private:
+    RenderEngine *m_engine;
+    const RenderTree m_between;
+    QUuid m_betweenId;
+    int m_requests = 0;
+    RenderHold m_firstRender;
+    std::mutex m_mutex;
+    std::condition_variable m_started;
+    bool m_betweenStarted = false;
+};
+
 } // namespace
 
 class BatcherTest : public QObject
@@ -175,15 +254,19 @@ private slots:
     void runDecodesEachPictureOnceWhereItFits_data();
     void runDecodesEachPictureOnceWhereItFits();
     void keptPicturesStayWithinTheirBudget();
+    void pictureStaysForTheJobThatShowsItLast();
     void runsGiveBackTheLayerPixelsTheScreenDoesNotShow();
     void failedJobsCountedRight();
     void cancelLeavesCompleteFilesAndTheDocument();
     void cancelGivesBackThePicturesKeptForLaterJobs();
     void jobsRenderOnTheDocumentsBackgroundInItsWorkingSpace();
     void outputsThatRenderAlikeShareOneRender();
-    void transparentCanvasComesOutAsOnWhite_data();
-    void transparentCanvasComesOutAsOnWhite();
+    void transparentCanvasIsFlattenedOverWhite_data();
+    void transparentCanvasIsFlattenedOverWhite();
     void filesClaimTheResolutionOfTheirSizeRule();
+    void resolutionBelowOneDotPerInchIsClaimedAsNearlyAsEachFormatHoldsIt();
+    void relaidPicturesKeepTheirProportions_data();
+    void relaidPicturesKeepTheirProportions();
     void refusedRuns_data();
     void refusedRuns();
     void hugeOutputStillRunsOneJob();
@@ -497,6 +580,38 @@ void BatcherTest::keptPicturesStayWithinTheirBudget()
     }
 }
 
+// A picture a job shows for the last time stays on the device until that job's render has been asked for:
+// the engine hears that no later job shows it together with the render that does. Two outputs that do not
+// share a render show the red photo; the first job's render ends while the second job's is being asked for.
+// The picture is decoded once.
+void BatcherTest::pictureStaysForTheJobThatShowsItLast()
+{
+    const auto restoreThreads = limitJobsInFlight(2);
+    while (!m_project->batchItems().isEmpty())
+        m_project->removeBatchItem(m_project->batchItems().first());
+    m_project->addBatchItem(
+        new BatchItem(QList<BatchItemEntry>{{m_backdrop, QUuid()}, {m_photo, m_photo->item(0)->id()}},
+                      QStringLiteral("item"), m_project.get()));
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
+    m_project->addBatchOutput(makeSmallOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-small")));
+    const auto probe = std::make_shared<SecondRequestProbe>(m_engine.get(),
+                                                            RenderTree(m_project.get(), {m_backdrop}, QSize(8, 8), {}));
+    m_engine->setOutputRenderObserver(probe);
+    std::atomic<int> decoded{0};
+    // Decodes run on the render thread.
+    const QMetaObject::Connection counting = connect(
+        Project::AssetNotifications::instance(), &Project::AssetNotifications::loadStarted, this,
+        [&decoded] { ++decoded; }, Qt::DirectConnection);
+    const auto stopCounting = qScopeGuard([&counting] { disconnect(counting); });
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(m_batcher->exportedCount(), 2);
+    QVERIFY(probe->cameBetween());
+    QCOMPARE(decoded.load(), 1);
+}
+
 // The pixels a run uploads for items the screen does not show are given back once no later job shows
 // them: after each of several runs over texts and a picture that no earlier run showed, the screen's
 // render holds as much device memory as after the first.
@@ -775,59 +890,71 @@ void BatcherTest::outputsThatRenderAlikeShareOneRender()
     QCOMPARE(QImage(m_out + QStringLiteral("/03-small.png")).size(), QSize(32, 24));
 }
 
-void BatcherTest::transparentCanvasComesOutAsOnWhite_data()
+void BatcherTest::transparentCanvasIsFlattenedOverWhite_data()
 {
     QTest::addColumn<int>("working");
-    QTest::newRow("sRGB") << int(ColorManagement::SRGB);
-    QTest::newRow("ProPhoto") << int(ColorManagement::PROPHOTO);
+    QTest::addColumn<int>("blendMode");
+    QTest::newRow("sRGB") << int(ColorManagement::SRGB) << int(Project::Layer::BlendMode_Normal);
+    QTest::newRow("ProPhoto") << int(ColorManagement::PROPHOTO) << int(Project::Layer::BlendMode_Normal);
+    // Alone over an empty canvas a layer shows as it is whatever its mode: flattened over white, not
+    // screened over a white background, which would be white throughout.
+    QTest::newRow("screen") << int(ColorManagement::SRGB) << int(Project::Layer::BlendMode_Screen);
 }
 
-// A file without alpha holds a canvas left transparent as the same canvas on a white background: the
-// picture laid over white as the compositor lays layers over the background, in the working space.
-// Here the red photo fades out towards the top under a gradient mask.
-void BatcherTest::transparentCanvasComesOutAsOnWhite()
+// A file without alpha holds the composite of a canvas left transparent flattened over white, the common
+// convention: the file with alpha of the same run laid over white, mixed on encoded values as the
+// compositor lays a Normal layer over an opaque background. The two outputs share one render. Here the red
+// photo fades out towards the top under a gradient mask.
+void BatcherTest::transparentCanvasIsFlattenedOverWhite()
 {
     QFETCH(int, working);
+    QFETCH(int, blendMode);
     m_project->setWorkspaceProfile(ColorManagement::ColorProfile(working));
+    m_project->setBackground(Qt::transparent);
     m_photo->addMask(new Project::Masks::GradientMask, 0);
+    m_photo->setBlendMode(Project::Layer::BlendMode(blendMode));
     while (!m_project->batchItems().isEmpty())
         m_project->removeBatchItem(m_project->batchItems().first());
     m_project->addBatchItem(new BatchItem(QList<BatchItemEntry>{{m_photo, m_photo->item(0)->id()}},
                                           QStringLiteral("item"), m_project.get()));
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}-alpha")));
     auto *png = new FormatPNG;
     png->setIncludeTransparency(false);
-    m_project->addBatchOutput(makeOutput(png, m_out, QStringLiteral("{sequence}")));
+    m_project->addBatchOutput(makeOutput(png, m_out, QStringLiteral("{sequence}-flat")));
 
-    QImage written[2];
-    const QColor backgrounds[2] = {Qt::transparent, Qt::white};
-    for (int run = 0; run < 2; ++run) {
-        m_project->setBackground(backgrounds[run]);
-        QDir(m_out).removeRecursively();
-        QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
-        m_batcher->process(false);
-        QVERIFY(waitForEnd(completed));
-        QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
-        const QStringList files = QDir(m_out).entryList(QDir::Files);
-        QCOMPARE(files.size(), 1);
-        written[run] = QImage(m_out + QLatin1Char('/') + files.first());
-        QCOMPARE(written[run].size(), QSize(64, 48));
-    }
+    QSignalSpy renders(m_engine.get(), &RenderEngine::finishedRenderingForExport);
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(renders.count(), 1);
+    const QStringList files = QDir(m_out).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 2);
+    const QImage withAlpha = QImage(m_out + QLatin1Char('/') + files.first()).convertToFormat(QImage::Format_ARGB32);
+    const QImage flat(m_out + QLatin1Char('/') + files.last());
+    QCOMPARE(withAlpha.size(), QSize(64, 48));
+    QCOMPARE(flat.size(), QSize(64, 48));
+    QVERIFY(!flat.hasAlphaChannel());
     // Faded out at the top, nearly the photo's red at the bottom.
-    const QRgb top = written[0].pixel(32, 0);
+    const QRgb top = flat.pixel(32, 0);
     QVERIFY2(qRed(top) >= 253 && qGreen(top) >= 253 && qBlue(top) >= 253, qPrintable(QString::number(top, 16)));
-    const QRgb bottom = written[0].pixel(32, 47);
+    const QRgb bottom = flat.pixel(32, 47);
     QVERIFY2(qRed(bottom) == 255 && qGreen(bottom) < 40 && qBlue(bottom) < 40, qPrintable(QString::number(bottom, 16)));
     for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 64; ++x) {
-            const QRgb transparent = written[0].pixel(x, y);
-            const QRgb white = written[1].pixel(x, y);
-            QVERIFY2(std::abs(qRed(transparent) - qRed(white)) <= 1 &&
-                         std::abs(qGreen(transparent) - qGreen(white)) <= 1 &&
-                         std::abs(qBlue(transparent) - qBlue(white)) <= 1,
-                     qPrintable(QStringLiteral("at %1,%2 the transparent canvas gives %3, the white one %4")
+            // Both files are sRGB, the space the mix is made in: white's encoded value is 255.
+            const QRgb pixel = withAlpha.pixel(x, y);
+            const double alpha = qAlpha(pixel) / 255.0;
+            const auto over = [alpha](int level) { return level * alpha + 255.0 * (1.0 - alpha); };
+            const QRgb found = flat.pixel(x, y);
+            // The file with alpha rounds its colour and its alpha to whole levels.
+            QVERIFY2(std::abs(qRed(found) - over(qRed(pixel))) <= 1.5 &&
+                         std::abs(qGreen(found) - over(qGreen(pixel))) <= 1.5 &&
+                         std::abs(qBlue(found) - over(qBlue(pixel))) <= 1.5,
+                     qPrintable(QStringLiteral("at %1,%2 the file without alpha holds %3, the file with alpha %4")
                                     .arg(x)
                                     .arg(y)
-                                    .arg(QString::number(transparent, 16), QString::number(white, 16))));
+                                    .arg(QString::number(found, 16), QString::number(pixel, 16))));
         }
     }
 }
@@ -874,6 +1001,120 @@ void BatcherTest::filesClaimTheResolutionOfTheirSizeRule()
                      qPrintable(QStringLiteral("%1 claims %2 dots per metre").arg(file).arg(image.dotsPerMeterX())));
         }
     }
+}
+
+// A 10-dpi canvas of 64 x 48 letterboxed into 2 x 2 describes 0.3125 dots per inch: every file claims
+// the nearest its tags hold (JFIF 1 dpi, PNG 12 dots per metre, fractions 5/16), never an encoder's default.
+void BatcherTest::resolutionBelowOneDotPerInchIsClaimedAsNearlyAsEachFormatHoldsIt()
+{
+    m_project->setDpi(10);
+    Format *formats[] = {new FormatJPEG, new FormatPNG, new FormatTIFF};
+    for (Format *format : formats) {
+        BatchOutput *output = makeOutput(format, m_out, QStringLiteral("{sequence}"));
+        output->setSizeMode(BatchOutput::FitLetterbox);
+        output->setWidth(2);
+        output->setHeight(2);
+        m_project->addBatchOutput(output);
+    }
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    const QStringList files = QDir(m_out).entryList(QDir::Files);
+    QCOMPARE(files.size(), 6);
+    QStringList mismatches;
+    for (const QString &file : files)
+        mismatches << resolutionMismatch(m_out + QLatin1Char('/') + file, 10.0 * 2.0 / 64.0);
+    mismatches.removeAll(QString());
+    QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QStringLiteral("; "))));
+}
+
+void BatcherTest::relaidPicturesKeepTheirProportions_data()
+{
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<int>("fillMode");
+    QTest::addColumn<QSize>("output");
+    using Project::ImageLayer;
+    // Pictures wider than the output on one axis, and one that fits it.
+    QTest::newRow("manual, wider than a square output") << QSize(900, 600) << QSize(600, 400) << int(ImageLayer::Manual) << QSize(500, 500);
+    QTest::newRow("manual, wider than a tall output") << QSize(400, 400) << QSize(320, 240) << int(ImageLayer::Manual) << QSize(200, 400);
+    QTest::newRow("manual, within a wide output") << QSize(400, 400) << QSize(320, 240) << int(ImageLayer::Manual) << QSize(800, 300);
+    QTest::newRow("fit, square output") << QSize(900, 600) << QSize(600, 400) << int(ImageLayer::Fit) << QSize(500, 500);
+    QTest::newRow("fit, tall output") << QSize(400, 400) << QSize(320, 240) << int(ImageLayer::Fit) << QSize(200, 400);
+    QTest::newRow("fit, wide output") << QSize(400, 400) << QSize(320, 240) << int(ImageLayer::Fit) << QSize(800, 300);
+    QTest::newRow("fill, square output") << QSize(900, 600) << QSize(600, 400) << int(ImageLayer::Fill) << QSize(500, 500);
+    QTest::newRow("fill, tall output") << QSize(400, 400) << QSize(320, 240) << int(ImageLayer::Fill) << QSize(200, 400);
+    QTest::newRow("fill, wide output") << QSize(400, 400) << QSize(320, 240) << int(ImageLayer::Fill) << QSize(800, 300);
+}
+
+// A relaid output lays the picture out on a canvas of the output's size by its fill rule, and never
+// stretches it: fitted inside that canvas or filling it at one scale on both axes, or at its own size
+// (manual), centred and cut at the output's edges as a canvas of that size cuts it. Every pixel of the
+// file is checked against that geometry, worked out here from the sizes alone, where it lies clear of
+// an edge or a quarter line of the picture.
+void BatcherTest::relaidPicturesKeepTheirProportions()
+{
+    QFETCH(QSize, canvas);
+    QFETCH(QSize, picture);
+    QFETCH(int, fillMode);
+    QFETCH(QSize, output);
+    m_project->setCanvasSize(canvas, false);
+    m_project->setBackground(Qt::transparent);
+    const QString path = writeQuarteredPicture(
+        m_assets + QStringLiteral("/quartered%1x%2.png").arg(picture.width()).arg(picture.height()), picture);
+    QVERIFY(!path.isEmpty());
+    auto *layer = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(path));
+    layer->setFillMode(Project::ImageLayer::FillMode(fillMode));
+    m_project->addLayer(layer, 0);
+    while (!m_project->batchItems().isEmpty())
+        m_project->removeBatchItem(m_project->batchItems().first());
+    m_project->addBatchItem(new BatchItem(QList<BatchItemEntry>{{layer, layer->item(0)->id()}}, QStringLiteral("item"), m_project.get()));
+    BatchOutput *relaid = makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}"));
+    relaid->setSizeMode(BatchOutput::CustomRelayout);
+    relaid->setWidth(output.width());
+    relaid->setHeight(output.height());
+    m_project->addBatchOutput(relaid);
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    QVERIFY2(m_batcher->errors().isEmpty(), qPrintable(m_batcher->errors().join(QLatin1Char('\n'))));
+    const QStringList files = QDir(m_out).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QImage file = QImage(m_out + QLatin1Char('/') + files.first()).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(file.size(), output);
+
+    const double across = double(output.width()) / picture.width();
+    const double down = double(output.height()) / picture.height();
+    const double scale = fillMode == Project::ImageLayer::Fit ? qMin(across, down)
+                         : fillMode == Project::ImageLayer::Fill ? qMax(across, down)
+                                                                 : 1.0;
+    const QRectF placed(QPointF(0.0, 0.0), QSizeF(picture) * scale);
+    const QRectF shown(QPointF((output.width() - placed.width()) / 2.0, (output.height() - placed.height()) / 2.0), placed.size());
+    const double redEnd = shown.left() + shown.width() / 4.0;
+    const double greenEnd = shown.top() + shown.height() / 4.0;
+    const double clear = 1.5;
+    QStringList mismatches;
+    for (int y = 0; y < file.height(); ++y) {
+        for (int x = 0; x < file.width(); ++x) {
+            const QPointF centre(x + 0.5, y + 0.5);
+            const bool inside = shown.adjusted(clear, clear, -clear, -clear).contains(centre);
+            const bool outside = !shown.adjusted(-clear, -clear, clear, clear).contains(centre);
+            if ((!inside && !outside) || std::abs(centre.x() - redEnd) < clear || std::abs(centre.y() - greenEnd) < clear)
+                continue;
+            const QRgb expected = outside ? qRgba(0, 0, 0, 0)
+                                          : qRgb(centre.x() < redEnd ? 255 : 0, centre.y() < greenEnd ? 255 : 0, 255);
+            const QRgb found = file.pixel(x, y);
+            const bool alike = outside ? qAlpha(found) == 0
+                                       : qAlpha(found) == 255 && std::abs(qRed(found) - qRed(expected)) <= 2
+                                             && std::abs(qGreen(found) - qGreen(expected)) <= 2 && std::abs(qBlue(found) - 255) <= 2;
+            if (!alike && mismatches.size() < 5)
+                mismatches << QStringLiteral("%1,%2 holds %3, not %4").arg(x).arg(y).arg(QString::number(found, 16), QString::number(expected, 16));
+        }
+    }
+    QVERIFY2(mismatches.isEmpty(), qPrintable(QStringLiteral("the picture is not %1 x %2 at %3,%4: %5")
+                                                  .arg(shown.width()).arg(shown.height()).arg(shown.left()).arg(shown.top())
+                                                  .arg(mismatches.join(QStringLiteral("; ")))));
 }
 
 void BatcherTest::refusedRuns_data()

@@ -63,9 +63,9 @@ void ReimportTest::exportPicture(const QString &picture, ColorManagement::Embedd
     FormatPNG png;
     png.setEmbeddedColorProfile(embeddedProfile);
     Exporter exporter;
-    QFuture<QList<QString>> written =
-        exporter.exportImage(result->bitmap(), {result->workingProfile(), result->renderingIntent(), project.dpi()},
-                             target, &png, MetadataWriter());
+    QFuture<QList<QString>> written = exporter.exportImage(
+        result->bitmap(), {result->workingProfile(), result->renderingIntent(), double(project.dpi())}, target, &png,
+        MetadataWriter());
     written.waitForFinished();
     result->releaseBitmap();
     QVERIFY2(written.result().isEmpty(), qPrintable(written.result().join(QLatin1Char('\n'))));
