@@ -337,8 +337,7 @@ QString Batcher::requestJobRender(BatchJob &job, const QUuid &sharedRender, int 
         // What changed in the pictures the jobs still waiting show goes with the render, which the engine
         // queues as it takes it in.
         m_renderEngine->requestRenderForExport(job.renderId, RenderTree(&document, layers, canvas, overrides),
-                                               outputSize, sizeMode, outputPixels,
-                                               KeptTextureChanges{m_pictureChanges.places, m_pictureChanges.gone});
+                                               outputSize, sizeMode, outputPixels, m_pictureChanges);
         m_keepsPictures = m_keepsPictures || !m_pictureChanges.isEmpty();
         m_pictureChanges = WaitingPictures::Changes();
     }

@@ -176,6 +176,22 @@ bool ProgramSession::chooseMenuEntry(const QString &buttonQaid, const QString &m
     return !menu.isEmpty() && openMenu(button, menu, true) && chooseFromMenu(menu, entry);
 }
 
+bool ProgramSession::chooseFromMenuOf(const QString &buttonOid, const QString &entry)
+{
+    const auto shownMenu = [](const QString &, const QJsonObject &description) {
+        return description.value(QStringLiteral("classes")).toArray().contains(QStringLiteral("QMenu"))
+               && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
+    };
+    if (!clickObject(buttonOid))
+        return false;
+    QString menu;
+    if (!QTest::qWaitFor([&] { return !(menu = findChildPath(QString(), shownMenu)).isEmpty(); }, journeyStepTimeoutMs)) {
+        qWarning() << "the click on" << buttonOid << "brought no menu";
+        return false;
+    }
+    return chooseFromMenu(menu, entry);
+}
+
 QStringList ProgramSession::checkedMenuEntries(const QString &menuQaid)
 {
     const QString menu = find(menuQaid);

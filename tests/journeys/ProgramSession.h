@@ -76,6 +76,9 @@ public:
     QVariant property(const QString &qaid, const QString &name);
     // Opens the menu of a menu button and chooses the entry with that text.
     bool chooseMenuEntry(const QString &buttonQaid, const QString &menuQaid, const QString &entry);
+    // Clicks the button with the object id, whose menu is made as it opens and carries no automation id
+    // (a list row's menu button), and chooses the entry with that text in the menu that shows.
+    bool chooseFromMenuOf(const QString &buttonOid, const QString &entry);
     // The texts of the entries of the menu carrying the automation id that show a mark.
     QStringList checkedMenuEntries(const QString &menuQaid);
     // Clicks that brought nothing within a few seconds (no menu, or a dropdown that did not take the

@@ -348,6 +348,9 @@ private slots:
     void addedPictureUndoneShowsThePictureShownBefore_data();
     void addedPictureUndoneShowsThePictureShownBefore();
     void solidColourStepOfOneLevelReachesTheCanvas();
+    void opacityValuesFinishedUndoOneByOne_data();
+    void opacityValuesFinishedUndoOneByOne();
+    void undoingAndRedoingEveryStepGivesBackTheDocumentLeft();
     void canvasBackgroundShowsTheColourPicked();
 };
 
@@ -482,6 +485,186 @@ void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone(
 
     QVERIFY(source.quit());
     QVERIFY(target.quit());
+}
+
+// Opacity typed 50, 60 and 70 one after another into the solid layer's field, each finished with Return
+// (or Tab): one Ctrl+Z takes back the 70 alone, the next one the 60.
+void EditJourney::opacityValuesFinishedUndoOneByOne_data()
+{
+    QTest::addColumn<QString>("finishingKey");
+    QTest::newRow("Return") << QStringLiteral("Return");
+    QTest::newRow("Tab") << QStringLiteral("Tab");
+}
+
+void EditJourney::opacityValuesFinishedUndoOneByOne()
+{
+    QFETCH(QString, finishingKey);
+    const QString home = TestSupport::testRoot() + QStringLiteral("/opacity-steps-") + finishingKey;
+    QDir().mkpath(home);
+    const QString saved = home + QStringLiteral("/solid.brelvo");
+    writeProject(saved, Qt::white, false, true);
+    ProgramSession program(home + QStringLiteral("/program"));
+    QVERIFY2(program.start({saved}), "the program did not start with its automation server");
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    const auto opacity = [&program] {
+        const QJsonObject blending =
+            layersOf(program.projectDocument()).at(0).toObject().value(QStringLiteral("blending")).toObject();
+        return qRound(blending.value(QStringLiteral("opacity")).toDouble(-1.0) * 100.0);
+    };
+    QCOMPARE(opacity(), 100);
+
+    const QString field = program.find(QStringLiteral("transform-control__opacity"));
+    const QString edit = program.findChildPath(field, editJourneyShown(QStringLiteral("QLineEdit")));
+    QVERIFY(!edit.isEmpty());
+    QVERIFY(program.activateWindow());
+    for (const int typed : {50, 60, 70}) {
+        // A click into the field, as a user makes it, and the value typed over its text.
+        QVERIFY(program.clickObject(edit));
+        QTRY_VERIFY_WITH_TIMEOUT(program.client()
+                                     .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
+                                     .value(QStringLiteral("path")).toString().contains(QStringLiteral("::opacity::")),
+                                 journeyStepTimeoutMs);
+        QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
+        QVERIFY(program.typeText(program.focusedWidget(), QString::number(typed)));
+        QVERIFY(program.pressKeysInFocus(finishingKey));
+        QTRY_COMPARE_WITH_TIMEOUT(opacity(), typed, journeyStepTimeoutMs);
+    }
+    // Ctrl+Z where the keyboard is (with Return still the field, which it leaves for the document's
+    // history), then Ctrl+Z in the window.
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+Z")));
+    QTRY_COMPARE_WITH_TIMEOUT(opacity(), 60, journeyStepTimeoutMs);
+    QVERIFY(program.activateWindow());
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
+    QTRY_COMPARE_WITH_TIMEOUT(opacity(), 50, journeyStepTimeoutMs);
+    QVERIFY(program.quit());
+}
+
+// A picture layer opened with green; red and blue added with the contents panel's add button, blue shown;
+// ▾ on red ▸ Remove and Ctrl+Z, which brings red back in its place; green and then red chosen. Ctrl+Z back
+// to the document opened and Ctrl+Shift+Z through every step gives back the document the user left.
+void EditJourney::undoingAndRedoingEveryStepGivesBackTheDocumentLeft()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/every-step");
+    QDir().mkpath(home);
+    QStringList pictures;
+    for (const auto &[name, colour] : {std::make_pair("green", QColor(40, 180, 60)), std::make_pair("red", QColor(200, 40, 40)),
+                                       std::make_pair("blue", QColor(30, 60, 210))}) {
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(colour);
+        pictures << home + QStringLiteral("/%1.png").arg(QLatin1String(name));
+        QVERIFY(picture.save(pictures.last()));
+    }
+    const QString saved = home + QStringLiteral("/pictures.brelvo");
+    {
+        Project::Project project(QSize(400, 300));
+        auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(pictures.at(0)), &project);
+        project.addLayer(layer, 0);
+        project.selectLayer(layer, true);
+        QVERIFY(project.save(saved, QVariantMap()));
+    }
+    ProgramSession program(home + QStringLiteral("/program"));
+    QVERIFY2(program.start({saved}), "the program did not start with its automation server");
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+
+    // The pictures of the layer by their names in their order, and the one shown.
+    const auto pictureState = [&program] {
+        const QJsonObject document = program.documentJson();
+        const QJsonObject assets = document.value(QStringLiteral("assets")).toObject();
+        const QJsonObject properties = document.value(QStringLiteral("layers")).toArray().at(0).toObject()
+                                           .value(QStringLiteral("typeProperties")).toObject();
+        QStringList names;
+        for (const QJsonValue &item : properties.value(QStringLiteral("items")).toArray()) {
+            const QString file = assets.value(item.toObject().value(QStringLiteral("assetId")).toString()).toObject()
+                                     .value(QStringLiteral("filename")).toString();
+            names << QFileInfo(file).completeBaseName();
+        }
+        return QStringLiteral("%1, %2 shown").arg(names.join(QLatin1Char('+')),
+                                                   names.value(properties.value(QStringLiteral("currentIndex")).toInt(-1)));
+    };
+    // The contents panel's row of the picture: its widget of that object name.
+    const QString listPath = ProgramSession::contentPanelPath + QStringLiteral("::contents::ContentImageList");
+    const auto inRowOf = [&program, &listPath](const QString &picture, const QString &name) {
+        const std::function<QString(const QJsonObject &)> search = [&](const QJsonObject &level) -> QString {
+            for (auto entry = level.begin(); entry != level.end(); ++entry) {
+                const QJsonObject node = entry.value().toObject();
+                const QJsonObject children = node.value(QStringLiteral("children")).toObject();
+                if (node.value(QStringLiteral("classes")).toArray().contains(QStringLiteral("ContentImageItem"))) {
+                    QString label;
+                    QString wanted;
+                    for (auto child = children.begin(); child != children.end(); ++child) {
+                        const QJsonObject widget = child.value().toObject();
+                        const QString path = widget.value(QStringLiteral("path")).toString();
+                        if (path.endsWith(QStringLiteral("::filename")))
+                            label = widget.value(QStringLiteral("properties")).toObject().value(QStringLiteral("text")).toString();
+                        if (path.endsWith(QStringLiteral("::") + name))
+                            wanted = widget.value(QStringLiteral("oid")).toString();
+                    }
+                    if (label.endsWith(QLatin1Char('/') + picture + QStringLiteral(".png")) && !wanted.isEmpty())
+                        return wanted;
+                    continue;
+                }
+                const QString found = search(children);
+                if (!found.isEmpty())
+                    return found;
+            }
+            return QString();
+        };
+        QString found;
+        (void)QTest::qWaitFor([&] {
+            found = search(program.client().request(QStringLiteral("widget_list"),
+                                                     {{QStringLiteral("oid"), program.findPath(listPath)},
+                                                      {QStringLiteral("with_properties"), true}}));
+            return !found.isEmpty();
+        }, journeyStepTimeoutMs);
+        return found;
+    };
+    QCOMPARE(pictureState(), QStringLiteral("green, green shown"));
+    const QString opened = program.projectDocument();
+
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    const auto addButtonShown = [](const QString &path, const QJsonObject &description) {
+        return path.contains(QStringLiteral("::contentWidget::")) && path.endsWith(QStringLiteral("::addButton"))
+               && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
+    };
+    for (int added = 1; added < pictures.size(); ++added) {
+        QString add;
+        QVERIFY2(QTest::qWaitFor([&] { return !(add = program.findChildPath(window, addButtonShown)).isEmpty(); },
+                                 journeyStepTimeoutMs),
+                 "the contents panel shows no add button");
+        QVERIFY(program.clickObject(add));
+        QVERIFY(program.answerFileDialog(pictures.at(added)));
+        QTRY_COMPARE_WITH_TIMEOUT(pictureState().count(QLatin1Char('+')), added, journeyStepTimeoutMs);
+    }
+    QCOMPARE(pictureState(), QStringLiteral("green+red+blue, blue shown"));
+
+    QVERIFY(program.chooseFromMenuOf(inRowOf(QStringLiteral("red"), QStringLiteral("menuToggle")), QStringLiteral("Remove")));
+    QTRY_COMPARE_WITH_TIMEOUT(pictureState(), QStringLiteral("green+blue, blue shown"), journeyStepTimeoutMs);
+    QVERIFY(program.activateWindow());
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
+    QTRY_COMPARE_WITH_TIMEOUT(pictureState(), QStringLiteral("green+red+blue, blue shown"), journeyStepTimeoutMs);
+    for (const QString &picture : {QStringLiteral("green"), QStringLiteral("red")}) {
+        QVERIFY(program.clickObject(inRowOf(picture, QStringLiteral("filename"))));
+        QTRY_COMPARE_WITH_TIMEOUT(pictureState(), QStringLiteral("green+red+blue, %1 shown").arg(picture),
+                                  journeyStepTimeoutMs);
+    }
+    const QString left = program.projectDocument();
+
+    QVERIFY(program.activateWindow());
+    QStringList undone;
+    while (program.property(QStringLiteral("edit-page__undo"), QStringLiteral("enabled")).toBool() && undone.size() < 20) {
+        undone << pictureState();
+        QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
+        QTRY_VERIFY_WITH_TIMEOUT(pictureState() != undone.last(), journeyStepTimeoutMs);
+    }
+    QCOMPARE(pictureState(), QStringLiteral("green, green shown"));
+    QCOMPARE(without(QJsonDocument::fromJson(program.projectDocument().toUtf8()).object(), {QStringLiteral("textureId")}),
+             without(QJsonDocument::fromJson(opened.toUtf8()).object(), {QStringLiteral("textureId")}));
+    for (int step = 0; step < undone.size(); ++step)
+        QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Shift+Z")));
+    QTRY_COMPARE_WITH_TIMEOUT(pictureState(), QStringLiteral("green+red+blue, red shown"), journeyStepTimeoutMs);
+    QCOMPARE(without(QJsonDocument::fromJson(program.projectDocument().toUtf8()).object(), {QStringLiteral("textureId")}),
+             without(QJsonDocument::fromJson(left.toUtf8()).object(), {QStringLiteral("textureId")}));
+    QVERIFY(program.quit());
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, EditJourney)

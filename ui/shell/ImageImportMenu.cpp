@@ -25,10 +25,7 @@ ImageImportMenu::ImageImportMenu(Project::Project *project, QWidget *parent)
     setProperty("qaid", QStringLiteral("image-import-menu"));
     const QString pictures = imageImportMenuLocation(QStandardPaths::PicturesLocation);
 
-    connect(addAction(tr("Image from folder")), &QAction::triggered, this, [this] {
-        emit openDirectory(
-            App::Settings::instance().value(QStringLiteral("project/importDir"), picturesFolder()).toString());
-    });
+    connect(addAction(tr("Image from folder")), &QAction::triggered, this, [this] { emit openDirectory(importFolder()); });
     addSeparator();
     addHeading(tr("Quick folders"));
     const QString projectFile = project ? project->filePath() : QString();
@@ -42,6 +39,11 @@ ImageImportMenu::ImageImportMenu(Project::Project *project, QWidget *parent)
         if (volume.isValid() && volume.isReady())
             addFolder(volume.displayName(), volume.rootPath());
     }
+}
+
+QString ImageImportMenu::importFolder()
+{
+    return App::Settings::instance().value(QStringLiteral("project/importDir"), picturesFolder()).toString();
 }
 
 QString ImageImportMenu::picturesFolder()

@@ -15,8 +15,9 @@ class ImageImportMenu : public QMenu
 public:
     ImageImportMenu(Project::Project *project, QWidget *parent);
 
-    // Where images are looked for first: the user's Pictures folder, or the home folder where there
-    // is no Pictures folder.
+    // Where images are looked for: the folder images were last imported from, else picturesFolder.
+    static QString importFolder();
+    // The user's Pictures folder, or the home folder where there is no Pictures folder.
     static QString picturesFolder();
 
 signals:

@@ -192,11 +192,6 @@ QString mainWindowExportFilter(const Project::Export::Format &format)
         .arg(ExportFormatOptions::typeName(format), extension, otherExtensions.value(extension));
 }
 
-QString mainWindowPicturesFolder()
-{
-    return ImageImportMenu::picturesFolder();
-}
-
 // The window's dialogs are frameless and block the window alone.
 void makeWindowModal(QDialog *dialog)
 {
@@ -601,7 +596,7 @@ void MainWindow::createProjectMenu()
     menuAction(tr("Save as"), ActionController::SaveAs, ActionController::Project, [this] { saveProject(true); });
     m_projectMenu->addSeparator();
     menuAction(tr("Import to project"), ActionController::Import, ActionController::Project, [this] {
-        showOpenImageDialog(App::Settings::instance().value(QStringLiteral("project/importDir"), mainWindowPicturesFolder()).toString());
+        showOpenImageDialog(ImageImportMenu::importFolder());
     });
     menuAction(tr("Export"), ActionController::Export, ActionController::Project, [this] { exportCanvas(); });
     menuAction(tr("Export settings"), ActionController::ExportSettings, ActionController::Project,
@@ -1707,7 +1702,7 @@ void MainWindow::showOpenImageDialog(const QString &directory)
     for (const QString &extension : Project::AssetManager::supportedExtensions())
         patterns.append(QLatin1Char('*') + extension);
     dialog.setNameFilter(QStringLiteral("Supported types (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
-    dialog.setDirectory(!directory.isEmpty() && QDir(directory).exists() ? directory : mainWindowPicturesFolder());
+    dialog.setDirectory(!directory.isEmpty() && QDir(directory).exists() ? directory : ImageImportMenu::picturesFolder());
     if (dialog.exec() != QDialog::Accepted)
         return;
     importSelectedImageFiles(dialog.selectedFiles());

@@ -220,6 +220,21 @@ QList<MaskGesture> gesturesFor(MaskType type)
     return gestures;
 }
 
+// A new mask of the type for the layer, with every control its row can show: a vector mask gets a
+// path with a point selected, so its point buttons show.
+Project::Masks::Mask *maskWithItsControls(int type, Project::Layer *layer)
+{
+    Project::Masks::Mask *mask = Project::Masks::Mask::create(type, layer);
+    if (auto *vector = qobject_cast<Project::Masks::VectorMask *>(mask)) {
+        QList<ProjectVectorMaskPoint> points;
+        for (const QPointF &p : {QPointF(0.2, 0.2), QPointF(0.8, 0.3), QPointF(0.5, 0.8)})
+            points << ProjectVectorMaskPoint(ProjectVectorMaskPoint::Straight, p, QPointF(), QPointF());
+        vector->setPoints(points);
+        vector->setSelection({vector->points().at(1).id});
+    }
+    return mask;
+}
+
 } // namespace
 
 class TestMaskPanel : public QObject
@@ -363,14 +378,7 @@ private slots:
         auto project = makeProject();
         Project::Layer *top = layer(project.get(), "Top");
         for (int type = 0; type <= 6; ++type) {
-            Project::Masks::Mask *mask = Project::Masks::Mask::create(type, top);
-            if (auto *vector = qobject_cast<Project::Masks::VectorMask *>(mask)) {
-                QList<ProjectVectorMaskPoint> points;
-                for (const QPointF &p : {QPointF(0.2, 0.2), QPointF(0.8, 0.3), QPointF(0.5, 0.8)})
-                    points << ProjectVectorMaskPoint(ProjectVectorMaskPoint::Straight, p, QPointF(), QPointF());
-                vector->setPoints(points);
-                vector->setSelection({vector->points().at(1).id});
-            }
+            Project::Masks::Mask *mask = maskWithItsControls(type, top);
             top->addMask(mask, type);
         }
         KeyboardWalk::ColumnHost host;
@@ -409,14 +417,7 @@ private slots:
         QFETCH(int, type);
         auto project = makeProject();
         Project::Layer *top = layer(project.get(), "Top");
-        Project::Masks::Mask *mask = Project::Masks::Mask::create(type, top);
-        if (auto *vector = qobject_cast<Project::Masks::VectorMask *>(mask)) {
-            QList<ProjectVectorMaskPoint> points;
-            for (const QPointF &p : {QPointF(0.2, 0.2), QPointF(0.8, 0.3), QPointF(0.5, 0.8)})
-                points << ProjectVectorMaskPoint(ProjectVectorMaskPoint::Straight, p, QPointF(), QPointF());
-            vector->setPoints(points);
-            vector->setSelection({vector->points().at(1).id});
-        }
+        Project::Masks::Mask *mask = maskWithItsControls(type, top);
         mask->setSelected(true);
         top->addMask(mask, 0);
         top->addMask(Project::Masks::Mask::create(int(MaskType::Alpha), top), 1);

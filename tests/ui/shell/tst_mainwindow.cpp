@@ -121,6 +121,19 @@ TestSupport::WindowWaiter whenSaveDialogOpens(const QString &path)
     });
 }
 
+// The print settings dialog that opens next is closed without printing, and noted; the caller keeps the
+// waiter.
+TestSupport::WindowWaiter whenPrintSettingsOpen(bool *shown)
+{
+    return TestSupport::whenModalOpens<PrintSettingsDialog>([shown](PrintSettingsDialog *dialog) {
+        *shown = true;
+        dialog->reject();
+    });
+}
+
+const char printQueueMissing[] = "The print service's PDF queue is missing: run the tests through tools/test, or "
+                                 "'source tools/common.sh; ensure_print_queue' first.";
+
 // Every message box the window shows while it lives, as "title: message", each closed with its OK
 // button once read: timed boxes and queued ones alike.
 class MessageBoxesSeen
@@ -1391,8 +1404,7 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
     QFETCH(QString, asked);
     QFETCH(QString, notice);
     if (!Project::Export::printersAvailable())
-        QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
-              "'source tools/common.sh; ensure_print_queue' first.");
+        QFAIL(printQueueMissing);
     const QString folder = TestSupport::testRoot() + QStringLiteral("/refused-output");
     QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
@@ -1406,11 +1418,7 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
     QTRY_VERIFY_WITH_TIMEOUT(!window.renderInProgress(), 60000);
 
     bool printSettingsShown = false;
-    const auto printSettingsAnswer =
-        TestSupport::whenModalOpens<PrintSettingsDialog>([&printSettingsShown](PrintSettingsDialog *dialog) {
-            printSettingsShown = true;
-            dialog->reject();
-        });
+    const auto printSettingsAnswer = whenPrintSettingsOpen(&printSettingsShown);
     const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(window.renderEngine());
     holds->holdResults(1);
     if (running == QLatin1String("print"))
@@ -1443,19 +1451,14 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
 void MainWindowTest::closeLetsAKeptBackPrintComeFirst()
 {
     if (!Project::Export::printersAvailable())
-        QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
-              "'source tools/common.sh; ensure_print_queue' first.");
+        QFAIL(printQueueMissing);
     MainWindow window;
     newSmallProject(window);
     window.addSolidLayer();
     QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Print)->isEnabled(), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!window.renderInProgress(), 60000);
     bool printSettingsShown = false;
-    const auto printSettingsAnswer =
-        TestSupport::whenModalOpens<PrintSettingsDialog>([&printSettingsShown](PrintSettingsDialog *dialog) {
-            printSettingsShown = true;
-            dialog->reject();
-        });
+    const auto printSettingsAnswer = whenPrintSettingsOpen(&printSettingsShown);
     const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(window.renderEngine());
     holds->holdResults(1);
     projectAction(ActionController::Print)->trigger();

@@ -372,6 +372,9 @@ private:
     {
         return static_cast<App::Application *>(QCoreApplication::instance())->currentProject();
     }
+    // Adds a second picture to the photo layer through the contents panel, which gives the batch tab its
+    // row of content variations; false when the picture or the panel is missing.
+    bool addPhotoVariation();
     // Adds the effect to the photo layer as one undo step and gives its row in the effects panel.
     EffectItem *addEffect(const QString &effectId);
     // Adds Outer Glow to the photo and opens its colour well's picker; the caller takes the effect
@@ -2290,6 +2293,17 @@ void HidpiWindowTest::printDialogFieldsKeepTheirPlaceWithFocus()
     QVERIFY2(cutOff.isEmpty(), qPrintable(cutOff.join(QStringLiteral("; "))));
 }
 
+bool HidpiWindowTest::addPhotoVariation()
+{
+    const QString first = TestSupport::testRoot() + QStringLiteral("/photo.png");
+    const QString second = TestSupport::testRoot() + QStringLiteral("/photo-variation.png");
+    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
+    if (!content || !(QFile::exists(second) || QFile::copy(first, second)))
+        return false;
+    content->addImageFiles({second});
+    return true;
+}
+
 void HidpiWindowTest::contentVariationPicturesAreSharp()
 {
     QUndoStack *stack = project()->undoStack();
@@ -2297,13 +2311,7 @@ void HidpiWindowTest::contentVariationPicturesAreSharp()
         stack->setIndex(index);
         m_window->showEditTab();
     });
-    // A second item in the photo layer gives the batch tab its row of content variations.
-    const QString first = TestSupport::testRoot() + QStringLiteral("/photo.png");
-    const QString second = TestSupport::testRoot() + QStringLiteral("/photo-variation.png");
-    QVERIFY(QFile::exists(second) || QFile::copy(first, second));
-    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
-    QVERIFY(content);
-    content->addImageFiles({second});
+    QVERIFY(addPhotoVariation());
     Project::MultiLayer *layer = nullptr;
     for (Project::Layer *each : project()->layers()) {
         if (each->type() == Project::Layer::Image)
@@ -2365,12 +2373,7 @@ void HidpiWindowTest::contentVariationLinkShowsWholeBesideTheScrollBar()
         stack->setIndex(index);
         m_window->showEditTab();
     });
-    const QString first = TestSupport::testRoot() + QStringLiteral("/photo.png");
-    const QString second = TestSupport::testRoot() + QStringLiteral("/photo-variation.png");
-    QVERIFY(QFile::exists(second) || QFile::copy(first, second));
-    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
-    QVERIFY(content);
-    content->addImageFiles({second});
+    QVERIFY(addPhotoVariation());
 
     m_window->showBatchTab();
     auto *batch = m_window->findChild<BatchControls *>(QStringLiteral("batchWidget"));
