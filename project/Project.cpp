@@ -27,6 +27,8 @@
 #include <QStandardPaths>
 #include <QUndoStack>
 
+#include <algorithm>
+
 namespace Project {
 
 namespace {
@@ -264,7 +266,18 @@ void Project::setPrintSettings(Export::DestinationPrint *printSettings)
 void Project::addBatchItem(Export::BatchItem *item)
 {
     LOG_INFO("project") << QStringLiteral("addBatchItem()") << item->name();
-    m_batchItems.append(item);
+    listBatchItem(m_batchItems.size(), item);
+}
+
+void Project::insertBatchItem(int index, Export::BatchItem *item)
+{
+    LOG_INFO("project") << QStringLiteral("insertBatchItem()") << item->name() << index;
+    listBatchItem(qBound(0, index, m_batchItems.size()), item);
+}
+
+void Project::listBatchItem(int index, Export::BatchItem *item)
+{
+    m_batchItems.insert(index, item);
     connect(item, &Export::BatchItem::nameChanged, this, &Project::markModified, Qt::UniqueConnection);
     markModified();
     emit batchItemsChanged();
@@ -309,6 +322,20 @@ void Project::addBatchOutputs(const QList<Export::BatchOutput *> &outputs)
     for (Export::BatchOutput *output : outputs) {
         m_batchOutputs.append(output);
         connectBatchOutput(output);
+    }
+    markModified();
+    emit batchOutputsChanged();
+}
+
+void Project::insertBatchOutputs(const QList<QPair<int, Export::BatchOutput *>> &outputs)
+{
+    LOG_INFO("project") << QStringLiteral("insertBatchOutputs()") << outputs.size();
+    QList<QPair<int, Export::BatchOutput *>> ascending = outputs;
+    std::stable_sort(ascending.begin(), ascending.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const QPair<int, Export::BatchOutput *> &placed : qAsConst(ascending)) {
+        m_batchOutputs.insert(qBound(0, placed.first, m_batchOutputs.size()), placed.second);
+        connectBatchOutput(placed.second);
     }
     markModified();
     emit batchOutputsChanged();

@@ -110,9 +110,13 @@ public:
     const QList<Export::BatchItem *> &batchItems() const { return m_batchItems; }
     const QList<Export::BatchOutput *> &batchOutputs() const { return m_batchOutputs; }
     void addBatchItem(Export::BatchItem *item);
+    // Puts an export item back at the index it had (clamped to the list), as undoing its removal does.
+    void insertBatchItem(int index, Export::BatchItem *item);
     void removeBatchItem(Export::BatchItem *item);
     void addBatchOutput(Export::BatchOutput *output);
     void addBatchOutputs(const QList<Export::BatchOutput *> &outputs);
+    // Puts outputs back, each at its index, taken in ascending order so each lands where it was.
+    void insertBatchOutputs(const QList<QPair<int, Export::BatchOutput *>> &outputs);
     void removeBatchOutput(Export::BatchOutput *output);
     void removeBatchOutputs(const QList<Export::BatchOutput *> &outputs);
     void updateBatchOutputs(const QList<Export::BatchOutput *> &outputs);
@@ -213,6 +217,7 @@ private:
     void chooseDefaultName();
     void connectBatchOutput(Export::BatchOutput *output);
     void disconnectBatchOutput(Export::BatchOutput *output);
+    void listBatchItem(int index, Export::BatchItem *item);
     void connectLayer(LayerPtr layer);
     void disconnectLayer(LayerPtr layer);
     void markModified() { m_modified = true; }

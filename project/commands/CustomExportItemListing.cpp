@@ -31,10 +31,14 @@ void CustomExportItemListing::setListed(bool listed)
 {
     if (!m_project || !m_item)
         return;
-    if (listed)
+    if (listed && m_index >= 0) {
+        m_project->insertBatchItem(m_index, m_item);
+    } else if (listed) {
         m_project->addBatchItem(m_item);
-    else
+    } else {
+        m_index = m_project->batchItems().indexOf(m_item);
         m_project->removeBatchItem(m_item);
+    }
 }
 
 } // namespace Commands

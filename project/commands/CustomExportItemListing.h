@@ -14,8 +14,9 @@ class BatchItem;
 
 namespace Commands {
 
-// Puts a custom export item into the project's export list (at the end) or takes it out; undo does
-// the opposite with the same object. Never merges.
+// Puts a custom export item into the project's export list or takes it out; undo does the opposite
+// with the same object. An item comes in at the end of the list the first time, and back at the index
+// it was taken out of after that, so undoing a removal gives the list its order back. Never merges.
 class CustomExportItemListing : public Command
 {
 public:
@@ -33,6 +34,8 @@ private:
     QPointer<Project> m_project;
     QPointer<Export::BatchItem> m_item;
     bool m_adds;
+    // Where the item was when it was last taken out; -1 before that.
+    int m_index = -1;
 };
 
 } // namespace Commands

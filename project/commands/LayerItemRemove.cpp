@@ -27,9 +27,10 @@ void LayerItemRemove::revert()
     m_layer->insertItem(m_index, m_item);
     m_layer->setCurrentIndex(m_currentIndexBefore);
     if (Project *project = owningProject()) {
-        for (const auto &item : qAsConst(m_batchItems)) {
-            if (item)
-                project->addBatchItem(item);
+        // In ascending order, so each goes back to its own index.
+        for (const auto &listed : qAsConst(m_batchItems)) {
+            if (listed.second)
+                project->insertBatchItem(listed.first, listed.second);
         }
     }
     m_removed = false;
@@ -48,9 +49,9 @@ void LayerItemRemove::apply()
     m_layer->removeItem(m_item);
     m_removed = m_index >= 0 && m_layer->indexOfItem(m_item) < 0;
     // The project takes out the export items that name the item as it goes.
-    for (Export::BatchItem *item : listedBefore) {
-        if (!project->batchItems().contains(item))
-            m_batchItems.append(item);
+    for (int index = 0; index < listedBefore.size(); ++index) {
+        if (!project->batchItems().contains(listedBefore.at(index)))
+            m_batchItems.append({index, listedBefore.at(index)});
     }
 }
 

@@ -5,6 +5,7 @@
 #include "project/commands/Command.h"
 
 #include <QList>
+#include <QPair>
 #include <QPointer>
 
 namespace Project {
@@ -39,8 +40,8 @@ private:
     // Where the item was, and the index of the item shown, before the removal.
     int m_index = -1;
     int m_currentIndexBefore = 0;
-    // The export items the project let go with the item.
-    QList<QPointer<Export::BatchItem>> m_batchItems;
+    // The export items the project let go with the item, each with its index in the list before.
+    QList<QPair<int, QPointer<Export::BatchItem>>> m_batchItems;
 };
 
 } // namespace Commands

@@ -31,14 +31,28 @@ QList<Export::BatchOutput *> OutputRemove::liveOutputs() const
 
 void OutputRemove::revert()
 {
-    if (m_project)
-        m_project->addBatchOutputs(liveOutputs());
+    if (!m_project)
+        return;
+    QList<QPair<int, Export::BatchOutput *>> places;
+    for (const auto &place : qAsConst(m_places)) {
+        if (place.second)
+            places.append({place.first, place.second.data()});
+    }
+    m_project->insertBatchOutputs(places);
 }
 
 void OutputRemove::apply()
 {
-    if (m_project)
-        m_project->removeBatchOutputs(liveOutputs());
+    if (!m_project)
+        return;
+    const QList<Export::BatchOutput *> outputs = liveOutputs();
+    m_places.clear();
+    for (Export::BatchOutput *output : outputs) {
+        const int index = m_project->batchOutputs().indexOf(output);
+        if (index >= 0)
+            m_places.append({index, output});
+    }
+    m_project->removeBatchOutputs(outputs);
 }
 
 } // namespace Commands

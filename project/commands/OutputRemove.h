@@ -3,6 +3,7 @@
 #include "project/commands/Command.h"
 
 #include <QList>
+#include <QPair>
 #include <QPointer>
 
 namespace Project {
@@ -15,8 +16,7 @@ class BatchOutput;
 
 namespace Commands {
 
-// Takes batch outputs out of the project. Undo appends the same objects at the end of the output
-// list, in the order they were given.
+// Takes batch outputs out of the project. Undo puts the same objects back where they were.
 class OutputRemove : public Command
 {
 public:
@@ -32,6 +32,8 @@ private:
 
     QPointer<Project> m_project;
     QList<QPointer<Export::BatchOutput>> m_outputs;
+    // The outputs taken out, each with its index in the list before.
+    QList<QPair<int, QPointer<Export::BatchOutput>>> m_places;
 };
 
 } // namespace Commands

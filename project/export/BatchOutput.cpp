@@ -349,10 +349,15 @@ void BatchOutput::setBatchMode(bool on)
         return;
     // Content variations name their files by sequence only; a pattern naming the content would
     // make every variation of one item overwrite the same file.
+    const QString sequence = QStringLiteral("{sequence}");
+    const bool patternChanges = on && m_filenamePattern != sequence;
     if (on)
-        m_filenamePattern = QStringLiteral("{sequence}");
+        m_filenamePattern = sequence;
     m_batchMode = on;
-    emit stateChanged();
+    // The flag itself is never saved: only a new pattern changes what the project's file holds.
+    if (patternChanges)
+        emit stateChanged();
+    emit batchModeChanged(on);
 }
 
 void BatchOutput::canvasSizeChanged(int width, int height)

@@ -75,8 +75,11 @@ public slots:
     void canvasSizeChanged(int width, int height);
 
 signals:
+    // What the project's file holds of the output changed.
     void stateChanged();
     void selectedChanged(bool newState);
+    // The batch-mode flag, which no file holds, changed.
+    void batchModeChanged(bool on);
 
 private:
     void installFormat(Format *format);

@@ -38,6 +38,7 @@ private slots:
     void init();
     void cleanupTestCase();
     void lookingAtTheExportTabChangesNothing();
+    void lookingAtTheExportTabOfAProjectWithoutVariationsChangesNothing();
     void toolLitIsTheToolInForceInEveryLaterProject();
     void keyPressedAtTheInterruptQuestionGoesOnExporting();
 
@@ -152,6 +153,39 @@ void BatchTabJourney::lookingAtTheExportTabChangesNothing()
     QVERIFY(!program.property(QStringLiteral("edit-page__undo"), QStringLiteral("enabled")).toBool());
     const QStringList asked = program.goHome();
     QVERIFY2(asked.isEmpty(), qPrintable(QStringLiteral("looking at the export tab asked: ") + asked.join(QStringLiteral(" / "))));
+}
+
+// A saved picture without content variations, opened, the export tab shown and left: the outputs switch
+// to naming their files by sequence, which their saved pattern already does, so nothing a file holds
+// changed and nothing is asked.
+void BatchTabJourney::lookingAtTheExportTabOfAProjectWithoutVariationsChangesNothing()
+{
+    const QString home = ProgramSession::freshHome(QStringLiteral("batch-tab-single"));
+    QVERIFY(!home.isEmpty());
+    const QString saved = home + QStringLiteral("/picture.brelvo");
+    {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor(200, 120, 40));
+        const QString path = home + QStringLiteral("/picture.png");
+        QVERIFY(picture.save(path));
+        Project::Project project(QSize(64, 48));
+        project.addLayer(new Project::ImageLayer(project.assetManager().lock()->assetForFile(path), &project), 0);
+        journeyUseOneBatchOutput(project, new Project::Export::FormatPNG, home, QStringLiteral("{sequence}"));
+        QVERIFY(Project::ProjectFile::save(project, saved, {}));
+    }
+    ProgramSession program(home + QStringLiteral("/program"));
+    QVERIFY2(program.start({saved}), "the program did not start with its automation server");
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.clickTabToggle());
+    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(program.findPath(ProgramSession::exportTabPath))
+                                 .value(QStringLiteral("visible")).toBool(),
+                             journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.clickTabToggle());
+    const QStringList asked = program.goHome();
+    QVERIFY2(asked.isEmpty(), qPrintable(QStringLiteral("looking at the export tab asked: ") + asked.join(QStringLiteral(" / "))));
+    QVERIFY(program.quit());
 }
 
 // Work on the export tab (an output added), Home, No, then New ▸ Empty document, three times over: the

@@ -58,7 +58,7 @@ private slots:
     void init();
     void undoRestoresTheDocument();
     void outputEditsMergePerOutputAndProperty();
-    void removalsAppendOnUndo();
+    void removalsComeBackInTheirPlaces();
     void formatChangeKeepsTheObject();
     void texts();
 
@@ -157,28 +157,39 @@ void CommandsExportTest::outputEditsMergePerOutputAndProperty()
     QCOMPARE(second->width(), 200);
 }
 
-void CommandsExportTest::removalsAppendOnUndo()
+// Undo puts removed outputs and export items back at their places, the same objects, so the list reads
+// as before the removal.
+void CommandsExportTest::removalsComeBackInTheirPlaces()
 {
     BatchOutput *a = newOutput(QStringLiteral("A"));
     BatchOutput *b = newOutput(QStringLiteral("B"));
     BatchOutput *c = newOutput(QStringLiteral("C"));
-    m_project->addBatchOutputs({a, b, c});
+    BatchOutput *d = newOutput(QStringLiteral("D"));
+    m_project->addBatchOutputs({a, b, c, d});
+    const QList<BatchOutput *> outputsBefore = m_project->batchOutputs();
     QUndoStack *stack = m_project->undoStack();
 
-    // Restored outputs go to the end of the list, the same objects.
-    stack->push(new OutputRemove(m_project.get(), {a}));
-    QCOMPARE(exportOutputNames(*m_project), (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+    stack->push(new OutputRemove(m_project.get(), {d, b}));
+    QCOMPARE(m_project->batchOutputs(), (QList<BatchOutput *>{a, c}));
     stack->undo();
-    QCOMPARE(m_project->batchOutputs(), (QList<BatchOutput *>{b, c, a}));
+    QCOMPARE(m_project->batchOutputs(), outputsBefore);
+    stack->redo();
+    QCOMPARE(m_project->batchOutputs(), (QList<BatchOutput *>{a, c}));
+    stack->undo();
+    QCOMPARE(m_project->batchOutputs(), outputsBefore);
 
     BatchItem *one = newItem(QStringLiteral("One"));
     BatchItem *two = newItem(QStringLiteral("Two"));
-    m_project->addBatchItem(one);
-    m_project->addBatchItem(two);
-    stack->push(new CustomExportItemRemove(one, m_project.get()));
-    QCOMPARE(exportItemNames(*m_project), QStringList{QStringLiteral("Two")});
+    BatchItem *three = newItem(QStringLiteral("Three"));
+    for (BatchItem *item : {one, two, three})
+        m_project->addBatchItem(item);
+    stack->push(new CustomExportItemRemove(two, m_project.get()));
+    QCOMPARE(exportItemNames(*m_project), (QStringList{QStringLiteral("One"), QStringLiteral("Three")}));
     stack->undo();
-    QCOMPARE(m_project->batchItems(), (QList<BatchItem *>{two, one}));
+    QCOMPARE(m_project->batchItems(), (QList<BatchItem *>{one, two, three}));
+    stack->redo();
+    stack->undo();
+    QCOMPARE(m_project->batchItems(), (QList<BatchItem *>{one, two, three}));
 
     // Renaming to the current name still tells the listeners.
     QSignalSpy renamed(two, &BatchItem::nameChanged);

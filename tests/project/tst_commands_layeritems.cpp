@@ -9,6 +9,7 @@
 #include "project/commands/LayerItemRemove.h"
 #include "project/commands/LayerItemSelect.h"
 #include "project/commands/LayerItemTextChange.h"
+#include "project/export/BatchItem.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -142,8 +143,9 @@ void CommandsLayerItemsTest::typingMergesPerItem()
     QVERIFY(state.count() > 0);
 }
 
-// Undo puts the item back where it was and shows what was shown before, so that the steps before the
-// removal find the items as they left them.
+// Undo puts the item back where it was and shows what was shown before, and gives back the export items
+// that named it at their places in the export list, so that the steps before the removal find the
+// document as they left it.
 void CommandsLayerItemsTest::removedItemComesBackInItsPlace()
 {
     TextLayer *layer = newLayer(QStringLiteral("Title"), QStringLiteral("one"));
@@ -151,16 +153,32 @@ void CommandsLayerItemsTest::removedItemComesBackInItsPlace()
     auto *three = new TextLayerItem(QStringLiteral("three"), layer);
     layer->appendItem(two);
     layer->appendItem(three);
+    const auto showing = [layer](LayerItemPtr item, const QString &name) {
+        return new Project::Export::BatchItem({{layer, item->id()}}, name);
+    };
+    Project::Export::BatchItem *namingTwo = showing(two, QStringLiteral("A"));
+    Project::Export::BatchItem *namingOne = showing(layer->item(0), QStringLiteral("B"));
+    Project::Export::BatchItem *namingTwoAgain = showing(two, QStringLiteral("C"));
+    for (Project::Export::BatchItem *item : {namingTwo, namingOne, namingTwoAgain})
+        m_project->addBatchItem(item);
+    const QJsonObject before = itemsDocument(*m_project);
     QUndoStack *stack = m_project->undoStack();
 
     stack->push(new LayerItemRemove(layer, two));
     QCOMPARE(itemTexts(layer), (QStringList{QStringLiteral("one"), QStringLiteral("three")}));
-    stack->undo();
-    QCOMPARE(itemTexts(layer), (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
-    QCOMPARE(layer->currentItem(), three);
-    stack->redo();
-    QCOMPARE(itemTexts(layer), (QStringList{QStringLiteral("one"), QStringLiteral("three")}));
-    QCOMPARE(layer->currentItem(), three);
+    QCOMPARE(m_project->batchItems(), QList<Project::Export::BatchItem *>{namingOne});
+    const QJsonObject removed = itemsDocument(*m_project);
+    for (int round = 0; round < 2; ++round) {
+        stack->undo();
+        QCOMPARE(itemTexts(layer), (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+        QCOMPARE(layer->currentItem(), three);
+        QCOMPARE(m_project->batchItems(), (QList<Project::Export::BatchItem *>{namingTwo, namingOne, namingTwoAgain}));
+        QCOMPARE(itemsDocument(*m_project), before);
+        stack->redo();
+        QCOMPARE(itemTexts(layer), (QStringList{QStringLiteral("one"), QStringLiteral("three")}));
+        QCOMPARE(layer->currentItem(), three);
+        QCOMPARE(itemsDocument(*m_project), removed);
+    }
     stack->undo();
 
     // Undoing an add while the last item was current makes that one current again.

@@ -111,8 +111,10 @@ OutputItem::OutputItem(Project::Project *project, BatchOutput *output, QWidget *
     connect(StyleHelperNotifications::instance(), &StyleHelperNotifications::updated, this, &OutputItem::updateLayout);
     // The names follow the layers, their items and the export list, which change without the output.
     connect(m_inputFilename->menu(), &QMenu::aboutToShow, this, &OutputItem::updateFilenamePreviews);
-    if (m_output)
+    if (m_output) {
         connect(m_output, &BatchOutput::stateChanged, this, &OutputItem::updateFields);
+        connect(m_output, &BatchOutput::batchModeChanged, this, &OutputItem::updateFields);
+    }
     connect(m_toggleButton, &QPushButton::toggled, this, [this](bool expanded) {
         if (m_output)
             m_output->setExpanded(expanded);

@@ -121,14 +121,21 @@ void BatchOutputTest::batchMode()
     BatchOutput output(10, 10);
     output.setFilenamePattern(QStringLiteral("{sequence}-{content.name}"));
     QSignalSpy spy(&output, &BatchOutput::stateChanged);
+    QSignalSpy modeSpy(&output, &BatchOutput::batchModeChanged);
     output.setBatchMode(true);
     QCOMPARE(output.filenamePattern(), QStringLiteral("{sequence}"));
     QCOMPARE(spy.count(), 1);
+    QCOMPARE(modeSpy.count(), 1);
     output.setBatchMode(true);
-    QCOMPARE(spy.count(), 1);
+    QCOMPARE(modeSpy.count(), 1);
+    // The flag alone is no change of what a file holds.
     output.setBatchMode(false);
-    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(modeSpy.count(), 2);
     QCOMPARE(output.filenamePattern(), QStringLiteral("{sequence}"));
+    output.setBatchMode(true);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(modeSpy.count(), 3);
 
     // Selection has its own signal; folding has none.
     QSignalSpy selectedSpy(&output, &BatchOutput::selectedChanged);
@@ -136,7 +143,7 @@ void BatchOutputTest::batchMode()
     output.setSelected(true);
     output.setExpanded(false);
     QCOMPARE(selectedSpy.count(), 1);
-    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.count(), 1);
 }
 
 void BatchOutputTest::jsonRoundTrip_data()

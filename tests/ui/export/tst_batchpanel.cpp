@@ -327,15 +327,15 @@ private slots:
         QTest::keyClick(name, Qt::Key_Return);
         QCOMPARE(name->text(), QStringLiteral("Summer"));
 
-        // Delete and undo: the item comes back at the end of the list.
+        // Delete and undo: the item comes back at its place in the list.
         auto *second = new Project::Export::BatchItem(QList<Project::Layer *>{fill}, QStringLiteral("Second"), &project);
         project.addBatchItem(second);
         entry = qobject_cast<CustomExportItem *>(list->widgetAt(0));
         QTest::mouseClick(entry->deleteButton(), Qt::LeftButton);
         QCOMPARE(project.batchItems(), (QList<Project::Export::BatchItem *>{second}));
         project.undoStack()->undo();
-        QCOMPARE(project.batchItems(), (QList<Project::Export::BatchItem *>{second, item}));
-        QCOMPARE(qobject_cast<CustomExportItem *>(list->widgetAt(1))->nameField()->text(), QStringLiteral("Summer"));
+        QCOMPARE(project.batchItems(), (QList<Project::Export::BatchItem *>{item, second}));
+        QCOMPARE(qobject_cast<CustomExportItem *>(list->widgetAt(0))->nameField()->text(), QStringLiteral("Summer"));
 
         project.removeBatchItem(item);
         project.removeBatchItem(second);

@@ -529,18 +529,23 @@ void MainWindowTest::exportTabLocksFileNamesWithoutVariations_data()
 {
     // Layers from the top: "S" a solid layer, a digit a text layer with that many texts.
     QTest::addColumn<QString>("layers");
+    QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("locked");
-    QTest::newRow("solid") << "S" << true;
-    QTest::newRow("one text") << "1" << true;
-    QTest::newRow("single texts over a solid") << "11S" << true;
-    QTest::newRow("two texts") << "2" << false;
-    QTest::newRow("two texts over a solid") << "2S" << false;
-    QTest::newRow("three texts over two solids") << "3SS" << false;
+    const QString byContent = QStringLiteral("{sequence}-{content.name}");
+    QTest::newRow("solid") << "S" << byContent << true;
+    QTest::newRow("one text") << "1" << byContent << true;
+    QTest::newRow("single texts over a solid") << "11S" << byContent << true;
+    QTest::newRow("two texts") << "2" << byContent << false;
+    QTest::newRow("two texts over a solid") << "2S" << byContent << false;
+    QTest::newRow("three texts over two solids") << "3SS" << byContent << false;
+    // Locked to the pattern it has already: the lock alone is nothing a file keeps.
+    QTest::newRow("solid named by sequence") << "S" << "{sequence}" << true;
 }
 
 void MainWindowTest::exportTabLocksFileNamesWithoutVariations()
 {
     QFETCH(QString, layers);
+    QFETCH(QString, pattern);
     QFETCH(bool, locked);
     MainWindow window;
     window.newProject();
@@ -556,8 +561,8 @@ void MainWindowTest::exportTabLocksFileNamesWithoutVariations()
         project->addLayer(text, project->layerCount());
     }
     Project::Export::BatchOutput *output = project->batchOutputs().first();
-    const QString pattern = QStringLiteral("{sequence}-{content.name}");
     output->setFilenamePattern(pattern);
+    const bool patternChanges = locked && pattern != QLatin1String("{sequence}");
     // The user's channel view and warnings, which the project file keeps.
     auto *viewer = window.findChild<Viewer *>(QStringLiteral("viewer"));
     viewer->setViewMode(Viewer::RedChannel);
@@ -565,18 +570,18 @@ void MainWindowTest::exportTabLocksFileNamesWithoutVariations()
     const QVariantMap viewState = viewer->viewState();
     project->setModified(false);
 
-    // The tab shows the canvas plainly without changing what the project keeps of its view: locking the
-    // file names is the only change it makes.
+    // The tab shows the canvas plainly without changing what the project keeps of its view: a file name
+    // pattern locked to the sequence is the only change it can make.
     window.showBatchTab();
     QCOMPARE(output->batchMode(), locked);
     QCOMPARE(output->filenamePattern(), locked ? QStringLiteral("{sequence}") : pattern);
     QVERIFY(viewer->plainView());
     QCOMPARE(viewer->viewState(), viewState);
-    QCOMPARE(project->modified(), locked);
+    QCOMPARE(project->modified(), patternChanges);
     window.showEditTab();
     QVERIFY(!viewer->plainView());
     QCOMPARE(viewer->viewState(), viewState);
-    QCOMPARE(project->modified(), locked);
+    QCOMPARE(project->modified(), patternChanges);
     QVERIFY(window.closeProject(false));
 }
 
