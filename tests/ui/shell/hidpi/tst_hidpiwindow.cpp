@@ -435,6 +435,9 @@ void HidpiWindowTest::initTestCase()
     const QString photo = writeGradientPhoto();
     QVERIFY(!photo.isEmpty());
     QVERIFY(m_window->openImage(photo));
+    // Showing the new layer's panels holds the window's painting back for a moment: grabs before it
+    // paints again would show nothing of them.
+    QTRY_VERIFY(m_window->updatesEnabled());
 }
 
 void HidpiWindowTest::cleanupTestCase()
@@ -583,6 +586,7 @@ void HidpiWindowTest::numberFieldsShowTheirWidestValue()
         number->setValue(value);
     }
     QVERIFY2(box, qPrintable(field));
+    QTRY_VERIFY(box->updatesEnabled());
     QApplication::processEvents();
 
     // Every part shows its whole text: the ink of the grabbed part is as wide as the text's own shape.
