@@ -498,12 +498,15 @@ void BatcherTest::runDecodesEachPictureOnceWhereItFits_data()
     QTest::newRow("one job in flight") << 1 << qint64(-1) << 2;
     QTest::newRow("the machine's jobs in flight") << machine << qint64(-1) << 2;
     QTest::newRow("nothing kept: a picture for each job") << machine << qint64(0) << 4;
+    // A decoded picture takes 64 x 48 x 3 bytes.
+    QTest::newRow("room for one: the first item's picture makes room") << 1 << qint64(64 * 48 * 3 * 3 / 2) << 2;
 }
 
 // A picture is decoded once per run however many jobs show it while all of them fit into the budget,
 // also when the outputs do not share a render: with one job in flight later jobs find it still on the
 // device, with several the renders waiting for it keep it there. With a budget that keeps nothing, each
-// job decodes its own.
+// job decodes its own. With room for one picture, the first item's picture is given back once no later
+// job shows it, and the second item's then stays for its second job.
 void BatcherTest::runDecodesEachPictureOnceWhereItFits()
 {
     QFETCH(int, jobsInFlight);
