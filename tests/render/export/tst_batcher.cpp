@@ -23,6 +23,7 @@
 #include "render/export/Batcher.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
+#include "tests/render/RenderTestLimits.h"
 #include "tests/support/ClaimedResolutions.h"
 #include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
@@ -354,7 +355,7 @@ void BatcherTest::clearOutputs()
 
 bool BatcherTest::waitForEnd(QSignalSpy &spy)
 {
-    return QTest::qWaitFor([&spy]() { return spy.count() > 0; }, 60000);
+    return QTest::qWaitFor([&spy]() { return spy.count() > 0; }, RenderTestLimits::waitMs());
 }
 
 qint64 BatcherTest::screenMemory()
@@ -362,7 +363,7 @@ qint64 BatcherTest::screenMemory()
     // The spy goes with the call: only the engine holds on to the result, as it does in the program.
     QSignalSpy screens(m_engine.get(), &RenderEngine::finishedRenderingForScreen);
     m_engine->requestRenderForScreen();
-    if (!QTest::qWaitFor([&screens]() { return !screens.isEmpty(); }, 60000))
+    if (!QTest::qWaitFor([&screens]() { return !screens.isEmpty(); }, RenderTestLimits::waitMs()))
         return -1;
     return screens.last().first().value<RenderResultPtr>()->gpuMemoryUsage();
 }
@@ -453,7 +454,7 @@ void BatcherTest::documentEditedDuringARunReachesNoFile()
     const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(m_engine.get());
     holds->holdResults(1);
     m_batcher->process(false);
-    QVERIFY(QTest::qWaitFor([&holds] { return holds->heldResults() == 1; }, 60000));
+    QVERIFY(QTest::qWaitFor([&holds] { return holds->heldResults() == 1; }, RenderTestLimits::waitMs()));
 
     m_photo->setTranslate(QVector2D(1.0f, 0.0f));
     m_photo->setOpacity(0.5f);
@@ -791,7 +792,7 @@ void BatcherTest::cancelGivesBackThePicturesKeptForLaterJobs()
     holds->holdNextRender(RenderHold::longestHoldMs);
     QSignalSpy cancelled(m_batcher.get(), &Batcher::processingCancelled);
     m_batcher->process(false);
-    QVERIFY(QTest::qWaitFor([&holds] { return holds->renderHeld(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&holds] { return holds->renderHeld(); }, RenderTestLimits::waitMs()));
     m_batcher->cancel();
     holds->releaseRender();
     QVERIFY(waitForEnd(cancelled));
