@@ -50,7 +50,6 @@ const QStringList benchmarkTestStepNames{
 // The small stand-in for the 8MP photograph that the runs below edit.
 const QSize benchmarkTestImageSize(96, 64);
 
-
 // The lines logged since the watch was made. The log file keeps the lines of every earlier row,
 // failed ones included, which are not this row's to answer for.
 class BenchmarkTestLog
