@@ -71,10 +71,9 @@ RerunBenchRun rerunBenchRun(MainWindow &window)
     auto *start = window.findChild<QPushButton *>(QStringLiteral("exportStartButton"));
     clock.start();
     QTest::mouseClick(start, Qt::LeftButton);
-    if (QTest::qWaitFor([&run]() { return run.ended; }, 600000)) {
-        // The summary is deleted by its queue once closed.
-        QTest::qWait(50);
-    }
+    // The summary's queue has deleted it once its modal loop has ended, before the wait sees the run end.
+    if (!QTest::qWaitFor([&run]() { return run.ended; }, 600000))
+        summaryWatch.stop();
     return run;
 }
 
@@ -105,9 +104,9 @@ int main(int, char *argv[])
         }
         while (!project->batchOutputs().isEmpty())
             project->removeBatchOutput(project->batchOutputs().first());
-        for (Project::Export::Format *format : {static_cast<Project::Export::Format *>(new Project::Export::FormatJPEG),
-                                                static_cast<Project::Export::Format *>(new Project::Export::FormatPNG),
-                                                static_cast<Project::Export::Format *>(new Project::Export::FormatTIFF)}) {
+        const QList<Project::Export::Format *> formats{new Project::Export::FormatJPEG, new Project::Export::FormatPNG,
+                                                       new Project::Export::FormatTIFF};
+        for (Project::Export::Format *format : formats) {
             auto *output = new Project::Export::BatchOutput(rerunBenchCanvas.width(), rerunBenchCanvas.height());
             output->setFormat(format);
             auto *local = new Project::Export::DestinationLocal;
