@@ -12,6 +12,7 @@
 #include "render/opencl/CLKernel.h"
 #include "render/opencl/CLProgram.h"
 #include "render/opencl/CLProgramManager.h"
+#include "resources/kernels/CompositorLanes.h"
 
 #include <QColor>
 #include <QFloat16>
@@ -347,10 +348,14 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     m_kernel->setArg(16, plainBackdrop ? 1 : 0);
     m_kernel->setArg(17, compositorStoredColor(m_background, CLChannelType_Half));
     m_kernel->setArg(18, renderSize());
-    // A work item blends eight pixels of a row.
-    m_kernel->run(QSize((renderSize().width() + 7) / 8, renderSize().height()));
+    m_kernel->run(laneRange());
     context->clContext()->enqueueBarrier();
     m_layerView->close();
+}
+
+QSize Compositor::laneRange() const
+{
+    return QSize((renderSize().width() + COMPOSITOR_LANES - 1) / COMPOSITOR_LANES, renderSize().height());
 }
 
 CLBuffer *Compositor::transferCurves(const std::shared_ptr<RenderContext> &context)
@@ -382,7 +387,7 @@ CLImage *Compositor::flattenOver(const QColor &background, int workingProfile)
     m_flattenOver->setArg(2, workingProfile != 0 ? 1 : 0);
     m_flattenOver->setArg(3, curvesBuffer->buffer());
     m_flattenOver->setArg(4, renderSize());
-    m_flattenOver->run(QSize((renderSize().width() + 7) / 8, renderSize().height()));
+    m_flattenOver->run(laneRange());
     context->clContext()->enqueueBarrier();
     return currentImage();
 }

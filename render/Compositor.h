@@ -77,6 +77,8 @@ public:
 
 private:
     bool copyImageToBuffer(CLImage *image, CLBuffer *buffer);
+    // The work items of the kernels over the composite: each takes COMPOSITOR_LANES pixels of a row.
+    QSize laneRange() const;
     // The device copy of the transfer curves the blends read; null (and an error) when it cannot be made.
     CLBuffer *transferCurves(const std::shared_ptr<RenderContext> &context);
     // Makes one level of a layer image readable as a buffer of rows (pixels): the image in place

@@ -1,7 +1,7 @@
 #include "render/RenderEngine.h"
 
 #include "project/Project.h"
-#include "project/export/Exporter.h"
+#include "project/export/Format.h"
 #include "render/OutputRenderObserver.h"
 #include "render/RenderContext.h"
 #include "render/RenderEngineWorker.h"
@@ -199,8 +199,8 @@ void RenderEngine::requestRenderForExport(QUuid requestId, Project::Project *pro
         workerFinishedRendering(result);
         return;
     }
-    const bool transparency = Project::Export::Exporter::keepsTransparency(
-        Project::Export::Exporter::formatSettings(project->exportFormat()));
+    const Project::Export::Format *format = project->exportFormat();
+    const bool transparency = format && format->keepsTransparency();
     requestRenderForExport(requestId, RenderTree(project), project->exportSize(), project->exportSizeMode(),
                            transparency ? RenderSettings::WithTransparency : RenderSettings::FlattenedOverWhite);
 }

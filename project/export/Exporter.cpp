@@ -3,7 +3,6 @@
 #include "app/Settings.h"
 #include "project/ColorManagement.h"
 #include "project/export/Format.h"
-#include "project/export/FormatPNG.h"
 
 #include <QFile>
 #include <QHash>
@@ -489,14 +488,8 @@ Exporter::FormatSettings Exporter::formatSettings(const Format *format)
     settings.freeImageFormat = format->freeImageFormat();
     settings.saveFlags = format->saveFlags();
     settings.embeddedColorProfile = format->embeddedColorProfile();
-    if (const auto *png = qobject_cast<const FormatPNG *>(format))
-        settings.includeTransparency = png->includeTransparency();
+    settings.keepsTransparency = format->keepsTransparency();
     return settings;
-}
-
-bool Exporter::keepsTransparency(const FormatSettings &format)
-{
-    return format.type == Format::Tiff || (format.type == Format::Png && format.includeTransparency);
 }
 
 QString Exporter::metadataFailure(const QString &fileName)
@@ -555,7 +548,7 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, Source source, const QStri
             ? ExporterMatrixShaper::forProfiles(working, format.embeddedColorProfile)
             : nullptr;
     const bool known = format.type == Format::Png || format.type == Format::Jpeg || format.type == Format::Tiff;
-    const bool withAlpha = keepsTransparency(format);
+    const bool withAlpha = format.keepsTransparency;
     // Dropping the alpha would show the colours that masks, opacity and an empty canvas hide.
     if (known && !withAlpha && exporterHasTransparency(bitmap)) {
         errors.append(exporterTransparencyLeft(fileName));

@@ -34,7 +34,8 @@ public:
         int freeImageFormat = -1;
         int saveFlags = 0;
         int embeddedColorProfile = 0;
-        bool includeTransparency = false;
+        // Format::keepsTransparency.
+        bool keepsTransparency = false;
     };
 
     // What the pixels are: the colour space they were rendered in, as the render result recorded it,
@@ -56,8 +57,6 @@ public:
     explicit Exporter(QObject *parent = nullptr);
 
     static FormatSettings formatSettings(const Format *format);
-    // Whether files of the format keep transparency.
-    static bool keepsTransparency(const FormatSettings &format);
     // As the settings hold them now, read on the calling thread.
     static Credits currentCredits();
 

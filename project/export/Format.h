@@ -32,6 +32,8 @@ public:
     // What was set, also where the kind ignores it (JPEG files never carry a profile).
     int storedEmbeddedColorProfile() const { return m_embeddedColorProfile; }
     void setEmbeddedColorProfile(ColorManagement::EmbeddedColorProfile profile);
+    // Whether the files keep the picture's transparency; those that do not take it flattened over white.
+    virtual bool keepsTransparency() const { return false; }
 
 public slots:
     virtual Type type() const = 0;

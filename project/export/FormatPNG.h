@@ -32,6 +32,7 @@ public:
     int saveFlags() const override;
     int freeImageFormat() const override;
     QVariantMap properties() const override;
+    bool keepsTransparency() const override { return m_includeTransparency; }
 
 private:
     bool m_includeTransparency = true;

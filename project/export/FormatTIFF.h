@@ -26,6 +26,7 @@ public:
     QString extension() const override;
     int saveFlags() const override;
     int freeImageFormat() const override;
+    bool keepsTransparency() const override { return true; }
 };
 
 } // namespace Export

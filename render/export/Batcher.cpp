@@ -243,8 +243,7 @@ Batcher::BatchJob Batcher::takeQueuedJob()
 
 int Batcher::outputPixels(const BatchJob &job)
 {
-    return Exporter::keepsTransparency(job.output.format) ? RenderSettings::WithTransparency
-                                                          : RenderSettings::FlattenedOverWhite;
+    return job.output.format.keepsTransparency ? RenderSettings::WithTransparency : RenderSettings::FlattenedOverWhite;
 }
 
 QUuid Batcher::startJob(BatchJob job, const QUuid &sharedRender, int outputPixels)

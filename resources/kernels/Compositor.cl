@@ -1,18 +1,20 @@
 // Places one layer image on the canvas and blends it over the composite so far. Blend formulas
 // work on sRGB-encoded values whatever the working space, as users expect the modes to look.
 //
-// Each work item takes eight neighbouring pixels of a row and holds each channel as a float8 of
-// their values, so the blend arithmetic runs in the device's vector units: the CPU devices run the
-// work items of a group one after another and would otherwise work a pixel at a time. Per-pixel
+// Each work item takes COMPOSITOR_LANES (eight) neighbouring pixels of a row and holds each channel as a
+// float8 of their values, so the blend arithmetic runs in the device's vector units: the CPU devices run
+// the work items of a group one after another and would otherwise work a pixel at a time. Per-pixel
 // branches are selects over the eight lanes.
 
 //#include <:/kernels/Color.cl>
-
-#define COMPOSITOR_LANES 8
+//#include <:/kernels/CompositorLanes.h>
 
 typedef struct {
     float8 r, g, b, a;
 } CompositorPixels;
+
+// A lane count the vectors do not hold fails the program's build here rather than a render.
+typedef char CompositorLanesFitTheVectors[vec_step(float8) == COMPOSITOR_LANES ? 1 : -1];
 
 CompositorPixels compositorSplat(float4 c)
 {

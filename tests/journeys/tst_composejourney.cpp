@@ -1,5 +1,6 @@
 // A user composes a picture in the window, from a template to two exported files, and gets what
 // the engine makes of the saved project; and what the window does with input it cannot use.
+#include "tests/render/RenderTestLimits.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
@@ -256,7 +257,7 @@ QImage ComposeJourney::engineExport(const QString &projectPath, const QString &o
     QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
     const QUuid id = QUuid::createUuid();
     engine.requestRenderForExport(id, &project);
-    if (exports.isEmpty() && !exports.wait(journeyStepTimeoutMs))
+    if (exports.isEmpty() && !exports.wait(RenderTestLimits::waitMs()))
         return QImage();
     const RenderResultPtr result = exports.takeFirst().at(0).value<RenderResultPtr>();
     if (!result || result->requestId() != id || result->hasMessages() || !result->bitmap())

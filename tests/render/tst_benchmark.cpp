@@ -1,3 +1,4 @@
+#include "tests/render/RenderTestLimits.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -48,12 +49,6 @@ const QStringList benchmarkTestStepNames{
 
 // The small stand-in for the 8MP photograph that the runs below edit.
 const QSize benchmarkTestImageSize(96, 64);
-
-// What is checked is that every step renders, not how fast. A first run compiles the render thread's
-// programs while the plug-ins' programs are built beside it: under the sanitizers, on a machine whose
-// cores were all busy with other work, the step that first draws a mask took five minutes and a run
-// nine. A step waits as long as its whole run may, so only a render that never comes ends a run.
-const int benchmarkTestRunTimeout = 18 * 60 * 1000;
 
 // The lines logged since the watch was made. The log file keeps the lines of every earlier row,
 // failed ones included, which are not this row's to answer for.
@@ -267,7 +262,11 @@ void TestBenchmark::runThroughTheRenderEngine()
     // Wired as the main window wires them.
     connect(project.get(), &Project::Project::renderChanged, &engine, &RenderEngine::requestRenderForScreen);
     Benchmark benchmark({});
-    benchmark.setStepTimeout(benchmarkTestRunTimeout);
+    // What is checked is that every step renders, not how fast. A first run compiles the render thread's
+    // programs while the plug-ins' programs are built beside it: under the sanitizers, on a machine whose
+    // cores were all busy with other work, the step that first draws a mask took five minutes and a run
+    // nine. A step waits as long as the test may, so only a render that never comes ends a run.
+    benchmark.setStepTimeout(RenderTestLimits::waitMs());
     connect(&engine, &RenderEngine::finishedRenderingForScreen, &benchmark, &Benchmark::renderFinished);
     benchmark.start(project.get(), QStringLiteral("8MP"));
     engine.requestRenderForScreen();
@@ -278,7 +277,7 @@ void TestBenchmark::runThroughTheRenderEngine()
         benchmark.stop();
         waiting.waitForFinished();
     });
-    QTRY_VERIFY_WITH_TIMEOUT(waiting.isFinished(), benchmarkTestRunTimeout);
+    QVERIFY(QTest::qWaitFor([&waiting] { return waiting.isFinished(); }, RenderTestLimits::waitMs()));
 
     const QList<BenchmarkTestResult> results = benchmark.results();
     QCOMPARE(results.size(), 1);
@@ -321,7 +320,7 @@ void TestBenchmark::lostRendersTimeOut()
     benchmark.start(project.get(), QStringLiteral("8MP"));
     const BenchmarkTestLog log;
     benchmark.renderFinished(benchmarkTestResult(1000000, 1048576));
-    QTRY_VERIFY_WITH_TIMEOUT(benchmark.isFinished(), 20000);
+    QVERIFY(QTest::qWaitFor([&benchmark] { return benchmark.isFinished(); }, RenderTestLimits::waitMs()));
     const QList<BenchmarkStepResult> steps = benchmark.results().value(0).steps;
     QCOMPARE(steps.size(), 14);
     for (const BenchmarkStepResult &step : steps) {

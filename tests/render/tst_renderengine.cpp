@@ -1,5 +1,6 @@
 #include "automation/OutputHolds.h"
 #include "plugins/framework/include/SrgbTransfer.h"
+#include "tests/render/RenderTestLimits.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/ReferenceFlattening.h"
 #include "tests/support/TestSupport.h"
@@ -260,7 +261,7 @@ Project::ImageLayer *TestRenderEngine::addPhotoLayer(Project::Project *project, 
 
 RenderResultPtr TestRenderEngine::waitForResult(QSignalSpy &spy)
 {
-    if (spy.isEmpty() && !spy.wait(60000))
+    if (spy.isEmpty() && !spy.wait(RenderTestLimits::waitMs()))
         return nullptr;
     return spy.takeFirst().at(0).value<RenderResultPtr>();
 }
@@ -881,7 +882,7 @@ void TestRenderEngine::waitingExportsKeepTheirPicturesWithinTheBudget()
     const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(&engine);
     holds->holdNextRender(RenderHold::longestHoldMs);
     render({second, first});
-    QVERIFY(QTest::qWaitFor([&holds] { return holds->renderHeld(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&holds] { return holds->renderHeld(); }, RenderTestLimits::waitMs()));
     render({second, first});
     holds->releaseRender();
     for (int i = 0; i < 2; ++i) {

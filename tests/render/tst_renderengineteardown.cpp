@@ -1,3 +1,4 @@
+#include "tests/render/RenderTestLimits.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,7 +66,8 @@ void TestRenderEngineTeardown::deletedWhileARenderWaitsForASetUpBuild()
     layer->addEffect(effect, 0);
 
     auto engine = std::make_unique<RenderEngine>(&project);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(builder + QStringLiteral(".started")), 60000);
+    QVERIFY(QTest::qWaitFor([&builder] { return QFile::exists(builder + QStringLiteral(".started")); },
+                            RenderTestLimits::waitMs()));
     QSignalSpy finished(engine.get(), &RenderEngine::finishedRenderingForScreen);
     engine->requestRenderForScreen();
     QVERIFY2(!finished.wait(5000), "the render did not wait for the set-up's build");

@@ -2256,7 +2256,12 @@ void MainWindow::batchJobDone(int jobNo, int jobCount)
 {
     if (jobCount > 0) {
         m_form->exportProgressLabel->setText(tr("Exporting image %1 of %2").arg(jobNo).arg(jobCount));
+        // A new value repaints the bar at once, and a repaint at once composes the whole window with the
+        // canvas: jobs that end together, as when every file of a run is already there, would each wait
+        // for one. The bar shows its latest value with the window's next paint instead.
+        m_form->exportProgressBar->setUpdatesEnabled(false);
         m_form->exportProgressBar->setValue(jobNo);
+        m_form->exportProgressBar->setUpdatesEnabled(true);
     } else {
         m_form->exportProgressLabel->setText(tr("Exporting image %1...").arg(jobNo));
     }

@@ -23,6 +23,7 @@
 #include "render/export/Batcher.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
+#include "tests/render/RenderTestLimits.h"
 #include "tests/support/ClaimedResolutions.h"
 #include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
@@ -354,7 +355,7 @@ void BatcherTest::clearOutputs()
 
 bool BatcherTest::waitForEnd(QSignalSpy &spy)
 {
-    return QTest::qWaitFor([&spy]() { return spy.count() > 0; }, 60000);
+    return QTest::qWaitFor([&spy]() { return spy.count() > 0; }, RenderTestLimits::waitMs());
 }
 
 qint64 BatcherTest::screenMemory()
@@ -362,7 +363,7 @@ qint64 BatcherTest::screenMemory()
     // The spy goes with the call: only the engine holds on to the result, as it does in the program.
     QSignalSpy screens(m_engine.get(), &RenderEngine::finishedRenderingForScreen);
     m_engine->requestRenderForScreen();
-    if (!QTest::qWaitFor([&screens]() { return !screens.isEmpty(); }, 60000))
+    if (!QTest::qWaitFor([&screens]() { return !screens.isEmpty(); }, RenderTestLimits::waitMs()))
         return -1;
     return screens.last().first().value<RenderResultPtr>()->gpuMemoryUsage();
 }
@@ -453,7 +454,7 @@ void BatcherTest::documentEditedDuringARunReachesNoFile()
     const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(m_engine.get());
     holds->holdResults(1);
     m_batcher->process(false);
-    QVERIFY(QTest::qWaitFor([&holds] { return holds->heldResults() == 1; }, 60000));
+    QVERIFY(QTest::qWaitFor([&holds] { return holds->heldResults() == 1; }, RenderTestLimits::waitMs()));
 
     m_photo->setTranslate(QVector2D(1.0f, 0.0f));
     m_photo->setOpacity(0.5f);
@@ -498,12 +499,15 @@ void BatcherTest::runDecodesEachPictureOnceWhereItFits_data()
     QTest::newRow("one job in flight") << 1 << qint64(-1) << 2;
     QTest::newRow("the machine's jobs in flight") << machine << qint64(-1) << 2;
     QTest::newRow("nothing kept: a picture for each job") << machine << qint64(0) << 4;
+    // A decoded picture takes 64 x 48 x 3 bytes.
+    QTest::newRow("room for one: the first item's picture makes room") << 1 << qint64(64 * 48 * 3 * 3 / 2) << 2;
 }
 
 // A picture is decoded once per run however many jobs show it while all of them fit into the budget,
 // also when the outputs do not share a render: with one job in flight later jobs find it still on the
 // device, with several the renders waiting for it keep it there. With a budget that keeps nothing, each
-// job decodes its own.
+// job decodes its own. With room for one picture, the first item's picture is given back once no later
+// job shows it, and the second item's then stays for its second job.
 void BatcherTest::runDecodesEachPictureOnceWhereItFits()
 {
     QFETCH(int, jobsInFlight);
@@ -788,7 +792,7 @@ void BatcherTest::cancelGivesBackThePicturesKeptForLaterJobs()
     holds->holdNextRender(RenderHold::longestHoldMs);
     QSignalSpy cancelled(m_batcher.get(), &Batcher::processingCancelled);
     m_batcher->process(false);
-    QVERIFY(QTest::qWaitFor([&holds] { return holds->renderHeld(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&holds] { return holds->renderHeld(); }, RenderTestLimits::waitMs()));
     m_batcher->cancel();
     holds->releaseRender();
     QVERIFY(waitForEnd(cancelled));

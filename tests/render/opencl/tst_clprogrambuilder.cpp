@@ -1,3 +1,4 @@
+#include "tests/render/RenderTestLimits.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -183,7 +184,7 @@ void TestCLProgramBuilder::refusesAPartRequest()
         QVERIFY(process.waitForStarted());
         process.write(whole.left(length));
         process.closeWriteChannel();
-        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.waitForFinished(RenderTestLimits::waitMs()));
         QCOMPARE(process.exitCode(), 1);
         QVERIFY(process.readAllStandardError().contains("not whole"));
         QVERIFY(!QFile::exists(cacheFile()));

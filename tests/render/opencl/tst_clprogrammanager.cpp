@@ -1,3 +1,4 @@
+#include "tests/render/RenderTestLimits.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -547,7 +548,8 @@ void TestCLProgramManager::stoppedManagerBuildsNothingMore()
     CLProgram *program = nullptr;
     if (whileBuilding) {
         std::thread setUp([&] { program = programs.loadProgramInBackground(QStringLiteral("tests/Gain")); });
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(slowBuilder + QStringLiteral(".started")), 20000);
+        QVERIFY(QTest::qWaitFor([&slowBuilder] { return QFile::exists(slowBuilder + QStringLiteral(".started")); },
+                                RenderTestLimits::waitMs()));
         programs.stopBuilding();
         setUp.join();
     } else {
@@ -574,7 +576,8 @@ void TestCLProgramManager::renderLoadPassesASetUpBuild()
             programs.loadProgramInBackground(QStringLiteral("tests/Gain"));
             prepared.store(true);
         });
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(slowBuilder + QStringLiteral(".started")), 20000);
+        QVERIFY(QTest::qWaitFor([&slowBuilder] { return QFile::exists(slowBuilder + QStringLiteral(".started")); },
+                                RenderTestLimits::waitMs()));
         QVERIFY(programs.loadProgram(QStringLiteral("tests/Arithmetic"))->isValid());
         const bool passed = !prepared.load();
         programs.stopBuilding();
