@@ -11,7 +11,6 @@
 #include "render/opencl/CLProgramBuilder.h"
 #include "render/plugin-host/EffectFactory.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -72,10 +71,8 @@ void TestRenderEngineTeardown::deletedWhileARenderWaitsForASetUpBuild()
     engine->requestRenderForScreen();
     QVERIFY2(!finished.wait(5000), "the render did not wait for the set-up's build");
 
-    QElapsedTimer teardown;
-    teardown.start();
     engine.reset();
-    QVERIFY2(teardown.elapsed() < 5000, qPrintable(QStringLiteral("took %1 ms").arg(teardown.elapsed())));
+    QVERIFY2(!QFile::exists(builder + QStringLiteral(".finished")), "deleting the engine waited for the builder");
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestRenderEngineTeardown)

@@ -54,11 +54,12 @@ QString CLTestEnvironment::slowBuilder()
     const QString path = TestSupport::testRoot() + QStringLiteral("/slow-builder");
     QFile script(path);
     if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        script.write("#!/bin/sh\ntouch \"$0.started\"\nexec sleep 30\n") < 0)
+        script.write("#!/bin/sh\ntouch \"$0.started\"\nsleep 30\ntouch \"$0.finished\"\n") < 0)
         qWarning() << "Cannot write the slow builder" << path << script.errorString();
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     QFile::remove(path + QStringLiteral(".started"));
+    QFile::remove(path + QStringLiteral(".finished"));
     return path;
 }
 

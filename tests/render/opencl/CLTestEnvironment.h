@@ -24,8 +24,9 @@ public:
     // <build tree>/program-cache/, shared by every test run of the tree under CTest.
     static QString sharedProgramCache();
     static void useProgramCache(const QString &directory);
-    // A program builder that builds nothing: it creates "<its path>.started" and sleeps for 30 s.
-    // Written into the test root (with no ".started" beside it) on each call; returns its path.
+    // A program builder that builds nothing: it creates "<its path>.started", sleeps for 30 s and, when
+    // nothing ended it before, creates "<its path>.finished". Written into the test root (with neither
+    // file beside it) on each call; returns its path.
     static QString slowBuilder();
 
     // Blocking transfers of float RGBA pixels, row 0 first, through the test kernels.

@@ -207,11 +207,9 @@ void TestCLProgramBuilder::endsAHungBuilder()
     CLProgramBuilder builder;
     QString failure;
     CLProgramBuildTimes times;
-    QElapsedTimer waited;
-    waited.start();
     QVERIFY(!builder.build(request({builderTestSource(QStringLiteral("Gain.cl"))}), &failure, &times));
-    QVERIFY2(waited.elapsed() < 10000, qPrintable(QStringLiteral("waited %1 ms").arg(waited.elapsed())));
     QVERIFY(QFile::exists(hung + QStringLiteral(".started")));
+    QVERIFY2(!QFile::exists(hung + QStringLiteral(".finished")), "the build waited for the builder's own end");
     QVERIFY2(failure.contains(QStringLiteral("ran longer than 1 s")), qPrintable(failure));
 }
 
