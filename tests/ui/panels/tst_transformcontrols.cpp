@@ -70,9 +70,6 @@ private slots:
 private:
     template <typename T> T *child(const char *name) const { return m_panel->findChild<T *>(QString::fromLatin1(name)); }
     void typeInto(DoubleSpinBox *box, const QString &text);
-    ColorPicker *openPicker(ColorPickerWell *well);
-    void typeHex(ColorPicker *picker, const QString &hex, int finishingKey);
-    void pickColor(ColorPickerWell *well, const QString &hex, int finishingKey);
     Project::SolidLayer *addSolid();
     Project::ImageLayer *addImage(const QSize &size);
 
@@ -440,38 +437,6 @@ Project::SolidLayer *TestTransformControls::addSolid()
     return solid;
 }
 
-// A click on the well, as a user opens its picker; null when it does not come up to take the keys.
-ColorPicker *TestTransformControls::openPicker(ColorPickerWell *well)
-{
-    if (!TestSupport::waitUntilActive(well->window()))
-        return nullptr;
-    QTest::mouseClick(well, Qt::LeftButton);
-    ColorPicker *picker = well->picker();
-    return QTest::qWaitForWindowExposed(picker) && TestSupport::waitUntilActive(picker) ? picker : nullptr;
-}
-
-// The hex value typed over in the picker, finished with the key given (none: the text is left as typed).
-void TestTransformControls::typeHex(ColorPicker *picker, const QString &hex, int finishingKey)
-{
-    auto *field = picker->findChild<QLineEdit *>(QStringLiteral("input_hex"));
-    QTest::mouseClick(field, Qt::LeftButton);
-    QTRY_VERIFY(field->hasFocus());
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, hex);
-    if (finishingKey)
-        QTest::keyClick(field, Qt::Key(finishingKey));
-}
-
-// As a user picks a colour: the picker opened on the well, the hex value typed, then OK.
-void TestTransformControls::pickColor(ColorPickerWell *well, const QString &hex, int finishingKey)
-{
-    ColorPicker *picker = openPicker(well);
-    QVERIFY(picker);
-    typeHex(picker, hex, finishingKey);
-    QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
-    QTRY_VERIFY(!picker->isVisible());
-}
-
 void TestTransformControls::pickedColorsAreAnEntryEach_data()
 {
     QTest::addColumn<int>("finishingKey");
@@ -490,11 +455,11 @@ void TestTransformControls::pickedColorsAreAnEntryEach()
     const QColor first(0xc8, 0x32, 0x32);
     const QColor second(0x32, 0xc8, 0x50);
 
-    pickColor(well, QStringLiteral("c83232"), finishingKey);
+    QVERIFY(PanelTest::pickColor(well, QStringLiteral("c83232"), finishingKey));
     QCOMPARE(solid->color(), first);
     QCOMPARE(m_project->undoStack()->count(), 1);
     QCOMPARE(m_project->undoStack()->text(0), QStringLiteral("Set %1 property: Color").arg(solid->displayName()));
-    pickColor(well, QStringLiteral("32c850"), finishingKey);
+    QVERIFY(PanelTest::pickColor(well, QStringLiteral("32c850"), finishingKey));
     QCOMPARE(solid->color(), second);
     QCOMPARE(m_project->undoStack()->count(), 2);
 
@@ -513,9 +478,9 @@ void TestTransformControls::pickedColorsAreAnEntryEach()
 void TestTransformControls::pickThroughSeveralInputsIsOneEntry()
 {
     Project::SolidLayer *solid = addSolid();
-    ColorPicker *picker = openPicker(child<ColorPickerWell>("color"));
+    ColorPicker *picker = PanelTest::openColorPicker(child<ColorPickerWell>("color"));
     QVERIFY(picker);
-    typeHex(picker, QStringLiteral("c83232"), Qt::Key_Return);
+    QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("c83232"), Qt::Key_Return));
     QCOMPARE(solid->color(), QColor(0xc8, 0x32, 0x32));
     auto *board = picker->findChild<ColorPickerBoard *>(QStringLiteral("colorBoard"));
     QTest::mouseClick(board->viewport(), Qt::LeftButton, Qt::NoModifier, board->viewport()->rect().center());
@@ -542,9 +507,9 @@ void TestTransformControls::pickLeftLeavesNoEntry()
 {
     QFETCH(QString, leaving);
     Project::SolidLayer *solid = addSolid();
-    ColorPicker *picker = openPicker(child<ColorPickerWell>("color"));
+    ColorPicker *picker = PanelTest::openColorPicker(child<ColorPickerWell>("color"));
     QVERIFY(picker);
-    typeHex(picker, QStringLiteral("c83232"), Qt::Key_Return);
+    QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("c83232"), Qt::Key_Return));
     QCOMPARE(solid->color(), QColor(0xc8, 0x32, 0x32));
     if (leaving == QLatin1String("Cancel"))
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
