@@ -15,11 +15,24 @@ namespace {
 // one. Commands live on the GUI thread only.
 quint64 historySteps = 0;
 quint64 valuesFinished = 0;
+int finishHolds = 0;
 }
 
 void Command::valueFinished()
 {
-    ++valuesFinished;
+    if (finishHolds == 0)
+        ++valuesFinished;
+}
+
+void Command::holdValueFinishes()
+{
+    ++finishHolds;
+}
+
+void Command::releaseValueFinishes()
+{
+    Q_ASSERT(finishHolds > 0);
+    --finishHolds;
 }
 
 bool Command::mergeWith(const QUndoCommand *other)

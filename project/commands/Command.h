@@ -67,6 +67,12 @@ public:
     // The user finished the value being edited (Return, Tab, the field left): the open entry on top
     // of the history takes no further open edits. GUI thread.
     static void valueFinished();
+    // A window that edits one value through inputs of its own (a colour picker) holds the finishes
+    // while it is open: a Return or a click among its inputs finishes none of the document's values,
+    // so the window's live edits stay one entry, which its closing command ends. Every hold is
+    // released once. GUI thread.
+    static void holdValueFinishes();
+    static void releaseValueFinishes();
 
     // The stack's steps; subclasses do their work in apply and revert.
     void undo() final;

@@ -348,6 +348,7 @@ private slots:
     void addedPictureUndoneShowsThePictureShownBefore_data();
     void addedPictureUndoneShowsThePictureShownBefore();
     void solidColourStepOfOneLevelReachesTheCanvas();
+    void solidColourPicksUndoOneByOne();
     void opacityValuesFinishedUndoOneByOne_data();
     void opacityValuesFinishedUndoOneByOne();
     void undoingAndRedoingEveryStepGivesBackTheDocumentLeft();
@@ -1032,6 +1033,66 @@ void EditJourney::solidColourStepOfOneLevelReachesTheCanvas()
                  qPrintable(QStringLiteral("the document holds %1, the canvas shows %2").arg(colour.name(), canvas.name())));
     }
 
+    QVERIFY(program.quit());
+}
+
+// A new project and a solid layer; three colours picked on the transform panel's well, each typed into
+// the picker's Hex field and finished with Return, with Tab and with no key before OK: Ctrl+Z takes them
+// back one pick at a time to the layer's white, and Ctrl+Shift+Z brings the first one back.
+void EditJourney::solidColourPicksUndoOneByOne()
+{
+    ProgramSession program(ProgramSession::freshHome(QStringLiteral("colour-picks")));
+    QVERIFY2(program.start(), "the program did not start with its automation server");
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("Empty document")));
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    QTRY_COMPARE_WITH_TIMEOUT(layersOf(program.projectDocument()).size(), 1, journeyStepTimeoutMs);
+
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    QString well;
+    QVERIFY2(QTest::qWaitFor([&] {
+                 well = program.findChildPath(window, [](const QString &path, const QJsonObject &description) {
+                     return editJourneyNamed(QStringLiteral("color"))(path, description)
+                            && editJourneyShown(QStringLiteral("ColorPickerWell"))(path, description);
+                 });
+                 return !well.isEmpty();
+             }, journeyStepTimeoutMs),
+             "the solid layer's panel shows no colour well");
+    const auto documentColour = [&program] {
+        const QJsonObject colour = layersOf(program.projectDocument()).at(0).toObject().value(QStringLiteral("typeProperties"))
+                                       .toObject().value(QStringLiteral("color")).toObject();
+        return QColor(colour.value(QStringLiteral("r")).toInt(), colour.value(QStringLiteral("g")).toInt(),
+                      colour.value(QStringLiteral("b")).toInt());
+    };
+    QCOMPARE(documentColour(), QColor(Qt::white));
+
+    const QList<std::pair<QColor, QString>> picks{
+        {QColor(0xc8, 0x32, 0x32), QStringLiteral("Return")}, {QColor(0x32, 0xc8, 0x50), QStringLiteral("Tab")},
+        {QColor(0x32, 0x50, 0xc8), QString()}};
+    for (const auto &[colour, finishingKey] : picks) {
+        QVERIFY(program.clickObject(well));
+        QString picker;
+        QVERIFY2(QTest::qWaitFor([&] {
+                     return !(picker = program.findChildPath(QString(), editJourneyShown(QStringLiteral("ColorPicker")))).isEmpty();
+                 }, journeyStepTimeoutMs),
+                 "the well opened no picker");
+        const QString hex = program.findChildPath(picker, editJourneyNamed(QStringLiteral("input_hex")));
+        QVERIFY(program.activateObject(hex));
+        QVERIFY(program.clickObject(hex));
+        QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
+        QVERIFY(program.typeText(hex, colour.name().mid(1)));
+        if (!finishingKey.isEmpty())
+            QVERIFY(program.pressKeysInFocus(finishingKey));
+        QVERIFY(program.clickObject(program.findChildPath(picker, editJourneyNamed(QStringLiteral("btn_accept")))));
+        QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(documentColour(), colour, journeyStepTimeoutMs);
+    }
+
+    for (const QColor &before : {picks.at(1).first, picks.at(0).first, QColor(Qt::white)}) {
+        QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
+        QTRY_COMPARE_WITH_TIMEOUT(documentColour(), before, journeyStepTimeoutMs);
+    }
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Shift+Z")));
+    QTRY_COMPARE_WITH_TIMEOUT(documentColour(), picks.at(0).first, journeyStepTimeoutMs);
     QVERIFY(program.quit());
 }
 

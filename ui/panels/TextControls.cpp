@@ -313,7 +313,7 @@ void TextControls::connectControls()
     connect(m_fontAuto, &QPushButton::released, this, [this] { textBoxSizeModeChanged(false); });
     connect(m_fontFixed, &QPushButton::released, this, [this] { textBoxSizeModeChanged(true); });
     connect(m_fontColor, &ColorPickerWell::valueChanging, this, &TextControls::fontColorChanged);
-    connect(m_fontColor, &ColorPickerWell::valueChanged, this, &TextControls::fontColorChanged);
+    connect(m_fontColor, &ColorPickerWell::valueChanged, this, &TextControls::fontColorAccepted);
     connect(m_letterSpacing, &SpinBox::valueChanged, this, &TextControls::fontLetterSpacingChanged);
     connect(m_lineSpacing, &SpinBox::valueChanged, this, &TextControls::fontLineSpacingChanged);
     connect(m_boxWidth, &DoubleSpinBox::valueChanged, this, [this](double value) {
@@ -519,6 +519,13 @@ void TextControls::fontLineSpacingChanged(int newPercentage)
 void TextControls::fontColorChanged(const QColor &newColor)
 {
     pushProperty("color", newColor, false);
+}
+
+// The colour a pick ends on closes its entry, so that the next pick is a step of its own even when no
+// other value is finished between the two.
+void TextControls::fontColorAccepted(const QColor &newColor)
+{
+    pushProperty("color", newColor, true);
 }
 
 void TextControls::horizontalAlignmentChanged(int newAlignment)

@@ -1,6 +1,7 @@
 #include "ui/widgets/ColorPicker.h"
 
 #include "app/Log.h"
+#include "project/commands/Command.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/AlphaSlider.h"
 #include "ui/widgets/BicolorButton.h"
@@ -80,6 +81,8 @@ ColorPicker::ColorPicker(const QColor &initialColor, QWidget *parent)
 
 ColorPicker::~ColorPicker()
 {
+    if (m_holdingValueFinishes)
+        Project::Commands::Command::releaseValueFinishes();
     delete m_explorer;
 }
 
@@ -438,11 +441,33 @@ void ColorPicker::keyPressEvent(QKeyEvent *event)
 void ColorPicker::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange) {
-        if (!isActiveWindow() && isVisible() && !m_explorer->isVisible())
+        // A picker that closes itself (OK, Cancel, Escape, Return) can lose the activation while it
+        // is being hidden and still reads as visible: it has reported how it closed already.
+        if (!isActiveWindow() && isVisible() && !isHidden() && !m_explorer->isVisible())
             acceptAndClose();
         return;
     }
     QWidget::changeEvent(event);
+}
+
+void ColorPicker::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The colour is the one value being edited while the picker is open: a hex value finished with
+    // Return or a click from field to board is a step of the pick, not a value of its own.
+    if (!m_holdingValueFinishes) {
+        m_holdingValueFinishes = true;
+        Project::Commands::Command::holdValueFinishes();
+    }
+}
+
+void ColorPicker::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (m_holdingValueFinishes) {
+        m_holdingValueFinishes = false;
+        Project::Commands::Command::releaseValueFinishes();
+    }
 }
 
 void ColorPicker::moveWithinWindow(const QPoint &point)

@@ -64,6 +64,8 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void buildForm();
@@ -92,4 +94,5 @@ private:
     QColor m_previousColor;
     bool m_livePreview = true;
     bool m_includeAlpha = true;
+    bool m_holdingValueFinishes = false;
 };

@@ -10,6 +10,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 
+#include "ui/widgets/ColorPicker.h"
+#include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/DoubleSlider.h"
 #include "ui/widgets/DoubleSliderSpinBox.h"
 #include "ui/widgets/DoubleSpinBox.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
@@ -252,6 +255,37 @@ QWidget *byQaid(QWidget *parent, const QString &qaid)
         if (child->property("qaid").toString() == qaid)
             return child;
     return nullptr;
+}
+
+ColorPicker *openColorPicker(ColorPickerWell *well)
+{
+    if (!TestSupport::waitUntilActive(well->window()))
+        return nullptr;
+    QTest::mouseClick(well, Qt::LeftButton);
+    ColorPicker *picker = well->picker();
+    return QTest::qWaitForWindowExposed(picker) && TestSupport::waitUntilActive(picker) ? picker : nullptr;
+}
+
+bool typeHexColor(ColorPicker *picker, const QString &hex, int finishingKey)
+{
+    auto *field = picker->findChild<QLineEdit *>(QStringLiteral("input_hex"));
+    QTest::mouseClick(field, Qt::LeftButton);
+    if (!QTest::qWaitFor([field] { return field->hasFocus(); }, TestSupport::inputReadyTimeoutMs))
+        return false;
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, hex);
+    if (finishingKey)
+        QTest::keyClick(field, Qt::Key(finishingKey));
+    return true;
+}
+
+bool pickColor(ColorPickerWell *well, const QString &hex, int finishingKey)
+{
+    ColorPicker *picker = openColorPicker(well);
+    if (!picker || !typeHexColor(picker, hex, finishingKey))
+        return false;
+    QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
+    return QTest::qWaitFor([picker] { return !picker->isVisible(); }, TestSupport::inputReadyTimeoutMs);
 }
 
 } // namespace PanelTest

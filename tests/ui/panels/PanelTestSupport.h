@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QSize>
 
+class ColorPicker;
+class ColorPickerWell;
 class DoubleSliderSpinBox;
 class DoubleSpinBox;
 class QMenu;
@@ -57,5 +59,15 @@ void dropOn(QWidget *widget, const QString &mimeType, const QByteArray &data, co
 void dragWithMouse(QWidget *source, const QPoint &pressAt, QWidget *target, const QPoint &dropAt);
 // The first child of parent whose "qaid" property is qaid.
 QWidget *byQaid(QWidget *parent, const QString &qaid);
+
+// Clicks the colour well as a user opens its picker and waits until the picker takes the keys; null
+// when it does not come up.
+ColorPicker *openColorPicker(ColorPickerWell *well);
+// Clicks into the picker's hex field, types hex over its text and finishes it with finishingKey (0:
+// the text is left as typed); false when the field does not take the keyboard.
+bool typeHexColor(ColorPicker *picker, const QString &hex, int finishingKey);
+// A whole pick as a user makes it: the picker opened on the well, hex typed and finished with
+// finishingKey, then OK; false when the picker does not come up or does not close.
+bool pickColor(ColorPickerWell *well, const QString &hex, int finishingKey);
 
 } // namespace PanelTest

@@ -12,6 +12,8 @@
 #include "ui/panels/EffectItem.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/ColorExplorer.h"
+#include "ui/widgets/ColorPicker.h"
+#include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/ColorSelector.h"
 #include "ui/widgets/CurvesEditor.h"
 #include "ui/widgets/DoubleSliderSpinBox.h"
@@ -268,6 +270,34 @@ private slots:
 
     // A preset is one undo step; the plug-in shows the row it governs and sets its value without an
     // undo entry of its own; a preset value outside a drop-down's options shows no selection.
+    // Each colour picked on a row's well is one undo step back to the colour before it; a pick left
+    // with Cancel after its live colours puts that colour back and leaves no step.
+    void pickedColorsAreAnEntryEach()
+    {
+        showRow(allControlsId);
+        if (QTest::currentTestFailed())
+            return;
+        auto colorOf = [this] { return variantMapToColor(m_effect->value(QStringLiteral("well")).toMap()); };
+        const QColor before = colorOf();
+        auto *well = editorFor<ColorPickerWell>(m_row, "well");
+        QVERIFY(PanelTest::pickColor(well, QStringLiteral("c83232"), Qt::Key_Return));
+        QVERIFY(PanelTest::pickColor(well, QStringLiteral("32c850"), Qt::Key_Return));
+        ColorPicker *picker = PanelTest::openColorPicker(well);
+        QVERIFY(picker);
+        QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("0000ff"), Qt::Key_Return));
+        QCOMPARE(colorOf(), QColor(0, 0, 255));
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
+        QTRY_VERIFY(!picker->isVisible());
+
+        QUndoStack *stack = m_project->undoStack();
+        QCOMPARE(colorOf(), QColor(0x32, 0xc8, 0x50));
+        QCOMPARE(stack->count(), 2);
+        stack->undo();
+        QCOMPARE(colorOf(), QColor(0xc8, 0x32, 0x32));
+        stack->undo();
+        QCOMPARE(colorOf(), before);
+    }
+
     void presetsAndPluginKeepControlsInStep()
     {
         showRow(allControlsId);

@@ -5,6 +5,8 @@
 #include "tests/ui/panels/PanelTestSupport.h"
 #include "tests/ui/panels/WindowHistoryKeys.h"
 #include "ui/panels/TextControls.h"
+#include "ui/widgets/ColorPicker.h"
+#include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/DropdownBox.h"
 #include "ui/widgets/FontDropdownBox.h"
@@ -47,6 +49,7 @@ private slots:
     void historyKeysInAFieldStepTheDocument();
     void stylesAndCapitalisationToggle();
     void spacingMergesAndAlignmentCloses();
+    void pickedColorsAreAnEntryEach();
     void fixedBoxStartsAtTheTextSize();
     void resetIsOneMacro();
     void lockedOrHiddenLayerDisablesPanel();
@@ -330,6 +333,38 @@ void TestTextControls::spacingMergesAndAlignmentCloses()
     QTest::mouseClick(child<QPushButton>("alignRight"), Qt::LeftButton);
     QCOMPARE(int(m_layer->alignment()), 2);
     QVERIFY(child<QPushButton>("alignRight")->isChecked() && !child<QPushButton>("alignCenter")->isChecked());
+}
+
+// Each colour picked is one step of the window's Undo, also when the second pick follows the first
+// with nothing finished between them: the click on the well that opens it gives the panel's window
+// the keyboard back with the button held, as a window system does for a click into a window.
+void TestTextControls::pickedColorsAreAnEntryEach()
+{
+    const QColor before = m_layer->color();
+    const PanelTest::WindowHistoryKeys history(m_project->undoStack(), m_panel.get());
+    auto *well = child<ColorPickerWell>("fontColor");
+    QVERIFY(PanelTest::pickColor(well, QStringLiteral("c83232"), Qt::Key_Return));
+    QCOMPARE(m_layer->color(), QColor(0xc8, 0x32, 0x32));
+
+    QWindow *window = m_panel->windowHandle();
+    const QPoint onWell = well->mapTo(m_panel.get(), well->rect().center());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, onWell);
+    QVERIFY(TestSupport::waitUntilActive(m_panel.get()));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, onWell);
+    ColorPicker *picker = well->picker();
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    QVERIFY(TestSupport::waitUntilActive(picker));
+    QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("32c850"), Qt::Key_Return));
+    QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
+    QTRY_VERIFY(!picker->isVisible());
+    QCOMPARE(m_layer->color(), QColor(0x32, 0xc8, 0x50));
+    QCOMPARE(m_project->undoStack()->count(), 2);
+
+    QVERIFY(TestSupport::waitUntilActive(m_panel.get()));
+    QTest::keySequence(window, history.undo()->shortcut());
+    QCOMPARE(m_layer->color(), QColor(0xc8, 0x32, 0x32));
+    QTest::keySequence(window, history.undo()->shortcut());
+    QCOMPARE(m_layer->color(), before);
 }
 
 void TestTextControls::fixedBoxStartsAtTheTextSize()

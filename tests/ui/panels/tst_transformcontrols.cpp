@@ -9,6 +9,9 @@
 #include "tests/ui/panels/WindowHistoryKeys.h"
 #include "ui/panels/TransformControls.h"
 #include "ui/widgets/BlendModePicker.h"
+#include "ui/widgets/ColorPicker.h"
+#include "ui/widgets/ColorPickerBoard.h"
+#include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/DropdownBox.h"
 #include "ui/widgets/IntSliderSpinBox.h"
@@ -54,6 +57,11 @@ private slots:
     void anchorChangeKeepsTheRenderInPlace();
     void typedAfterARedoIsAnEntryOfItsOwn_data();
     void typedAfterARedoIsAnEntryOfItsOwn();
+    void pickedColorsAreAnEntryEach_data();
+    void pickedColorsAreAnEntryEach();
+    void pickThroughSeveralInputsIsOneEntry();
+    void pickLeftLeavesNoEntry_data();
+    void pickLeftLeavesNoEntry();
     void labelDoubleClickResetsRow();
     void resetAdjustments();
     void lockedOrHiddenLayerDisablesPanel();
@@ -62,6 +70,7 @@ private slots:
 private:
     template <typename T> T *child(const char *name) const { return m_panel->findChild<T *>(QString::fromLatin1(name)); }
     void typeInto(DoubleSpinBox *box, const QString &text);
+    Project::SolidLayer *addSolid();
     Project::ImageLayer *addImage(const QSize &size);
 
     std::unique_ptr<Project::Project> m_project;
@@ -417,6 +426,98 @@ void TestTransformControls::typedAfterARedoIsAnEntryOfItsOwn()
     QCOMPARE(image->translate(), translate);
     QCOMPARE(image->anchor(), anchor);
     QCOMPARE(field->value(), 20.0);
+}
+
+Project::SolidLayer *TestTransformControls::addSolid()
+{
+    auto *solid = new Project::SolidLayer(m_project.get());
+    m_project->addLayer(solid, 0);
+    m_project->undoStack()->clear();
+    m_panel->updateSelectedLayer(solid);
+    return solid;
+}
+
+void TestTransformControls::pickedColorsAreAnEntryEach_data()
+{
+    QTest::addColumn<int>("finishingKey");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("no key") << 0;
+}
+
+// Each colour picked for a solid layer is one step of the window's Undo, back to the colour before it.
+void TestTransformControls::pickedColorsAreAnEntryEach()
+{
+    QFETCH(int, finishingKey);
+    Project::SolidLayer *solid = addSolid();
+    const PanelTest::WindowHistoryKeys history(m_project->undoStack(), m_panel.get());
+    auto *well = child<ColorPickerWell>("color");
+    const QColor first(0xc8, 0x32, 0x32);
+    const QColor second(0x32, 0xc8, 0x50);
+
+    QVERIFY(PanelTest::pickColor(well, QStringLiteral("c83232"), finishingKey));
+    QCOMPARE(solid->color(), first);
+    QCOMPARE(m_project->undoStack()->count(), 1);
+    QCOMPARE(m_project->undoStack()->text(0), QStringLiteral("Set %1 property: Color").arg(solid->displayName()));
+    QVERIFY(PanelTest::pickColor(well, QStringLiteral("32c850"), finishingKey));
+    QCOMPARE(solid->color(), second);
+    QCOMPARE(m_project->undoStack()->count(), 2);
+
+    QVERIFY(TestSupport::waitUntilActive(m_panel.get()));
+    QWindow *keyboard = m_panel->windowHandle();
+    QTest::keySequence(keyboard, history.undo()->shortcut());
+    QCOMPARE(solid->color(), first);
+    QTest::keySequence(keyboard, history.undo()->shortcut());
+    QCOMPARE(solid->color(), QColor(Qt::white));
+    QTest::keySequence(keyboard, history.redo()->shortcut());
+    QCOMPARE(solid->color(), first);
+}
+
+// A hex value finished in the picker, then a click on its board: the document follows both, and the
+// pick is still one step back to the colour before it.
+void TestTransformControls::pickThroughSeveralInputsIsOneEntry()
+{
+    Project::SolidLayer *solid = addSolid();
+    ColorPicker *picker = PanelTest::openColorPicker(child<ColorPickerWell>("color"));
+    QVERIFY(picker);
+    QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("c83232"), Qt::Key_Return));
+    QCOMPARE(solid->color(), QColor(0xc8, 0x32, 0x32));
+    auto *board = picker->findChild<ColorPickerBoard *>(QStringLiteral("colorBoard"));
+    QTest::mouseClick(board->viewport(), Qt::LeftButton, Qt::NoModifier, board->viewport()->rect().center());
+    const QColor picked = solid->color();
+    QVERIFY(picked != QColor(0xc8, 0x32, 0x32));
+    QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
+    QTRY_VERIFY(!picker->isVisible());
+    QCOMPARE(solid->color(), picked);
+    QCOMPARE(m_project->undoStack()->count(), 1);
+    m_project->undoStack()->undo();
+    QCOMPARE(solid->color(), QColor(Qt::white));
+}
+
+void TestTransformControls::pickLeftLeavesNoEntry_data()
+{
+    QTest::addColumn<QString>("leaving");
+    QTest::newRow("Cancel") << "Cancel";
+    QTest::newRow("Escape") << "Escape";
+}
+
+// A pick left with Cancel or Escape after its live colours puts the colour from before back and
+// leaves nothing to undo.
+void TestTransformControls::pickLeftLeavesNoEntry()
+{
+    QFETCH(QString, leaving);
+    Project::SolidLayer *solid = addSolid();
+    ColorPicker *picker = PanelTest::openColorPicker(child<ColorPickerWell>("color"));
+    QVERIFY(picker);
+    QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("c83232"), Qt::Key_Return));
+    QCOMPARE(solid->color(), QColor(0xc8, 0x32, 0x32));
+    if (leaving == QLatin1String("Cancel"))
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
+    else
+        QTest::keyClick(picker, Qt::Key_Escape);
+    QTRY_VERIFY(!picker->isVisible());
+    QCOMPARE(solid->color(), QColor(Qt::white));
+    QCOMPARE(m_project->undoStack()->count(), 0);
 }
 
 void TestTransformControls::labelDoubleClickResetsRow()

@@ -329,6 +329,52 @@ private slots:
         QVERIFY(!picker.isVisible());
     }
 
+    void closingIsReportedOnce_data()
+    {
+        QTest::addColumn<QString>("closing");
+        QTest::addColumn<int>("accepted");
+        QTest::addColumn<int>("cancelled");
+        QTest::addColumn<int>("ended");
+        QTest::newRow("OK") << "OK" << 1 << 0 << 1;
+        QTest::newRow("Cancel") << "Cancel" << 0 << 1 << 1;
+        QTest::newRow("Escape") << "Escape" << 0 << 0 << 0;
+        QTest::newRow("Return on a button") << "Return" << 1 << 0 << 0;
+    }
+
+    // A picker that has the keyboard loses it while it closes itself, which is no click elsewhere:
+    // however it closes, it says so once, as its owner makes each report a step of the history.
+    void closingIsReportedOnce()
+    {
+        QFETCH(QString, closing);
+        QFETCH(int, accepted);
+        QFETCH(int, cancelled);
+        QFETCH(int, ended);
+        ColorPicker picker(QColor(10, 20, 30));
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        picker.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        typeHex(picker, QStringLiteral("c83232"));
+        QSignalSpy acceptedSpy(&picker, &ColorPicker::colorChangeAccepted);
+        QSignalSpy cancelledSpy(&picker, &ColorPicker::colorChangeCancelled);
+        QSignalSpy endedSpy(&picker, &ColorPicker::pickingEnded);
+        auto *cancel = picker.findChild<QPushButton *>(QStringLiteral("btn_cancel"));
+        if (closing == QLatin1String("OK")) {
+            QTest::mouseClick(picker.findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
+        } else if (closing == QLatin1String("Cancel")) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else if (closing == QLatin1String("Escape")) {
+            QTest::keyClick(&picker, Qt::Key_Escape);
+        } else {
+            cancel->setFocus();
+            QTest::keyClick(cancel, Qt::Key_Return);
+        }
+        QVERIFY(!picker.isVisible());
+        QCOMPARE(acceptedSpy.count(), accepted);
+        QCOMPARE(cancelledSpy.count(), cancelled);
+        QCOMPARE(endedSpy.count(), ended);
+    }
+
     void acceptWithoutLivePreview()
     {
         ColorPicker picker(QColor(10, 20, 30));
