@@ -730,6 +730,8 @@ void TestContentControls::undoingAndRedoingEveryStepGivesBackTheDocumentLeft()
 
     QVERIFY(chooseFromRowMenu(rowOf(QStringLiteral("red")), QStringLiteral("Remove")));
     QTRY_COMPARE(documentState(), QStringLiteral("items green+blue, shown blue, rows green+blue, export items 0"));
+    // The add button's file dialogs took the window's activation, which the window's keys need.
+    TestSupport::showActive(m_panel->window());
     QTest::keySequence(keyboard, history.undo()->shortcut());
     QCOMPARE(documentState(), QStringLiteral("items green+red+blue, shown blue, rows green+red+blue, export items 1"));
 
