@@ -99,6 +99,15 @@ bool OutputHolds::keepsResult(const RenderResultPtr &result)
     return true;
 }
 
+QList<RenderResultPtr> OutputHolds::takeKeptResults()
+{
+    const QList<KeptResult> kept = std::exchange(m_heldResults, {});
+    QList<RenderResultPtr> results;
+    for (const KeptResult &each : kept)
+        results.append(each.result);
+    return results;
+}
+
 void OutputHolds::letGoOfAll()
 {
     m_renderHold.release();

@@ -46,6 +46,7 @@ public:
     void outputRenderStarted(const QUuid &requestId) override;
     bool keepsResult(const RenderResultPtr &result) override;
     void letGoOfAll() override;
+    QList<RenderResultPtr> takeKeptResults() override;
 
 private:
     struct KeptResult

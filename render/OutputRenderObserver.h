@@ -2,6 +2,7 @@
 
 #include "render/RenderResult.h"
 
+#include <QList>
 #include <QUuid>
 
 // What the render engine tells one observer of its export and print renders, installed with
@@ -27,4 +28,8 @@ public:
     // memory is freed as a project closes, the engine ends). Nothing may be kept from now on: a render
     // kept running goes on, and the results kept back are handed on in a later pass of the event loop.
     virtual void letGoOfAll() = 0;
+    // GUI thread: the results kept back, in the order they came, which the engine hands on itself right
+    // away; they are kept no longer. Called just before letGoOfAll when the window closes the project and
+    // waits for exactly these.
+    virtual QList<RenderResultPtr> takeKeptResults() { return {}; }
 };

@@ -126,9 +126,13 @@ void RenderEngine::setProject(Project::Project *project)
 {
     letObserverGo();
     if (project != m_project) {
-        m_screenRequests.clear();
         // The picture of the project before is not the new one's, for the preview nor for a thumbnail.
-        m_latestScreen.reset();
+        forgetScreen();
+        disconnect(m_projectGone);
+        // Closed, it has no successor to clear what it was owed: its renders still under way, which the
+        // window's thread may take in after the close, show nothing of it in the project that follows.
+        if (project)
+            m_projectGone = connect(project, &QObject::destroyed, this, [this] { forgetScreen(); });
     }
     m_project = project;
     m_worker->resetPreviousRequest();
@@ -299,6 +303,18 @@ void RenderEngine::letObserverGo()
         observer->letGoOfAll();
 }
 
+void RenderEngine::landKeptOutputResults()
+{
+    const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver();
+    if (!observer)
+        return;
+    const QList<RenderResultPtr> kept = observer->takeKeptResults();
+    observer->letGoOfAll();
+    // Asked again, the observer keeps nothing now.
+    for (const RenderResultPtr &result : kept)
+        workerFinishedRendering(result);
+}
+
 void RenderEngine::announceOutput(const QUuid &requestId)
 {
     const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver();
@@ -348,6 +364,12 @@ void RenderEngine::workerSkippedRendering(QUuid requestId)
 {
     if (takeScreenRequest(requestId))
         emit screenRequestAnswered(requestId);
+}
+
+void RenderEngine::forgetScreen()
+{
+    m_screenRequests.clear();
+    m_latestScreen.reset();
 }
 
 bool RenderEngine::takeScreenRequest(const QUuid &requestId)

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -73,10 +74,14 @@ public:
 
     // The one observer of export and print renders (none: nullptr), told from the next request on.
     void setOutputRenderObserver(const std::shared_ptr<OutputRenderObserver> &observer);
-    // Whatever the observer keeps of the outputs goes on (OutputRenderObserver::letGoOfAll): before the
-    // window's thread waits for the render thread, and before the window asks whether an output still
-    // runs as it closes.
+    // Whatever the observer keeps of the outputs goes on (OutputRenderObserver::letGoOfAll), before the
+    // window's thread waits for the render thread; the results it kept back land in a later pass of the
+    // event loop.
     void letObserverGo();
+    // The same as the window closes the project, before it asks whether an output still runs: the
+    // results the observer kept back land before this returns, in the order they came, so an output
+    // waiting only for its result ends now. Nothing else the render thread sent lands here.
+    void landKeptOutputResults();
 
     // The tree rendered as an export renders it, for the program's own use (a saved file's thumbnail):
     // the result comes as finishedRenderingForExport, but it is no output, and the observer is not told.
@@ -117,6 +122,8 @@ private:
     void checkOpenGLFeatures();
     // Whether the screen request is owed; it and the ones asked before it are then owed no more.
     bool takeScreenRequest(const QUuid &requestId);
+    // No screen result is owed or kept any more: the project they showed is set aside or gone.
+    void forgetScreen();
     std::shared_ptr<OutputRenderObserver> outputRenderObserver() const;
     // A request of that kind for the tree; the render thread is told the screens' share of device
     // memory as it is now.
@@ -136,6 +143,8 @@ private:
     RenderEngineWorker *m_worker = nullptr;
     QThread *m_thread = nullptr;
     QPointer<Project::Project> m_project;
+    // Tells the engine when the project set goes without another set in its place (a close).
+    QMetaObject::Connection m_projectGone;
     RenderResultPtr m_latest;
     RenderResultPtr m_latestScreen;
     // The screen requests asked for the current project whose results have not come yet.

@@ -213,6 +213,7 @@ void HoldsJourney::resultKeptBackIsLetGoByLeavingTheProject_data()
         QTest::addRow("%s, home button", output) << QString::fromLatin1(output) << QStringLiteral("home");
         QTest::addRow("%s, Open", output) << QString::fromLatin1(output) << QStringLiteral("open");
         QTest::addRow("%s, window closed", output) << QString::fromLatin1(output) << QStringLiteral("window");
+        QTest::addRow("%s, Quit", output) << QString::fromLatin1(output) << QStringLiteral("quit");
     }
 }
 
@@ -226,6 +227,7 @@ void HoldsJourney::resultKeptBackIsLetGoByLeavingTheProject()
     QFETCH(QString, output);
     QFETCH(QString, leaving);
     const bool print = output == QLatin1String("print");
+    // The Print button refuses without a printer: only a real queue lets a print's render start.
     if (print && !PrintedPdfs::queueExists())
         QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
               "'source tools/common.sh; ensure_print_queue' first.");
@@ -258,6 +260,8 @@ void HoldsJourney::resultKeptBackIsLetGoByLeavingTheProject()
             return program.click(QStringLiteral("edit-page__back-to-home"));
         if (leaving == QLatin1String("open"))
             return program.pressKeys(QStringLiteral("Ctrl+O")) && program.answerFileDialog(second);
+        if (leaving == QLatin1String("quit"))
+            return program.pressKeys(QStringLiteral("Alt+F4"));
         return !program.client()
                     .request(QStringLiteral("widget_close"),
                              {{QStringLiteral("oid"), program.findPath(QStringLiteral("MainWindow"))}})
@@ -271,13 +275,15 @@ void HoldsJourney::resultKeptBackIsLetGoByLeavingTheProject()
                    == secondCanvas.height();
         return program.process().state() == QProcess::NotRunning;
     };
+    // Closing the window or quitting ends the program, which may end before it answers the step that ends it.
+    const bool ends = leaving == QLatin1String("window") || leaving == QLatin1String("quit");
     QVERIFY(leave());
     if (print) {
         // The print asked for comes first; closed, the project is left as asked, without a second try.
         QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("PrintSettingsDialog"), journeyStepTimeoutMs);
         const bool closed = program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_close2")));
-        // The window's close goes on from the click, and the program may end before it answers.
-        QVERIFY(closed || leaving == QLatin1String("window"));
+        // The window's close or the quit goes on from the click.
+        QVERIFY(closed || ends);
         QVERIFY2(QTest::qWaitFor(left, journeyStepTimeoutMs), "the user could not leave the project once the print was seen");
     } else {
         QVERIFY2(QTest::qWaitFor([&] { return left() || answersHoldingNothing(); }, journeyStepTimeoutMs),
@@ -288,12 +294,12 @@ void HoldsJourney::resultKeptBackIsLetGoByLeavingTheProject()
             // "Please wait" answered while the export still wrote its file; it goes by itself.
             QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
             QVERIFY(program.waitForRenderIdle());
-            QVERIFY(leave());
+            QVERIFY(leave() || ends);
         }
         QVERIFY2(QTest::qWaitFor(left, journeyStepTimeoutMs), "the user could not leave the project");
         QCOMPARE(QImage(firstExport).size(), firstCanvas);
     }
-    if (leaving == QLatin1String("window")) {
+    if (ends) {
         QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
         m_program.reset();
         return;

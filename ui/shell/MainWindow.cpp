@@ -1012,6 +1012,13 @@ bool MainWindow::openImage(const QString &fileName)
 bool MainWindow::closeProject(bool askToSave)
 {
     LOG_INFO("ui_main-window") << QStringLiteral("closeProject()");
+    // What a close shows (a print's settings, the save question) runs the event loop: another close
+    // asked from there, by an open request, would close whatever it opened in place of this project.
+    if (m_closing) {
+        LOG_INFO("ui_main-window") << QStringLiteral("closeProject() ignored while the project closes");
+        return false;
+    }
+    const QScopedValueRollback<bool> closing(m_closing, true);
     if (outputKeepsProjectOpen())
         return false;
     Project::Project *project = currentProject();
@@ -1053,11 +1060,11 @@ bool MainWindow::outputStillRunning(const QString &nextStep)
 
 bool MainWindow::outputKeepsProjectOpen()
 {
-    m_renderEngine->letObserverGo();
-    // What the holds kept back is handed on through the engine's queue: it lands here, before the
-    // question, so that an output whose result was kept ends now (a print shows its settings first), and
-    // only one still under way keeps the project open.
-    QCoreApplication::sendPostedEvents(m_renderEngine, QEvent::MetaCall);
+    // The output results the holds kept back land here, before the question, so that an output whose
+    // result was kept ends now (a print shows its settings first), and only one still under way keeps the
+    // project open. Nothing else the render thread sent lands inside the close: a screen result comes
+    // after it, to the project still open, or to none once the project has gone.
+    m_renderEngine->landKeptOutputResults();
     return outputStillRunning(QStringLiteral("closing this project."));
 }
 
@@ -1124,6 +1131,8 @@ void MainWindow::showOpenProjectDialog()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // No open request closes the project from what this close shows (closeProject).
+    const QScopedValueRollback<bool> closing(m_closing, true);
     // Export and batch tasks write through the engine and the project: the window may not go first.
     if (outputKeepsProjectOpen()) {
         event->ignore();

@@ -177,8 +177,8 @@ private:
     // True, after telling the user to wait before the next step, while an export or a batch runs.
     bool outputStillRunning(const QString &nextStep);
     // outputStillRunning before the project closes, once the holds an automation client put on outputs,
-    // which would keep one running for as long as the client likes, have ended and what they kept back
-    // has landed.
+    // which would keep one running for as long as the client likes, have ended and the output results
+    // they kept back have landed.
     bool outputKeepsProjectOpen();
     // Asks about the unsaved changes; true when the project may go (saved, or its changes dropped).
     bool userLetsUnsavedProjectGo();
@@ -251,6 +251,8 @@ private:
 
     ActivityTracker *m_activity = nullptr;
     bool m_opening = false;
+    // From the start to the end of a close of the project or the window.
+    bool m_closing = false;
     ProjectThumbnailer *m_thumbnailer = nullptr;
     bool m_historyBusy = false;
     bool m_historyStepRunning = false;

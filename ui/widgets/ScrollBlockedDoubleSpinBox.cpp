@@ -52,13 +52,18 @@ QString ScrollBlockedDoubleSpinBox::textFromValue(double value) const
 QSize ScrollBlockedDoubleSpinBox::sizeHint() const
 {
     const QScopedValueRollback<bool> measuring(m_measuring, true);
-    return QDoubleSpinBox::sizeHint();
+    return ScrollBlockedSpinBoxBase::sizeHint();
 }
 
 QSize ScrollBlockedDoubleSpinBox::minimumSizeHint() const
 {
     const QScopedValueRollback<bool> measuring(m_measuring, true);
-    return QDoubleSpinBox::minimumSizeHint();
+    return ScrollBlockedSpinBoxBase::minimumSizeHint();
+}
+
+QString ScrollBlockedDoubleSpinBox::measuredText(double value) const
+{
+    return formatTrimmedNumber(value, decimals(), decimals());
 }
 
 QString ScrollBlockedDoubleSpinBox::formatTrimmedNumber(double value, int maxDecimals, int minDecimals)

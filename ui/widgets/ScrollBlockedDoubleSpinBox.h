@@ -30,6 +30,7 @@ public slots:
 
 protected:
     void startEditing() override;
+    QString measuredText(double value) const override;
 
 private:
     double m_smallStep = 0.0;

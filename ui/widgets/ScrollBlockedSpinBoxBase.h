@@ -3,10 +3,12 @@
 #include "ui/widgets/UndoLineEdit.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPoint>
 #include <QSignalBlocker>
+#include <QSize>
 #include <QValidator>
 #include <QVariant>
 #include <QWheelEvent>
@@ -21,7 +23,8 @@
 //
 // A number typed past either end of the range is taken as typed and becomes that end when the value
 // is finished (Return, Tab, leaving the field), so the field shows what became of it: refusing the
-// key that crosses the end, or going back to the old value, would leave the user guessing.
+// key that crosses the end, or going back to the old value, would leave the user guessing. While it is
+// typed the field widens as far as it needs to show every digit.
 template <class SpinBase, class Value>
 class ScrollBlockedSpinBoxBase : public SpinBase
 {
@@ -33,7 +36,13 @@ public:
         this->setLineEdit(edit);
         edit->installEventFilter(this);
         edit->setProperty("qaid", "lineedit");
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this] { followTypedText(); });
     }
+
+    // The base class sizes the field for the widest text of its range; a number typed wider than that
+    // (past an end, or with more digits than either end) adds what it needs.
+    QSize sizeHint() const override { return widenedForTypedText(SpinBase::sizeHint()); }
+    QSize minimumSizeHint() const override { return widenedForTypedText(SpinBase::minimumSizeHint()); }
 
     void setSmartStep(Value step) { m_smartStep = step; }
     Value smartStep() const { return m_smartStep; }
@@ -149,6 +158,7 @@ protected:
         const QSignalBlocker blocker(this);
         this->setReadOnly(true);
         this->setValue(this->value());
+        followTypedText();
         SpinBase::focusOutEvent(event);
     }
 
@@ -158,6 +168,9 @@ protected:
         this->setReadOnly(false);
         this->selectAll();
     }
+
+    // The text of a value as the base class measures it for the size hints.
+    virtual QString measuredText(Value value) const { return this->textFromValue(value); }
 
     // Starts one drag step: the upward distance moved since startingPoint (negative when down).
     int takeScrubDelta(QMouseEvent *event, QPoint startingPoint)
@@ -188,6 +201,36 @@ protected:
     Value m_smartStep = 10;
 
 private:
+    QSize widenedForTypedText(QSize hint) const
+    {
+        hint.rwidth() += m_typedOverflow;
+        return hint;
+    }
+
+    // How much wider the text being typed is than the widest text of the range, as the base class
+    // measures them (each with a space for the cursor); none at rest, when the value is in the range.
+    int typedTextOverflow() const
+    {
+        if (this->isReadOnly())
+            return 0;
+        const QFontMetrics metrics = this->fontMetrics();
+        const QString fixed = this->prefix() + this->suffix() + QLatin1Char(' ');
+        const int range = qMax(metrics.horizontalAdvance(measuredText(this->minimum()).left(18) + fixed),
+                               metrics.horizontalAdvance(measuredText(this->maximum()).left(18) + fixed));
+        return qMax(0, metrics.horizontalAdvance(this->lineEdit()->text() + QLatin1Char(' ')) - range);
+    }
+
+    // The layouts are asked again only when the width needed changes: a drag changes the text at every
+    // step.
+    void followTypedText()
+    {
+        const int overflow = typedTextOverflow();
+        if (overflow == m_typedOverflow)
+            return;
+        m_typedOverflow = overflow;
+        this->updateGeometry();
+    }
+
     // Reads the text between prefix and suffix as a number of the field's kind, in or out of the
     // range: for the floating-point field with no more decimals than it keeps.
     bool typedNumber(const QString &input, Value &number) const
@@ -218,4 +261,5 @@ private:
 
     bool m_dragged = false;
     QPoint m_lastDragPoint;
+    int m_typedOverflow = 0;
 };

@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,6 +36,18 @@ inline void chooseOption(DropdownBox *box, const QString &text)
     });
     QTest::mouseClick(box->selectedItemButton(), Qt::LeftButton);
     QTRY_VERIFY2(found, qPrintable(QStringLiteral("no dropdown entry \"%1\"").arg(text)));
+}
+
+// Whether the editor shows its whole text, from its first character to its last. It keeps the typing
+// position in sight; the text lies around it, as wide as its font draws it.
+inline bool showsWholeText(QLineEdit *edit)
+{
+    const QFontMetrics metrics = edit->fontMetrics();
+    const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x()
+                      - metrics.horizontalAdvance(edit->text().left(edit->cursorPosition()));
+    const int end = start + metrics.horizontalAdvance(edit->text());
+    const QRect inside = edit->contentsRect().marginsRemoved(edit->textMargins());
+    return start >= inside.left() && end <= inside.right() + 1;
 }
 
 inline void typeNumber(SpinBox *box, int value)

@@ -97,8 +97,9 @@ private slots:
         QCOMPARE(QDir(cache.cacheDir()).absolutePath(), QDir(folder).absolutePath());
     }
 
-    // Typed into the field as a user types: every size of the range goes in whole, and one past an
-    // end becomes that end as Tab leaves the field, in sight, and is what Save stores.
+    // Typed into the field as a user types, a digit at a time: every size of the range goes in whole,
+    // and one past an end becomes that end as Tab leaves the field, in sight, and is what Save stores.
+    // Each digit stays in sight as it is typed, also those of a size with more digits than the maximum.
     void cacheSizeLimitTakesTypedSizesAndShowsItsEnds_data()
     {
         QTest::addColumn<QString>("typed");
@@ -106,6 +107,7 @@ private slots:
         QTest::newRow("in the range") << "250" << 250;
         QTest::newRow("the maximum") << "500" << 500;
         QTest::newRow("above the range") << "700" << 500;
+        QTest::newRow("a digit more than the maximum") << "1234" << 500;
         QTest::newRow("below the range") << "5" << 10;
     }
 
@@ -114,11 +116,16 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, shown);
         auto dialog = openDialog();
+        dialog->setStyleSheet(StyleHelper::shared()->styleSheet());
         auto *limit = child<IntSliderSpinBox>(dialog.get(), "inputCacheSizeLimit");
         QLineEdit *edit = limit->spinBox()->spinBox()->lineEdit();
         QVERIFY(TestSupport::clickToReplace(edit));
-        QTest::keyClicks(edit, typed);
-        QCOMPARE(edit->text(), typed);
+        for (int digits = 1; digits <= typed.size(); ++digits) {
+            QTest::keyClick(edit, typed.at(digits - 1).toLatin1());
+            QCOMPARE(edit->text(), typed.left(digits));
+            QTRY_VERIFY2(DialogTest::showsWholeText(edit), qPrintable(QStringLiteral("\"%1\" does not show whole in a field %2 pixels wide")
+                                                                          .arg(edit->text()).arg(edit->width())));
+        }
         QTest::keyClick(edit, Qt::Key_Tab);
         QVERIFY(child<DirectorySelector>(dialog.get(), "inputThumbnailCache")->isAncestorOf(QApplication::focusWidget()));
         QCOMPARE(limit->value(), shown);

@@ -47,6 +47,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -63,10 +64,12 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 #include <QUndoStack>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -135,32 +138,27 @@ const char printQueueMissing[] = "The print service's PDF queue is missing: run 
                                  "'source tools/common.sh; ensure_print_queue' first.";
 
 // Every message box the window shows while it lives, as "title: message", each closed with its OK
-// button once read: timed boxes and queued ones alike.
+// button once read: timed boxes and queued ones alike. A box is visible from the call that shows it (a
+// queued one runs in that call when no other dialog runs), so the texts include those on screen now.
 class MessageBoxesSeen
 {
 public:
     MessageBoxesSeen()
     {
         m_poll.setInterval(10);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<MessageDialog *>(widget);
-                if (!box || !box->isVisible() || m_read.contains(box))
-                    continue;
-                m_read.append(box);
-                m_texts.append(box->findChild<QLabel *>(QStringLiteral("title"))->text() + QStringLiteral(": ")
-                               + box->findChild<QLabel *>(QStringLiteral("message"))->text());
-                // Answered from the box's own event loop when it has one.
-                QTimer::singleShot(0, box, [box] { DialogTest::clickButton(box, QStringLiteral("OK")); });
-            }
-        });
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { look(); });
         m_poll.start();
     }
 
-    QStringList texts() const { return m_texts; }
-    QString withTitle(const QString &title) const
+    QStringList texts()
     {
-        for (const QString &text : m_texts) {
+        look();
+        return m_texts;
+    }
+    QString withTitle(const QString &title)
+    {
+        look();
+        for (const QString &text : qAsConst(m_texts)) {
             if (text.startsWith(title + QStringLiteral(": ")))
                 return text;
         }
@@ -168,16 +166,30 @@ public:
     }
 
 private:
+    void look()
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<MessageDialog *>(widget);
+            if (!box || !box->isVisible() || m_read.contains(box))
+                continue;
+            m_read.append(box);
+            m_texts.append(box->findChild<QLabel *>(QStringLiteral("title"))->text() + QStringLiteral(": ")
+                           + box->findChild<QLabel *>(QStringLiteral("message"))->text());
+            // Answered from the box's own event loop when it has one.
+            QTimer::singleShot(0, box, [box] { DialogTest::clickButton(box, QStringLiteral("OK")); });
+        }
+    }
+
     QTimer m_poll;
     QList<QPointer<MessageDialog>> m_read;
     QStringList m_texts;
 };
 
-// Writes a project file of a 160 x 120 canvas holding solid layers of these names and colours, the first
-// at the bottom.
-bool saveSolidLayers(const QString &path, const QList<QPair<QString, QColor>> &layers)
+// Writes a project file of a canvas (160 x 120 unless given) holding solid layers of these names and
+// colours, the first at the bottom.
+bool saveSolidLayers(const QString &path, const QList<QPair<QString, QColor>> &layers, const QSize &canvas = QSize(160, 120))
 {
-    Project::Project project(QSize(160, 120));
+    Project::Project project(canvas);
     for (const auto &named : layers) {
         auto *layer = new Project::SolidLayer(&project);
         layer->setName(named.first);
@@ -201,6 +213,33 @@ bool showNextProject(MainWindow &window, const QString &next, const QString &pro
         return true;
     }
     return window.openImage(picture);
+}
+
+// Whether the canvas shows pixels of the colour, as near as the display's colour table keeps it.
+bool canvasShows(MainWindow &window, const QColor &colour)
+{
+    const QImage shown = window.findChild<Viewer *>()->grabFramebuffer();
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green()) + qAbs(pixel.blue() - colour.blue()) <= 12)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Waits, taking in nothing the render thread sends, until the holds keep it inside the render they were
+// armed for: what it was asked to render before that one has been rendered and sent by then.
+bool renderThreadHeld(const OutputHolds &holds)
+{
+    const QDeadlineTimer deadline(60000);
+    while (!holds.renderHeld()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 QByteArray fileDigest(const QString &path)
@@ -258,7 +297,8 @@ private slots:
     void spinnerAndOutputActionsFollowEachActivityToItsEnd();
     void outputAskedForDuringAnotherNamesTheOneRunning_data();
     void outputAskedForDuringAnotherNamesTheOneRunning();
-    void closeLetsAKeptBackPrintComeFirst();
+    void closeTakesInOnlyTheResultItWaitsFor_data();
+    void closeTakesInOnlyTheResultItWaitsFor();
     void batchKeepsTheEditPageFromTheKeyboardToo_data();
     void batchKeepsTheEditPageFromTheKeyboardToo();
 
@@ -1401,14 +1441,15 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning_data()
 
 // An export asked for while the render of a print or an export is kept back, or the project closed while
 // the export kept back writes its file (the close lets a kept result land first, see
-// closeLetsAKeptBackPrintComeFirst): the notice that turns it away names the one under way, and that one
+// closeTakesInOnlyTheResultItWaitsFor): the notice that turns it away names the one under way, and that one
 // goes on to its end.
 void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
 {
     QFETCH(QString, running);
     QFETCH(QString, asked);
     QFETCH(QString, notice);
-    if (!Project::Export::printersAvailable())
+    // The Print command refuses without a printer: only a real queue lets a print's render start.
+    if (running == QLatin1String("print") && !Project::Export::printersAvailable())
         QFAIL(printQueueMissing);
     const QString folder = TestSupport::testRoot() + QStringLiteral("/refused-output");
     QDir(folder).removeRecursively();
@@ -1450,31 +1491,147 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
     QVERIFY(window.closeProject(false));
 }
 
-// The result of a print is kept back by an automation client's hold when the user closes the project: the
-// close lets it land before it asks whether an output runs, so the print's dialog comes first, and the close
-// then goes on without a "Please wait".
-void MainWindowTest::closeLetsAKeptBackPrintComeFirst()
+void MainWindowTest::closeTakesInOnlyTheResultItWaitsFor_data()
 {
-    if (!Project::Export::printersAvailable())
+    QTest::addColumn<QString>("arriving");
+    QTest::addColumn<QString>("way");
+    for (const char *arriving : {"screen", "export", "print"}) {
+        QTest::addRow("%s result, Close", arriving) << QString::fromLatin1(arriving) << QStringLiteral("close");
+        QTest::addRow("%s result, another project opened", arriving) << QString::fromLatin1(arriving) << QStringLiteral("open");
+        QTest::addRow("%s result, window closed", arriving) << QString::fromLatin1(arriving) << QStringLiteral("window");
+    }
+}
+
+// The project is closed (the Close command, another project opened, the window closed) while results of it
+// are on their way: a screen result of its last change that the render thread has sent and the window not
+// yet taken in, and in two rows the result of an export or of a print, kept back by an automation client's
+// hold. The close takes in the output's result it waits for, and nothing else, before it asks whether an
+// output runs: a print shows its settings first and the close goes on, asking nothing; an export writes its
+// file, and until it is written the close is refused with "Please wait". The screen result never lands
+// inside a close that runs no dialog, and nothing of the project closed reaches the one that follows.
+void MainWindowTest::closeTakesInOnlyTheResultItWaitsFor()
+{
+    QFETCH(QString, arriving);
+    QFETCH(QString, way);
+    const bool print = arriving == QLatin1String("print");
+    const bool exporting = arriving == QLatin1String("export");
+    // The Print command refuses without a printer: only a real queue lets a print's render start.
+    if (print && !Project::Export::printersAvailable())
         QFAIL(printQueueMissing);
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/closing-") + arriving + QLatin1Char('-') + way;
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QString closedFile = folder + QStringLiteral("/closed.brelvo");
+    const QString nextFile = folder + QStringLiteral("/next.brelvo");
+    const QString exported = folder + QStringLiteral("/closed.png");
+    const QSize nextCanvas(90, 150);
+    QVERIFY(saveSolidLayers(closedFile, {{QStringLiteral("Ground"), QColor(200, 40, 30)}}));
+    QVERIFY(saveSolidLayers(nextFile, {{QStringLiteral("Ground"), QColor(40, 60, 220)}}, nextCanvas));
+    const QString otherFile = folder + QStringLiteral("/other.brelvo");
+    QVERIFY(saveSolidLayers(otherFile, {{QStringLiteral("Ground"), QColor(230, 230, 230)}}));
+
     MainWindow window;
-    newSmallProject(window);
-    window.addSolidLayer();
-    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Print)->isEnabled(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.renderInProgress(), 60000);
-    bool printSettingsShown = false;
-    const auto printSettingsAnswer = whenPrintSettingsOpen(&printSettingsShown);
-    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(window.renderEngine());
-    holds->holdResults(1);
-    projectAction(ActionController::Print)->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, 60000);
+    window.resize(1280, 800);
+    TestSupport::showActive(&window);
+    RenderEngine *engine = window.renderEngine();
+    QVERIFY(window.openProject(closedFile));
+    const QPointer<Project::Project> closed = application()->currentProject();
+    closed->setExportFormat(new Project::Export::FormatPNG(closed));
+    QTRY_VERIFY_WITH_TIMEOUT(engine->owedScreenRequest().isNull() && !window.renderInProgress(), 60000);
+
+    // The sizes of the screen results taken in once the project closed was gone, and how many landed in
+    // the close itself.
+    QStringList shownAfterwards;
+    bool closing = false;
+    int landedInClose = 0;
+    QObject listener;
+    connect(engine, &RenderEngine::finishedRenderingForScreen, &listener, [&](RenderResultPtr result) {
+        landedInClose += closing ? 1 : 0;
+        if (!closed)
+            shownAfterwards << QStringLiteral("%1 x %2").arg(result->width()).arg(result->height());
+    });
+    // While the print's settings show, a request to open another project comes in, as one does when a
+    // project file is opened from outside the program: the project closing is closed as asked, not another
+    // in its place.
+    bool printShown = false;
+    bool printShownWithItsProject = false;
+    const auto printAnswer = TestSupport::whenModalOpens<PrintSettingsDialog>([&](PrintSettingsDialog *dialog) {
+        printShown = true;
+        window.closeAndOpenProject(otherFile);
+        printShownWithItsProject = closed && application()->currentProject() == closed;
+        dialog->reject();
+    });
+
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(engine);
+    if (print || exporting) {
+        holds->holdResults(1);
+        if (print)
+            projectAction(ActionController::Print)->trigger();
+        else
+            window.exportCanvasWithPath(exported);
+        QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, 60000);
+    }
+    // The last change: its screen result has been sent when the render asked for after it is held. The
+    // project is then left unmodified, as a save leaves it, so that no close asks about the change.
+    QSignalSpy exportResults(engine, &RenderEngine::finishedRenderingForExport);
+    const QColor lastColour(40, 200, 60);
+    static_cast<Project::SolidLayer *>(closed->layers().first())->setColor(lastColour);
+    holds->holdNextRender(RenderHold::longestHoldMs);
+    const QUuid heldAfter = QUuid::createUuid();
+    engine->requestRenderForExport(heldAfter, closed.data());
+    QVERIFY(renderThreadHeld(*holds));
+    closed->setModified(false);
 
     MessageBoxesSeen boxes;
+    const auto closeTheProject = [&] {
+        closing = true;
+        if (way == QLatin1String("close"))
+            projectAction(ActionController::Close)->trigger();
+        else if (way == QLatin1String("open"))
+            window.closeAndOpenProject(nextFile);
+        else
+            window.close();
+        closing = false;
+        if (way == QLatin1String("close"))
+            return !application()->currentProject();
+        if (way == QLatin1String("open"))
+            return !closed && application()->currentProject();
+        return !window.isVisible();
+    };
+    const bool closedAtOnce = closeTheProject();
+    if (!print)
+        QCOMPARE(landedInClose, 0);
+    if (exporting) {
+        QVERIFY(!closedAtOnce);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Please wait: An export is still in progress. Please wait "
+                                                           "before closing this project.")});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported) && !window.renderInProgress(), 60000);
+        QVERIFY(closeTheProject());
+        QCOMPARE(landedInClose, 0);
+        QCOMPARE(boxes.texts().size(), 1);
+    } else {
+        QVERIFY(closedAtOnce);
+        // A box of the close is on screen by its end, and nothing of the project closed can raise one later.
+        QCOMPARE(boxes.texts(), QStringList());
+    }
+    QCOMPARE(printShown, print);
+    QCOMPARE(printShownWithItsProject, print);
+    if (way == QLatin1String("window"))
+        return;
+
+    // Everything of the project closed has come back (the held render's answer was asked for last).
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(exportResults.cbegin(), exportResults.cend(), [&heldAfter](const QList<QVariant> &sent) {
+                                 return sent.first().value<RenderResultPtr>()->requestId() == heldAfter;
+                             }), 60000);
+    if (way == QLatin1String("close"))
+        QVERIFY(window.openProject(nextFile));
+    QVERIFY2(!canvasShows(window, lastColour), "the canvas shows the picture of the project closed");
+    QVERIFY(!engine->latestScreenResult() || engine->latestScreenResult()->width() == nextCanvas.width());
+    const QString next = QStringLiteral("%1 x %2").arg(nextCanvas.width()).arg(nextCanvas.height());
+    QTRY_VERIFY_WITH_TIMEOUT(shownAfterwards.contains(next), 60000);
+    QVERIFY2(shownAfterwards.filter(next).size() == shownAfterwards.size(),
+             qPrintable(QStringLiteral("shown after the close: ") + shownAfterwards.join(QStringLiteral(", "))));
     QVERIFY(window.closeProject(false));
-    QVERIFY(printSettingsShown);
-    QVERIFY(!application()->currentProject());
-    QTest::qWait(100);
-    QCOMPARE(boxes.texts(), QStringList());
 }
 
 void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo_data()

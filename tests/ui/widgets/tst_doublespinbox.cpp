@@ -1,11 +1,14 @@
 #include "tests/support/TestSupport.h"
+#include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/shell/ActionController.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
+#include "ui/widgets/ScrollBlockedQSpinBox.h"
 #include "ui/widgets/SpinBox.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -213,6 +216,74 @@ private slots:
         QTest::keyClick(box.spinBox()->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(undone, 1);
         ActionController::shared()->unbindAction(ActionController::Undo, ActionController::Global);
+    }
+
+    void everyDigitTypedStaysInSight_data()
+    {
+        QTest::addColumn<bool>("integer");
+        QTest::addColumn<double>("maximum");
+        // Typed one key at a time; "<" is the Home key.
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<double>("finished");
+        QTest::newRow("three digits past a three-digit end") << true << 500.0 << "123456" << 500.0;
+        QTest::newRow("two digits past a five-digit end") << true << 30000.0 << "1234567" << 30000.0;
+        QTest::newRow("digits put in front") << true << 500.0 << "3456<12" << 500.0;
+        QTest::newRow("floating point past its end") << false << 100.0 << "12345.25" << 100.0;
+    }
+
+    // However far past its end a number is typed, and wherever in it the digits arrive, the field widens
+    // to show all of it; finished, it becomes the end and the field is as wide as before.
+    void everyDigitTypedStaysInSight()
+    {
+        QFETCH(bool, integer);
+        QFETCH(double, maximum);
+        QFETCH(QString, keys);
+        QFETCH(double, finished);
+        QWidget panel;
+        auto *row = new QHBoxLayout(&panel);
+        QWidget *field = nullptr;
+        QLineEdit *edit = nullptr;
+        if (integer) {
+            auto *box = new SpinBox(&panel);
+            box->setMinimum(10);
+            box->setMaximum(int(maximum));
+            box->setValue(100);
+            field = box;
+            edit = box->spinBox()->lineEdit();
+        } else {
+            auto *box = new DoubleSpinBox(&panel);
+            box->setDecimals(2);
+            box->setMaximum(maximum);
+            box->setValue(10);
+            field = box;
+            edit = box->spinBox()->lineEdit();
+        }
+        // As beside a slider: as wide as the field asks to be, no wider.
+        field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        row->addWidget(field);
+        row->addStretch();
+        row->addWidget(new QLineEdit(&panel));
+        panel.resize(600, 60);
+        panel.show();
+        QVERIFY(TestSupport::clickToReplace(edit));
+        const int restWidth = field->width();
+
+        QString typed;
+        for (const QChar key : keys) {
+            if (key == QLatin1Char('<')) {
+                QTest::keyClick(edit, Qt::Key_Home);
+                continue;
+            }
+            QTest::keyClick(edit, key.toLatin1());
+            typed.insert(edit->cursorPosition() - 1, key);
+            QCOMPARE(edit->text(), typed);
+            QTRY_VERIFY2(DialogTest::showsWholeText(edit), qPrintable(QStringLiteral("\"%1\" does not show whole in a field %2 pixels wide")
+                                                              .arg(typed).arg(edit->width())));
+        }
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(integer ? double(static_cast<SpinBox *>(field)->value()) : static_cast<DoubleSpinBox *>(field)->value(),
+                 finished);
+        QTRY_COMPARE(field->width(), restWidth);
     }
 
     void trimmedNumbers_data()

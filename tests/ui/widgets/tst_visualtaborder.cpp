@@ -135,12 +135,17 @@ private slots:
 
     // Each step gives the next stop the keys and scrolls it into the view; past the ends the focus stays
     // and the step says so. Going back, the row that hands the focus on to its editor is passed over.
+    // A walk ends within as many steps as the region has stops: one that goes on walks in a circle.
     void stepsWalkTheStopsInSight()
     {
         const QList<QWidget *> stops = VisualTabOrder::stops(m_region);
         const auto shown = [this](QWidget *widget) {
             const QRect inView(widget->mapTo(m_window->viewport(), QPoint(0, 0)), widget->size());
             return m_window->viewport()->rect().contains(inView);
+        };
+        const auto endless = [&stops](const char *keys, const QStringList &walked) {
+            return QStringLiteral("%1 went on past the region's %2 stops: %3")
+                .arg(QLatin1String(keys)).arg(stops.size()).arg(walked.join(QStringLiteral(", ")));
         };
         QVERIFY(VisualTabOrder::enter(m_region, true));
         QCOMPARE(QApplication::focusWidget(), stops.first());
@@ -149,6 +154,7 @@ private slots:
             QWidget *focus = QApplication::focusWidget();
             forwards << focus->objectName();
             QVERIFY2(shown(focus), qPrintable(focus->objectName()));
+            QVERIFY2(forwards.size() <= stops.size(), qPrintable(endless("Tab", forwards)));
         }
         QCOMPARE(forwards, (QStringList{"gridRight", "gridBelow", "gridLeft", "boxLeftmost", "boxRightmost",
                                         "compositeField", "row", "rowButton", "rowEditor", "last"}));
@@ -161,6 +167,7 @@ private slots:
             QWidget *focus = QApplication::focusWidget();
             backwards << focus->objectName();
             QVERIFY2(shown(focus), qPrintable(focus->objectName()));
+            QVERIFY2(backwards.size() < stops.size(), qPrintable(endless("Shift+Tab", backwards)));
         }
         QCOMPARE(backwards, (QStringList{"rowEditor", "rowButton", "row", "compositeField", "boxRightmost",
                                          "boxLeftmost", "gridLeft", "gridBelow", "gridRight"}));
