@@ -57,6 +57,7 @@ private slots:
     void typingIsOneUndoEntryAndRendersInk();
     void textRowsSelectRemoveAndFollowUndo();
     void textEditorStepsTheDocumentHistoryWithTheWindowKeys();
+    void lineBreakTypedIsPartOfTheTyping();
     void markAndEditorFollowTheCurrentItemThroughTheHistory_data();
     void markAndEditorFollowTheCurrentItemThroughTheHistory();
     void addingFilesSkipsTheDamagedOne();
@@ -107,16 +108,18 @@ QString writeAdobeRgbTiff(const QString &name, const QColor &color)
     return path;
 }
 
-// Opens the row's menu with one press of its caret button, as a user does, and chooses the entry.
+// Opens the row's menu with one press of its caret button, as a user does, and chooses the entry. The
+// window becomes active again only some time after the menu closed: the keys typed next reach it then.
 bool chooseFromRowMenu(ContentListItem *row, const QString &entry)
 {
     bool chosen = false;
     const auto chooser = TestSupport::whenPopupOpens([&](QWidget *popup) {
         chosen = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), entry);
     });
+    QWidget *window = row->window();
     QTest::mousePress(row->menuToggle(), Qt::LeftButton);
     QTest::mouseRelease(row->menuToggle(), Qt::LeftButton);
-    return chosen;
+    return chosen && TestSupport::waitUntilActive(window);
 }
 
 // Adds a picture with the panel's add button, choosing the file in the dialog it opens.
@@ -413,6 +416,37 @@ void TestContentControls::textEditorStepsTheDocumentHistoryWithTheWindowKeys()
     QTest::keyClick(keyboard, '!');
     QCOMPARE(editor->toPlainText(), QStringLiteral("Hello! world"));
     QCOMPARE(stack->index(), 1);
+}
+
+// Return in a text row's editor types a line break: the text typed around it, across lines, is one
+// undo entry, and one press of the window's Undo takes all of it back.
+void TestContentControls::lineBreakTypedIsPartOfTheTyping()
+{
+    auto *text = new Project::TextLayer(QStringLiteral("First"), m_project.get());
+    text->appendItem(new Project::TextLayerItem(QStringLiteral("Second"), text));
+    text->setCurrentIndex(0);
+    m_project->addLayer(text, 0);
+    QUndoStack *stack = m_project->undoStack();
+    stack->clear();
+    const PanelTest::WindowHistoryKeys history(stack, m_panel.get());
+    m_panel->updateSelectedLayer(text);
+    auto *second = static_cast<ContentTextItem *>(m_panel->textList()->widgetAt(1));
+    QTRY_VERIFY(second->label()->isVisible());
+    TestSupport::showActive(m_panel->window());
+    QTest::mouseClick(second->label(), Qt::LeftButton);
+    QTRY_VERIFY(second->editor()->hasFocus());
+    QCOMPARE(stack->count(), 1);
+
+    QWindow *keyboard = m_panel->windowHandle();
+    QTest::keyClick(keyboard, 'a');
+    QTest::keyClick(keyboard, Qt::Key_Return);
+    QTest::keyClick(keyboard, 'b');
+    QCOMPARE(second->item()->text(), QStringLiteral("Seconda\nb"));
+    QCOMPARE(stack->count(), 2);
+    QTest::keySequence(keyboard, history.undo()->shortcut());
+    QCOMPARE(second->item()->text(), QStringLiteral("Second"));
+    QCOMPARE(second->editor()->toPlainText(), QStringLiteral("Second"));
+    QCOMPARE(text->currentIndex(), 1);
 }
 
 void TestContentControls::markAndEditorFollowTheCurrentItemThroughTheHistory_data()
