@@ -36,10 +36,11 @@ protected:
     bool wheelSteps() const override;
 
     const QMap<QVariant, QString> &presets() const { return m_presets; }
+
+private:
     // The text the editor shows for the value: a preset's own, else the value's.
     QString textOf(const QVariant &value) const;
 
-private:
     QAction *m_customAction;
     UndoLineEdit *m_editor;
     QMap<QVariant, QString> m_presets;
