@@ -13,13 +13,18 @@ Command::Command(bool closing)
 namespace {
 // Every push, undo and redo of a command counts one step, and every value the user finishes counts
 // one. Commands live on the GUI thread only.
-quint64 historySteps = 0;
+quint64 stepsTaken = 0;
 quint64 valuesFinished = 0;
 }
 
 void Command::valueFinished()
 {
     ++valuesFinished;
+}
+
+quint64 Command::historySteps()
+{
+    return stepsTaken;
 }
 
 bool Command::mergeWith(const QUndoCommand *other)
@@ -40,21 +45,21 @@ void Command::redo()
 {
     if (m_pushed) {
         apply();
-        ++historySteps;
+        ++stepsTaken;
         return;
     }
     m_pushed = true;
-    m_stepsBeforePush = historySteps;
+    m_stepsBeforePush = stepsTaken;
     m_finishedBeforePush = valuesFinished;
     apply();
-    m_lastStep = ++historySteps;
+    m_lastStep = ++stepsTaken;
     m_finishedAtLastStep = m_finishedBeforePush;
 }
 
 void Command::undo()
 {
     revert();
-    ++historySteps;
+    ++stepsTaken;
 }
 
 QString splitCamelCase(const QString &text)

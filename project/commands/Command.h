@@ -67,6 +67,9 @@ public:
     // The user finished the value being edited (Return, Tab, the field left): the open entry on top
     // of the history takes no further open edits. GUI thread.
     static void valueFinished();
+    // The steps the history of the GUI thread has taken so far (every push, undo and redo): an editor
+    // that kept the count after its last push knows whether anything came after it.
+    static quint64 historySteps();
 
     // The stack's steps; subclasses do their work in apply and revert.
     void undo() final;

@@ -9,6 +9,7 @@
 #include "project/TextLayerItem.h"
 #include "project/commands/CustomExportItemAdd.h"
 #include "project/commands/LayerItemRemove.h"
+#include "project/commands/LayerItemTextChange.h"
 #include "project/export/BatchItem.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -58,6 +59,7 @@ private slots:
     void textRowsSelectRemoveAndFollowUndo();
     void textEditorStepsTheDocumentHistoryWithTheWindowKeys();
     void lineBreakTypedIsPartOfTheTyping();
+    void textLeftIsNotContinuedByAnotherEdit();
     void markAndEditorFollowTheCurrentItemThroughTheHistory_data();
     void markAndEditorFollowTheCurrentItemThroughTheHistory();
     void addingFilesSkipsTheDamagedOne();
@@ -447,6 +449,36 @@ void TestContentControls::lineBreakTypedIsPartOfTheTyping()
     QCOMPARE(second->item()->text(), QStringLiteral("Second"));
     QCOMPARE(second->editor()->toPlainText(), QStringLiteral("Second"));
     QCOMPARE(text->currentIndex(), 1);
+}
+
+// The text typed in a row is finished when the user leaves the row's editor, here for another panel: a
+// text accepted after that in the on-canvas editor, which pushes its whole text as one closing change,
+// is an undo entry of its own, and Ctrl+Z takes back that one only.
+void TestContentControls::textLeftIsNotContinuedByAnotherEdit()
+{
+    auto *text = new Project::TextLayer(QStringLiteral("Hello"), m_project.get());
+    m_project->addLayer(text, 0);
+    QUndoStack *stack = m_project->undoStack();
+    stack->clear();
+    const PanelTest::WindowHistoryKeys history(stack, m_panel.get());
+    m_panel->updateSelectedLayer(text);
+    auto *row = static_cast<ContentTextItem *>(m_panel->textList()->widgetAt(0));
+    ExpandingTextEdit *editor = row->editor();
+    TestSupport::showActive(m_panel->window());
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(editor->viewport()->width() - 2, 5));
+    QTRY_VERIFY(editor->hasFocus());
+    QWindow *keyboard = m_panel->windowHandle();
+    QTest::keyClick(keyboard, Qt::Key_End);
+    QTest::keyClick(keyboard, 'X');
+    // As the window does when the user goes on in another panel.
+    m_panel->deactivate();
+    QVERIFY(!editor->hasFocus());
+    QCOMPARE(stack->count(), 1);
+
+    stack->push(new Project::Commands::LayerItemTextChange(text, row->item(), QStringLiteral("HelloXY"), true));
+    QCOMPARE(stack->count(), 2);
+    QTest::keySequence(keyboard, history.undo()->shortcut());
+    QCOMPARE(row->item()->text(), QStringLiteral("HelloX"));
 }
 
 void TestContentControls::markAndEditorFollowTheCurrentItemThroughTheHistory_data()
