@@ -157,14 +157,23 @@ void ContentTextItem::textEdited()
 
 void ContentTextItem::finishTyping()
 {
+    if (m_typedAtStep == 0)
+        return;
     // The text typed is closed in its own entry, so that no later change of the text joins it (the
-    // on-canvas editor pushes the text it accepts as one closing change). Only while that entry is
-    // still the last step of the history: after an undo, or another edit, there is nothing to close.
-    const bool typingIsLastStep = m_typedAtStep != 0 && m_typedAtStep == Project::Commands::Command::historySteps();
+    // on-canvas editor pushes the text it accepts as one closing change). That goes once the keyboard
+    // has moved: views that follow the history must not rebuild their widgets while a window hands its
+    // focus on. And only while the typing is still the last step of the history: after an undo, or
+    // another edit, there is nothing to close.
+    QMetaObject::invokeMethod(
+        this,
+        [this, typedAtStep = m_typedAtStep] {
+            if (typedAtStep != Project::Commands::Command::historySteps() || !m_project || !m_layer || !m_item)
+                return;
+            m_project->undoStack()->push(
+                new Project::Commands::LayerItemTextChange(m_layer, m_item, m_editor->toPlainText(), true));
+        },
+        Qt::QueuedConnection);
     m_typedAtStep = 0;
-    if (typingIsLastStep && m_project && m_layer && m_item)
-        m_project->undoStack()->push(
-            new Project::Commands::LayerItemTextChange(m_layer, m_item, m_editor->toPlainText(), true));
 }
 
 void ContentTextItem::itemStateChanged(Project::LayerItem *item)

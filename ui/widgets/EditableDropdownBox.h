@@ -31,6 +31,8 @@ protected slots:
     void selectPreviousValue() override;
 
 protected:
+    // The keyboard that reaches the box goes on into its editor.
+    void focusInEvent(QFocusEvent *event) override;
     bool isChoice(const QAction *action) const override;
     bool keysStep() const override;
     bool wheelSteps() const override;

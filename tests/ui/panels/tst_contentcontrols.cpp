@@ -473,6 +473,7 @@ void TestContentControls::textLeftIsNotContinuedByAnotherEdit()
     // As the window does when the user goes on in another panel.
     m_panel->deactivate();
     QVERIFY(!editor->hasFocus());
+    QTRY_VERIFY(static_cast<const Project::Commands::Command *>(stack->command(0))->isClosing());
     QCOMPARE(stack->count(), 1);
 
     stack->push(new Project::Commands::LayerItemTextChange(text, row->item(), QStringLiteral("HelloXY"), true));

@@ -48,6 +48,7 @@ private slots:
     void historyKeysInAFieldStepTheDocument();
     void leavingAFieldFinishesItsValue_data();
     void leavingAFieldFinishesItsValue();
+    void tabBringsTheKeysIntoTheSizeBox();
     void sizeOfNoWholePointStaysWhenNothingIsTyped_data();
     void sizeOfNoWholePointStaysWhenNothingIsTyped();
     void stylesAndCapitalisationToggle();
@@ -348,6 +349,37 @@ void TestTextControls::leavingAFieldFinishesItsValue()
     QCOMPARE(m_project->undoStack()->count(), 2);
     QTest::keySequence(keyboard, history.undo()->shortcut());
     QCOMPARE(m_layer->letterSpacing(), 150.0);
+}
+
+// Tab and Shift+Tab bring the keyboard into the size box's editor with its size selected, as into a
+// number field, so that the size typed replaces it; Tab leaving the box finishes the size typed there.
+void TestTextControls::tabBringsTheKeysIntoTheSizeBox()
+{
+    const PanelTest::WindowHistoryKeys history(m_project->undoStack(), m_panel.get());
+    QWindow *keyboard = m_panel->windowHandle();
+    QLineEdit *size = child<FontSizeDropdownBox>("fontSize")->editor();
+    auto *letterSpacing = child<SpinBox>("fontLetterSpacing")->spinBox();
+    const auto typeOverSize = [keyboard, size](const char *keys) {
+        if (!QTest::qWaitFor([size] { return size->hasFocus() && size->selectedText() == size->text(); }))
+            return false;
+        for (const char *key = keys; *key; ++key)
+            QTest::keyClick(keyboard, *key);
+        return true;
+    };
+
+    QVERIFY(TestSupport::focusToReplace(letterSpacing));
+    QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(typeOverSize("40"));
+    QTest::keyClick(keyboard, Qt::Key_Tab);
+    QTRY_VERIFY(letterSpacing->hasFocus());
+    QCOMPARE(m_layer->fontSize(), 40.0);
+    QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(typeOverSize("48"));
+    QTest::keyClick(keyboard, Qt::Key_Return);
+    QCOMPARE(m_layer->fontSize(), 48.0);
+    QCOMPARE(m_project->undoStack()->count(), 2);
+    QTest::keySequence(keyboard, history.undo()->shortcut());
+    QCOMPARE(m_layer->fontSize(), 40.0);
 }
 
 void TestTextControls::sizeOfNoWholePointStaysWhenNothingIsTyped_data()
