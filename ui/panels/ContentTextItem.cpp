@@ -3,6 +3,7 @@
 #include "project/MultiLayer.h"
 #include "project/Project.h"
 #include "project/TextLayerItem.h"
+#include "project/commands/Command.h"
 #include "project/commands/LayerItemTextChange.h"
 #include "ui/panels/PanelResources.h"
 #include "ui/widgets/ElidedLabel.h"
