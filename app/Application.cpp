@@ -150,7 +150,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
         return QApplication::notify(receiver, event);
     m_valueFinishes->eventComing(receiver, event);
     const bool result = QApplication::notify(receiver, event);
-    m_valueFinishes->eventDelivered(event);
+    m_valueFinishes->eventDelivered(receiver, event);
     return result;
 }
 

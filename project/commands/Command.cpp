@@ -13,7 +13,7 @@ Command::Command(bool closing)
 namespace {
 // Every push, undo and redo of a command counts one step, and every value the user finishes counts
 // one. Commands live on the GUI thread only.
-quint64 historySteps = 0;
+quint64 stepsTaken = 0;
 quint64 valuesFinished = 0;
 int finishHolds = 0;
 }
@@ -35,6 +35,11 @@ void Command::releaseValueFinishes()
     --finishHolds;
 }
 
+quint64 Command::historySteps()
+{
+    return stepsTaken;
+}
+
 bool Command::mergeWith(const QUndoCommand *other)
 {
     const auto *command = dynamic_cast<const Command *>(other);
@@ -53,21 +58,21 @@ void Command::redo()
 {
     if (m_pushed) {
         apply();
-        ++historySteps;
+        ++stepsTaken;
         return;
     }
     m_pushed = true;
-    m_stepsBeforePush = historySteps;
+    m_stepsBeforePush = stepsTaken;
     m_finishedBeforePush = valuesFinished;
     apply();
-    m_lastStep = ++historySteps;
+    m_lastStep = ++stepsTaken;
     m_finishedAtLastStep = m_finishedBeforePush;
 }
 
 void Command::undo()
 {
     revert();
-    ++historySteps;
+    ++stepsTaken;
 }
 
 QString splitCamelCase(const QString &text)

@@ -73,6 +73,9 @@ public:
     // released once. GUI thread.
     static void holdValueFinishes();
     static void releaseValueFinishes();
+    // The steps the history of the GUI thread has taken so far (every push, undo and redo): an editor
+    // that kept the count after its last push knows whether anything came after it.
+    static quint64 historySteps();
 
     // The stack's steps; subclasses do their work in apply and revert.
     void undo() final;

@@ -345,6 +345,7 @@ private slots:
     void textRowTakesTypingAfterOneClick();
     void textRowClickUndoneWithTheHistoryKeys();
     void textRowClickUndoneTypingReachesTheTextShown();
+    void lineBreakTypedInATextRowIsOneUndoStep();
     void addedPictureUndoneShowsThePictureShownBefore_data();
     void addedPictureUndoneShowsThePictureShownBefore();
     void solidColourStepOfOneLevelReachesTheCanvas();
@@ -842,6 +843,35 @@ void EditJourney::textRowClickUndoneTypingReachesTheTextShown()
     typed[shown] += QLatin1Char('X');
     QCOMPARE(documentTexts(program), typed);
     QCOMPARE(currentText(program), shown);
+
+    QVERIFY(program.quit());
+}
+
+// The user clicks the other text's row and types "a", Return and "b" there: the text gets a line break,
+// and one press of Ctrl+Z takes back all of the typing and nothing before it.
+void EditJourney::lineBreakTypedInATextRowIsOneUndoStep()
+{
+    ProgramSession program(TestSupport::testRoot() + QStringLiteral("/line-break"));
+    QVERIFY(startedOnPicture(program, QStringLiteral("line-break")));
+    const QString label = labelOfTwoTexts(program);
+    QVERIFY2(!label.isEmpty(), "no text row shows its label");
+    const QStringList before = documentTexts(program);
+    const int shown = currentText(program);
+
+    QVERIFY(program.activateWindow());
+    QVERIFY(program.clickObject(label));
+    QTRY_VERIFY_WITH_TIMEOUT(currentText(program) != shown, journeyStepTimeoutMs);
+    const int clicked = currentText(program);
+    QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("a")));
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Return")));
+    QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("b")));
+    QStringList typed = before;
+    typed[clicked] += QStringLiteral("a\nb");
+    QTRY_COMPARE_WITH_TIMEOUT(documentTexts(program), typed, journeyStepTimeoutMs);
+
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+Z")));
+    QTRY_COMPARE_WITH_TIMEOUT(documentTexts(program), before, journeyStepTimeoutMs);
+    QCOMPARE(currentText(program), clicked);
 
     QVERIFY(program.quit());
 }

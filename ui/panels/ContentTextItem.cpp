@@ -3,12 +3,14 @@
 #include "project/MultiLayer.h"
 #include "project/Project.h"
 #include "project/TextLayerItem.h"
+#include "project/commands/Command.h"
 #include "project/commands/LayerItemTextChange.h"
 #include "ui/panels/PanelResources.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/ExpandingTextEdit.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -106,6 +108,10 @@ bool ContentTextItem::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == this || watched == m_editor) && event->type() == QEvent::FocusIn)
         emit focused();
+    // The editor's own menu takes the keyboard for a moment; the typing goes on after it.
+    if (watched == m_editor && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        finishTyping();
     // Left unaccepted, the undo and redo keys reach the window's Undo and Redo.
     if (watched == m_editor && event->type() == QEvent::ShortcutOverride) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -142,10 +148,33 @@ void ContentTextItem::textEdited()
     const QString text = m_editor->toPlainText();
     showValidity(text);
     // The keys typed go on in the undo entry of the keys typed before them, until another step of the
-    // history comes between.
-    if (m_project && m_layer && m_item)
+    // history comes between or the user leaves the editor.
+    if (m_project && m_layer && m_item) {
         m_project->undoStack()->push(new Project::Commands::LayerItemTextChange(m_layer, m_item, text, false));
+        m_typedAtStep = Project::Commands::Command::historySteps();
+    }
     m_label->setText(text);
+}
+
+void ContentTextItem::finishTyping()
+{
+    if (m_typedAtStep == 0)
+        return;
+    // The text typed is closed in its own entry, so that no later change of the text joins it (the
+    // on-canvas editor pushes the text it accepts as one closing change). That goes once the keyboard
+    // has moved: views that follow the history must not rebuild their widgets while a window hands its
+    // focus on. And only while the typing is still the last step of the history: after an undo, or
+    // another edit, there is nothing to close.
+    QMetaObject::invokeMethod(
+        this,
+        [this, typedAtStep = m_typedAtStep] {
+            if (typedAtStep != Project::Commands::Command::historySteps() || !m_project || !m_layer || !m_item)
+                return;
+            m_project->undoStack()->push(
+                new Project::Commands::LayerItemTextChange(m_layer, m_item, m_editor->toPlainText(), true));
+        },
+        Qt::QueuedConnection);
+    m_typedAtStep = 0;
 }
 
 void ContentTextItem::itemStateChanged(Project::LayerItem *item)

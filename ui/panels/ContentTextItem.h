@@ -47,9 +47,14 @@ private:
     void buildForm();
     // An empty text shows the row's error background.
     void showValidity(const QString &text);
+    // The user left the editor: the text typed there is finished.
+    void finishTyping();
 
     Project::TextLayerItem *m_item;
     bool m_editorShown = false;
+    // The history's step count after the last key typed went into the history; 0 when nothing typed
+    // waits to be finished.
+    quint64 m_typedAtStep = 0;
 
     ExpandingTextEdit *m_editor = nullptr;
     ElidedLabel *m_label = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QPushButton>
 
@@ -60,6 +61,14 @@ QString EditableDropdownBox::textOf(const QVariant &value) const
 void EditableDropdownBox::setCurrentText(const QString &text)
 {
     m_editor->setText(text);
+}
+
+void EditableDropdownBox::focusInEvent(QFocusEvent *event)
+{
+    MenuDropdownBox::focusInEvent(event);
+    // Tab, Shift+Tab or a press on the frame bring the keyboard to the box: the value is typed in the
+    // editor, which takes it with the reason, so that Tab selects the value for the keys to replace.
+    m_editor->setFocus(event->reason());
 }
 
 // The "Custom" entry only marks a typed value.

@@ -31,15 +31,18 @@ protected slots:
     void selectPreviousValue() override;
 
 protected:
+    // The keyboard that reaches the box goes on into its editor.
+    void focusInEvent(QFocusEvent *event) override;
     bool isChoice(const QAction *action) const override;
     bool keysStep() const override;
     bool wheelSteps() const override;
 
     const QMap<QVariant, QString> &presets() const { return m_presets; }
+
+private:
     // The text the editor shows for the value: a preset's own, else the value's.
     QString textOf(const QVariant &value) const;
 
-private:
     QAction *m_customAction;
     UndoLineEdit *m_editor;
     QMap<QVariant, QString> m_presets;

@@ -14,7 +14,14 @@ FontSizeDropdownBox::FontSizeDropdownBox(QWidget *parent)
         options.insert(size, QString::number(size));
     addOptions(options);
     editor()->setValidator(new FontSizeValidator(this));
+    connect(editor(), &QLineEdit::textEdited, this, [this] { m_sizeTyped = true; });
     connect(editor(), &QLineEdit::editingFinished, this, [this] { commitEditorText(); });
+}
+
+void FontSizeDropdownBox::setCurrentValue(const QVariant &value)
+{
+    m_sizeTyped = false;
+    EditableDropdownBox::setCurrentValue(value);
 }
 
 void FontSizeDropdownBox::setDpi(int dpi)
@@ -26,15 +33,19 @@ void FontSizeDropdownBox::setDpi(int dpi)
 
 void FontSizeDropdownBox::commitEditorText()
 {
-    // The undo and redo keys leave the editor for the document's history. A size typed there is finished
-    // first and so undone, as a number field's typed value is; the size already finished is no new value.
-    if (editor()->isSteppingHistory() && editor()->text() == textOf(currentValue()))
+    // Nothing typed: the size the box shows is committed as it is. The keyboard passing through the box,
+    // or leaving it for the undo and redo keys, changes no size, not even one that is no whole point
+    // (12.5 from a stored project), which the rounding below would change.
+    if (!m_sizeTyped && currentValue().isValid()) {
+        setCurrentValue(currentValue());
         return;
+    }
     // The validator accepts fractions ("12.5", and pixel sizes converted to points): a whole-number
-    // read would commit 0, so the size is rounded to the nearest whole point instead.
+    // read would commit 0, so a size typed is rounded to the nearest whole point instead.
     bool ok = false;
     const double size = editor()->text().toDouble(&ok);
     if (!ok || !std::isfinite(size)) {
+        m_sizeTyped = false;
         setCurrentText(currentValue().toString());
         return;
     }

@@ -11,10 +11,15 @@ public:
 
     void setDpi(int dpi);
 
+    void setCurrentValue(const QVariant &value) override;
+
 protected:
     void selectNextValue() override;
     void selectPreviousValue() override;
 
 private:
     void commitEditorText();
+
+    // Whether the user typed in the editor since it last showed a value.
+    bool m_sizeTyped = false;
 };

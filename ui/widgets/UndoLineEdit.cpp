@@ -16,9 +16,7 @@ bool UndoLineEdit::event(QEvent *event)
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         const bool undo = keyEvent->matches(QKeySequence::Undo);
         if (undo || keyEvent->matches(QKeySequence::Redo)) {
-            m_steppingHistory = true;
             clearFocus();
-            m_steppingHistory = false;
             // The application-wide Undo and Redo actions are bound to the current project's undo stack
             // while a project is open and unbound otherwise (home screen, preferences): then leaving
             // the field is all the key does.

@@ -11,13 +11,6 @@ class UndoLineEdit : public QLineEdit
 public:
     explicit UndoLineEdit(QWidget *parent = nullptr);
 
-    // Whether the field is being left for an undo or redo key, so that its owner finishes no value the
-    // field already holds.
-    bool isSteppingHistory() const { return m_steppingHistory; }
-
 protected:
     bool event(QEvent *event) override;
-
-private:
-    bool m_steppingHistory = false;
 };

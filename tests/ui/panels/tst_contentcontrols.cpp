@@ -9,6 +9,7 @@
 #include "project/TextLayerItem.h"
 #include "project/commands/CustomExportItemAdd.h"
 #include "project/commands/LayerItemRemove.h"
+#include "project/commands/LayerItemTextChange.h"
 #include "project/export/BatchItem.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -57,6 +58,8 @@ private slots:
     void typingIsOneUndoEntryAndRendersInk();
     void textRowsSelectRemoveAndFollowUndo();
     void textEditorStepsTheDocumentHistoryWithTheWindowKeys();
+    void lineBreakTypedIsPartOfTheTyping();
+    void textLeftIsNotContinuedByAnotherEdit();
     void markAndEditorFollowTheCurrentItemThroughTheHistory_data();
     void markAndEditorFollowTheCurrentItemThroughTheHistory();
     void addingFilesSkipsTheDamagedOne();
@@ -107,16 +110,18 @@ QString writeAdobeRgbTiff(const QString &name, const QColor &color)
     return path;
 }
 
-// Opens the row's menu with one press of its caret button, as a user does, and chooses the entry.
+// Opens the row's menu with one press of its caret button, as a user does, and chooses the entry. The
+// window becomes active again only some time after the menu closed: the keys typed next reach it then.
 bool chooseFromRowMenu(ContentListItem *row, const QString &entry)
 {
     bool chosen = false;
     const auto chooser = TestSupport::whenPopupOpens([&](QWidget *popup) {
         chosen = PanelTest::clickMenuEntry(qobject_cast<QMenu *>(popup), entry);
     });
+    QWidget *window = row->window();
     QTest::mousePress(row->menuToggle(), Qt::LeftButton);
     QTest::mouseRelease(row->menuToggle(), Qt::LeftButton);
-    return chosen;
+    return chosen && TestSupport::waitUntilActive(window);
 }
 
 // Adds a picture with the panel's add button, choosing the file in the dialog it opens.
@@ -413,6 +418,68 @@ void TestContentControls::textEditorStepsTheDocumentHistoryWithTheWindowKeys()
     QTest::keyClick(keyboard, '!');
     QCOMPARE(editor->toPlainText(), QStringLiteral("Hello! world"));
     QCOMPARE(stack->index(), 1);
+}
+
+// Return in a text row's editor types a line break: the text typed around it, across lines, is one
+// undo entry, and one press of the window's Undo takes all of it back.
+void TestContentControls::lineBreakTypedIsPartOfTheTyping()
+{
+    auto *text = new Project::TextLayer(QStringLiteral("First"), m_project.get());
+    text->appendItem(new Project::TextLayerItem(QStringLiteral("Second"), text));
+    text->setCurrentIndex(0);
+    m_project->addLayer(text, 0);
+    QUndoStack *stack = m_project->undoStack();
+    stack->clear();
+    const PanelTest::WindowHistoryKeys history(stack, m_panel.get());
+    m_panel->updateSelectedLayer(text);
+    auto *second = static_cast<ContentTextItem *>(m_panel->textList()->widgetAt(1));
+    QTRY_VERIFY(second->label()->isVisible());
+    TestSupport::showActive(m_panel->window());
+    QTest::mouseClick(second->label(), Qt::LeftButton);
+    QTRY_VERIFY(second->editor()->hasFocus());
+    QCOMPARE(stack->count(), 1);
+
+    QWindow *keyboard = m_panel->windowHandle();
+    QTest::keyClick(keyboard, 'a');
+    QTest::keyClick(keyboard, Qt::Key_Return);
+    QTest::keyClick(keyboard, 'b');
+    QCOMPARE(second->item()->text(), QStringLiteral("Seconda\nb"));
+    QCOMPARE(stack->count(), 2);
+    QTest::keySequence(keyboard, history.undo()->shortcut());
+    QCOMPARE(second->item()->text(), QStringLiteral("Second"));
+    QCOMPARE(second->editor()->toPlainText(), QStringLiteral("Second"));
+    QCOMPARE(text->currentIndex(), 1);
+}
+
+// The text typed in a row is finished when the user leaves the row's editor, here for another panel: a
+// text accepted after that in the on-canvas editor, which pushes its whole text as one closing change,
+// is an undo entry of its own, and Ctrl+Z takes back that one only.
+void TestContentControls::textLeftIsNotContinuedByAnotherEdit()
+{
+    auto *text = new Project::TextLayer(QStringLiteral("Hello"), m_project.get());
+    m_project->addLayer(text, 0);
+    QUndoStack *stack = m_project->undoStack();
+    stack->clear();
+    const PanelTest::WindowHistoryKeys history(stack, m_panel.get());
+    m_panel->updateSelectedLayer(text);
+    auto *row = static_cast<ContentTextItem *>(m_panel->textList()->widgetAt(0));
+    ExpandingTextEdit *editor = row->editor();
+    TestSupport::showActive(m_panel->window());
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(editor->viewport()->width() - 2, 5));
+    QTRY_VERIFY(editor->hasFocus());
+    QWindow *keyboard = m_panel->windowHandle();
+    QTest::keyClick(keyboard, Qt::Key_End);
+    QTest::keyClick(keyboard, 'X');
+    // As the window does when the user goes on in another panel.
+    m_panel->deactivate();
+    QVERIFY(!editor->hasFocus());
+    QTRY_VERIFY(static_cast<const Project::Commands::Command *>(stack->command(0))->isClosing());
+    QCOMPARE(stack->count(), 1);
+
+    stack->push(new Project::Commands::LayerItemTextChange(text, row->item(), QStringLiteral("HelloXY"), true));
+    QCOMPARE(stack->count(), 2);
+    QTest::keySequence(keyboard, history.undo()->shortcut());
+    QCOMPARE(row->item()->text(), QStringLiteral("HelloX"));
 }
 
 void TestContentControls::markAndEditorFollowTheCurrentItemThroughTheHistory_data()
@@ -730,8 +797,6 @@ void TestContentControls::undoingAndRedoingEveryStepGivesBackTheDocumentLeft()
 
     QVERIFY(chooseFromRowMenu(rowOf(QStringLiteral("red")), QStringLiteral("Remove")));
     QTRY_COMPARE(documentState(), QStringLiteral("items green+blue, shown blue, rows green+blue, export items 0"));
-    // The add button's file dialogs took the window's activation, which the window's keys need.
-    TestSupport::showActive(m_panel->window());
     QTest::keySequence(keyboard, history.undo()->shortcut());
     QCOMPARE(documentState(), QStringLiteral("items green+red+blue, shown blue, rows green+red+blue, export items 1"));
 

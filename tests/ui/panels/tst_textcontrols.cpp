@@ -16,6 +16,7 @@
 #include "ui/widgets/SearchableDropdownBoxSelector.h"
 #include "ui/widgets/SpinBox.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
@@ -47,6 +48,11 @@ private slots:
     void sizeAfterAStepOfTheHistoryIsAnEntryOfItsOwn();
     void historyKeysInAFieldStepTheDocument_data();
     void historyKeysInAFieldStepTheDocument();
+    void leavingAFieldFinishesItsValue_data();
+    void leavingAFieldFinishesItsValue();
+    void tabBringsTheKeysIntoTheSizeBox();
+    void sizeOfNoWholePointStaysWhenNothingIsTyped_data();
+    void sizeOfNoWholePointStaysWhenNothingIsTyped();
     void stylesAndCapitalisationToggle();
     void spacingMergesAndAlignmentCloses();
     void pickedColorsAreAnEntryEach();
@@ -259,7 +265,9 @@ void TestTextControls::historyKeysInAFieldStepTheDocument_data()
 }
 
 // Ctrl+Z and Ctrl+Shift+Z typed in a field of the panel step the document's history, in the size box
-// as in the number fields: the value typed and finished with Return is undone and redone.
+// as in the number fields: the value typed and finished with Return is undone and redone. Each key is
+// pressed while the field holds the keyboard (the undo leaves the field, and the user goes back into
+// it), so the field hands it on, not the window's shortcut.
 void TestTextControls::historyKeysInAFieldStepTheDocument()
 {
     QFETCH(QString, field);
@@ -269,14 +277,19 @@ void TestTextControls::historyKeysInAFieldStepTheDocument()
     QLineEdit *editor = size ? child<FontSizeDropdownBox>("fontSize")->editor()
                              : child<SpinBox>("fontLetterSpacing")->spinBox()->lineEdit();
     const auto value = [this, size] { return size ? m_layer->fontSize() : double(m_layer->letterSpacing()); };
+    const auto enterField = [this, size, editor] {
+        if (size) {
+            QTest::mouseClick(editor, Qt::LeftButton);
+            editor->selectAll();
+        } else {
+            QVERIFY(TestSupport::focusToReplace(child<SpinBox>("fontLetterSpacing")->spinBox()));
+        }
+        QTRY_VERIFY(editor->hasFocus());
+    };
     const double before = value();
-    if (size) {
-        QTest::mouseClick(editor, Qt::LeftButton);
-        editor->selectAll();
-    } else {
-        QVERIFY(TestSupport::focusToReplace(child<SpinBox>("fontLetterSpacing")->spinBox()));
-    }
-    QTRY_VERIFY(editor->hasFocus());
+    enterField();
+    if (QTest::currentTestFailed())
+        return;
     QTest::keyClicks(editor, QStringLiteral("50"));
     QTest::keyClick(keyboard, Qt::Key_Return);
     QCOMPARE(value(), 50.0);
@@ -284,9 +297,127 @@ void TestTextControls::historyKeysInAFieldStepTheDocument()
     QTest::keyClick(keyboard, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(value(), before);
     QTRY_COMPARE(editor->text().remove(QLatin1Char('%')).trimmed(), QString::number(before));
+    enterField();
+    if (QTest::currentTestFailed())
+        return;
     QTest::keyClick(keyboard, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(value(), 50.0);
     QTRY_COMPARE(editor->text().remove(QLatin1Char('%')).trimmed(), QStringLiteral("50"));
+}
+
+void TestTextControls::leavingAFieldFinishesItsValue_data()
+{
+    QTest::addColumn<bool>("byKeys");
+    QTest::newRow("Tab away, Shift+Tab back") << true;
+    QTest::newRow("a press on another field, a click back") << false;
+}
+
+// The letter spacing pushes every number typed as it comes, with no Return to end it: leaving the field,
+// by the keys alone or by the mouse alone, finishes the value, so that the value typed on coming back is
+// an entry of its own and Ctrl+Z takes back only that one.
+void TestTextControls::leavingAFieldFinishesItsValue()
+{
+    QFETCH(bool, byKeys);
+    const PanelTest::WindowHistoryKeys history(m_project->undoStack(), m_panel.get());
+    QWindow *keyboard = m_panel->windowHandle();
+    auto *letterSpacing = child<SpinBox>("fontLetterSpacing")->spinBox();
+    QLineEdit *letterSpacingText = letterSpacing->lineEdit();
+    auto *lineSpacing = child<SpinBox>("fontLineSpacing")->spinBox();
+    // Clicks go through the window, as a user's do: the button is held while the keyboard moves.
+    const auto click = [this, keyboard](QWidget *target) {
+        const QPoint at = target->mapTo(m_panel.get(), target->rect().center());
+        QTest::mousePress(keyboard, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(keyboard, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const auto type = [keyboard](const char *keys) {
+        for (const char *key = keys; *key; ++key)
+            QTest::keyClick(keyboard, *key);
+    };
+
+    QVERIFY(TestSupport::focusToReplace(letterSpacing));
+    type("150");
+    QCOMPARE(m_layer->letterSpacing(), 150.0);
+    if (byKeys) {
+        QTest::keyClick(keyboard, Qt::Key_Tab);
+        QTRY_VERIFY(lineSpacing->hasFocus());
+        QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
+    } else {
+        click(lineSpacing->lineEdit());
+        QTRY_VERIFY(lineSpacing->hasFocus());
+        click(letterSpacingText);
+    }
+    QTRY_VERIFY(TestSupport::readyToReplace(letterSpacingText));
+    type("200");
+    QCOMPARE(m_layer->letterSpacing(), 200.0);
+    QCOMPARE(m_project->undoStack()->count(), 2);
+    QTest::keySequence(keyboard, history.undo()->shortcut());
+    QCOMPARE(m_layer->letterSpacing(), 150.0);
+}
+
+// Tab and Shift+Tab bring the keyboard into the size box's editor with its size selected, as into a
+// number field, so that the size typed replaces it; Tab leaving the box finishes the size typed there.
+void TestTextControls::tabBringsTheKeysIntoTheSizeBox()
+{
+    const PanelTest::WindowHistoryKeys history(m_project->undoStack(), m_panel.get());
+    QWindow *keyboard = m_panel->windowHandle();
+    QLineEdit *size = child<FontSizeDropdownBox>("fontSize")->editor();
+    auto *letterSpacing = child<SpinBox>("fontLetterSpacing")->spinBox();
+    const auto typeOverSize = [keyboard, size](const char *keys) {
+        if (!QTest::qWaitFor([size] { return size->hasFocus() && size->selectedText() == size->text(); }))
+            return false;
+        for (const char *key = keys; *key; ++key)
+            QTest::keyClick(keyboard, *key);
+        return true;
+    };
+
+    QVERIFY(TestSupport::focusToReplace(letterSpacing));
+    QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(typeOverSize("40"));
+    QTest::keyClick(keyboard, Qt::Key_Tab);
+    QTRY_VERIFY(letterSpacing->hasFocus());
+    QCOMPARE(m_layer->fontSize(), 40.0);
+    QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(typeOverSize("48"));
+    QTest::keyClick(keyboard, Qt::Key_Return);
+    QCOMPARE(m_layer->fontSize(), 48.0);
+    QCOMPARE(m_project->undoStack()->count(), 2);
+    QTest::keySequence(keyboard, history.undo()->shortcut());
+    QCOMPARE(m_layer->fontSize(), 40.0);
+}
+
+void TestTextControls::sizeOfNoWholePointStaysWhenNothingIsTyped_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<bool>("undoes");
+    QTest::newRow("Ctrl+Z") << QKeySequence(QKeySequence::Undo) << true;
+    QTest::newRow("Tab") << QKeySequence(Qt::Key_Tab) << false;
+    QTest::newRow("Return") << QKeySequence(Qt::Key_Return) << false;
+}
+
+// A stored project's size of no whole point (sizes typed are rounded to whole points) stays as it is
+// when the user goes into the size box and leaves it, or presses a key there, without typing: no size
+// is pushed, and Ctrl+Z takes back the edit made before.
+void TestTextControls::sizeOfNoWholePointStaysWhenNothingIsTyped()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(bool, undoes);
+    m_layer->setFontSize(12.5);
+    const PanelTest::WindowHistoryKeys history(m_project->undoStack(), m_panel.get());
+    QWindow *keyboard = m_panel->windowHandle();
+    QLineEdit *editor = child<FontSizeDropdownBox>("fontSize")->editor();
+    QCOMPARE(editor->text(), QStringLiteral("12.5"));
+    QVERIFY(TestSupport::focusToReplace(child<SpinBox>("fontLetterSpacing")->spinBox()));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("150"));
+    QTest::keyClick(keyboard, Qt::Key_Return);
+    QCOMPARE(m_layer->letterSpacing(), 150.0);
+
+    QTest::mouseClick(editor, Qt::LeftButton);
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keySequence(keyboard, keys);
+    QCOMPARE(m_layer->fontSize(), 12.5);
+    QCOMPARE(m_project->undoStack()->count(), 1);
+    QCOMPARE(m_layer->letterSpacing(), undoes ? 100.0 : 150.0);
+    QCOMPARE(editor->text(), QStringLiteral("12.5"));
 }
 
 void TestTextControls::stylesAndCapitalisationToggle()

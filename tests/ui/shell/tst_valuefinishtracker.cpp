@@ -1,0 +1,118 @@
+#include "project/Project.h"
+#include "project/SolidLayer.h"
+#include "project/commands/LayerPropertyChange.h"
+#include "tests/support/ProgramTestApplication.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QUndoStack>
+#include <QVBoxLayout>
+#include <QWindow>
+
+class TestValueFinishTracker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void returnFinishesUnlessTheEditorTypesIt_data();
+    void returnFinishesUnlessTheEditorTypesIt();
+};
+
+namespace {
+
+// The control the keyboard is in when Return comes, in a window of its own.
+QWidget *makeEditor(const QString &kind, QWidget *window)
+{
+    auto *layout = new QVBoxLayout(window);
+    if (kind == QLatin1String("text edit in a view")) {
+        auto *view = new QGraphicsView(new QGraphicsScene(window), window);
+        layout->addWidget(view);
+        auto *edit = new QTextEdit;
+        view->scene()->addWidget(edit);
+        return edit;
+    }
+    QWidget *editor = nullptr;
+    if (kind == QLatin1String("line edit")) {
+        editor = new QLineEdit(window);
+    } else if (kind == QLatin1String("text edit") || kind == QLatin1String("read-only text edit")) {
+        auto *edit = new QTextEdit(window);
+        edit->setReadOnly(kind != QLatin1String("text edit"));
+        editor = edit;
+    } else if (kind == QLatin1String("plain text edit")) {
+        editor = new QPlainTextEdit(window);
+    } else {
+        // A control of its own that takes text over several lines says so through its input method hints.
+        editor = new QWidget(window);
+        editor->setAttribute(Qt::WA_InputMethodEnabled);
+        editor->setInputMethodHints(Qt::ImhMultiLine);
+        editor->setFocusPolicy(Qt::StrongFocus);
+    }
+    layout->addWidget(editor);
+    return editor;
+}
+
+// The editor takes the keyboard, through the view when it is embedded in one.
+void giveKeyboard(QWidget *editor)
+{
+    if (QGraphicsProxyWidget *proxy = editor->graphicsProxyWidget())
+        proxy->scene()->views().constFirst()->setFocus();
+    editor->setFocus();
+}
+
+} // namespace
+
+void TestValueFinishTracker::returnFinishesUnlessTheEditorTypesIt_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("line edit, Return") << "line edit" << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("line edit, keypad Enter") << "line edit" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false;
+    QTest::newRow("text edit, Return") << "text edit" << int(Qt::Key_Return) << 0 << true;
+    QTest::newRow("text edit, Shift+Return") << "text edit" << int(Qt::Key_Return) << int(Qt::ShiftModifier) << true;
+    QTest::newRow("text edit, keypad Enter") << "text edit" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+    QTest::newRow("plain text edit, Return") << "plain text edit" << int(Qt::Key_Return) << 0 << true;
+    QTest::newRow("read-only text edit, Return") << "read-only text edit" << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("control taking lines, Return") << "control taking lines" << int(Qt::Key_Return) << 0 << true;
+    // The key reaches the view first, then the editor embedded in its scene.
+    QTest::newRow("text edit in a view, Return") << "text edit in a view" << int(Qt::Key_Return) << 0 << true;
+}
+
+// Return or Enter, pressed as a user does, between two open edits of one value: where the control with
+// the keyboard takes it as a line break it is typing and the edits stay one undo entry, and everywhere
+// else it finishes the value and the second edit begins an entry of its own.
+void TestValueFinishTracker::returnFinishesUnlessTheEditorTypesIt()
+{
+    QFETCH(QString, editor);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, typed);
+    Project::Project project(QSize(40, 20));
+    auto *layer = new Project::SolidLayer(&project);
+    project.addLayer(layer, 0);
+    QUndoStack *stack = project.undoStack();
+    stack->clear();
+
+    QWidget window;
+    window.resize(300, 200);
+    QWidget *keyboard = makeEditor(editor, &window);
+    TestSupport::showActive(&window);
+    giveKeyboard(keyboard);
+    QTRY_VERIFY(keyboard->hasFocus());
+
+    stack->push(new Project::Commands::LayerPropertyChange(layer, QStringLiteral("opacity"), 0.5f, false));
+    QTest::keyClick(window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    stack->push(new Project::Commands::LayerPropertyChange(layer, QStringLiteral("opacity"), 0.6f, false));
+    QCOMPARE(stack->count(), typed ? 1 : 2);
+    stack->undo();
+    QCOMPARE(layer->opacity(), typed ? 1.0f : 0.5f);
+}
+
+BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestValueFinishTracker)
+#include "tst_valuefinishtracker.moc"
