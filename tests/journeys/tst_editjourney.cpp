@@ -287,6 +287,42 @@ QColor editJourneyCanvasCentre(ProgramSession &program)
     return canvas.isNull() ? QColor() : canvas.pixelColor(canvas.rect().center());
 }
 
+// The colour well of the first layer's panel (a solid layer's), once the panel shows it; empty when it
+// never does.
+QString editJourneySolidColourWell(ProgramSession &program)
+{
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    QString well;
+    (void)QTest::qWaitFor([&] {
+        well = program.findChildPath(window, [](const QString &path, const QJsonObject &description) {
+            return editJourneyNamed(QStringLiteral("color"))(path, description)
+                   && editJourneyShown(QStringLiteral("ColorPickerWell"))(path, description);
+        });
+        return !well.isEmpty();
+    }, journeyStepTimeoutMs);
+    return well;
+}
+
+// The colour the document holds for the first layer (a solid layer's).
+QColor editJourneySolidColour(ProgramSession &program)
+{
+    const QJsonObject colour = layersOf(program.projectDocument()).at(0).toObject().value(QStringLiteral("typeProperties"))
+                                   .toObject().value(QStringLiteral("color")).toObject();
+    return QColor(colour.value(QStringLiteral("r")).toInt(), colour.value(QStringLiteral("g")).toInt(),
+                  colour.value(QStringLiteral("b")).toInt());
+}
+
+// Clicks the well and gives the picker it opens; empty when none opens.
+QString editJourneyOpenPicker(ProgramSession &program, const QString &well)
+{
+    QString picker;
+    if (program.clickObject(well))
+        (void)QTest::qWaitFor([&] {
+            return !(picker = program.findChildPath(QString(), editJourneyShown(QStringLiteral("ColorPicker")))).isEmpty();
+        }, journeyStepTimeoutMs);
+    return picker;
+}
+
 // A colour picker field and what the user does in it: types a value over its text, or presses a key.
 struct EditJourneyFieldKeys
 {
@@ -299,11 +335,8 @@ struct EditJourneyFieldKeys
 // the picker show the colour and accepts it.
 void pickColourInWell(ProgramSession &program, const QString &well, const QColor &colour, const QList<EditJourneyFieldKeys> &keys)
 {
-    QVERIFY(program.clickObject(well));
-    QString picker;
-    QVERIFY2(QTest::qWaitFor([&] { return !(picker = program.findChildPath(QString(), editJourneyShown(QStringLiteral("ColorPicker")))).isEmpty(); },
-                             journeyStepTimeoutMs),
-             "the well opened no picker");
+    const QString picker = editJourneyOpenPicker(program, well);
+    QVERIFY2(!picker.isEmpty(), "the well opened no picker");
     const QString accept = program.findChildPath(picker, editJourneyNamed(QStringLiteral("btn_accept")));
     QVERIFY(!accept.isEmpty());
     for (const EditJourneyFieldKeys &entry : keys) {
@@ -669,7 +702,6 @@ void EditJourney::undoingAndRedoingEveryStepGivesBackTheDocumentLeft()
     QVERIFY(program.quit());
 }
 
-BRELVO_TEST_MAIN_WITH(QApplication, EditJourney)
 void EditJourney::effectColourWellShowsInItsEditor_data()
 {
     QTest::addColumn<QString>("effect");
@@ -1029,23 +1061,9 @@ void EditJourney::solidColourStepOfOneLevelReachesTheCanvas()
     QVERIFY2(program.start({saved}), "the program did not start with its automation server");
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
 
-    const QString window = program.findPath(QStringLiteral("MainWindow"));
-    QString well;
-    QVERIFY2(QTest::qWaitFor([&] {
-                 well = program.findChildPath(window, [](const QString &path, const QJsonObject &description) {
-                     return editJourneyNamed(QStringLiteral("color"))(path, description)
-                            && editJourneyShown(QStringLiteral("ColorPickerWell"))(path, description);
-                 });
-                 return !well.isEmpty();
-             }, journeyStepTimeoutMs),
-             "the solid layer's panel shows no colour well");
-
-    const auto documentColour = [&program] {
-        const QJsonObject colour = layersOf(program.projectDocument()).at(0).toObject().value(QStringLiteral("typeProperties"))
-                                       .toObject().value(QStringLiteral("color")).toObject();
-        return QColor(colour.value(QStringLiteral("r")).toInt(), colour.value(QStringLiteral("g")).toInt(),
-                      colour.value(QStringLiteral("b")).toInt());
-    };
+    const QString well = editJourneySolidColourWell(program);
+    QVERIFY2(!well.isEmpty(), "the solid layer's panel shows no colour well");
+    const auto documentColour = [&program] { return editJourneySolidColour(program); };
     // The fields typed into, and the one-level step taken with the Up key in the green field alone.
     const QList<std::pair<QColor, QList<EditJourneyFieldKeys>>> steps{
         {QColor(0, 103, 0),
@@ -1077,34 +1095,17 @@ void EditJourney::solidColourPicksUndoOneByOne()
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
     QTRY_COMPARE_WITH_TIMEOUT(layersOf(program.projectDocument()).size(), 1, journeyStepTimeoutMs);
 
-    const QString window = program.findPath(QStringLiteral("MainWindow"));
-    QString well;
-    QVERIFY2(QTest::qWaitFor([&] {
-                 well = program.findChildPath(window, [](const QString &path, const QJsonObject &description) {
-                     return editJourneyNamed(QStringLiteral("color"))(path, description)
-                            && editJourneyShown(QStringLiteral("ColorPickerWell"))(path, description);
-                 });
-                 return !well.isEmpty();
-             }, journeyStepTimeoutMs),
-             "the solid layer's panel shows no colour well");
-    const auto documentColour = [&program] {
-        const QJsonObject colour = layersOf(program.projectDocument()).at(0).toObject().value(QStringLiteral("typeProperties"))
-                                       .toObject().value(QStringLiteral("color")).toObject();
-        return QColor(colour.value(QStringLiteral("r")).toInt(), colour.value(QStringLiteral("g")).toInt(),
-                      colour.value(QStringLiteral("b")).toInt());
-    };
+    const QString well = editJourneySolidColourWell(program);
+    QVERIFY2(!well.isEmpty(), "the solid layer's panel shows no colour well");
+    const auto documentColour = [&program] { return editJourneySolidColour(program); };
     QCOMPARE(documentColour(), QColor(Qt::white));
 
     const QList<std::pair<QColor, QString>> picks{
         {QColor(0xc8, 0x32, 0x32), QStringLiteral("Return")}, {QColor(0x32, 0xc8, 0x50), QStringLiteral("Tab")},
         {QColor(0x32, 0x50, 0xc8), QString()}};
     for (const auto &[colour, finishingKey] : picks) {
-        QVERIFY(program.clickObject(well));
-        QString picker;
-        QVERIFY2(QTest::qWaitFor([&] {
-                     return !(picker = program.findChildPath(QString(), editJourneyShown(QStringLiteral("ColorPicker")))).isEmpty();
-                 }, journeyStepTimeoutMs),
-                 "the well opened no picker");
+        const QString picker = editJourneyOpenPicker(program, well);
+        QVERIFY2(!picker.isEmpty(), "the well opened no picker");
         const QString hex = program.findChildPath(picker, editJourneyNamed(QStringLiteral("input_hex")));
         QVERIFY(program.activateObject(hex));
         QVERIFY(program.clickObject(hex));
@@ -1167,4 +1168,5 @@ void EditJourney::canvasBackgroundShowsTheColourPicked()
     QVERIFY(program.quit());
 }
 
+BRELVO_TEST_MAIN_WITH(QApplication, EditJourney)
 #include "tst_editjourney.moc"
