@@ -7,6 +7,7 @@
 #include "ui/export/ExportResources.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleButton.h"
+#include "ui/widgets/VisualTabOrder.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
 
@@ -61,6 +62,7 @@ BatchControls::BatchControls(QWidget *parent)
         tabBarLayout->addWidget(button);
     }
     m_contentVariationsButton->setChecked(true);
+    VisualTabOrder::makeOneStop(m_tabBarGroup);
     containerLayout->addWidget(tabBar);
 
     m_tabWidget = new QStackedWidget(m_tabContainer);
