@@ -101,6 +101,11 @@ ContentVariationItem::ContentVariationItem(Project::MultiLayer *layer, Project::
 
 ContentVariationItem::~ContentVariationItem() = default;
 
+Project::MultiLayer *ContentVariationItem::layer() const
+{
+    return m_layer;
+}
+
 QSize ContentVariationItem::sizeHint() const
 {
     return QSize(QWidget::sizeHint().width(), 31);

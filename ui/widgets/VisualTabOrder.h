@@ -26,8 +26,8 @@ bool enter(QWidget *region, bool first);
 void scrollIntoView(QWidget *widget);
 
 // Makes the buttons of an exclusive group one stop, its checked button (the first while none is): Tab
-// reaches that one alone, a click chooses a button and leaves the keys where they were, and the arrow
-// keys step through the group, choosing as they go. The stop follows the choice however it is made.
+// reaches that one alone, the arrow keys step through the group, choosing as they go, and a click
+// chooses a button without giving it the keys. The stop follows the choice however it is made.
 void makeOneStop(QButtonGroup *group);
 
 } // namespace VisualTabOrder
