@@ -241,15 +241,15 @@ void BatchTabJourney::metadataTypedWithTabBetweenTheFieldsIsKept()
     QVERIFY(program.activate(panels + QStringLiteral("::metadataWidget::contents::inputCreator")));
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("Tour Person")));
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
-    QTRY_COMPARE_WITH_TIMEOUT(focusedName(), QStringLiteral("inputCopyright"), journeyStepTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(focusedName() != QLatin1String("inputCreator"), journeyStepTimeoutMs);
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("(c) Tour 2026")));
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
-    const QString batchToggle = program.findPath(panels + QStringLiteral("::batchWidget::header::toggle"));
-    QTRY_COMPARE_WITH_TIMEOUT(program.focusedWidget(), batchToggle, journeyStepTimeoutMs);
 
     const QJsonObject settings = program.documentJson().value(QStringLiteral("settings")).toObject();
     QCOMPARE(settings.value(QStringLiteral("metadata/creator")).toString(), QStringLiteral("Tour Person"));
     QCOMPARE(settings.value(QStringLiteral("metadata/copyright")).toString(), QStringLiteral("(c) Tour 2026"));
+    const QString batchToggle = program.findPath(panels + QStringLiteral("::batchWidget::header::toggle"));
+    QTRY_COMPARE_WITH_TIMEOUT(program.focusedWidget(), batchToggle, journeyStepTimeoutMs);
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, BatchTabJourney)

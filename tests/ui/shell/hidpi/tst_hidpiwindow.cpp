@@ -2790,25 +2790,25 @@ void HidpiWindowTest::everyStopShowsItHoldsTheKeys()
     int tabStops = 0;
     for (QWidget *widget : m_window->findChildren<QWidget *>())
         tabStops += widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) ? 1 : 0;
-    QList<QWidget *> stops;
-    QList<QImage> looks;
+    // Each stop as it looks with the keys, and once Tab has taken them on.
+    QList<QWidget *> stops{start};
+    QList<QImage> looks{start->grab().toImage()};
+    QList<QImage> looksWithout;
     QWindow *keyboard = m_window->windowHandle();
     for (int step = 0; step <= tabStops; ++step) {
         QTest::keyClick(keyboard, Qt::Key_Tab);
+        looksWithout << (stops.last()->isVisible() ? stops.last()->grab().toImage() : QImage());
         QWidget *focus = QApplication::focusWidget();
         if (!focus || focus == start)
             break;
         QWidget *control = KeyboardWalk::controlHolding(focus, m_window.get());
-        if (!control)
-            control = focus;
-        stops << control;
-        looks << control->grab().toImage();
+        stops << (control ? control : focus);
+        looks << stops.last()->grab().toImage();
     }
     QCOMPARE(QApplication::focusWidget(), start);
     QStringList frameless;
     for (int i = 0; i < stops.size(); ++i) {
-        const QImage without = stops.at(i)->isVisible() ? stops.at(i)->grab().toImage() : QImage();
-        if (!KeyboardWalk::showsFocusFrame(looks.at(i), without, ratio()))
+        if (!KeyboardWalk::showsFocusFrame(looks.at(i), looksWithout.at(i), ratio()))
             frameless << KeyboardWalk::describe(stops.at(i));
     }
     QVERIFY2(frameless.isEmpty(), qPrintable(QStringLiteral("no focus frame on ") + frameless.join(QStringLiteral(", "))));
