@@ -418,17 +418,22 @@ private:
     void walkSidePanelsWithTab(QList<QWidget *> &walked);
     // The box the text layer takes on the canvas, as the render reads it: its scale of the canvas.
     QSize textBoxOnCanvas(const Project::TextLayer *layer) const;
+    // Clicks the photo's row when it is not selected.
+    static void selectPhoto(LayerList *layers)
+    {
+        const QModelIndex photo = layers->model()->index(0, 0);
+        if (!layers->selectionModel()->isSelected(photo)) {
+            const QRect row = layers->visualRect(photo);
+            QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(LayerItemDelegate::visibilityIconRect(row).right() + 30, row.center().y()));
+        }
+    }
     // Takes back the case's edits and clicks the photo's row when it is no longer selected.
     auto photoAloneAndSelectedAfterwards(LayerList *layers)
     {
         return qScopeGuard([layers, stack = project()->undoStack(), index = project()->undoStack()->index()] {
             stack->setIndex(index);
-            const QModelIndex photo = layers->model()->index(0, 0);
-            if (!layers->selectionModel()->isSelected(photo)) {
-                const QRect row = layers->visualRect(photo);
-                QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                  QPoint(LayerItemDelegate::visibilityIconRect(row).right() + 30, row.center().y()));
-            }
+            selectPhoto(layers);
         });
     }
     qreal ratio() const { return m_window->devicePixelRatioF(); }
@@ -2587,6 +2592,7 @@ void HidpiWindowTest::layerTypeIconsAreSharp()
 {
     auto *list = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
     QVERIFY(list);
+    const auto restore = photoAloneAndSelectedAfterwards(list);
     m_window->addTextLayer(QStringLiteral("Caption"));
     m_window->addAdjustmentLayer();
     const QString suffix = ratio() > 1.0 ? QStringLiteral("@2x") : QString();
@@ -2829,13 +2835,15 @@ void HidpiWindowTest::batchTabWalksEveryControlWithTab()
     QFETCH(bool, customList);
     QUndoStack *stack = project()->undoStack();
     auto *batch = m_window->findChild<BatchControls *>(QStringLiteral("batchWidget"));
-    QVERIFY(batch);
+    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    QVERIFY(batch && layers);
     const auto restore = qScopeGuard([this, batch, stack, index = stack->index()] {
         if (batch->contentExportMode() != BatchControls::ContentVariations)
             QTest::mouseClick(batch->contentVariationsButton(), Qt::LeftButton);
         m_window->showEditTab();
         stack->setIndex(index);
     });
+    selectPhoto(layers);
     QVERIFY(addPhotoVariation());
     for (const char *name : {"Print", "Web"}) {
         auto *output = new Project::Export::BatchOutput(project()->width(), project()->height());
@@ -2949,6 +2957,7 @@ void HidpiWindowTest::canvasIsFramedWhileItHoldsTheKeys()
     auto *viewer = m_window->findChild<Viewer *>(QStringLiteral("viewer"));
     auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
     QVERIFY(layers && viewer && content);
+    selectPhoto(layers);
     QTRY_VERIFY(content->findChild<ContentImageItem *>());
     QPushButton *menuButton = content->findChild<ContentImageItem *>()->menuToggle();
     TestSupport::showActive(m_window.get());
