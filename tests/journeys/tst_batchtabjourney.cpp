@@ -1,7 +1,8 @@
 // The export tab as a user passes through it with a saved project of content variations: looking at the
 // tab changes nothing of the project, the canvas tool lit on the ribbon is the one the canvas uses in
 // every project opened afterwards, and the question that keeps a running batch starts on its primary
-// answer, so that a key pressed at once goes on exporting.
+// answer, so that a key pressed at once goes on exporting. In a new project, the metadata fields are
+// filled from the keyboard alone, Tab taking the typing on from field to field.
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFont>
 #include <QImage>
+#include <QJsonObject>
 
 namespace {
 
@@ -41,6 +43,7 @@ private slots:
     void lookingAtTheExportTabOfAProjectWithoutVariationsChangesNothing();
     void toolLitIsTheToolInForceInEveryLaterProject();
     void keyPressedAtTheInterruptQuestionGoesOnExporting();
+    void metadataTypedWithTabBetweenTheFieldsIsKept();
 
 private:
     // The program's window on the edit page of the saved project, opened from its card.
@@ -256,6 +259,31 @@ void BatchTabJourney::keyPressedAtTheInterruptQuestionGoesOnExporting()
     QVERIFY(program.closeBatchSummary());
     QCOMPARE(QDir(m_home + QStringLiteral("/batch")).entryList(QDir::Files).size(), pictureCount * 2);
     QVERIFY(program.waitForRenderIdle());
+}
+
+// A new project with a picture, the export tab, a click into Creator, a name, Tab, a copyright, Tab:
+// each text is typed where the keyboard is, and the project keeps both; the second Tab goes on to the
+// batch panel.
+void BatchTabJourney::metadataTypedWithTabBetweenTheFieldsIsKept()
+{
+    ProgramSession &program = *m_program;
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
+    QVERIFY(program.importImageKeepingCanvas(m_home + QStringLiteral("/pictures/0.png")));
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.clickTabToggle());
+    const QString panels = ProgramSession::exportTabPath + QStringLiteral("::exportScroller::qt_scrollarea_viewport::exportScrollArea");
+    QVERIFY(program.activate(panels + QStringLiteral("::metadataWidget::contents::inputCreator")));
+    QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("Tour Person")));
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
+    QTRY_VERIFY_WITH_TIMEOUT(focusedName() != QLatin1String("inputCreator"), journeyStepTimeoutMs);
+    QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("(c) Tour 2026")));
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
+
+    const QJsonObject settings = program.documentJson().value(QStringLiteral("settings")).toObject();
+    QCOMPARE(settings.value(QStringLiteral("metadata/creator")).toString(), QStringLiteral("Tour Person"));
+    QCOMPARE(settings.value(QStringLiteral("metadata/copyright")).toString(), QStringLiteral("(c) Tour 2026"));
+    const QString batchToggle = program.findPath(panels + QStringLiteral("::batchWidget::header::toggle"));
+    QTRY_COMPARE_WITH_TIMEOUT(program.focusedWidget(), batchToggle, journeyStepTimeoutMs);
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, BatchTabJourney)

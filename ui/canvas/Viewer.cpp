@@ -55,6 +55,8 @@ Viewer::Viewer(QWidget *parent)
 {
     LOG_INFO("ui_viewer") << QStringLiteral("Viewer()");
     m_overlay = new Hud::View(this);
+    // The overlay takes the canvas's keys, wherever they come from (Tab, the pointer), and shows it.
+    setFocusProxy(m_overlay);
     connect(m_overlay, &Hud::View::imageDropped, this, &Viewer::imageDropped);
     connect(m_overlay, &Hud::View::urlsDropped, this, &Viewer::urlsDropped);
 }

@@ -7,6 +7,7 @@
 #include "ui/export/ExportResources.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleButton.h"
+#include "ui/widgets/VisualTabOrder.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
 
@@ -61,6 +62,7 @@ BatchControls::BatchControls(QWidget *parent)
         tabBarLayout->addWidget(button);
     }
     m_contentVariationsButton->setChecked(true);
+    VisualTabOrder::makeOneStop(m_tabBarGroup);
     containerLayout->addWidget(tabBar);
 
     m_tabWidget = new QStackedWidget(m_tabContainer);
@@ -177,6 +179,11 @@ void BatchControls::updateContentVariations()
         m_contentVariationOptions->hide();
         return;
     }
+    // The rows are made anew, also when a key on one of them (its switch) changed its layer: the keys
+    // go back to that layer's new row once the key is handled, not to the old row on its way out.
+    const RowWithKeys keys = rowWithKeys();
+    if (keys.layer)
+        QMetaObject::invokeMethod(this, [this, keys] { giveKeysBack(keys); }, Qt::QueuedConnection);
     m_exportVariationsList->clear();
     const QList<Project::Layer *> layers = m_project->multiItemLayers();
     if (layers.isEmpty()) {
@@ -197,6 +204,31 @@ void BatchControls::updateContentVariations()
     }
     m_contentNoLayers->hide();
     m_contentVariationOptions->show();
+}
+
+BatchControls::RowWithKeys BatchControls::rowWithKeys() const
+{
+    // The window's own focus widget: a dialog a row opened may hold the keys for now.
+    QWidget *focus = window()->focusWidget();
+    for (QWidget *widget = focus; widget && m_exportVariationsList->isAncestorOf(widget); widget = widget->parentWidget()) {
+        if (auto *row = qobject_cast<ContentVariationItem *>(widget))
+            return {row->layer(), focus == row->selectButton()};
+    }
+    return {};
+}
+
+void BatchControls::giveKeysBack(const RowWithKeys &place)
+{
+    for (int i = 0; place.layer && i < m_exportVariationsList->count(); ++i) {
+        auto *row = qobject_cast<ContentVariationItem *>(m_exportVariationsList->itemWidget(m_exportVariationsList->item(i)));
+        if (!row || row->layer() != place.layer)
+            continue;
+        QWidget *control = place.onSelectLink && row->selectButton()->isVisibleTo(row) ? row->selectButton()
+                           : row->singleButton()->isChecked()                         ? row->singleButton()
+                                                                                      : row->allButton();
+        control->setFocus(Qt::OtherFocusReason);
+        return;
+    }
 }
 
 void BatchControls::toggleContents(bool newState)

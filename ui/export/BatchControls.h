@@ -12,6 +12,7 @@ class QStackedWidget;
 class ToggleButton;
 
 namespace Project {
+class Layer;
 class Project;
 }
 
@@ -52,7 +53,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The content-variation row that held the keys when the rows were made anew, by its layer, and
+    // whether they were on its "Change selected".
+    struct RowWithKeys
+    {
+        QPointer<Project::Layer> layer;
+        bool onSelectLink = false;
+    };
+
     void switchMode(Mode mode);
+    RowWithKeys rowWithKeys() const;
+    void giveKeysBack(const RowWithKeys &place);
 
     QPointer<Project::Project> m_project;
     Mode m_mode = ContentVariations;

@@ -5,6 +5,7 @@
 #include "project/commands/LayerPropertyChange.h"
 #include "ui/export/ContentVariationPreview.h"
 #include "ui/export/ContentVariationSelector.h"
+#include "ui/widgets/VisualTabOrder.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
 
@@ -54,6 +55,7 @@ ContentVariationItem::ContentVariationItem(Project::MultiLayer *layer, Project::
         tabberLayout->addWidget(button);
     }
     m_toggleAll->setChecked(true);
+    VisualTabOrder::makeOneStop(m_countToggle);
     layout->addWidget(tabber);
     layout->addStretch();
 
@@ -98,6 +100,11 @@ ContentVariationItem::ContentVariationItem(Project::MultiLayer *layer, Project::
 }
 
 ContentVariationItem::~ContentVariationItem() = default;
+
+Project::MultiLayer *ContentVariationItem::layer() const
+{
+    return m_layer;
+}
 
 QSize ContentVariationItem::sizeHint() const
 {

@@ -25,6 +25,8 @@ public:
 
     QSize sizeHint() const override;
 
+    Project::MultiLayer *layer() const;
+
     QLabel *nameLabel() const { return m_labelName; }
     QPushButton *allButton() const { return m_toggleAll; }
     QPushButton *singleButton() const { return m_toggleSingle; }

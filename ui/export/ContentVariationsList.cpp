@@ -5,6 +5,8 @@
 ContentVariationsList::ContentVariationsList(QWidget *parent)
     : QListWidget(parent)
 {
+    // The rows' own controls take the keys; the list has nothing to choose.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QSize ContentVariationsList::minimumSizeHint() const

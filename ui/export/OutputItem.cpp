@@ -608,7 +608,8 @@ bool OutputItem::eventFilter(QObject *watched, QEvent *event)
 
 bool OutputItem::focusNextPrevChild(bool next)
 {
-    return m_tabChain.step(next);
+    // Past the row's first or last control the panels around it go on, to the next row or panel.
+    return m_tabChain.step(next) || WidgetListItem::focusNextPrevChild(next);
 }
 
 void OutputItem::updateLayout()

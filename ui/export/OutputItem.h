@@ -110,7 +110,7 @@ private:
     QPointer<Project::Project> m_project;
     QPointer<Project::Export::BatchOutput> m_output;
     bool m_contentVariations = true;
-    TabChain m_tabChain;
+    TabChain m_tabChain{TabChain::VisibleAndEnabled, 2, TabChain::HandOn};
     QRegExpValidator *m_nameValidator = nullptr;
 
     QWidget *m_header = nullptr;

@@ -675,9 +675,8 @@ QStringList MainWindow::focusChainNames(bool editPage) const
             QStringLiteral("tabToggleButton"), QStringLiteral("layerTool"), QStringLiteral("imageButton"),
             QStringLiteral("textButton"), QStringLiteral("solidButton"), QStringLiteral("adjustmentButton"),
             QStringLiteral("layerSearch"), QStringLiteral("layerListView"), QStringLiteral("canvasButton"),
-            // The side panels' column walks their controls in the order shown.
-            QStringLiteral("toolsScrollArea"), QStringLiteral("outputWidget"),
-            QStringLiteral("metadataWidget"), QStringLiteral("batchWidget"), QStringLiteral("exportStartButton"),
+            // Each tab's column of panels walks their controls in the order shown.
+            QStringLiteral("toolsScrollArea"), QStringLiteral("exportScrollArea"), QStringLiteral("exportStartButton"),
             QStringLiteral("exportStopButton")};
 }
 

@@ -377,7 +377,7 @@ void MainWindowForm::setupUi(QMainWindow *window)
     exportTab = formWidget<QWidget>(nullptr, "exportTab");
     auto *exportTabLayout = formLayout<QVBoxLayout>(exportTab, "verticalLayout_7", 0, 0, 0, 0, 0);
     exportScroller = formScroller(exportTab, "exportScroller");
-    exportScrollArea = formWidget<QWidget>(nullptr, "exportScrollArea");
+    exportScrollArea = formWidget<SidePanelColumn>(nullptr, "exportScrollArea");
     exportScrollArea->setGeometry(QRect(0, 0, 845, 687));
     exportLayout = formLayout<QVBoxLayout>(exportScrollArea, "verticalLayout_11", 0, 0, 0, 0, 0);
     outputWidget = formWidget<OutputControls>(exportScrollArea, "outputWidget");

@@ -2,8 +2,10 @@
 
 #include "ui/widgets/WidgetListItem.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QScrollArea>
@@ -174,6 +176,20 @@ void scrollIntoView(QWidget *widget)
         shown.setHeight(std::min(shown.height(), area->viewport()->height()));
         area->ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2 + 1, shown.height() / 2 + 1);
     }
+}
+
+void makeOneStop(QButtonGroup *group)
+{
+    const auto followTheChoice = [group] {
+        const QList<QAbstractButton *> buttons = group->buttons();
+        QAbstractButton *stop = group->checkedButton();
+        if (!stop && !buttons.isEmpty())
+            stop = buttons.first();
+        for (QAbstractButton *button : buttons)
+            button->setFocusPolicy(button == stop ? Qt::TabFocus : Qt::NoFocus);
+    };
+    followTheChoice();
+    QObject::connect(group, qOverload<QAbstractButton *, bool>(&QButtonGroup::buttonToggled), group, followTheChoice);
 }
 
 } // namespace VisualTabOrder

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+class QButtonGroup;
 class QWidget;
 
 // The keyboard order of a region of a window as the user sees it: the controls that Tab reaches (focus
@@ -23,5 +24,10 @@ bool enter(QWidget *region, bool first);
 
 // Scrolls the scroll areas around the widget until it shows; one taller than the view shows its top.
 void scrollIntoView(QWidget *widget);
+
+// Makes the buttons of an exclusive group one stop, its checked button (the first while none is): Tab
+// reaches that one alone, the arrow keys step through the group, choosing as they go, and a click
+// chooses a button without giving it the keys. The stop follows the choice however it is made.
+void makeOneStop(QButtonGroup *group);
 
 } // namespace VisualTabOrder

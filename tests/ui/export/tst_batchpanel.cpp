@@ -10,6 +10,7 @@
 #include "project/export/ContentVariations.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
+#include "tests/ui/panels/KeyboardWalk.h"
 #include "ui/export/BatchControls.h"
 #include "ui/export/ContentVariationItem.h"
 #include "ui/export/ContentVariationSelector.h"
@@ -30,6 +31,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -214,6 +216,69 @@ private slots:
         project.undoStack()->push(new Project::Commands::LayerPropertyChange(photos, QStringLiteral("exportIndex"), 2, true));
         QTest::mouseClick(row(panel, 0)->singleButton(), Qt::LeftButton);
         QCOMPARE(photos->exportIndex(), 2);
+    }
+
+    // The mode tabs are one stop, and so is each row's All and Single, at the choice made however it
+    // was made; the arrow keys choose, and the keys stay on the choice though the rows are made anew
+    // for it. The panel sits in the column of panels as the batch tab holds it.
+    void keysChooseAndStayOnTheChoiceMade()
+    {
+        Project::Project project(QSize(100, 100));
+        auto *photos = imageLayer(project, {QStringLiteral("600x300.png"), QStringLiteral("300x600.png")}, QStringLiteral("Photos"));
+        auto *captions = textLayer(project, {QStringLiteral("One"), QStringLiteral("Two")}, QStringLiteral("Captions"));
+        project.addLayer(photos, 0);
+        project.addLayer(captions, 1);
+        KeyboardWalk::ColumnHost host;
+        auto *panel = new BatchControls;
+        panel->setProject(&project);
+        host.addPanel(panel);
+        host.resize(460, 600);
+        TestSupport::showActive(&host);
+        panel->updateContentVariations();
+        QCOMPARE(panel->variationsList()->count(), 2);
+        const auto focus = [] { return QApplication::focusWidget(); };
+        const auto press = [&focus](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(focus(), key, modifiers);
+        };
+
+        panel->contentVariationsButton()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+        QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->allButton()));
+        QPointer<ContentVariationItem> before = row(*panel, 0);
+        press(Qt::Key_Right);
+        QCOMPARE(photos->exportMode(), MultiLayer::Single);
+        QTRY_VERIFY(!before);
+        QTRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->singleButton()));
+        press(Qt::Key_Tab);
+        QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->selectButton()));
+        press(Qt::Key_Tab);
+        QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 1)->allButton()));
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->singleButton()));
+        press(Qt::Key_Left);
+        QCOMPARE(photos->exportMode(), MultiLayer::All);
+        QTRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->allButton()));
+
+        // A choice made with the mouse moves the stop along.
+        QTest::mouseClick(row(*panel, 1)->singleButton(), Qt::LeftButton);
+        QCOMPARE(captions->exportMode(), MultiLayer::Single);
+        QTRY_VERIFY(row(*panel, 1)->singleButton()->isChecked());
+        row(*panel, 0)->allButton()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+        QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 1)->singleButton()));
+
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focus(), static_cast<QWidget *>(panel->contentVariationsButton()));
+        press(Qt::Key_Right);
+        QCOMPARE(panel->contentExportMode(), BatchControls::CustomList);
+        QCOMPARE(focus(), static_cast<QWidget *>(panel->customExportListButton()));
+        QTest::mouseClick(panel->contentVariationsButton(), Qt::LeftButton);
+        QCOMPARE(panel->contentExportMode(), BatchControls::ContentVariations);
+        panel->toggle()->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Tab);
+        QCOMPARE(focus(), static_cast<QWidget *>(panel->contentVariationsButton()));
     }
 
     void selectorChoosesByListAndSearch()

@@ -5,6 +5,7 @@
 #include "project/export/FormatTIFF.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
+#include "tests/ui/panels/KeyboardWalk.h"
 #include "ui/export/OutputControls.h"
 #include "ui/export/OutputItem.h"
 #include "ui/export/OutputList.h"
@@ -262,19 +263,50 @@ private slots:
         }
     }
 
-    void tabWalksTheVisibleControlsAndWraps()
+    // Tab walks a row's shown and enabled controls, then goes on past the row to the next one, and
+    // Shift+Tab comes back the same way, also from a collapsed row; the panel sits in the column of
+    // panels as the batch tab holds it.
+    void tabWalksTheVisibleControlsAndGoesOnPastTheRow()
     {
-        QTest::mouseClick(m_panel->addButton(), Qt::LeftButton);
-        OutputItem *row = rowAt(*m_panel, 0);
-        TestSupport::chooseFromDropdown(row->sizeModeInput(), QStringLiteral("Filled crop"));
-        QVERIFY(TestSupport::waitUntilActive(row->window()));
-        row->heightInput()->spinBox()->setFocus(Qt::OtherFocusReason);
+        KeyboardWalk::ColumnHost host;
+        auto *panel = new OutputControls;
+        panel->setProject(m_project.get());
+        host.addPanel(panel);
+        host.resize(460, 900);
+        TestSupport::showActive(&host);
+        QTest::mouseClick(panel->addButton(), Qt::LeftButton);
+        QTest::mouseClick(panel->addButton(), Qt::LeftButton);
+        QTRY_COMPARE(panel->list()->count(), 2);
+        OutputItem *first = rowAt(*panel, 0);
+        OutputItem *second = rowAt(*panel, 1);
+        TestSupport::chooseFromDropdown(first->sizeModeInput(), QStringLiteral("Filled crop"));
+        QVERIFY(TestSupport::waitUntilActive(&host));
+        QTest::mouseClick(second->toggleButton(), Qt::LeftButton);
+        QVERIFY(!second->contentsWidget()->isVisible());
+        const auto focusIn = [](QWidget *control) {
+            QWidget *focus = QApplication::focusWidget();
+            return focus == control || (focus && control->isAncestorOf(focus));
+        };
+
+        first->toggleButton()->setFocus(Qt::TabFocusReason);
+        // The disabled name field is passed over.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(row->toggleButton()));
-        // The disabled name field is skipped: the next stop is the format.
+        QVERIFY(focusIn(first->formatInput()));
+        first->heightInput()->spinBox()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget *focus = QApplication::focusWidget();
-        QVERIFY(focus == row->formatInput() || row->formatInput()->isAncestorOf(focus));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(second));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(second->toggleButton()));
+        // The collapsed row's controls are hidden: past its toggle the column goes on.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(host.after()));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(second->toggleButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(second));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(focusIn(first->heightInput()));
     }
 
     void copyPasteAcrossProjectsKeepsSettings()

@@ -22,6 +22,7 @@
 #include "tests/support/TextInk.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
+#include "tests/ui/panels/KeyboardWalk.h"
 #include "ui/canvas/hud/MaskEditor.h"
 #include "ui/export/BatchCompletedDialog.h"
 #include "ui/export/BatchInterruptDialog.h"
@@ -301,6 +302,7 @@ private slots:
     void closeTakesInOnlyTheResultItWaitsFor();
     void batchKeepsTheEditPageFromTheKeyboardToo_data();
     void batchKeepsTheEditPageFromTheKeyboardToo();
+    void runningBatchTakesTabToStopWithAFrame();
 
 private:
     static App::Application *application() { return static_cast<App::Application *>(QCoreApplication::instance()); }
@@ -1700,6 +1702,45 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
     holds->releaseResults(-1);
     QTRY_VERIFY_WITH_TIMEOUT(summarised, 60000);
     QTRY_VERIFY(!stop->isVisible());
+    QVERIFY(window.closeProject(false));
+}
+
+// While a batch runs its settings take no keys: Tab goes from the tab toggle to Stop, which shows it
+// has them, and Shift+Tab goes back.
+void MainWindowTest::runningBatchTakesTabToStopWithAFrame()
+{
+    MainWindow window;
+    Project::Project *project = newSmallProject(window);
+    window.addSolidLayer();
+    auto *destination = new Project::Export::DestinationLocal;
+    destination->setDirectory(TestSupport::testRoot() + QStringLiteral("/tabbed-batch"));
+    project->batchOutputs().first()->setDestination(destination);
+    auto *toggle = window.findChild<QPushButton *>(QStringLiteral("tabToggleButton"));
+    auto *stop = window.findChild<QPushButton *>(QStringLiteral("exportStopButton"));
+    QVERIFY(toggle && stop);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(window.renderEngine());
+    holds->holdResults(100);
+    const auto release = qScopeGuard([&holds] { holds->releaseResults(-1); });
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("exportStartButton")), Qt::LeftButton);
+    QTRY_VERIFY(stop->isVisible());
+
+    toggle->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(toggle, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(stop));
+    const QImage withKeys = stop->grab().toImage();
+    QTest::keyClick(stop, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(toggle));
+    QVERIFY2(KeyboardWalk::showsFocusFrame(withKeys, stop->grab().toImage(), window.devicePixelRatioF()),
+             "Stop shows no focus frame while it has the keys");
+
+    bool summarised = false;
+    const auto summaryAnswer = TestSupport::whenModalOpens<BatchCompletedDialog>([&summarised](BatchCompletedDialog *dialog) {
+        summarised = true;
+        dialog->accept();
+    });
+    holds->releaseResults(-1);
+    QTRY_VERIFY_WITH_TIMEOUT(summarised, 60000);
     QVERIFY(window.closeProject(false));
 }
 

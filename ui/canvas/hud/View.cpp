@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "project/ProjectFile.h"
 #include "ui/canvas/hud/Scene.h"
+#include "ui/shell/StyleHelper.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWindow>
@@ -268,6 +270,36 @@ void View::enterEvent(QEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
     QGraphicsView::enterEvent(event);
+}
+
+void View::focusInEvent(QFocusEvent *event)
+{
+    QGraphicsView::focusInEvent(event);
+    viewport()->update();
+}
+
+void View::focusOutEvent(QFocusEvent *event)
+{
+    QGraphicsView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void View::paintEvent(QPaintEvent *event)
+{
+    QGraphicsView::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // Keys typed now reach the canvas (Tab brought them, or the pointer over it): its edge says so. The
+    // frame is drawn over the screen's picture only, so no render or export holds it.
+    const std::shared_ptr<StyleHelper> style = StyleHelper::shared();
+    const qreal line = style->size(0.125);
+    const QRectF area = viewport()->rect();
+    const QColor color = style->color(StyleHelper::ColorKey::FocusBackground);
+    QPainter painter(viewport());
+    painter.fillRect(QRectF(area.left(), area.top(), area.width(), line), color);
+    painter.fillRect(QRectF(area.left(), area.bottom() - line, area.width(), line), color);
+    painter.fillRect(QRectF(area.left(), area.top(), line, area.height()), color);
+    painter.fillRect(QRectF(area.right() - line, area.top(), line, area.height()), color);
 }
 
 void View::dragEnterEvent(QDragEnterEvent *event)

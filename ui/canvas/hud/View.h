@@ -21,7 +21,8 @@ class Scene;
 // The transparent view over the canvas that shows the overlay scene. It owns the canvas's pointer
 // handling outside the editors: the pan tool, wheel and click zooms, the middle-button pan, and
 // drops of files and image data. It keeps the scene's zoom, pan and pixel ratio in step with the
-// project and refreshes the scene's editors after every change of view.
+// project and refreshes the scene's editors after every change of view. It takes the keys for the
+// canvas, and frames the canvas in the focus colour while it holds them.
 class View : public QGraphicsView
 {
     Q_OBJECT
@@ -58,6 +59,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void enterEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;

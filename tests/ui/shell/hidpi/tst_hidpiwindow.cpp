@@ -1,4 +1,5 @@
 #include "tests/support/ProgramTestApplication.h"
+#include "app/Settings.h"
 #include "project/ImageLayerItem.h"
 #include "project/Layer.h"
 #include "project/MultiLayer.h"
@@ -6,9 +7,14 @@
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
+#include "project/commands/CustomExportItemAdd.h"
 #include "project/commands/EffectAdd.h"
 #include "project/commands/LayerItemAdd.h"
 #include "project/commands/MaskAdd.h"
+#include "project/commands/OutputAdd.h"
+#include "project/export/BatchItem.h"
+#include "project/export/BatchOutput.h"
+#include "project/export/FormatPNG.h"
 #include "project/masks/Mask.h"
 #include "project/effects/Effect.h"
 #include "render/plugin-host/EffectFactory.h"
@@ -21,6 +27,7 @@
 #include "tests/ui/export/ExportUiTestSupport.h"
 #include "tests/ui/panels/KeyboardWalk.h"
 #include "ui/canvas/PreviewWindow.h"
+#include "ui/canvas/Viewer.h"
 #include "ui/dialogs/CanvasSettingsDialog.h"
 #include "ui/dialogs/OptionsDialog.h"
 #include "ui/export/BatchControls.h"
@@ -28,6 +35,7 @@
 #include "ui/export/ContentVariationSelector.h"
 #include "ui/export/ContentVariationsList.h"
 #include "ui/export/CustomExportItemCreateDialog.h"
+#include "ui/export/MetadataControls.h"
 #include "ui/export/ExportSettingsDialog.h"
 #include "ui/export/PrintSettingsDialog.h"
 #include "ui/panels/ContentControls.h"
@@ -366,6 +374,12 @@ private slots:
     void fileDialogColumnsShowTheirWholeTexts();
     void settingsShowTheWholeCacheFolder();
     void canvasSizeQuestionKeepsItsLine();
+    void everyStopShowsItHoldsTheKeys_data();
+    void everyStopShowsItHoldsTheKeys();
+    void batchTabWalksEveryControlWithTab_data();
+    void batchTabWalksEveryControlWithTab();
+    void batchTabTakesTypingFromFieldToFieldWithTab();
+    void canvasIsFramedWhileItHoldsTheKeys();
 
 private:
     Project::Project *project() const
@@ -404,17 +418,22 @@ private:
     void walkSidePanelsWithTab(QList<QWidget *> &walked);
     // The box the text layer takes on the canvas, as the render reads it: its scale of the canvas.
     QSize textBoxOnCanvas(const Project::TextLayer *layer) const;
+    // Clicks the photo's row when it is not selected.
+    static void selectPhoto(LayerList *layers)
+    {
+        const QModelIndex photo = layers->model()->index(0, 0);
+        if (!layers->selectionModel()->isSelected(photo)) {
+            const QRect row = layers->visualRect(photo);
+            QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(LayerItemDelegate::visibilityIconRect(row).right() + 30, row.center().y()));
+        }
+    }
     // Takes back the case's edits and clicks the photo's row when it is no longer selected.
     auto photoAloneAndSelectedAfterwards(LayerList *layers)
     {
         return qScopeGuard([layers, stack = project()->undoStack(), index = project()->undoStack()->index()] {
             stack->setIndex(index);
-            const QModelIndex photo = layers->model()->index(0, 0);
-            if (!layers->selectionModel()->isSelected(photo)) {
-                const QRect row = layers->visualRect(photo);
-                QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                  QPoint(LayerItemDelegate::visibilityIconRect(row).right() + 30, row.center().y()));
-            }
+            selectPhoto(layers);
         });
     }
     qreal ratio() const { return m_window->devicePixelRatioF(); }
@@ -2577,6 +2596,7 @@ void HidpiWindowTest::layerTypeIconsAreSharp()
 {
     auto *list = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
     QVERIFY(list);
+    const auto restore = photoAloneAndSelectedAfterwards(list);
     m_window->addTextLayer(QStringLiteral("Caption"));
     m_window->addAdjustmentLayer();
     const QString suffix = ratio() > 1.0 ? QStringLiteral("@2x") : QString();
@@ -2755,6 +2775,236 @@ void HidpiWindowTest::canvasSizeQuestionKeepsItsLine()
     m_window->showCanvasSizeWarning(2560, 1600);
     QCOMPARE(message, QStringLiteral("Do you want to resize the canvas to 2560 x 1600?"));
     QCOMPARE(height, oneLineHeight);
+}
+
+void HidpiWindowTest::everyStopShowsItHoldsTheKeys_data()
+{
+    QTest::addColumn<bool>("batchTab");
+    QTest::newRow("edit tab") << false;
+    QTest::newRow("batch tab") << true;
+}
+
+// Tab from the home button round the whole window back to it: every widget that takes the keys on the
+// way shows a frame in the focus colour while it has them.
+void HidpiWindowTest::everyStopShowsItHoldsTheKeys()
+{
+    QFETCH(bool, batchTab);
+    const auto restore = qScopeGuard([this] { m_window->showEditTab(); });
+    if (batchTab)
+        m_window->showBatchTab();
+    TestSupport::showActive(m_window.get());
+    QWidget *start = m_window->findChild<QWidget *>(QStringLiteral("homeScreenButton"));
+    QCursor::setPos(start->mapToGlobal(start->rect().center()));
+    start->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(start->hasFocus());
+    int tabStops = 0;
+    for (QWidget *widget : m_window->findChildren<QWidget *>())
+        tabStops += widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) ? 1 : 0;
+    // Each stop as it looks with the keys, and once Tab has taken them on.
+    QList<QWidget *> stops{start};
+    QList<QImage> looks{start->grab().toImage()};
+    QList<QImage> looksWithout;
+    QWindow *keyboard = m_window->windowHandle();
+    for (int step = 0; step <= tabStops; ++step) {
+        QTest::keyClick(keyboard, Qt::Key_Tab);
+        looksWithout << (stops.last()->isVisible() ? stops.last()->grab().toImage() : QImage());
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus == start)
+            break;
+        QWidget *control = KeyboardWalk::controlHolding(focus, m_window.get());
+        stops << (control ? control : focus);
+        looks << stops.last()->grab().toImage();
+    }
+    QCOMPARE(QApplication::focusWidget(), start);
+    QStringList frameless;
+    for (int i = 0; i < stops.size(); ++i) {
+        if (!KeyboardWalk::showsFocusFrame(looks.at(i), looksWithout.at(i), ratio()))
+            frameless << KeyboardWalk::describe(stops.at(i));
+    }
+    QVERIFY2(frameless.isEmpty(), qPrintable(QStringLiteral("no focus frame on ") + frameless.join(QStringLiteral(", "))));
+}
+
+void HidpiWindowTest::batchTabWalksEveryControlWithTab_data()
+{
+    QTest::addColumn<bool>("customList");
+    QTest::newRow("content variations") << false;
+    QTest::newRow("custom export list") << true;
+}
+
+// From the tab toggle, Tab walks every control of the batch tab's panels in reading order, each in
+// sight, to the Export button, and Shift+Tab walks them back; each shows a focus frame. Three outputs
+// (one of them PNG at a size of its own) make the panels taller than the window.
+void HidpiWindowTest::batchTabWalksEveryControlWithTab()
+{
+    QFETCH(bool, customList);
+    QUndoStack *stack = project()->undoStack();
+    auto *batch = m_window->findChild<BatchControls *>(QStringLiteral("batchWidget"));
+    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    QVERIFY(batch && layers);
+    const auto restore = qScopeGuard([this, batch, stack, index = stack->index()] {
+        if (batch->contentExportMode() != BatchControls::ContentVariations)
+            QTest::mouseClick(batch->contentVariationsButton(), Qt::LeftButton);
+        m_window->showEditTab();
+        stack->setIndex(index);
+    });
+    selectPhoto(layers);
+    QVERIFY(addPhotoVariation());
+    for (const char *name : {"Print", "Web"}) {
+        auto *output = new Project::Export::BatchOutput(project()->width(), project()->height());
+        output->setName(QString::fromLatin1(name));
+        stack->push(new Project::Commands::OutputAdd(project(), output));
+    }
+    Project::Export::BatchOutput *web = project()->batchOutputs().last();
+    web->setFormat(new Project::Export::FormatPNG);
+    web->setSizeMode(Project::Export::BatchOutput::CustomRelayout);
+    stack->push(new Project::Commands::CustomExportItemAdd(
+        new Project::Export::BatchItem(project()->layers(), QStringLiteral("Cover")), project()));
+    m_window->showBatchTab();
+    TestSupport::showActive(m_window.get());
+    if (customList) {
+        QTest::mouseClick(batch->customExportListButton(), Qt::LeftButton);
+        QTRY_COMPARE(batch->contentExportMode(), BatchControls::CustomList);
+    } else {
+        ContentVariationsList *list = batch->variationsList();
+        QTRY_COMPARE(list->count(), 1);
+        QTest::mouseClick(static_cast<ContentVariationItem *>(list->itemWidget(list->item(0)))->singleButton(),
+                          Qt::LeftButton);
+        QTRY_VERIFY(list->count() == 1 &&
+                    static_cast<ContentVariationItem *>(list->itemWidget(list->item(0)))->selectButton()->isVisible());
+    }
+
+    auto *column = m_window->findChild<QWidget *>(QStringLiteral("exportScrollArea"));
+    auto *scroller = m_window->findChild<QScrollArea *>(QStringLiteral("exportScroller"));
+    auto *toggle = m_window->findChild<QWidget *>(QStringLiteral("tabToggleButton"));
+    auto *exportButton = m_window->findChild<QWidget *>(QStringLiteral("exportStartButton"));
+    QVERIFY(column && scroller && toggle && exportButton);
+    QWindow *keyboard = m_window->windowHandle();
+    QCursor::setPos(exportButton->mapToGlobal(exportButton->rect().center()));
+    toggle->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(toggle->hasFocus());
+    const KeyboardWalk::Walk walk = KeyboardWalk::walkWithTab(keyboard, column, scroller);
+    QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(QStringLiteral("; "))));
+    QStringList walked;
+    for (QWidget *control : walk.controls)
+        walked << control->objectName();
+    // Each row's controls in the row's order, its hidden format rows and disabled fields passed over.
+    const QStringList jpegRow{"OutputItem",      "toggleButton",   "inputFormat",   "inputQuality", "inputProgressive",
+                              "inputSaveForWeb", "inputDirectory", "inputFilename", "inputSize"};
+    const QStringList pngRow{"OutputItem",     "toggleButton",  "inputFormat", "inputEmbedColorProfile",
+                             "inputIncludeTransparency", "inputPngCompression", "inputDirectory", "inputFilename",
+                             "inputSize",      "inputSizeWidth", "inputSizeHeight"};
+    const QStringList batchPage = customList
+                                      ? QStringList{"customExportListButton", "CustomExportItem", "btn_toggleContents", "btn_delete"}
+                                      : QStringList{"contentVariationsButton", "toggleSingle", "buttonSelectVariation"};
+    const QStringList metadata{"toggle", "inputLayer", "inputCreator", "inputCopyright"};
+    const QStringList expected = QStringList{"toggle", "addButton"} + jpegRow + jpegRow + pngRow + metadata +
+                                 QStringList{"toggle"} + batchPage;
+    QCOMPARE(walked, expected);
+    QCOMPARE(KeyboardWalk::describe(QApplication::focusWidget()), KeyboardWalk::describe(exportButton));
+    const QStringList missed = KeyboardWalk::unreached(column, walk);
+    QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("not reached: ") + missed.join(QStringLiteral(", "))));
+
+    const QStringList back = KeyboardWalk::walkBack(keyboard, column, walk);
+    QVERIFY2(back.isEmpty(), qPrintable(back.join(QStringLiteral("; "))));
+    QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(KeyboardWalk::describe(QApplication::focusWidget()), KeyboardWalk::describe(toggle));
+
+    const QStringList frameless = KeyboardWalk::withoutFrame(walk, ratio());
+    QVERIFY2(frameless.isEmpty(), qPrintable(QStringLiteral("no focus frame on ") + frameless.join(QStringLiteral(", "))));
+}
+
+// The keys as the user pressed them: a click into Creator, a name, Tab, a copyright, Tab. Copyright
+// takes the second text and shows it has the keys; the second Tab goes on to the batch panel.
+void HidpiWindowTest::batchTabTakesTypingFromFieldToFieldWithTab()
+{
+    const QString creatorKey = QStringLiteral("metadata/creator");
+    const QString copyrightKey = QStringLiteral("metadata/copyright");
+    App::Settings &settings = App::Settings::instance();
+    const auto restore = qScopeGuard([this, &settings, creatorKey, copyrightKey] {
+        settings.unset(creatorKey, App::Override);
+        settings.unset(copyrightKey, App::Override);
+        m_window->showEditTab();
+    });
+    m_window->showBatchTab();
+    TestSupport::showActive(m_window.get());
+    auto *metadata = m_window->findChild<MetadataControls *>(QStringLiteral("metadataWidget"));
+    auto *batch = m_window->findChild<BatchControls *>(QStringLiteral("batchWidget"));
+    QVERIFY(metadata && batch);
+    QWindow *keyboard = m_window->windowHandle();
+    const auto type = [keyboard](const QString &text) {
+        for (const QChar key : text)
+            QTest::keyClick(keyboard, key.toLatin1());
+    };
+
+    clickInWindow(metadata->creatorInput());
+    QTRY_VERIFY(metadata->creatorInput()->hasFocus());
+    type(QStringLiteral("Tour Person"));
+    QTest::keyClick(keyboard, Qt::Key_Tab);
+    QCOMPARE(KeyboardWalk::describe(QApplication::focusWidget()), KeyboardWalk::describe(metadata->copyrightInput()));
+    const QImage withKeys = metadata->copyrightInput()->grab().toImage();
+    type(QStringLiteral("(c) Tour 2026"));
+    QTest::keyClick(keyboard, Qt::Key_Tab);
+    QCOMPARE(KeyboardWalk::describe(QApplication::focusWidget()), KeyboardWalk::describe(batch->toggle()));
+
+    QCOMPARE(settings.value(creatorKey, App::Override, QString()).toString(), QStringLiteral("Tour Person"));
+    QCOMPARE(settings.value(copyrightKey, App::Override, QString()).toString(), QStringLiteral("(c) Tour 2026"));
+    QVERIFY2(KeyboardWalk::showsFocusFrame(withKeys, metadata->copyrightInput()->grab().toImage(), ratio()),
+             "Copyright shows no focus frame while it has the keys");
+}
+
+// One Tab past the last content row's menu button gives the canvas the keys: a line of the focus colour,
+// two logical pixels thick, runs along each of its edges on the screen, while the canvas's own picture
+// holds none of it. Shift+Tab takes the keys back, and the frame goes.
+void HidpiWindowTest::canvasIsFramedWhileItHoldsTheKeys()
+{
+    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    auto *viewer = m_window->findChild<Viewer *>(QStringLiteral("viewer"));
+    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
+    QVERIFY(layers && viewer && content);
+    selectPhoto(layers);
+    QTRY_VERIFY(content->findChild<ContentImageItem *>());
+    QPushButton *menuButton = content->findChild<ContentImageItem *>()->menuToggle();
+    TestSupport::showActive(m_window.get());
+    // The pointer rests off the canvas, which takes the keys when entered.
+    QCursor::setPos(layers->viewport()->mapToGlobal(QPoint(10, layers->viewport()->height() - 10)));
+    menuButton->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(menuButton->hasFocus());
+    QWindow *keyboard = m_window->windowHandle();
+
+    const QColor focusColor = StyleHelper::shared()->color(StyleHelper::ColorKey::FocusBackground);
+    const auto near = [&focusColor](const QColor &pixel) {
+        return std::abs(pixel.red() - focusColor.red()) <= 8 && std::abs(pixel.green() - focusColor.green()) <= 8 &&
+               std::abs(pixel.blue() - focusColor.blue()) <= 8;
+    };
+    // The thickness, in device pixels, of the focus colour at the middle of each edge, from the outside in.
+    const auto edgeLines = [&near](const QImage &image) {
+        QList<int> lines;
+        const int middleX = image.width() / 2;
+        const int middleY = image.height() / 2;
+        const QList<std::function<QPoint(int)>> inwards{
+            [=](int d) { return QPoint(middleX, d); }, [=, &image](int d) { return QPoint(middleX, image.height() - 1 - d); },
+            [=](int d) { return QPoint(d, middleY); }, [=, &image](int d) { return QPoint(image.width() - 1 - d, middleY); }};
+        for (const auto &at : inwards) {
+            int depth = 0;
+            while (depth < 20 && near(image.pixelColor(at(depth))))
+                ++depth;
+            lines << depth;
+        }
+        return lines;
+    };
+    const int thickness = qRound(2 * ratio());
+    const QList<int> framed{thickness, thickness, thickness, thickness};
+    const QList<int> unframed{0, 0, 0, 0};
+
+    QTest::keyClick(keyboard, Qt::Key_Tab);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus == viewer || viewer->isAncestorOf(focus), qPrintable(KeyboardWalk::describe(focus)));
+    QTRY_COMPARE(edgeLines(shownInWindow(viewer)), framed);
+    QCOMPARE(edgeLines(viewer->grabFramebuffer()), unframed);
+
+    QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(menuButton));
+    QTRY_COMPARE(edgeLines(shownInWindow(viewer)), unframed);
 }
 
 int main(int argc, char *argv[])
