@@ -18,6 +18,7 @@
 #include "project/masks/AreaMask.h"
 #include "project/masks/GradientMask.h"
 #include "render/RenderEngine.h"
+#include "tests/render/RenderTestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextInk.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -133,6 +134,19 @@ TestSupport::WindowWaiter whenPrintSettingsOpen(bool *shown)
         *shown = true;
         dialog->reject();
     });
+}
+
+// Lets the batch whose results the holds keep go on, and closes its summary; false when no summary comes
+// while the test may still run.
+bool heldBatchEndsWithItsSummary(OutputHolds &holds)
+{
+    bool summarised = false;
+    const auto summaryAnswer = TestSupport::whenModalOpens<BatchCompletedDialog>([&summarised](BatchCompletedDialog *dialog) {
+        summarised = true;
+        dialog->accept();
+    });
+    holds.releaseResults(-1);
+    return QTest::qWaitFor([&summarised] { return summarised; }, RenderTestLimits::waitMs());
 }
 
 const char printQueueMissing[] = "The print service's PDF queue is missing: run the tests through tools/test, or "
@@ -1694,13 +1708,7 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
     QVERIFY(!projectAction(ActionController::AddToExportList)->isEnabled());
     QVERIFY(stop->isVisible());
 
-    bool summarised = false;
-    const auto summaryAnswer = TestSupport::whenModalOpens<BatchCompletedDialog>([&summarised](BatchCompletedDialog *dialog) {
-        summarised = true;
-        dialog->accept();
-    });
-    holds->releaseResults(-1);
-    QTRY_VERIFY_WITH_TIMEOUT(summarised, 60000);
+    QVERIFY2(heldBatchEndsWithItsSummary(*holds), "the batch let go showed no summary");
     QTRY_VERIFY(!stop->isVisible());
     QVERIFY(window.closeProject(false));
 }
@@ -1734,13 +1742,7 @@ void MainWindowTest::runningBatchTakesTabToStopWithAFrame()
     QVERIFY2(KeyboardWalk::showsFocusFrame(withKeys, stop->grab().toImage(), window.devicePixelRatioF()),
              "Stop shows no focus frame while it has the keys");
 
-    bool summarised = false;
-    const auto summaryAnswer = TestSupport::whenModalOpens<BatchCompletedDialog>([&summarised](BatchCompletedDialog *dialog) {
-        summarised = true;
-        dialog->accept();
-    });
-    holds->releaseResults(-1);
-    QTRY_VERIFY_WITH_TIMEOUT(summarised, 60000);
+    QVERIFY2(heldBatchEndsWithItsSummary(*holds), "the batch let go showed no summary");
     QVERIFY(window.closeProject(false));
 }
 
