@@ -94,6 +94,8 @@ OutputItem::OutputItem(Project::Project *project, BatchOutput *output, QWidget *
     m_inputSize->addOption(QVariant::fromValue(BatchOutput::FilledCrop), tr("Filled crop"));
     m_inputSize->addOption(QVariant::fromValue(BatchOutput::CustomRelayout), tr("Custom size with relayout"));
     for (SpinBox *box : {m_inputSizeWidth, m_inputSizeHeight}) {
+        // As wide as the widest size it takes, so that every digit shows.
+        box->setSizePolicy(QSizePolicy::Fixed, box->sizePolicy().verticalPolicy());
         box->setMinimum(1);
         box->setMaximum(99999);
         box->setSingleStep(1);
@@ -250,11 +252,9 @@ void OutputItem::buildForm()
     m_inputSize->setToolTip(tr("The size of the canvas for this output."));
     m_inputSizeWidth = new SpinBox(sizeRow);
     m_inputSizeWidth->setObjectName(QStringLiteral("inputSizeWidth"));
-    m_inputSizeWidth->setMaximumWidth(60);
     m_inputSizeWidth->setToolTip(tr("The width of the canvas for this output."));
     m_inputSizeHeight = new SpinBox(sizeRow);
     m_inputSizeHeight->setObjectName(QStringLiteral("inputSizeHeight"));
-    m_inputSizeHeight->setMaximumWidth(60);
     m_inputSizeHeight->setToolTip(tr("The height of the canvas for this output."));
     sizeLayout->addWidget(m_inputSize);
     sizeLayout->addWidget(m_inputSizeWidth);

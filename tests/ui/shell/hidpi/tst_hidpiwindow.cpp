@@ -12,6 +12,7 @@
 #include "project/commands/LayerItemAdd.h"
 #include "project/commands/MaskAdd.h"
 #include "project/commands/OutputAdd.h"
+#include "project/commands/OutputPropertyChange.h"
 #include "project/export/BatchItem.h"
 #include "project/export/BatchOutput.h"
 #include "project/export/FormatPNG.h"
@@ -36,6 +37,7 @@
 #include "ui/export/ContentVariationsList.h"
 #include "ui/export/CustomExportItemCreateDialog.h"
 #include "ui/export/MetadataControls.h"
+#include "ui/export/OutputItem.h"
 #include "ui/export/ExportSettingsDialog.h"
 #include "ui/export/PrintSettingsDialog.h"
 #include "ui/panels/ContentControls.h"
@@ -339,6 +341,7 @@ private slots:
     void numberFieldPartsAreFlush();
     void colorSelectionMaskSlidersLineUp();
     void levelsFieldsShowTheirWidestValue();
+    void outputSizeFieldsShowTheirWidestValue();
     void importDialogShowsItsWholeMessage();
     void effectTabsShowTheirWholeTitles();
     void effectSliderTracksShowOnTheirRow_data();
@@ -774,6 +777,32 @@ void HidpiWindowTest::levelsFieldsShowTheirWidestValue()
         const QStringList cutOff = numberFieldPartsCutOff(field, field->spinBox(), ratio());
         QVERIFY2(cutOff.isEmpty(),
                  qPrintable(field->objectName() + QStringLiteral(" shows ") + cutOff.join(QStringLiteral(", "))));
+    }
+}
+
+// A batch output of a size of its own shows every digit of the largest size it takes.
+void HidpiWindowTest::outputSizeFieldsShowTheirWidestValue()
+{
+    QUndoStack *stack = project()->undoStack();
+    const auto restore = qScopeGuard([this, stack, index = stack->index()] {
+        m_window->showEditTab();
+        stack->setIndex(index);
+    });
+    Project::Export::BatchOutput *output = project()->batchOutputs().first();
+    stack->push(new Project::Commands::OutputPropertyChange(output, QStringLiteral("sizeMode"),
+                                                            int(Project::Export::BatchOutput::CustomRelayout), true));
+    for (const char *size : {"width", "height"})
+        stack->push(new Project::Commands::OutputPropertyChange(output, QLatin1String(size), 99999, true));
+    m_window->showBatchTab();
+    auto *row = m_window->findChild<OutputItem *>();
+    QVERIFY(row);
+    QTRY_VERIFY(row->isVisible() && row->updatesEnabled());
+    for (const char *name : {"inputSizeWidth", "inputSizeHeight"}) {
+        auto *field = row->findChild<SpinBox *>(QLatin1String(name));
+        QVERIFY2(field && field->isEnabled(), name);
+        QCOMPARE(field->spinBox()->findChild<QLineEdit *>()->text(), QStringLiteral("99999"));
+        const QStringList cutOff = numberFieldPartsCutOff(field, field->spinBox(), ratio());
+        QVERIFY2(cutOff.isEmpty(), qPrintable(QLatin1String(name) + QStringLiteral(" shows ") + cutOff.join(QStringLiteral(", "))));
     }
 }
 
