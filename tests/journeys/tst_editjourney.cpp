@@ -181,6 +181,19 @@ bool addEffect(ProgramSession &program, const QString &name)
 }
 
 // Starts the program on a small picture of its own, named after the run, and waits for the edit page.
+// Saves a project of one white solid layer, selected, into the folder and starts the program on it; false
+// when the program does not come up on its edit page.
+bool startedOnWhiteSolid(ProgramSession &program, const QString &folder)
+{
+    const QString saved = folder + QStringLiteral("/solid.brelvo");
+    writeProject(saved, Qt::white, false, true);
+    if (!program.start({saved})) {
+        qWarning() << "the program did not start with its automation server on" << saved;
+        return false;
+    }
+    return QTest::qWaitFor([&program] { return program.currentPage() == 1; }, journeyStepTimeoutMs);
+}
+
 bool startedOnPicture(ProgramSession &program, const QString &name)
 {
     const QString picture = TestSupport::testRoot() + QLatin1Char('/') + name + QStringLiteral(".png");
@@ -536,11 +549,8 @@ void EditJourney::opacityValuesFinishedUndoOneByOne()
     QFETCH(QString, finishingKey);
     const QString home = TestSupport::testRoot() + QStringLiteral("/opacity-steps-") + finishingKey;
     QDir().mkpath(home);
-    const QString saved = home + QStringLiteral("/solid.brelvo");
-    writeProject(saved, Qt::white, false, true);
     ProgramSession program(home + QStringLiteral("/program"));
-    QVERIFY2(program.start({saved}), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(startedOnWhiteSolid(program, home));
     const auto opacity = [&program] {
         const QJsonObject blending =
             layersOf(program.projectDocument()).at(0).toObject().value(QStringLiteral("blending")).toObject();
@@ -1055,11 +1065,8 @@ void EditJourney::solidColourStepOfOneLevelReachesTheCanvas()
 {
     const QString home = TestSupport::testRoot() + QStringLiteral("/colour-step");
     QDir().mkpath(home);
-    const QString saved = home + QStringLiteral("/solid.brelvo");
-    writeProject(saved, Qt::white, false, true);
     ProgramSession program(home + QStringLiteral("/program"));
-    QVERIFY2(program.start({saved}), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(startedOnWhiteSolid(program, home));
 
     const QString well = editJourneySolidColourWell(program);
     QVERIFY2(!well.isEmpty(), "the solid layer's panel shows no colour well");
