@@ -123,6 +123,25 @@ inline bool waitUntilActive(QWidget *window)
     return QTest::qWaitFor([window] { return window->isActiveWindow(); }, inputReadyTimeoutMs);
 }
 
+// Presses the key where the keyboard is, as a user does; false, sending nothing, when no widget has the
+// keyboard (QTest ends the whole test program on a key sent to no widget).
+inline bool pressInFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus)
+        QTest::keyClick(focus, key, modifiers);
+    return focus != nullptr;
+}
+
+// Types the text where the keyboard is; false, typing nothing, when no widget has the keyboard.
+inline bool typeInFocus(const QString &text)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus)
+        QTest::keyClicks(focus, text);
+    return focus != nullptr;
+}
+
 // Shows `window` and waits until it is the active window.
 inline void showActive(QWidget *window)
 {

@@ -9,6 +9,7 @@
 #include "project/export/BatchItem.h"
 #include "project/export/ContentVariations.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
 #include "tests/ui/panels/KeyboardWalk.h"
 #include "ui/export/BatchControls.h"
@@ -237,26 +238,23 @@ private slots:
         panel->updateContentVariations();
         QCOMPARE(panel->variationsList()->count(), 2);
         const auto focus = [] { return QApplication::focusWidget(); };
-        const auto press = [&focus](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-            QTest::keyClick(focus(), key, modifiers);
-        };
 
         panel->contentVariationsButton()->setFocus(Qt::TabFocusReason);
-        press(Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->allButton()));
         QPointer<ContentVariationItem> before = row(*panel, 0);
-        press(Qt::Key_Right);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Right));
         QCOMPARE(photos->exportMode(), MultiLayer::Single);
         QTRY_VERIFY(!before);
         QTRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->singleButton()));
-        press(Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->selectButton()));
-        press(Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 1)->allButton()));
-        press(Qt::Key_Backtab, Qt::ShiftModifier);
-        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Backtab, Qt::ShiftModifier));
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Backtab, Qt::ShiftModifier));
         QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->singleButton()));
-        press(Qt::Key_Left);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Left));
         QCOMPARE(photos->exportMode(), MultiLayer::All);
         QTRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->allButton()));
 
@@ -265,19 +263,19 @@ private slots:
         QCOMPARE(captions->exportMode(), MultiLayer::Single);
         QTRY_VERIFY(row(*panel, 1)->singleButton()->isChecked());
         row(*panel, 0)->allButton()->setFocus(Qt::TabFocusReason);
-        press(Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 1)->singleButton()));
 
-        press(Qt::Key_Backtab, Qt::ShiftModifier);
-        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Backtab, Qt::ShiftModifier));
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Backtab, Qt::ShiftModifier));
         QCOMPARE(focus(), static_cast<QWidget *>(panel->contentVariationsButton()));
-        press(Qt::Key_Right);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Right));
         QCOMPARE(panel->contentExportMode(), BatchControls::CustomList);
         QCOMPARE(focus(), static_cast<QWidget *>(panel->customExportListButton()));
         QTest::mouseClick(panel->contentVariationsButton(), Qt::LeftButton);
         QCOMPARE(panel->contentExportMode(), BatchControls::ContentVariations);
         panel->toggle()->setFocus(Qt::TabFocusReason);
-        press(Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QCOMPARE(focus(), static_cast<QWidget *>(panel->contentVariationsButton()));
     }
 

@@ -4,6 +4,7 @@
 #include "project/export/FormatPNG.h"
 #include "project/export/FormatTIFF.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
 #include "tests/ui/panels/KeyboardWalk.h"
 #include "ui/export/OutputControls.h"
@@ -290,22 +291,22 @@ private slots:
 
         first->toggleButton()->setFocus(Qt::TabFocusReason);
         // The disabled name field is passed over.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QVERIFY(focusIn(first->formatInput()));
         first->heightInput()->spinBox()->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(second));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(second->toggleButton()));
         // The collapsed row's controls are hidden: past its toggle the column goes on.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(host.after()));
 
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Backtab, Qt::ShiftModifier));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(second->toggleButton()));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Backtab, Qt::ShiftModifier));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(second));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Backtab, Qt::ShiftModifier));
         QVERIFY(focusIn(first->heightInput()));
     }
 

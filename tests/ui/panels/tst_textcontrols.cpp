@@ -407,7 +407,7 @@ void TestTextControls::sizeOfNoWholePointStaysWhenNothingIsTyped()
     QLineEdit *editor = child<FontSizeDropdownBox>("fontSize")->editor();
     QCOMPARE(editor->text(), QStringLiteral("12.5"));
     QVERIFY(TestSupport::focusToReplace(child<SpinBox>("fontLetterSpacing")->spinBox()));
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("150"));
+    QVERIFY(TestSupport::typeInFocus(QStringLiteral("150")));
     QTest::keyClick(keyboard, Qt::Key_Return);
     QCOMPARE(m_layer->letterSpacing(), 150.0);
 

@@ -248,7 +248,7 @@ bool canvasShows(MainWindow &window, const QColor &colour)
 // armed for: what it was asked to render before that one has been rendered and sent by then.
 bool renderThreadHeld(const OutputHolds &holds)
 {
-    const QDeadlineTimer deadline(60000);
+    const QDeadlineTimer deadline(RenderTestLimits::waitMs());
     while (!holds.renderHeld()) {
         if (deadline.hasExpired())
             return false;
@@ -1487,7 +1487,7 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
         projectAction(ActionController::Print)->trigger();
     else
         window.exportCanvasWithPath(first);
-    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, RenderTestLimits::waitMs());
     MessageBoxesSeen boxes;
     if (asked == QLatin1String("close"))
         QVERIFY(!window.closeProject(false));
@@ -1553,7 +1553,7 @@ void MainWindowTest::closeTakesInOnlyTheResultItWaitsFor()
     QVERIFY(window.openProject(closedFile));
     const QPointer<Project::Project> closed = application()->currentProject();
     closed->setExportFormat(new Project::Export::FormatPNG(closed));
-    QTRY_VERIFY_WITH_TIMEOUT(engine->owedScreenRequest().isNull() && !window.renderInProgress(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->owedScreenRequest().isNull() && !window.renderInProgress(), RenderTestLimits::waitMs());
 
     // The sizes of the screen results taken in once the project closed was gone, and how many landed in
     // the close itself.
@@ -1585,7 +1585,7 @@ void MainWindowTest::closeTakesInOnlyTheResultItWaitsFor()
             projectAction(ActionController::Print)->trigger();
         else
             window.exportCanvasWithPath(exported);
-        QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, RenderTestLimits::waitMs());
     }
     // The last change: its screen result has been sent when the render asked for after it is held. The
     // project is then left unmodified, as a save leaves it, so that no close asks about the change.
@@ -1621,7 +1621,7 @@ void MainWindowTest::closeTakesInOnlyTheResultItWaitsFor()
         QVERIFY(!closedAtOnce);
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Please wait: An export is still in progress. Please wait "
                                                            "before closing this project.")});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported) && !window.renderInProgress(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported) && !window.renderInProgress(), RenderTestLimits::waitMs());
         QVERIFY(closeTheProject());
         QCOMPARE(landedInClose, 0);
         QCOMPARE(boxes.texts().size(), 1);
@@ -1638,13 +1638,13 @@ void MainWindowTest::closeTakesInOnlyTheResultItWaitsFor()
     // Everything of the project closed has come back (the held render's answer was asked for last).
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(exportResults.cbegin(), exportResults.cend(), [&heldAfter](const QList<QVariant> &sent) {
                                  return sent.first().value<RenderResultPtr>()->requestId() == heldAfter;
-                             }), 60000);
+                             }), RenderTestLimits::waitMs());
     if (way == QLatin1String("close"))
         QVERIFY(window.openProject(nextFile));
     QVERIFY2(!canvasShows(window, lastColour), "the canvas shows the picture of the project closed");
     QVERIFY(!engine->latestScreenResult() || engine->latestScreenResult()->width() == nextCanvas.width());
     const QString next = QStringLiteral("%1 x %2").arg(nextCanvas.width()).arg(nextCanvas.height());
-    QTRY_VERIFY_WITH_TIMEOUT(shownAfterwards.contains(next), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(shownAfterwards.contains(next), RenderTestLimits::waitMs());
     QVERIFY2(shownAfterwards.filter(next).size() == shownAfterwards.size(),
              qPrintable(QStringLiteral("shown after the close: ") + shownAfterwards.join(QStringLiteral(", "))));
     QVERIFY(window.closeProject(false));
