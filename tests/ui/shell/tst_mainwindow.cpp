@@ -1643,8 +1643,12 @@ void MainWindowTest::closeTakesInOnlyTheResultItWaitsFor()
         QCOMPARE(boxes.texts().size(), 1);
     } else {
         QVERIFY(closedAtOnce);
-        // A box of the close is on screen by its end, and nothing of the project closed can raise one later.
-        QCOMPARE(boxes.texts(), QStringList());
+        // A box of the close is on screen by its end, and nothing of the project closed can raise one later;
+        // the open asked for while the print's settings showed was turned away with one.
+        QCOMPARE(boxes.texts(), print
+                                    ? QStringList{QStringLiteral("Please wait: Closing the project is still in "
+                                                                 "progress. Please wait before opening other.brelvo.")}
+                                    : QStringList());
     }
     QCOMPARE(printShown, print);
     QCOMPARE(printShownWithItsProject, print);
