@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/Utilities.h"
 #include "automation/AutomationServer.h"
+#include "automation/JsonClient.h"
 #include "automation/OutputHolds.h"
 #include "project/AssetItem.h"
 #include "project/Layer.h"
@@ -24,6 +25,7 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -34,6 +36,20 @@ void runLater(std::function<void()> work)
     QTimer::singleShot(0, std::move(work));
 }
 
+// Opens the file the request names once the reply has gone out; while the window closes its project, or
+// itself, the request is refused with an answer saying so, as the window refuses it (MainWindow::closeUnderWay).
+QtJson::JsonObject openLater(MainWindow *window, const QVariantMap &arguments,
+                             const std::function<void(MainWindow *, const QString &)> &open)
+{
+    const QString path = arguments.value(QStringLiteral("path")).toString();
+    if (window->closeUnderWay()) {
+        return makeErrorResult(QStringLiteral("CloseUnderWay"),
+                               QStringLiteral("Not opened while the project closes: %1").arg(path));
+    }
+    runLater([window, path, open] { open(window, path); });
+    return QVariantMap();
+}
+
 void registerAutomationHandlers(MainWindow *window)
 {
     registerCustomFunction(QStringLiteral("export_canvas"), [window](const QVariantMap &arguments) {
@@ -42,14 +58,10 @@ void registerAutomationHandlers(MainWindow *window)
         return QVariantMap();
     });
     registerCustomFunction(QStringLiteral("import_image"), [window](const QVariantMap &arguments) {
-        const QString path = arguments.value(QStringLiteral("path")).toString();
-        runLater([window, path] { window->openImage(path); });
-        return QVariantMap();
+        return openLater(window, arguments, [](MainWindow *opener, const QString &path) { opener->openImage(path); });
     });
     registerCustomFunction(QStringLiteral("open_project"), [window](const QVariantMap &arguments) {
-        const QString path = arguments.value(QStringLiteral("path")).toString();
-        runLater([window, path] { window->openProject(path); });
-        return QVariantMap();
+        return openLater(window, arguments, [](MainWindow *opener, const QString &path) { opener->openProject(path); });
     });
     registerCustomFunction(QStringLiteral("import_multiple_image"), [window](const QVariantMap &arguments) {
         const QStringList images = arguments.value(QStringLiteral("images")).toStringList();

@@ -1,16 +1,10 @@
 #pragma once
 
-#include "project/export/WaitingPictures.h"
+#include "render/KeptTextureChanges.h"
 #include "render/RenderSettings.h"
 #include "render/RenderTree.h"
 
 #include <QUuid>
-
-// What changes, as an export render is asked for, in the layer pixels (texture ids) that the export
-// renders not yet asked for will show, such as a running batch's later jobs: each with the place of
-// the first of those renders in the order they will be asked for (lower sooner), and those none of them
-// shows any more.
-using KeptTextureChanges = Project::Export::WaitingPictures::Changes;
 
 // One render asked of the render thread: a snapshot of the project and how to render it. Copied
 // into the worker's queue and out of it.

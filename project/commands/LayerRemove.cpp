@@ -33,9 +33,10 @@ void LayerRemove::revert()
     if (!m_project)
         return;
     m_project->addLayers(m_records.placements());
-    for (const auto &item : qAsConst(m_batchItems)) {
-        if (item)
-            m_project->addBatchItem(item);
+    // In ascending order, so each goes back to its own index.
+    for (const auto &listed : qAsConst(m_listedItems)) {
+        if (listed.second)
+            m_project->insertBatchItem(listed.first, listed.second);
     }
 }
 
@@ -43,6 +44,12 @@ void LayerRemove::apply()
 {
     if (!m_project)
         return;
+    m_listedItems.clear();
+    const QList<Export::BatchItem *> listed = m_project->batchItems();
+    for (int index = 0; index < listed.size(); ++index) {
+        if (m_batchItems.contains(listed.at(index)))
+            m_listedItems.append({index, listed.at(index)});
+    }
     for (const auto &item : qAsConst(m_batchItems)) {
         if (item)
             m_project->removeBatchItem(item);

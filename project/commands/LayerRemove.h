@@ -20,7 +20,7 @@ class BatchItem;
 namespace Commands {
 
 // Takes layers out of the project's list, with the export items that name them. The layers and
-// items stay alive, so undo puts the same objects back.
+// items stay alive, so undo puts the same objects back, each where it was.
 class LayerRemove : public Command
 {
 public:
@@ -37,6 +37,8 @@ private:
     // Ascending by index, so re-inserting them one after the other restores the order.
     PlacedObjects<Layer> m_records;
     QList<QPointer<Export::BatchItem>> m_batchItems;
+    // Those of them the last redo took out of the export list, each with its index in the list before.
+    QList<QPair<int, QPointer<Export::BatchItem>>> m_listedItems;
 };
 
 } // namespace Commands

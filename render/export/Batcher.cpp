@@ -40,6 +40,15 @@ bool batcherIsMultiKind(const Layer *layer)
     return layer && (layer->type() == Layer::Image || layer->type() == Layer::Text);
 }
 
+// The changes in the pictures the waiting jobs show, as the render engine keeps layer pixels for them.
+KeptTextureChanges batcherKeptTextures(const WaitingPictures::Changes &changes)
+{
+    KeptTextureChanges kept;
+    kept.places = changes.places;
+    kept.gone = changes.gone;
+    return kept;
+}
+
 } // namespace
 
 Batcher::Batcher(Project *project, RenderEngine *renderEngine, Exporter *exporter, QObject *parent)
@@ -336,7 +345,8 @@ QString Batcher::requestJobRender(BatchJob &job, const QUuid &sharedRender, int 
         // What changed in the pictures the jobs still waiting show goes with the render, which the engine
         // queues as it takes it in.
         m_renderEngine->requestRenderForExport(job.renderId, RenderTree(&document, layers, canvas, overrides),
-                                               outputSize, sizeMode, outputPixels, m_pictureChanges);
+                                               outputSize, sizeMode, outputPixels,
+                                               batcherKeptTextures(m_pictureChanges));
         m_keepsPictures = m_keepsPictures || !m_pictureChanges.isEmpty();
         m_pictureChanges = WaitingPictures::Changes();
     }

@@ -3,12 +3,15 @@
 // first command ends once, as answered.
 #include "project/Project.h"
 #include "project/SolidLayer.h"
+#include "tests/journeys/JourneyArchive.h"
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -43,6 +46,15 @@ QByteArray text(const QJsonObject &reply)
     return QJsonDocument(reply).toJson(QJsonDocument::Compact);
 }
 
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                          : QByteArray();
+}
+
+const QString unsavedChangesQuestion = QStringLiteral("You have unsaved changes in your project");
+
 } // namespace
 
 class QuestionJourney : public QObject
@@ -52,6 +64,9 @@ class QuestionJourney : public QObject
 private slots:
     void projectCardOpenedAgainWhileItsMessageIsUp();
     void redoPressedAgainWhileItsQuestionIsUp();
+    void projectOpenedWhileTheCloseQuestionIsUp_data();
+    void projectOpenedWhileTheCloseQuestionIsUp();
+    void windowClosedWhileTheCloseQuestionIsUp();
 };
 
 void QuestionJourney::projectCardOpenedAgainWhileItsMessageIsUp()
@@ -136,6 +151,104 @@ void QuestionJourney::redoPressedAgainWhileItsQuestionIsUp()
              QStringLiteral("NoActiveWindow"));
     QVERIFY(program.waitForRenderIdle());
     QCOMPARE(layerCount(program), 1);
+    QVERIFY(program.quit());
+    QCOMPARE(program.process().exitCode(), 0);
+}
+
+void QuestionJourney::projectOpenedWhileTheCloseQuestionIsUp_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Yes") << QStringLiteral("Yes");
+    QTest::newRow("No") << QStringLiteral("No");
+}
+
+// A saved project gets a layer and the user goes home; while the question about the change is up, a client
+// asks the program to open another project. The open is refused, saying why; the answer then saves, or lets
+// go, the project asked about, and leaves the other file alone. Once the close has ended, opens go through.
+void QuestionJourney::projectOpenedWhileTheCloseQuestionIsUp()
+{
+    QFETCH(QString, answer);
+    const QString home = ProgramSession::freshHome(QStringLiteral("close-question-open-") + answer);
+    QVERIFY(!home.isEmpty());
+    const QString changed = home + QStringLiteral("/changed.brelvo");
+    const QString other =
+        TestSupport::testRoot() + QStringLiteral("/close-question-other-") + answer + QStringLiteral(".brelvo");
+    writeProject(changed, 1, QCoreApplication::applicationVersion());
+    writeProject(other, 3, QCoreApplication::applicationVersion());
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray otherBefore = fileDigest(other);
+
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), changed}});
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    QTRY_COMPARE_WITH_TIMEOUT(layerCount(program), 2, journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.goHome().contains(unsavedChangesQuestion));
+
+    const QJsonObject refused = program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), other}});
+    QVERIFY2(refused.value(QStringLiteral("errName")).toString() == QLatin1String("CloseUnderWay"), text(refused));
+    QVERIFY(program.modalTexts().contains(unsavedChangesQuestion));
+    QVERIFY(program.answerMessageBox(answer));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QVERIFY(program.documentJson().isEmpty());
+    QCOMPARE(journeySavedDocument(changed).value(QStringLiteral("layers")).toArray().size(),
+             answer == QLatin1String("Yes") ? 2 : 1);
+    QCOMPARE(fileDigest(other), otherBefore);
+
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), other}});
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(layerCount(program), 3, journeyStepTimeoutMs);
+    QVERIFY(program.quit());
+    QCOMPARE(program.process().exitCode(), 0);
+}
+
+// The user goes home with a change unsaved, and while the question about it is up the window is closed:
+// the window's close is refused, saying why, instead of asking again over the question; No to the one
+// question then lets the change go, and the program goes on.
+void QuestionJourney::windowClosedWhileTheCloseQuestionIsUp()
+{
+    const QString home = ProgramSession::freshHome(QStringLiteral("close-window-during-question"));
+    QVERIFY(!home.isEmpty());
+    ProgramSession program(home);
+    QVERIFY(program.logEverything());
+    QVERIFY(program.start());
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    QTRY_COMPARE_WITH_TIMEOUT(layerCount(program), 1, journeyStepTimeoutMs);
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.goHome().contains(unsavedChangesQuestion));
+
+    const auto modal = [&program] {
+        return program.client()
+            .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("modal")}})
+            .value(QStringLiteral("oid"))
+            .toString();
+    };
+    const QString question = modal();
+    const QJsonObject reply = program.client().request(
+        QStringLiteral("widget_close"), {{QStringLiteral("oid"), program.findPath(QStringLiteral("MainWindow"))}});
+    QVERIFY2(!reply.contains(QStringLiteral("errName")), text(reply));
+    // The program's output since the last look comes with each look.
+    QString output;
+    const auto refused = [&program, &output] {
+        output += program.log();
+        return output.contains(QStringLiteral("Refused while the project closes: closing the window."));
+    };
+    const auto askedAgain = [&] {
+        return modal() != question && program.modalTexts().contains(unsavedChangesQuestion);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(refused() || askedAgain(), journeyStepTimeoutMs);
+    QVERIFY2(refused(), "a second question came over the first");
+    // The word to the user goes by itself, leaving the one question.
+    QTRY_COMPARE_WITH_TIMEOUT(modal(), question, journeyStepTimeoutMs);
+    QVERIFY(program.answerMessageBox(QStringLiteral("No")));
+    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    QCOMPARE(program.process().state(), QProcess::Running);
+    QVERIFY(program.documentJson().isEmpty());
     QVERIFY(program.quit());
     QCOMPARE(program.process().exitCode(), 0);
 }

@@ -8,6 +8,7 @@
 #include "project/commands/CustomExportItemNameChange.h"
 #include "project/commands/CustomExportItemRemove.h"
 #include "project/commands/ExportFormatChange.h"
+#include "project/commands/LayerRemove.h"
 #include "project/commands/OutputAdd.h"
 #include "project/commands/OutputPropertyChange.h"
 #include "project/commands/OutputRemove.h"
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Project::Commands;
@@ -59,6 +61,8 @@ private slots:
     void undoRestoresTheDocument();
     void outputEditsMergePerOutputAndProperty();
     void removalsComeBackInTheirPlaces();
+    void layerRemovalPutsItsExportItemsBack_data();
+    void layerRemovalPutsItsExportItemsBack();
     void formatChangeKeepsTheObject();
     void texts();
 
@@ -195,6 +199,55 @@ void CommandsExportTest::removalsComeBackInTheirPlaces()
     QSignalSpy renamed(two, &BatchItem::nameChanged);
     stack->push(new CustomExportItemNameChange(two, QStringLiteral("Two")));
     QCOMPARE(renamed.count(), 1);
+}
+
+void CommandsExportTest::layerRemovalPutsItsExportItemsBack_data()
+{
+    // Layers by their index in the project's list, 0 being the top one; each export item names some of them.
+    QTest::addColumn<QList<QList<int>>>("itemLayers");
+    QTest::addColumn<QList<int>>("removed");
+    QTest::newRow("the top layer") << QList<QList<int>>{{0}, {2}} << QList<int>{0};
+    QTest::newRow("two layers") << QList<QList<int>>{{0}, {2}, {1}, {0, 1}, {2}} << QList<int>{1, 0};
+    QTest::newRow("every item goes") << QList<QList<int>>{{1}, {0, 2}, {2}} << QList<int>{2, 0, 1};
+}
+
+// The export items a layer removal takes out come back at their places in the export list on undo,
+// the same objects, as many times as the user goes back and forth.
+void CommandsExportTest::layerRemovalPutsItsExportItemsBack()
+{
+    QFETCH(QList<QList<int>>, itemLayers);
+    QFETCH(QList<int>, removed);
+    m_project->addLayer(new Project::SolidLayer(m_project.get()), 0);
+    m_project->addLayer(new Project::SolidLayer(m_project.get()), 0);
+    const QList<Project::Layer *> layers = m_project->layers();
+    for (int i = 0; i < itemLayers.size(); ++i) {
+        QList<Project::Export::BatchItemEntry> entries;
+        for (int index : itemLayers.at(i))
+            entries.append({layers.at(index), QUuid()});
+        m_project->addBatchItem(new BatchItem(entries, QString(QChar('A' + i)), m_project.get()));
+    }
+    const QList<BatchItem *> before = m_project->batchItems();
+    const QStringList beforeNames = exportItemNames(*m_project);
+    QList<BatchItem *> kept;
+    for (BatchItem *item : before) {
+        if (std::none_of(removed.cbegin(), removed.cend(),
+                         [&](int index) { return item->containsLayer(layers.at(index)); }))
+            kept.append(item);
+    }
+    QList<QPair<int, Project::Layer *>> records;
+    for (int index : removed)
+        records.append({index, layers.at(index)});
+    QUndoStack *stack = m_project->undoStack();
+
+    stack->push(new LayerRemove(m_project.get(), records));
+    QCOMPARE(m_project->batchItems(), kept);
+    for (int round = 0; round < 2; ++round) {
+        stack->undo();
+        QCOMPARE(exportItemNames(*m_project), beforeNames);
+        QCOMPARE(m_project->batchItems(), before);
+        stack->redo();
+        QCOMPARE(m_project->batchItems(), kept);
+    }
 }
 
 void CommandsExportTest::formatChangeKeepsTheObject()

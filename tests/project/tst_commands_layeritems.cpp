@@ -153,8 +153,8 @@ void CommandsLayerItemsTest::removedItemComesBackInItsPlace()
     auto *three = new TextLayerItem(QStringLiteral("three"), layer);
     layer->appendItem(two);
     layer->appendItem(three);
-    const auto showing = [layer](LayerItemPtr item, const QString &name) {
-        return new Project::Export::BatchItem({{layer, item->id()}}, name);
+    const auto showing = [this, layer](LayerItemPtr item, const QString &name) {
+        return new Project::Export::BatchItem({{layer, item->id()}}, name, m_project.get());
     };
     Project::Export::BatchItem *namingTwo = showing(two, QStringLiteral("A"));
     Project::Export::BatchItem *namingOne = showing(layer->item(0), QStringLiteral("B"));

@@ -164,12 +164,17 @@ void BatchControls::setProject(Project::Project *project)
     m_project = project;
     m_exportVariationsList->project = project;
     m_exportCustomList->setProject(project);
+    // The hint follows the project shown as well as the changes of its list.
+    updateNoCustomItemsHint();
     if (!project)
         return;
-    connect(project, &Project::Project::batchItemsChanged, this, [this, project]() {
-        m_contentNoCustomItems->setVisible(project->batchItems().isEmpty());
-    });
+    connect(project, &Project::Project::batchItemsChanged, this, &BatchControls::updateNoCustomItemsHint);
     connect(project, &Project::Project::layersChanged, this, &BatchControls::updateContentVariations);
+}
+
+void BatchControls::updateNoCustomItemsHint()
+{
+    m_contentNoCustomItems->setVisible(!m_project || m_project->batchItems().isEmpty());
 }
 
 void BatchControls::updateContentVariations()

@@ -62,6 +62,8 @@ private:
     };
 
     void switchMode(Mode mode);
+    // The empty page's hint shows while the project shown has no custom export items.
+    void updateNoCustomItemsHint();
     RowWithKeys rowWithKeys() const;
     void giveKeysBack(const RowWithKeys &place);
 

@@ -920,6 +920,8 @@ void MainWindow::newProject(const Project::ProjectTemplatePtr &projectTemplate)
 {
     LOG_INFO("ui_main-window") << QStringLiteral("newProject()")
                                << (projectTemplate ? projectTemplate->label() : QStringLiteral("(no template)"));
+    if (closeStillUnderWay(QStringLiteral("starting a new project.")))
+        return;
     Project::Project *project = nullptr;
     if (projectTemplate) {
         project = new Project::Project(*projectTemplate);
@@ -953,6 +955,8 @@ bool MainWindow::openProject(const QString &fileName)
         LOG_INFO("ui_main-window") << QStringLiteral("openProject() ignored while a project opens:") << fileName;
         return false;
     }
+    if (closeStillUnderWay(QStringLiteral("opening ") + QFileInfo(fileName).fileName() + QLatin1Char('.')))
+        return false;
     m_opening = true;
     LOG_INFO("ui_main-window") << QStringLiteral("openProject()") << fileName;
     m_form->viewer->overlay()->preventUpdates();
@@ -981,7 +985,9 @@ bool MainWindow::openProject(const QString &fileName)
 
 void MainWindow::closeAndOpenProject(const QString &filename)
 {
-    if (!m_opening && closeProject(true))
+    if (m_opening || closeStillUnderWay(QStringLiteral("opening ") + QFileInfo(filename).fileName() + QLatin1Char('.')))
+        return;
+    if (closeProject(true))
         openProject(filename);
 }
 
@@ -990,6 +996,9 @@ bool MainWindow::openImage(const QString &fileName)
     if (fileName.isEmpty())
         return false;
     LOG_INFO("ui_main-window") << QStringLiteral("openImage") << fileName;
+    // An image opened into the project under a close's question would go with it, or be saved unasked.
+    if (closeStillUnderWay(QStringLiteral("opening ") + QFileInfo(fileName).fileName() + QLatin1Char('.')))
+        return false;
     bool newlyMade = false;
     if (!currentProject()) {
         auto *project = new Project::Project();
@@ -1011,17 +1020,13 @@ bool MainWindow::openImage(const QString &fileName)
 bool MainWindow::closeProject(bool askToSave)
 {
     LOG_INFO("ui_main-window") << QStringLiteral("closeProject()");
-    // What a close shows (a print's settings, the save question) runs the event loop: another close
-    // asked from there, by an open request, would close whatever it opened in place of this project.
-    if (m_closing) {
-        LOG_INFO("ui_main-window") << QStringLiteral("closeProject() ignored while the project closes");
+    if (closeStillUnderWay(QStringLiteral("closing this project.")))
         return false;
-    }
     const QScopedValueRollback<bool> closing(m_closing, true);
     if (outputKeepsProjectOpen())
         return false;
     Project::Project *project = currentProject();
-    if (askToSave && project && project->modified() && !userLetsUnsavedProjectGo())
+    if (askToSave && project && project->modified() && !userLetsUnsavedProjectGo(project))
         return false;
     m_thumbnailer->forgetOwed();
     m_renderEngine->freeGpuMemory(true);
@@ -1067,13 +1072,26 @@ bool MainWindow::outputKeepsProjectOpen()
     return outputStillRunning(QStringLiteral("closing this project."));
 }
 
-bool MainWindow::userLetsUnsavedProjectGo()
+bool MainWindow::closeStillUnderWay(const QString &nextStep)
 {
+    if (!m_closing)
+        return false;
+    LOG_INFO("ui_main-window") << QStringLiteral("Refused while the project closes: %1").arg(nextStep);
+    showErrorModal(this, QStringLiteral("Please wait"),
+                   QStringLiteral("Closing the project is still in progress. Please wait before ") + nextStep,
+                   QString(), mainWindowPleaseWaitMs);
+    return true;
+}
+
+bool MainWindow::userLetsUnsavedProjectGo(Project::Project *project)
+{
+    // The answer is about this project: Yes saves it, whatever the question's event loop brought.
+    const QPointer<Project::Project> asked(project);
     const int role = showCloseProjectDialog();
     if (role == mainWindowRoleNone || role == mainWindowRoleReject)
         return false;
     // A cancelled save dialog or a failed write keeps the project open: its edits would be lost.
-    return (role != QDialogButtonBox::AcceptRole && role != QDialogButtonBox::YesRole) || saveProject(false);
+    return (role != QDialogButtonBox::AcceptRole && role != QDialogButtonBox::YesRole) || saveProject(asked, false);
 }
 
 int MainWindow::showCloseProjectDialog()
@@ -1087,8 +1105,12 @@ int MainWindow::showCloseProjectDialog()
 
 bool MainWindow::saveProject(bool saveAs)
 {
+    return saveProject(currentProject(), saveAs);
+}
+
+bool MainWindow::saveProject(const QPointer<Project::Project> &project, bool saveAs)
+{
     LOG_INFO("ui_main-window") << QStringLiteral("saveProject()") << saveAs;
-    Project::Project *project = currentProject();
     if (!project)
         return false;
     QString path = project->filePath();
@@ -1096,7 +1118,8 @@ bool MainWindow::saveProject(bool saveAs)
         path = SaveFileDialog::ask(this, tr("Save project"), project->filePath(),
                                    mainWindowProjectFilter("%1 (*%2);;All Files (*)"), App::documentExtension.mid(1));
     }
-    if (path.isEmpty())
+    // The save dialog runs the event loop: the project may have gone meanwhile.
+    if (path.isEmpty() || !project)
         return false;
     // The file's thumbnail is a picture of the state it holds: the canvas's, when the canvas shows that
     // state; else it follows once a picture of that state is drawn, and the save does not wait for it.
@@ -1130,7 +1153,11 @@ void MainWindow::showOpenProjectDialog()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // No open request closes the project from what this close shows (closeProject).
+    // A close of the window asked while another close is under way would ask again over its question.
+    if (closeStillUnderWay(QStringLiteral("closing the window."))) {
+        event->ignore();
+        return;
+    }
     const QScopedValueRollback<bool> closing(m_closing, true);
     // Export and batch tasks write through the engine and the project: the window may not go first.
     if (outputKeepsProjectOpen()) {
@@ -1139,7 +1166,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     Project::Project *project = currentProject();
     if (!mainWindowCloseConfirmed && project && project->modified()) {
-        if (!userLetsUnsavedProjectGo()) {
+        if (!userLetsUnsavedProjectGo(project)) {
             event->ignore();
             return;
         }

@@ -60,8 +60,14 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // True when the project was closed; false when the user kept it or an export or batch runs.
+    // True when the project was closed; false when the user kept it, an export or batch runs, or
+    // another close is under way.
     bool closeProject(bool askToSave);
+    // Whether the project or the window is closing. What a close shows (the unsaved-changes question,
+    // a save dialog, a print's settings) runs the event loop: every new, open and close asks here, and
+    // one that reaches the window from there (a file opened from outside, an automation client) is
+    // refused, so the close ends on the project it asked about.
+    bool closeUnderWay() const { return m_closing; }
     // True when the project was written; false when the save dialog was cancelled or writing failed.
     bool saveProject(bool saveAs);
     void setProject(Project::Project *project);
@@ -180,8 +186,12 @@ private:
     // which would keep one running for as long as the client likes, have ended and the output results
     // they kept back have landed.
     bool outputKeepsProjectOpen();
-    // Asks about the unsaved changes; true when the project may go (saved, or its changes dropped).
-    bool userLetsUnsavedProjectGo();
+    // Asks about the unsaved changes of the project; true when it may go (saved, or its changes dropped).
+    bool userLetsUnsavedProjectGo(Project::Project *project);
+    // Saves the project, the current one when asked; false when it has gone, also while the save dialog was up.
+    bool saveProject(const QPointer<Project::Project> &project, bool saveAs);
+    // True, after telling the user to wait before the next step, while a close is under way.
+    bool closeStillUnderWay(const QString &nextStep);
     void setFocusChain(bool editPage);
     void setPanelsProject(Project::Project *project);
     // The busy spinner turns while a screen render, an export, a print's render or a batch runs.

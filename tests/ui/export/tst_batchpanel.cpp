@@ -407,6 +407,29 @@ private slots:
         QCOMPARE(list->count(), 0);
     }
 
+    // The custom list page of the next project shown: its rows and, without any, the hint to add one.
+    void customPageHintFollowsTheProjectShown()
+    {
+        Project::Project listed(QSize(100, 100));
+        auto *layer = new Project::SolidLayer;
+        listed.addLayer(layer, 0);
+        Project::Project empty(QSize(100, 100));
+
+        std::unique_ptr<BatchControls> panel = shownPanel(listed);
+        QTest::mouseClick(panel->customExportListButton(), Qt::LeftButton);
+        listed.addBatchItem(
+            new Project::Export::BatchItem(QList<Project::Layer *>{layer}, QStringLiteral("Look"), &listed));
+        QCOMPARE(panel->customList()->count(), 1);
+        QVERIFY(!panel->noCustomItemsHint()->isVisible());
+
+        panel->setProject(&empty);
+        QCOMPARE(panel->customList()->count(), 0);
+        QVERIFY(panel->noCustomItemsHint()->isVisible());
+        panel->setProject(&listed);
+        QCOMPARE(panel->customList()->count(), 1);
+        QVERIFY(!panel->noCustomItemsHint()->isVisible());
+    }
+
     void namesWithoutCharactersAreRefused_data()
     {
         // What the user types over the whole name: nothing, or white space alone.

@@ -257,6 +257,20 @@ bool renderThreadHeld(const OutputHolds &holds)
     return true;
 }
 
+// The texts of the program's message boxes on screen, as "title: message", in no particular order.
+QStringList messageBoxesShown()
+{
+    QStringList texts;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<MessageDialog *>(widget);
+        if (box && box->isVisible()) {
+            texts.append(box->findChild<QLabel *>(QStringLiteral("title"))->text() + QStringLiteral(": ") +
+                         box->findChild<QLabel *>(QStringLiteral("message"))->text());
+        }
+    }
+    return texts;
+}
+
 QByteArray fileDigest(const QString &path)
 {
     QFile file(path);
@@ -317,6 +331,8 @@ private slots:
     void batchKeepsTheEditPageFromTheKeyboardToo_data();
     void batchKeepsTheEditPageFromTheKeyboardToo();
     void runningBatchTakesTabToStopWithAFrame();
+    void closeQuestionTurnsAwayOpensAndCloses_data();
+    void closeQuestionTurnsAwayOpensAndCloses();
 
 private:
     static App::Application *application() { return static_cast<App::Application *>(QCoreApplication::instance()); }
@@ -1627,8 +1643,12 @@ void MainWindowTest::closeTakesInOnlyTheResultItWaitsFor()
         QCOMPARE(boxes.texts().size(), 1);
     } else {
         QVERIFY(closedAtOnce);
-        // A box of the close is on screen by its end, and nothing of the project closed can raise one later.
-        QCOMPARE(boxes.texts(), QStringList());
+        // A box of the close is on screen by its end, and nothing of the project closed can raise one later;
+        // the open asked for while the print's settings showed was turned away with one.
+        QCOMPARE(boxes.texts(), print
+                                    ? QStringList{QStringLiteral("Please wait: Closing the project is still in "
+                                                                 "progress. Please wait before opening other.brelvo.")}
+                                    : QStringList());
     }
     QCOMPARE(printShown, print);
     QCOMPARE(printShownWithItsProject, print);
@@ -1744,6 +1764,103 @@ void MainWindowTest::runningBatchTakesTabToStopWithAFrame()
 
     QVERIFY2(heldBatchEndsWithItsSummary(*holds), "the batch let go showed no summary");
     QVERIFY(window.closeProject(false));
+}
+
+void MainWindowTest::closeQuestionTurnsAwayOpensAndCloses_data()
+{
+    // What reaches the window while the question about the unsaved changes is up, and the wait it is told of.
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("open") << QStringLiteral("open") << QStringLiteral("opening other.brelvo.");
+    QTest::newRow("open from outside") << QStringLiteral("outside") << QStringLiteral("opening other.brelvo.");
+    QTest::newRow("image") << QStringLiteral("image") << QStringLiteral("opening picture.png.");
+    QTest::newRow("new") << QStringLiteral("new") << QStringLiteral("starting a new project.");
+    QTest::newRow("close") << QStringLiteral("close") << QStringLiteral("closing this project.");
+    QTest::newRow("window close") << QStringLiteral("window") << QStringLiteral("closing the window.");
+}
+
+// A saved project is changed and closed; while its question is up an open, a new project or a close reaches
+// the window. It is turned away with a word to the user, and Yes writes the project asked about, and only it.
+void MainWindowTest::closeQuestionTurnsAwayOpensAndCloses()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, refused);
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/close-question");
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QString asked = folder + QStringLiteral("/asked.brelvo");
+    const QString other = folder + QStringLiteral("/other.brelvo");
+    const QString picture = folder + QStringLiteral("/picture.png");
+    QVERIFY(saveSolidLayers(asked, {{QStringLiteral("Ground"), QColor(40, 60, 220)}}));
+    QVERIFY(saveSolidLayers(
+        other, {{QStringLiteral("Sky"), QColor(220, 40, 30)}, {QStringLiteral("Sea"), QColor(30, 40, 220)}}));
+    QVERIFY(writeFlatPicture(picture, QSize(80, 60), QColor(40, 200, 60)));
+    const QByteArray otherBefore = fileDigest(other);
+
+    MainWindow window;
+    TestSupport::showActive(&window);
+    QVERIFY(window.openProject(asked));
+    Project::Project *project = application()->currentProject();
+    window.addSolidLayer();
+    QVERIFY(project->modified());
+
+    const QString question =
+        QStringLiteral("You have unsaved changes in your project: Do you want to save your project first?");
+    QStringList questions;
+    QStringList shownAfterStep;
+    bool stepDone = false;
+    Project::Project *currentAfterStep = nullptr;
+    // A second question over the first is noted and rejected, so that the step returns.
+    std::optional<TestSupport::WindowWaiter> askedAgain;
+    const auto answerer = TestSupport::whenModalOpens<MessageDialog>([&](MessageDialog *first) {
+        questions.append(messageBoxesShown());
+        askedAgain = TestSupport::whenModalOpens<MessageDialog>([&](MessageDialog *again) {
+            if (again != first && messageBoxesShown().count(question) > 1) {
+                questions.append(question);
+                again->reject();
+            }
+        });
+        if (step == QLatin1String("open"))
+            stepDone = window.openProject(other);
+        else if (step == QLatin1String("outside"))
+            window.closeAndOpenProject(other);
+        else if (step == QLatin1String("image"))
+            stepDone = window.openImage(picture);
+        else if (step == QLatin1String("new"))
+            window.newProject();
+        else if (step == QLatin1String("close"))
+            stepDone = window.closeProject(true);
+        else
+            stepDone = window.close();
+        shownAfterStep = messageBoxesShown();
+        shownAfterStep.sort();
+        currentAfterStep = application()->currentProject();
+        QTest::mouseClick(first->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Yes), Qt::LeftButton);
+    });
+    // The project asked about has its file: Yes asks for none.
+    bool saveAsked = false;
+    const auto saveDialog = TestSupport::whenModalOpens<QFileDialog>([&saveAsked](QFileDialog *dialog) {
+        saveAsked = true;
+        dialog->reject();
+    });
+    QVERIFY(window.closeProject(true));
+
+    QVERIFY(!saveAsked);
+    QCOMPARE(questions, QStringList{question});
+    QVERIFY(!stepDone);
+    QCOMPARE(currentAfterStep, project);
+    // The box telling why nothing happened, over the question.
+    QCOMPARE(shownAfterStep,
+             (QStringList{QStringLiteral("Please wait: Closing the project is still in progress. Please wait before ") +
+                              refused,
+                          question}));
+    QVERIFY(window.isVisible());
+    QVERIFY(!application()->currentProject());
+    Project::Project reread;
+    QVariantMap viewer;
+    QVERIFY(reread.open(asked, viewer));
+    QCOMPARE(reread.layerCount(), 2);
+    QCOMPARE(fileDigest(other), otherBefore);
 }
 
 BRELVO_TEST_MAIN_WITH(ProgramTestApplication, MainWindowTest)
