@@ -799,10 +799,18 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space && !textEditorOpen()) {
         const bool press = event->type() == QEvent::KeyPress;
+        m_spacePanning = press;
         (press ? m_form->panModeButton : m_form->selectModeButton)->setChecked(true);
         if (currentProject())
             currentProject()->setViewerMode(press ? 0 : 1);
         return true;
+    }
+    // A window that loses the keys while Space is down hears of no release: the pan ends with the keys.
+    if (watched == this && event->type() == QEvent::WindowDeactivate && m_spacePanning) {
+        m_spacePanning = false;
+        m_form->selectModeButton->setChecked(true);
+        if (currentProject())
+            currentProject()->setViewerMode(1);
     }
 
     if (watched == m_form->toolsScrollArea && event->type() == QEvent::MouseButtonPress) {
