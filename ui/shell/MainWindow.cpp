@@ -89,6 +89,7 @@
 #include "ui/widgets/ProgressBox.h"
 #include "ui/widgets/SearchInput.h"
 #include "ui/widgets/SidePanel.h"
+#include "ui/widgets/VisualTabOrder.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -738,7 +739,8 @@ bool MainWindow::focusNextPrevChild(bool next)
     // The reason tells an entry that holds controls of its own which end to start from.
     const auto tryFocus = [this, next](int index) {
         QWidget *candidate = m_focusChain.at(index);
-        if (!candidate->isVisible() || !candidate->isEnabled())
+        // The canvas's two tools are one stop: the tool in use.
+        if (!candidate->isVisible() || !candidate->isEnabled() || VisualTabOrder::passedOver(candidate))
             return false;
         candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
