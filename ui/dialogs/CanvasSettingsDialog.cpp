@@ -12,6 +12,7 @@
 #include "ui/widgets/DialogFrame.h"
 #include "ui/widgets/DropdownBox.h"
 #include "ui/widgets/SpinBox.h"
+#include "ui/widgets/VisualTabOrder.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -236,6 +237,7 @@ void CanvasSettingsDialog::buildForm()
     m_printOrientation->addButton(m_landscapeButton);
     m_printOrientation->addButton(m_portraitButton);
     m_landscapeButton->setChecked(true);
+    VisualTabOrder::makeOneStop(m_printOrientation);
     orientationRow->addWidget(m_landscapeButton);
     orientationRow->addWidget(m_portraitButton);
     printRow->addWidget(m_dpiInput);

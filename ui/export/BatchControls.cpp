@@ -187,8 +187,13 @@ void BatchControls::updateContentVariations()
     // The rows are made anew, also when a key on one of them (its switch) changed its layer: the keys
     // go back to that layer's new row once the key is handled, not to the old row on its way out.
     const RowWithKeys keys = rowWithKeys();
-    if (keys.layer)
+    if (keys.layer) {
+        // Hidden with its row, the control would pass the keys on along the window: they wait for the
+        // new row instead.
+        if (QWidget *focus = window()->focusWidget())
+            focus->clearFocus();
         QMetaObject::invokeMethod(this, [this, keys] { giveKeysBack(keys); }, Qt::QueuedConnection);
+    }
     m_exportVariationsList->clear();
     const QList<Project::Layer *> layers = m_project->multiItemLayers();
     if (layers.isEmpty()) {
@@ -224,6 +229,10 @@ BatchControls::RowWithKeys BatchControls::rowWithKeys() const
 
 void BatchControls::giveKeysBack(const RowWithKeys &place)
 {
+    // Keys taken elsewhere meanwhile (a click, a Tab before the rows were made anew) stay there.
+    QWidget *focus = window()->focusWidget();
+    if (focus && !m_exportVariationsList->isAncestorOf(focus))
+        return;
     for (int i = 0; place.layer && i < m_exportVariationsList->count(); ++i) {
         auto *row = qobject_cast<ContentVariationItem *>(m_exportVariationsList->itemWidget(m_exportVariationsList->item(i)));
         if (!row || row->layer() != place.layer)

@@ -608,8 +608,9 @@ bool OutputItem::eventFilter(QObject *watched, QEvent *event)
 
 bool OutputItem::focusNextPrevChild(bool next)
 {
-    // Past the row's first or last control the panels around it go on, to the next row or panel.
-    return m_tabChain.step(next) || WidgetListItem::focusNextPrevChild(next);
+    // Past the row's first or last control the key is not taken here: it goes on up to the panels
+    // around the row, which pass it on to the next row or panel.
+    return m_tabChain.step(next);
 }
 
 void OutputItem::updateLayout()

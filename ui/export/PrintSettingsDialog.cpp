@@ -13,6 +13,7 @@
 #include "ui/widgets/DropdownBox.h"
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 #include "ui/widgets/SpinBox.h"
+#include "ui/widgets/VisualTabOrder.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
 
@@ -373,6 +374,7 @@ void PrintSettingsDialog::buildForm()
         m_printOrientation->addButton(button);
     }
     m_btnPortrait->setChecked(true);
+    VisualTabOrder::makeOneStop(m_printOrientation);
     grid->addWidget(row({m_btnPortrait, m_btnLandscape}), 1, 1);
 
     grid->addWidget(property(QStringLiteral("label_copies"), tr("Copies")), 2, 0);

@@ -13,6 +13,7 @@
 #include "ui/widgets/TextValidator.h"
 #include "ui/widgets/ToggleButton.h"
 #include "ui/widgets/UndoLineEdit.h"
+#include "ui/widgets/VisualTabOrder.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -165,6 +166,7 @@ void MaskItem::buildWidgetTree()
     m_modeGroup->addButton(m_union);
     m_modeGroup->addButton(m_subtract);
     m_modeGroup->addButton(m_intersect);
+    VisualTabOrder::makeOneStop(m_modeGroup);
 
     verticalLayout->addWidget(header);
     verticalLayout->addWidget(buildPropertiesArea(QStringLiteral("maskProperties"), QStringLiteral("maskPropertiesLayout")));

@@ -12,6 +12,7 @@
 #include "ui/widgets/FontDropdownBox.h"
 #include "ui/widgets/FontSizeDropdownBox.h"
 #include "ui/widgets/SpinBox.h"
+#include "ui/widgets/VisualTabOrder.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -261,6 +262,8 @@ void TextControls::buildForm()
         m_vAlignButtons->addButton(button);
     }
     m_alignTop->setChecked(true);
+    for (QButtonGroup *group : {m_hAlignButtons, m_capitalisationButtons, m_vAlignButtons})
+        VisualTabOrder::makeOneStop(group);
 }
 
 void TextControls::connectControls()

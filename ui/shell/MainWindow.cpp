@@ -89,6 +89,7 @@
 #include "ui/widgets/ProgressBox.h"
 #include "ui/widgets/SearchInput.h"
 #include "ui/widgets/SidePanel.h"
+#include "ui/widgets/VisualTabOrder.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -738,7 +739,8 @@ bool MainWindow::focusNextPrevChild(bool next)
     // The reason tells an entry that holds controls of its own which end to start from.
     const auto tryFocus = [this, next](int index) {
         QWidget *candidate = m_focusChain.at(index);
-        if (!candidate->isVisible() || !candidate->isEnabled())
+        // The canvas's two tools are one stop: the tool in use.
+        if (!candidate->isVisible() || !candidate->isEnabled() || VisualTabOrder::passedOver(candidate))
             return false;
         candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
@@ -799,10 +801,18 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space && !textEditorOpen()) {
         const bool press = event->type() == QEvent::KeyPress;
+        m_spacePanning = press;
         (press ? m_form->panModeButton : m_form->selectModeButton)->setChecked(true);
         if (currentProject())
             currentProject()->setViewerMode(press ? 0 : 1);
         return true;
+    }
+    // A window that loses the keys while Space is down hears of no release: the pan ends with the keys.
+    if (watched == this && event->type() == QEvent::WindowDeactivate && m_spacePanning) {
+        m_spacePanning = false;
+        m_form->selectModeButton->setChecked(true);
+        if (currentProject())
+            currentProject()->setViewerMode(1);
     }
 
     if (watched == m_form->toolsScrollArea && event->type() == QEvent::MouseButtonPress) {

@@ -286,6 +286,8 @@ private:
     QMenu *m_zoomMenu = nullptr;
     QList<Project::ProjectTemplatePtr> m_canvasTemplates;
     int m_lastScreenNumber = -1;
+    // Space is held over the edit tab, and the canvas pans until it comes up.
+    bool m_spacePanning = false;
 
     // Connections the window made to senders that outlive projects; only these are removed when
     // the next project is set, so the engine's own connections stay.

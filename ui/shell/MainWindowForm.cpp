@@ -20,6 +20,7 @@
 #include "ui/widgets/MenuButton.h"
 #include "ui/widgets/SearchInput.h"
 #include "ui/widgets/SidePanelColumn.h"
+#include "ui/widgets/VisualTabOrder.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -425,6 +426,7 @@ void MainWindowForm::setupUi(QMainWindow *window)
     hudMode->setExclusive(true);
     hudMode->addButton(selectModeButton);
     hudMode->addButton(panModeButton);
+    VisualTabOrder::makeOneStop(hudMode);
 
     retranslateUi(window);
     pages->setCurrentIndex(1);

@@ -7,6 +7,7 @@
 #include "ui/widgets/CurvesEditorGraphPoint.h"
 #include "ui/widgets/CurvesEditorHistogram.h"
 #include "ui/widgets/DisabledOverlay.h"
+#include "ui/widgets/VisualTabOrder.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QButtonGroup>
@@ -139,11 +140,11 @@ void CurvesEditor::buildForm()
         button->setCheckable(true);
         button->setChecked(i == 0);
         button->setProperty("type", QStringLiteral("tltabber-button"));
-        button->setFocusPolicy(Qt::TabFocus);
         channelRow->addWidget(button);
         m_channelButtons->addButton(button);
         m_channelButtonList.append(button);
     }
+    VisualTabOrder::makeOneStop(m_channelButtons);
     topRow->addWidget(channels);
     topRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
 

@@ -6,6 +6,7 @@
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/LevelsEditorBackground.h"
 #include "ui/widgets/LevelsEditorHistogram.h"
+#include "ui/widgets/VisualTabOrder.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QBoxLayout>
@@ -121,11 +122,11 @@ void LevelsEditor::buildForm()
         button->setCheckable(true);
         button->setChecked(i == 0);
         button->setProperty("type", QStringLiteral("tltabber-button"));
-        button->setFocusPolicy(Qt::TabFocus);
         channelLayout->addWidget(button);
         m_channelGroup->addButton(button, i);
         m_channelButtons[i] = button;
     }
+    VisualTabOrder::makeOneStop(m_channelGroup);
     horizontalLayout->addWidget(channels);
     horizontalLayout->addItem(spacer());
     m_outputWhite = makeInput("output_white", tr("Set output white"));

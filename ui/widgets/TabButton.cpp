@@ -18,8 +18,6 @@ TabButton::TabButton(const QString &text, QWidget *parent)
 {
     setProperty("type", QStringLiteral("tltabber-button"));
     setCheckable(true);
-    // Tab reaches the tab and its frame shows it; a click chooses it and leaves the keys where they were.
-    setFocusPolicy(Qt::TabFocus);
     // A bar too narrow for every whole title gives its tabs less than they ask for.
     setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
 }

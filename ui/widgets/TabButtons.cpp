@@ -1,6 +1,7 @@
 #include "ui/widgets/TabButtons.h"
 
 #include "ui/widgets/TabButton.h"
+#include "ui/widgets/VisualTabOrder.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -31,6 +32,7 @@ void TabButtons::addButton(const QString &value, const QString &text, const QStr
     button->setChecked(checked);
     m_group->addButton(button);
     m_layout->addWidget(button);
+    VisualTabOrder::makeOneStop(m_group);
 }
 
 void TabButtons::setValue(const QString &value)

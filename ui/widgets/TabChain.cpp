@@ -1,5 +1,7 @@
 #include "ui/widgets/TabChain.h"
 
+#include "ui/widgets/VisualTabOrder.h"
+
 #include <QApplication>
 
 TabChain::TabChain(Usable usable, int ancestorLevels, Ends ends)
@@ -33,7 +35,8 @@ int TabChain::indexOf(QWidget *widget) const
 
 bool TabChain::usable(QWidget *widget) const
 {
-    if (!widget)
+    // An exclusive group listed button by button is still one stop.
+    if (!widget || VisualTabOrder::passedOver(widget))
         return false;
     switch (m_usable) {
     case Visible:

@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QScrollArea>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -106,6 +108,48 @@ struct Walk
     }
 };
 
+const char oneStopGroup[] = "oneStopGroup";
+
+// Keeps an exclusive group one stop: its checked button takes Tab and clicks, the others clicks alone.
+class GroupStopKeeper : public QObject
+{
+public:
+    explicit GroupStopKeeper(QButtonGroup *group)
+        : QObject(group)
+        , m_group(group)
+    {
+    }
+
+    // Makes the checked button the stop; while none is, the one given (the one that has the keys now),
+    // else the stop as it was, else the first button.
+    void follow(QAbstractButton *withKeys)
+    {
+        const QList<QAbstractButton *> buttons = m_group->buttons();
+        QAbstractButton *stop = m_group->checkedButton();
+        if (!stop)
+            stop = withKeys;
+        if (!stop) {
+            const auto current = std::find_if(buttons.begin(), buttons.end(), [](const QAbstractButton *button) {
+                return button->focusPolicy() & Qt::TabFocus;
+            });
+            stop = current != buttons.end() ? *current : buttons.value(0);
+        }
+        for (QAbstractButton *button : buttons)
+            button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && !m_group->checkedButton())
+            follow(qobject_cast<QAbstractButton *>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QButtonGroup *m_group;
+};
+
 void focusStop(QWidget *stop, bool forwards)
 {
     stop->setFocus(forwards ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -180,16 +224,24 @@ void scrollIntoView(QWidget *widget)
 
 void makeOneStop(QButtonGroup *group)
 {
-    const auto followTheChoice = [group] {
-        const QList<QAbstractButton *> buttons = group->buttons();
-        QAbstractButton *stop = group->checkedButton();
-        if (!stop && !buttons.isEmpty())
-            stop = buttons.first();
-        for (QAbstractButton *button : buttons)
-            button->setFocusPolicy(button == stop ? Qt::TabFocus : Qt::NoFocus);
-    };
-    followTheChoice();
-    QObject::connect(group, qOverload<QAbstractButton *, bool>(&QButtonGroup::buttonToggled), group, followTheChoice);
+    auto *stopKeeper = static_cast<GroupStopKeeper *>(group->property(oneStopGroup).value<QObject *>());
+    if (!stopKeeper) {
+        stopKeeper = new GroupStopKeeper(group);
+        group->setProperty(oneStopGroup, QVariant::fromValue<QObject *>(stopKeeper));
+        QObject::connect(group, qOverload<QAbstractButton *, bool>(&QButtonGroup::buttonToggled), stopKeeper,
+                         [stopKeeper] { stopKeeper->follow(nullptr); });
+    }
+    // Made one stop again, a group takes in the buttons added since.
+    for (QAbstractButton *button : group->buttons())
+        button->installEventFilter(stopKeeper);
+    stopKeeper->follow(nullptr);
+}
+
+bool passedOver(const QWidget *widget)
+{
+    const auto *button = qobject_cast<const QAbstractButton *>(widget);
+    return button && button->group() && button->group()->property(oneStopGroup).value<QObject *>()
+           && !(button->focusPolicy() & Qt::TabFocus);
 }
 
 } // namespace VisualTabOrder

@@ -25,9 +25,15 @@ bool enter(QWidget *region, bool first);
 // Scrolls the scroll areas around the widget until it shows; one taller than the view shows its top.
 void scrollIntoView(QWidget *widget);
 
-// Makes the buttons of an exclusive group one stop, its checked button (the first while none is): Tab
-// reaches that one alone, the arrow keys step through the group, choosing as they go, and a click
-// chooses a button without giving it the keys. The stop follows the choice however it is made.
+// Makes the buttons of an exclusive group one stop, as a group of radio buttons is: Tab reaches its
+// checked button alone (while none is checked, the one that last had the keys, the first at the start),
+// the arrow keys step through the group, choosing as they go, and a click chooses a button and gives
+// it the keys. The stop follows the choice however it is made. A group that gains buttons is made one
+// stop again after.
 void makeOneStop(QButtonGroup *group);
+
+// Whether a chain of stops listed by hand passes over the widget: a button of a group made one stop
+// that is not the group's stop.
+bool passedOver(const QWidget *widget);
 
 } // namespace VisualTabOrder

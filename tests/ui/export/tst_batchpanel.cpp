@@ -220,8 +220,8 @@ private slots:
     }
 
     // The mode tabs are one stop, and so is each row's All and Single, at the choice made however it
-    // was made; the arrow keys choose, and the keys stay on the choice though the rows are made anew
-    // for it. The panel sits in the column of panels as the batch tab holds it.
+    // was made; the arrow keys and clicks choose, and either way the keys are on the choice though the
+    // rows are made anew for it. The panel sits in the column of panels as the batch tab holds it.
     void keysChooseAndStayOnTheChoiceMade()
     {
         Project::Project project(QSize(100, 100));
@@ -258,13 +258,19 @@ private slots:
         QCOMPARE(photos->exportMode(), MultiLayer::All);
         QTRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->allButton()));
 
-        // A choice made with the mouse moves the stop along.
+        // A click chooses as a key does: the keys are on the new row's switch, whose arrows choose on.
         QTest::mouseClick(row(*panel, 1)->singleButton(), Qt::LeftButton);
         QCOMPARE(captions->exportMode(), MultiLayer::Single);
-        QTRY_VERIFY(row(*panel, 1)->singleButton()->isChecked());
-        row(*panel, 0)->allButton()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 1)->singleButton()));
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Left));
+        QCOMPARE(captions->exportMode(), MultiLayer::All);
+        QTRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 1)->allButton()));
+        // A click on the choice in force keeps it and takes the keys there too.
+        QTest::mouseClick(row(*panel, 0)->allButton(), Qt::LeftButton);
+        QCOMPARE(photos->exportMode(), MultiLayer::All);
+        QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->allButton()));
         QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
-        QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 1)->singleButton()));
+        QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 1)->allButton()));
 
         QVERIFY(TestSupport::pressInFocus(Qt::Key_Backtab, Qt::ShiftModifier));
         QVERIFY(TestSupport::pressInFocus(Qt::Key_Backtab, Qt::ShiftModifier));

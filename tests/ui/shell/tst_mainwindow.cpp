@@ -24,9 +24,14 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "tests/ui/panels/KeyboardWalk.h"
+#include "ui/canvas/hud/LayerEditor.h"
+#include "ui/canvas/hud/LayerEditorAnchor.h"
+#include "ui/canvas/hud/LayerEditorHandle.h"
+#include "ui/canvas/hud/LayerEditorRotationHandle.h"
 #include "ui/canvas/hud/MaskEditor.h"
 #include "ui/export/BatchCompletedDialog.h"
 #include "ui/export/BatchInterruptDialog.h"
+#include "ui/export/ExportSettingsDialog.h"
 #include "ui/export/PrintSettingsDialog.h"
 #include "ui/canvas/hud/Scene.h"
 #include "ui/canvas/hud/View.h"
@@ -48,6 +53,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
@@ -60,6 +66,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -70,8 +77,10 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QWidgetAction>
+#include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -333,6 +342,8 @@ private slots:
     void runningBatchTakesTabToStopWithAFrame();
     void closeQuestionTurnsAwayOpensAndCloses_data();
     void closeQuestionTurnsAwayOpensAndCloses();
+    void keysLetGoOverADialogAreNotHeldOnTheCanvas_data();
+    void keysLetGoOverADialogAreNotHeldOnTheCanvas();
 
 private:
     static App::Application *application() { return static_cast<App::Application *>(QCoreApplication::instance()); }
@@ -1861,6 +1872,94 @@ void MainWindowTest::closeQuestionTurnsAwayOpensAndCloses()
     QVERIFY(reread.open(asked, viewer));
     QCOMPARE(reread.layerCount(), 2);
     QCOMPARE(fileDigest(other), otherBefore);
+}
+
+void MainWindowTest::keysLetGoOverADialogAreNotHeldOnTheCanvas_data()
+{
+    QTest::addColumn<QString>("closedWith");
+    QTest::addColumn<bool>("spaceHeld");
+    QTest::newRow("Escape") << QStringLiteral("Escape") << false;
+    QTest::newRow("Cancel") << QStringLiteral("Cancel") << false;
+    QTest::newRow("Apply") << QStringLiteral("Apply") << false;
+    QTest::newRow("Escape, Space held too") << QStringLiteral("Escape") << true;
+}
+
+// Ctrl+Shift+E pressed over the canvas opens Export settings, which takes the keys: Shift (and Space)
+// come up over the dialog. Back on the canvas nothing counts as held: the text turns freely and the
+// box shows its edge handles again.
+void MainWindowTest::keysLetGoOverADialogAreNotHeldOnTheCanvas()
+{
+    QFETCH(QString, closedWith);
+    QFETCH(bool, spaceHeld);
+    MainWindow window;
+    TestSupport::showActive(&window);
+    window.newProject();
+    Project::Project *project = application()->currentProject();
+    Hud::View *view = window.findChild<Viewer *>()->overlay();
+    QWidget *canvas = view->viewport();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(view));
+    QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(project->layerCount(), 1);
+    Project::Layer *text = project->layers().first();
+    Hud::LayerEditor *box = view->scene()->editorForLayer(text->id());
+    QVERIFY(box);
+    QTRY_VERIFY(box->rotationHandle()->isVisible());
+
+    bool closed = false;
+    const auto answer = TestSupport::whenModalOpens<ExportSettingsDialog>([&](ExportSettingsDialog *dialog) {
+        // The dialog takes the keys, as the window manager gives them to it: the keys of the shortcut
+        // come up there.
+        QVERIFY(TestSupport::waitUntilActive(dialog));
+        QWidget *keys = QApplication::focusWidget();
+        QVERIFY(keys && dialog->isAncestorOf(keys));
+        QTest::keyRelease(keys, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        if (spaceHeld)
+            QTest::keyRelease(keys, Qt::Key_Space);
+        if (closedWith == QLatin1String("Escape"))
+            QTest::keyClick(keys, Qt::Key_Escape);
+        else
+            QTest::mouseClick(closedWith == QLatin1String("Apply") ? dialog->applyButton() : dialog->cancelButton(),
+                              Qt::LeftButton);
+        closed = !dialog->isVisible();
+    });
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(view));
+    if (spaceHeld) {
+        QTest::keyPress(view, Qt::Key_Space);
+        QCOMPARE(project->viewerMode(), 0);
+    }
+    // Shift goes down first, then Ctrl, then E, which opens the dialog.
+    QTest::keyPress(view, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(closed);
+    QCOMPARE(project->viewerMode(), 1);
+    QVERIFY(window.findChild<QPushButton *>(QStringLiteral("selectModeButton"))->isChecked());
+
+    QTRY_VERIFY(box->rotationHandle()->isVisible());
+    const int entries = project->undoStack()->count();
+    const QPointF anchor = box->mapToScene(box->anchorHandle()->pos());
+    const QPointF handle = box->mapToScene(box->rotationHandle()->pos());
+    const double radius = QLineF(anchor, handle).length();
+    // A drag of the rotation handle a little over a third of a right angle clockwise.
+    const auto at = [&](double degrees) {
+        const double a = qDegreesToRadians(degrees);
+        return view->mapFromScene(anchor + QPointF(std::sin(a) * radius, -std::cos(a) * radius));
+    };
+    const auto mouse = [canvas](QEvent::Type type, const QPoint &position, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QCursor::setPos(canvas->mapToGlobal(position));
+        QMouseEvent event(type, QPointF(position), QPointF(canvas->mapToGlobal(position)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &event);
+    };
+    mouse(QEvent::MouseMove, at(0), Qt::NoButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, at(0), Qt::LeftButton, Qt::LeftButton);
+    for (int degrees = 10; degrees <= 40; degrees += 10)
+        mouse(QEvent::MouseMove, at(degrees), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at(40), Qt::LeftButton, Qt::NoButton);
+    QVERIFY2(qAbs(text->rotation() - 40.0) < 2.0, qPrintable(QString::number(double(text->rotation()))));
+    QCOMPARE(project->undoStack()->count(), entries + 1);
+    // Without Shift a text box shows its edge handles as well as its corners.
+    const QList<Hud::LayerEditorHandle *> handles = box->handles();
+    QTRY_VERIFY(std::all_of(handles.begin(), handles.end(), [](Hud::LayerEditorHandle *handle) { return handle->isVisible(); }));
+    QVERIFY(window.closeProject(false));
 }
 
 BRELVO_TEST_MAIN_WITH(ProgramTestApplication, MainWindowTest)

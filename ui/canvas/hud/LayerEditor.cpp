@@ -604,16 +604,23 @@ QVariant LayerEditor::itemChange(GraphicsItemChange change, const QVariant &valu
     return QGraphicsObject::itemChange(change, value);
 }
 
+void LayerEditor::followHeldKeys(Qt::KeyboardModifiers held)
+{
+    const bool shift = held & Qt::ShiftModifier;
+    const bool alt = held & Qt::AltModifier;
+    if (shift == m_shiftDown && alt == m_altDown)
+        return;
+    if (shift != m_shiftDown && m_layer)
+        m_maintainRatio = shift ? m_layer->type() == Project::Layer::Text : m_layer->scaleLocked();
+    m_shiftDown = shift;
+    m_altDown = alt;
+    update();
+}
+
 void LayerEditor::keyPressEvent(QKeyEvent *event)
 {
     if (!m_layer || !m_project || m_layer->locked())
         return;
-    if (event->modifiers() & Qt::ShiftModifier) {
-        m_maintainRatio = m_layer->type() == Project::Layer::Text;
-        m_shiftDown = true;
-    }
-    if (event->modifiers() & Qt::AltModifier)
-        m_altDown = true;
     const int key = event->key();
     if ((key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)
         && m_project->selectedLayerCount() == 1) {
@@ -636,13 +643,8 @@ void LayerEditor::keyPressEvent(QKeyEvent *event)
 
 void LayerEditor::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Shift) {
-        m_maintainRatio = m_layer ? m_layer->scaleLocked() : m_maintainRatio;
-        m_shiftDown = false;
-    } else if (event->key() == Qt::Key_Alt) {
-        m_altDown = false;
-    }
-    update();
+    // A release ends at the box as its press did; the scene has already taken in which keys are held.
+    event->accept();
 }
 
 } // namespace Hud

@@ -64,6 +64,10 @@ public:
     void fitToTextSize(const QSize &newSize);
     LayerEditorRotationHandle *rotationHandle() const { return m_rotationHandle; }
     LayerEditorAnchor *anchorHandle() const { return m_anchor; }
+    // Shift and Alt as the user holds them now (the scene passes on what every key and pointer event
+    // says, and that none is held once the canvas has lost the keys). While Shift is held an image box
+    // resizes freely and a text box keeps its ratio; let go, the layer's scale lock holds again.
+    void followHeldKeys(Qt::KeyboardModifiers held);
 
     void layoutHandles();
     void showHandles(bool cornersOnly);

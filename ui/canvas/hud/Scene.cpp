@@ -20,6 +20,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
 #include <QGraphicsView>
 #include <QKeyEvent>
 #include <QTimer>
@@ -804,6 +805,70 @@ void Scene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     }
     updateLayerEditors();
     QGraphicsScene::mouseReleaseEvent(event);
+}
+
+namespace {
+
+// The modifiers held once a key event is through. A modifier key's own press or release settles its
+// flag whichever way the window system reports the state around that key.
+Qt::KeyboardModifiers heldAfter(const QKeyEvent *event)
+{
+    Qt::KeyboardModifiers held = event->modifiers();
+    const bool down = event->type() == QEvent::KeyPress;
+    switch (event->key()) {
+    case Qt::Key_Shift:
+        held.setFlag(Qt::ShiftModifier, down);
+        break;
+    case Qt::Key_Control:
+        held.setFlag(Qt::ControlModifier, down);
+        break;
+    case Qt::Key_Alt:
+        held.setFlag(Qt::AltModifier, down);
+        break;
+    case Qt::Key_Meta:
+        held.setFlag(Qt::MetaModifier, down);
+        break;
+    default:
+        break;
+    }
+    return held;
+}
+
+} // namespace
+
+bool Scene::event(QEvent *event)
+{
+    // The boxes act on the keys held now, not on a press whose release went elsewhere (to a dialog a
+    // shortcut opened, to another window): every event says what is held, and a canvas that has lost
+    // the keys hears of no release, so nothing counts as held from then on.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        followHeldKeys(heldAfter(static_cast<QKeyEvent *>(event)));
+        break;
+    case QEvent::GraphicsSceneMousePress:
+    case QEvent::GraphicsSceneMouseMove:
+    case QEvent::GraphicsSceneMouseRelease:
+    case QEvent::GraphicsSceneMouseDoubleClick:
+        followHeldKeys(static_cast<QGraphicsSceneMouseEvent *>(event)->modifiers());
+        break;
+    case QEvent::GraphicsSceneWheel:
+        followHeldKeys(static_cast<QGraphicsSceneWheelEvent *>(event)->modifiers());
+        break;
+    case QEvent::FocusOut:
+    case QEvent::WindowDeactivate:
+        followHeldKeys(Qt::NoModifier);
+        break;
+    default:
+        break;
+    }
+    return QGraphicsScene::event(event);
+}
+
+void Scene::followHeldKeys(Qt::KeyboardModifiers held)
+{
+    for (LayerEditor *box : layerBoxes())
+        box->followHeldKeys(held);
 }
 
 bool Scene::eventFilter(QObject *watched, QEvent *event)

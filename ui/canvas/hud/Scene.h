@@ -97,6 +97,7 @@ public:
     QSizeF normalisedToSize(const QVector2D &size, Project::Layer *layer) const;
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
@@ -110,6 +111,7 @@ private:
     void closePendingNudge();
     QGraphicsItem *itemUnderCursor(bool preferSelectedBox);
     void setHovered(LayerEditor *box);
+    void followHeldKeys(Qt::KeyboardModifiers held);
     void createMaskEditor(Project::Masks::Mask *mask, Project::Layer *layer);
     QList<LayerEditor *> layerBoxes() const;
     // The scene position of the canvas centre and the scale from canvas pixels to scene units.
