@@ -60,6 +60,10 @@ bool TransientWindow::eventFilter(QObject *watched, QEvent *event)
         // The windowing system's name comes after the native window has shown: as it shows a window
         // of a plain type, the framework removes any it had.
         nameTransientParent();
+        // The window manager stacked the dialog before it learnt the name: the window it stands over,
+        // raised meanwhile, would stay over it until raised again, which lifts its dialogs with it.
+        if (m_modal)
+            m_window->raise();
         break;
     case QEvent::Hide:
         disconnect(m_focusWatch);
