@@ -11,6 +11,7 @@
 #include "project/AssetManager.h"
 #include "project/Project.h"
 #include "ui/shell/ActionController.h"
+#include "ui/shell/FramedWindowPositions.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperProxyStyle.h"
 #include "ui/shell/ValueFinishTracker.h"
@@ -61,6 +62,7 @@ Application::Application(int &argc, char **argv)
     m_benchmark = parser.isSet(benchmarkOption);
 
     m_valueFinishes = new ValueFinishTracker(this);
+    new FramedWindowPositions(this);
     m_actionController = std::make_shared<ActionController>();
     ActionController::setShared(m_actionController);
     m_imageCache = std::make_shared<ImageCache>();

@@ -84,6 +84,15 @@ void closeOtherDescriptors(int kept, long openLimit)
     }
 }
 
+xcb_atom_t internedAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, false, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
 } // namespace
 
 XvfbServer::~XvfbServer()
@@ -172,8 +181,85 @@ bool XvfbServer::startTwoScreens()
     return start({QStringLiteral("1920x1080x24"), QStringLiteral("1280x1024x24")});
 }
 
+bool XvfbServer::startWindowManager()
+{
+    if (m_pid <= 0) {
+        qWarning("No X server of the test's own to start a window manager on");
+        return false;
+    }
+    const QString logPath = TestSupport::testRoot() + QStringLiteral("/window-manager.log");
+    const int log = open(QFile::encodeName(logPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (log < 0 || nothing < 0) {
+        qWarning("Could not start the window manager: %s", strerror(errno));
+        for (int fd : {log, nothing}) {
+            if (fd >= 0)
+                close(fd);
+        }
+        return false;
+    }
+    // Its session management off: the test's desktop has no session to join.
+    std::string program = "openbox";
+    std::string noSession = "--sm-disable";
+    char *argv[] = {&program[0], &noSession[0], nullptr};
+    const long openLimit = sysconf(_SC_OPEN_MAX);
+    const pid_t test = getpid();
+    m_windowManagerPid = fork();
+    if (m_windowManagerPid == 0) {
+        if (!TiedProcess::tieToParent(test))
+            _exit(127);
+        dup2(nothing, STDIN_FILENO);
+        dup2(log, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
+        closeOtherDescriptors(STDERR_FILENO, openLimit);
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    close(log);
+    close(nothing);
+    if (m_windowManagerPid < 0) {
+        qWarning("Could not start the window manager: %s", strerror(errno));
+        m_windowManagerPid = 0;
+        return false;
+    }
+    // A window manager that runs says so on the root window: windows shown before that would be
+    // placed and stacked by nobody.
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    bool running = false;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const xcb_atom_t check = internedAtom(connection, "_NET_SUPPORTING_WM_CHECK");
+        for (int look = 0; look < 600 && !running; ++look) {
+            xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                connection, xcb_get_property(connection, false, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            running = reply && xcb_get_property_value_length(reply) == 4;
+            free(reply);
+            if (!running) {
+                if (waitpid(m_windowManagerPid, nullptr, WNOHANG) == m_windowManagerPid) {
+                    m_windowManagerPid = 0;
+                    break;
+                }
+                usleep(50000);
+            }
+        }
+    }
+    xcb_disconnect(connection);
+    if (!running) {
+        QFile messages(logPath);
+        messages.open(QIODevice::ReadOnly);
+        qWarning("The window manager did not start: %s", messages.readAll().trimmed().constData());
+        return false;
+    }
+    return true;
+}
+
 void XvfbServer::stop()
 {
+    if (m_windowManagerPid > 0) {
+        kill(m_windowManagerPid, SIGTERM);
+        waitpid(m_windowManagerPid, nullptr, 0);
+        m_windowManagerPid = 0;
+    }
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
         waitpid(m_pid, nullptr, 0);

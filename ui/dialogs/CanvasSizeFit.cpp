@@ -1,6 +1,7 @@
 #include "ui/dialogs/CanvasSizeFit.h"
 
 #include "ui/widgets/MessageDialog.h"
+#include "ui/widgets/TransientWindow.h"
 
 #include <QDialogButtonBox>
 
@@ -37,8 +38,7 @@ CanvasSizeFit fitCanvasSizeToGpuMemory(QWidget *parent, int width, int height, q
     proposeCanvasSizeForGpuMemory(width, height, availableMemory, &newWidth, &newHeight);
 
     auto *question = new MessageDialog(parent);
-    question->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    question->setWindowModality(Qt::WindowModal);
+    TransientWindow::makeWindowModal(question);
     question->setTitle(QObject::tr("Invalid canvas size"));
     question->setMessage(QObject::tr("Requested canvas size is too large in comparison with available GPU memory. "
                                      "Do you want to scale down while keeping the aspect ratio (%1x%2)?")

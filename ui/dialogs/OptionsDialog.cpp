@@ -21,6 +21,7 @@
 #include "ui/widgets/IntSliderSpinBox.h"
 #include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/SpinBox.h"
+#include "ui/widgets/TransientWindow.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -613,8 +614,7 @@ void OptionsDialog::clearResourceCache()
 void OptionsDialog::showInformation(const QString &text)
 {
     auto *message = new MessageDialog(this);
-    message->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    message->setWindowModality(Qt::WindowModal);
+    TransientWindow::makeWindowModal(message);
     message->setTitle(tr("Info"));
     message->setMessage(text);
     message->setButtons(QDialogButtonBox::Ok);

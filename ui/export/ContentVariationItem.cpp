@@ -5,6 +5,7 @@
 #include "project/commands/LayerPropertyChange.h"
 #include "ui/export/ContentVariationPreview.h"
 #include "ui/export/ContentVariationSelector.h"
+#include "ui/widgets/TransientWindow.h"
 #include "ui/widgets/VisualTabOrder.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
@@ -158,8 +159,7 @@ void ContentVariationItem::showSelector()
         return;
     // Not parented to the row: a choice made in the dialog rebuilds the rows.
     auto *selector = new ContentVariationSelector(m_layer, m_project, window());
-    selector->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    selector->setWindowModality(Qt::WindowModal);
+    TransientWindow::makeWindowModal(selector);
     selector->exec();
     delete selector;
 }

@@ -15,6 +15,7 @@
 #include "ui/widgets/DropdownBox.h"
 #include "ui/widgets/PositionOrigin.h"
 #include "ui/widgets/ToggleButton.h"
+#include "ui/widgets/TransientWindow.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -126,6 +127,7 @@ TransformControls::TransformControls(QWidget *parent) : LayerPropertyPanel(paren
     setFoldable(m_title, m_toggle, m_contents);
     updateLayout();
     m_originPopup = new PositionOrigin(nullptr);
+    TransientWindow::keepAbove(m_originPopup, this);
     connectControls();
     for (QObject *watched : std::initializer_list<QObject *>{
              this, m_blendMode, m_fillMode, m_labelBlend, m_labelColor, m_labelOpacity, m_labelPosition, m_labelScale,

@@ -89,6 +89,7 @@
 #include "ui/widgets/ProgressBox.h"
 #include "ui/widgets/SearchInput.h"
 #include "ui/widgets/SidePanel.h"
+#include "ui/widgets/TransientWindow.h"
 #include "ui/widgets/VisualTabOrder.h"
 
 #include <QActionGroup>
@@ -193,19 +194,12 @@ QString mainWindowExportFilter(const Project::Export::Format &format)
         .arg(ExportFormatOptions::typeName(format), extension, otherExtensions.value(extension));
 }
 
-// The window's dialogs are frameless and block the window alone.
-void makeWindowModal(QDialog *dialog)
-{
-    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    dialog->setWindowModality(Qt::WindowModal);
-}
-
 // A question whose first answer is Yes.
 std::unique_ptr<MessageDialog> mainWindowQuestion(QWidget *parent, const QString &title, const QString &message,
                                                   QDialogButtonBox::StandardButtons buttons)
 {
     auto dialog = std::make_unique<MessageDialog>(parent);
-    makeWindowModal(dialog.get());
+    TransientWindow::makeWindowModal(dialog.get());
     dialog->setTitle(title);
     dialog->setMessage(message);
     dialog->setButtons(buttons);
@@ -1577,7 +1571,7 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
         return;
     if (!project->exportFormat()) {
         auto *dialog = new ExportSettingsDialog(project, this);
-        makeWindowModal(dialog);
+        TransientWindow::makeWindowModal(dialog);
         dialog->exec();
         delete dialog;
         if (!project->exportFormat())
@@ -2351,7 +2345,7 @@ int MainWindow::showBatchInterruptDialog()
         closeBatchInterruptDialog();
     auto *dialog = new BatchInterruptDialog(this);
     m_batchInterruptDialog = dialog;
-    makeWindowModal(dialog);
+    TransientWindow::makeWindowModal(dialog);
     Project::Export::Batcher *batcher = m_batcher;
     connect(dialog, &QDialog::accepted, batcher, [batcher] { batcher->cancel(); });
     return dialog->exec();
@@ -2361,7 +2355,7 @@ int MainWindow::showBatchInterruptDialog()
 
 void MainWindow::queueWindowDialog(const QString &key, QDialog *dialog)
 {
-    makeWindowModal(dialog);
+    TransientWindow::makeWindowModal(dialog);
     DialogManager::instance()->queueDialog(key, dialog);
 }
 

@@ -11,6 +11,7 @@
 #include "ui/widgets/MenuHeading.h"
 #include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/SearchInput.h"
+#include "ui/widgets/TransientWindow.h"
 
 #include <QActionGroup>
 #include <QCursor>
@@ -405,8 +406,7 @@ void ProjectList::deleteProjectAtIndex(const QModelIndex &index)
     const QString key = index.data(ProjectListProxyModel::KeyRole).toString();
     if (!App::Settings::instance().contains(QStringLiteral("delete-project-from-list"), App::User)) {
         auto *dialog = new MessageDialog(this);
-        dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        dialog->setWindowModality(Qt::WindowModal);
+        TransientWindow::makeWindowModal(dialog);
         dialog->setTitle(projectListText("Delete project"));
         dialog->setMessage(projectListText("Are you sure you want to delete the project \"%1\" from disk?")
                                .arg(index.data(Qt::DisplayRole).toString()));

@@ -1,6 +1,7 @@
 #include "ui/shell/SaveFileDialog.h"
 
 #include "ui/widgets/MessageDialog.h"
+#include "ui/widgets/TransientWindow.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -129,8 +130,7 @@ bool SaveFileDialog::replacingAllowed(const QString &path)
 {
     const QPointer<SaveFileDialog> alive(this);
     const QPointer<MessageDialog> question = new MessageDialog(this);
-    question->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    question->setWindowModality(Qt::WindowModal);
+    TransientWindow::makeWindowModal(question.data());
     question->setTitle(QCoreApplication::translate("SaveFileDialog", "File already exists"));
     question->setMessage(QCoreApplication::translate("SaveFileDialog", "\"%1\" already exists. Do you want to replace it?")
                              .arg(QFileInfo(path).fileName()));

@@ -1,6 +1,7 @@
 #include "ui/widgets/ColorExplorerButton.h"
 
 #include "ui/widgets/ColorExplorer.h"
+#include "ui/widgets/TransientWindow.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,7 @@ void ColorExplorerButton::showColorExplorer()
     if (m_explorer)
         m_explorer->deleteLater();
     m_explorer = new ColorExplorer();
+    TransientWindow::keepAbove(m_explorer, this);
     m_explorer->start();
     connect(m_explorer, &ColorExplorer::colorChanged, this, [this](const QColor &color) {
         m_button->setChecked(false);

@@ -8,6 +8,7 @@
 #include "ui/widgets/ColorExplorer.h"
 #include "ui/widgets/ColorPickerBoard.h"
 #include "ui/widgets/SpinBox.h"
+#include "ui/widgets/TransientWindow.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ ColorPicker::ColorPicker(const QColor &initialColor, QWidget *parent)
                    | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Colors"));
     m_explorer = new ColorExplorer();
+    TransientWindow::keepAbove(m_explorer, this);
     m_alphaSlider->setLightTile(true);
     for (SpinBox *field : {m_red, m_green, m_blue, m_alpha})
         field->setLightStyle(true);

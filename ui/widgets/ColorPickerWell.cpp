@@ -6,6 +6,7 @@
 #include "ui/widgets/ColorExplorer.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/DiagonalSwatch.h"
+#include "ui/widgets/TransientWindow.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@ ColorPickerWell::ColorPickerWell(QWidget *parent)
 {
     setProperty("type", QStringLiteral("tlcolorpicker"));
     m_picker = new ColorPicker(m_color);
+    TransientWindow::keepAbove(m_picker, this);
     // However the picker closes (OK, Cancel, Escape, Return, a click elsewhere), the global Undo
     // that was taken away while it was open comes back.
     m_picker->installEventFilter(this);

@@ -7,6 +7,7 @@
 #include "ui/widgets/CurvesEditorGraphPoint.h"
 #include "ui/widgets/CurvesEditorHistogram.h"
 #include "ui/widgets/DisabledOverlay.h"
+#include "ui/widgets/TransientWindow.h"
 #include "ui/widgets/VisualTabOrder.h"
 #include "ui/widgets/WidgetResources.h"
 
@@ -569,6 +570,7 @@ void CurvesEditor::pickColor(int mode)
     if (m_eyeDropper)
         m_eyeDropper->deleteLater();
     m_eyeDropper = new ColorExplorer();
+    TransientWindow::keepAbove(m_eyeDropper, this);
     m_eyeDropper->start();
     connect(m_eyeDropper, &ColorExplorer::colorChanged, this, [this, mode](const QColor &color) { applyPickedColor(mode, color); });
     connect(m_eyeDropper, &QDialog::rejected, this, [this, mode]() {

@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/Settings.h"
 #include "ui/shell/DialogManager.h"
+#include "ui/widgets/TransientWindow.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -124,8 +125,7 @@ void showErrorModal(QWidget *parent, const QString &title, const QString &messag
         return;
 
     auto *dialog = new MessageDialog(parent, dontShowKey);
-    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    dialog->setWindowModality(Qt::WindowModal);
+    TransientWindow::makeWindowModal(dialog);
     dialog->setMinimumWidth(400);
     dialog->setMaximumWidth(600);
     dialog->setTitle(title);

@@ -8,8 +8,8 @@ class QCheckBox;
 // The program's question and message box: a header with title and close button standing in for the
 // window frame, a word-wrapped message, an optional "Don't tell me again" box tied to a settings
 // key, and a row of standard buttons. exec() returns the clicked QDialogButtonBox::StandardButton,
-// or QDialog::Rejected when the dialog was closed without one. Callers make it a frameless,
-// window-modal top-level window before showing it.
+// or QDialog::Rejected when the dialog was closed without one. Callers make it the program's dialog
+// window (TransientWindow::makeWindowModal) before showing it.
 class MessageDialog : public FramedDialog
 {
     Q_OBJECT

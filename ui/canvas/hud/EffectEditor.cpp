@@ -3,6 +3,7 @@
 #include "project/commands/EffectPropertyChange.h"
 #include "ui/canvas/hud/Scene.h"
 #include "ui/widgets/ColorPicker.h"
+#include "ui/widgets/TransientWindow.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -110,6 +111,7 @@ ColorPicker *EffectEditor::openColorPicker(const QPointF &scenePoint, const QCol
     const QList<QGraphicsView *> views = QGraphicsItem::scene() ? QGraphicsItem::scene()->views() : QList<QGraphicsView *>();
     if (!views.isEmpty()) {
         QGraphicsView *view = views.first();
+        TransientWindow::keepAbove(m_picker, view);
         m_picker->moveWithinWindow(view->viewport()->mapToGlobal(view->mapFromScene(scenePoint)));
     }
     m_picker->show();

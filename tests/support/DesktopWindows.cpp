@@ -1,0 +1,201 @@
+#include "tests/support/DesktopWindows.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QX11Info>
+#include <QtTest/QTest>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FreeReply
+{
+    void operator()(void *reply) const { std::free(reply); }
+};
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
+
+xcb_connection_t *connection()
+{
+    return QX11Info::connection();
+}
+
+xcb_window_t root()
+{
+    return xcb_window_t(QX11Info::appRootWindow());
+}
+
+xcb_atom_t atom(const char *name)
+{
+    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection(), xcb_intern_atom(connection(), false, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The 32-bit values of a window's property of that type; empty when it has none.
+QList<quint32> propertyValues(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection(), xcb_get_property(connection(), false, window, property, type, 0, 1024), nullptr));
+    QList<quint32> values;
+    if (!reply || reply->format != 32)
+        return values;
+    const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+    for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i)
+        values.append(data[i]);
+    return values;
+}
+
+xcb_keycode_t keycodeOf(xcb_keysym_t keysym)
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection());
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    const ReplyPtr<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
+        connection(), xcb_get_keyboard_mapping(connection(), setup->min_keycode, uint8_t(count)), nullptr));
+    if (!mapping)
+        return 0;
+    const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
+    const int perCode = mapping->keysyms_per_keycode;
+    for (int code = 0; code < count; ++code) {
+        for (int level = 0; level < perCode; ++level) {
+            if (keysyms[code * perCode + level] == keysym)
+                return xcb_keycode_t(setup->min_keycode + code);
+        }
+    }
+    return 0;
+}
+
+// The keysym of a key's name as key sequences write it; 0 for a name not listed.
+xcb_keysym_t keysymOf(const QString &name)
+{
+    static const QHash<QString, xcb_keysym_t> named{
+        {QStringLiteral("Ctrl"), 0xffe3},   {QStringLiteral("Shift"), 0xffe1},  {QStringLiteral("Alt"), 0xffe9},
+        {QStringLiteral("Escape"), 0xff1b}, {QStringLiteral("Return"), 0xff0d}, {QStringLiteral("Tab"), 0xff09},
+        {QStringLiteral("Down"), 0xff54},   {QStringLiteral("Up"), 0xff52},     {QStringLiteral("Space"), 0x20}};
+    if (named.contains(name))
+        return named.value(name);
+    if (name.size() == 1 && name.at(0).isLetterOrNumber() && name.at(0).unicode() < 0x80)
+        return xcb_keysym_t(name.at(0).toLower().unicode());
+    return 0;
+}
+
+void fakeInput(uint8_t type, uint8_t detail, const QPoint &position = QPoint())
+{
+    xcb_test_fake_input(connection(), type, detail, XCB_CURRENT_TIME, root(), int16_t(position.x()),
+                        int16_t(position.y()), XCB_NONE);
+}
+
+} // namespace
+
+WId DesktopWindows::transientParentOf(WId window)
+{
+    const QList<quint32> parent = propertyValues(xcb_window_t(window), XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+    return parent.isEmpty() ? 0 : WId(parent.first());
+}
+
+QRect DesktopWindows::screenRect(WId window)
+{
+    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), xcb_drawable_t(window)), nullptr));
+    const ReplyPtr<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+        connection(), xcb_translate_coordinates(connection(), xcb_window_t(window), root(), 0, 0), nullptr));
+    if (!geometry || !place)
+        return QRect();
+    return QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
+}
+
+QList<WId> DesktopWindows::managedStacking()
+{
+    QList<WId> windows;
+    for (quint32 window : propertyValues(root(), atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW))
+        windows.append(WId(window));
+    return windows;
+}
+
+bool DesktopWindows::isModal(WId window)
+{
+    return propertyValues(xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM).contains(atom("_NET_WM_STATE_MODAL"));
+}
+
+QList<WId> DesktopWindows::shownMenus()
+{
+    const QList<xcb_atom_t> menuTypes{atom("_NET_WM_WINDOW_TYPE_POPUP_MENU"), atom("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU")};
+    const xcb_atom_t windowType = atom("_NET_WM_WINDOW_TYPE");
+    QList<WId> popups;
+    const ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), root()), nullptr));
+    if (!tree)
+        return popups;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            connection(), xcb_get_window_attributes(connection(), children[i]), nullptr));
+        if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        const QList<quint32> types = propertyValues(children[i], windowType, XCB_ATOM_ATOM);
+        if (std::any_of(types.cbegin(), types.cend(), [&](quint32 type) { return menuTypes.contains(type); }))
+            popups.append(WId(children[i]));
+    }
+    return popups;
+}
+
+WId DesktopWindows::keyboardFocus()
+{
+    const ReplyPtr<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
+    return focus && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT ? WId(focus->focus) : 0;
+}
+
+bool DesktopWindows::syncWithWindowManager(int timeoutMs)
+{
+    // A window manager that follows the desktop's conventions states the frame it would give a window
+    // that asks: the answer comes after everything sent to it before the question.
+    const xcb_window_t asking = xcb_generate_id(connection());
+    xcb_create_window(connection(), XCB_COPY_FROM_PARENT, asking, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = asking;
+    request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(connection(), false, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(connection());
+    const bool answered =
+        QTest::qWaitFor([&] { return !propertyValues(asking, extents, XCB_ATOM_CARDINAL).isEmpty(); }, timeoutMs);
+    xcb_destroy_window(connection(), asking);
+    xcb_flush(connection());
+    return answered;
+}
+
+void DesktopWindows::click(const QPoint &screenPosition)
+{
+    fakeInput(XCB_MOTION_NOTIFY, 0, screenPosition);
+    fakeInput(XCB_BUTTON_PRESS, 1);
+    fakeInput(XCB_BUTTON_RELEASE, 1);
+    xcb_flush(connection());
+}
+
+bool DesktopWindows::pressKeys(const QString &sequence)
+{
+    QList<xcb_keycode_t> keys;
+    for (const QString &name : sequence.split(QLatin1Char('+'))) {
+        const xcb_keycode_t key = keycodeOf(keysymOf(name));
+        if (!key)
+            return false;
+        keys.append(key);
+    }
+    for (xcb_keycode_t key : keys)
+        fakeInput(XCB_KEY_PRESS, key);
+    for (auto key = keys.crbegin(); key != keys.crend(); ++key)
+        fakeInput(XCB_KEY_RELEASE, *key);
+    xcb_flush(connection());
+    return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QtGui/qwindowdefs.h>
+
+// What the X server and its window manager hold of the windows on the test's display, read over the
+// test's own X connection, whatever a program's windows hold of themselves; and a user's mouse and
+// keys, sent through the server's test extension so that the window manager meets them as it meets a
+// user's. Positions are in screen pixels.
+class DesktopWindows
+{
+public:
+    // The window that the native window names as its transient parent to the window manager
+    // (WM_TRANSIENT_FOR); 0 when it names none.
+    static WId transientParentOf(WId window);
+    // Where the native window is on the screen; empty when the server does not know it.
+    static QRect screenRect(WId window);
+    // The windows the window manager manages, from the bottom of its stack to the top.
+    static QList<WId> managedStacking();
+    // Whether the window manager holds the window modal.
+    static bool isModal(WId window);
+    // The menus and dropdown lists on the screen, which no window manager places, bottom to top.
+    static QList<WId> shownMenus();
+    // The window that has the keyboard; 0 when none has.
+    static WId keyboardFocus();
+    // Waits until the window manager has handled all that reached it before this call, as it answers a
+    // request of the test's only after that; false when it has not answered within the limit.
+    static bool syncWithWindowManager(int timeoutMs);
+
+    // Moves the pointer to the screen position and clicks the left button there.
+    static void click(const QPoint &screenPosition);
+    // Presses and releases the keys of a sequence such as "Ctrl+Shift+E", "Escape" or "Down"; false,
+    // pressing nothing, for a key the keyboard does not have.
+    static bool pressKeys(const QString &sequence);
+};

@@ -1,0 +1,105 @@
+#include "ui/widgets/TransientWindow.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+#include <QWindow>
+#include <QX11Info>
+
+#include <xcb/xcb.h>
+
+TransientWindow::TransientWindow(QWidget *window, QWidget *owner, bool modal)
+    : QObject(window)
+    , m_window(window)
+    , m_owner(owner)
+    , m_modal(modal)
+{
+    window->installEventFilter(this);
+}
+
+TransientWindow *TransientWindow::of(QWidget *window)
+{
+    return window->findChild<TransientWindow *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TransientWindow::makeWindowModal(QWidget *dialog)
+{
+    dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    dialog->setWindowModality(Qt::WindowModal);
+    if (!of(dialog))
+        new TransientWindow(dialog, nullptr, true);
+}
+
+void TransientWindow::keepAbove(QWidget *window, QWidget *owner)
+{
+    if (TransientWindow *kept = of(window))
+        kept->m_owner = owner;
+    else
+        new TransientWindow(window, owner, false);
+}
+
+bool TransientWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || !m_window->isWindow())
+        return false;
+    switch (event->type()) {
+    case QEvent::Show:
+        // The framework's transient parent is set before the native window shows, so that the window
+        // is blocked, or not, with the window it stands over.
+        if (m_owner) {
+            QWindow *native = m_window->windowHandle();
+            QWindow *ownerWindow = m_owner->window()->windowHandle();
+            if (native && ownerWindow != native)
+                native->setTransientParent(ownerWindow);
+        }
+        if (m_modal && !m_focusWatch)
+            m_focusWatch = connect(qApp, &QGuiApplication::focusWindowChanged, this,
+                                   &TransientWindow::takeKeyboardFromBlockedWindow);
+        break;
+    case QEvent::ShowToParent:
+        // The windowing system's name comes after the native window has shown: as it shows a window
+        // of a plain type, the framework removes any it had.
+        nameTransientParent();
+        // The window manager stacked the dialog before it learnt the name: the window it stands over,
+        // raised meanwhile, would stay over it until raised again, which lifts its dialogs with it.
+        if (m_modal)
+            m_window->raise();
+        break;
+    case QEvent::Hide:
+        disconnect(m_focusWatch);
+        m_focusWatch = {};
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TransientWindow::nameTransientParent()
+{
+    QWindow *native = m_window->windowHandle();
+    QWindow *parent = native ? native->transientParent() : nullptr;
+    if (!parent || !parent->handle() || !native->handle() || !QX11Info::isPlatformX11())
+        return;
+    const auto parentId = xcb_window_t(parent->winId());
+    xcb_connection_t *connection = QX11Info::connection();
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(native->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &parentId);
+    xcb_flush(connection);
+}
+
+void TransientWindow::takeKeyboardFromBlockedWindow(QWindow *focus)
+{
+    // The framework asks for the keyboard for a window clicked into, blocked or not, and the window
+    // manager grants it; only the dialog on top takes it back, so that dialogs over dialogs do not
+    // pass it to and fro.
+    if (!focus || QApplication::activeModalWidget() != m_window || !m_window->windowHandle())
+        return;
+    for (const QWindow *blocked = m_window->windowHandle()->transientParent(); blocked;
+         blocked = blocked->transientParent()) {
+        if (blocked == focus) {
+            m_window->activateWindow();
+            return;
+        }
+    }
+}
