@@ -461,8 +461,8 @@ void ProjectListTest::tabShowsTheFocusOnTheShowHiddenBox()
     const QImage before = box->grab().toImage();
     QLineEdit *search = list->findChild<QWidget *>(QStringLiteral("searchProjectsInput"))->findChild<QLineEdit *>();
     QTest::mouseClick(search, Qt::LeftButton);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
+    QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
     QTRY_VERIFY(box->hasFocus());
     const QImage focused = box->grab().toImage();
     QCOMPARE(focused.size(), before.size());
