@@ -3,8 +3,10 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
@@ -140,6 +142,14 @@ inline bool typeInFocus(const QString &text)
     if (focus)
         QTest::keyClicks(focus, text);
     return focus != nullptr;
+}
+
+// Whether the screen shows the colour at the point (in pixels of a screen at ratio 1): a window shown
+// there has drawn itself once the window system shows its colour.
+inline bool screenShows(const QPoint &at, const QColor &colour)
+{
+    QScreen *screen = QGuiApplication::screenAt(at);
+    return screen && screen->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0) == colour;
 }
 
 // Shows `window` and waits until it is the active window.

@@ -3,6 +3,7 @@
 #include "project/Project.h"
 #include "render/RenderEngine.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
@@ -220,7 +221,7 @@ private slots:
         QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
         const QUuid id = QUuid::createUuid();
         engine.requestRenderForExport(id, project.get());
-        QVERIFY(exports.wait(60000));
+        QVERIFY(exports.wait(TestLimits::waitMs()));
         const RenderResultPtr result = exports.takeFirst().at(0).value<RenderResultPtr>();
         QCOMPARE(QSize(result->width(), result->height()), QSize(300, 200));
         result->releaseBitmap();

@@ -21,6 +21,7 @@
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/PluginTextureCache.h"
 #include "tests/support/PrintedPdfs.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TiedProcess.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -764,8 +765,7 @@ void HidpiWindowTest::levelsFieldsShowTheirWidestValue()
     // after that, so no render of it is left running when the window closes. That render builds the
     // effect's kernels first, which under the sanitizers beside the whole suite takes far longer than
     // the usual wait.
-    QTRY_VERIFY_WITH_TIMEOUT(PluginTextureCache::instance()->hasTexture(row->effect()->id(), QStringLiteral("levels")),
-                             120000);
+    BRELVO_TRY_VERIFY(PluginTextureCache::instance()->hasTexture(row->effect()->id(), QStringLiteral("levels")));
     const QList<DoubleSpinBox *> fields = editor->findChildren<DoubleSpinBox *>();
     QCOMPARE(fields.size(), 5);
     for (DoubleSpinBox *field : fields) {
@@ -1885,7 +1885,9 @@ void HidpiWindowTest::contentRowMenuOpensAtOneClickAndDeleteTakesTheFramedRow()
                  clickInWindow(button);
              }),
              "the click while the editor had the keyboard opened no menu");
-    QTest::qWait(100);
+    // A menu the click opened again is open by then: the waiter has closed and counted it, or it is open
+    // below.
+    QVERIFY(TestLimits::handleQueuedEvents());
     reopening.reset();
     QCOMPARE(reopened, 0);
     QVERIFY(!QApplication::activePopupWidget());
