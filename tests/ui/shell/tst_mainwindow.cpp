@@ -1371,6 +1371,13 @@ void MainWindowTest::savesWithoutAnEditRenderNothingMore()
     RenderEngine *engine = window.renderEngine();
     window.addTextLayer(QStringLiteral("First"));
     window.addTextLayer(QStringLiteral("Second"));
+    // Settled: the canvas is drawn at the fit of its new size, and every render asked for has come back. The
+    // fit follows the canvas size when the canvas is next drawn, which then asks for the render at that fit:
+    // drawn late (the window paints again only a moment after showing the new layers' panels, and later on
+    // a busy machine), that render came after the renders of the texts, in the middle of the saves. A grab
+    // draws the canvas now.
+    BRELVO_TRY_VERIFY(window.updatesEnabled());
+    (void)window.findChild<Viewer *>()->grabFramebuffer();
     BRELVO_TRY_VERIFY(engine->owedScreenRequest().isNull() && engine->latestScreenResult() && !window.renderInProgress());
 
     QSignalSpy started(engine, &RenderEngine::screenRenderStarted);
