@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestLimits.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
@@ -109,8 +111,9 @@ inline WindowWaiter whenModalOpens(std::function<void(T *)> action, int limitMs 
         [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); }, limitMs);
 }
 
-// How long the helpers below wait for the window system and the widgets: only a failing test waits
-// this long, so it holds on a loaded machine.
+// How long a window a waiter acts on may stay open before it is ended, for a waiter whose action waits for
+// the window system. The helpers below wait for the window system and the widgets as long as the test may
+// still run: only a failing test waits that long, so they hold on a loaded machine.
 constexpr int inputReadyTimeoutMs = 30000;
 
 // Waits until `window` is the window the keyboard reaches, the application's active window, activating it
@@ -122,7 +125,7 @@ inline bool waitUntilActive(QWidget *window)
 {
     if (!window->isActiveWindow())
         window->activateWindow();
-    return QTest::qWaitFor([window] { return window->isActiveWindow(); }, inputReadyTimeoutMs);
+    return TestLimits::waitFor([window] { return window->isActiveWindow(); });
 }
 
 // Presses the key where the keyboard is, as a user does; false, sending nothing, when no widget has the
@@ -157,7 +160,7 @@ inline void showActive(QWidget *window)
 {
     window->show();
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, TestLimits::waitMs()));
     QVERIFY(waitUntilActive(window));
 }
 
@@ -197,7 +200,7 @@ inline bool focusToReplace(QAbstractSpinBox *field)
     if (field->hasFocus())
         field->clearFocus();
     field->setFocus(Qt::OtherFocusReason);
-    return QTest::qWaitFor([edit] { return readyToReplace(edit); }, inputReadyTimeoutMs) || readyToReplace(edit, true);
+    return TestLimits::waitFor([edit] { return readyToReplace(edit); }) || readyToReplace(edit, true);
 }
 
 // Clicks into the number field's text editor, once its window is active and the editor is laid out
@@ -208,14 +211,14 @@ inline bool clickToReplace(QLineEdit *edit)
 {
     if (!waitUntilActive(edit->window()))
         return readyToReplace(edit, true);
-    if (!QTest::qWaitFor([edit] { return edit->isVisible() && !edit->rect().isEmpty(); }, inputReadyTimeoutMs)) {
+    if (!TestLimits::waitFor([edit] { return edit->isVisible() && !edit->rect().isEmpty(); })) {
         qWarning("The field is not on screen to be clicked: %d x %d pixels", edit->width(), edit->height());
         return false;
     }
     if (edit->hasFocus())
         QApplication::focusWidget()->clearFocus();
     QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
-    return QTest::qWaitFor([edit] { return readyToReplace(edit); }, inputReadyTimeoutMs) || readyToReplace(edit, true);
+    return TestLimits::waitFor([edit] { return readyToReplace(edit); }) || readyToReplace(edit, true);
 }
 
 } // namespace TestSupport

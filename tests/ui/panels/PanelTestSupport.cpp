@@ -271,7 +271,7 @@ bool typeHexColor(ColorPicker *picker, const QString &hex, int finishingKey)
 {
     auto *field = picker->findChild<QLineEdit *>(QStringLiteral("input_hex"));
     QTest::mouseClick(field, Qt::LeftButton);
-    if (!QTest::qWaitFor([field] { return field->hasFocus(); }, TestSupport::inputReadyTimeoutMs))
+    if (!TestLimits::waitFor([field] { return field->hasFocus(); }))
         return false;
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, hex);
@@ -286,7 +286,7 @@ bool pickColor(ColorPickerWell *well, const QString &hex, int finishingKey)
     if (!picker || !typeHexColor(picker, hex, finishingKey))
         return false;
     QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
-    return QTest::qWaitFor([picker] { return !picker->isVisible(); }, TestSupport::inputReadyTimeoutMs);
+    return TestLimits::waitFor([picker] { return !picker->isVisible(); });
 }
 
 } // namespace PanelTest

@@ -379,7 +379,7 @@ void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion()
             const auto focused = [dialog] {
                 return dialog->isActiveWindow() && dialog->focusWidget() && dialog->focusWidget()->hasFocus();
             };
-            if (!QTest::qWaitFor(focused, TestSupport::inputReadyTimeoutMs))
+            if (!TestLimits::waitFor(focused))
                 return;
             QTest::keyClick(dialog->focusWidget(), answer == answerEscape ? Qt::Key_Escape : Qt::Key_Return);
         } else {

@@ -295,10 +295,10 @@ void HidpiContentPanelTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
     // The list lays the row out again a moment after the editor shows, later on a busy machine: the text
     // is looked at until it stands where it stood, or a failing test's limit has passed.
     Shown open;
-    (void)QTest::qWaitFor([&] {
+    (void)TestLimits::waitFor([&] {
         open = shown(closed.right);
         return open.left == closed.left && open.top == closed.top && open.height == closed.height;
-    }, TestSupport::inputReadyTimeoutMs);
+    });
     QVERIFY2(open.left == closed.left && open.top == closed.top && open.height == closed.height,
              qPrintable(QStringLiteral("the text starts at %1,%2 of a row %3 high, and at %4,%5 of a row %6 high "
                                        "with the editor open")
