@@ -2,6 +2,7 @@
 #include "tests/support/ProgramTestApplication.h"
 #include "app/Settings.h"
 #include "project/Project.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -46,9 +47,9 @@ void ApplicationTest::commandLine()
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(TestSupport::programDir() + QStringLiteral("/BrelvoPro"), arguments);
-    // Up to three minutes: the sanitizer build, started beside the whole suite with no kernel compiled
-    // yet, compiles the kernels and builds the window many times slower.
-    if (!process.waitForFinished(180000)) {
+    // As long as the test may still run: the sanitizer build, started beside the whole suite with no kernel
+    // compiled yet, compiles the kernels and builds the window many times slower.
+    if (!process.waitForFinished(TestLimits::waitMs())) {
         process.kill();
         process.waitForFinished();
         QFAIL(qPrintable(QStringLiteral("the program did not end; it wrote:\n") + QString::fromLocal8Bit(process.readAll())));

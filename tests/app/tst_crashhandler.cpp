@@ -2,6 +2,7 @@
 #include "app/LoggerThread.h"
 #include "app/SystemInfo.h"
 #include "app/Utilities.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -104,7 +105,7 @@ private Q_SLOTS:
         target.setProcessChannelMode(QProcess::MergedChannels);
         target.start(QStringLiteral(BRELVO_CRASH_TARGET),
                      {signal == SIGSEGV ? QStringLiteral("segv") : QStringLiteral("abort")});
-        QVERIFY2(target.waitForFinished(60000), qPrintable(target.errorString()));
+        QVERIFY2(target.waitForFinished(TestLimits::waitMs()), qPrintable(target.errorString()));
         const QString output = QString::fromLocal8Bit(target.readAll());
         QCOMPARE(target.exitStatus(), QProcess::CrashExit);
         // For a process ended by a signal the exit code is the signal's number.

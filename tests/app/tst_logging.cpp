@@ -2,6 +2,7 @@
 #include "app/Log.h"
 #include "app/LoggerThread.h"
 #include "app/Utilities.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -201,7 +202,7 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("BRELVO_TEST_ROOT"), root);
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForFinished(10000));
+        QVERIFY(child.waitForFinished(TestLimits::waitMs()));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         const QString text = readFile(root + QStringLiteral("/data/Tallux/Brelvo Pro/log.txt"));
         QVERIFY2(QRegularExpression(QStringLiteral("^FATAL    \\S+ \\S+ \\S*:\\d+ the last words\n$")).match(text).hasMatch(),

@@ -1,6 +1,7 @@
 #include "app/ImageCache.h"
 #include "app/ProjectCache.h"
 #include "project/Project.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ void ProjectCacheTest::upsertKeepsHiddenAndStoresThumbnail()
     thumbnail.fill(Qt::blue);
     cache.upsert(path, QStringLiteral("Poster"), thumbnail);
     const QString key = App::ProjectCache::keyForPath(path);
-    QVERIFY(updated.wait(5000));
+    QVERIFY(updated.wait(TestLimits::waitMs()));
     QCOMPARE(cache.entries().size(), 1);
     QCOMPARE(cache.entries().first().key, key);
     QCOMPARE(cache.entries().first().filename, QStringLiteral("Poster"));
@@ -111,28 +112,28 @@ void ProjectCacheTest::upsertKeepsHiddenAndStoresThumbnail()
     QCOMPARE(cached.pixelColor(10, 10), QColor(Qt::blue));
 
     cache.setHidden(key, true);
-    QVERIFY(updated.wait(5000));
+    QVERIFY(updated.wait(TestLimits::waitMs()));
     QVERIFY(cache.entries().first().hidden);
     cache.upsert(path, QStringLiteral("Poster"), thumbnail);
-    QVERIFY(updated.wait(5000));
+    QVERIFY(updated.wait(TestLimits::waitMs()));
     QCOMPARE(cache.entries().size(), 1);
     QVERIFY(cache.entries().first().hidden);
     // Saved again without a thumbnail, the file's card shows none, not the one of the save before.
     cache.upsert(path, QStringLiteral("Poster"), QPixmap());
-    QVERIFY(updated.wait(5000));
+    QVERIFY(updated.wait(TestLimits::waitMs()));
     QVERIFY(m_imageCache->image(App::ProjectCache::thumbnailKey(key), QSize(400, 266), App::ImageCache::Any).isNull());
 
     // A removed entry whose file still exists comes back with the next write; one whose file is
     // gone stays away.
     cache.remove(key);
     QVERIFY(cache.isEmpty());
-    QVERIFY(updated.wait(5000));
+    QVERIFY(updated.wait(TestLimits::waitMs()));
     QCOMPARE(cache.entries().size(), 1);
     QVERIFY(QFile::remove(path));
     cache.removeDeletedProjects();
-    QVERIFY(updated.wait(5000));
+    QVERIFY(updated.wait(TestLimits::waitMs()));
     QVERIFY(cache.isEmpty());
-    QVERIFY(cache.stopAndWait(2000));
+    QVERIFY(cache.stopAndWait(TestLimits::waitMs()));
 }
 
 // A thumbnail written into the file after its save shows on the card, and the entry stays where it was
@@ -143,7 +144,7 @@ void ProjectCacheTest::thumbnailWrittenLaterKeepsThePlace()
     App::ProjectCache cache(projectCacheReaders(), m_imageCache);
     QSignalSpy updated(&cache, &App::ProjectCache::cacheUpdated);
     cache.upsert(path, QStringLiteral("Late"), QPixmap());
-    QVERIFY(updated.wait(5000));
+    QVERIFY(updated.wait(TestLimits::waitMs()));
     const QString key = App::ProjectCache::keyForPath(path);
     const QDateTime opened = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 86400);
     // Each is handed over from the table as the index last gave it: one after the other.
@@ -157,14 +158,14 @@ void ProjectCacheTest::thumbnailWrittenLaterKeepsThePlace()
     thumbnail.fill(Qt::green);
     cache.thumbnailWritten(path, QStringLiteral("Late"), thumbnail);
     // The file's index as the worker wrote it.
-    QVERIFY(cache.waitUntilIdle(5000));
+    QVERIFY(cache.waitUntilIdle(TestLimits::waitMs()));
     cache.load();
     QCOMPARE(cache.entries().size(), 1);
     QCOMPARE(cache.entries().first().opened, opened);
     QVERIFY(cache.entries().first().hidden);
     const QImage cached = m_imageCache->image(App::ProjectCache::thumbnailKey(key), QSize(400, 266), App::ImageCache::Exact);
     QCOMPARE(cached.pixelColor(10, 10), QColor(Qt::green));
-    QVERIFY(cache.stopAndWait(2000));
+    QVERIFY(cache.stopAndWait(TestLimits::waitMs()));
 }
 
 void ProjectCacheTest::unknownKeyChangesNothing()
@@ -173,7 +174,10 @@ void ProjectCacheTest::unknownKeyChangesNothing()
     QSignalSpy updated(&cache, &App::ProjectCache::cacheUpdated);
     cache.setOpened(App::ProjectCache::keyForPath(QStringLiteral("/nowhere.brelvo")), QDateTime::currentDateTime());
     cache.setHidden(QStringLiteral("0123"), true);
-    QVERIFY(!updated.wait(300));
+    // A write asked for would have been written, and its answer queued, before the worker is idle.
+    QVERIFY(cache.waitUntilIdle(TestLimits::waitMs()));
+    QVERIFY(TestLimits::handleQueuedEvents());
+    QCOMPARE(updated.count(), 0);
     QVERIFY(!QFile::exists(App::ProjectCache::filePath()));
 }
 
@@ -191,7 +195,7 @@ void ProjectCacheTest::scanFindsNewProjects()
     App::ProjectCache cache(projectCacheReaders(), m_imageCache);
     QSignalSpy updated(&cache, &App::ProjectCache::cacheUpdated);
     cache.scanForNewProjects();
-    QVERIFY(updated.wait(5000));
+    QVERIFY(updated.wait(TestLimits::waitMs()));
     const QList<App::ProjectCacheEntry> entries = cache.entries();
     QCOMPARE(entries.size(), 1);
     const App::ProjectCacheEntry *entry = projectCacheFind(entries, found);
@@ -201,9 +205,12 @@ void ProjectCacheTest::scanFindsNewProjects()
     QVERIFY(!m_imageCache->image(App::ProjectCache::thumbnailKey(entry->key), QSize(356, 267), App::ImageCache::Exact).isNull());
 
     // Nothing new: nothing written.
+    updated.clear();
     cache.scanForNewProjects();
-    QVERIFY(!updated.wait(500));
-    QVERIFY(cache.stopAndWait(2000));
+    QVERIFY(cache.waitUntilIdle(TestLimits::waitMs()));
+    QVERIFY(TestLimits::handleQueuedEvents());
+    QCOMPARE(updated.count(), 0);
+    QVERIFY(cache.stopAndWait(TestLimits::waitMs()));
 }
 
 void ProjectCacheTest::malformedIndex_data()
@@ -229,12 +236,12 @@ void ProjectCacheTest::malformedIndex()
     const QString path = projectCacheWriteProject(TestSupport::testRoot() + QStringLiteral("/work/Mend.brelvo"), QSize(40, 30));
     QSignalSpy updated(&cache, &App::ProjectCache::cacheUpdated);
     cache.upsert(path, QStringLiteral("Mend"), QPixmap());
-    QVERIFY(updated.wait(5000));
+    QVERIFY(updated.wait(TestLimits::waitMs()));
     QCOMPARE(cache.entries().size(), 1);
     QFile index(App::ProjectCache::filePath());
     QVERIFY(index.open(QIODevice::ReadOnly));
     QVERIFY(QJsonDocument::fromJson(index.readAll()).object().contains(QStringLiteral("entries")));
-    QVERIFY(cache.stopAndWait(2000));
+    QVERIFY(cache.stopAndWait(TestLimits::waitMs()));
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, ProjectCacheTest)

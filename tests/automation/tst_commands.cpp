@@ -1,6 +1,7 @@
 #include "automation/ObjectLocating.h"
 #include "tests/support/AutomationClient.h"
 #include "tests/support/AutomationTestServer.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -552,7 +553,8 @@ private Q_SLOTS:
         QVERIFY2(reply.value("errDesc").toString().endsWith(
                      QStringLiteral("takes no input while the modal dialog `commandsWindow::question` is open")),
                  qPrintable(reply.value("errDesc").toString()));
-        QTest::qWait(100);
+        // Input the command queued has reached its widget once what it queued is handled.
+        QVERIFY(TestLimits::handleQueuedEvents());
         QCOMPARE(input.entries.size(), 0);
         QCOMPARE(m_edit->text(), edit);
 

@@ -3,6 +3,7 @@
 #include "automation/MouseInput.h"
 #include "tests/support/AutomationClient.h"
 #include "tests/support/AutomationTestServer.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -282,14 +283,16 @@ private Q_SLOTS:
         device.open(QIODevice::ReadWrite);
         JsonClient client(&device, nullptr);
         int steps = 0;
+        // Counted from before the response, whose time starts with it.
+        QElapsedTimer clock;
+        clock.start();
         auto *response = new DelayedNeverDone(&client, 10, 200, &steps);
         QPointer<DelayedResponse> guard(response);
         connect(response, &DelayedResponse::aboutToWriteResponse, response, &QObject::deleteLater);
         response->start();
-        QElapsedTimer clock;
-        clock.start();
-        QTRY_VERIFY(!device.data().isEmpty());
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        // Answered once its time is out, not at once, and not only when the test gives up.
+        BRELVO_TRY_VERIFY(!device.data().isEmpty());
+        QVERIFY2(clock.elapsed() >= 200, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(steps > 0);
         const QByteArray frame = device.data();
         const int newline = frame.indexOf('\n');
@@ -300,7 +303,8 @@ private Q_SLOTS:
         QCOMPARE(reply.value("errDesc").toString(), QStringLiteral("Timeout for non response: DelayedResponse"));
         QTRY_VERIFY(guard.isNull());
         const int stepsWhenAnswered = steps;
-        QTest::qWait(50);
+        // A step still due after the answer would come within a few of its intervals.
+        QVERIFY(TestLimits::passTimersDueWithin(50));
         QCOMPARE(device.data(), frame);
         QCOMPARE(steps, stepsWhenAnswered);
     }

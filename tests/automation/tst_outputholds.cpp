@@ -5,6 +5,7 @@
 #include "render/RenderEngine.h"
 #include "render/RenderResult.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -48,7 +49,7 @@ std::unique_ptr<Project::Project> TestOutputHolds::makeProject()
 
 RenderResultPtr TestOutputHolds::waitForResult(QSignalSpy &spy)
 {
-    if (spy.isEmpty() && !spy.wait(60000))
+    if (spy.isEmpty() && !spy.wait(TestLimits::waitMs()))
         return nullptr;
     return spy.takeFirst().at(0).value<RenderResultPtr>();
 }
@@ -86,7 +87,9 @@ void TestOutputHolds::heldRenderGoesOn()
         QVERIFY(waitForResult(exports));
         QVERIFY2(clock.elapsed() >= limitMs, qPrintable(QStringLiteral("answered after %1 ms").arg(clock.elapsed())));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(holds->renderHeld(), 60000);
+        BRELVO_TRY_VERIFY(holds->renderHeld());
+        // The render is held: its result cannot come before the hold ends, so no wait of any length fails a
+        // hold that holds. This one gives a hold that let the render go the time to show it.
         QVERIFY(!exports.wait(300));
         // Measured from the request: a hold that ran to its limit would end after it.
         if (ending == QLatin1String("engine ended")) {
@@ -127,7 +130,7 @@ void TestOutputHolds::resultsKeptBackGoOn()
     const QList<QUuid> ids{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid()};
     for (const QUuid &id : ids)
         engine.requestRenderForExport(id, project.get());
-    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 3, 60000);
+    BRELVO_TRY_COMPARE(holds->heldResults(), 3);
     QVERIFY(exports.isEmpty());
 
     holds->releaseResults(1);
@@ -164,11 +167,11 @@ void TestOutputHolds::resultKeptBackGoesOnAtItsLimit()
     const QUuid first = QUuid::createUuid();
     const QUuid second = QUuid::createUuid();
     engine.requestRenderForExport(first, project.get());
-    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, 60000);
+    BRELVO_TRY_COMPARE(holds->heldResults(), 1);
     QElapsedTimer kept;
     kept.start();
     engine.requestRenderForExport(second, project.get());
-    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 2, 60000);
+    BRELVO_TRY_COMPARE(holds->heldResults(), 2);
     QVERIFY(exports.isEmpty());
 
     const RenderResultPtr released = waitForResult(exports);
@@ -198,9 +201,9 @@ void TestOutputHolds::thumbnailRenderIsNoOutput()
 
     const QUuid exported = QUuid::createUuid();
     engine.requestRenderForExport(exported, project.get());
-    QTRY_VERIFY_WITH_TIMEOUT(holds->renderHeld(), 60000);
+    BRELVO_TRY_VERIFY(holds->renderHeld());
     holds->releaseRender();
-    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, 60000);
+    BRELVO_TRY_COMPARE(holds->heldResults(), 1);
     QVERIFY(exports.isEmpty());
     holds->releaseResults(-1);
     QCOMPARE(waitForResult(exports)->requestId(), exported);

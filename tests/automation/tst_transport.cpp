@@ -2,6 +2,7 @@
 #include "automation/TLTest.h"
 #include "tests/support/AutomationClient.h"
 #include "tests/support/AutomationTestServer.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -88,7 +89,7 @@ private Q_SLOTS:
         QProcess shell;
         shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
         QVERIFY(shell.waitForStarted());
-        if (!QTest::qWaitFor([&]() { return shell.state() == QProcess::NotRunning; }, 10000))
+        if (!TestLimits::waitFor([&]() { return shell.state() == QProcess::NotRunning; }))
             shell.kill();
         QCOMPARE(shell.exitCode(), 0);
         const QJsonObject reply = QJsonDocument::fromJson(shell.readAllStandardOutput()).object();
@@ -215,7 +216,7 @@ private Q_SLOTS:
         QVERIFY(client.connectToServer(QStringLiteral("127.0.0.1"), m_port));
         const int players = playerCount();
         client.sendRaw(bytes);
-        QVERIFY(client.waitForDisconnected(3000));
+        QVERIFY(client.waitForDisconnected(TestLimits::waitMs()));
         QByteArray reply;
         QVERIFY(!client.readFrame(&reply, 10));
         QTRY_COMPARE(playerCount(), players - 1);

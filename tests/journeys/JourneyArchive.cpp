@@ -1,4 +1,5 @@
 #include "tests/journeys/JourneyArchive.h"
+#include "tests/support/TestLimits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,7 +9,7 @@ QByteArray journeyArchiveEntry(const QString &projectPath, const QString &entry)
 {
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), projectPath, entry});
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
+    if (!unzip.waitForFinished(TestLimits::waitMs()) || unzip.exitCode() != 0)
         return QByteArray();
     return unzip.readAllStandardOutput();
 }

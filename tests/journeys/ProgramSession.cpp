@@ -2,6 +2,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -42,8 +43,6 @@ int journeyQuitTimeoutMs()
 ProgramSession::ProgramSession(const QString &home)
     : m_home(home)
 {
-    // Also the journeys' own requests through client().
-    m_client.setReplyLimit(journeyStepTimeoutMs);
 }
 
 QString ProgramSession::freshHome(const QString &name)
@@ -77,9 +76,8 @@ bool ProgramSession::start(const QStringList &arguments)
     if (!m_process.waitForStarted(journeyStepTimeoutMs))
         return false;
     // The server listens once the window has been built and shown.
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < journeyStepTimeoutMs) {
+    const QDeadlineTimer step(journeyStepTimeoutMs);
+    while (!step.hasExpired()) {
         if (m_process.state() == QProcess::NotRunning)
             return false;
         if (m_client.connectToServer(QStringLiteral("127.0.0.1"), m_port, 500))
@@ -227,15 +225,14 @@ bool ProgramSession::chooseDropdownOption(const QString &dropdownOid, const QStr
     // button shows it; one that did not take is made again, as a user would.
     const auto shownText = [&] { return objectProperties(button).value(QStringLiteral("text")).toString(); };
     const bool showsEntries = menuEntryTexts(menu).contains(shownText());
-    QElapsedTimer step;
-    step.start();
+    const QDeadlineTimer step(journeyStepTimeoutMs);
     do {
         if (!openMenu(button, menu) || !chooseFromMenu(menu, option))
             return false;
         if (!showsEntries || QTest::qWaitFor([&] { return shownText() == option; }, programSessionClickRetryMs))
             return true;
         noteClickRetry(QStringLiteral("the dropdown %1 did not take %2").arg(dropdownOid, option));
-    } while (step.elapsed() < journeyStepTimeoutMs);
+    } while (!step.hasExpired());
     qWarning() << "the dropdown" << dropdownOid << "did not take" << option << "; it shows" << shownText();
     return false;
 }
@@ -260,14 +257,13 @@ bool ProgramSession::openMenu(const QString &buttonOid, const QString &menuOid, 
 {
     // A click that lands while the window rearranges itself or another popup closes can go amiss; a user
     // clicks again. A menu that shows only after the wait for it is not clicked closed.
-    QElapsedTimer step;
-    step.start();
+    const QDeadlineTimer step(journeyStepTimeoutMs);
     for (;;) {
         if (!clicked && !menuShown(menuOid, 0) && !clickObject(buttonOid))
             return false;
         if (menuShown(menuOid, programSessionClickRetryMs))
             return true;
-        if (step.elapsed() >= journeyStepTimeoutMs)
+        if (step.hasExpired())
             break;
         noteClickRetry(QStringLiteral("the click on %1 brought no menu").arg(buttonOid));
         clicked = false;
@@ -662,7 +658,7 @@ bool ProgramSession::startBatch()
 
 bool ProgramSession::closeBatchSummary()
 {
-    return QTest::qWaitFor([this] { return modalClassName(100) == QLatin1String("BatchCompletedDialog"); }, 4 * journeyStepTimeoutMs)
+    return QTest::qWaitFor([this] { return modalClassName(100) == QLatin1String("BatchCompletedDialog"); }, journeyStepTimeoutMs)
            && answerMessageBox(QStringLiteral("OK"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/AutomationClient.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TiedProcess.h"
 
 #include <QElapsedTimer>
@@ -17,12 +18,16 @@
 
 #include <functional>
 
-// How long a journey waits for the program to reach the next state, and for the reply to each of its
-// requests. The program renders and builds its kernels on the CPU and runs the automation's requests
-// on the thread pool that writes the exported files: on a small, busy machine, or under the sanitizers
-// beside other work, one reply has taken half a minute and a render that built its effects' kernels
-// more than a minute. A passing run never waits this long.
-constexpr int journeyStepTimeoutMs = 120000;
+// How long a journey waits for the program to reach the next state: as long as the test may still run,
+// read at each wait. The program renders and builds its kernels on the CPU and runs the automation's
+// requests on the thread pool that writes the exported files: on a small, busy machine, or under the
+// sanitizers beside other work, one reply has taken half a minute and a render that built its effects'
+// kernels several minutes. A passing run never waits this long.
+struct JourneyStepTimeout
+{
+    operator int() const { return TestLimits::waitMs(); }
+};
+constexpr JourneyStepTimeout journeyStepTimeoutMs{};
 
 // QtTest's QTRY macros count a wait in steps of 50 ms whatever each look costs, and once the wait has
 // failed they wait twice as long again to say how long it would have needed: with a journey's step

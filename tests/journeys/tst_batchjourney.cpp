@@ -2,6 +2,7 @@
 // the export tab, a whole run checked file by file, and a second run stopped under way.
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -57,7 +58,7 @@ QMap<QString, QJsonObject> embeddedTags(const QStringList &folders)
     exiftool.start(QStringLiteral("exiftool"), QStringList{QStringLiteral("-j"), QStringLiteral("-ProfileDescription"),
                                                            QStringLiteral("-ImageWidth"), QStringLiteral("-ImageHeight")}
                                                    + folders);
-    exiftool.waitForFinished(60000);
+    exiftool.waitForFinished(TestLimits::waitMs());
     QMap<QString, QJsonObject> tags;
     for (const QJsonValue &entry : QJsonDocument::fromJson(exiftool.readAllStandardOutput()).array()) {
         const QJsonObject object = entry.toObject();

@@ -1,6 +1,6 @@
 // A user composes a picture in the window, from a template to two exported files, and gets what
 // the engine makes of the saved project; and what the window does with input it cannot use.
-#include "tests/render/RenderTestLimits.h"
+#include "tests/support/TestLimits.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
@@ -192,7 +192,7 @@ QString composeProfileDescription(const QString &path)
 {
     QProcess exiftool;
     exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-ProfileDescription"), path});
-    if (!exiftool.waitForFinished(30000))
+    if (!exiftool.waitForFinished(TestLimits::waitMs()))
         return QString();
     return QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
 }
@@ -257,7 +257,7 @@ QImage ComposeJourney::engineExport(const QString &projectPath, const QString &o
     QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
     const QUuid id = QUuid::createUuid();
     engine.requestRenderForExport(id, &project);
-    if (exports.isEmpty() && !exports.wait(RenderTestLimits::waitMs()))
+    if (exports.isEmpty() && !exports.wait(TestLimits::waitMs()))
         return QImage();
     const RenderResultPtr result = exports.takeFirst().at(0).value<RenderResultPtr>();
     if (!result || result->requestId() != id || result->hasMessages() || !result->bitmap())

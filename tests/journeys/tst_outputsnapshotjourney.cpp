@@ -353,7 +353,7 @@ void OutputSnapshotJourney::batchWritesTheOutputsOfItsStart()
     program.releaseOutputs();
 
     // The summary lists the folder the files went to, whatever the output says now.
-    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(100), QStringLiteral("BatchCompletedDialog"), 4 * journeyStepTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(100), QStringLiteral("BatchCompletedDialog"), journeyStepTimeoutMs);
     const QString listed = program.findChildPath(QString(), [](const QString &path, const QJsonObject &) {
         return path.contains(QLatin1String("BatchCompletedDialog")) && path.contains(QLatin1String("exportLocations::"))
                && path.endsWith(QLatin1String("QLineEdit"));

@@ -74,7 +74,7 @@ void StartJourney::startupTestEndsByItself()
 {
     QProcess process;
     process.start(TestSupport::programDir() + QStringLiteral("/BrelvoPro"), {QStringLiteral("--test-startup")});
-    QVERIFY(process.waitForFinished(journeyStepTimeoutMs + journeyQuitTimeoutMs()));
+    QVERIFY(process.waitForFinished(journeyStepTimeoutMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
 }

@@ -7,6 +7,7 @@
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/PluginTextureCache.h"
 #include "tests/plugins/PluginTestEnvironment.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -94,13 +95,16 @@ void TestLevelsEngineTeardown::keptHistogramOwnsNoTextureAfterTheEngine()
     auto engine = std::make_unique<RenderEngine>(&project);
     QSignalSpy finished(engine.get(), &RenderEngine::finishedRenderingForScreen);
     engine->requestRenderForScreen();
-    QVERIFY(finished.wait(120000));
+    QVERIFY(finished.wait(TestLimits::waitMs()));
     QTRY_VERIFY(PluginTextureCache::instance()->hasTexture(effect->id(), QStringLiteral("levels")));
     const std::shared_ptr<QOpenGLTexture> histogram =
         PluginTextureCache::instance()->texture(effect->id(), QStringLiteral("levels"));
     QVERIFY(histogram && histogram->isCreated());
-    // The engine starts the plug-ins' set-up a moment after its first render; those tasks now wait
-    // for a pool thread with their share of the render context.
+    // The engine starts the plug-ins' set-up a second after its first render; those tasks now wait
+    // for a pool thread with their share of the render context. Nothing outside the render thread shows
+    // when they are queued, so the test gives them this time: queued later on a busy machine, they find
+    // the engine gone and hold no share, and the check below still holds (the pause decides how much the
+    // test covers, never whether a sound engine passes).
     QTest::qWait(3000);
 
     engine.reset();

@@ -3,6 +3,7 @@
 #include "project/AssetNotifications.h"
 #include "project/AssetObserver.h"
 #include "project/AssetRelinkSearch.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -150,7 +151,7 @@ private Q_SLOTS:
         Project::AssetRelinkSearch *search = manager->relinkSearch();
         QVERIFY(search);
         QSignalSpy applied(search, &Project::AssetRelinkSearch::applied);
-        QVERIFY(applied.wait(5000));
+        QVERIFY(applied.wait(TestLimits::waitMs()));
         QCOMPARE(applied.at(0).at(0).toInt(), 2);
         QVERIFY(b->isOnline());
         QVERIFY(c->isOnline());

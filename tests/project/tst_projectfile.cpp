@@ -17,6 +17,7 @@
 #include "project/export/FormatPNG.h"
 #include "project/masks/GradientMask.h"
 #include "project/masks/LuminanceMask.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <quazip/quazip.h>
@@ -132,7 +133,7 @@ bool runCommand(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.waitForFinished(TestLimits::waitMs()) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 // A small tmpfs: the only way to give a save a full or read-only destination when the tests run as

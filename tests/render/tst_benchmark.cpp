@@ -1,4 +1,4 @@
-#include "tests/render/RenderTestLimits.h"
+#include "tests/support/TestLimits.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -266,7 +266,7 @@ void TestBenchmark::runThroughTheRenderEngine()
     // programs while the plug-ins' programs are built beside it: under the sanitizers, on a machine whose
     // cores were all busy with other work, the step that first draws a mask took five minutes and a run
     // nine. A step waits as long as the test may, so only a render that never comes ends a run.
-    benchmark.setStepTimeout(RenderTestLimits::waitMs());
+    benchmark.setStepTimeout(TestLimits::waitMs());
     connect(&engine, &RenderEngine::finishedRenderingForScreen, &benchmark, &Benchmark::renderFinished);
     benchmark.start(project.get(), QStringLiteral("8MP"));
     engine.requestRenderForScreen();
@@ -277,7 +277,7 @@ void TestBenchmark::runThroughTheRenderEngine()
         benchmark.stop();
         waiting.waitForFinished();
     });
-    QVERIFY(QTest::qWaitFor([&waiting] { return waiting.isFinished(); }, RenderTestLimits::waitMs()));
+    QVERIFY(TestLimits::waitFor([&waiting] { return waiting.isFinished(); }));
 
     const QList<BenchmarkTestResult> results = benchmark.results();
     QCOMPARE(results.size(), 1);
@@ -320,7 +320,7 @@ void TestBenchmark::lostRendersTimeOut()
     benchmark.start(project.get(), QStringLiteral("8MP"));
     const BenchmarkTestLog log;
     benchmark.renderFinished(benchmarkTestResult(1000000, 1048576));
-    QVERIFY(QTest::qWaitFor([&benchmark] { return benchmark.isFinished(); }, RenderTestLimits::waitMs()));
+    QVERIFY(TestLimits::waitFor([&benchmark] { return benchmark.isFinished(); }));
     const QList<BenchmarkStepResult> steps = benchmark.results().value(0).steps;
     QCOMPARE(steps.size(), 14);
     for (const BenchmarkStepResult &step : steps) {

@@ -1,6 +1,6 @@
 #include "automation/OutputHolds.h"
 #include "plugins/framework/include/SrgbTransfer.h"
-#include "tests/render/RenderTestLimits.h"
+#include "tests/support/TestLimits.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/ReferenceFlattening.h"
 #include "tests/support/TestSupport.h"
@@ -261,7 +261,7 @@ Project::ImageLayer *TestRenderEngine::addPhotoLayer(Project::Project *project, 
 
 RenderResultPtr TestRenderEngine::waitForResult(QSignalSpy &spy)
 {
-    if (spy.isEmpty() && !spy.wait(RenderTestLimits::waitMs()))
+    if (spy.isEmpty() && !spy.wait(TestLimits::waitMs()))
         return nullptr;
     return spy.takeFirst().at(0).value<RenderResultPtr>();
 }
@@ -648,6 +648,8 @@ void TestRenderEngine::stoppedEngineAnswersExportsAndResumes()
 
     // Screen requests wait while stopped, and are rendered once a project is set again.
     engine.requestRenderForScreen();
+    // Nothing that works waits for this render, so no length of the wait fails it; the wait gives a render
+    // that went on while stopped the time to show.
     QVERIFY(!screens.wait(300));
     engine.setProject(project.get());
     QVERIFY(waitForResult(screens));
@@ -882,7 +884,7 @@ void TestRenderEngine::waitingExportsKeepTheirPicturesWithinTheBudget()
     const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(&engine);
     holds->holdNextRender(RenderHold::longestHoldMs);
     render({second, first});
-    QVERIFY(QTest::qWaitFor([&holds] { return holds->renderHeld(); }, RenderTestLimits::waitMs()));
+    QVERIFY(TestLimits::waitFor([&holds] { return holds->renderHeld(); }));
     render({second, first});
     holds->releaseRender();
     for (int i = 0; i < 2; ++i) {

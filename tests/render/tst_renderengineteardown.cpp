@@ -1,4 +1,4 @@
-#include "tests/render/RenderTestLimits.h"
+#include "tests/support/TestLimits.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,11 +65,14 @@ void TestRenderEngineTeardown::deletedWhileARenderWaitsForASetUpBuild()
     layer->addEffect(effect, 0);
 
     auto engine = std::make_unique<RenderEngine>(&project);
-    QVERIFY(QTest::qWaitFor([&builder] { return QFile::exists(builder + QStringLiteral(".started")); },
-                            RenderTestLimits::waitMs()));
+    QVERIFY(TestLimits::waitFor([&builder] { return QFile::exists(builder + QStringLiteral(".started")); }));
+    QSignalSpy started(engine.get(), &RenderEngine::screenRenderStarted);
     QSignalSpy finished(engine.get(), &RenderEngine::finishedRenderingForScreen);
     engine->requestRenderForScreen();
-    QVERIFY2(!finished.wait(5000), "the render did not wait for the set-up's build");
+    QVERIFY(started.wait(TestLimits::waitMs()));
+    // A render that waits for the build ends only after the builder's half minute, so no length of this
+    // wait fails it; the wait gives a render that went on without the build the time to show.
+    QVERIFY2(finished.isEmpty() && !finished.wait(5000), "the render did not wait for the set-up's build");
 
     engine.reset();
     QVERIFY2(!QFile::exists(builder + QStringLiteral(".finished")), "deleting the engine waited for the builder");

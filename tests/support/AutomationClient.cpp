@@ -1,4 +1,5 @@
 #include "tests/support/AutomationClient.h"
+#include "tests/support/TestLimits.h"
 
 #include <QElapsedTimer>
 #include <QCoreApplication>
@@ -14,6 +15,8 @@ AutomationClient::AutomationClient(QObject *parent)
 
 bool AutomationClient::waitFor(const std::function<bool()> &done, int timeoutMs)
 {
+    if (timeoutMs == whileTheTestRuns)
+        timeoutMs = TestLimits::waitMs();
     QElapsedTimer clock;
     clock.start();
     // Events are processed directly rather than through a nested QEventLoop: once the program
@@ -102,8 +105,6 @@ bool AutomationClient::readFrame(QByteArray *payload, int timeoutMs)
 
 QJsonObject AutomationClient::request(const QJsonObject &command, int timeoutMs)
 {
-    if (timeoutMs == useReplyLimit)
-        timeoutMs = m_replyLimitMs;
     sendFrame(QJsonDocument(command).toJson(QJsonDocument::Compact));
     // The server answers every command in order: the replies of commands that timed out come before
     // this one's, and are no answer to it.

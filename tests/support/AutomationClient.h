@@ -18,7 +18,10 @@ class AutomationClient : public QObject
 public:
     explicit AutomationClient(QObject *parent = nullptr);
 
-    bool connectToServer(const QString &host, quint16 port, int timeoutMs = 5000);
+    // Waits given no time last as long as the test may still run (TestLimits).
+    static constexpr int whileTheTestRuns = -2;
+
+    bool connectToServer(const QString &host, quint16 port, int timeoutMs = whileTheTestRuns);
     void disconnectFromServer();
     bool isConnected() const;
 
@@ -27,20 +30,17 @@ public:
     // One frame: the byte count in decimal, a line feed, the payload.
     void sendFrame(const QByteArray &payload);
     // Waits for one whole reply frame. False on time-out or when the server closed the connection.
-    bool readFrame(QByteArray *payload, int timeoutMs = 10000);
+    bool readFrame(QByteArray *payload, int timeoutMs = whileTheTestRuns);
 
     // Sends the command and returns its reply; an empty object on failure, with lastError() set. A
     // reply that comes after its command timed out is passed over, never taken for a later one's.
-    // Without a time given, the reply limit.
-    QJsonObject request(const QJsonObject &command, int timeoutMs = useReplyLimit);
+    // Without a time given, as long as the test may still run.
+    QJsonObject request(const QJsonObject &command, int timeoutMs = whileTheTestRuns);
     // Shorthand for a command of one action and its parameters.
-    QJsonObject request(const QString &action, QJsonObject parameters = QJsonObject(), int timeoutMs = useReplyLimit);
-    // How long a request waits for its reply when it is given no time: 10 s unless set.
-    void setReplyLimit(int timeoutMs) { m_replyLimitMs = timeoutMs; }
-    static constexpr int useReplyLimit = -1;
+    QJsonObject request(const QString &action, QJsonObject parameters = QJsonObject(), int timeoutMs = whileTheTestRuns);
 
     // True once the server has closed the connection (within the time).
-    bool waitForDisconnected(int timeoutMs = 5000);
+    bool waitForDisconnected(int timeoutMs = whileTheTestRuns);
     QString lastError() const;
 
 private:
@@ -50,7 +50,6 @@ private:
     QTcpSocket m_socket;
     QByteArray m_buffer;
     QString m_lastError;
-    int m_replyLimitMs = 10000;
     // Replies of commands sent through request() that have not been read yet.
     int m_repliesAwaited = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "automation/AutomationServer.h"
 #include "automation/TLTest.h"
+#include "tests/support/TestLimits.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -25,9 +26,9 @@ inline quint16 start()
     qputenv("TLTEST_PORT", QByteArray::number(port));
     qunsetenv("TLTEST_HOST");
     startAutomationServer(false);
-    const bool listening = QTest::qWaitFor([]() {
+    const bool listening = TestLimits::waitFor([]() {
         return TLTest::instance() && TLTest::instance()->server() && TLTest::instance()->server()->isListening();
-    }, 5000);
+    });
     return listening ? port : 0;
 }
 

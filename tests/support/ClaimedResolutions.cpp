@@ -1,4 +1,5 @@
 #include "tests/support/ClaimedResolutions.h"
+#include "tests/support/TestLimits.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,7 +19,7 @@ QMap<QString, double> claimedResolutions(const QString &path)
                     QStringLiteral("-XResolution"), QStringLiteral("-YResolution"), QStringLiteral("-ResolutionUnit"),
                     QStringLiteral("-PixelsPerUnitX"), QStringLiteral("-PixelsPerUnitY"), QStringLiteral("-PixelUnits"),
                     path});
-    exiftool.waitForFinished(60000);
+    exiftool.waitForFinished(TestLimits::waitMs());
     const QJsonObject tags = QJsonDocument::fromJson(exiftool.readAllStandardOutput()).array().first().toObject();
     QMap<QString, double> claims;
     for (auto it = tags.constBegin(); it != tags.constEnd(); ++it) {

@@ -1,4 +1,5 @@
 #include "tests/support/PrintedPdfs.h"
+#include "tests/support/TestLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,6 +101,6 @@ QString PrintedPdfs::run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    process.waitForFinished(60000);
+    process.waitForFinished(TestLimits::waitMs());
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }

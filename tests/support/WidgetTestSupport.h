@@ -1,10 +1,14 @@
 #pragma once
 
+#include "tests/support/TestLimits.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
@@ -107,8 +111,9 @@ inline WindowWaiter whenModalOpens(std::function<void(T *)> action, int limitMs 
         [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); }, limitMs);
 }
 
-// How long the helpers below wait for the window system and the widgets: only a failing test waits
-// this long, so it holds on a loaded machine.
+// How long a window a waiter acts on may stay open before it is ended, for a waiter whose action waits for
+// the window system. The helpers below wait for the window system and the widgets as long as the test may
+// still run: only a failing test waits that long, so they hold on a loaded machine.
 constexpr int inputReadyTimeoutMs = 30000;
 
 // Waits until `window` is the window the keyboard reaches, the application's active window, activating it
@@ -120,7 +125,7 @@ inline bool waitUntilActive(QWidget *window)
 {
     if (!window->isActiveWindow())
         window->activateWindow();
-    return QTest::qWaitFor([window] { return window->isActiveWindow(); }, inputReadyTimeoutMs);
+    return TestLimits::waitFor([window] { return window->isActiveWindow(); });
 }
 
 // Presses the key where the keyboard is, as a user does; false, sending nothing, when no widget has the
@@ -142,12 +147,20 @@ inline bool typeInFocus(const QString &text)
     return focus != nullptr;
 }
 
+// Whether the screen shows the colour at the point (in pixels of a screen at ratio 1): a window shown
+// there has drawn itself once the window system shows its colour.
+inline bool screenShows(const QPoint &at, const QColor &colour)
+{
+    QScreen *screen = QGuiApplication::screenAt(at);
+    return screen && screen->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0) == colour;
+}
+
 // Shows `window` and waits until it is the active window.
 inline void showActive(QWidget *window)
 {
     window->show();
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, TestLimits::waitMs()));
     QVERIFY(waitUntilActive(window));
 }
 
@@ -187,7 +200,7 @@ inline bool focusToReplace(QAbstractSpinBox *field)
     if (field->hasFocus())
         field->clearFocus();
     field->setFocus(Qt::OtherFocusReason);
-    return QTest::qWaitFor([edit] { return readyToReplace(edit); }, inputReadyTimeoutMs) || readyToReplace(edit, true);
+    return TestLimits::waitFor([edit] { return readyToReplace(edit); }) || readyToReplace(edit, true);
 }
 
 // Clicks into the number field's text editor, once its window is active and the editor is laid out
@@ -198,14 +211,14 @@ inline bool clickToReplace(QLineEdit *edit)
 {
     if (!waitUntilActive(edit->window()))
         return readyToReplace(edit, true);
-    if (!QTest::qWaitFor([edit] { return edit->isVisible() && !edit->rect().isEmpty(); }, inputReadyTimeoutMs)) {
+    if (!TestLimits::waitFor([edit] { return edit->isVisible() && !edit->rect().isEmpty(); })) {
         qWarning("The field is not on screen to be clicked: %d x %d pixels", edit->width(), edit->height());
         return false;
     }
     if (edit->hasFocus())
         QApplication::focusWidget()->clearFocus();
     QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
-    return QTest::qWaitFor([edit] { return readyToReplace(edit); }, inputReadyTimeoutMs) || readyToReplace(edit, true);
+    return TestLimits::waitFor([edit] { return readyToReplace(edit); }) || readyToReplace(edit, true);
 }
 
 } // namespace TestSupport

@@ -7,6 +7,7 @@
 #include "project/export/MetadataWriter.h"
 #include "tests/support/ClaimedResolutions.h"
 #include "tests/support/ReferenceProfiles.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -131,7 +132,7 @@ QJsonObject exiftool(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("exiftool"), QStringList{QStringLiteral("-j")} + arguments);
-    process.waitForFinished(30000);
+    process.waitForFinished(TestLimits::waitMs());
     return QJsonDocument::fromJson(process.readAllStandardOutput()).array().first().toObject();
 }
 
@@ -139,7 +140,7 @@ QByteArray embeddedProfile(const QString &path)
 {
     QProcess process;
     process.start(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-icc_profile"), path});
-    process.waitForFinished(30000);
+    process.waitForFinished(TestLimits::waitMs());
     return process.readAllStandardOutput();
 }
 
@@ -538,7 +539,7 @@ void ExporterTest::filesClaimTheCanvasResolution()
                     QStringLiteral("-YResolution=72"), QStringLiteral("-ResolutionUnit=inches"),
                     QStringLiteral("-XMP-tiff:XResolution=72"), QStringLiteral("-XMP-tiff:YResolution=72"),
                     QStringLiteral("-XMP-tiff:ResolutionUnit=inches"), source});
-    QVERIFY(exiftool.waitForFinished(30000) && exiftool.exitCode() == 0);
+    QVERIFY(exiftool.waitForFinished(TestLimits::waitMs()) && exiftool.exitCode() == 0);
     QCOMPARE(claimedResolutions(source).value(QStringLiteral("XMP-tiff:XResolution")), 72.0);
     MetadataWriter metadata;
     QVERIFY(metadata.readFrom(source));

@@ -1,6 +1,7 @@
 #include "app/Log.h"
 #include "project/export/MetadataImport.h"
 #include "project/export/MetadataWriter.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -44,7 +45,7 @@ int runExiftool(const QStringList &arguments)
 {
     QProcess process;
     process.start(QStringLiteral("exiftool"), arguments);
-    process.waitForFinished(30000);
+    process.waitForFinished(TestLimits::waitMs());
     return process.exitCode();
 }
 
@@ -52,7 +53,7 @@ QJsonObject exiftoolTags(const QString &path)
 {
     QProcess process;
     process.start(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G1"), path});
-    process.waitForFinished(30000);
+    process.waitForFinished(TestLimits::waitMs());
     return QJsonDocument::fromJson(process.readAllStandardOutput()).array().first().toObject();
 }
 

@@ -1,5 +1,5 @@
 #include "plugins/framework/include/SrgbTransfer.h"
-#include "tests/render/RenderTestLimits.h"
+#include "tests/support/TestLimits.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -255,7 +255,7 @@ TestEffectsInEngine::Rendered TestEffectsInEngine::render(Project::Project *proj
     QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
     const QUuid id = QUuid::createUuid();
     engine.requestRenderForExport(id, project);
-    if (exports.isEmpty() && !exports.wait(RenderTestLimits::waitMs()))
+    if (exports.isEmpty() && !exports.wait(TestLimits::waitMs()))
         return rendered;
     const RenderResultPtr result = exports.takeFirst().at(0).value<RenderResultPtr>();
     if (!result || result->requestId() != id)
@@ -546,7 +546,7 @@ void TestEffectsInEngine::effectEditsReachTheScreen()
         edits.at(step)();
         engine.requestRenderForScreen();
         if (screens.isEmpty())
-            QVERIFY(screens.wait(RenderTestLimits::waitMs()));
+            QVERIFY(screens.wait(TestLimits::waitMs()));
         const RenderResultPtr result = screens.takeFirst().at(0).value<RenderResultPtr>();
         QVERIFY(result);
         QCOMPARE(result->messages(), QList<RenderMessage>());

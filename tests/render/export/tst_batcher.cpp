@@ -23,7 +23,7 @@
 #include "render/export/Batcher.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
-#include "tests/render/RenderTestLimits.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/ClaimedResolutions.h"
 #include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
@@ -355,7 +355,7 @@ void BatcherTest::clearOutputs()
 
 bool BatcherTest::waitForEnd(QSignalSpy &spy)
 {
-    return QTest::qWaitFor([&spy]() { return spy.count() > 0; }, RenderTestLimits::waitMs());
+    return TestLimits::waitFor([&spy]() { return spy.count() > 0; });
 }
 
 qint64 BatcherTest::screenMemory()
@@ -363,7 +363,7 @@ qint64 BatcherTest::screenMemory()
     // The spy goes with the call: only the engine holds on to the result, as it does in the program.
     QSignalSpy screens(m_engine.get(), &RenderEngine::finishedRenderingForScreen);
     m_engine->requestRenderForScreen();
-    if (!QTest::qWaitFor([&screens]() { return !screens.isEmpty(); }, RenderTestLimits::waitMs()))
+    if (!TestLimits::waitFor([&screens]() { return !screens.isEmpty(); }))
         return -1;
     return screens.last().first().value<RenderResultPtr>()->gpuMemoryUsage();
 }
@@ -454,7 +454,7 @@ void BatcherTest::documentEditedDuringARunReachesNoFile()
     const std::shared_ptr<OutputHolds> holds = OutputHolds::installOn(m_engine.get());
     holds->holdResults(1);
     m_batcher->process(false);
-    QVERIFY(QTest::qWaitFor([&holds] { return holds->heldResults() == 1; }, RenderTestLimits::waitMs()));
+    QVERIFY(TestLimits::waitFor([&holds] { return holds->heldResults() == 1; }));
 
     m_photo->setTranslate(QVector2D(1.0f, 0.0f));
     m_photo->setOpacity(0.5f);
@@ -752,8 +752,10 @@ void BatcherTest::cancelLeavesCompleteFilesAndTheDocument()
     connect(m_batcher.get(), &Batcher::jobProcessed, m_batcher.get(), &Batcher::cancel);
     m_batcher->process(false);
     QVERIFY(waitForEnd(cancelled));
-    // Jobs still in flight end on their own; none of them may leave a partial file.
-    QTest::qWait(1500);
+    // The run says it stopped once no job is in flight; none of them may leave a partial file. A file still
+    // written, or a completion told after the stop, shows once the pool is idle and its news handled.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(TestLimits::waitMs()));
+    QVERIFY(TestLimits::handleQueuedEvents());
     QCOMPARE(completed.count(), 0);
     const QStringList files = QDir(m_out).entryList(QDir::Files);
     QVERIFY(files.size() < 6);
@@ -792,7 +794,7 @@ void BatcherTest::cancelGivesBackThePicturesKeptForLaterJobs()
     holds->holdNextRender(RenderHold::longestHoldMs);
     QSignalSpy cancelled(m_batcher.get(), &Batcher::processingCancelled);
     m_batcher->process(false);
-    QVERIFY(QTest::qWaitFor([&holds] { return holds->renderHeld(); }, RenderTestLimits::waitMs()));
+    QVERIFY(TestLimits::waitFor([&holds] { return holds->renderHeld(); }));
     m_batcher->cancel();
     holds->releaseRender();
     QVERIFY(waitForEnd(cancelled));

@@ -8,7 +8,7 @@
 #include "render/RenderResult.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
 #include "project/Project.h"
-#include "tests/render/RenderTestLimits.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -57,7 +57,7 @@ void ReimportTest::exportPicture(const QString &picture, ColorManagement::Embedd
     RenderEngine engine(&project);
     QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
     engine.requestRenderForExport(QUuid::createUuid(), &project);
-    QVERIFY(exports.wait(RenderTestLimits::waitMs()));
+    QVERIFY(exports.wait(TestLimits::waitMs()));
     const RenderResultPtr result = exports.first().first().value<RenderResultPtr>();
     QVERIFY(result && result->bitmap());
 

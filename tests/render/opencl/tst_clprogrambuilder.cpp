@@ -1,4 +1,4 @@
-#include "tests/render/RenderTestLimits.h"
+#include "tests/support/TestLimits.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -184,7 +184,7 @@ void TestCLProgramBuilder::refusesAPartRequest()
         QVERIFY(process.waitForStarted());
         process.write(whole.left(length));
         process.closeWriteChannel();
-        QVERIFY(process.waitForFinished(RenderTestLimits::waitMs()));
+        QVERIFY(process.waitForFinished(TestLimits::waitMs()));
         QCOMPARE(process.exitCode(), 1);
         QVERIFY(process.readAllStandardError().contains("not whole"));
         QVERIFY(!QFile::exists(cacheFile()));
@@ -294,7 +294,7 @@ void TestCLProgramBuilder::endsWhatTheBuilderLeftRunning()
     }
     // Neither the builder nor its child outlives the build.
     for (qint64 pid : qAsConst(pids))
-        QTRY_VERIFY2_WITH_TIMEOUT(!processRuns(pid), qPrintable(QStringLiteral("process %1 runs").arg(pid)), 5000);
+        BRELVO_TRY_VERIFY2(!processRuns(pid), qPrintable(QStringLiteral("process %1 runs").arg(pid)));
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestCLProgramBuilder)

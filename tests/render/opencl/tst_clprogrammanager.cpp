@@ -1,4 +1,4 @@
-#include "tests/render/RenderTestLimits.h"
+#include "tests/support/TestLimits.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -548,8 +548,7 @@ void TestCLProgramManager::stoppedManagerBuildsNothingMore()
     CLProgram *program = nullptr;
     if (whileBuilding) {
         std::thread setUp([&] { program = programs.loadProgramInBackground(QStringLiteral("tests/Gain")); });
-        QVERIFY(QTest::qWaitFor([&slowBuilder] { return QFile::exists(slowBuilder + QStringLiteral(".started")); },
-                                RenderTestLimits::waitMs()));
+        QVERIFY(TestLimits::waitFor([&slowBuilder] { return QFile::exists(slowBuilder + QStringLiteral(".started")); }));
         programs.stopBuilding();
         setUp.join();
     } else {
@@ -576,8 +575,7 @@ void TestCLProgramManager::renderLoadPassesASetUpBuild()
             programs.loadProgramInBackground(QStringLiteral("tests/Gain"));
             prepared.store(true);
         });
-        QVERIFY(QTest::qWaitFor([&slowBuilder] { return QFile::exists(slowBuilder + QStringLiteral(".started")); },
-                                RenderTestLimits::waitMs()));
+        QVERIFY(TestLimits::waitFor([&slowBuilder] { return QFile::exists(slowBuilder + QStringLiteral(".started")); }));
         QVERIFY(programs.loadProgram(QStringLiteral("tests/Arithmetic"))->isValid());
         const bool passed = !prepared.load();
         programs.stopBuilding();

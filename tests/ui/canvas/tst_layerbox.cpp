@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/canvas/OverlayTestSupport.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
@@ -61,7 +62,7 @@ private:
         RenderEngine engine(m_fixture.project.get());
         QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
         engine.requestRenderForExport(QUuid::createUuid(), m_fixture.project.get());
-        if (exports.isEmpty() && !exports.wait(60000))
+        if (exports.isEmpty() && !exports.wait(TestLimits::waitMs()))
             return QRect();
         const RenderResultPtr result = exports.takeFirst().at(0).value<RenderResultPtr>();
         FIBITMAP *bitmap = result->bitmap();

@@ -3,7 +3,9 @@
 #include "project/Project.h"
 #include "render/RenderEngine.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/dialogs/CanvasSettingsDialog.h"
 #include "ui/dialogs/CanvasSizeFit.h"
@@ -219,7 +221,7 @@ private slots:
         QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
         const QUuid id = QUuid::createUuid();
         engine.requestRenderForExport(id, project.get());
-        QVERIFY(exports.wait(60000));
+        QVERIFY(exports.wait(TestLimits::waitMs()));
         const RenderResultPtr result = exports.takeFirst().at(0).value<RenderResultPtr>();
         QCOMPARE(QSize(result->width(), result->height()), QSize(300, 200));
         result->releaseBitmap();
@@ -311,15 +313,15 @@ private slots:
         QVERIFY(!child<QWidget>(&dialog, "orientationButtons")->isVisible());
         auto *height = child<SpinBox>(&dialog, "sizeHeight");
         height->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QVERIFY(child<SpinBox>(&dialog, "dpiInput")->hasFocus());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QVERIFY(child<ColorPickerWell>(&dialog, "colorPicker")->hasFocus());
 
         child<DropdownBox>(&dialog, "renderingIntent")->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QVERIFY(child<DropdownBox>(&dialog, "templateId")->hasFocus());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Backtab));
         QVERIFY(child<DropdownBox>(&dialog, "renderingIntent")->hasFocus());
     }
 };

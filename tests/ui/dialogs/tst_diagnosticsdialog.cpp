@@ -1,4 +1,5 @@
 #include "app/Utilities.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/dialogs/DiagnosticsDialog.h"
@@ -32,14 +33,14 @@ private:
         // A real crash, written by the crash handler of a process that shares this test's folders.
         QProcess target;
         target.start(QStringLiteral(BRELVO_CRASH_TARGET), {QStringLiteral("abort")});
-        QVERIFY(target.waitForFinished(60000));
+        QVERIFY(target.waitForFinished(TestLimits::waitMs()));
         QCOMPARE(target.exitStatus(), QProcess::CrashExit);
     }
 
     QString waitForReport(DiagnosticsDialog &dialog)
     {
         auto *report = dialog.findChild<QPlainTextEdit *>(QStringLiteral("input_report"));
-        (void)QTest::qWaitFor([report] { return !report->toPlainText().startsWith(QStringLiteral("Collecting")); }, 30000);
+        (void)TestLimits::waitFor([report] { return !report->toPlainText().startsWith(QStringLiteral("Collecting")); });
         return report->toPlainText();
     }
 
@@ -51,7 +52,7 @@ private slots:
     {
         QProcess probe;
         probe.start(helper(), {QStringLiteral("diagnostics")});
-        QVERIFY2(probe.waitForFinished(30000), qPrintable(probe.errorString()));
+        QVERIFY2(probe.waitForFinished(TestLimits::waitMs()), qPrintable(probe.errorString()));
         QCOMPARE(probe.exitCode(), 0);
         const QString output = QString::fromUtf8(probe.readAllStandardOutput());
         for (const char *section : {"system:\n", "processor:\n", "memory:\n", "monitors:\n", "opengl:\n", "opencl:\n"})
@@ -198,14 +199,15 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         probe.start(1500);
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(TestLimits::waitMs()));
         QVERIFY(clock.elapsed() < 8000);
         QVERIFY2(ticks >= clock.elapsed() / 20 / 4, qPrintable(QString::number(ticks)));
         const QByteArray output = finished.first().first().toByteArray();
         QCOMPARE(!output.isEmpty(), hasOutput);
         QVERIFY(output.size() <= SystemProbe::maximumOutputBytes);
         QVERIFY(!probe.isRunning());
-        QTest::qWait(50);
+        // A second report would have been queued by now.
+        QVERIFY(TestLimits::handleQueuedEvents());
         QCOMPARE(finished.size(), 1);
     }
 };

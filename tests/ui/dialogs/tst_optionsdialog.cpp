@@ -1,6 +1,7 @@
 #include "app/ImageCache.h"
 #include "app/Settings.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/dialogs/OptionsDialog.h"
 #include "ui/shell/ActionController.h"
@@ -404,7 +405,7 @@ private slots:
                                            {"closeButton", mark}}) {
             auto *button = child<QPushButton>(dialog.get(), name);
             const QImage before = button->grab().toImage();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
             QTRY_VERIFY2(button->hasFocus(), name);
             const QImage focused = button->grab().toImage();
             int marked = 0;
@@ -426,18 +427,18 @@ private slots:
         auto *logoRemove = child<QPushButton>(dialog.get(), "inputLogoRemove");
         QVERIFY(!logoRemove->isEnabled());
         QTRY_VERIFY(child<QPushButton>(dialog.get(), "inputLogoChange")->hasFocus());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QVERIFY(child<IntSliderSpinBox>(dialog.get(), "inputCacheSizeLimit")->isAncestorOf(QApplication::focusWidget()));
         // From inside the composite control Tab goes on to the folder.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QVERIFY(child<DirectorySelector>(dialog.get(), "inputThumbnailCache")->isAncestorOf(QApplication::focusWidget()) ||
                 QApplication::focusWidget() == dialog->findChild<DirectorySelector *>());
 
         child<QPushButton>(dialog.get(), "closeButton")->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QVERIFY(child<QPushButton>(dialog.get(), "tabEdit")->hasFocus());
         child<QPushButton>(dialog.get(), "tabGeneral")->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Backtab));
         QVERIFY(child<QPushButton>(dialog.get(), "tabShortcuts")->hasFocus());
     }
 };

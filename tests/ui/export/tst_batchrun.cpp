@@ -11,6 +11,7 @@
 #include "project/export/Exporter.h"
 #include "render/RenderEngine.h"
 #include "render/export/Batcher.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
 #include "ui/export/BatchCompletedDialog.h"
@@ -77,7 +78,7 @@ class TestBatchRun : public QObject
         Batcher batcher(m_project.get(), &engine, &exporter);
         QSignalSpy completed(&batcher, &Batcher::processingCompleted);
         batcher.process(contentVariations);
-        QVERIFY(QTest::qWaitFor([&completed]() { return completed.count() > 0; }, 120000));
+        QVERIFY(TestLimits::waitFor([&completed]() { return completed.count() > 0; }));
         QVERIFY2(batcher.errors().isEmpty(), qPrintable(batcher.errors().join(QLatin1Char('\n'))));
     }
 
@@ -95,7 +96,7 @@ class TestBatchRun : public QObject
                                                               QStringLiteral("-IPTC:By-line"), QStringLiteral("-IPTC:Writer-Editor"),
                                                               QStringLiteral("-IPTC:CopyrightNotice"),
                                                               QStringLiteral("-EXIF:Copyright")} + files);
-        if (!process.waitForFinished(60000))
+        if (!process.waitForFinished(TestLimits::waitMs()))
             return QJsonArray();
         return QJsonDocument::fromJson(process.readAllStandardOutput()).array();
     }
@@ -190,7 +191,7 @@ private slots:
         Batcher batcher(m_project.get(), &engine, &exporter);
         QSignalSpy completed(&batcher, &Batcher::processingCompleted);
         batcher.process(m_batch->contentExportMode() == BatchControls::ContentVariations);
-        QVERIFY(QTest::qWaitFor([&completed]() { return completed.count() > 0; }, 120000));
+        QVERIFY(TestLimits::waitFor([&completed]() { return completed.count() > 0; }));
         QVERIFY2(batcher.errors().isEmpty(), qPrintable(batcher.errors().join(QLatin1Char('\n'))));
 
         const QStringList files = QDir(m_out).entryList(QDir::Files, QDir::Name);
@@ -374,7 +375,7 @@ private slots:
             interrupt->deleteLater();
         });
         batcher.process(true);
-        QVERIFY(QTest::qWaitFor([&]() { return cancelled.count() + completed.count() > 0; }, 120000));
+        QVERIFY(TestLimits::waitFor([&]() { return cancelled.count() + completed.count() > 0; }));
         QCOMPARE(cancelled.count(), 1);
         // Wait for the tasks still writing, then look at what is on disk.
         QThreadPool::globalInstance()->waitForDone();
@@ -401,7 +402,7 @@ private slots:
         Batcher batcher(m_project.get(), &engine, &exporter);
         QSignalSpy completed(&batcher, &Batcher::processingCompleted);
         batcher.process(true);
-        QVERIFY(QTest::qWaitFor([&completed]() { return completed.count() > 0; }, 120000));
+        QVERIFY(TestLimits::waitFor([&completed]() { return completed.count() > 0; }));
         BatchCompletedDialog dialog(&batcher, 61000);
         QCOMPARE(dialog.summaryLabel()->text(), QStringLiteral("0 of 6 items successfully exported to"));
         QCOMPARE(dialog.errorsText()->toPlainText().split(QLatin1Char('\n')).size(), 6);

@@ -12,6 +12,7 @@
 #include "project/export/FormatTIFF.h"
 #include "render/export/Batcher.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
 #include "ui/export/BatchCompletedDialog.h"
 #include "ui/export/BatchInterruptDialog.h"
@@ -207,7 +208,7 @@ private slots:
         TestSupport::showFocused(&dialog, dialog.pngCompressionInput());
         QWidget *expected[] = {dialog.cancelButton(), dialog.applyButton(), dialog.formatInput()};
         for (QWidget *widget : expected) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
             QVERIFY(isOrInside(widget, QApplication::focusWidget()));
         }
     }
@@ -242,15 +243,15 @@ private slots:
         QCOMPARE(listed, expected);
         // Up to the first entry, Down to the last one and one more, then Up to the first and one more.
         for (int step = 0; step < listed.size(); ++step)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            QVERIFY(TestSupport::pressInFocus(Qt::Key_Up));
         QCOMPARE(shown->text(), listed.first());
         QStringList stepped{shown->text()};
         for (int step = 0; step < listed.size(); ++step) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QVERIFY(TestSupport::pressInFocus(Qt::Key_Down));
             stepped << shown->text();
         }
         for (int step = 0; step < listed.size(); ++step) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            QVERIFY(TestSupport::pressInFocus(Qt::Key_Up));
             stepped << shown->text();
         }
         QStringList steps = listed;
@@ -340,11 +341,11 @@ private slots:
         TestSupport::showActive(&dialog);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.errorsText()));
         QVERIFY(dialog.errorsText()->toPlainText().isEmpty());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.okButton()));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.closeButton()));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.errorsText()));
     }
 
@@ -381,8 +382,8 @@ private slots:
             QTRY_VERIFY(dialog.isAncestorOf(QApplication::focusWidget()));
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.continueButton()));
             if (way == 6)
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QTest::keyClick(QApplication::focusWidget(), way == 4 ? Qt::Key_Return : Qt::Key_Space);
+                QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
+            QVERIFY(TestSupport::pressInFocus(way == 4 ? Qt::Key_Return : Qt::Key_Space));
         }
         QVERIFY(!dialog.isVisible());
         QCOMPARE(acceptedSpy.count(), accepted ? 1 : 0);

@@ -2,6 +2,7 @@
 // read back from the PDF file with the PDF tools.
 #include "project/export/DestinationPrint.h"
 #include "tests/support/PrintedPdfs.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
 #include "ui/export/PrintPreviewWidget.h"
@@ -116,11 +117,14 @@ private slots:
 
         // The preview shows the same placement: the image's place relative to the page.
         QTest::mouseClick(dialog.showMarginsInput(), Qt::LeftButton);
-        QTest::qWait(200);
-        const QImage preview = dialog.preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRect page = PrintedPdfs::colouredArea(preview, Qt::white, 0);
-        const QRect image = PrintedPdfs::colouredArea(preview, testColour);
-        QVERIFY(page.isValid() && image.isValid());
+        QRect page;
+        QRect image;
+        BRELVO_TRY_VERIFY(([&] {
+            const QImage preview = dialog.preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            page = PrintedPdfs::colouredArea(preview, Qt::white, 0);
+            image = PrintedPdfs::colouredArea(preview, testColour);
+            return page.isValid() && image.isValid();
+        }()));
         const QRectF previewRelative((image.x() - page.x()) / double(page.width()), (image.y() - page.y()) / double(page.height()),
                                      image.width() / double(page.width()), image.height() / double(page.height()));
         QVERIFY2(qAbs(page.width() / double(page.height()) - 210.0 / 297.0) < 0.02,

@@ -7,6 +7,7 @@
 #include "render/SharedTextureReader.h"
 #include "render/opencl/CLImage.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 
@@ -111,7 +112,7 @@ QImage renderProject(Project::Project *project)
     QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
     const QUuid id = QUuid::createUuid();
     engine.requestRenderForExport(id, project);
-    if (exports.isEmpty() && !exports.wait(60000))
+    if (exports.isEmpty() && !exports.wait(TestLimits::waitMs()))
         return QImage();
     const RenderResultPtr result = exports.takeFirst().at(0).value<RenderResultPtr>();
     if (!result || !result->bitmap())
@@ -126,7 +127,7 @@ QImage renderProjectForScreen(Project::Project *project)
     RenderEngine engine(project);
     QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
     engine.requestRenderForScreen();
-    if (screens.isEmpty() && !screens.wait(60000))
+    if (screens.isEmpty() && !screens.wait(TestLimits::waitMs()))
         return QImage();
     const RenderResultPtr result = screens.takeFirst().at(0).value<RenderResultPtr>();
     const std::shared_ptr<RenderResultTexture> texture = result ? result->texture() : nullptr;
@@ -193,10 +194,10 @@ QMenu *openContextMenu(QWidget *widget, const QPoint &pos)
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
     QApplication::sendEvent(widget, &event);
     QMenu *opened = nullptr;
-    (void)QTest::qWaitFor([&opened] {
+    (void)TestLimits::waitFor([&opened] {
         opened = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         return opened != nullptr;
-    }, 2000);
+    });
     return opened;
 }
 
@@ -270,7 +271,7 @@ bool typeHexColor(ColorPicker *picker, const QString &hex, int finishingKey)
 {
     auto *field = picker->findChild<QLineEdit *>(QStringLiteral("input_hex"));
     QTest::mouseClick(field, Qt::LeftButton);
-    if (!QTest::qWaitFor([field] { return field->hasFocus(); }, TestSupport::inputReadyTimeoutMs))
+    if (!TestLimits::waitFor([field] { return field->hasFocus(); }))
         return false;
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, hex);
@@ -285,7 +286,7 @@ bool pickColor(ColorPickerWell *well, const QString &hex, int finishingKey)
     if (!picker || !typeHexColor(picker, hex, finishingKey))
         return false;
     QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
-    return QTest::qWaitFor([picker] { return !picker->isVisible(); }, TestSupport::inputReadyTimeoutMs);
+    return TestLimits::waitFor([picker] { return !picker->isVisible(); });
 }
 
 } // namespace PanelTest

@@ -7,6 +7,7 @@
 #include "project/effects/Effect.h"
 #include "project/masks/AreaMask.h"
 #include "render/plugin-host/EffectFactory.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextInk.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -474,7 +475,8 @@ private slots:
         masks.setMaskObject(layer);
         connect(layer, &Project::Layer::maskRemoved, &masks, &MaskList::removeMask);
         masks.show();
-        QTest::qWait(50);
+        // Laid out, as the layout requests its showing queued are handled.
+        QVERIFY(TestLimits::handleQueuedEvents());
         EffectItem *target = row(list, 0);
         PanelTest::dragWithMouse(&masks, masks.widgetAt(0)->geometry().topLeft() + QPoint(60, 16), target, QPoint(60, 16));
         QCOMPARE(layer->masks().size(), 0);

@@ -9,6 +9,7 @@
 #include "project/SolidLayer.h"
 #include "project/effects/Effect.h"
 #include "project/masks/GradientMask.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
@@ -515,10 +516,11 @@ void TestLayerList::renameInPlace()
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::qWait(20);
+    // An editor the key closes is closed once what the key queued is handled.
+    QVERIFY(TestLimits::handleQueuedEvents());
     QVERIFY(editor->isVisible());
     QTest::keyClick(editor, Qt::Key_Escape);
-    QTest::qWait(20);
+    QVERIFY(TestLimits::handleQueuedEvents());
     QCOMPARE(m_project->layers().at(1)->name(), QStringLiteral("Leaf"));
     QCOMPARE(m_project->undoStack()->count(), 1);
 }
@@ -577,7 +579,7 @@ void TestLayerList::renameEndsAlikeByReturnAndByLeaving()
 
     if (ending == QLatin1String("Return")) {
         QTest::keyClick(editor, Qt::Key_Return);
-        QTest::qWait(20);
+        QVERIFY(TestLimits::handleQueuedEvents());
         QCOMPARE(editor && editor->isVisible(), !acceptable);
         if (!acceptable)
             QTest::keyClick(editor, Qt::Key_Escape);
@@ -743,7 +745,8 @@ void TestLayerList::rowsDraggedFromElsewhereAreRefused()
     QApplication::sendEvent(m_list->viewport(), &enter);
     QDropEvent drop(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_list->viewport(), &drop);
-    QTest::qWait(100);
+    // A move the drop queued has been made once what it queued is handled.
+    QVERIFY(TestLimits::handleQueuedEvents());
     QCOMPARE(rowNames(), QStringList({"Red", "Green", "Blue"}));
     QCOMPARE(names(), QStringList({"Red", "Green", "Blue"}));
     QCOMPARE(m_project->undoStack()->count(), 0);

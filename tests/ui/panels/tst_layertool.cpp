@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
@@ -93,8 +94,9 @@ void TestLayerTool::optionsMenuChoosesTheChannel()
         popup->close();
     });
     QTest::mouseClick(tool.optionsButton(), Qt::LeftButton);
-    QTest::qWait(100);
-    QVERIFY(!opened);
+    // A menu the click opened is open once what it queued is handled: the waiter has seen it, or it shows.
+    QVERIFY(TestLimits::handleQueuedEvents());
+    QVERIFY(!opened && !QApplication::activePopupWidget());
     QTest::mouseClick(tool.optionsButton(), Qt::LeftButton);
     QTRY_VERIFY(opened);
 

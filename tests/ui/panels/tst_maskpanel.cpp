@@ -7,6 +7,7 @@
 #include "project/masks/GradientMask.h"
 #include "project/masks/LuminanceMask.h"
 #include "project/masks/VectorMask.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/KeyboardWalk.h"
@@ -593,7 +594,8 @@ private slots:
         connect(bottom, &Project::Layer::maskRemoved, &target, &MaskList::removeMask);
         connect(bottom, &Project::Layer::masksReordered, &target, &MaskList::reloadMasks);
         target.show();
-        QTest::qWait(50);
+        // Laid out, as the layout requests its showing queued are handled.
+        QVERIFY(TestLimits::handleQueuedEvents());
         const QJsonObject start = PanelTest::documentJson(*project);
         QUndoStack *stack = project->undoStack();
 

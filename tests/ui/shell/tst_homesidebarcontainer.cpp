@@ -1,4 +1,5 @@
 #include "tests/support/ProgramTestApplication.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/HomeSidebarWebView.h"
 #include "ui/shell/MainWindow.h"
@@ -25,7 +26,8 @@ void HomeSidebarContainerTest::webViewWaitsForTheHomePageOnScreen()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
     window.newProject();
-    QTest::qWait(1500);
+    // The view was due a second after the home page was painted.
+    QVERIFY(TestLimits::passTimersDueWithin(1500));
     QVERIFY(!window.findChild<HomeSidebarWebView *>());
 
     QVERIFY(window.closeProject(false));

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/shell/CustomJavascriptMethods.h"
@@ -52,7 +53,7 @@ void HomeSidebarWebViewTest::initTestCase()
     QSignalSpy loaded(m_view->page(), &QWebEnginePage::loadFinished);
     m_view->resize(300, 600);
     TestSupport::showActive(m_view);
-    QVERIFY(loaded.count() || loaded.wait(20000));
+    QVERIFY(loaded.count() || loaded.wait(TestLimits::waitMs()));
     QCOMPARE(loaded.last().at(0).toBool(), true);
 }
 
@@ -72,7 +73,7 @@ QVariant HomeSidebarWebViewTest::evaluate(const QString &script)
         result = value;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 5000))
+    if (!TestLimits::waitFor([&] { return done; }))
         return QStringLiteral("<no answer>");
     return result;
 }
@@ -88,8 +89,8 @@ void HomeSidebarWebViewTest::pageTalksThroughTheChannelAndLinksOpenInTheBrowser(
     QCOMPARE(bridgeUrl().port(), m_view->bridgePort());
     QCOMPARE(bridgeUrl().host(), QStringLiteral("127.0.0.1"));
     // The page marks itself once the channel's first exchange with the program has answered.
-    QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("document.body.getAttribute('data-bridge')")).toString(),
-                              QStringLiteral("ready"), 10000);
+    BRELVO_TRY_COMPARE(evaluate(QStringLiteral("document.body.getAttribute('data-bridge')")).toString(),
+                       QStringLiteral("ready"));
 
     const QVariantList box = evaluate(QStringLiteral(
         "(function(){var r=document.getElementById('guide').getBoundingClientRect();return [r.left,r.top,r.width,r.height];})()")).toList();
@@ -99,7 +100,7 @@ void HomeSidebarWebViewTest::pageTalksThroughTheChannelAndLinksOpenInTheBrowser(
     QVERIFY(surface);
     QTest::mouseMove(surface, link);
     QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, link);
-    QTRY_COMPARE_WITH_TIMEOUT(m_opener.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.brelvopro.com/guide"))}, 10000);
+    BRELVO_TRY_COMPARE(m_opener.opened, QList<QUrl>{QUrl(QStringLiteral("https://www.brelvopro.com/guide"))});
     // The sidebar itself stays on its page.
     QCOMPARE(m_view->page()->url().fileName(), QStringLiteral("home.html"));
 }
@@ -139,20 +140,20 @@ void HomeSidebarWebViewTest::socketRefusesStrangersAndDropsMessagesThatAreNotObj
     QSignalSpy intruderClosed(&intruder, &QWebSocket::disconnected);
     QTest::ignoreMessage(QtWarningMsg, "Refused a web channel client without the page's token.");
     intruder.open(stranger);
-    QVERIFY(intruderClosed.wait(5000));
+    QVERIFY(intruderClosed.wait(TestLimits::waitMs()));
 
     QWebSocket client;
     QSignalSpy connected(&client, &QWebSocket::connected);
     QSignalSpy answers(&client, &QWebSocket::textMessageReceived);
     client.open(bridgeUrl());
-    QVERIFY(connected.wait(5000));
+    QVERIFY(connected.wait(TestLimits::waitMs()));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^JSON message is not an object: .*\\[1,2\\]")));
     client.sendTextMessage(QStringLiteral("[1,2]"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to parse JSON: .*Error is:")));
     client.sendTextMessage(QStringLiteral("{not json"));
     // A real channel message still gets its answer after the bad ones: type 3 asks for the objects.
     client.sendTextMessage(QStringLiteral("{\"type\":3,\"id\":7}"));
-    QVERIFY(answers.wait(5000));
+    QVERIFY(answers.wait(TestLimits::waitMs()));
     const QJsonObject answer = QJsonDocument::fromJson(answers.first().first().toString().toUtf8()).object();
     QCOMPARE(answer.value(QStringLiteral("id")).toInt(), 7);
     QVERIFY(answer.value(QStringLiteral("data")).toObject().contains(QStringLiteral("tljsapi")));

@@ -3,6 +3,7 @@
 #include "project/ImageLayerItem.h"
 #include "project/Project.h"
 #include "project/ProjectFile.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/shell/DialogManager.h"
@@ -380,8 +381,9 @@ void ImportDialogsTest::relinkOneFindsTheRest()
         });
         doubleClick(list, row);
         if (stillMissing > 0) {
-            (void)QTest::qWaitFor([&] { return list->model()->rowCount() == stillMissing; }, 5000);
-            QTest::qWait(200);
+            (void)TestLimits::waitFor([&] { return list->model()->rowCount() == stillMissing; });
+            // A row more taken away is gone once what the relinking queued is handled.
+            (void)TestLimits::handleQueuedEvents();
             rowsAfter = list->model()->rowCount();
             QTest::mousePress(shown->findChild<QPushButton *>(QStringLiteral("inputCancel")), Qt::LeftButton);
         }

@@ -18,7 +18,7 @@
 #include "project/masks/AreaMask.h"
 #include "project/masks/GradientMask.h"
 #include "render/RenderEngine.h"
-#include "tests/render/RenderTestLimits.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TextInk.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -119,10 +119,10 @@ Project::SolidLayer *addLayerThatWarns(Project::Project *project)
 // of a result after the window has handled it.
 bool screenRenderArrives(MainWindow &window, QSignalSpy &screens, bool warned)
 {
-    return QTest::qWaitFor([&] {
+    return TestLimits::waitFor([&] {
         return !screens.isEmpty() && !window.renderInProgress()
                && screens.last().first().value<RenderResultPtr>()->hasMessages() == warned;
-    }, 60000);
+    });
 }
 
 // Types the path into the save dialog that opens next and accepts it; the caller keeps the waiter.
@@ -155,7 +155,7 @@ bool heldBatchEndsWithItsSummary(OutputHolds &holds)
         dialog->accept();
     });
     holds.releaseResults(-1);
-    return QTest::qWaitFor([&summarised] { return summarised; }, RenderTestLimits::waitMs());
+    return TestLimits::waitFor([&summarised] { return summarised; });
 }
 
 const char printQueueMissing[] = "The print service's PDF queue is missing: run the tests through tools/test, or "
@@ -257,7 +257,7 @@ bool canvasShows(MainWindow &window, const QColor &colour)
 // armed for: what it was asked to render before that one has been rendered and sent by then.
 bool renderThreadHeld(const OutputHolds &holds)
 {
-    const QDeadlineTimer deadline(RenderTestLimits::waitMs());
+    const QDeadlineTimer deadline(TestLimits::waitMs());
     while (!holds.renderHeld()) {
         if (deadline.hasExpired())
             return false;
@@ -555,9 +555,10 @@ void MainWindowTest::reopenedProjectKeepsItsSelection()
     TestSupport::showActive(&window);
     QSignalSpy screens(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
     QVERIFY(window.openProject(path));
-    // Settled: the panels and the canvas are built and the first render has reached the window.
-    QVERIFY(QTest::qWaitFor([&] { return !screens.isEmpty() && !window.renderInProgress(); }, 60000));
-    QTest::qWait(100);
+    // Settled: the panels and the canvas are built, the window paints them again and the first render has
+    // reached the window.
+    QVERIFY(TestLimits::waitFor([&] { return !screens.isEmpty() && !window.renderInProgress() && window.updatesEnabled(); }));
+    QVERIFY(TestLimits::handleQueuedEvents());
 
     Project::Project *opened = application()->currentProject();
     QCOMPARE(Project::ProjectFile::toJson(*opened, path), saved);
@@ -987,9 +988,11 @@ void MainWindowTest::failedSaveLeavesNothingToWriteLater()
 
     // An edit, and a render without warnings: no dialog opens and no file is written.
     QStringList opened;
+    int looks = 0;
     QTimer watch;
     watch.setInterval(10);
-    connect(&watch, &QTimer::timeout, [&opened] {
+    connect(&watch, &QTimer::timeout, [&opened, &looks] {
+        ++looks;
         if (QWidget *dialog = QApplication::activeModalWidget()) {
             opened.append(QString::fromLatin1(dialog->metaObject()->className()));
             QTimer::singleShot(0, dialog, [dialog] { dialog->close(); });
@@ -999,7 +1002,9 @@ void MainWindowTest::failedSaveLeavesNothingToWriteLater()
     project->removeLayer(warning);
     delete warning;
     QVERIFY(screenRenderArrives(window, screens, false));
-    QTest::qWait(100);
+    // The watch looks twice more: a dialog opened in answer to the render is open by then, and seen.
+    const int looked = looks;
+    QVERIFY(TestLimits::waitFor([&] { return looks >= looked + 2; }));
     watch.stop();
     QCOMPARE(opened, QStringList());
     QCOMPARE(fileDigest(saved), before);
@@ -1034,7 +1039,7 @@ void MainWindowTest::saveWithoutAThumbnailSaysWhy()
         }
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(toldWhy(), 60000);
+    BRELVO_TRY_VERIFY(toldWhy());
     QVERIFY(Project::Project::readThumbnail(saved).isNull());
     QVERIFY(window.closeProject(false));
 }
@@ -1046,17 +1051,17 @@ void MainWindowTest::exportWhoseRenderWarnsWritesNothing()
     Project::Project *project = newSmallProject(window);
     project->setExportFormat(new Project::Export::FormatPNG(project));
     addLayerThatWarns(project);
-    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Export)->isEnabled(), 60000);
+    BRELVO_TRY_VERIFY(projectAction(ActionController::Export)->isEnabled());
 
     // Under the leak checker this also shows that the result's canvas-sized bitmap goes with it.
     MessageBoxesSeen boxes;
     window.exportCanvasWithPath(target);
     QVERIFY(!projectAction(ActionController::Export)->isEnabled());
     // The user is told with the warning, and the output actions are free again.
-    QTRY_VERIFY_WITH_TIMEOUT(!boxes.withTitle(QStringLiteral("Export failed")).isEmpty(), 60000);
+    BRELVO_TRY_VERIFY(!boxes.withTitle(QStringLiteral("Export failed")).isEmpty());
     QVERIFY2(boxes.withTitle(QStringLiteral("Export failed")).contains(QStringLiteral("plug-in not available")),
              qPrintable(boxes.texts().join(QLatin1Char('\n'))));
-    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Export)->isEnabled(), 60000);
+    BRELVO_TRY_VERIFY(projectAction(ActionController::Export)->isEnabled());
     QVERIFY(!window.renderInProgress());
     QVERIFY(!QFile::exists(target));
     QVERIFY(window.closeProject(false));
@@ -1102,19 +1107,19 @@ void MainWindowTest::exportWhoseRenderFailsSaysWhy()
     }
 
     // The screen render fails first: its box names the reason itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!boxes.withTitle(QStringLiteral("GPU Error")).isEmpty(), 60000);
+    BRELVO_TRY_VERIFY(!boxes.withTitle(QStringLiteral("GPU Error")).isEmpty());
     QVERIFY2(boxes.withTitle(QStringLiteral("GPU Error")).contains(reason), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
     QVERIFY(!boxes.withTitle(QStringLiteral("GPU Error")).contains(QStringLiteral("see log")));
-    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Export)->isEnabled() && !window.renderInProgress(), 60000);
+    BRELVO_TRY_VERIFY(projectAction(ActionController::Export)->isEnabled() && !window.renderInProgress());
 
     window.exportCanvasWithPath(target);
-    QTRY_VERIFY_WITH_TIMEOUT(!boxes.withTitle(QStringLiteral("Export failed")).isEmpty(), 60000);
+    BRELVO_TRY_VERIFY(!boxes.withTitle(QStringLiteral("Export failed")).isEmpty());
     const QString told = boxes.withTitle(QStringLiteral("Export failed"));
     // The layer, and what failed in it.
     QVERIFY2(told.contains(QStringLiteral("no file was written")), qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("&quot;%1&quot;").arg(layerName)), qPrintable(told));
     QVERIFY2(told.contains(reason), qPrintable(told));
-    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Export)->isEnabled(), 60000);
+    BRELVO_TRY_VERIFY(projectAction(ActionController::Export)->isEnabled());
     QVERIFY(!window.renderInProgress());
     // Neither the file nor any part of it.
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
@@ -1203,8 +1208,9 @@ void MainWindowTest::zoomButtonShowsTheFitOfEveryProject()
         window.newProject(photo);
         Project::Project *project = application()->currentProject();
         QVERIFY(project->zoomToFit());
-        QTRY_VERIFY2(fitted.match(zoomButton->text()).hasMatch(), qPrintable(zoomButton->text()));
-        QTest::qWait(100);
+        // Once the new project's panels are shown and the window paints again, the canvas has its size.
+        BRELVO_TRY_VERIFY2(fitted.match(zoomButton->text()).hasMatch() && window.updatesEnabled(), qPrintable(zoomButton->text()));
+        QVERIFY(TestLimits::handleQueuedEvents());
         const double percent = fitted.match(zoomButton->text()).captured(1).toDouble();
         QVERIFY2(qAbs(percent - double(project->zoomLevel()) * 100) < 0.01, qPrintable(zoomButton->text()));
         shown << zoomButton->text();
@@ -1284,7 +1290,7 @@ void MainWindowTest::messageBarBelongsToItsProject()
     });
     QVERIFY(window.openProject(withPicture));
     QTRY_VERIFY(relinkOffered);
-    QTRY_VERIFY_WITH_TIMEOUT(window.messageBar()->currentMessage().contains(QStringLiteral("placeholder")), 60000);
+    BRELVO_TRY_VERIFY(window.messageBar()->currentMessage().contains(QStringLiteral("placeholder")));
 
     screens.clear();
     if (opened)
@@ -1361,7 +1367,7 @@ void MainWindowTest::nextProjectShowsNothingOfTheOneBefore()
     QCOMPARE(shownNames(), QStringList());
     QCOMPARE(tool->mode(), LayerTool::Histogram);
     // Nothing of the first project is still to come.
-    QTRY_VERIFY_WITH_TIMEOUT(drawn() > 0 && window.renderEngine()->owedScreenRequest().isNull(), 60000);
+    BRELVO_TRY_VERIFY(drawn() > 0 && window.renderEngine()->owedScreenRequest().isNull());
 
     QSignalSpy screens(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
     QVERIFY(showNextProject(window, next, saved, picture));
@@ -1376,7 +1382,7 @@ void MainWindowTest::nextProjectShowsNothingOfTheOneBefore()
     QCOMPARE(tool->mode(), LayerTool::Histogram);
     QCOMPARE(drawn(), 0);
     if (next != QLatin1String("new"))
-        QTRY_VERIFY_WITH_TIMEOUT(!screens.isEmpty() && drawn() > 0, 60000);
+        BRELVO_TRY_VERIFY(!screens.isEmpty() && drawn() > 0);
     QVERIFY(window.closeProject(false));
 }
 
@@ -1392,8 +1398,14 @@ void MainWindowTest::savesWithoutAnEditRenderNothingMore()
     RenderEngine *engine = window.renderEngine();
     window.addTextLayer(QStringLiteral("First"));
     window.addTextLayer(QStringLiteral("Second"));
-    QTRY_VERIFY_WITH_TIMEOUT(engine->owedScreenRequest().isNull() && engine->latestScreenResult() && !window.renderInProgress(),
-                             60000);
+    // Settled: the canvas is drawn at the fit of its new size, and every render asked for has come back. The
+    // fit follows the canvas size when the canvas is next drawn, which then asks for the render at that fit:
+    // drawn late (the window paints again only a moment after showing the new layers' panels, and later on
+    // a busy machine), that render came after the renders of the texts, in the middle of the saves. A grab
+    // draws the canvas now.
+    BRELVO_TRY_VERIFY(window.updatesEnabled());
+    (void)window.findChild<Viewer *>()->grabFramebuffer();
+    BRELVO_TRY_VERIFY(engine->owedScreenRequest().isNull() && engine->latestScreenResult() && !window.renderInProgress());
 
     QSignalSpy started(engine, &RenderEngine::screenRenderStarted);
     QSignalSpy exports(engine, &RenderEngine::finishedRenderingForExport);
@@ -1408,12 +1420,11 @@ void MainWindowTest::savesWithoutAnEditRenderNothingMore()
     // Renders are answered in the order asked: one asked now comes after any the saves asked for.
     const QUuid last = QUuid::createUuid();
     engine->requestRenderForExport(last, application()->currentProject());
-    QTRY_VERIFY_WITH_TIMEOUT(!exports.isEmpty() && exports.last().first().value<RenderResultPtr>()->requestId() == last,
-                             60000);
+    BRELVO_TRY_VERIFY(!exports.isEmpty() && exports.last().first().value<RenderResultPtr>()->requestId() == last);
     QCOMPARE(exports.count(), 1);
     QSignalSpy answered(engine, &RenderEngine::screenRequestAnswered);
     engine->requestRenderForScreen();
-    QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), 60000);
+    BRELVO_TRY_VERIFY(!answered.isEmpty());
     QCOMPARE(started.count(), 0);
     QVERIFY(window.closeProject(false));
 }
@@ -1444,7 +1455,7 @@ void MainWindowTest::spinnerAndOutputActionsFollowEachActivityToItsEnd()
     MainWindow window;
     window.newProject();
     window.addSolidLayer();
-    QTRY_VERIFY_WITH_TIMEOUT(!window.renderInProgress(), 60000);
+    BRELVO_TRY_VERIFY(!window.renderInProgress());
     auto *activity = window.findChild<ActivityTracker *>();
     auto *spinner = window.findChild<ActivityIndicator *>();
     QVERIFY(activity && spinner);
@@ -1503,8 +1514,8 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
     Project::Project *project = newSmallProject(window);
     project->setExportFormat(new Project::Export::FormatPNG(project));
     window.addSolidLayer();
-    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Print)->isEnabled(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.renderInProgress(), 60000);
+    BRELVO_TRY_VERIFY(projectAction(ActionController::Print)->isEnabled());
+    BRELVO_TRY_VERIFY(!window.renderInProgress());
 
     bool printSettingsShown = false;
     const auto printSettingsAnswer = whenPrintSettingsOpen(&printSettingsShown);
@@ -1514,21 +1525,21 @@ void MainWindowTest::outputAskedForDuringAnotherNamesTheOneRunning()
         projectAction(ActionController::Print)->trigger();
     else
         window.exportCanvasWithPath(first);
-    QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, RenderTestLimits::waitMs());
+    BRELVO_TRY_COMPARE(holds->heldResults(), 1);
     MessageBoxesSeen boxes;
     if (asked == QLatin1String("close"))
         QVERIFY(!window.closeProject(false));
     else
         window.exportCanvasWithPath(second);
-    QTRY_VERIFY_WITH_TIMEOUT(!boxes.withTitle(QStringLiteral("Please wait")).isEmpty(), 60000);
+    BRELVO_TRY_VERIFY(!boxes.withTitle(QStringLiteral("Please wait")).isEmpty());
     QCOMPARE(boxes.withTitle(QStringLiteral("Please wait")), QStringLiteral("Please wait: ") + notice);
 
     holds->releaseResults(-1);
     if (running == QLatin1String("print"))
-        QTRY_VERIFY_WITH_TIMEOUT(printSettingsShown, 60000);
+        BRELVO_TRY_VERIFY(printSettingsShown);
     else
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(first), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(projectAction(ActionController::Export)->isEnabled(), 60000);
+        BRELVO_TRY_VERIFY(QFile::exists(first));
+    BRELVO_TRY_VERIFY(projectAction(ActionController::Export)->isEnabled());
     QVERIFY(!QFile::exists(second));
     QCOMPARE(boxes.texts().size(), 1);
     QVERIFY(window.closeProject(false));
@@ -1580,7 +1591,7 @@ void MainWindowTest::closeTakesInOnlyTheResultItWaitsFor()
     QVERIFY(window.openProject(closedFile));
     const QPointer<Project::Project> closed = application()->currentProject();
     closed->setExportFormat(new Project::Export::FormatPNG(closed));
-    QTRY_VERIFY_WITH_TIMEOUT(engine->owedScreenRequest().isNull() && !window.renderInProgress(), RenderTestLimits::waitMs());
+    BRELVO_TRY_VERIFY(engine->owedScreenRequest().isNull() && !window.renderInProgress());
 
     // The sizes of the screen results taken in once the project closed was gone, and how many landed in
     // the close itself.
@@ -1612,7 +1623,7 @@ void MainWindowTest::closeTakesInOnlyTheResultItWaitsFor()
             projectAction(ActionController::Print)->trigger();
         else
             window.exportCanvasWithPath(exported);
-        QTRY_COMPARE_WITH_TIMEOUT(holds->heldResults(), 1, RenderTestLimits::waitMs());
+        BRELVO_TRY_COMPARE(holds->heldResults(), 1);
     }
     // The last change: its screen result has been sent when the render asked for after it is held. The
     // project is then left unmodified, as a save leaves it, so that no close asks about the change.
@@ -1648,7 +1659,7 @@ void MainWindowTest::closeTakesInOnlyTheResultItWaitsFor()
         QVERIFY(!closedAtOnce);
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Please wait: An export is still in progress. Please wait "
                                                            "before closing this project.")});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported) && !window.renderInProgress(), RenderTestLimits::waitMs());
+        BRELVO_TRY_VERIFY(QFile::exists(exported) && !window.renderInProgress());
         QVERIFY(closeTheProject());
         QCOMPARE(landedInClose, 0);
         QCOMPARE(boxes.texts().size(), 1);
@@ -1667,15 +1678,15 @@ void MainWindowTest::closeTakesInOnlyTheResultItWaitsFor()
         return;
 
     // Everything of the project closed has come back (the held render's answer was asked for last).
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(exportResults.cbegin(), exportResults.cend(), [&heldAfter](const QList<QVariant> &sent) {
-                                 return sent.first().value<RenderResultPtr>()->requestId() == heldAfter;
-                             }), RenderTestLimits::waitMs());
+    BRELVO_TRY_VERIFY(std::any_of(exportResults.cbegin(), exportResults.cend(), [&heldAfter](const QList<QVariant> &sent) {
+        return sent.first().value<RenderResultPtr>()->requestId() == heldAfter;
+    }));
     if (way == QLatin1String("close"))
         QVERIFY(window.openProject(nextFile));
     QVERIFY2(!canvasShows(window, lastColour), "the canvas shows the picture of the project closed");
     QVERIFY(!engine->latestScreenResult() || engine->latestScreenResult()->width() == nextCanvas.width());
     const QString next = QStringLiteral("%1 x %2").arg(nextCanvas.width()).arg(nextCanvas.height());
-    QTRY_VERIFY_WITH_TIMEOUT(shownAfterwards.contains(next), RenderTestLimits::waitMs());
+    BRELVO_TRY_VERIFY(shownAfterwards.contains(next));
     QVERIFY2(shownAfterwards.filter(next).size() == shownAfterwards.size(),
              qPrintable(QStringLiteral("shown after the close: ") + shownAfterwards.join(QStringLiteral(", "))));
     QVERIFY(window.closeProject(false));

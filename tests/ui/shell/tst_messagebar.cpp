@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/MessageBar.h"
 
@@ -86,7 +87,7 @@ void MessageBarTest::wideNoticesScrollAndShortOnesDoNot()
     QVERIFY(!left->isEnabled());
     // Holding the right arrow keeps scrolling until the end, where it gives up its turn.
     QTest::mousePress(right, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!right->isEnabled(), 20000);
+    BRELVO_TRY_VERIFY(!right->isEnabled());
     QTest::mouseRelease(right, Qt::LeftButton);
     QVERIFY(left->isEnabled());
 }

@@ -2,6 +2,7 @@
 #include "tests/support/ProgramTestApplication.h"
 #include "app/ProjectCache.h"
 #include "app/Settings.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/shell/ProjectList.h"
@@ -289,7 +290,7 @@ void ProjectListTest::projectsOpenedOnOneSecondShowTheLastOpenedFirst()
     const QDateTime sameSecond = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 3 * 86400);
     const auto openInTurn = [&](const QString &earlier, const QString &later) {
         cache->setOpened(App::ProjectCache::keyForPath(earlier), sameSecond);
-        const bool written = cache->waitUntilIdle(5000);
+        const bool written = cache->waitUntilIdle(TestLimits::waitMs());
         cache->setOpened(App::ProjectCache::keyForPath(later), sameSecond);
         return written;
     };
@@ -299,7 +300,7 @@ void ProjectListTest::projectsOpenedOnOneSecondShowTheLastOpenedFirst()
     QPixmap thumbnail(30, 20);
     thumbnail.fill(Qt::green);
     cache->thumbnailWritten(first, QStringLiteral("Studio 8"), thumbnail);
-    QVERIFY(reloaded.wait(5000));
+    QVERIFY(reloaded.wait(TestLimits::waitMs()));
     QCOMPARE(shownNames(m_list).mid(0, 2), (QStringList{QStringLiteral("Holiday 9"), QStringLiteral("Studio 8")}));
     QVERIFY(openInTurn(second, first));
     QTRY_COMPARE(shownNames(m_list).mid(0, 2), (QStringList{QStringLiteral("Studio 8"), QStringLiteral("Holiday 9")}));
@@ -378,7 +379,7 @@ void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion()
             const auto focused = [dialog] {
                 return dialog->isActiveWindow() && dialog->focusWidget() && dialog->focusWidget()->hasFocus();
             };
-            if (!QTest::qWaitFor(focused, TestSupport::inputReadyTimeoutMs))
+            if (!TestLimits::waitFor(focused))
                 return;
             QTest::keyClick(dialog->focusWidget(), answer == answerEscape ? Qt::Key_Escape : Qt::Key_Return);
         } else {
@@ -461,8 +462,8 @@ void ProjectListTest::tabShowsTheFocusOnTheShowHiddenBox()
     const QImage before = box->grab().toImage();
     QLineEdit *search = list->findChild<QWidget *>(QStringLiteral("searchProjectsInput"))->findChild<QLineEdit *>();
     QTest::mouseClick(search, Qt::LeftButton);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
+    QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
     QTRY_VERIFY(box->hasFocus());
     const QImage focused = box->grab().toImage();
     QCOMPARE(focused.size(), before.size());
@@ -484,7 +485,7 @@ void ProjectListTest::damagedProjectIndexShowsTheEmptyState()
     App::ProjectCache *cache = static_cast<App::Application *>(QCoreApplication::instance())->projectCache();
     // The cache's worker writes the index of the earlier cases' changes whenever it gets to them, on a
     // loaded machine after the damage below unless they are written first.
-    QVERIFY(cache->waitUntilIdle(60000));
+    QVERIFY(cache->waitUntilIdle(TestLimits::waitMs()));
     QFile index(App::ProjectCache::filePath());
     QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
     index.write("{\"entries\": [ {\"key\": ");

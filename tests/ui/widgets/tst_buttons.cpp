@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/widgets/ActionButton.h"
 #include "ui/widgets/ActivityIndicator.h"
@@ -55,7 +56,8 @@ private slots:
         // Every press starts afresh: a quick click after a long press clicks normally.
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(clicked.count(), clicks + 1);
-        QTest::qWait(250);
+        // Past the hold's time: a hold still counted from the quick click would end by then.
+        QVERIFY(TestLimits::passTimersDueWithin(250));
         QCOMPARE(longReleased.count(), longReleases);
     }
 
@@ -277,7 +279,7 @@ private slots:
         // Running turns the pattern; starting again begins at the top.
         indicator.setAnimationDelay(10);
         indicator.startAnimation();
-        QTest::qWait(60);
+        BRELVO_TRY_VERIFY(qAlpha(render().pixel(topSpoke)) < 255);
         indicator.stopAnimation();
         QVERIFY(qAlpha(render().pixel(topSpoke)) < 255);
         indicator.startAnimation();

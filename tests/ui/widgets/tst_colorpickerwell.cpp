@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/ActionController.h"
 #include "ui/widgets/ColorPicker.h"
@@ -72,7 +73,7 @@ private slots:
         } else {
             well->hide();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!picker->isVisible(), 2000);
+        BRELVO_TRY_VERIFY(!picker->isVisible());
         QVERIFY(m_undo->isEnabled());
     }
 

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/widgets/ColorExplorer.h"
 #include "ui/widgets/CurvesEditor.h"
@@ -227,7 +228,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCursor::setPos(700, 600);
-        QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(700, 600); }, 2000));
+        QVERIFY(TestLimits::waitFor([] { return QCursor::pos() == QPoint(700, 600); }));
         QSignalSpy picking(m_editor.get(), &CurvesEditor::pickingColor);
         QSignalSpy changed(m_editor.get(), &CurvesEditor::valuesChanged);
         m_editor->pickColor(CurvesEditor::PickWhite);

@@ -1,4 +1,5 @@
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/shell/ActionController.h"
 #include "ui/widgets/DoubleSpinBox.h"
@@ -186,7 +187,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&box));
         box.setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(box.hasFocus() || box.focusProxy()->hasFocus());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ControlModifier);
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Up, Qt::ControlModifier));
         QCOMPARE(box.value(), 10);
     }
 

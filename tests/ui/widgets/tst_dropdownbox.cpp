@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/widgets/BlendModePicker.h"
@@ -233,7 +234,8 @@ private slots:
             });
         });
         QTest::mouseClick(button, Qt::LeftButton);
-        QTest::qWait(100);
+        // The press queued on the button has been handled, and a menu it opened again shows.
+        QVERIFY(TestLimits::handleQueuedEvents());
         QCOMPARE(openings, 1);
         QVERIFY(QApplication::activePopupWidget() == nullptr);
 

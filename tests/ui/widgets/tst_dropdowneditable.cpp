@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/widgets/EditableDropdownBox.h"
@@ -253,7 +254,8 @@ private slots:
             });
         });
         QTest::mouseClick(arrow, Qt::LeftButton);
-        QTest::qWait(100);
+        // The press queued on the button has been handled, and a menu it opened again shows.
+        QVERIFY(TestLimits::handleQueuedEvents());
         QCOMPARE(openings, 1);
         QVERIFY(QApplication::activePopupWidget() == nullptr);
         for (int expected : {2, 3}) {

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/shell/StyleHelper.h"
@@ -213,7 +214,8 @@ private slots:
         QVERIFY(!popup->isVisible());
         QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, onButton);
         QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, onButton);
-        QTest::qWait(50);
+        // A popup the press opened again shows once what it queued is handled.
+        QVERIFY(TestLimits::handleQueuedEvents());
         QVERIFY(!popup->isVisible());
         // The next click opens it, as does a click after closing with Escape.
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, onButton);

@@ -1,7 +1,9 @@
 // Drags go through the window system layer, so moves carry the held button.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 
 #include "ui/widgets/ColorExplorer.h"
 #include "ui/widgets/DoubleSpinBox.h"
@@ -117,7 +119,9 @@ class TestLevelsEditor : public QObject
         swatch.show();
         QVERIFY(QTest::qWaitForWindowExposed(&swatch));
         QCursor::setPos(1350, 550);
-        QTest::qWait(50);
+        QVERIFY(TestLimits::waitFor([&color] {
+            return QCursor::pos() == QPoint(1350, 550) && TestSupport::screenShows(QPoint(1350, 550), color);
+        }));
         QSignalSpy picked(&editor, &LevelsEditor::pickedColor);
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(button->isChecked());
@@ -126,8 +130,8 @@ class TestLevelsEditor : public QObject
             if (auto *candidate = qobject_cast<ColorExplorer *>(widget))
                 if (candidate->isVisible())
                     dropper = candidate;
+        // The dropper took the colour under the cursor as it started.
         QVERIFY(dropper);
-        QTest::qWait(100);
         QTest::mouseRelease(dropper, Qt::LeftButton, Qt::NoModifier, dropper->mapFromGlobal(QCursor::pos()));
         QTRY_COMPARE(picked.count(), 1);
         QVERIFY(!button->isChecked());

@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/ProgressBox.h"
@@ -197,7 +198,8 @@ private slots:
         });
         showErrorModal(m_window, QStringLiteral("Title"), QStringLiteral("Message"), key, 0);
         showErrorModal(m_window, QStringLiteral("Title"), QStringLiteral("Message"), key, 5000);
-        QTest::qWait(50);
+        // A box shown is queued to show: it has shown once what the calls queued is handled.
+        QVERIFY(TestLimits::handleQueuedEvents());
         QVERIFY(!appeared);
         QVERIFY(m_window->findChildren<MessageDialog *>().isEmpty());
     }
@@ -218,7 +220,7 @@ private slots:
 
         whenDialogShows(tickAndConfirm);
         showErrorModal(m_window, QStringLiteral("Disk"), QStringLiteral("Almost full"), key, 0);
-        QTest::qWait(30);
+        QVERIFY(TestLimits::handleQueuedEvents());
         QCOMPARE(shownCount, 1);
     }
 
@@ -253,13 +255,13 @@ private slots:
         showErrorModalSimple(m_window, QStringLiteral("Options"), QStringLiteral("Other"), 150);
         QCOMPARE(m_window->findChildren<MessageDialog *>().size(), 2);
 
-        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->findChildren<MessageDialog *>().isEmpty(), 2000);
+        BRELVO_TRY_VERIFY(guard.isNull());
+        BRELVO_TRY_VERIFY(m_window->findChildren<MessageDialog *>().isEmpty());
 
         // Once the first box has gone, the same text shows again.
         showErrorModalSimple(m_window, QStringLiteral("Options"), QStringLiteral("Invalid folder"), 100);
         QCOMPARE(visibleDialogs().size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->findChildren<MessageDialog *>().isEmpty(), 2000);
+        BRELVO_TRY_VERIFY(m_window->findChildren<MessageDialog *>().isEmpty());
     }
 
     void timedErrorOutlivedByItsTimerAfterParentDestroyed()
@@ -270,12 +272,12 @@ private slots:
         QCOMPARE(parent->findChildren<MessageDialog *>().size(), 1);
         delete parent;
         // The timer fires after its box is gone: it must not touch it.
-        QTest::qWait(120);
+        QVERIFY(TestLimits::passTimersDueWithin(120));
 
         // The text of the destroyed box no longer blocks the same error.
         showError(m_window, QStringLiteral("Export failed"), 50);
         QCOMPARE(visibleDialogs().size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->findChildren<MessageDialog *>().isEmpty(), 2000);
+        BRELVO_TRY_VERIFY(m_window->findChildren<MessageDialog *>().isEmpty());
     }
 
     void progressBoxCancel_data()

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/widgets/PositionOrigin.h"
 
@@ -110,11 +111,16 @@ private slots:
         popup.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&popup));
 
+        QElapsedTimer clock;
+        clock.start();
         other.activateWindow();
         QTRY_VERIFY(!popup.isVisible());
-        QTest::qWait(20);
+        // Counted from the hiding, which came after the activation: more than nothing once time has passed,
+        // and never longer than the time since the activation.
+        BRELVO_TRY_VERIFY(popup.msecsSinceHidden() > 0);
+        const qint64 passed = clock.elapsed();
         const int since = popup.msecsSinceHidden();
-        QVERIFY2(since > 0 && since < 2000, qPrintable(QString::number(since)));
+        QVERIFY2(since > 0 && since <= passed, qPrintable(QStringLiteral("%1 ms of %2").arg(since).arg(passed)));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
@@ -106,10 +107,10 @@ private slots:
         // 931 wide about the centre column 477.5: columns 12..942; 465.5 high about row 344.5.
         const int grey = srgb8(0.5);
         QImage image;
-        const bool centreShown = QTest::qWaitFor([&] {
+        const bool centreShown = TestLimits::waitFor([&] {
             image = XvfbServer::windowImage(glWindow->winId());
             return !image.isNull() && std::abs(qRed(image.pixel(477, 344)) - grey) <= 1;
-        }, 10000);
+        });
         QCOMPARE(image.size(), QSize(955, 689));
         QVERIFY2(centreShown, qPrintable(QStringLiteral("the centre shows red %1 instead of %2").arg(qRed(image.pixel(477, 344))).arg(grey)));
         int first = -1;

@@ -4,6 +4,7 @@
 // the first X screen at the same coordinates, and OpenGL contexts of the two screens cannot share
 // the canvas's textures.
 #include "tests/support/ProgramTestApplication.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -79,10 +80,10 @@ QImage expectedPreview(const QImage &picture, const QImage &shown)
 // Waits until the preview's screen shows `picture` in it, within three levels; says how it differs when it does not.
 bool screenShowsPicture(PreviewWindow *preview, const QImage &picture, QString *failure)
 {
-    return QTest::qWaitFor([&] {
+    return TestLimits::waitFor([&] {
         const QImage shown = XvfbServer::windowImage(preview->glWidget()->winId());
         return !shown.isNull() && TestSupport::compareImages(shown, expectedPreview(picture, shown), 3, failure);
-    }, 20000);
+    });
 }
 
 } // namespace
@@ -114,7 +115,7 @@ private slots:
         layer->setFillMode(Project::ImageLayer::Fill);
         QSignalSpy screenRenders(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
         project->addLayer(layer, 0);
-        QVERIFY(QTest::qWaitFor([&] { return !screenRenders.isEmpty() && !window.renderInProgress(); }, 60000));
+        QVERIFY(TestLimits::waitFor([&] { return !screenRenders.isEmpty() && !window.renderInProgress(); }));
 
         // Shown for the first time, then hidden (which keeps its geometry), then shown from it.
         QImage shownPicture = picture;

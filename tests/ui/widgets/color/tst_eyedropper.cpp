@@ -1,4 +1,6 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/widgets/ColorExplorer.h"
 #include "ui/widgets/ColorExplorerButton.h"
 
@@ -26,9 +28,11 @@ private:
         if (!QTest::qWaitForWindowExposed(window.get()))
             return nullptr;
         QCursor::setPos(350, 350);
-        if (!QTest::qWaitFor([] { return QCursor::pos() == QPoint(350, 350); }, 2000))
+        const bool shown = TestLimits::waitFor([&color] {
+            return QCursor::pos() == QPoint(350, 350) && TestSupport::screenShows(QPoint(350, 350), color);
+        });
+        if (!shown)
             return nullptr;
-        QTest::qWait(50);
         return window;
     }
 
@@ -58,7 +62,7 @@ private slots:
         const QColor picked = changed.at(0).at(0).value<QColor>();
         QVERIFY(picked.isValid());
         QCOMPARE(picked.rgba(), color.rgba());
-        QTRY_VERIFY_WITH_TIMEOUT(!explorer.isVisible(), 2000);
+        BRELVO_TRY_VERIFY(!explorer.isVisible());
     }
 
     void doubleClickAccepts()
@@ -67,8 +71,8 @@ private slots:
         QVERIFY(window);
         ColorExplorer explorer;
         QSignalSpy accepted(&explorer, &ColorExplorer::colorAccepted);
+        // The explorer takes the colour under the cursor as it starts.
         explorer.start();
-        QTest::qWait(100);
         QTest::mouseDClick(&explorer, Qt::LeftButton, Qt::NoModifier, explorer.mapFromGlobal(QCursor::pos()));
         QCOMPARE(accepted.count(), 1);
         QCOMPARE(accepted.at(0).at(0).value<QColor>(), QColor(30, 60, 90));

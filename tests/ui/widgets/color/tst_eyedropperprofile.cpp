@@ -1,4 +1,6 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/widgets/ColorExplorer.h"
 
 #include <QApplication>
@@ -81,13 +83,14 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCursor::setPos(350, 350);
-        QVERIFY(QTest::qWaitFor([] { return QCursor::pos() == QPoint(350, 350); }, 2000));
-        QTest::qWait(50);
+        QVERIFY(TestLimits::waitFor([&screenColor] {
+            return QCursor::pos() == QPoint(350, 350) && TestSupport::screenShows(QPoint(350, 350), screenColor);
+        }));
 
         ColorExplorer explorer;
         QSignalSpy changed(&explorer, &ColorExplorer::colorChanged);
+        // The explorer takes the colour under the cursor as it starts.
         explorer.start();
-        QTest::qWait(130);
         QTest::mouseRelease(&explorer, Qt::LeftButton, Qt::NoModifier, explorer.mapFromGlobal(QCursor::pos()));
         QCOMPARE(changed.count(), 1);
         const QColor picked = changed.at(0).at(0).value<QColor>();
