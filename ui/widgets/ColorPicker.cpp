@@ -444,12 +444,19 @@ void ColorPicker::keyPressEvent(QKeyEvent *event)
         acceptAndClose();
 }
 
+void ColorPicker::setOpener(QWidget *opener)
+{
+    m_opener = opener;
+}
+
 void ColorPicker::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange) {
         // A click anywhere outside the picker keeps the colour; the eye-dropper takes the activation
-        // while it is out.
-        if (!isActiveWindow() && m_open && !m_explorer->isVisible())
+        // while it is out. A click on the opener, which a window system lets take the activation
+        // before the opener sees it, is the opener's to end the pick with.
+        const bool openerClicked = m_opener && m_opener->underMouse() && m_opener->isActiveWindow();
+        if (!isActiveWindow() && m_open && !m_explorer->isVisible() && !openerClicked)
             acceptAndClose();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 class AlphaSlider;
@@ -35,6 +36,10 @@ public:
     QColor selectedColor() const { return m_selectedColor; }
     QColor previousColor() const { return m_previousColor; }
     bool livePreview() const { return m_livePreview; }
+
+    // The control that opened the picker and ends the pick itself when it is clicked again: the
+    // click on it that takes the activation away does not close the picker.
+    void setOpener(QWidget *opener);
 
     void moveWithinWindow(const QPoint &point);
     void moveWithinWindow(int x, int y);
@@ -97,6 +102,7 @@ private:
     QPushButton *m_acceptButton;
 
     ColorExplorer *m_explorer;
+    QPointer<QWidget> m_opener;
     QColor m_selectedColor;
     QColor m_previousColor;
     bool m_livePreview = true;

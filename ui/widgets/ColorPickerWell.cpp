@@ -20,6 +20,7 @@ ColorPickerWell::ColorPickerWell(QWidget *parent)
 {
     setProperty("type", QStringLiteral("tlcolorpicker"));
     m_picker = new ColorPicker(m_color);
+    m_picker->setOpener(this);
 
     connect(m_picker, &ColorPicker::colorChanged, this, [this](const QColor &color) {
         if (color != m_color) {

@@ -6,8 +6,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -35,6 +37,8 @@ private slots:
         QTest::newRow("return") << "return" << true;
         QTest::newRow("activation lost") << "activation" << true;
         QTest::newRow("well clicked again") << "well" << true;
+        // As a window manager delivers it: the click on the well activates the well's window first.
+        QTest::newRow("well clicked again, window activated first") << "well activating" << true;
         QTest::newRow("well hidden") << "hide" << true;
     }
 
@@ -44,8 +48,9 @@ private slots:
     {
         QFETCH(QString, how);
         QFETCH(bool, accepted);
+        // Large enough for the picker to open beside the well rather than over it.
         QWidget window;
-        window.resize(300, 200);
+        window.resize(800, 600);
         auto *well = new ColorPickerWell(&window);
         well->setGeometry(10, 10, 40, 24);
         well->setColor(QColor(10, 20, 30));
@@ -76,6 +81,14 @@ private slots:
             window.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&window));
         } else if (how == QLatin1String("well")) {
+            QTest::mouseClick(well, Qt::LeftButton);
+        } else if (how == QLatin1String("well activating")) {
+            const QPoint pointer = QCursor::pos();
+            const auto restorePointer = qScopeGuard([pointer] { QCursor::setPos(pointer); });
+            QCursor::setPos(well->mapToGlobal(well->rect().center()));
+            QTRY_VERIFY(well->underMouse());
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
             QTest::mouseClick(well, Qt::LeftButton);
         } else {
             well->hide();
