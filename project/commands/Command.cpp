@@ -15,24 +15,11 @@ namespace {
 // one. Commands live on the GUI thread only.
 quint64 stepsTaken = 0;
 quint64 valuesFinished = 0;
-int finishHolds = 0;
 }
 
 void Command::valueFinished()
 {
-    if (finishHolds == 0)
-        ++valuesFinished;
-}
-
-void Command::holdValueFinishes()
-{
-    ++finishHolds;
-}
-
-void Command::releaseValueFinishes()
-{
-    Q_ASSERT(finishHolds > 0);
-    --finishHolds;
+    ++valuesFinished;
 }
 
 quint64 Command::historySteps()

@@ -67,12 +67,6 @@ public:
     // The user finished the value being edited (Return, Tab, the field left): the open entry on top
     // of the history takes no further open edits. GUI thread.
     static void valueFinished();
-    // A window that edits one value through inputs of its own (a colour picker) holds the finishes
-    // while it is open: a Return or a click among its inputs finishes none of the document's values,
-    // so the window's live edits stay one entry, which its closing command ends. Every hold is
-    // released once. GUI thread.
-    static void holdValueFinishes();
-    static void releaseValueFinishes();
     // The steps the history of the GUI thread has taken so far (every push, undo and redo): an editor
     // that kept the count after its last push knows whether anything came after it.
     static quint64 historySteps();

@@ -396,6 +396,7 @@ private slots:
     void addedPictureUndoneShowsThePictureShownBefore();
     void solidColourStepOfOneLevelReachesTheCanvas();
     void solidColourPicksUndoOneByOne();
+    void cancelledPickGoesBackToThePickAcceptedBefore();
     void opacityValuesFinishedUndoOneByOne_data();
     void opacityValuesFinishedUndoOneByOne();
     void undoingAndRedoingEveryStepGivesBackTheDocumentLeft();
@@ -1131,6 +1132,110 @@ void EditJourney::solidColourPicksUndoOneByOne()
     }
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Shift+Z")));
     QTRY_COMPARE_WITH_TIMEOUT(documentColour(), picks.at(0).first, journeyStepTimeoutMs);
+    QVERIFY(program.quit());
+}
+
+// On the solid layer's well, then on an Outer Glow's added to it, then on a new text layer's: a pick of
+// #aa5500 typed into Hex with Return and accepted with Return in R after a click into it, then a pick of
+// #0055aa typed into Hex with Return and left with Cancel. The Cancel goes back to #aa5500 and leaves no
+// step, so one Ctrl+Z gives the white from before both picks.
+void EditJourney::cancelledPickGoesBackToThePickAcceptedBefore()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/cancelled-pick");
+    QDir().mkpath(home);
+    ProgramSession program(home + QStringLiteral("/program"));
+    QVERIFY(startedOnWhiteSolid(program, home));
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    QVERIFY(!window.isEmpty());
+
+    const auto colourOf = [](const QJsonValue &value) {
+        const QJsonObject colour = value.toObject();
+        return QColor(colour.value(QStringLiteral("r")).toInt(), colour.value(QStringLiteral("g")).toInt(),
+                      colour.value(QStringLiteral("b")).toInt());
+    };
+    const auto layerOf = [&program](const QString &type) {
+        for (const QJsonValue &layer : layersOf(program.projectDocument())) {
+            if (layer.toObject().value(QStringLiteral("type")).toString() == type)
+                return layer.toObject();
+        }
+        return QJsonObject();
+    };
+    const auto wellShown = [&program, &window](const std::function<bool(const QString &)> &path) {
+        QString well;
+        (void)QTest::qWaitFor([&] {
+            well = program.findChildPath(window, [&path](const QString &candidate, const QJsonObject &description) {
+                return path(candidate) && editJourneyShown(QStringLiteral("ColorPickerWell"))(candidate, description);
+            });
+            return !well.isEmpty();
+        }, journeyStepTimeoutMs);
+        return well;
+    };
+    const auto typeHex = [&program](const QString &picker, const QString &hex) {
+        const QString field = program.findChildPath(picker, editJourneyNamed(QStringLiteral("input_hex")));
+        return program.activateObject(field) && program.clickObject(field) && program.pressKeysInFocus(QStringLiteral("Ctrl+A"))
+               && program.typeText(field, hex) && program.pressKeysInFocus(QStringLiteral("Return"));
+    };
+    const auto hidden = [&program](const QString &picker) {
+        return QTest::qWaitFor([&] { return !program.objectProperties(picker).value(QStringLiteral("visible")).toBool(); },
+                               journeyStepTimeoutMs);
+    };
+
+    struct Well
+    {
+        QString name;
+        std::function<bool()> reach;
+        std::function<bool(const QString &)> path;
+        std::function<QColor()> colour;
+    };
+    const QList<Well> wells{
+        {QStringLiteral("solid"), [] { return true; },
+         [](const QString &path) { return path.endsWith(QLatin1String("::color")); },
+         [&] { return colourOf(layerOf(QStringLiteral("Solid")).value(QStringLiteral("typeProperties")).toObject().value(QStringLiteral("color"))); }},
+        {QStringLiteral("outer glow"), [&program] { return addEffect(program, QStringLiteral("Outer Glow")); },
+         [](const QString &path) { return !path.endsWith(QLatin1String("::color")) && !path.endsWith(QLatin1String("::fontColor")); },
+         [&] {
+             return colourOf(layerOf(QStringLiteral("Solid")).value(QStringLiteral("effects")).toArray().at(0).toObject().value(QStringLiteral("values"))
+                                 .toObject().value(QStringLiteral("color")));
+         }},
+        {QStringLiteral("text"), [&program] { return program.click(QStringLiteral("edit-page__add-text-layer")); },
+         [](const QString &path) { return path.endsWith(QLatin1String("::fontColor")); },
+         [&] { return colourOf(layerOf(QStringLiteral("Text")).value(QStringLiteral("typeProperties")).toObject().value(QStringLiteral("color"))); }}};
+
+    const QColor accepted(0xaa, 0x55, 0x00);
+    const QColor cancelled(0x00, 0x55, 0xaa);
+    for (const Well &entry : wells) {
+        QVERIFY2(entry.reach(), qPrintable(entry.name));
+        const QString well = wellShown(entry.path);
+        QVERIFY2(!well.isEmpty(), qPrintable(QStringLiteral("no %1 colour well is shown").arg(entry.name)));
+        QTRY_COMPARE_WITH_TIMEOUT(entry.colour(), QColor(Qt::white), journeyStepTimeoutMs);
+
+        QString picker = editJourneyOpenPicker(program, well);
+        QVERIFY2(!picker.isEmpty(), qPrintable(entry.name));
+        QVERIFY(typeHex(picker, accepted.name().mid(1)));
+        const QString redField = program.findIn(program.findChildPath(picker, editJourneyNamed(QStringLiteral("input_r"))),
+                                                QStringLiteral("spinner"));
+        const QString red = program.findIn(redField, QStringLiteral("lineedit"));
+        QVERIFY(program.activateObject(redField));
+        QVERIFY(program.clickObject(red));
+        QTRY_VERIFY_WITH_TIMEOUT(program.client()
+                                     .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
+                                     .value(QStringLiteral("path")).toString().contains(QLatin1String("input_r")),
+                                 journeyStepTimeoutMs);
+        QVERIFY(program.pressKeysInFocus(QStringLiteral("Return")));
+        QVERIFY2(hidden(picker), qPrintable(entry.name + QStringLiteral(": Return in R left the picker open")));
+        QTRY_COMPARE_WITH_TIMEOUT(entry.colour(), accepted, journeyStepTimeoutMs);
+
+        picker = editJourneyOpenPicker(program, well);
+        QVERIFY2(!picker.isEmpty(), qPrintable(entry.name));
+        QVERIFY(typeHex(picker, cancelled.name().mid(1)));
+        QTRY_COMPARE_WITH_TIMEOUT(entry.colour(), cancelled, journeyStepTimeoutMs);
+        QVERIFY(program.clickObject(program.findChildPath(picker, editJourneyNamed(QStringLiteral("btn_cancel")))));
+        QVERIFY(hidden(picker));
+        QTRY_COMPARE_WITH_TIMEOUT(entry.colour(), accepted, journeyStepTimeoutMs);
+
+        QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
+        QTRY_COMPARE_WITH_TIMEOUT(entry.colour(), QColor(Qt::white), journeyStepTimeoutMs);
+    }
     QVERIFY(program.quit());
 }
 

@@ -408,7 +408,13 @@ void EffectItem::pushValue(const QString &propertyName, const QVariant &newValue
     if (closing && !closesLiveEdit && m_effect->hasProperty(propertyName) && m_effect->value(propertyName) == newValue)
         return;
     m_liveProperty = closing ? QString() : propertyName;
-    m_project->undoStack()->push(new Project::Commands::EffectPropertyChange(m_effect, propertyName, newValue, closing));
+    QUndoStack *stack = m_project->undoStack();
+    const int before = stack->index();
+    stack->push(new Project::Commands::EffectPropertyChange(m_effect, propertyName, newValue, closing));
+    // A live value back at the one its entry began with drops the entry from the history: no live
+    // edit is left for the final value to close.
+    if (stack->index() < before)
+        m_liveProperty.clear();
 }
 
 void EffectItem::syncStateToPlugin()

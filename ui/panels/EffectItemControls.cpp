@@ -467,8 +467,10 @@ void EffectItem::generateColorPickerWellControl(EffectPropertyInfo info)
     layout->addItem(new QSpacerItem(0, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
     const int row = placeEditor(info, container, well);
     const QString name = info.name;
+    // A pick is one entry: its live colours are open edits and the colour it ends on, accepted or
+    // cancelled, closes them.
     connect(well, &ColorPickerWell::valueChanging, well, [this, name](const QColor &c) { changingValue(name, colorToVariantMap(c)); });
-    connect(well, &ColorPickerWell::valueChanged, well, [this, name](const QColor &c) { changedValue(name, colorToVariantMap(c)); });
+    connect(well, &ColorPickerWell::editEnded, well, [this, name](const QColor &c) { changedValue(name, colorToVariantMap(c)); });
     followValue(well, [well](const QVariant &value) {
         if (!well->isPickerVisible())
             well->setColor(variantMapToColor(value.toMap()), false);

@@ -64,6 +64,29 @@ void LayerPropertyPanel::pushEdit(Project::Commands::Command *change)
     m_project->undoStack()->push(change);
 }
 
+void LayerPropertyPanel::startPick()
+{
+    m_pickOpen = false;
+}
+
+void LayerPropertyPanel::pushPickStep(Project::Layer *layer, const char *property, const QVariant &value)
+{
+    if (!layer || !m_project)
+        return;
+    const int before = m_project->undoStack()->index();
+    pushLayerProperty(layer, property, value, false);
+    // A live colour back at the one its entry began with drops the entry from the history.
+    m_pickOpen = m_project->undoStack()->index() >= before;
+}
+
+void LayerPropertyPanel::pushPickEnd(Project::Layer *layer, const char *property, const QVariant &value)
+{
+    const bool open = m_pickOpen;
+    m_pickOpen = false;
+    if (layer && (open || layer->property(property) != value))
+        pushLayerProperty(layer, property, value, true);
+}
+
 void LayerPropertyPanel::activationStarted()
 {
     setContentsType(QStringLiteral("tltoolwidget-contents-focus"));

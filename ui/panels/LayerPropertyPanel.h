@@ -38,6 +38,14 @@ protected:
     void pushLayerProperty(Project::Layer *layer, const char *property, const QVariant &value, bool closing);
     // Pushes an edit of this panel on the project's history.
     void pushEdit(Project::Commands::Command *change);
+    // A colour picked on a well of the panel is one undo entry on the layer: the pick's live colours
+    // go in as open commands and the colour it ends on closes the entry, which the history drops when
+    // the pick came back to where it began; a pick whose entry is not open (no live colours, or the
+    // last of them back at the colour it began with) is one command when it changes the layer, none
+    // when it does not.
+    void startPick();
+    void pushPickStep(Project::Layer *layer, const char *property, const QVariant &value);
+    void pushPickEnd(Project::Layer *layer, const char *property, const QVariant &value);
     void activationStarted() override;
     void activationEnded() override;
 
@@ -58,4 +66,7 @@ protected:
 
 private:
     void setContentsType(const QString &type);
+
+    // Whether the entry of the pick in progress is open on top of the history.
+    bool m_pickOpen = false;
 };

@@ -315,8 +315,9 @@ void TextControls::connectControls()
     }
     connect(m_fontAuto, &QPushButton::released, this, [this] { textBoxSizeModeChanged(false); });
     connect(m_fontFixed, &QPushButton::released, this, [this] { textBoxSizeModeChanged(true); });
+    connect(m_fontColor, &ColorPickerWell::editStarted, this, &TextControls::startPick);
     connect(m_fontColor, &ColorPickerWell::valueChanging, this, &TextControls::fontColorChanged);
-    connect(m_fontColor, &ColorPickerWell::valueChanged, this, &TextControls::fontColorAccepted);
+    connect(m_fontColor, &ColorPickerWell::editEnded, this, &TextControls::fontColorPicked);
     connect(m_letterSpacing, &SpinBox::valueChanged, this, &TextControls::fontLetterSpacingChanged);
     connect(m_lineSpacing, &SpinBox::valueChanged, this, &TextControls::fontLineSpacingChanged);
     connect(m_boxWidth, &DoubleSpinBox::valueChanged, this, [this](double value) {
@@ -351,6 +352,8 @@ void TextControls::pushProperty(const char *property, const QVariant &value, boo
 
 void TextControls::updateSelectedLayer(Project::TextLayer *newLayer)
 {
+    // A pick still open ends on the layer it began on.
+    m_fontColor->acceptPick();
     if (m_layer)
         disconnect(m_layer, &Project::Layer::stateChanged, this, &TextControls::updateLayerProperties);
     m_layer = newLayer;
@@ -521,14 +524,14 @@ void TextControls::fontLineSpacingChanged(int newPercentage)
 
 void TextControls::fontColorChanged(const QColor &newColor)
 {
-    pushProperty("color", newColor, false);
+    pushPickStep(m_layer, "color", newColor);
 }
 
 // The colour a pick ends on closes its entry, so that the next pick is a step of its own even when no
 // other value is finished between the two.
-void TextControls::fontColorAccepted(const QColor &newColor)
+void TextControls::fontColorPicked(const QColor &newColor)
 {
-    pushProperty("color", newColor, true);
+    pushPickEnd(m_layer, "color", newColor);
 }
 
 void TextControls::horizontalAlignmentChanged(int newAlignment)

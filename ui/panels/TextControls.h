@@ -55,7 +55,7 @@ protected slots:
     void fontLetterSpacingChanged(int newPercentage);
     void fontLineSpacingChanged(int newPercentage);
     void fontColorChanged(const QColor &newColor);
-    void fontColorAccepted(const QColor &newColor);
+    void fontColorPicked(const QColor &newColor);
     void horizontalAlignmentChanged(int newAlignment);
     void verticalAlignmentChanged(int newAlignment);
     void textBoxSizeModeChanged(bool newSizeRestricted);

@@ -345,8 +345,9 @@ void TransformControls::connectControls()
             &TransformControls::updateLayout);
     connect(m_resetButton, &QPushButton::released, this, &TransformControls::resetAdjustments);
     connect(m_blendMode, &DropdownBox::valueChanged, this, [this](const QVariant &value) { blendModeChanged(value.toInt()); });
+    connect(m_color, &ColorPickerWell::editStarted, this, &TransformControls::startPick);
     connect(m_color, &ColorPickerWell::valueChanging, this, &TransformControls::colorChanging);
-    connect(m_color, &ColorPickerWell::valueChanged, this, &TransformControls::colorChanged);
+    connect(m_color, &ColorPickerWell::editEnded, this, &TransformControls::colorChanged);
     connect(m_opacity, &IntSliderSpinBox::valueChanging, this, &TransformControls::opacityChanging);
     connect(m_opacity, &IntSliderSpinBox::valueChanged, this, &TransformControls::opacityChanged);
     connect(m_origin, &QPushButton::pressed, this, &TransformControls::originPressed);
@@ -385,6 +386,8 @@ void TransformControls::updateSelectedLayer(Project::Layer *newLayer)
         return;
     LOG_INFO(transformControlsLog) << "TransformControls::updateSelectedLayer()"
                           << (newLayer ? newLayer->name() : QStringLiteral("(none)"));
+    // A pick still open ends on the layer it began on.
+    m_color->acceptPick();
     if (m_layer)
         disconnect(m_layer, &Project::Layer::stateChanged, this, &TransformControls::updateLayerProperties);
     m_layer = newLayer;
@@ -566,12 +569,12 @@ void TransformControls::blendModeChanged(int newBlendMode)
 
 void TransformControls::colorChanging(const QColor &newValue)
 {
-    pushProperty("color", newValue, false);
+    pushPickStep(m_layer, "color", newValue);
 }
 
 void TransformControls::colorChanged(const QColor &newValue)
 {
-    pushProperty("color", newValue, true);
+    pushPickEnd(m_layer, "color", newValue);
 }
 
 void TransformControls::opacityChanging(int newOpacity)

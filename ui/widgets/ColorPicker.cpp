@@ -1,7 +1,6 @@
 #include "ui/widgets/ColorPicker.h"
 
 #include "app/Log.h"
-#include "project/commands/Command.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/AlphaSlider.h"
 #include "ui/widgets/BicolorButton.h"
@@ -13,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -42,6 +42,10 @@ ColorPicker::ColorPicker(const QColor &initialColor, QWidget *parent)
     setWindowTitle(QStringLiteral("Colors"));
     m_explorer = new ColorExplorer();
     TransientWindow::keepAbove(m_explorer, this);
+    // Every input of the picker and its eye-dropper edits the one colour its owner opened the edit
+    // for: a Return, a Tab or a click among them finishes no value of the document.
+    setProperty("ownsItsEdit", true);
+    m_explorer->setProperty("ownsItsEdit", true);
     m_alphaSlider->setLightTile(true);
     for (SpinBox *field : {m_red, m_green, m_blue, m_alpha})
         field->setLightStyle(true);
@@ -83,8 +87,6 @@ ColorPicker::ColorPicker(const QColor &initialColor, QWidget *parent)
 
 ColorPicker::~ColorPicker()
 {
-    if (m_holdingValueFinishes)
-        Project::Commands::Command::releaseValueFinishes();
     delete m_explorer;
 }
 
@@ -398,6 +400,9 @@ void ColorPicker::setLivePreview(bool enabled)
 
 void ColorPicker::acceptAndClose()
 {
+    if (!m_open)
+        return;
+    m_open = false;
     LOG_INFO("ui_colorpicker") << QStringLiteral("ColorPreview::acceptAndClose()");
     m_previousColor = m_selectedColor;
     m_resetButton->setSecondColor(m_previousColor);
@@ -408,6 +413,9 @@ void ColorPicker::acceptAndClose()
 
 void ColorPicker::rejectAndClose()
 {
+    if (!m_open)
+        return;
+    m_open = false;
     LOG_INFO("ui_colorpicker") << QStringLiteral("ColorPreview::rejectAndClose()");
     if (m_previousColor != m_selectedColor)
         setSelectedColor(m_previousColor);
@@ -424,8 +432,7 @@ void ColorPicker::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->key() == Qt::Key_Escape) {
-        setSelectedColor(m_previousColor);
-        hide();
+        rejectAndClose();
         return;
     }
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
@@ -433,43 +440,52 @@ void ColorPicker::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    // The hex field's own Return has applied its text already.
-    if (focusWidget() != m_hexInput) {
-        hide();
-        emit colorChangeAccepted(m_selectedColor);
-    }
+    // The hex field's own Return applies its text and leaves the picker open; in any other input
+    // Return accepts.
+    if (focusWidget() != m_hexInput)
+        acceptAndClose();
+}
+
+void ColorPicker::setOpener(QWidget *opener)
+{
+    m_opener = opener;
 }
 
 void ColorPicker::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange) {
-        // A picker that closes itself (OK, Cancel, Escape, Return) can lose the activation while it
-        // is being hidden and still reads as visible: it has reported how it closed already.
-        if (!isActiveWindow() && isVisible() && !isHidden() && !m_explorer->isVisible())
+        // A click anywhere outside the picker keeps the colour; the eye-dropper takes the activation
+        // while it is out. A click on the opener, which a window system lets take the activation
+        // before the opener sees it, is the opener's to end the pick with.
+        const bool openerClicked = m_opener && m_opener->underMouse() && m_opener->isActiveWindow();
+        if (!isActiveWindow() && m_open && !m_explorer->isVisible() && !openerClicked)
             acceptAndClose();
         return;
     }
     QWidget::changeEvent(event);
 }
 
+void ColorPicker::closeEvent(QCloseEvent *event)
+{
+    // The window's own close button is its Cancel.
+    rejectAndClose();
+    QWidget::closeEvent(event);
+}
+
 void ColorPicker::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The colour is the one value being edited while the picker is open: a hex value finished with
-    // Return or a click from field to board is a step of the pick, not a value of its own.
-    if (!m_holdingValueFinishes) {
-        m_holdingValueFinishes = true;
-        Project::Commands::Command::holdValueFinishes();
-    }
+    if (!event->spontaneous())
+        m_open = true;
 }
 
 void ColorPicker::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (m_holdingValueFinishes) {
-        m_holdingValueFinishes = false;
-        Project::Commands::Command::releaseValueFinishes();
-    }
+    // Hidden by anything but its own closing, the picker still says once how the edit ended: with the
+    // colour shown, as a click elsewhere keeps it.
+    if (!event->spontaneous())
+        acceptAndClose();
 }
 
 void ColorPicker::moveWithinWindow(const QPoint &point)

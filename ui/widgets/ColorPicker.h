@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 class AlphaSlider;
@@ -18,6 +19,12 @@ class SpinBox;
 // The program's colour chooser: a saturation x value board, hue and alpha sliders, hex and channel
 // fields, the screen eye-dropper, a reset button showing the new and previous colour, a live-preview
 // switch and Cancel / OK. It edits one colour in HSV terms.
+//
+// Each showing is one edit of that colour and ends in exactly one report, whatever closes it:
+// colorChangeAccepted (OK, Return in any input but the hex field, whose Return applies its text, a
+// click elsewhere, its owner accepting or hiding it) or colorChangeCancelled (Cancel, Escape, the
+// window's close button), the selected colour having gone back to the previous one first. The
+// previous colour is the one accepted last.
 class ColorPicker : public QWidget
 {
     Q_OBJECT
@@ -29,6 +36,10 @@ public:
     QColor selectedColor() const { return m_selectedColor; }
     QColor previousColor() const { return m_previousColor; }
     bool livePreview() const { return m_livePreview; }
+
+    // The control that opened the picker and ends the pick itself when it is clicked again: the
+    // click on it that takes the activation away does not close the picker.
+    void setOpener(QWidget *opener);
 
     void moveWithinWindow(const QPoint &point);
     void moveWithinWindow(int x, int y);
@@ -64,6 +75,7 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -90,9 +102,12 @@ private:
     QPushButton *m_acceptButton;
 
     ColorExplorer *m_explorer;
+    QPointer<QWidget> m_opener;
     QColor m_selectedColor;
     QColor m_previousColor;
     bool m_livePreview = true;
     bool m_includeAlpha = true;
-    bool m_holdingValueFinishes = false;
+    // Shown for an edit that has not ended yet: each showing ends in exactly one report, accepted or
+    // cancelled, whatever closes the picker.
+    bool m_open = false;
 };

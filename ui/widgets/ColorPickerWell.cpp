@@ -22,9 +22,7 @@ ColorPickerWell::ColorPickerWell(QWidget *parent)
     setProperty("type", QStringLiteral("tlcolorpicker"));
     m_picker = new ColorPicker(m_color);
     TransientWindow::keepAbove(m_picker, this);
-    // However the picker closes (OK, Cancel, Escape, Return, a click elsewhere), the global Undo
-    // that was taken away while it was open comes back.
-    m_picker->installEventFilter(this);
+    m_picker->setOpener(this);
 
     connect(m_picker, &ColorPicker::colorChanged, this, [this](const QColor &color) {
         if (color != m_color) {
@@ -35,18 +33,20 @@ ColorPickerWell::ColorPickerWell(QWidget *parent)
         emit pickingEnded();
     });
     connect(m_picker, &ColorPicker::colorChangeAccepted, this, [this](const QColor &color) {
-        enableGlobalUndo(true);
+        // The colour accepted is the one a later Cancel returns to, also when live preview has made it
+        // the well's colour already.
+        m_picker->setPreviousColor(color);
         if (color != m_color) {
-            m_picker->setPreviousColor(color);
             m_picker->setSelectedColor(color, true);
             m_color = color;
             repaint();
         }
         emit valueChanged(color);
+        endEdit();
     });
     connect(m_picker, &ColorPicker::colorChangeCancelled, this, [this]() {
-        enableGlobalUndo(true);
         emit changeCancelled();
+        endEdit();
     });
     connect(m_picker, &ColorPicker::pickingStarted, this, &ColorPickerWell::pickingStarted);
     connect(m_picker, &ColorPicker::pickingEnded, this, &ColorPickerWell::pickingEnded);
@@ -54,7 +54,11 @@ ColorPickerWell::ColorPickerWell(QWidget *parent)
 
 ColorPickerWell::~ColorPickerWell()
 {
-    m_picker->removeEventFilter(this);
+    // The picker goes with the well without a word to owners being taken apart themselves; the
+    // global Undo it took away comes back.
+    disconnect(m_picker, nullptr, this, nullptr);
+    if (m_editing)
+        enableGlobalUndo(true);
     delete m_picker;
 }
 
@@ -63,11 +67,20 @@ bool ColorPickerWell::isPickerVisible() const
     return m_picker && m_picker->isVisible();
 }
 
-bool ColorPickerWell::eventFilter(QObject *watched, QEvent *event)
+void ColorPickerWell::acceptPick()
 {
-    if (watched == m_picker && event->type() == QEvent::Hide)
-        enableGlobalUndo(true);
-    return QWidget::eventFilter(watched, event);
+    if (m_editing)
+        m_picker->acceptAndClose();
+}
+
+void ColorPickerWell::endEdit()
+{
+    // However the picker closed, the global Undo that was taken away while it was open comes back.
+    enableGlobalUndo(true);
+    if (!m_editing)
+        return;
+    m_editing = false;
+    emit editEnded(m_color);
 }
 
 QSize ColorPickerWell::sizeHint() const
@@ -138,6 +151,10 @@ void ColorPickerWell::showPicker()
 {
     if (!m_picker)
         return;
+    if (!m_editing) {
+        m_editing = true;
+        emit editStarted();
+    }
     // Ctrl+Z then reaches the picker, which returns to the previous colour.
     enableGlobalUndo(false);
     m_picker->setStyleSheet(StyleHelper::shared()->styleSheet());
@@ -149,28 +166,61 @@ void ColorPickerWell::showPicker()
 void ColorPickerWell::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
-    if (!m_picker->isVisible()) {
+    if (m_editing)
+        acceptPick();
+    else
         showPicker();
-    } else {
-        m_picker->hide();
-        enableGlobalUndo(true);
+}
+
+namespace {
+
+bool opensPicker(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+bool ColorPickerWell::event(QEvent *event)
+{
+    // The keys that open the picker are the well's while it has the keyboard, before any shortcut.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (opensPicker(key) && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
     }
+    return QWidget::event(event);
+}
+
+void ColorPickerWell::keyPressEvent(QKeyEvent *event)
+{
+    if (opensPicker(event)) {
+        if (!event->isAutoRepeat())
+            m_openingKey = event->key();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ColorPickerWell::keyReleaseEvent(QKeyEvent *event)
 {
     QWidget::keyReleaseEvent(event);
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        showPicker();
+    // Only a key pressed on the well opens the picker: the Return that closed the picker is let go
+    // once the keyboard is back here.
+    if (!opensPicker(event) || event->isAutoRepeat() || event->key() != m_openingKey)
+        return;
+    m_openingKey = 0;
+    showPicker();
 }
 
 void ColorPickerWell::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    enableGlobalUndo(true);
-    if (m_picker)
-        m_picker->hide();
-    enableGlobalUndo(true);
+    acceptPick();
 }
 
 void ColorPickerWell::paintEvent(QPaintEvent *event)

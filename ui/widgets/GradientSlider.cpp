@@ -209,6 +209,8 @@ void GradientSlider::setStops(const QList<Stop> &newStops)
 
 void GradientSlider::showColorPicker(GradientSliderHandle *handle, QColor initialColor, bool isInitialInsert)
 {
+    // A pick still open on another stop ends first, as the click that leaves its picker ends it.
+    hideColorPicker();
     m_pickerTarget = handle;
     m_initialInsert = isInitialInsert;
     const QPointF corner = handle->boundingRect().bottomRight();
@@ -272,8 +274,9 @@ void GradientSlider::pickerCancelled()
 
 void GradientSlider::hideColorPicker()
 {
+    // The pick keeps the colour shown, as a click elsewhere does.
     if (m_picker)
-        m_picker->hide();
+        m_picker->acceptAndClose();
 }
 
 void GradientSlider::handleMoved()

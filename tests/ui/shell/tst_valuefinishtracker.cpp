@@ -8,6 +8,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QUndoStack>
@@ -21,6 +22,8 @@ class TestValueFinishTracker : public QObject
 private slots:
     void returnFinishesUnlessTheEditorTypesIt_data();
     void returnFinishesUnlessTheEditorTypesIt();
+    void inputsOfAWindowOwningItsEditFinishNothing_data();
+    void inputsOfAWindowOwningItsEditFinishNothing();
 };
 
 namespace {
@@ -112,6 +115,48 @@ void TestValueFinishTracker::returnFinishesUnlessTheEditorTypesIt()
     QCOMPARE(stack->count(), typed ? 1 : 2);
     stack->undo();
     QCOMPARE(layer->opacity(), typed ? 1.0f : 0.5f);
+}
+
+void TestValueFinishTracker::inputsOfAWindowOwningItsEditFinishNothing_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("ownsItsEdit");
+    for (const QString &input : {QStringLiteral("Return"), QStringLiteral("Tab"), QStringLiteral("click")}) {
+        QTest::newRow(qPrintable(input + QStringLiteral(" in a plain window"))) << input << false;
+        QTest::newRow(qPrintable(input + QStringLiteral(" in a window owning its edit"))) << input << true;
+    }
+}
+
+// Return, Tab and a click from one field to the other, made between two open edits of one value in a
+// window of two fields: in a plain window each finishes the value, so the second edit begins an entry
+// of its own; in a window whose owner opens and closes its edit itself they finish nothing.
+void TestValueFinishTracker::inputsOfAWindowOwningItsEditFinishNothing()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, ownsItsEdit);
+    Project::Project project(QSize(40, 20));
+    auto *layer = new Project::SolidLayer(&project);
+    project.addLayer(layer, 0);
+    QUndoStack *stack = project.undoStack();
+    stack->clear();
+
+    QWidget window;
+    window.setProperty("ownsItsEdit", ownsItsEdit);
+    auto *layout = new QVBoxLayout(&window);
+    auto *first = new QLineEdit(&window);
+    auto *second = new QLineEdit(&window);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    TestSupport::showFocused(&window, first);
+
+    stack->push(new Project::Commands::LayerPropertyChange(layer, QStringLiteral("opacity"), 0.5f, false));
+    if (input == QLatin1String("click")) {
+        QTest::mouseClick(second, Qt::LeftButton);
+    } else {
+        QTest::keyClick(window.windowHandle(), input == QLatin1String("Tab") ? Qt::Key_Tab : Qt::Key_Return);
+    }
+    stack->push(new Project::Commands::LayerPropertyChange(layer, QStringLiteral("opacity"), 0.6f, false));
+    QCOMPARE(stack->count(), ownsItsEdit ? 1 : 2);
 }
 
 BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestValueFinishTracker)

@@ -325,30 +325,30 @@ private slots:
         picker.activateWindow();
         QTest::keyClick(&picker, Qt::Key_Escape);
         QCOMPARE(picker.selectedColor(), QColor(10, 20, 30));
-        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(cancelled.count(), 2);
         QVERIFY(!picker.isVisible());
     }
 
     void closingIsReportedOnce_data()
     {
         QTest::addColumn<QString>("closing");
-        QTest::addColumn<int>("accepted");
-        QTest::addColumn<int>("cancelled");
-        QTest::addColumn<int>("ended");
-        QTest::newRow("OK") << "OK" << 1 << 0 << 1;
-        QTest::newRow("Cancel") << "Cancel" << 0 << 1 << 1;
-        QTest::newRow("Escape") << "Escape" << 0 << 0 << 0;
-        QTest::newRow("Return on a button") << "Return" << 1 << 0 << 0;
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("OK") << "OK" << true;
+        QTest::newRow("Return in a field") << "Return in G" << true;
+        QTest::newRow("Return on a button") << "Return" << true;
+        QTest::newRow("hidden by its owner") << "hide" << true;
+        QTest::newRow("Cancel") << "Cancel" << false;
+        QTest::newRow("Escape") << "Escape" << false;
+        QTest::newRow("close button") << "close" << false;
     }
 
     // A picker that has the keyboard loses it while it closes itself, which is no click elsewhere:
-    // however it closes, it says so once, as its owner makes each report a step of the history.
+    // however it closes, it says so once, as its owner makes each report a step of the history. The
+    // colour accepted is the one a later Cancel returns to.
     void closingIsReportedOnce()
     {
         QFETCH(QString, closing);
-        QFETCH(int, accepted);
-        QFETCH(int, cancelled);
-        QFETCH(int, ended);
+        QFETCH(bool, accepted);
         ColorPicker picker(QColor(10, 20, 30));
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
@@ -361,18 +361,36 @@ private slots:
         auto *cancel = picker.findChild<QPushButton *>(QStringLiteral("btn_cancel"));
         if (closing == QLatin1String("OK")) {
             QTest::mouseClick(picker.findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
+        } else if (closing == QLatin1String("Return in G")) {
+            QTest::keyClick(picker.windowHandle(), Qt::Key_Tab);
+            QTest::keyClick(picker.windowHandle(), Qt::Key_Tab);
+            QTRY_VERIFY(fieldsOf(picker).g->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(picker.windowHandle(), Qt::Key_Return);
+        } else if (closing == QLatin1String("Return")) {
+            cancel->setFocus();
+            QTest::keyClick(cancel, Qt::Key_Return);
+        } else if (closing == QLatin1String("hide")) {
+            picker.hide();
         } else if (closing == QLatin1String("Cancel")) {
             QTest::mouseClick(cancel, Qt::LeftButton);
         } else if (closing == QLatin1String("Escape")) {
             QTest::keyClick(&picker, Qt::Key_Escape);
         } else {
-            cancel->setFocus();
-            QTest::keyClick(cancel, Qt::Key_Return);
+            picker.close();
         }
         QVERIFY(!picker.isVisible());
-        QCOMPARE(acceptedSpy.count(), accepted);
-        QCOMPARE(cancelledSpy.count(), cancelled);
-        QCOMPARE(endedSpy.count(), ended);
+        QCOMPARE(acceptedSpy.count(), accepted ? 1 : 0);
+        QCOMPARE(cancelledSpy.count(), accepted ? 0 : 1);
+        QCOMPARE(endedSpy.count(), 1);
+        const QColor kept = accepted ? QColor(0xc8, 0x32, 0x32) : QColor(10, 20, 30);
+        QCOMPARE(picker.selectedColor(), kept);
+
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        picker.setSelectedColor(QColor(1, 2, 3));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(picker.selectedColor(), kept);
+        QCOMPARE(acceptedSpy.count() + cancelledSpy.count(), 2);
     }
 
     void acceptWithoutLivePreview()

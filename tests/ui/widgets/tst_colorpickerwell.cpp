@@ -1,13 +1,16 @@
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "ui/shell/ActionController.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/ColorPickerWell.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -25,36 +28,46 @@ private slots:
         ActionController::shared()->bindAction(ActionController::Undo, m_undo, ActionController::Global);
     }
 
-    void undoComesBack_data()
+    void pickEndsOnceHoweverItEnds_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("ok") << "ok";
-        QTest::newRow("cancel") << "cancel";
-        QTest::newRow("escape") << "escape";
-        QTest::newRow("return") << "return";
-        QTest::newRow("activation lost") << "activation";
-        QTest::newRow("well clicked again") << "well";
-        QTest::newRow("well hidden") << "hide";
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("ok") << "ok" << true;
+        QTest::newRow("cancel") << "cancel" << false;
+        QTest::newRow("escape") << "escape" << false;
+        QTest::newRow("return") << "return" << true;
+        QTest::newRow("activation lost") << "activation" << true;
+        QTest::newRow("well clicked again") << "well" << true;
+        // As a window manager delivers it: the click on the well activates the well's window first.
+        QTest::newRow("well clicked again, window activated first") << "well activating" << true;
+        QTest::newRow("well hidden") << "hide" << true;
     }
 
-    // The well takes the global Undo away while its picker is open, and gives it back however the
-    // picker closes.
-    void undoComesBack()
+    // The well takes the global Undo away while its picker is open and gives it back however the pick
+    // ends; it reports the pick's start and, once, its end with the colour it ends on.
+    void pickEndsOnceHoweverItEnds()
     {
         QFETCH(QString, how);
+        QFETCH(bool, accepted);
+        // Large enough for the picker to open beside the well rather than over it.
         QWidget window;
-        window.resize(300, 200);
+        window.resize(800, 600);
         auto *well = new ColorPickerWell(&window);
         well->setGeometry(10, 10, 40, 24);
+        well->setColor(QColor(10, 20, 30));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy started(well, &ColorPickerWell::editStarted);
+        QSignalSpy ended(well, &ColorPickerWell::editEnded);
         QTest::mouseClick(well, Qt::LeftButton);
         ColorPicker *picker = well->picker();
         QVERIFY(QTest::qWaitForWindowExposed(picker));
         QVERIFY(well->isPickerVisible());
+        QCOMPARE(started.count(), 1);
         QVERIFY(!m_undo->isEnabled());
         picker->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(picker));
+        picker->setSelectedColor(QColor(40, 50, 60));
 
         if (how == QLatin1String("ok")) {
             QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
@@ -70,11 +83,50 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(&window));
         } else if (how == QLatin1String("well")) {
             QTest::mouseClick(well, Qt::LeftButton);
+        } else if (how == QLatin1String("well activating")) {
+            const QPoint pointer = QCursor::pos();
+            const auto restorePointer = qScopeGuard([pointer] { QCursor::setPos(pointer); });
+            QCursor::setPos(well->mapToGlobal(well->rect().center()));
+            QTRY_VERIFY(well->underMouse());
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QTest::mouseClick(well, Qt::LeftButton);
         } else {
             well->hide();
         }
         BRELVO_TRY_VERIFY(!picker->isVisible());
         QVERIFY(m_undo->isEnabled());
+        const QColor final = accepted ? QColor(40, 50, 60) : QColor(10, 20, 30);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.at(0).at(0).value<QColor>(), final);
+        QCOMPARE(well->color(), final);
+        QCOMPARE(picker->previousColor(), final);
+        QCOMPARE(started.count(), 1);
+    }
+
+    // Only a key pressed on the well opens its picker: the Return that closed the picker, let go once
+    // the keyboard is back on the well, leaves it closed.
+    void keyLetGoOnTheWellOpensOnlyWhatItPressed()
+    {
+        QWidget window;
+        window.resize(300, 200);
+        auto *well = new ColorPickerWell(&window);
+        well->setGeometry(10, 10, 40, 24);
+        well->setFocusPolicy(Qt::StrongFocus);
+        TestSupport::showFocused(&window, well);
+        ColorPicker *picker = well->picker();
+
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QVERIFY(TestSupport::waitUntilActive(picker));
+        picker->findChild<QPushButton *>(QStringLiteral("btn_cancel"))->setFocus();
+        QTest::keyPress(picker->windowHandle(), Qt::Key_Return);
+        QVERIFY(!picker->isVisible());
+        QTest::keyRelease(window.windowHandle(), Qt::Key_Return);
+        QVERIFY(!picker->isVisible());
+
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        QVERIFY(picker->isVisible());
     }
 
     void editingSignals()

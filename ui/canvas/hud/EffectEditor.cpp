@@ -104,8 +104,11 @@ void EffectEditor::retireStop(QGraphicsObject *stop)
 
 ColorPicker *EffectEditor::openColorPicker(const QPointF &scenePoint, const QColor &initialColor)
 {
-    if (m_picker)
+    if (m_picker) {
+        // The pick still open on another stop ends first, as the click that leaves its picker ends it.
+        m_picker->acceptAndClose();
         m_picker->deleteLater();
+    }
     m_picker = new ColorPicker(initialColor);
     m_picker->setSelectedColor(initialColor);
     const QList<QGraphicsView *> views = QGraphicsItem::scene() ? QGraphicsItem::scene()->views() : QList<QGraphicsView *>();
