@@ -703,6 +703,11 @@ void HidpiWindowTest::batchListTabsLookAlikeWhenChosen()
     for (QPushButton *chosen : {custom, variations}) {
         QTest::mouseClick(chosen, Qt::LeftButton);
         QTRY_VERIFY(chosen->isChecked());
+        // The click gave the chosen tab the keys, whose frame it shows until Tab takes them on: the chosen
+        // look is compared without it.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(chosen));
+        QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
+        QTRY_VERIFY(!chosen->hasFocus());
         // The window shows nothing new for a moment after a layer was selected.
         QString lined;
         QTRY_VERIFY2((lined = linedEdges(chosen)) == underlined,
