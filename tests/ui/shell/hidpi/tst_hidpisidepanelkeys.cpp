@@ -76,17 +76,9 @@ void HidpiSidePanelKeysTest::walkSidePanelsWithTab(QList<QWidget *> &walked)
     QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(QStringLiteral("; "))));
     QVERIFY2(QApplication::focusWidget() == viewer || viewer->isAncestorOf(QApplication::focusWidget()),
              qPrintable(KeyboardWalk::describe(QApplication::focusWidget())));
-    const QStringList missed = KeyboardWalk::unreached(column, walk);
-    QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("not reached: ") + missed.join(QStringLiteral(", "))));
-
     // Shift+Tab walks the same controls back, from the canvas to "Canvas settings".
-    const QStringList back = KeyboardWalk::walkBack(keyboard, column, walk);
-    QVERIFY2(back.isEmpty(), qPrintable(back.join(QStringLiteral("; "))));
-    QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(KeyboardWalk::describe(QApplication::focusWidget()), KeyboardWalk::describe(canvasButton));
-
-    const QStringList frameless = KeyboardWalk::withoutFrame(walk, ratio());
-    QVERIFY2(frameless.isEmpty(), qPrintable(QStringLiteral("no focus frame on ") + frameless.join(QStringLiteral(", "))));
+    const QStringList faults = KeyboardWalk::faultsAfterWalk(keyboard, column, walk, canvasButton, ratio());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 // The photo with two masks, Image Luminance above Vector, and an effect, as a keyboard-only user meets
