@@ -734,6 +734,12 @@ QString ProgramSession::focusedWidget()
         .value(QStringLiteral("oid")).toString();
 }
 
+QString ProgramSession::focusedPath()
+{
+    return request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
+        .value(QStringLiteral("path")).toString();
+}
+
 bool ProgramSession::pressKeys(const QString &sequence)
 {
     if (!activateWindow())

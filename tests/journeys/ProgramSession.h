@@ -194,6 +194,8 @@ public:
     bool activateObject(const QString &oid);
     // The object id of the widget that has the keyboard focus.
     QString focusedWidget();
+    // The object path of the widget that has the keyboard focus.
+    QString focusedPath();
     // Presses the key sequence ("Ctrl+A", "Num+Enter") in the focused widget.
     bool pressKeysInFocus(const QString &sequence);
     // Clicks the item showing that text in the item view carrying the automation id, searching its

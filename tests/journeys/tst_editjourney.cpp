@@ -359,9 +359,7 @@ void pickColourInWell(ProgramSession &program, const QString &well, const QColor
         QVERIFY(!edit.isEmpty());
         QVERIFY(program.activateObject(field));
         QVERIFY(program.clickObject(edit));
-        QTRY_VERIFY_WITH_TIMEOUT(program.client()
-                                     .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
-                                     .value(QStringLiteral("path")).toString().contains(QLatin1String(entry.field)),
+        QTRY_VERIFY_WITH_TIMEOUT(program.focusedPath().contains(QLatin1String(entry.field)),
                                  journeyStepTimeoutMs);
         if (!entry.typed.isEmpty()) {
             QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
@@ -566,9 +564,7 @@ void EditJourney::opacityValuesFinishedUndoOneByOne()
     for (const int typed : {50, 60, 70}) {
         // A click into the field, as a user makes it, and the value typed over its text.
         QVERIFY(program.clickObject(edit));
-        QTRY_VERIFY_WITH_TIMEOUT(program.client()
-                                     .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
-                                     .value(QStringLiteral("path")).toString().contains(QStringLiteral("::opacity::")),
+        QTRY_VERIFY_WITH_TIMEOUT(program.focusedPath().contains(QStringLiteral("::opacity::")),
                                  journeyStepTimeoutMs);
         QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
         QVERIFY(program.typeText(program.focusedWidget(), QString::number(typed)));
@@ -786,9 +782,7 @@ void EditJourney::effectColourTypedFieldAfterFieldInItsPicker()
     QVERIFY(program.clickObject(red));
     // The widget holding the keyboard focus, by its path in the picker's row of fields.
     const auto focused = [&program] {
-        const QString path = program.client()
-                                 .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
-                                 .value(QStringLiteral("path")).toString();
+        const QString path = program.focusedPath();
         const QString fields = QStringLiteral("ColorPicker::container_2::");
         return path.startsWith(fields) ? path.mid(fields.size()) : path;
     };
@@ -1217,9 +1211,7 @@ void EditJourney::cancelledPickGoesBackToThePickAcceptedBefore()
         const QString red = program.findIn(redField, QStringLiteral("lineedit"));
         QVERIFY(program.activateObject(redField));
         QVERIFY(program.clickObject(red));
-        QTRY_VERIFY_WITH_TIMEOUT(program.client()
-                                     .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
-                                     .value(QStringLiteral("path")).toString().contains(QLatin1String("input_r")),
+        QTRY_VERIFY_WITH_TIMEOUT(program.focusedPath().contains(QLatin1String("input_r")),
                                  journeyStepTimeoutMs);
         QVERIFY(program.pressKeysInFocus(QStringLiteral("Return")));
         QVERIFY2(hidden(picker), qPrintable(entry.name + QStringLiteral(": Return in R left the picker open")));

@@ -280,13 +280,9 @@ void OutputSnapshotJourney::canvasUndoneDuringABatchReachesNoFile()
     QCOMPARE(program.modalClassName(journeyStepTimeoutMs), QStringLiteral("CanvasSettingsDialog"));
     // The width typed over, as a user does: Tab from the template to it, its number selected and replaced,
     // Tab on; the locked ratio makes the height follow.
-    const auto focusPath = [&program] {
-        return program.client().request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
-            .value(QStringLiteral("path")).toString();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(focusPath().contains(QLatin1String("CanvasSettingsDialog")), journeyStepTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(program.focusedPath().contains(QLatin1String("CanvasSettingsDialog")), journeyStepTimeoutMs);
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
-    QTRY_VERIFY_WITH_TIMEOUT(focusPath().endsWith(QLatin1String("sizeWidth::ScrollBlockedQSpinBox")), journeyStepTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(program.focusedPath().endsWith(QLatin1String("sizeWidth::ScrollBlockedQSpinBox")), journeyStepTimeoutMs);
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("400")));
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));

@@ -238,6 +238,23 @@ inline QStringList withoutFrame(const Walk &walk, qreal ratio)
     return faults;
 }
 
+// What a Tab walk over the region left wrong once it has gone past the region's end: the inputs it did
+// not reach, Shift+Tab not giving the keys back control by control and then to the control before the
+// region, and the controls that showed no frame while they held the keys.
+inline QStringList faultsAfterWalk(QWindow *keyboard, QWidget *region, const Walk &walk, QWidget *before, qreal ratio)
+{
+    QStringList faults;
+    for (const QString &missed : unreached(region, walk))
+        faults << missed + QStringLiteral(" not reached");
+    faults << walkBack(keyboard, region, walk);
+    QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
+    if (QApplication::focusWidget() != before)
+        faults << QStringLiteral("the first control handed the keys back to %1").arg(describe(QApplication::focusWidget()));
+    for (const QString &frameless : withoutFrame(walk, ratio))
+        faults << QStringLiteral("no focus frame on ") + frameless;
+    return faults;
+}
+
 // The side panels' column in its scroll area between two buttons, in the program's style, as the window
 // holds it: Tab and Shift+Tab go from the button before the column into it and out of it to the button
 // after it as the window's own order goes.
@@ -300,14 +317,7 @@ inline QStringList walkColumn(ColumnHost &host, Walk *walked = nullptr)
     QStringList faults = walk.faults;
     if (QApplication::focusWidget() != host.after())
         faults << QStringLiteral("the last control handed the keys to %1").arg(describe(QApplication::focusWidget()));
-    for (const QString &missed : unreached(host.column(), walk))
-        faults << missed + QStringLiteral(" not reached");
-    faults << walkBack(keyboard, host.column(), walk);
-    QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
-    if (QApplication::focusWidget() != host.before())
-        faults << QStringLiteral("the first control handed the keys back to %1").arg(describe(QApplication::focusWidget()));
-    for (const QString &frameless : withoutFrame(walk, host.devicePixelRatioF()))
-        faults << QStringLiteral("no focus frame on ") + frameless;
+    faults << faultsAfterWalk(keyboard, host.column(), walk, host.before(), host.devicePixelRatioF());
     return faults;
 }
 

@@ -59,6 +59,37 @@ QWidget *makeEditor(const QString &kind, QWidget *window)
     return editor;
 }
 
+// A solid layer's opacity set as a control sets it while the user changes the value, in a project whose
+// history starts empty: whether two sets make one entry or two tells whether the value was finished
+// between them.
+class OpacityEdits
+{
+public:
+    OpacityEdits()
+        : m_project(QSize(40, 20))
+        , m_layer(new Project::SolidLayer(&m_project))
+    {
+        m_project.addLayer(m_layer, 0);
+        m_project.undoStack()->clear();
+    }
+
+    void setOpacity(float opacity)
+    {
+        m_project.undoStack()->push(
+            new Project::Commands::LayerPropertyChange(m_layer, QStringLiteral("opacity"), opacity, false));
+    }
+    int entries() const { return m_project.undoStack()->count(); }
+    float opacityAfterOneUndo()
+    {
+        m_project.undoStack()->undo();
+        return m_layer->opacity();
+    }
+
+private:
+    Project::Project m_project;
+    Project::SolidLayer *m_layer;
+};
+
 // The editor takes the keyboard, through the view when it is embedded in one.
 void giveKeyboard(QWidget *editor)
 {
@@ -96,11 +127,7 @@ void TestValueFinishTracker::returnFinishesUnlessTheEditorTypesIt()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, typed);
-    Project::Project project(QSize(40, 20));
-    auto *layer = new Project::SolidLayer(&project);
-    project.addLayer(layer, 0);
-    QUndoStack *stack = project.undoStack();
-    stack->clear();
+    OpacityEdits edits;
 
     QWidget window;
     window.resize(300, 200);
@@ -109,12 +136,11 @@ void TestValueFinishTracker::returnFinishesUnlessTheEditorTypesIt()
     giveKeyboard(keyboard);
     QTRY_VERIFY(keyboard->hasFocus());
 
-    stack->push(new Project::Commands::LayerPropertyChange(layer, QStringLiteral("opacity"), 0.5f, false));
+    edits.setOpacity(0.5f);
     QTest::keyClick(window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    stack->push(new Project::Commands::LayerPropertyChange(layer, QStringLiteral("opacity"), 0.6f, false));
-    QCOMPARE(stack->count(), typed ? 1 : 2);
-    stack->undo();
-    QCOMPARE(layer->opacity(), typed ? 1.0f : 0.5f);
+    edits.setOpacity(0.6f);
+    QCOMPARE(edits.entries(), typed ? 1 : 2);
+    QCOMPARE(edits.opacityAfterOneUndo(), typed ? 1.0f : 0.5f);
 }
 
 void TestValueFinishTracker::inputsOfAWindowOwningItsEditFinishNothing_data()
@@ -134,11 +160,7 @@ void TestValueFinishTracker::inputsOfAWindowOwningItsEditFinishNothing()
 {
     QFETCH(QString, input);
     QFETCH(bool, ownsItsEdit);
-    Project::Project project(QSize(40, 20));
-    auto *layer = new Project::SolidLayer(&project);
-    project.addLayer(layer, 0);
-    QUndoStack *stack = project.undoStack();
-    stack->clear();
+    OpacityEdits edits;
 
     QWidget window;
     window.setProperty("ownsItsEdit", ownsItsEdit);
@@ -149,14 +171,14 @@ void TestValueFinishTracker::inputsOfAWindowOwningItsEditFinishNothing()
     layout->addWidget(second);
     TestSupport::showFocused(&window, first);
 
-    stack->push(new Project::Commands::LayerPropertyChange(layer, QStringLiteral("opacity"), 0.5f, false));
+    edits.setOpacity(0.5f);
     if (input == QLatin1String("click")) {
         QTest::mouseClick(second, Qt::LeftButton);
     } else {
         QTest::keyClick(window.windowHandle(), input == QLatin1String("Tab") ? Qt::Key_Tab : Qt::Key_Return);
     }
-    stack->push(new Project::Commands::LayerPropertyChange(layer, QStringLiteral("opacity"), 0.6f, false));
-    QCOMPARE(stack->count(), ownsItsEdit ? 1 : 2);
+    edits.setOpacity(0.6f);
+    QCOMPARE(edits.entries(), ownsItsEdit ? 1 : 2);
 }
 
 BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestValueFinishTracker)

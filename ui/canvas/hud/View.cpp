@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGraphicsItem>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -264,6 +266,22 @@ void View::scrollByWheel(QWheelEvent *event)
     m_project->setPanOffset(m_project->panOffset() + QVector2D(float(step.x()), float(-step.y())));
     m_scene->setPan(m_project->panOffset());
     event->accept();
+}
+
+bool View::event(QEvent *event)
+{
+    // The editors on the canvas are no Tab stops: Tab and Shift+Tab go on from the canvas to the window's
+    // next and previous controls. Left to the scene, a Tab goes back to the editor that held the keys
+    // last, and the scene counts it as taken even where that editor can no longer take them, so every Tab
+    // stayed on the canvas. Only the text typed on the canvas, a widget in the scene, keeps its own Tab.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        const QGraphicsItem *focusItem = m_scene->focusItem();
+        if (tab && !(focusItem && focusItem->isWidget()))
+            return QFrame::event(event);
+    }
+    return QGraphicsView::event(event);
 }
 
 void View::enterEvent(QEvent *event)

@@ -112,16 +112,8 @@ void HidpiBatchTabKeysTest::batchTabWalksEveryControlWithTab()
                                  QStringList{"toggle"} + batchPage;
     QCOMPARE(walked, expected);
     QCOMPARE(KeyboardWalk::describe(QApplication::focusWidget()), KeyboardWalk::describe(exportButton));
-    const QStringList missed = KeyboardWalk::unreached(column, walk);
-    QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("not reached: ") + missed.join(QStringLiteral(", "))));
-
-    const QStringList back = KeyboardWalk::walkBack(keyboard, column, walk);
-    QVERIFY2(back.isEmpty(), qPrintable(back.join(QStringLiteral("; "))));
-    QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(KeyboardWalk::describe(QApplication::focusWidget()), KeyboardWalk::describe(toggle));
-
-    const QStringList frameless = KeyboardWalk::withoutFrame(walk, ratio());
-    QVERIFY2(frameless.isEmpty(), qPrintable(QStringLiteral("no focus frame on ") + frameless.join(QStringLiteral(", "))));
+    const QStringList faults = KeyboardWalk::faultsAfterWalk(keyboard, column, walk, toggle, ratio());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 // The keys as the user pressed them: a click into Creator, a name, Tab, a copyright, Tab. Copyright

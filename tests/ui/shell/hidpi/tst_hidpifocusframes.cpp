@@ -2,13 +2,22 @@
 
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/KeyboardWalk.h"
+#include "ui/canvas/Viewer.h"
+#include "ui/panels/ContentControls.h"
+#include "ui/panels/ContentImageItem.h"
+#include "ui/panels/LayerList.h"
+#include "ui/shell/StyleHelper.h"
 
 #include <QCursor>
+#include <QPushButton>
 #include <QWindow>
 #include <QtTest>
 
+#include <cstdlib>
+#include <functional>
+
 // The frames that show which control holds the keys, at both ratios, on every stop of the window as Tab
-// goes round it.
+// goes round it, and on the canvas.
 
 class HidpiFocusFramesTest : public HidpiWindowFixture
 {
@@ -17,6 +26,7 @@ class HidpiFocusFramesTest : public HidpiWindowFixture
 private slots:
     void everyStopShowsItHoldsTheKeys_data();
     void everyStopShowsItHoldsTheKeys();
+    void canvasIsFramedWhileItHoldsTheKeys();
 };
 
 void HidpiFocusFramesTest::everyStopShowsItHoldsTheKeys_data()
@@ -64,6 +74,63 @@ void HidpiFocusFramesTest::everyStopShowsItHoldsTheKeys()
             frameless << KeyboardWalk::describe(stops.at(i));
     }
     QVERIFY2(frameless.isEmpty(), qPrintable(QStringLiteral("no focus frame on ") + frameless.join(QStringLiteral(", "))));
+}
+
+// One Tab past the last content row's menu button gives the canvas the keys: a line of the focus colour,
+// two logical pixels thick, runs along each of its edges on the screen, while the canvas's own picture
+// holds none of it. Shift+Tab takes the keys back, and the frame goes. It runs after the walks round the
+// window on purpose: they leave the canvas's editors having held the keys, and Shift+Tab then stayed on
+// the canvas for good.
+void HidpiFocusFramesTest::canvasIsFramedWhileItHoldsTheKeys()
+{
+    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    auto *viewer = m_window->findChild<Viewer *>(QStringLiteral("viewer"));
+    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
+    QVERIFY(layers && viewer && content);
+    selectPhoto(layers);
+    QTRY_VERIFY(content->findChild<ContentImageItem *>());
+    QPushButton *menuButton = content->findChild<ContentImageItem *>()->menuToggle();
+    TestSupport::showActive(m_window.get());
+    // The pointer rests off the canvas, which takes the keys when entered.
+    QCursor::setPos(layers->viewport()->mapToGlobal(QPoint(10, layers->viewport()->height() - 10)));
+    menuButton->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(menuButton->hasFocus());
+    QWindow *keyboard = m_window->windowHandle();
+
+    const QColor focusColor = StyleHelper::shared()->color(StyleHelper::ColorKey::FocusBackground);
+    const auto near = [&focusColor](const QColor &pixel) {
+        return std::abs(pixel.red() - focusColor.red()) <= 8 && std::abs(pixel.green() - focusColor.green()) <= 8 &&
+               std::abs(pixel.blue() - focusColor.blue()) <= 8;
+    };
+    // The thickness, in device pixels, of the focus colour at the middle of each edge, from the outside in.
+    const auto edgeLines = [&near](const QImage &image) {
+        QList<int> lines;
+        const int middleX = image.width() / 2;
+        const int middleY = image.height() / 2;
+        const QList<std::function<QPoint(int)>> inwards{
+            [=](int d) { return QPoint(middleX, d); }, [=, &image](int d) { return QPoint(middleX, image.height() - 1 - d); },
+            [=](int d) { return QPoint(d, middleY); }, [=, &image](int d) { return QPoint(image.width() - 1 - d, middleY); }};
+        for (const auto &at : inwards) {
+            int depth = 0;
+            while (depth < 20 && near(image.pixelColor(at(depth))))
+                ++depth;
+            lines << depth;
+        }
+        return lines;
+    };
+    const int thickness = qRound(2 * ratio());
+    const QList<int> framed{thickness, thickness, thickness, thickness};
+    const QList<int> unframed{0, 0, 0, 0};
+
+    QTest::keyClick(keyboard, Qt::Key_Tab);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus == viewer || viewer->isAncestorOf(focus), qPrintable(KeyboardWalk::describe(focus)));
+    QTRY_COMPARE(edgeLines(shownInWindow(viewer)), framed);
+    QCOMPARE(edgeLines(viewer->grabFramebuffer()), unframed);
+
+    QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(menuButton));
+    QTRY_COMPARE(edgeLines(shownInWindow(viewer)), unframed);
 }
 
 BRELVO_HIDPI_WINDOW_TEST_MAIN(HidpiFocusFramesTest)

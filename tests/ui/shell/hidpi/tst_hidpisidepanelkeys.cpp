@@ -8,7 +8,6 @@
 #include "project/masks/Mask.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/KeyboardWalk.h"
-#include "ui/canvas/Viewer.h"
 #include "ui/panels/ContentControls.h"
 #include "ui/panels/ContentImageItem.h"
 #include "ui/panels/ContentTextItem.h"
@@ -17,7 +16,6 @@
 #include "ui/panels/LayerItemDelegate.h"
 #include "ui/panels/LayerList.h"
 #include "ui/panels/MaskItem.h"
-#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/DoubleSliderSpinBox.h"
 #include "ui/widgets/DoubleSpinBox.h"
@@ -25,18 +23,15 @@
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 
 #include <QCursor>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QUndoStack>
 #include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
-#include <cstdlib>
-#include <functional>
 
-// The keys of the side panels and of the canvas at both ratios: Tab walks the panels' controls, and each,
-// and the canvas, shows a frame while it holds them.
+// The keys of the side panels at both ratios: Tab walks the panels' controls, and each shows a frame
+// while it holds them.
 
 class HidpiSidePanelKeysTest : public HidpiWindowFixture
 {
@@ -44,7 +39,6 @@ class HidpiSidePanelKeysTest : public HidpiWindowFixture
 
 private slots:
     void sidePanelsWalkEveryControlWithTab();
-    void canvasIsFramedWhileItHoldsTheKeys();
 
 private:
     // From the selected layer's row, Tab walks every control of the side panels in reading order, each
@@ -82,17 +76,9 @@ void HidpiSidePanelKeysTest::walkSidePanelsWithTab(QList<QWidget *> &walked)
     QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(QStringLiteral("; "))));
     QVERIFY2(QApplication::focusWidget() == viewer || viewer->isAncestorOf(QApplication::focusWidget()),
              qPrintable(KeyboardWalk::describe(QApplication::focusWidget())));
-    const QStringList missed = KeyboardWalk::unreached(column, walk);
-    QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("not reached: ") + missed.join(QStringLiteral(", "))));
-
     // Shift+Tab walks the same controls back, from the canvas to "Canvas settings".
-    const QStringList back = KeyboardWalk::walkBack(keyboard, column, walk);
-    QVERIFY2(back.isEmpty(), qPrintable(back.join(QStringLiteral("; "))));
-    QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(KeyboardWalk::describe(QApplication::focusWidget()), KeyboardWalk::describe(canvasButton));
-
-    const QStringList frameless = KeyboardWalk::withoutFrame(walk, ratio());
-    QVERIFY2(frameless.isEmpty(), qPrintable(QStringLiteral("no focus frame on ") + frameless.join(QStringLiteral(", "))));
+    const QStringList faults = KeyboardWalk::faultsAfterWalk(keyboard, column, walk, canvasButton, ratio());
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 // The photo with two masks, Image Luminance above Vector, and an effect, as a keyboard-only user meets
@@ -186,61 +172,6 @@ void HidpiSidePanelKeysTest::sidePanelsWalkEveryControlWithTab()
     QVERIFY(walked.contains(shownRow->editor()) && walked.contains(shownRow->menuToggle()));
     QCOMPARE(static_cast<ContentTextItem *>(texts->widgetAt(0))->item()->text(), QStringLiteral("First"));
     QCOMPARE(static_cast<ContentTextItem *>(texts->widgetAt(1))->item()->text(), QStringLiteral("Second"));
-}
-
-// One Tab past the last content row's menu button gives the canvas the keys: a line of the focus colour,
-// two logical pixels thick, runs along each of its edges on the screen, while the canvas's own picture
-// holds none of it. Shift+Tab takes the keys back, and the frame goes.
-void HidpiSidePanelKeysTest::canvasIsFramedWhileItHoldsTheKeys()
-{
-    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
-    auto *viewer = m_window->findChild<Viewer *>(QStringLiteral("viewer"));
-    auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
-    QVERIFY(layers && viewer && content);
-    selectPhoto(layers);
-    QTRY_VERIFY(content->findChild<ContentImageItem *>());
-    QPushButton *menuButton = content->findChild<ContentImageItem *>()->menuToggle();
-    TestSupport::showActive(m_window.get());
-    // The pointer rests off the canvas, which takes the keys when entered.
-    QCursor::setPos(layers->viewport()->mapToGlobal(QPoint(10, layers->viewport()->height() - 10)));
-    menuButton->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(menuButton->hasFocus());
-    QWindow *keyboard = m_window->windowHandle();
-
-    const QColor focusColor = StyleHelper::shared()->color(StyleHelper::ColorKey::FocusBackground);
-    const auto near = [&focusColor](const QColor &pixel) {
-        return std::abs(pixel.red() - focusColor.red()) <= 8 && std::abs(pixel.green() - focusColor.green()) <= 8 &&
-               std::abs(pixel.blue() - focusColor.blue()) <= 8;
-    };
-    // The thickness, in device pixels, of the focus colour at the middle of each edge, from the outside in.
-    const auto edgeLines = [&near](const QImage &image) {
-        QList<int> lines;
-        const int middleX = image.width() / 2;
-        const int middleY = image.height() / 2;
-        const QList<std::function<QPoint(int)>> inwards{
-            [=](int d) { return QPoint(middleX, d); }, [=, &image](int d) { return QPoint(middleX, image.height() - 1 - d); },
-            [=](int d) { return QPoint(d, middleY); }, [=, &image](int d) { return QPoint(image.width() - 1 - d, middleY); }};
-        for (const auto &at : inwards) {
-            int depth = 0;
-            while (depth < 20 && near(image.pixelColor(at(depth))))
-                ++depth;
-            lines << depth;
-        }
-        return lines;
-    };
-    const int thickness = qRound(2 * ratio());
-    const QList<int> framed{thickness, thickness, thickness, thickness};
-    const QList<int> unframed{0, 0, 0, 0};
-
-    QTest::keyClick(keyboard, Qt::Key_Tab);
-    QWidget *focus = QApplication::focusWidget();
-    QVERIFY2(focus == viewer || viewer->isAncestorOf(focus), qPrintable(KeyboardWalk::describe(focus)));
-    QTRY_COMPARE(edgeLines(shownInWindow(viewer)), framed);
-    QCOMPARE(edgeLines(viewer->grabFramebuffer()), unframed);
-
-    QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(menuButton));
-    QTRY_COMPARE(edgeLines(shownInWindow(viewer)), unframed);
 }
 
 BRELVO_HIDPI_WINDOW_TEST_MAIN(HidpiSidePanelKeysTest)
