@@ -159,8 +159,9 @@ private Q_SLOTS:
                                                     {"destoid", oid(m_client, "destination")}});
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(reply, QJsonObject());
+        // Answered once the drag's timed steps have run, and not by its time-out, whose reply is an error.
         const int expected = 200 + QApplication::startDragTime() + 20;
-        QVERIFY2(elapsed >= expected && elapsed < expected + 2000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= expected, qPrintable(QString::number(elapsed)));
 
         QTRY_COMPARE(m_destinationLog.count(QEvent::MouseButtonRelease), 1);
         const auto press = m_sourceLog.first(QEvent::MouseButtonPress);
@@ -209,8 +210,9 @@ private Q_SLOTS:
         clearLogs();
         QElapsedTimer clock;
         clock.start();
+        // Answered once the key steps have run, and not by its time-out, whose reply is an error.
         QCOMPARE(m_client.request({{"action", "shortcut"}, {"keysequence", "Ctrl+S"}}), QJsonObject());
-        QVERIFY2(clock.elapsed() >= 400 && clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
         QTRY_COMPARE(m_windowLog.count(QEvent::KeyRelease), 1);
         QCOMPARE(m_windowLog.count(QEvent::KeyPress), 1);
         QCOMPARE(m_windowLog.first(QEvent::KeyPress).key, int(Qt::Key_S));
@@ -243,13 +245,12 @@ private Q_SLOTS:
         m_client.sendFrame(QJsonDocument(QJsonObject{{"action", "shortcut"}, {"oid", doomedId}, {"keysequence", "X"}})
                                .toJson(QJsonDocument::Compact));
         QTRY_COMPARE(log.count(QEvent::KeyPress), 1);
-        QElapsedTimer clock;
-        clock.start();
         delete doomed;
+        // The next step finds the target gone and answers at once: an empty reply, where the response's
+        // time-out would have answered with an error.
         QByteArray reply;
-        QVERIFY(m_client.readFrame(&reply, 3000));
+        QVERIFY(m_client.readFrame(&reply));
         QCOMPARE(QJsonDocument::fromJson(reply).object(), QJsonObject());
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(QWidget::keyboardGrabber(), nullptr);
     }
 

@@ -6,13 +6,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
@@ -346,16 +346,24 @@ private Q_SLOTS:
         QVERIFY(client.connectToServer(QStringLiteral("127.0.0.1"), port));
         const QString oid = client.request({{"action", "widget_by_qaid"}, {"qaid", "slow-button-2"}}).value("oid").toString();
         QVERIFY(!oid.isEmpty());
+        // As when the application quits: the server goes while the click is half done. The press comes
+        // to the button as an event of its own, after the command's GUI-thread call that posted it, and
+        // before the command asks for the release, which it does only after a pause: the running command
+        // then gives up its GUI-thread work and the server goes without waiting for the event loop.
+        QSignalSpy clicked(&button, &QPushButton::clicked);
+        bool deleted = false;
+        connect(&button, &QPushButton::pressed, server, [&server, &deleted] {
+            delete server;
+            server = nullptr;
+            deleted = true;
+        });
         client.sendFrame(commandText({{"action", "widget_click"}, {"oid", oid}, {"mouseButton", 1}}));
-        QTRY_VERIFY(server->findChild<Player *>() != nullptr);
-        QTest::qWait(30);
-        // As when the application quits: the running command gives up its GUI-thread work and the
-        // server goes without waiting for the event loop.
-        QElapsedTimer clock;
-        clock.start();
-        delete server;
-        QVERIFY(clock.elapsed() < 1000);
+        BRELVO_TRY_VERIFY(deleted);
         QVERIFY(client.waitForDisconnected());
+        // The release the command gave up never comes.
+        QVERIFY(TestLimits::handleQueuedEvents());
+        QCOMPARE(clicked.count(), 0);
+        QVERIFY(button.isDown());
     }
 
     void quitEndsTheEventLoop()
@@ -393,11 +401,10 @@ private Q_SLOTS:
             }
         };
 
-        QElapsedTimer clock;
-        clock.start();
-        int cases = 0;
+        // A count of cases, not a time: a loaded machine runs them all, only later. A reply not back
+        // within a moment ends the connection, which is one more case the server must take.
         AutomationClient client;
-        while (cases < 3000 && clock.elapsed() < 8000) {
+        for (int cases = 0; cases < 3000; ++cases) {
             if (!client.isConnected())
                 QVERIFY(client.connectToServer(QStringLiteral("127.0.0.1"), m_port));
             QJsonObject command{{"action", actions.at(random.bounded(actions.size()))}};
@@ -430,9 +437,7 @@ private Q_SLOTS:
             QByteArray reply;
             if (!client.readFrame(&reply, 150))
                 client.disconnectFromServer(); // closed by the server, or a header still waiting for bytes
-            ++cases;
         }
-        QVERIFY2(cases > 1000, qPrintable(QString::number(cases)));
 
         AutomationClient after;
         QVERIFY(after.connectToServer(QStringLiteral("127.0.0.1"), m_port));

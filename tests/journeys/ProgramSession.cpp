@@ -669,6 +669,12 @@ bool ProgramSession::importImageKeepingCanvas(const QString &path)
            && answerMessageBox(QStringLiteral("No"));
 }
 
+bool ProgramSession::handleQueuedEvents()
+{
+    return request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), QStringLiteral("MainWindow")}})
+        .contains(QStringLiteral("oid"));
+}
+
 int ProgramSession::currentPage()
 {
     const QJsonObject reply = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), QStringLiteral("MainWindow::pages")}});

@@ -124,6 +124,10 @@ public:
     QString renderHoldLost(const QString &fault);
     void releaseOutputRender();
     int currentPage();
+    // A round trip to the program's GUI thread, which answers only after handling the events queued
+    // before, among them what the steps sent so far set off: the positive end of a check that nothing
+    // more happens in answer to a step, in place of a pause. False when the program did not answer.
+    bool handleQueuedEvents();
     // The pixels of the widget at the object path, as the screen shows them.
     QImage grab(const QString &path);
     // Opens the card in the home page's project list at the row.

@@ -302,7 +302,8 @@ void BatchJourney::interruptSecondRun()
                                  return unchanged >= 20 && !now.join(QLatin1Char('|')).contains(QStringLiteral(".part"));
                              }()),
                              journeyStepTimeoutMs);
-    QVERIFY(program.modalClassName(1000).isEmpty());
+    QVERIFY(program.handleQueuedEvents());
+    QVERIFY(program.modalClassName(0).isEmpty());
     // Jobs still waiting for their turn never start: at most those the pool was running can add a file.
     QVERIFY2(written.size() >= stoppedAt && written.size() <= stoppedAt + QThread::idealThreadCount(),
              qPrintable(QStringLiteral("%1 files after a stop at %2: %3").arg(written.size()).arg(stoppedAt).arg(written.join(QLatin1Char('|')))));

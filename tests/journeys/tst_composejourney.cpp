@@ -499,7 +499,7 @@ void ComposeJourney::damagedImagePastedLeavesTheProjectAsItWas()
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+V")));
     QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("Import image failed")), journeyStepTimeoutMs);
     QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
-    QTest::qWait(500);
+    QVERIFY(program.handleQueuedEvents());
     QCOMPARE(program.documentJson(), before);
     QVERIFY(program.quit());
 }

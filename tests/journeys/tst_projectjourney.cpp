@@ -286,7 +286,7 @@ void ProjectJourney::unsavedChangesAreKeptUnlessTheUserLetsThemGo()
     // Cancel keeps the project.
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(program.answerMessageBox(QStringLiteral("Cancel")));
-    QTest::qWait(300);
+    QVERIFY(program.handleQueuedEvents());
     QCOMPARE(program.currentPage(), 1);
 
     // Yes on a project never saved asks for a file; cancelling that keeps the project too.
@@ -294,7 +294,7 @@ void ProjectJourney::unsavedChangesAreKeptUnlessTheUserLetsThemGo()
     QVERIFY(program.answerMessageBox(QStringLiteral("Yes")));
     QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("QFileDialog"), journeyStepTimeoutMs);
     QVERIFY(program.answerMessageBox(QStringLiteral("Cancel")));
-    QTest::qWait(300);
+    QVERIFY(program.handleQueuedEvents());
     QCOMPARE(program.currentPage(), 1);
 
     // No lets the edits go.
@@ -318,7 +318,9 @@ void ProjectJourney::closeKeyGoesHomeAskingAboutChanges()
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+W")));
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
-    QVERIFY(program.modalClassName(300).isEmpty());
+    // Nothing was asked: no question once the program has handled what the close set off, at one look.
+    QVERIFY(program.handleQueuedEvents());
+    QVERIFY(program.modalClassName(0).isEmpty());
 
     // A changed one asks first; Cancel keeps it, No lets the change go.
     QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
@@ -328,7 +330,7 @@ void ProjectJourney::closeKeyGoesHomeAskingAboutChanges()
     QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("You have unsaved changes in your project")),
                              journeyStepTimeoutMs);
     QVERIFY(program.answerMessageBox(QStringLiteral("Cancel")));
-    QTest::qWait(300);
+    QVERIFY(program.handleQueuedEvents());
     QCOMPARE(program.currentPage(), 1);
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+W")));
     QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("You have unsaved changes in your project")),
@@ -402,7 +404,8 @@ void ProjectJourney::reopenedProjectIsAsItWasSaved()
     QVERIFY(program.openProjectCard(0));
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
     QVERIFY(program.waitForRenderIdle());
-    QVERIFY2(program.modalClassName(50).isEmpty(), "the relinked picture was missed again");
+    QVERIFY(program.handleQueuedEvents());
+    QVERIFY2(program.modalClassName(0).isEmpty(), "the relinked picture was missed again");
     QCOMPARE(toolShown(program), QStringLiteral("None"));
     asked = program.goHome();
     QVERIFY2(asked.isEmpty(), qPrintable(QStringLiteral("the reopened project asked: ") + asked.join(QStringLiteral(" / "))));

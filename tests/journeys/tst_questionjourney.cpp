@@ -145,7 +145,7 @@ void QuestionJourney::redoPressedAgainWhileItsQuestionIsUp()
     QVERIFY(program.answerMessageBox(QStringLiteral("No")));
 
     // One question, one layer.
-    QTest::qWait(500);
+    QVERIFY(program.handleQueuedEvents());
     QCOMPARE(program.client().request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("modal")}})
                  .value(QStringLiteral("errName")).toString(),
              QStringLiteral("NoActiveWindow"));

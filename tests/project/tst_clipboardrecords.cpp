@@ -9,8 +9,8 @@
 #include "project/masks/VectorMask.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDataStream>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -95,11 +95,35 @@ QByteArray record(Kind kind, const QByteArray &value)
     return QByteArray();
 }
 
-// A record read into a fresh target: whether it was accepted, and whether the target changed.
+// A record read into a fresh target: whether it was accepted, whether the target changed, and how
+// many reads found the record's bytes used up (not counted for layers, which are read from the bytes).
 struct Outcome
 {
     bool accepted = false;
     bool changed = false;
+    int readsPastTheEnd = 0;
+};
+
+// The bytes of a record as a device that counts the reads asked of it once they are used up. Unbuffered,
+// so that every read of the stream comes here.
+class CountingRecordDevice : public QBuffer
+{
+public:
+    explicit CountingRecordDevice(const QByteArray &data)
+    {
+        setData(data);
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    int readsPastTheEnd = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 read = QBuffer::readData(data, maxSize);
+        if (read < maxSize)
+            ++readsPastTheEnd;
+        return read;
+    }
 };
 
 QByteArray snapshot(const Mask &mask)
@@ -115,7 +139,12 @@ QByteArray snapshot(const BatchOutput &output)
 Outcome readRecord(Kind kind, const QByteArray &data, Project::Project *project)
 {
     Outcome outcome;
-    QDataStream in(data);
+    CountingRecordDevice device(data);
+    QDataStream in(&device);
+    const auto counted = [&outcome, &device] {
+        outcome.readsPastTheEnd = device.readsPastTheEnd;
+        return outcome;
+    };
     switch (kind) {
     case Kind::Layer: {
         const int children = project->findChildren<Layer *>().size();
@@ -134,7 +163,7 @@ Outcome readRecord(Kind kind, const QByteArray &data, Project::Project *project)
         in >> *mask;
         outcome.accepted = in.status() == QDataStream::Ok;
         outcome.changed = snapshot(*mask) != before;
-        return outcome;
+        return counted();
     }
     case Kind::Effect: {
         Effect effect(effectMetadata(), QString());
@@ -142,7 +171,7 @@ Outcome readRecord(Kind kind, const QByteArray &data, Project::Project *project)
         in >> effect;
         outcome.accepted = in.status() == QDataStream::Ok;
         outcome.changed = effect.values() != before || !effect.masks().isEmpty();
-        return outcome;
+        return counted();
     }
     case Kind::Output: {
         BatchOutput output;
@@ -150,7 +179,7 @@ Outcome readRecord(Kind kind, const QByteArray &data, Project::Project *project)
         in >> output;
         outcome.accepted = in.status() == QDataStream::Ok;
         outcome.changed = snapshot(output) != before;
-        return outcome;
+        return counted();
     }
     }
     return outcome;
@@ -320,12 +349,13 @@ void ClipboardRecordsTest::craftedValuesAreRefused()
 {
     QFETCH(Kind, kind);
     QFETCH(QByteArray, data);
-    QElapsedTimer timer;
-    timer.start();
     const Outcome outcome = readRecord(kind, data, m_project.get());
     QVERIFY(!outcome.accepted);
     QVERIFY2(!outcome.changed, "a refused record changed what it was read into");
-    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("took %1 ms").arg(timer.elapsed())));
+    // Counts are checked against the bytes that remain before anything is read for them: reading stops
+    // at the first bad field, a read or two past the end at most, where a reader that trusted a forged
+    // count would read past it again for every entry promised (a thousand at the least here).
+    QVERIFY2(outcome.readsPastTheEnd < 10, qPrintable(QStringLiteral("%1 reads past the end").arg(outcome.readsPastTheEnd)));
 }
 
 void ClipboardRecordsTest::truncationAtEveryByteIsRefused_data()

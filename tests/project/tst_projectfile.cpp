@@ -25,7 +25,6 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -608,16 +607,22 @@ void ProjectFileTest::damagedDocuments()
 
     Project::Project project;
     QSignalSpy notReadable(&project, &Project::Project::projectNotReadable);
+    // What the project held when the document was refused: an oversized list is refused before anything
+    // is built of it, not after building it (which takes minutes).
+    const int outputsBefore = int(project.batchOutputs().size());
+    int layersWhenRefused = -1;
+    int outputsWhenRefused = -1;
+    connect(&project, &Project::Project::projectNotReadable, this, [&] {
+        layersWhenRefused = project.layerCount();
+        outputsWhenRefused = int(project.batchOutputs().size());
+    });
     QVariantMap viewer;
-    QElapsedTimer timer;
-    timer.start();
     const bool opened = project.open(path, viewer);
-    // Generous, for loaded machines and the sanitizer build: the bound only tells a refusal from building the
-    // oversized lists first, which takes minutes.
-    QVERIFY2(timer.elapsed() < 10000, qPrintable(QStringLiteral("took %1 ms").arg(timer.elapsed())));
     if (refused) {
         QVERIFY(!opened);
         QCOMPARE(notReadable.count(), 1);
+        QCOMPARE(layersWhenRefused, 0);
+        QCOMPARE(outputsWhenRefused, outputsBefore);
         QCOMPARE(notReadable.first().at(1).toString(), QStringLiteral("Project file cannot be read."));
         QCOMPARE(project.layerCount(), 0);
         return;

@@ -6,7 +6,6 @@
 #include "ui/dialogs/SystemProbe.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -178,10 +177,11 @@ private slots:
 
     void aHangingOrFloodingHelperIsEndedInTime_data()
     {
+        // Helpers that never end by themselves: a report comes only because the probe ends them.
         QTest::addColumn<QString>("script");
         QTest::addColumn<bool>("hasOutput");
-        QTest::newRow("hangs after a line") << "echo first line; exec sleep 60" << true;
-        QTest::newRow("hangs silently") << "exec sleep 60" << false;
+        QTest::newRow("hangs after a line") << "echo first line; exec sleep infinity" << true;
+        QTest::newRow("hangs silently") << "exec sleep infinity" << false;
         QTest::newRow("floods") << "exec yes flood" << true;
     }
 
@@ -191,17 +191,14 @@ private slots:
         QFETCH(bool, hasOutput);
         SystemProbe probe(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
         QSignalSpy finished(&probe, &SystemProbe::finished);
-        // The GUI thread keeps answering while the helper runs.
-        int ticks = 0;
-        QTimer tick;
-        connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
-        tick.start(20);
-        QElapsedTimer clock;
-        clock.start();
+        // The GUI thread keeps answering while the helper runs: an event queued once the probe has
+        // started is handled before the probe is done (a deadline or many reads of the flood away).
         probe.start(1500);
+        QVERIFY(probe.isRunning());
+        bool runningWhenHandled = false;
+        QTimer::singleShot(0, this, [&probe, &runningWhenHandled] { runningWhenHandled = probe.isRunning(); });
         QVERIFY(finished.wait(TestLimits::waitMs()));
-        QVERIFY(clock.elapsed() < 8000);
-        QVERIFY2(ticks >= clock.elapsed() / 20 / 4, qPrintable(QString::number(ticks)));
+        QVERIFY(runningWhenHandled);
         const QByteArray output = finished.first().first().toByteArray();
         QCOMPARE(!output.isEmpty(), hasOutput);
         QVERIFY(output.size() <= SystemProbe::maximumOutputBytes);
