@@ -72,9 +72,9 @@ void BenchmarkJourney::commandLineBenchmarkPrintsItsResults()
     QVERIFY2(finished, qPrintable(errors.right(4000)));
     qInfo().noquote() << "benchmark run took" << elapsed << "ms";
     QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
+    // The guard ends a run still going with status 1: 0 says the run ended by itself.
     QVERIFY2(program.process().exitCode() == 0, qPrintable(QStringLiteral("exit code %1 after %2 ms\n%3")
                                                                .arg(program.process().exitCode()).arg(elapsed).arg(errors.right(4000))));
-    QVERIFY2(elapsed < benchmarkGuardMs, qPrintable(QString::number(elapsed)));
 
     // The program's log shares standard output; the results come as one piece among its lines:
     // one block per case in the run's order, each the case's name, a line per step, an empty line.

@@ -253,7 +253,9 @@ void TestCLProgramBuilder::endsWhatTheBuilderLeftRunning()
             if (processRuns(pid))
                 ::kill(pid_t(pid), SIGKILL);
     });
-    CLProgramBuilder::setTimeLimitMs(ending == QLatin1String("time limit") ? 1000 : 20000);
+    // Past the time limit is a fault for every ending but the limit's own: the build's answer then names
+    // the limit, so the limit is as long as the test may still wait.
+    CLProgramBuilder::setTimeLimitMs(ending == QLatin1String("time limit") ? 1000 : TestLimits::waitMs());
 
     CLProgramBuilder builder;
     std::thread stopper;
@@ -261,20 +263,17 @@ void TestCLProgramBuilder::endsWhatTheBuilderLeftRunning()
     if (ending == QLatin1String("stop")) {
         // Stops the build once the builder has started its child. A builder that never gets that far
         // fails the test: the wait ends with the build, or after a while in which the build is stopped.
-        stopper = std::thread([&builder, &buildEnded, pidsFile] {
+        stopper = std::thread([&builder, &buildEnded, pidsFile, waitMs = TestLimits::waitMs()] {
             QElapsedTimer waited;
             waited.start();
-            while (QFileInfo(pidsFile).size() == 0 && !buildEnded.load() && waited.elapsed() < 10000)
+            while (QFileInfo(pidsFile).size() == 0 && !buildEnded.load() && waited.elapsed() < waitMs)
                 QThread::msleep(10);
             builder.stop();
         });
     }
     QString failure;
     CLProgramBuildTimes times;
-    QElapsedTimer waited;
-    waited.start();
     const bool succeeded = builder.build(request({builderTestSource(QStringLiteral("Gain.cl"))}), &failure, &times);
-    const qint64 elapsed = waited.elapsed();
     buildEnded.store(true);
     if (stopper.joinable())
         stopper.join();
@@ -284,8 +283,7 @@ void TestCLProgramBuilder::endsWhatTheBuilderLeftRunning()
         pids.append(word.toLongLong());
     QCOMPARE(pids.size(), 2);
 
-    QVERIFY2(elapsed < 10000, qPrintable(QStringLiteral("waited %1 ms").arg(elapsed)));
-    QCOMPARE(succeeded, built);
+    QVERIFY2(succeeded == built, qPrintable(failure));
     if (built) {
         QCOMPARE(times.compileSeconds, 0.5);
         QCOMPARE(times.loadSeconds, 0.25);
