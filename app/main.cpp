@@ -36,18 +36,22 @@ void runLater(std::function<void()> work)
     QTimer::singleShot(0, std::move(work));
 }
 
-// Opens the file the request names once the reply has gone out; while the window closes its project, or
-// itself, the request is refused with an answer saying so, as the window refuses it (MainWindow::closeUnderWay).
-QtJson::JsonObject openLater(MainWindow *window, const QVariantMap &arguments,
-                             const std::function<void(MainWindow *, const QString &)> &open)
+// Runs the opening or import once the reply has gone out; while the window closes its project, or itself,
+// the request is refused with an answer saying so, as the window refuses it (MainWindow::closeUnderWay).
+QtJson::JsonObject openLater(MainWindow *window, const QString &refusal, std::function<void()> open)
+{
+    if (window->closeUnderWay())
+        return makeErrorResult(QStringLiteral("CloseUnderWay"), refusal);
+    runLater(std::move(open));
+    return QVariantMap();
+}
+
+QtJson::JsonObject openFileLater(MainWindow *window, const QVariantMap &arguments,
+                                 const std::function<void(MainWindow *, const QString &)> &open)
 {
     const QString path = arguments.value(QStringLiteral("path")).toString();
-    if (window->closeUnderWay()) {
-        return makeErrorResult(QStringLiteral("CloseUnderWay"),
-                               QStringLiteral("Not opened while the project closes: %1").arg(path));
-    }
-    runLater([window, path, open] { open(window, path); });
-    return QVariantMap();
+    return openLater(window, QStringLiteral("Not opened while the project closes: %1").arg(path),
+                     [window, path, open] { open(window, path); });
 }
 
 void registerAutomationHandlers(MainWindow *window)
@@ -58,15 +62,16 @@ void registerAutomationHandlers(MainWindow *window)
         return QVariantMap();
     });
     registerCustomFunction(QStringLiteral("import_image"), [window](const QVariantMap &arguments) {
-        return openLater(window, arguments, [](MainWindow *opener, const QString &path) { opener->openImage(path); });
+        return openFileLater(window, arguments, [](MainWindow *opener, const QString &path) { opener->openImage(path); });
     });
     registerCustomFunction(QStringLiteral("open_project"), [window](const QVariantMap &arguments) {
-        return openLater(window, arguments, [](MainWindow *opener, const QString &path) { opener->openProject(path); });
+        return openFileLater(window, arguments, [](MainWindow *opener, const QString &path) { opener->openProject(path); });
     });
     registerCustomFunction(QStringLiteral("import_multiple_image"), [window](const QVariantMap &arguments) {
         const QStringList images = arguments.value(QStringLiteral("images")).toStringList();
-        runLater([window, images] { window->importSelectedImageFiles(images); });
-        return QVariantMap();
+        return openLater(window,
+                         QStringLiteral("Not imported while the project closes: %1").arg(images.join(QStringLiteral(", "))),
+                         [window, images] { window->importSelectedImageFiles(images); });
     });
     registerCustomFunction(QStringLiteral("render_in_progress"), [window](const QVariantMap &) {
         return QVariantMap{{QStringLiteral("inProgress"), window->renderInProgress()}};

@@ -163,7 +163,7 @@ void QuestionJourney::projectOpenedWhileTheCloseQuestionIsUp_data()
 }
 
 // A saved project gets a layer and the user goes home; while the question about the change is up, a client
-// asks the program to open another project. The open is refused, saying why; the answer then saves, or lets
+// asks the program to open another project, and to import pictures. Both are refused, saying why; the answer then saves, or lets
 // go, the project asked about, and leaves the other file alone. Once the close has ended, opens go through.
 void QuestionJourney::projectOpenedWhileTheCloseQuestionIsUp()
 {
@@ -178,6 +178,8 @@ void QuestionJourney::projectOpenedWhileTheCloseQuestionIsUp()
     if (QTest::currentTestFailed())
         return;
     const QByteArray otherBefore = fileDigest(other);
+    const QString picture = home + QStringLiteral("/quarters.png");
+    QVERIFY(journeyQuarteredPicture(QSize(160, 120)).save(picture));
 
     ProgramSession program(home);
     QVERIFY(program.start());
@@ -191,6 +193,11 @@ void QuestionJourney::projectOpenedWhileTheCloseQuestionIsUp()
 
     const QJsonObject refused = program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), other}});
     QVERIFY2(refused.value(QStringLiteral("errName")).toString() == QLatin1String("CloseUnderWay"), text(refused));
+    // Pictures imported into the project asked about are refused alike: the answer keeps or lets go of the
+    // project as it was when asked.
+    const QJsonObject imported = program.callFunction(QStringLiteral("import_multiple_image"),
+                                                      {{QStringLiteral("images"), QJsonArray{picture, picture}}});
+    QVERIFY2(imported.value(QStringLiteral("errName")).toString() == QLatin1String("CloseUnderWay"), text(imported));
     QVERIFY(program.modalTexts().contains(unsavedChangesQuestion));
     QVERIFY(program.answerMessageBox(answer));
     QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
