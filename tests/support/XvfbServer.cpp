@@ -93,6 +93,42 @@ xcb_atom_t internedAtom(xcb_connection_t *connection, const char *name)
     return atom;
 }
 
+// Starts the program of `argv` as a child tied to the test (it ends when the thread that started it does,
+// however the test ends), reading nothing, writing its messages to the log file, and keeping of the
+// test's other descriptors only `kept` (STDERR_FILENO for none). The child's id; -1, errno set, when none
+// started. Everything the child needs is made before the fork: it only makes async-signal-safe calls.
+pid_t startTiedChild(char *const argv[], const QString &logPath, int kept)
+{
+    const int log = open(QFile::encodeName(logPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    pid_t child = -1;
+    if (log >= 0 && nothing >= 0) {
+        const long openLimit = sysconf(_SC_OPEN_MAX);
+        const pid_t test = getpid();
+        child = fork();
+        if (child == 0) {
+            // A test that ended before this line leaves no child either.
+            if (!TiedProcess::tieToParent(test))
+                _exit(127);
+            dup2(nothing, STDIN_FILENO);
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+            if (kept > STDERR_FILENO)
+                fcntl(kept, F_SETFD, 0);
+            closeOtherDescriptors(kept, openLimit);
+            execvp(argv[0], argv);
+            _exit(127);
+        }
+    }
+    const int error = errno;
+    for (int fd : {log, nothing}) {
+        if (fd >= 0)
+            close(fd);
+    }
+    errno = error;
+    return child;
+}
+
 } // namespace
 
 XvfbServer::~XvfbServer()
@@ -106,18 +142,11 @@ bool XvfbServer::start(const QStringList &screens)
     // the test runner's pipe, which has to end when the test ends, also when a crash leaves no code to
     // stop the server.
     const QString logPath = TestSupport::testRoot() + QStringLiteral("/xvfb.log");
-    const int log = open(QFile::encodeName(logPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
     int fds[2] = {-1, -1};
-    if (log < 0 || nothing < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+    if (pipe2(fds, O_CLOEXEC) != 0) {
         qWarning("Could not start Xvfb: %s", strerror(errno));
-        for (int fd : {log, nothing, fds[0], fds[1]}) {
-            if (fd >= 0)
-                close(fd);
-        }
         return false;
     }
-    // Everything the child needs is made before the fork: it only makes async-signal-safe calls.
     const int displayFd = fds[1];
     std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(displayFd)};
     for (int i = 0; i < screens.size(); ++i) {
@@ -131,27 +160,9 @@ bool XvfbServer::start(const QStringList &screens)
     for (std::string &argument : arguments)
         argv.push_back(&argument[0]);
     argv.push_back(nullptr);
-
-    const long openLimit = sysconf(_SC_OPEN_MAX);
-    const pid_t test = getpid();
-    m_pid = fork();
-    if (m_pid == 0) {
-        // The server ends when the thread that started it does, however the test ends; a test that
-        // ended before this line leaves no server either.
-        if (!TiedProcess::tieToParent(test))
-            _exit(127);
-        dup2(nothing, STDIN_FILENO);
-        dup2(log, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-        // Of the test's other descriptors the server keeps only the one it reports its display on.
-        fcntl(displayFd, F_SETFD, 0);
-        closeOtherDescriptors(displayFd, openLimit);
-        execvp("Xvfb", argv.data());
-        _exit(127);
-    }
+    // Of the test's other descriptors the server keeps only the one it reports its display on.
+    m_pid = startTiedChild(argv.data(), logPath, displayFd);
     close(fds[1]);
-    close(log);
-    close(nothing);
     if (m_pid < 0) {
         qWarning("Could not start Xvfb: %s", strerror(errno));
         close(fds[0]);
@@ -187,36 +198,12 @@ bool XvfbServer::startWindowManager()
         qWarning("No X server of the test's own to start a window manager on");
         return false;
     }
-    const QString logPath = TestSupport::testRoot() + QStringLiteral("/window-manager.log");
-    const int log = open(QFile::encodeName(logPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (log < 0 || nothing < 0) {
-        qWarning("Could not start the window manager: %s", strerror(errno));
-        for (int fd : {log, nothing}) {
-            if (fd >= 0)
-                close(fd);
-        }
-        return false;
-    }
     // Its session management off: the test's desktop has no session to join.
     std::string program = "openbox";
     std::string noSession = "--sm-disable";
     char *argv[] = {&program[0], &noSession[0], nullptr};
-    const long openLimit = sysconf(_SC_OPEN_MAX);
-    const pid_t test = getpid();
-    m_windowManagerPid = fork();
-    if (m_windowManagerPid == 0) {
-        if (!TiedProcess::tieToParent(test))
-            _exit(127);
-        dup2(nothing, STDIN_FILENO);
-        dup2(log, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-        closeOtherDescriptors(STDERR_FILENO, openLimit);
-        execvp(argv[0], argv);
-        _exit(127);
-    }
-    close(log);
-    close(nothing);
+    const QString logPath = TestSupport::testRoot() + QStringLiteral("/window-manager.log");
+    m_windowManagerPid = startTiedChild(argv, logPath, STDERR_FILENO);
     if (m_windowManagerPid < 0) {
         qWarning("Could not start the window manager: %s", strerror(errno));
         m_windowManagerPid = 0;
