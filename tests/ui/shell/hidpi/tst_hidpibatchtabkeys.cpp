@@ -69,7 +69,7 @@ void HidpiBatchTabKeysTest::batchTabWalksEveryControlWithTab()
     web->setFormat(new Project::Export::FormatPNG);
     web->setSizeMode(Project::Export::BatchOutput::CustomRelayout);
     stack->push(new Project::Commands::CustomExportItemAdd(
-        new Project::Export::BatchItem(project()->layers(), QStringLiteral("Cover")), project()));
+        new Project::Export::BatchItem(project()->layers(), QStringLiteral("Cover"), project()), project()));
     m_window->showBatchTab();
     TestSupport::showActive(m_window.get());
     if (customList) {
