@@ -112,6 +112,9 @@ void DesktopDialogsJourney::clickBesideThenEscape(WId dialog)
     DesktopWindows::click(beside);
     QVERIFY2(DesktopWindows::syncWithWindowManager(journeyStepTimeoutMs), "the window manager did not answer");
     QCOMPARE(DesktopWindows::managedStacking().last(), dialog);
+    // The window manager gave the keyboard to the window clicked; the program hands it back to the dialog
+    // once it hears of that, and a key pressed before then reaches the blocked window, which drops it.
+    QTRY_COMPARE_WITH_TIMEOUT(DesktopWindows::keyboardFocus(), dialog, journeyStepTimeoutMs);
 
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
     QTRY_COMPARE_WITH_TIMEOUT(modalWindow(), WId(0), journeyStepTimeoutMs);
