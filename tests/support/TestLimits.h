@@ -32,6 +32,29 @@ bool handleQueuedEvents();
 // come in the test's time.
 bool passTimersDueWithin(int ms);
 
+// QTest::qWaitForWindowExposed and QTest::qWaitForWindowActive, as long as the test may still wait.
+inline bool waitForWindowExposed(QWindow *window)
+{
+    return QTest::qWaitForWindowExposed(window, waitMs());
+}
+
+inline bool waitForWindowActive(QWindow *window)
+{
+    return QTest::qWaitForWindowActive(window, waitMs());
+}
+
+#ifdef QT_WIDGETS_LIB
+inline bool waitForWindowExposed(QWidget *window)
+{
+    return QTest::qWaitForWindowExposed(window, waitMs());
+}
+
+inline bool waitForWindowActive(QWidget *window)
+{
+    return QTest::qWaitForWindowActive(window, waitMs());
+}
+#endif
+
 } // namespace TestLimits
 
 // QTRY_VERIFY and QTRY_COMPARE that wait as long as the test may still run, by the clock. (QtTest's own
