@@ -78,7 +78,8 @@ xcb_keysym_t keysymOf(const QString &name)
     static const QHash<QString, xcb_keysym_t> named{
         {QStringLiteral("Ctrl"), 0xffe3},   {QStringLiteral("Shift"), 0xffe1},  {QStringLiteral("Alt"), 0xffe9},
         {QStringLiteral("Escape"), 0xff1b}, {QStringLiteral("Return"), 0xff0d}, {QStringLiteral("Tab"), 0xff09},
-        {QStringLiteral("Down"), 0xff54},   {QStringLiteral("Up"), 0xff52},     {QStringLiteral("Space"), 0x20}};
+        {QStringLiteral("Down"), 0xff54},   {QStringLiteral("Up"), 0xff52},     {QStringLiteral("Space"), 0x20},
+        {QStringLiteral("Comma"), 0x2c}};
     if (named.contains(name))
         return named.value(name);
     if (name.size() == 1 && name.at(0).isLetterOrNumber() && name.at(0).unicode() < 0x80)
@@ -124,6 +125,22 @@ bool DesktopWindows::isModal(WId window)
     return propertyValues(xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM).contains(atom("_NET_WM_STATE_MODAL"));
 }
 
+QList<WId> DesktopWindows::shownWindows()
+{
+    QList<WId> windows;
+    const ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), root()), nullptr));
+    if (!tree)
+        return windows;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            connection(), xcb_get_window_attributes(connection(), children[i]), nullptr));
+        if (attributes && !attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            windows.append(WId(children[i]));
+    }
+    return windows;
+}
+
 QList<WId> DesktopWindows::shownMenus()
 {
     const QList<xcb_atom_t> menuTypes{atom("_NET_WM_WINDOW_TYPE_POPUP_MENU"), atom("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU")};
@@ -154,25 +171,31 @@ WId DesktopWindows::keyboardFocus()
 
 bool DesktopWindows::syncWithWindowManager(int timeoutMs)
 {
-    // A window manager that follows the desktop's conventions states the frame it would give a window
-    // that asks: the answer comes after everything sent to it before the question.
+    // A window manager takes every request to move a window on the root window in its turn, and passes on
+    // those of a window it does not manage: a window of the test's own, never shown, has moved once it
+    // has handled all that reached it before the request.
     const xcb_window_t asking = xcb_generate_id(connection());
-    xcb_create_window(connection(), XCB_COPY_FROM_PARENT, asking, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+    xcb_create_window(connection(), XCB_COPY_FROM_PARENT, asking, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
-    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = asking;
-    request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(connection(), false, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&request));
+    const uint32_t moved = 1;
+    xcb_configure_window(connection(), asking, XCB_CONFIG_WINDOW_X, &moved);
     xcb_flush(connection());
-    const bool answered =
-        QTest::qWaitFor([&] { return !propertyValues(asking, extents, XCB_ATOM_CARDINAL).isEmpty(); }, timeoutMs);
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), asking), nullptr));
+            return geometry && geometry->x == int(moved);
+        },
+        timeoutMs);
     xcb_destroy_window(connection(), asking);
     xcb_flush(connection());
     return answered;
+}
+
+void DesktopWindows::movePointer(const QPoint &screenPosition)
+{
+    fakeInput(XCB_MOTION_NOTIFY, 0, screenPosition);
+    xcb_flush(connection());
 }
 
 void DesktopWindows::click(const QPoint &screenPosition)

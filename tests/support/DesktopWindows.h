@@ -20,6 +20,9 @@ public:
     static QRect screenRect(WId window);
     // The windows the window manager manages, from the bottom of its stack to the top.
     static QList<WId> managedStacking();
+    // The windows shown on the screen's root window that are no menu or list, bottom to top: under a
+    // window manager its frames, without one the programs' windows themselves.
+    static QList<WId> shownWindows();
     // Whether the window manager holds the window modal.
     static bool isModal(WId window);
     // The menus and dropdown lists on the screen, which no window manager places, bottom to top.
@@ -30,9 +33,10 @@ public:
     // request of the test's only after that; false when it has not answered within the limit.
     static bool syncWithWindowManager(int timeoutMs);
 
-    // Moves the pointer to the screen position and clicks the left button there.
+    // Moves the pointer to the screen position, and clicks the left button there.
+    static void movePointer(const QPoint &screenPosition);
     static void click(const QPoint &screenPosition);
-    // Presses and releases the keys of a sequence such as "Ctrl+Shift+E", "Escape" or "Down"; false,
+    // Presses and releases the keys of a sequence such as "Ctrl+Shift+E", "Escape", "Down" or "Ctrl+Comma"; false,
     // pressing nothing, for a key the keyboard does not have.
     static bool pressKeys(const QString &sequence);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 #include <QStringList>
 #include <QtGui/qwindowdefs.h>
 
@@ -23,10 +24,11 @@ public:
     bool start(const QStringList &screens);
     // A desktop of two X screens, 1920x1080 and 1280x1024, for the windows meant for a second monitor.
     bool startTwoScreens();
-    // Starts a window manager (openbox) on the server started, as a user's desktop runs one, and waits until
-    // it manages the screen; it ends with the server, and with the test however that ends. Says why when it
-    // cannot. Never start one on a display that other tests share.
-    bool startWindowManager();
+    // Starts a window manager on the server started, as a user's desktop runs one, and waits until it
+    // manages the screen: "openbox", or "kwin" (Plasma's, without compositing). It ends with the server, and
+    // with the test however that ends. Says why when it cannot. Never start one on a display that other
+    // tests share.
+    bool startWindowManager(const QString &windowManager = QStringLiteral("openbox"));
     // Ends the window manager, then the server.
     void stop();
 
@@ -46,20 +48,6 @@ private:
     pid_t m_pid = 0;
     pid_t m_windowManagerPid = 0;
 };
-
-// The main function of a test of windows on a desktop: the test and the program it starts take the display
-// of a server of one 1920x1080 screen with a window manager running on it.
-#define BRELVO_TEST_MAIN_UNDER_WINDOW_MANAGER(ApplicationClass, TestObject)                                            \
-    int main(int argc, char *argv[])                                                                                   \
-    {                                                                                                                  \
-        TestSupport::prepareEnvironment();                                                                             \
-        XvfbServer server;                                                                                             \
-        if (!server.start({QStringLiteral("1920x1080x24")}) || !server.startWindowManager())                          \
-            return 1;                                                                                                  \
-        ApplicationClass app(argc, argv);                                                                              \
-        TestObject tc;                                                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
-    }
 
 // The main function of a test whose program needs a second monitor: the test and the program it starts
 // take the display of a server of two screens (XvfbServer::startTwoScreens) from the environment.
