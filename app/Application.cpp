@@ -12,6 +12,7 @@
 #include "project/Project.h"
 #include "ui/shell/ActionController.h"
 #include "ui/shell/FramedWindowPositions.h"
+#include "ui/shell/ModalKeyboardFocus.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperProxyStyle.h"
 #include "ui/shell/ValueFinishTracker.h"
@@ -63,6 +64,7 @@ Application::Application(int &argc, char **argv)
 
     m_valueFinishes = new ValueFinishTracker(this);
     new FramedWindowPositions(this);
+    new ModalKeyboardFocus(this);
     m_actionController = std::make_shared<ActionController>();
     ActionController::setShared(m_actionController);
     m_imageCache = std::make_shared<ImageCache>();

@@ -1,6 +1,5 @@
 #include "ui/widgets/TransientWindow.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
@@ -52,9 +51,6 @@ bool TransientWindow::eventFilter(QObject *watched, QEvent *event)
             if (native && ownerWindow != native)
                 native->setTransientParent(ownerWindow);
         }
-        if (m_modal && !m_focusWatch)
-            m_focusWatch = connect(qApp, &QGuiApplication::focusWindowChanged, this,
-                                   &TransientWindow::takeKeyboardFromBlockedWindow);
         break;
     case QEvent::ShowToParent:
         // The windowing system's name comes after the native window has shown: as it shows a window
@@ -64,10 +60,6 @@ bool TransientWindow::eventFilter(QObject *watched, QEvent *event)
         // raised meanwhile, would stay over it until raised again, which lifts its dialogs with it.
         if (m_modal)
             m_window->raise();
-        break;
-    case QEvent::Hide:
-        disconnect(m_focusWatch);
-        m_focusWatch = {};
         break;
     default:
         break;
@@ -86,20 +78,4 @@ void TransientWindow::nameTransientParent()
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(native->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
                         XCB_ATOM_WINDOW, 32, 1, &parentId);
     xcb_flush(connection);
-}
-
-void TransientWindow::takeKeyboardFromBlockedWindow(QWindow *focus)
-{
-    // The framework asks for the keyboard for a window clicked into, blocked or not, and the window
-    // manager grants it; only the dialog on top takes it back, so that dialogs over dialogs do not
-    // pass it to and fro.
-    if (!focus || QApplication::activeModalWidget() != m_window || !m_window->windowHandle())
-        return;
-    for (const QWindow *blocked = m_window->windowHandle()->transientParent(); blocked;
-         blocked = blocked->transientParent()) {
-        if (blocked == focus) {
-            m_window->activateWindow();
-            return;
-        }
-    }
 }

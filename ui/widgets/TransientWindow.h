@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
 class QWidget;
-class QWindow;
 
 // Keeps a top-level window of the program above the window it was opened over, whatever the user
 // clicks: each time the window shows, it names that window to the windowing system as its transient
@@ -18,10 +16,7 @@ class TransientWindow : public QObject
 
 public:
     // The program's dialog window: frameless (its header stands in for the frame), modal to the window
-    // it was made over (its parent's window) and kept above that window. While it is the modal dialog
-    // on top, the keyboard that a window it blocks takes (a click into that window, a window manager
-    // switching to it) comes back to the dialog, as it would stay with a dialog on a platform that
-    // knows modal windows itself.
+    // it was made over (its parent's window) and kept above that window.
     static void makeWindowModal(QWidget *dialog);
     // Keeps window, a top-level window made without a parent, above the window owner is in whenever it
     // shows; that window also becomes its transient parent for the framework.
@@ -34,11 +29,9 @@ private:
     TransientWindow(QWidget *window, QWidget *owner, bool modal);
     static TransientWindow *of(QWidget *window);
     void nameTransientParent();
-    void takeKeyboardFromBlockedWindow(QWindow *focus);
 
     QWidget *m_window;
     // Null for a window with a parent: the framework names the parent's window then.
     QPointer<QWidget> m_owner;
     const bool m_modal;
-    QMetaObject::Connection m_focusWatch;
 };
