@@ -11,7 +11,6 @@
 #include "project/AssetManager.h"
 #include "project/Project.h"
 #include "ui/shell/ActionController.h"
-#include "ui/shell/FramedWindowPositions.h"
 #include "ui/shell/ModalKeyboardFocus.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperProxyStyle.h"
@@ -63,7 +62,6 @@ Application::Application(int &argc, char **argv)
     m_benchmark = parser.isSet(benchmarkOption);
 
     m_valueFinishes = new ValueFinishTracker(this);
-    new FramedWindowPositions(this);
     new ModalKeyboardFocus(this);
     m_actionController = std::make_shared<ActionController>();
     ActionController::setShared(m_actionController);

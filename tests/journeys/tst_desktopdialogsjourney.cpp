@@ -27,12 +27,13 @@
 
 namespace {
 
-// The top one of the windows the window manager holds modal; 0 while none shows.
+// The top one of the windows the window manager holds modal that show; 0 while none shows. (KWin may
+// list a window it let go of among those it manages until its stack next changes.)
 WId modalWindow()
 {
     const QList<WId> stacking = DesktopWindows::managedStacking();
     for (auto window = stacking.crbegin(); window != stacking.crend(); ++window) {
-        if (DesktopWindows::isModal(*window))
+        if (DesktopWindows::isModal(*window) && DesktopWindows::isViewable(*window))
             return *window;
     }
     return 0;
@@ -67,6 +68,7 @@ private slots:
     void questionAndSettingsStayOverTheWindow();
     void openedProjectHasTheKeys_data();
     void openedProjectHasTheKeys();
+    void colourPickerOpensBelowItsWell();
     void cleanup();
 
 private:
@@ -89,6 +91,9 @@ private:
     void shortcutReachesTheWindow();
     // The projects the opening cases open, written once.
     void writeProjects();
+    // Where the widget at the object path is on the screen, from its place in the program's window and
+    // where the server holds that window, whatever the program holds of it; empty when it is not found.
+    QRect widgetScreenRect(const QString &path);
 
     WId m_window = 0;
     QString m_windowOid;
@@ -152,12 +157,19 @@ void DesktopDialogsJourney::clickBesideThenEscape(WId dialog)
     DesktopWindows::click(beside);
     QVERIFY2(DesktopWindows::syncWithWindowManager(journeyStepTimeoutMs), "the window manager did not answer");
     QCOMPARE(DesktopWindows::managedStacking().last(), dialog);
-    // The window manager gave the keyboard to the window clicked; the program hands it back to the dialog
-    // once it hears of that, and a key pressed before then reaches the blocked window, which drops it.
-    BRELVO_TRY_COMPARE(DesktopWindows::keyboardFocus(), dialog);
+    // The window manager gives the keyboard to the window clicked, KWin a turn of its own after it took the
+    // click; the program hands it back to the dialog once it hears of that, and a key pressed before then
+    // reaches the blocked window, which drops it. The keys are in the dialog once they are there after
+    // the window manager and then the program have handled all that came before.
+    const auto keysSettledIn = [&](WId window) {
+        return DesktopWindows::keyboardFocus() == window && DesktopWindows::syncWithWindowManager(journeyStepTimeoutMs)
+               && DesktopWindows::syncWithWindowManager(journeyStepTimeoutMs) && m_program->handleQueuedEvents()
+               && DesktopWindows::keyboardFocus() == window;
+    };
+    BRELVO_TRY_VERIFY2(keysSettledIn(dialog), "the keys are not in the dialog");
 
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
-    BRELVO_TRY_COMPARE(modalWindow(), WId(0));
+    BRELVO_TRY_VERIFY2(!DesktopWindows::isViewable(dialog), "Escape did not close the dialog");
     BRELVO_TRY_VERIFY(m_program->modalClassName(0).isEmpty());
     shortcutReachesTheWindow();
 }
@@ -361,6 +373,71 @@ void DesktopDialogsJourney::openedProjectHasTheKeys()
     const bool onTool = holder.endsWith(QStringLiteral("::selectModeButton"));
     const QString next = onTool ? QStringLiteral("::viewButton") : QStringLiteral("::homeScreenButton");
     BRELVO_TRY_VERIFY2(m_program->focusedPath().endsWith(next), qPrintable(m_program->focusedPath()));
+}
+
+QRect DesktopDialogsJourney::widgetScreenRect(const QString &path)
+{
+    const QStringList segments = path.split(QStringLiteral("::"));
+    QPoint place;
+    QSize size;
+    for (int depth = 2; depth <= segments.size(); ++depth) {
+        const QJsonObject properties = m_program->objectProperties(m_program->findPath(segments.mid(0, depth).join(QStringLiteral("::")), 0));
+        if (properties.isEmpty())
+            return QRect();
+        place += QPoint(properties.value(QStringLiteral("x")).toInt(), properties.value(QStringLiteral("y")).toInt());
+        size = QSize(properties.value(QStringLiteral("width")).toInt(), properties.value(QStringLiteral("height")).toInt());
+    }
+    const int ratio = TestDesktops::ratio();
+    return QRect(DesktopWindows::screenRect(m_window).topLeft() + place * ratio, size * ratio);
+}
+
+// The solid layer's colour picker opens with its frame's top-left corner at the bottom-right corner of
+// its well, each time and in every session, so that it never covers the well: the next click on the
+// well closes it.
+void DesktopDialogsJourney::colourPickerOpensBelowItsWell()
+{
+    showEditPage();
+    if (QTest::currentTestFailed())
+        return;
+    if (m_program->currentPage() == 1) {
+        const QStringList asked = m_program->goHome();
+        if (!asked.isEmpty())
+            QVERIFY(m_program->answerMessageBox(QStringLiteral("No")));
+    }
+    QVERIFY(m_program->newProjectFromTemplate(QStringLiteral("Empty document")));
+    QVERIFY(m_program->click(QStringLiteral("edit-page__add-solid-layer")));
+    QString wellPath;
+    BRELVO_TRY_VERIFY(!m_program->findChildPath(m_windowOid, [&](const QString &path, const QJsonObject &description) {
+        const QJsonObject properties = description.value(QStringLiteral("properties")).toObject();
+        const bool well = path.endsWith(QStringLiteral("::color"))
+                          && description.value(QStringLiteral("classes")).toArray().contains(QStringLiteral("ColorPickerWell"))
+                          && properties.value(QStringLiteral("visible")).toBool();
+        if (well)
+            wellPath = path;
+        return well;
+    }).isEmpty());
+    QVERIFY(m_program->waitForRenderIdle());
+    const QRect well = widgetScreenRect(wellPath);
+    QVERIFY(!well.isEmpty());
+    const int ratio = TestDesktops::ratio();
+    // The picker's corner goes to the well's last pixel, in the program's pixels: at ratio 2 a window whose
+    // frame leaves it at an odd row of the screen stands half a pixel of the program's off it.
+    const int expectedTop = well.top() + (well.height() / ratio - 1) * ratio;
+    const auto shown = [] { return underWindowManager() ? DesktopWindows::managedStacking() : DesktopWindows::shownWindows(); };
+    const QList<WId> before = shown();
+    for (int opening = 1; opening <= 3; ++opening) {
+        DesktopWindows::click(well.center());
+        WId picker = 0;
+        BRELVO_TRY_VERIFY((picker = shown().value(before.size())) != 0);
+        BRELVO_TRY_VERIFY(m_program->handleQueuedEvents() && !DesktopWindows::screenRect(picker).isEmpty());
+        const QRect frame = DesktopWindows::frameRect(picker);
+        QVERIFY2(qAbs(frame.top() - expectedTop) < ratio,
+                 qPrintable(QStringLiteral("opening %1: the picker's frame %2 against the well %3")
+                                .arg(opening).arg(rectText(frame), rectText(well))));
+        // The well shows beside the picker: a click on it closes the picker.
+        DesktopWindows::click(well.center());
+        BRELVO_TRY_COMPARE(shown(), before);
+    }
 }
 
 // A case that failed may leave its dialog up: it is closed through its close button, which the program

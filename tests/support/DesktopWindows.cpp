@@ -101,6 +101,13 @@ WId DesktopWindows::transientParentOf(WId window)
     return parent.isEmpty() ? 0 : WId(parent.first());
 }
 
+bool DesktopWindows::isViewable(WId window)
+{
+    const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection(), xcb_get_window_attributes(connection(), xcb_window_t(window)), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 QRect DesktopWindows::screenRect(WId window)
 {
     const ReplyPtr<xcb_get_geometry_reply_t> geometry(
@@ -110,6 +117,16 @@ QRect DesktopWindows::screenRect(WId window)
     if (!geometry || !place)
         return QRect();
     return QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
+}
+
+QRect DesktopWindows::frameRect(WId window)
+{
+    // Left, right, top and bottom.
+    const QList<quint32> extents = propertyValues(xcb_window_t(window), atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    const QRect inside = screenRect(window);
+    if (extents.size() != 4)
+        return inside;
+    return inside.adjusted(-int(extents.at(0)), -int(extents.at(2)), int(extents.at(1)), int(extents.at(3)));
 }
 
 QList<WId> DesktopWindows::managedStacking()

@@ -16,8 +16,13 @@ public:
     // The window that the native window names as its transient parent to the window manager
     // (WM_TRANSIENT_FOR); 0 when it names none.
     static WId transientParentOf(WId window);
+    // Whether the native window shows on the screen: it and every window it is in are mapped.
+    static bool isViewable(WId window);
     // Where the native window is on the screen; empty when the server does not know it.
     static QRect screenRect(WId window);
+    // Where the window and the frame the window manager gave it are on the screen, by the frame's extents
+    // the window manager states; the window's own place when it states none.
+    static QRect frameRect(WId window);
     // The windows the window manager manages, from the bottom of its stack to the top.
     static QList<WId> managedStacking();
     // The windows shown on the screen's root window that are no menu or list, bottom to top: under a

@@ -57,7 +57,10 @@ bool TransientWindow::eventFilter(QObject *watched, QEvent *event)
         // of a plain type, the framework removes any it had.
         nameTransientParent();
         // The window manager stacked the dialog before it learnt the name: the window it stands over,
-        // raised meanwhile, would stay over it until raised again, which lifts its dialogs with it.
+        // raised meanwhile, would stay over it until raised again, which lifts its dialogs with it. The
+        // window manager answers the request with where it framed the dialog, which the framework,
+        // reading where the dialog went only once it stood in a frame still at the screen's corner,
+        // learns from nothing else: the dialog's lists would open at that corner.
         if (m_modal)
             m_window->raise();
         break;
