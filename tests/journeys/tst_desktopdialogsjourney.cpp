@@ -79,9 +79,14 @@ private:
     // Whether the keys reach the program's window: the server gives them to it and the program holds it
     // active.
     bool keysInTheWindow();
+    // Whether the server gives the keys to the native window, and still does once the window manager and
+    // then the program have handled all that reached them before: keys typed now go there.
+    bool keysSettledIn(WId window);
     // Waits for the dialog to show with the keyboard in it: the dialog's native window, or 0 when it
     // does not.
     WId shownDialog(const QString &qaid);
+    // The native window of the dialog on top, also without a window manager; 0 while none shows.
+    WId topDialog();
     // The dialog names the program's window as its transient parent, and a click into the window beside
     // the dialog leaves the dialog on top and the keys in it: Escape closes it, and the window's shortcuts
     // work again at once.
@@ -126,8 +131,16 @@ bool DesktopDialogsJourney::windowHasTheKeyboard()
 
 bool DesktopDialogsJourney::keysInTheWindow()
 {
-    return DesktopWindows::keyboardFocus() == m_window
-           && m_program->objectProperties(m_windowOid).value(QStringLiteral("isActiveWindow")).toBool();
+    return keysSettledIn(m_window) && m_program->objectProperties(m_windowOid).value(QStringLiteral("isActiveWindow")).toBool();
+}
+
+bool DesktopDialogsJourney::keysSettledIn(WId window)
+{
+    // KWin takes a turn of its own after it took a click to give the keys to the window clicked: two round
+    // trips through the window manager.
+    return DesktopWindows::keyboardFocus() == window && DesktopWindows::syncWithWindowManager(journeyStepTimeoutMs)
+           && DesktopWindows::syncWithWindowManager(journeyStepTimeoutMs) && m_program->handleQueuedEvents()
+           && DesktopWindows::keyboardFocus() == window;
 }
 
 WId DesktopDialogsJourney::shownDialog(const QString &qaid)
@@ -139,12 +152,20 @@ WId DesktopDialogsJourney::shownDialog(const QString &qaid)
     }
     const QString oid = m_program->find(qaid);
     if (oid.isEmpty() || !TestLimits::waitFor([&] {
-            return m_program->objectProperties(oid).value(QStringLiteral("isActiveWindow")).toBool();
+            return keysSettledIn(dialog) && m_program->objectProperties(oid).value(QStringLiteral("isActiveWindow")).toBool();
         })) {
         qWarning("The dialog %s did not take the keyboard", qPrintable(qaid));
         return 0;
     }
     return dialog;
+}
+
+WId DesktopDialogsJourney::topDialog()
+{
+    if (underWindowManager())
+        return modalWindow();
+    const QList<WId> shown = DesktopWindows::shownWindows();
+    return shown.isEmpty() || shown.last() == m_window ? 0 : shown.last();
 }
 
 void DesktopDialogsJourney::clickBesideThenEscape(WId dialog)
@@ -157,15 +178,9 @@ void DesktopDialogsJourney::clickBesideThenEscape(WId dialog)
     DesktopWindows::click(beside);
     QVERIFY2(DesktopWindows::syncWithWindowManager(journeyStepTimeoutMs), "the window manager did not answer");
     QCOMPARE(DesktopWindows::managedStacking().last(), dialog);
-    // The window manager gives the keyboard to the window clicked, KWin a turn of its own after it took the
-    // click; the program hands it back to the dialog once it hears of that, and a key pressed before then
-    // reaches the blocked window, which drops it. The keys are in the dialog once they are there after
-    // the window manager and then the program have handled all that came before.
-    const auto keysSettledIn = [&](WId window) {
-        return DesktopWindows::keyboardFocus() == window && DesktopWindows::syncWithWindowManager(journeyStepTimeoutMs)
-               && DesktopWindows::syncWithWindowManager(journeyStepTimeoutMs) && m_program->handleQueuedEvents()
-               && DesktopWindows::keyboardFocus() == window;
-    };
+    // The window manager gives the keyboard to the window clicked; the program hands it back to the
+    // dialog once it hears of that, and a key pressed before then reaches the blocked window, which drops
+    // it.
     BRELVO_TRY_VERIFY2(keysSettledIn(dialog), "the keys are not in the dialog");
 
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
@@ -360,6 +375,8 @@ void DesktopDialogsJourney::openedProjectHasTheKeys()
         BRELVO_TRY_COMPARE(m_program->modalClassName(), dialog == QLatin1String("fonts") ? QStringLiteral("MissingFontsDialog")
                                                                                         : QStringLiteral("RelinkImageDialog"));
         // The keys reach the dialog shown over the opened project.
+        WId shown = 0;
+        BRELVO_TRY_VERIFY((shown = topDialog()) != 0 && keysSettledIn(shown));
         QVERIFY(DesktopWindows::pressKeys(dialog == QLatin1String("fonts") ? QStringLiteral("Return") : QStringLiteral("Escape")));
     }
     BRELVO_TRY_COMPARE(m_program->currentPage(), 1);

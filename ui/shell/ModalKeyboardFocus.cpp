@@ -96,8 +96,7 @@ QWindow *modalKeyboardHolder(xcb_window_t window)
 }
 
 // Gives the keys to the window straight away, as a user's click into it would have the window manager
-// do, when it is on the screen to take them (a window that has just shown takes them from the window
-// manager itself).
+// do, when it is on the screen to take them; a modal window that is not yet takes them once it shows.
 void modalKeyboardGive(QWindow *taker)
 {
     if (!taker->handle())
