@@ -154,8 +154,9 @@ WId DesktopWindows::keyboardFocus()
 
 bool DesktopWindows::syncWithWindowManager(int timeoutMs)
 {
-    // A window manager that follows the desktop's conventions states the frame it would give a window
-    // that asks: the answer comes after everything sent to it before the question.
+    // Asked two questions, a window manager answers the one it knows, after everything sent to it before:
+    // the frame it would give a window that asks (openbox, metacity), and the forms in which its selection
+    // of the screen can be had (KWin, metacity). Each answer is a property on the window that asks.
     const xcb_window_t asking = xcb_generate_id(connection());
     xcb_create_window(connection(), XCB_COPY_FROM_PARENT, asking, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -167,9 +168,15 @@ bool DesktopWindows::syncWithWindowManager(int timeoutMs)
     request.type = atom("_NET_REQUEST_FRAME_EXTENTS");
     xcb_send_event(connection(), false, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&request));
+    const xcb_atom_t targets = atom("BRELVO_WINDOW_MANAGER_TARGETS");
+    xcb_convert_selection(connection(), asking, atom("WM_S0"), atom("TARGETS"), targets, XCB_CURRENT_TIME);
     xcb_flush(connection());
-    const bool answered =
-        QTest::qWaitFor([&] { return !propertyValues(asking, extents, XCB_ATOM_CARDINAL).isEmpty(); }, timeoutMs);
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            return !propertyValues(asking, extents, XCB_ATOM_CARDINAL).isEmpty()
+                   || !propertyValues(asking, targets, XCB_ATOM_ATOM).isEmpty();
+        },
+        timeoutMs);
     xcb_destroy_window(connection(), asking);
     xcb_flush(connection());
     return answered;
@@ -179,6 +186,25 @@ void DesktopWindows::click(const QPoint &screenPosition)
 {
     fakeInput(XCB_MOTION_NOTIFY, 0, screenPosition);
     fakeInput(XCB_BUTTON_PRESS, 1);
+    fakeInput(XCB_BUTTON_RELEASE, 1);
+    xcb_flush(connection());
+}
+
+void DesktopWindows::press(const QPoint &screenPosition)
+{
+    fakeInput(XCB_MOTION_NOTIFY, 0, screenPosition);
+    fakeInput(XCB_BUTTON_PRESS, 1);
+    xcb_flush(connection());
+}
+
+void DesktopWindows::moveTo(const QPoint &screenPosition)
+{
+    fakeInput(XCB_MOTION_NOTIFY, 0, screenPosition);
+    xcb_flush(connection());
+}
+
+void DesktopWindows::release()
+{
     fakeInput(XCB_BUTTON_RELEASE, 1);
     xcb_flush(connection());
 }

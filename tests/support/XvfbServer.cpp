@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/TiedProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRect>
 #include <QX11Info>
@@ -192,18 +193,29 @@ bool XvfbServer::startTwoScreens()
     return start({QStringLiteral("1920x1080x24"), QStringLiteral("1280x1024x24")});
 }
 
-bool XvfbServer::startWindowManager()
+bool XvfbServer::startWindowManager(WindowManager manager)
 {
     if (m_pid <= 0) {
         qWarning("No X server of the test's own to start a window manager on");
         return false;
     }
-    // Its session management off: the test's desktop has no session to join.
-    std::string program = "openbox";
-    std::string noSession = "--sm-disable";
-    char *argv[] = {&program[0], &noSession[0], nullptr};
+    std::vector<std::string> arguments;
+    if (manager == WindowManager::Openbox) {
+        // Its session management off: the test's desktop has no session to join.
+        arguments = {"openbox", "--sm-disable"};
+    } else {
+        // Without compositing, as on a machine without a graphics card, and with its settings in a home of
+        // the test's own.
+        const QString home = TestSupport::testRoot() + QStringLiteral("/window-manager-home");
+        QDir().mkpath(home);
+        arguments = {"env", "KWIN_COMPOSE=N", "HOME=" + QFile::encodeName(home).toStdString(), "kwin_x11", "--replace"};
+    }
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
     const QString logPath = TestSupport::testRoot() + QStringLiteral("/window-manager.log");
-    m_windowManagerPid = startTiedChild(argv, logPath, STDERR_FILENO);
+    m_windowManagerPid = startTiedChild(argv.data(), logPath, STDERR_FILENO);
     if (m_windowManagerPid < 0) {
         qWarning("Could not start the window manager: %s", strerror(errno));
         m_windowManagerPid = 0;

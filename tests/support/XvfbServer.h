@@ -23,10 +23,12 @@ public:
     bool start(const QStringList &screens);
     // A desktop of two X screens, 1920x1080 and 1280x1024, for the windows meant for a second monitor.
     bool startTwoScreens();
-    // Starts a window manager (openbox) on the server started, as a user's desktop runs one, and waits until
-    // it manages the screen; it ends with the server, and with the test however that ends. Says why when it
+    // The window managers a test's desktop can run: openbox, and KDE Plasma's KWin (without compositing).
+    enum class WindowManager { Openbox, KWin };
+    // Starts a window manager on the server started, as a user's desktop runs one, and waits until it
+    // manages the screen; it ends with the server, and with the test however that ends. Says why when it
     // cannot. Never start one on a display that other tests share.
-    bool startWindowManager();
+    bool startWindowManager(WindowManager manager = WindowManager::Openbox);
     // Ends the window manager, then the server.
     void stop();
 
