@@ -6,6 +6,7 @@
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/LevelsEditorBackground.h"
 #include "ui/widgets/LevelsEditorHistogram.h"
+#include "ui/widgets/TransientWindow.h"
 #include "ui/widgets/VisualTabOrder.h"
 #include "ui/widgets/WidgetResources.h"
 
@@ -463,6 +464,7 @@ void LevelsEditor::pickPoint(Point point)
     if (m_eyeDropper)
         m_eyeDropper->deleteLater();
     m_eyeDropper = new ColorExplorer;
+    TransientWindow::keepAbove(m_eyeDropper, this);
     QPushButton *button = point == BlackPoint ? m_pickBlack : m_pickWhite;
     connect(m_eyeDropper.data(), &ColorExplorer::colorChanged, this,
             [this, point](QColor color) { applyPickedColor(point, color); });

@@ -1,6 +1,7 @@
 // Drags go through the window system layer, so moves carry the held button.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "tests/support/DesktopWindows.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -436,6 +437,8 @@ private slots:
                 if (candidate->isVisible())
                     dropper = candidate;
         QVERIFY(dropper);
+        // The eye-dropper stands over the editor's window, which names it to the window manager.
+        QCOMPARE(DesktopWindows::transientParentOf(dropper->winId()), editor.winId());
         QTest::keyClick(dropper, Qt::Key_Escape);
         QVERIFY(!whiteButton->isChecked());
         QCOMPARE(picked.count(), 4);
