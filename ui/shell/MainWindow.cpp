@@ -1756,6 +1756,12 @@ void MainWindow::importSelectedImageFiles(const QStringList &fileList)
     Project::Project *project = currentProject();
     if (!project || fileList.isEmpty())
         return;
+    // An import asked for before a close began may run under the close's question, which runs the event
+    // loop: its pictures would go into the project asked about.
+    const QString pictures = fileList.size() < 2 ? QFileInfo(fileList.first()).fileName()
+                                                 : QStringLiteral("%1 pictures").arg(fileList.size());
+    if (closeStillUnderWay(QStringLiteral("importing ") + pictures + QLatin1Char('.')))
+        return;
     if (fileList.size() < 2)
         project->addImageLayer(fileList.first(), false);
     else

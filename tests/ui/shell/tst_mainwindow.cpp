@@ -43,6 +43,7 @@
 #include "ui/shell/ActivityTracker.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MessageBar.h"
+#include "ui/shell/MultiImageImportDialog.h"
 #include "ui/shell/RelinkImageDialog.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/ActivityIndicator.h"
@@ -1796,13 +1797,17 @@ void MainWindowTest::closeQuestionTurnsAwayOpensAndCloses_data()
     QTest::newRow("open") << QStringLiteral("open") << QStringLiteral("opening other.brelvo.");
     QTest::newRow("open from outside") << QStringLiteral("outside") << QStringLiteral("opening other.brelvo.");
     QTest::newRow("image") << QStringLiteral("image") << QStringLiteral("opening picture.png.");
+    // As an import asked for before the close runs once the question runs the event loop.
+    QTest::newRow("import a picture") << QStringLiteral("import") << QStringLiteral("importing picture.png.");
+    QTest::newRow("import pictures") << QStringLiteral("import two") << QStringLiteral("importing 2 pictures.");
     QTest::newRow("new") << QStringLiteral("new") << QStringLiteral("starting a new project.");
     QTest::newRow("close") << QStringLiteral("close") << QStringLiteral("closing this project.");
     QTest::newRow("window close") << QStringLiteral("window") << QStringLiteral("closing the window.");
 }
 
-// A saved project is changed and closed; while its question is up an open, a new project or a close reaches
-// the window. It is turned away with a word to the user, and Yes writes the project asked about, and only it.
+// A saved project is changed and closed; while its question is up an open, an import, a new project or a
+// close reaches the window. It is turned away with a word to the user, and Yes writes the project asked
+// about, and only it.
 void MainWindowTest::closeQuestionTurnsAwayOpensAndCloses()
 {
     QFETCH(QString, step);
@@ -1848,6 +1853,10 @@ void MainWindowTest::closeQuestionTurnsAwayOpensAndCloses()
             window.closeAndOpenProject(other);
         else if (step == QLatin1String("image"))
             stepDone = window.openImage(picture);
+        else if (step == QLatin1String("import"))
+            window.importSelectedImageFiles({picture});
+        else if (step == QLatin1String("import two"))
+            window.importSelectedImageFiles({picture, picture});
         else if (step == QLatin1String("new"))
             window.newProject();
         else if (step == QLatin1String("close"))
@@ -1859,6 +1868,13 @@ void MainWindowTest::closeQuestionTurnsAwayOpensAndCloses()
         currentAfterStep = application()->currentProject();
         QTest::mouseClick(first->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Yes), Qt::LeftButton);
     });
+    // The pictures' import dialog has no place over the question.
+    bool importAsked = false;
+    const auto importDialog =
+        TestSupport::whenModalOpens<MultiImageImportDialog>([&importAsked](MultiImageImportDialog *dialog) {
+            importAsked = true;
+            dialog->reject();
+        });
     // The project asked about has its file: Yes asks for none.
     bool saveAsked = false;
     const auto saveDialog = TestSupport::whenModalOpens<QFileDialog>([&saveAsked](QFileDialog *dialog) {
@@ -1868,6 +1884,7 @@ void MainWindowTest::closeQuestionTurnsAwayOpensAndCloses()
     QVERIFY(window.closeProject(true));
 
     QVERIFY(!saveAsked);
+    QVERIFY(!importAsked);
     QCOMPARE(questions, QStringList{question});
     QVERIFY(!stepDone);
     QCOMPARE(currentAfterStep, project);
