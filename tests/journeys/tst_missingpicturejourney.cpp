@@ -8,6 +8,7 @@
 #include "project/ProjectFile.h"
 #include "project/export/FormatPNG.h"
 #include "tests/journeys/JourneyArchive.h"
+#include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/JourneyProjects.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/TestLimits.h"
@@ -19,12 +20,6 @@
 #include <QImage>
 #include <QJsonArray>
 
-// The program's placeholder pictures, compiled into the project library.
-static void missingPictureInitResources()
-{
-    Q_INIT_RESOURCE(AssetPlaceholders);
-}
-
 namespace {
 
 // As large as the placeholder, which a picture of that size is drawn at, so that a file of the canvas
@@ -34,59 +29,9 @@ const QString layerName = QStringLiteral("Solo");
 const QString messageTextPath =
     QStringLiteral("MainWindow::MessageBar::scrollArea::qt_scrollarea_viewport::scrollAreaWidgetContents::messageText");
 
-const QString missingNotice()
+QString missingNotice()
 {
     return QStringLiteral("The image \"solo.png\" of layer \"%1\" is missing; a placeholder stands in for it.").arg(layerName);
-}
-
-// The picture the program draws where a file is missing, as its resources hold it.
-QImage missingPlaceholder()
-{
-    missingPictureInitResources();
-    return QImage(QStringLiteral(":/missing-media.png")).convertToFormat(QImage::Format_ARGB32);
-}
-
-bool nearColour(QRgb a, QRgb b, int tolerance)
-{
-    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
-           && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-// Empty when the image shows the placeholder, scaled to the box its ground colour covers; otherwise what
-// it shows instead. The box is the whole picture where the image is a file of the canvas, the canvas's
-// place where it is the window's view of it.
-QString placeholderMismatch(const QImage &shown)
-{
-    if (shown.isNull())
-        return QStringLiteral("no picture");
-    const QImage image = shown.convertToFormat(QImage::Format_ARGB32);
-    const QImage placeholder = missingPlaceholder();
-    const QRgb ground = placeholder.pixel(2, 2);
-    QRect box;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (nearColour(image.pixel(x, y), ground, 3))
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    if (box.width() < 40 || box.height() < 40)
-        return QStringLiteral("no area in the placeholder's colour %1; the middle shows %2")
-            .arg(QColor(ground).name(), QColor(image.pixel(image.width() / 2, image.height() / 2)).name());
-    const QImage expected = placeholder.scaled(box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage part = image.copy(box);
-    qint64 difference = 0;
-    for (int y = 0; y < box.height(); ++y) {
-        for (int x = 0; x < box.width(); ++x) {
-            const QRgb a = part.pixel(x, y);
-            const QRgb b = expected.pixel(x, y);
-            difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
-        }
-    }
-    // Scaled by another filter than the test's, the ring's and the words' edges differ a little.
-    const double mean = double(difference) / (3.0 * box.width() * box.height());
-    return mean < 6.0 ? QString()
-                      : QStringLiteral("a %1 x %2 area that differs from the placeholder by %3 levels on average")
-                            .arg(box.width()).arg(box.height()).arg(mean, 0, 'f', 1);
 }
 
 QImage flatPicture(const QColor &colour)
@@ -177,7 +122,7 @@ void MissingPictureJourney::checkCanvasShowsPlaceholder(ProgramSession &program,
 {
     QImage shown;
     QString mismatch;
-    if (!TestLimits::waitFor([&] { return (mismatch = placeholderMismatch(shown = program.grab(ProgramSession::canvasPath))).isEmpty(); })) {
+    if (!TestLimits::waitFor([&] { return (mismatch = journeyPlaceholderMismatch(shown = program.grab(ProgramSession::canvasPath))).isEmpty(); })) {
         shown.save(home + QStringLiteral("/canvas.png"));
         QFAIL(qPrintable(QStringLiteral("the canvas shows ") + mismatch + QStringLiteral(" (the grab is canvas.png in the test folder)")));
     }
@@ -278,9 +223,9 @@ void MissingPictureJourney::everyOutputHoldsThePlaceholder()
     QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(exported));
     BRELVO_TRY_VERIFY(QFile::exists(exported) && program.waitForRenderIdle());
-    const QString exportMismatch = placeholderMismatch(QImage(exported));
-    QVERIFY2(exportMismatch.isEmpty(), qPrintable(QStringLiteral("the exported file holds ") + exportMismatch));
-    QCOMPARE(QImage(exported).size(), pictureSize);
+    QString failure;
+    QVERIFY2(TestSupport::compareImages(QImage(exported), journeyMissingPlaceholder(), 3, &failure),
+             qPrintable(QStringLiteral("the exported file: ") + failure));
     BRELVO_TRY_COMPARE(messageShown(program), QStringLiteral("Exported \"solo-export.png\". ") + missingNotice());
 
     QVERIFY(program.clickTabToggle());
@@ -291,8 +236,9 @@ void MissingPictureJourney::everyOutputHoldsThePlaceholder()
     QVERIFY(program.closeBatchSummary());
     const QStringList batchFiles = QDir(folder + QStringLiteral("/batch")).entryList(QDir::Files);
     QCOMPARE(batchFiles.size(), 1);
-    const QString batchMismatch = placeholderMismatch(QImage(folder + QStringLiteral("/batch/") + batchFiles.first()));
-    QVERIFY2(batchMismatch.isEmpty(), qPrintable(QStringLiteral("the batch's file holds ") + batchMismatch));
+    QVERIFY2(TestSupport::compareImages(QImage(folder + QStringLiteral("/batch/") + batchFiles.first()),
+                                        journeyMissingPlaceholder(), 3, &failure),
+             qPrintable(QStringLiteral("the batch's file: ") + failure));
     QVERIFY(program.clickTabToggle());
 
     const QString saved = folder + QStringLiteral("/solo-saved.brelvo");
@@ -300,7 +246,7 @@ void MissingPictureJourney::everyOutputHoldsThePlaceholder()
     QVERIFY(program.answerFileDialog(saved));
     // Each look into the archive runs a process: the wait is measured by the clock.
     BRELVO_TRY_VERIFY(!journeyArchiveEntry(saved, QStringLiteral("thumb.png")).isEmpty());
-    const QString thumbnailMismatch = placeholderMismatch(QImage::fromData(journeyArchiveEntry(saved, QStringLiteral("thumb.png"))));
+    const QString thumbnailMismatch = journeyPlaceholderMismatch(QImage::fromData(journeyArchiveEntry(saved, QStringLiteral("thumb.png"))));
     QVERIFY2(thumbnailMismatch.isEmpty(), qPrintable(QStringLiteral("the saved thumbnail holds ") + thumbnailMismatch));
     QVERIFY(program.quit());
 }
@@ -337,9 +283,9 @@ void MissingPictureJourney::itemOfAThreeItemLayerShowsItsPlaceholder()
     QVERIFY(pickItem(0));
     const auto middleOfCanvas = [&program] {
         const QImage shown = program.grab(ProgramSession::canvasPath);
-        return shown.isNull() ? QRgb(0) : shown.pixel(shown.rect().center());
+        return shown.isNull() ? QColor() : shown.pixelColor(shown.rect().center());
     };
-    BRELVO_TRY_VERIFY(nearColour(middleOfCanvas(), first.rgb(), 4));
+    BRELVO_TRY_VERIFY(journeyColoursNear(middleOfCanvas(), first, 4));
     QVERIFY(pickItem(1));
     checkCanvasShowsPlaceholder(program, home);
     if (QTest::currentTestFailed())
