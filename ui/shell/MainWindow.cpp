@@ -1226,7 +1226,7 @@ void MainWindow::setProject(Project::Project *project)
         return;
     LOG_INFO("ui_main-window") << QStringLiteral("setProject()") << project->name();
     // The notices were about the project before.
-    m_messageBar->dismissAllMessages();
+    m_messageBar->reset();
 
     connect(project, &Project::Project::canvasSizeMismatch, this, &MainWindow::showCanvasSizeWarning);
     connect(project, &Project::Project::projectNotReadable, this, [this](const QString &filename, const QString &error) {
@@ -1461,7 +1461,10 @@ void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
     bool outOfMemory = false;
     QStringList failedPrograms;
     for (const RenderMessage &message : result->messages()) {
-        if (message.level == 1) {
+        if (message.level == RenderMessage::Placeholder) {
+            // Every render that draws the placeholder says so again.
+            m_messageBar->showMessageOnce(message.text);
+        } else if (message.level == 1) {
             m_messageBar->showMessage(message.text);
         } else if (message.level == 2) {
             failedPrograms.append(message.text);
@@ -1608,14 +1611,21 @@ void MainWindow::handleExportRenderResult(const RenderResultPtr &result)
     if (!result || !m_pendingExport || result->requestId() != m_pendingExport->id)
         return;
     const std::unique_ptr<PendingExport> order = std::move(m_pendingExport);
-    if (!result->hasMessages()) {
+    if (!result->hasFailures()) {
         auto *watcher = new QFutureWatcher<QList<QString>>(this);
+        const QString fileName = QFileInfo(order->path).fileName();
         // The export's pixels belong to it until its file is written.
-        connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher, result] {
+        connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher, result, fileName] {
             // A file that could not be written is reported, never passed over as done.
-            for (const QString &error : watcher->result()) {
+            const QList<QString> errors = watcher->result();
+            for (const QString &error : errors) {
                 LOG_WARNING("ui_main-window") << QStringLiteral("Export failed:") << error;
                 m_messageBar->showMessage(error);
+            }
+            // A file written with a placeholder in it is no silent success either.
+            if (errors.isEmpty()) {
+                for (const QString &note : result->placeholderNotes())
+                    m_messageBar->showMessage(tr("Exported \"%1\". %2").arg(fileName, note));
             }
             watcher->deleteLater();
             result->releaseBitmap();
@@ -1662,7 +1672,7 @@ void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
     if (!result || result->requestId() != m_pendingPrintId)
         return;
     Project::Project *project = currentProject();
-    if (!result->hasMessages() && project && result->bitmap()) {
+    if (!result->hasFailures() && project && result->bitmap()) {
         // The render hands paper the canvas flattened over white, as it hands files without transparency.
         // The bitmap goes right after: converting it where it is spares a copy of the whole canvas.
         const QImage image = result->convertToSrgbImage(result->bitmap());
