@@ -625,9 +625,15 @@ QRect ProgramSession::showPreview()
                  properties.value(QStringLiteral("width")).toInt(), properties.value(QStringLiteral("height")).toInt());
 }
 
-bool ProgramSession::exportKeyOpensFileDialog(int waitMs)
+bool ProgramSession::exportKeyOpensFileDialog()
 {
-    return activateWindow() && pressKeys(QStringLiteral("Ctrl+E")) && modalClassName(waitMs) == QLatin1String("QFileDialog");
+    return pressKeys(QStringLiteral("Ctrl+E")) && modalClassName() == QLatin1String("QFileDialog");
+}
+
+bool ProgramSession::exportKeyBringsNoDialog()
+{
+    // The keys' reply comes once they are posted; the round trip after it, once they are handled.
+    return pressKeys(QStringLiteral("Ctrl+E")) && handleQueuedEvents() && modalClassName(0).isEmpty();
 }
 
 bool ProgramSession::clickTabToggle()

@@ -145,9 +145,10 @@ public:
     bool chooseExportSettings(const QString &format, const QString &profile = QString(), bool transparency = true);
     // Exports the canvas with the export button, answering the file dialog with the path.
     bool startExport(const QString &path);
-    // Ctrl+E in the window, as a user presses it; true when it brought up the file dialog within the
-    // time given.
-    bool exportKeyOpensFileDialog(int waitMs = journeyStepTimeoutMs);
+    // Ctrl+E in the window, as a user presses it; true when it brought up the file dialog.
+    bool exportKeyOpensFileDialog();
+    // Ctrl+E in the window; true when, once the program has handled the keys, no dialog is up.
+    bool exportKeyBringsNoDialog();
     // Clicks the button that turns the edit page from its edit tab to its export tab and back.
     bool clickTabToggle();
     // The export tab's output rows (0 the first): chooses the option of the row's dropdown field, sets

@@ -22,8 +22,6 @@
 
 namespace {
 
-// How long a journey waits to be sure that Ctrl+E brought up no file dialog.
-constexpr int refusalWaitMs = 3000;
 const QString activityIndicator = QStringLiteral("MainWindow::pages::edit::ribbon::activityIndicator");
 
 } // namespace
@@ -85,7 +83,7 @@ void OverlapJourney::checkExportOffUntilWritten(const QString &path, const QColo
 {
     QVERIFY2(!exportEnabled(), "Export was on while the export was under way");
     QVERIFY2(activityIndicatorTurns(), "the busy spinner stopped while the export was under way");
-    QVERIFY2(!m_program->exportKeyOpensFileDialog(refusalWaitMs), "a second export started while the first was still under way");
+    QVERIFY2(m_program->exportKeyBringsNoDialog(), "Ctrl+E brought a dialog while the export was under way");
     QVERIFY(!QFile::exists(path));
     m_program->releaseOutputs();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) || exportEnabled(), journeyStepTimeoutMs);
@@ -242,7 +240,7 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(single), journeyStepTimeoutMs);
     QVERIFY(batchRunning());
     QVERIFY2(!exportEnabled(), "Export came back at the export's end while the batch ran");
-    QVERIFY2(!m_program->exportKeyOpensFileDialog(refusalWaitMs), "an export could start while the batch ran");
+    QVERIFY2(m_program->exportKeyBringsNoDialog(), "Ctrl+E brought a dialog while the batch ran");
 
     // Save, then Save as, with their keys while the batch still runs (the project menu's button asks
     // to stop the batch first).
