@@ -26,20 +26,6 @@ quint16 programSessionFreePort()
 
 } // namespace
 
-int journeyFunctionLimitMs()
-{
-    // QtTest's own limit when the runner sets none.
-    const int fallback = 300000;
-    bool set = false;
-    const int limit = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &set);
-    return set && limit > 0 ? limit : fallback;
-}
-
-int journeyQuitTimeoutMs()
-{
-    return qMin(300000, journeyFunctionLimitMs() / 2);
-}
-
 ProgramSession::ProgramSession(const QString &home)
     : m_home(home)
 {
@@ -76,15 +62,12 @@ bool ProgramSession::start(const QStringList &arguments)
     if (!m_process.waitForStarted(journeyStepTimeoutMs))
         return false;
     // The server listens once the window has been built and shown.
-    const QDeadlineTimer step(journeyStepTimeoutMs);
-    while (!step.hasExpired()) {
-        if (m_process.state() == QProcess::NotRunning)
-            return false;
-        if (m_client.connectToServer(QStringLiteral("127.0.0.1"), m_port, 500))
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
+    bool connected = false;
+    (void)TestLimits::waitFor([&] {
+        return m_process.state() == QProcess::NotRunning
+               || (connected = m_client.connectToServer(QStringLiteral("127.0.0.1"), m_port, 500));
+    }, "the program's automation server");
+    return connected;
 }
 
 bool ProgramSession::logEverything()
@@ -99,7 +82,7 @@ bool ProgramSession::quit()
 {
     request(QStringLiteral("quit"));
     m_client.disconnectFromServer();
-    return m_process.waitForFinished(journeyQuitTimeoutMs()) && m_process.exitStatus() == QProcess::NormalExit;
+    return m_process.waitForFinished(TestLimits::waitMs()) && m_process.exitStatus() == QProcess::NormalExit;
 }
 
 bool ProgramSession::releaseAllAndQuit()
@@ -122,15 +105,12 @@ QJsonObject ProgramSession::request(const QString &action, QJsonObject parameter
 
 QString ProgramSession::find(const QString &qaid, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        const QJsonObject reply = request(QStringLiteral("widget_by_qaid"), {{QStringLiteral("qaid"), qaid}});
-        if (reply.contains(QStringLiteral("oid")))
-            return reply.value(QStringLiteral("oid")).toString();
-        QTest::qWait(100);
-    } while (timer.elapsed() < timeoutMs);
-    return QString();
+    QString oid;
+    (void)QTest::qWaitFor([&] {
+        oid = request(QStringLiteral("widget_by_qaid"), {{QStringLiteral("qaid"), qaid}}).value(QStringLiteral("oid")).toString();
+        return !oid.isEmpty();
+    }, timeoutMs);
+    return oid;
 }
 
 bool ProgramSession::click(const QString &qaid)
