@@ -368,8 +368,7 @@ private slots:
                 field->setFocus(Qt::OtherFocusReason);
                 QTest::keyClicks(field, path);
                 QTest::keyClick(field, Qt::Key_Return);
-            },
-            30000);
+            });
         QTest::mouseClick(child<QPushButton>(dialog.get(), "inputLogoChange"), Qt::LeftButton);
         QTRY_COMPARE(settings().value(QStringLiteral("home/logo"), App::User, QVariant()).toString(), path);
         settleLayouts();

@@ -387,7 +387,7 @@ void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion()
                               Qt::LeftButton);
         }
         answered = true;
-    }, TestSupport::inputReadyTimeoutMs + 5000);
+    });
     chooseFromCardMenu(name, QStringLiteral("Delete project"));
     QTRY_VERIFY(asked);
     QTRY_VERIFY2(answered, "the question never took the keyboard");

@@ -34,8 +34,7 @@ private:
     {
         QWidget owner;
         TestSupport::showActive(&owner);
-        // The answer may wait for the dialog to list a folder, which a loaded machine takes its time over.
-        const auto waiter = TestSupport::whenModalOpens<QFileDialog>(answer, 30000);
+        const auto waiter = TestSupport::whenModalOpens<QFileDialog>(answer);
         return SaveFileDialog::ask(&owner, QStringLiteral("Save"), m_folder + QStringLiteral("/proposed"), filter,
                                    defaultExtension);
     }

@@ -944,8 +944,7 @@ void HidpiWindowTest::fileDialogColumnsShowTheirWholeTexts()
             QTRY_VERIFY2((cut = cutOff(view)).isEmpty(), qPrintable(cut));
             listed = shown->nameFilters();
             shown->reject();
-        },
-        30000);
+        });
     if (dialog == QLatin1String("export")) {
         SaveFileDialog::ask(m_window.get(), QStringLiteral("Export Location"), folder + QStringLiteral("/album"),
                             filters.constFirst(), QStringLiteral("png"));
