@@ -47,8 +47,14 @@ private slots:
         QSignalSpy longReleased(&button, &LongPushButton::longReleased);
 
         QTest::mousePress(&button, Qt::LeftButton);
-        QTest::qWait(holdMs);
-        QTest::mouseRelease(&button, Qt::LeftButton);
+        // Released by a timer due holdMs after the press: timers fire in the order they are due, however
+        // late a busy machine runs them, so the hold's own timer comes first only when it is due first.
+        bool released = false;
+        QTimer::singleShot(holdMs, Qt::PreciseTimer, &button, [&button, &released] {
+            QTest::mouseRelease(&button, Qt::LeftButton);
+            released = true;
+        });
+        BRELVO_TRY_VERIFY(released);
         QCOMPARE(clicked.count(), clicks);
         QCOMPARE(longReleased.count(), longReleases);
         QVERIFY(!button.isDown());
