@@ -225,14 +225,14 @@ private Q_SLOTS:
         QVERIFY(client.waitForDisconnected(TestLimits::waitMs()));
         QByteArray reply;
         QVERIFY(!client.readFrame(&reply, 10));
-        QTRY_COMPARE(playerCount(), players - 1);
+        BRELVO_TRY_COMPARE(playerCount(), players - 1);
     }
 
     void customFunctions()
     {
         AutomationClient early;
         QVERIFY(early.connectToServer(QStringLiteral("127.0.0.1"), m_port));
-        QTRY_VERIFY(playerCount() >= 2);
+        BRELVO_TRY_VERIFY(playerCount() >= 2);
         registerCustomFunction(QStringLiteral("late"), [](const QtJson::JsonObject &) {
             return QtJson::JsonObject{{QStringLiteral("v"), 1}};
         });
@@ -325,7 +325,7 @@ private Q_SLOTS:
         QPushButton button(QStringLiteral("slow"));
         button.setProperty("qaid", "slow-button");
         button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(TestLimits::waitForWindowExposed(&button));
         const int players = playerCount();
         {
             AutomationClient client;
@@ -337,7 +337,7 @@ private Q_SLOTS:
             // The server, on this thread, takes the command and starts the click.
             QVERIFY(TestLimits::handleQueuedEvents());
         }
-        QTRY_COMPARE(playerCount(), players);
+        BRELVO_TRY_COMPARE(playerCount(), players);
     }
 
     void serverDeletedDuringACommand()
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QPushButton button(QStringLiteral("slow"));
         button.setProperty("qaid", "slow-button-2");
         button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(TestLimits::waitForWindowExposed(&button));
         const quint16 port = AutomationTestServer::freePort();
         auto *server = new TLTest(false, port, QHostAddress(QHostAddress::LocalHost));
         server->tlTestInit();
@@ -382,7 +382,7 @@ private Q_SLOTS:
         QTimer::singleShot(0, &loop, [&]() { reply = client.request(QStringLiteral("quit")); });
         QTimer::singleShot(TestLimits::waitMs(), &loop, [&]() { loop.exit(1); });
         QCOMPARE(loop.exec(), 0);
-        QTRY_COMPARE(reply, QJsonObject());
+        BRELVO_TRY_COMPARE(reply, QJsonObject());
     }
 
     void fuzz()

@@ -1,5 +1,6 @@
 #include "tests/journeys/ProgramSession.h"
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -163,7 +164,7 @@ bool ProgramSession::chooseFromMenuOf(const QString &buttonOid, const QString &e
     if (!clickObject(buttonOid))
         return false;
     QString menu;
-    if (!QTest::qWaitFor([&] { return !(menu = findChildPath(QString(), shownMenu)).isEmpty(); }, journeyStepTimeoutMs)) {
+    if (!TestLimits::waitFor([&] { return !(menu = findChildPath(QString(), shownMenu)).isEmpty(); })) {
         qWarning() << "the click on" << buttonOid << "brought no menu";
         return false;
     }
@@ -264,8 +265,7 @@ bool ProgramSession::chooseFromMenu(const QString &menuOid, const QString &entry
                     .contains(QStringLiteral("errName")))
                 return false;
             // A menu still open takes the next click for itself, to close.
-            return QTest::qWaitFor([&] { return !objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); },
-                                   journeyStepTimeoutMs);
+            return TestLimits::waitFor([&] { return !objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); });
         }
     }
     qWarning() << "no menu entry" << entry << "in" << items;
@@ -313,7 +313,7 @@ bool ProgramSession::typeText(const QString &oid, const QString &text, bool clea
 {
     // Keys reach a field only while it takes typing: a number field at rest is read-only until a click
     // or Tab puts it into editing.
-    if (!QTest::qWaitFor([&] { return !objectProperties(oid).value(QStringLiteral("readOnly")).toBool(); }, journeyStepTimeoutMs)) {
+    if (!TestLimits::waitFor([&] { return !objectProperties(oid).value(QStringLiteral("readOnly")).toBool(); })) {
         qWarning() << "nothing typed: the field" << oid << "stays read-only";
         return false;
     }
@@ -377,7 +377,7 @@ bool ProgramSession::waitForFileDialog(QString *nameField, QString *acceptButton
 {
     // A loaded machine (the sanitizer build beside other tests) can take many seconds to show the
     // dialog and lay out its children: wait for both as for any other step.
-    return QTest::qWaitFor([&] {
+    return TestLimits::waitFor([&] {
         const QString dialog = findModal(100);
         if (dialog.isEmpty())
             return false;
@@ -390,7 +390,7 @@ bool ProgramSession::waitForFileDialog(QString *nameField, QString *acceptButton
                    && (text.contains(QStringLiteral("Save")) || text.contains(QStringLiteral("Open")));
         });
         return !nameField->isEmpty() && !acceptButton->isEmpty();
-    }, journeyStepTimeoutMs);
+    });
 }
 
 bool ProgramSession::answerFileDialog(const QString &path)
@@ -471,8 +471,7 @@ int ProgramSession::holdOutputs(int count, int limitMs)
 
 bool ProgramSession::waitForHeldOutputs(int count)
 {
-    return QTest::qWaitFor([&] { return callFunction(QStringLiteral("held_outputs")).value(QStringLiteral("held")).toInt() >= count; },
-                           journeyStepTimeoutMs);
+    return TestLimits::waitFor([&] { return callFunction(QStringLiteral("held_outputs")).value(QStringLiteral("held")).toInt() >= count; });
 }
 
 void ProgramSession::releaseOutputs(int count)
@@ -502,7 +501,7 @@ QString ProgramSession::renderHoldLost(const QString &fault)
 
 bool ProgramSession::waitForHeldOutputRender()
 {
-    return QTest::qWaitFor([this] { return outputRenderHeld(); }, journeyStepTimeoutMs);
+    return TestLimits::waitFor([this] { return outputRenderHeld(); });
 }
 
 bool ProgramSession::outputRenderHeld()
@@ -554,17 +553,17 @@ QStringList ProgramSession::goHome()
     if (!click(QStringLiteral("edit-page__back-to-home")))
         return {QStringLiteral("no home button to click")};
     bool asked = false;
-    if (!QTest::qWaitFor([&] { return currentPage() == 0 || (asked = !modalClassName(0).isEmpty()); }, journeyStepTimeoutMs))
+    if (!TestLimits::waitFor([&] { return currentPage() == 0 || (asked = !modalClassName(0).isEmpty()); }))
         return {QStringLiteral("neither the home page nor a question came")};
     return asked ? modalTexts() : QStringList();
 }
 
 bool ProgramSession::newProjectFromTemplate(const QString &templateName)
 {
-    return QTest::qWaitFor([&] { return currentPage() == 0; }, journeyStepTimeoutMs)
+    return TestLimits::waitFor([&] { return currentPage() == 0; })
            && chooseMenuEntry(QStringLiteral("home-page__project-list__new-project"),
                               QStringLiteral("home-page__project-list__templates-menu"), templateName)
-           && QTest::qWaitFor([&] { return currentPage() == 1; }, journeyStepTimeoutMs);
+           && TestLimits::waitFor([&] { return currentPage() == 1; });
 }
 
 bool ProgramSession::chooseExportSettings(const QString &format, const QString &profile, bool transparency)
@@ -575,7 +574,7 @@ bool ProgramSession::chooseExportSettings(const QString &format, const QString &
         const QString box = find(QStringLiteral("export-settings__transparency"));
         const auto checked = [&] { return objectProperties(box).value(QStringLiteral("checked")).toBool(); };
         return (checked() == transparency || clickObject(box)) &&
-               QTest::qWaitFor([&] { return checked() == transparency; }, journeyStepTimeoutMs);
+               TestLimits::waitFor([&] { return checked() == transparency; });
     };
     return chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
                            QStringLiteral("Export settings")) &&
@@ -583,7 +582,7 @@ bool ProgramSession::chooseExportSettings(const QString &format, const QString &
            (profile.isEmpty() ||
             chooseDropdownOption(find(QStringLiteral("export-settings__color-profile")), profile)) &&
            transparencyAsAsked() && click(QStringLiteral("export-settings__apply")) &&
-           QTest::qWaitFor([&] { return modalClassName(50).isEmpty(); }, journeyStepTimeoutMs);
+           TestLimits::waitFor([&] { return modalClassName(50).isEmpty(); });
 }
 
 bool ProgramSession::startExport(const QString &path)
@@ -597,8 +596,7 @@ QRect ProgramSession::showPreview()
         return QRect();
     const QString preview = findPath(QStringLiteral("PreviewWindow"));
     if (preview.isEmpty() ||
-        !QTest::qWaitFor([&] { return objectProperties(preview).value(QStringLiteral("visible")).toBool(); },
-                         journeyStepTimeoutMs))
+        !TestLimits::waitFor([&] { return objectProperties(preview).value(QStringLiteral("visible")).toBool(); }))
         return QRect();
     const QJsonObject properties = objectProperties(preview);
     return QRect(properties.value(QStringLiteral("x")).toInt(), properties.value(QStringLiteral("y")).toInt(),
@@ -644,14 +642,14 @@ bool ProgramSession::startBatch()
 
 bool ProgramSession::closeBatchSummary()
 {
-    return QTest::qWaitFor([this] { return modalClassName(100) == QLatin1String("BatchCompletedDialog"); }, journeyStepTimeoutMs)
+    return TestLimits::waitFor([this] { return modalClassName(100) == QLatin1String("BatchCompletedDialog"); })
            && answerMessageBox(QStringLiteral("OK"));
 }
 
 bool ProgramSession::importImageKeepingCanvas(const QString &path)
 {
     callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), path}});
-    return QTest::qWaitFor([&] { return modalTexts().contains(QStringLiteral("Canvas size mismatch")); }, journeyStepTimeoutMs)
+    return TestLimits::waitFor([&] { return modalTexts().contains(QStringLiteral("Canvas size mismatch")); })
            && answerMessageBox(QStringLiteral("No"));
 }
 
@@ -678,10 +676,10 @@ bool ProgramSession::activateWindow()
     if (window.isEmpty())
         return false;
     request(QStringLiteral("widget_activate_focus"), {{QStringLiteral("oid"), window}});
-    return QTest::qWaitFor([&] {
+    return TestLimits::waitFor([&] {
         return request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), window}})
             .value(QStringLiteral("isActiveWindow")).toBool();
-    }, journeyStepTimeoutMs);
+    });
 }
 
 const QString ProgramSession::canvasOverlayPath =
@@ -714,10 +712,10 @@ bool ProgramSession::activateObject(const QString &oid)
 {
     if (oid.isEmpty() || request(QStringLiteral("widget_activate_focus"), {{QStringLiteral("oid"), oid}}).contains(QStringLiteral("errName")))
         return false;
-    return QTest::qWaitFor([&] {
+    return TestLimits::waitFor([&] {
         return request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
                    .value(QStringLiteral("oid")).toString() == oid;
-    }, journeyStepTimeoutMs);
+    });
 }
 
 QString ProgramSession::focusedWidget()

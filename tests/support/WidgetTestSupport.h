@@ -157,7 +157,7 @@ inline void showActive(QWidget *window)
 {
     window->show();
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window, TestLimits::waitMs()));
+    QVERIFY(TestLimits::waitForWindowActive(window));
     QVERIFY(waitUntilActive(window));
 }
 
@@ -168,7 +168,7 @@ inline void showFocused(QWidget *window, QWidget *focus)
     if (QTest::currentTestFailed())
         return;
     focus->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(focus->hasFocus());
+    BRELVO_TRY_VERIFY(focus->hasFocus());
 }
 
 // Whether the number field's text editor holds the keyboard and is being edited with its whole text

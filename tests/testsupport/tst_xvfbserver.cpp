@@ -323,7 +323,7 @@ void XvfbServerTest::crashedTestLeavesNeitherItsOutputNorItsServer()
     const int status = run.waitForEnd();
     QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT,
              qPrintable(QStringLiteral("the test did not crash as meant: ") + run.said()));
-    QTRY_VERIFY2(hasEnded(server), "the server outlived the test that started it");
+    BRELVO_TRY_VERIFY2(hasEnded(server), "the server outlived the test that started it");
 }
 
 void XvfbServerTest::serverKeepsNoneOfTheTestsFiles_data()
@@ -359,7 +359,7 @@ void XvfbServerTest::serverKeepsNoneOfTheTestsFiles()
     const int status = run.waitForEnd();
     QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
              qPrintable(QStringLiteral("the test failed: ") + run.said()));
-    QTRY_VERIFY2(hasEnded(server), "the server outlived the test that started it");
+    BRELVO_TRY_VERIFY2(hasEnded(server), "the server outlived the test that started it");
 }
 
 int main(int argc, char *argv[])

@@ -54,7 +54,7 @@ private slots:
         PositionOrigin popup;
         popup.setOrigin(Project::Layer::MiddleCenter);
         popup.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        QVERIFY(TestLimits::waitForWindowExposed(&popup));
         QCOMPARE(popup.size(), QSize(90, 90));
 
         auto *button = popup.findChild<QPushButton *>(buttonName);

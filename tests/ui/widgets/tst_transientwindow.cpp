@@ -1,4 +1,5 @@
 #include "tests/support/DesktopWindows.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/widgets/ColorExplorer.h"
@@ -53,7 +54,7 @@ void TestTransientWindow::dialogNamesTheWindowItBlocks()
     for (int showing = 1; showing <= 2; ++showing) {
         const QString context = QStringLiteral("showing %1").arg(showing);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(TestLimits::waitForWindowExposed(&dialog));
         QVERIFY2(DesktopWindows::transientParentOf(dialog.winId()) == window.winId(), qPrintable(context));
         dialog.hide();
     }
@@ -85,21 +86,21 @@ void TestTransientWindow::windowWithoutParentNamesItsOwnersWindow()
         WId owner = window.winId();
         if (opened == QLatin1String("eye-dropper")) {
             QTest::mouseClick(dropper->findChild<QPushButton *>(QStringLiteral("btn")), Qt::LeftButton);
-            QTRY_VERIFY((shown = shownColorExplorer()));
+            BRELVO_TRY_VERIFY((shown = shownColorExplorer()));
         } else {
             QTest::mouseClick(well, Qt::LeftButton);
             shown = well->picker();
             if (opened == QLatin1String("picker's eye-dropper")) {
-                QVERIFY(QTest::qWaitForWindowExposed(shown));
+                QVERIFY(TestLimits::waitForWindowExposed(shown));
                 owner = shown->winId();
                 QTest::mouseClick(shown->findChild<QPushButton *>(QStringLiteral("btn_colorExplorer")), Qt::LeftButton);
-                QTRY_VERIFY((shown = shownColorExplorer()));
+                BRELVO_TRY_VERIFY((shown = shownColorExplorer()));
             }
         }
-        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QVERIFY(TestLimits::waitForWindowExposed(shown));
         QVERIFY2(DesktopWindows::transientParentOf(shown->winId()) == owner, qPrintable(context));
         QTest::keyClick(shown, Qt::Key_Escape);
-        QTRY_VERIFY2(!shown->isVisible(), qPrintable(context));
+        BRELVO_TRY_VERIFY2(!shown->isVisible(), qPrintable(context));
         if (well->isPickerVisible())
             well->picker()->hide();
     }
