@@ -29,13 +29,14 @@ endfunction()
 # brelvo_set_test_timeout(<test> <seconds>)
 # The test's time limit, and QtTest's limit for each of its functions a little below it (QtTest's own is
 # five minutes): a function that hangs is ended and named by QtTest before CTest ends the whole test
-# without saying where it stood. Waits inside a function (a journey's for the program to end) stay below
-# the function's limit in turn.
+# without saying where it stood. The test's waits end before either limit (tests/support/TestLimits.h),
+# and read the whole test's from BRELVO_TEST_TIMEOUT_MS.
 function(brelvo_set_test_timeout test seconds)
     math(EXPR function_timeout_ms "${seconds} * 950")
+    math(EXPR test_timeout_ms "${seconds} * 1000")
     get_property(env TEST ${test} PROPERTY ENVIRONMENT)
-    list(FILTER env EXCLUDE REGEX "^QTEST_FUNCTION_TIMEOUT=")
-    list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_timeout_ms}")
+    list(FILTER env EXCLUDE REGEX "^(QTEST_FUNCTION_TIMEOUT|BRELVO_TEST_TIMEOUT_MS)=")
+    list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_timeout_ms}" "BRELVO_TEST_TIMEOUT_MS=${test_timeout_ms}")
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${seconds})
 endfunction()
 

@@ -5,6 +5,7 @@
 #include "tests/journeys/ProgramSession.h"
 #include "tests/journeys/SharedProgramJourney.h"
 #include "tests/support/DesktopWindows.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbServer.h"
 
@@ -71,8 +72,7 @@ void DesktopDialogsJourney::showEditPage()
     QVERIFY(m_program->newProjectFromTemplate(QStringLiteral("Empty document")));
     // A layer to export, which also leaves changes unsaved.
     QVERIFY(m_program->click(QStringLiteral("edit-page__add-solid-layer")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->documentJson().value(QStringLiteral("layers")).toArray().size(), 1,
-                              journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(m_program->documentJson().value(QStringLiteral("layers")).toArray().size(), 1);
     QVERIFY(m_program->waitForRenderIdle());
     const QList<WId> managed = DesktopWindows::managedStacking();
     QCOMPARE(managed.size(), 1);
@@ -82,20 +82,20 @@ void DesktopDialogsJourney::showEditPage()
 bool DesktopDialogsJourney::windowHasTheKeyboard()
 {
     return m_program->activateWindow()
-           && QTest::qWaitFor([&] { return DesktopWindows::keyboardFocus() == m_window; }, journeyStepTimeoutMs);
+           && TestLimits::waitFor([&] { return DesktopWindows::keyboardFocus() == m_window; });
 }
 
 WId DesktopDialogsJourney::shownDialog(const QString &qaid)
 {
     WId dialog = 0;
-    if (!QTest::qWaitFor([&] { return (dialog = modalWindow()) != 0; }, journeyStepTimeoutMs)) {
+    if (!TestLimits::waitFor([&] { return (dialog = modalWindow()) != 0; })) {
         qWarning("No modal dialog showed");
         return 0;
     }
     const QString oid = m_program->find(qaid);
-    if (oid.isEmpty() || !QTest::qWaitFor([&] {
+    if (oid.isEmpty() || !TestLimits::waitFor([&] {
             return m_program->objectProperties(oid).value(QStringLiteral("isActiveWindow")).toBool();
-        }, journeyStepTimeoutMs)) {
+        })) {
         qWarning("The dialog %s did not take the keyboard", qPrintable(qaid));
         return 0;
     }
@@ -114,11 +114,11 @@ void DesktopDialogsJourney::clickBesideThenEscape(WId dialog)
     QCOMPARE(DesktopWindows::managedStacking().last(), dialog);
     // The window manager gave the keyboard to the window clicked; the program hands it back to the dialog
     // once it hears of that, and a key pressed before then reaches the blocked window, which drops it.
-    QTRY_COMPARE_WITH_TIMEOUT(DesktopWindows::keyboardFocus(), dialog, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(DesktopWindows::keyboardFocus(), dialog);
 
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
-    QTRY_COMPARE_WITH_TIMEOUT(modalWindow(), WId(0), journeyStepTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_program->modalClassName(0).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(modalWindow(), WId(0));
+    BRELVO_TRY_VERIFY(m_program->modalClassName(0).isEmpty());
 }
 
 void DesktopDialogsJourney::exportSettingsOpenInPlaceOverTheWindow_data()
@@ -149,16 +149,16 @@ void DesktopDialogsJourney::exportSettingsOpenInPlaceOverTheWindow()
     // The format field has the keyboard as the dialog opens; Return opens its list.
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Return")));
     QList<WId> menus;
-    QTRY_VERIFY_WITH_TIMEOUT(!(menus = DesktopWindows::shownMenus()).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!(menus = DesktopWindows::shownMenus()).isEmpty());
     const QRect list = DesktopWindows::screenRect(menus.last());
     QVERIFY2(placed.contains(list.topLeft()),
              qPrintable(QStringLiteral("the list opened %1, away from the dialog %2").arg(rectText(list), rectText(placed))));
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
-    QTRY_VERIFY_WITH_TIMEOUT(DesktopWindows::shownMenus().isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(DesktopWindows::shownMenus().isEmpty());
 
     // JPEG to TIFF: other rows, another height.
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Down")));
-    QTRY_VERIFY_WITH_TIMEOUT(DesktopWindows::screenRect(dialog).height() != placed.height(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(DesktopWindows::screenRect(dialog).height() != placed.height());
     QCOMPARE(DesktopWindows::screenRect(dialog).topLeft(), placed.topLeft());
 
     clickBesideThenEscape(dialog);
@@ -187,13 +187,13 @@ void DesktopDialogsJourney::cleanup()
     // An open list takes every click and key.
     if (!DesktopWindows::shownMenus().isEmpty())
         DesktopWindows::pressKeys(QStringLiteral("Escape"));
-    QTRY_VERIFY_WITH_TIMEOUT(DesktopWindows::shownMenus().isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(DesktopWindows::shownMenus().isEmpty());
     for (const char *close : {"export-settings__close", "message-dialog__close"}) {
         const QString button = m_program->find(QString::fromLatin1(close), 0);
         if (!button.isEmpty())
             m_program->clickObject(button);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(m_program->modalClassName(0).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(m_program->modalClassName(0).isEmpty());
 }
 
 BRELVO_TEST_MAIN_UNDER_WINDOW_MANAGER(QApplication, DesktopDialogsJourney)

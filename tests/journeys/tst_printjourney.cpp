@@ -58,12 +58,12 @@ void PrintJourney::canvasPlacedByHandLandsThereOnThePage()
     ProgramSession program(home);
     QVERIFY2(program.start(), "the program did not start with its automation server");
     program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), home + QStringLiteral("/canvas.png")}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
 
     // The print button renders the canvas for print and opens the settings with it.
     QVERIFY(program.click(QStringLiteral("edit-page__print")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("PrintSettingsDialog"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("PrintSettingsDialog"));
     QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("input_printer")), PrintedPdfs::queueName()));
     QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("QWidget::input_pageSize")), QStringLiteral("A4")));
     QVERIFY(program.clickObject(program.findPath(settings + QStringLiteral("QWidget::QWidget::btn_portrait"))));
@@ -71,18 +71,18 @@ void PrintJourney::canvasPlacedByHandLandsThereOnThePage()
     // 100 mm wide, its corner 30 mm from the left edge of the paper and 40 mm from the top.
     const QString scaleToFit = program.findPath(settings + QStringLiteral("QWidget::QWidget-2::input_scaleToFit"));
     QVERIFY(program.clickObject(scaleToFit));
-    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(scaleToFit).value(QStringLiteral("checked")).toBool(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!program.objectProperties(scaleToFit).value(QStringLiteral("checked")).toBool());
     QVERIFY(setLength(program, QStringLiteral("QWidget::QWidget-3::input_scaleWidth"), 100));
     const QString positionAuto = program.findPath(settings + QStringLiteral("QWidget::QWidget-4::input_posAuto"));
     QVERIFY(program.clickObject(positionAuto));
-    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(positionAuto).value(QStringLiteral("checked")).toBool(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!program.objectProperties(positionAuto).value(QStringLiteral("checked")).toBool());
     QVERIFY(setLength(program, QStringLiteral("QWidget::QWidget-5::input_posX"), 30));
     QVERIFY(setLength(program, QStringLiteral("QWidget::QWidget-5::input_posY"), 40));
     const QString heightInput = program.findPath(settings + QStringLiteral("QWidget::QWidget-3::input_scaleHeight::ScrollBlockedDoubleSpinBox"));
     QCOMPARE(qRound(program.objectProperties(heightInput).value(QStringLiteral("value")).toDouble()), 67);
 
     QVERIFY(program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_print"))));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(1000).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalClassName(1000).isEmpty());
 
     const QString pdf = m_pdfs.waitForNext();
     QVERIFY2(!pdf.isEmpty(), "no PDF landed");
@@ -105,7 +105,7 @@ void PrintJourney::canvasPlacedByHandLandsThereOnThePage()
 
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(program.answerMessageBox(QStringLiteral("No")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QVERIFY(program.quit());
 }
 
@@ -148,12 +148,12 @@ void PrintJourney::dialogClosedWithoutAChangeLeavesTheProjectUnchanged()
     ProgramSession program(home);
     QVERIFY2(program.start(), "the program did not start with its automation server");
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+P")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("PrintSettingsDialog"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("PrintSettingsDialog"));
     QVERIFY(program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_close2"))));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalClassName(50).isEmpty());
     const QStringList asked = program.goHome();
     QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QStringLiteral(" / "))));
     QVERIFY(program.quit());

@@ -1,8 +1,10 @@
 #include "tests/support/XvfbServer.h"
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TiedProcess.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRect>
@@ -228,7 +230,8 @@ bool XvfbServer::startWindowManager(WindowManager manager)
     if (!xcb_connection_has_error(connection)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         const xcb_atom_t check = internedAtom(connection, "_NET_SUPPORTING_WM_CHECK");
-        for (int look = 0; look < 600 && !running; ++look) {
+        const QDeadlineTimer limit(TestLimits::waitMs());
+        while (!running && !limit.hasExpired()) {
             xcb_get_property_reply_t *reply = xcb_get_property_reply(
                 connection, xcb_get_property(connection, false, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
             running = reply && xcb_get_property_value_length(reply) == 4;

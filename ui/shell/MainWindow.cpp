@@ -924,7 +924,7 @@ void MainWindow::newProject(const Project::ProjectTemplatePtr &projectTemplate)
 {
     LOG_INFO("ui_main-window") << QStringLiteral("newProject()")
                                << (projectTemplate ? projectTemplate->label() : QStringLiteral("(no template)"));
-    if (closeStillUnderWay(QStringLiteral("starting a new project.")))
+    if (refuseWhileClosing(QStringLiteral("starting a new project.")))
         return;
     Project::Project *project = nullptr;
     if (projectTemplate) {
@@ -959,7 +959,7 @@ bool MainWindow::openProject(const QString &fileName)
         LOG_INFO("ui_main-window") << QStringLiteral("openProject() ignored while a project opens:") << fileName;
         return false;
     }
-    if (closeStillUnderWay(QStringLiteral("opening ") + QFileInfo(fileName).fileName() + QLatin1Char('.')))
+    if (refuseWhileClosing(QStringLiteral("opening ") + QFileInfo(fileName).fileName() + QLatin1Char('.')))
         return false;
     m_opening = true;
     LOG_INFO("ui_main-window") << QStringLiteral("openProject()") << fileName;
@@ -989,7 +989,7 @@ bool MainWindow::openProject(const QString &fileName)
 
 void MainWindow::closeAndOpenProject(const QString &filename)
 {
-    if (m_opening || closeStillUnderWay(QStringLiteral("opening ") + QFileInfo(filename).fileName() + QLatin1Char('.')))
+    if (m_opening || refuseWhileClosing(QStringLiteral("opening ") + QFileInfo(filename).fileName() + QLatin1Char('.')))
         return;
     if (closeProject(true))
         openProject(filename);
@@ -1001,7 +1001,7 @@ bool MainWindow::openImage(const QString &fileName)
         return false;
     LOG_INFO("ui_main-window") << QStringLiteral("openImage") << fileName;
     // An image opened into the project under a close's question would go with it, or be saved unasked.
-    if (closeStillUnderWay(QStringLiteral("opening ") + QFileInfo(fileName).fileName() + QLatin1Char('.')))
+    if (refuseWhileClosing(QStringLiteral("opening ") + QFileInfo(fileName).fileName() + QLatin1Char('.')))
         return false;
     bool newlyMade = false;
     if (!currentProject()) {
@@ -1024,7 +1024,7 @@ bool MainWindow::openImage(const QString &fileName)
 bool MainWindow::closeProject(bool askToSave)
 {
     LOG_INFO("ui_main-window") << QStringLiteral("closeProject()");
-    if (closeStillUnderWay(QStringLiteral("closing this project.")))
+    if (refuseWhileClosing(QStringLiteral("closing this project.")))
         return false;
     const QScopedValueRollback<bool> closing(m_closing, true);
     if (outputKeepsProjectOpen())
@@ -1055,7 +1055,7 @@ bool MainWindow::outputRunning() const
     return m_activity->producingOutput();
 }
 
-bool MainWindow::outputStillRunning(const QString &nextStep)
+bool MainWindow::refuseWhileOutputRuns(const QString &nextStep)
 {
     if (!outputRunning())
         return false;
@@ -1073,10 +1073,10 @@ bool MainWindow::outputKeepsProjectOpen()
     // project open. Nothing else the render thread sent lands inside the close: a screen result comes
     // after it, to the project still open, or to none once the project has gone.
     m_renderEngine->landKeptOutputResults();
-    return outputStillRunning(QStringLiteral("closing this project."));
+    return refuseWhileOutputRuns(QStringLiteral("closing this project."));
 }
 
-bool MainWindow::closeStillUnderWay(const QString &nextStep)
+bool MainWindow::refuseWhileClosing(const QString &nextStep)
 {
     if (!m_closing)
         return false;
@@ -1158,7 +1158,7 @@ void MainWindow::showOpenProjectDialog()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A close of the window asked while another close is under way would ask again over its question.
-    if (closeStillUnderWay(QStringLiteral("closing the window."))) {
+    if (refuseWhileClosing(QStringLiteral("closing the window."))) {
         event->ignore();
         return;
     }
@@ -1570,7 +1570,7 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
     if (!m_renderEngine || !project)
         return;
     // One export at a time, and none while a batch runs.
-    if (outputStillRunning(QStringLiteral("exporting.")))
+    if (refuseWhileOutputRuns(QStringLiteral("exporting.")))
         return;
     if (!project->exportFormat()) {
         auto *dialog = new ExportSettingsDialog(project, this);
@@ -1591,7 +1591,7 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
     if (fileName.isEmpty())
         return;
     // The dialogs above run the event loop, in which another export or a batch may have started.
-    if (outputStillRunning(QStringLiteral("exporting.")))
+    if (refuseWhileOutputRuns(QStringLiteral("exporting.")))
         return;
     App::Settings::instance().setValue(QStringLiteral("project/exportDir"), QFileInfo(fileName).absolutePath(), App::Override);
     // The file is written as asked now: a change of the export settings, or an undo, while the
@@ -1653,7 +1653,7 @@ void MainWindow::failOutputRender(const RenderResultPtr &result, const QString &
 
 void MainWindow::startPrint()
 {
-    if (outputStillRunning(QStringLiteral("printing.")))
+    if (refuseWhileOutputRuns(QStringLiteral("printing.")))
         return;
     if (!Project::Export::printersAvailable()) {
         showErrorModal(this, QStringLiteral("Print"),
@@ -1770,7 +1770,7 @@ void MainWindow::importSelectedImageFiles(const QStringList &fileList)
     // loop: its pictures would go into the project asked about.
     const QString pictures = fileList.size() < 2 ? QFileInfo(fileList.first()).fileName()
                                                  : QStringLiteral("%1 pictures").arg(fileList.size());
-    if (closeStillUnderWay(QStringLiteral("importing ") + pictures + QLatin1Char('.')))
+    if (refuseWhileClosing(QStringLiteral("importing ") + pictures + QLatin1Char('.')))
         return;
     if (fileList.size() < 2)
         project->addImageLayer(fileList.first(), false);

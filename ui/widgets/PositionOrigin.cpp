@@ -101,7 +101,7 @@ void PositionOrigin::moveToAnchor(const QPoint &p)
 
 int PositionOrigin::msecsSinceHidden() const
 {
-    return m_hiddenTime.msecsTo(QTime::currentTime());
+    return m_sinceHidden.isValid() ? int(m_sinceHidden.elapsed()) : 0;
 }
 
 void PositionOrigin::pick(Project::Layer::OriginPoint origin)
@@ -114,7 +114,7 @@ void PositionOrigin::pick(Project::Layer::OriginPoint origin)
 void PositionOrigin::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {
-        m_hiddenTime = QTime::currentTime();
+        m_sinceHidden.start();
         hide();
         return;
     }

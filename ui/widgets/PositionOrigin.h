@@ -2,7 +2,7 @@
 
 #include "project/Layer.h"
 
-#include <QTime>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <array>
@@ -38,5 +38,7 @@ private:
 
     // Indexed by origin value.
     std::array<QPushButton *, 9> m_buttons {};
-    QTime m_hiddenTime;
+    // Started when the popup last hid on losing activation: on the monotonic clock, which no change of
+    // the wall clock (nor midnight) moves.
+    QElapsedTimer m_sinceHidden;
 };

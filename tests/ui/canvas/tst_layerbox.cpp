@@ -53,7 +53,7 @@ private:
         Project::ImageLayer *layer = m_fixture.addImageLayer(100, 50);
         m_fixture.project->setZoomLevelFixed(1.0f, false);
         m_fixture.click(centreOf(layer));
-        return QTest::qWaitFor([&] { return box(layer)->rotationHandle()->isVisible(); }) ? layer : nullptr;
+        return TestLimits::waitFor([&] { return box(layer)->rotationHandle()->isVisible(); }) ? layer : nullptr;
     }
 
     // The opaque area of an export render of the project, in canvas pixels.
@@ -160,7 +160,7 @@ private slots:
         undo()->clear();
         Hud::LayerEditor *editor = box(layer);
         Hud::LayerEditorHandle *corner = editor->handles().at(Hud::LayerEditorHandle::BottomRight);
-        QTRY_VERIFY(corner->isVisible());
+        BRELVO_TRY_VERIFY(corner->isVisible());
         const QPoint from = editor->mapToScene(corner->pos()).toPoint();
         m_fixture.drag(from, from + QPoint(40, 5));
         const QVector2D scale = layer->scale();
@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(layer->scale(), QVector2D(1, 1));
 
         // Dragged across the opposite corner, the box stays 5 x 5 and the scale finite.
-        QTRY_VERIFY(corner->isVisible());
+        BRELVO_TRY_VERIFY(corner->isVisible());
         const QPoint start = editor->mapToScene(corner->pos()).toPoint();
         m_fixture.drag(start, start - QPoint(300, 150));
         QVERIFY(std::isfinite(layer->scale().x()) && layer->scale().x() > 0.0f);
@@ -241,7 +241,7 @@ private slots:
         QVERIFY(before.isValid());
         undo()->clear();
         Hud::LayerEditor *editor = box(layer);
-        QTRY_VERIFY(editor->anchorHandle()->isVisible());
+        BRELVO_TRY_VERIFY(editor->anchorHandle()->isVisible());
         const QPoint from = editor->mapToScene(editor->anchorHandle()->pos()).toPoint();
         const QPoint to = editor->mapToScene(editor->rect().topLeft() + QPointF(8, 6)).toPoint();
         m_fixture.drag(from, to);
@@ -280,7 +280,7 @@ private slots:
         QCOMPARE(text->currentText(), QStringLiteral("Hi <b>&amp;\nx > y"));
         QCOMPARE(undo()->count(), 1);
         QCOMPARE(undo()->text(0), QStringLiteral("Set %1 text").arg(text->name()));
-        QTRY_COMPARE(QApplication::cursorFlashTime(), flashTime);
+        BRELVO_TRY_COMPARE(QApplication::cursorFlashTime(), flashTime);
         QVERIFY(!text->isEditing());
 
         m_fixture.doubleClick(centreOf(text));

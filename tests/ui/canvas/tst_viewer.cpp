@@ -1,4 +1,5 @@
 #include "tests/support/ReferenceProfiles.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
@@ -88,7 +89,7 @@ private:
         m_viewer = std::make_unique<Viewer>();
         m_viewer->resize(viewerTestSide, viewerTestSide);
         m_viewer->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
+        QVERIFY(TestLimits::waitForWindowExposed(m_viewer.get()));
         m_viewer->setProject(m_project.get());
         m_pool = std::make_unique<RenderResultTexturePool>(m_viewer->context());
     }

@@ -100,7 +100,7 @@ private slots:
         if (dpi)
             DialogTest::typeNumber(child<SpinBox>(dialog, "dpiInput"), dpi);
         QTest::mouseClick(child<QPushButton>(dialog, "applyButton"), Qt::LeftButton);
-        QTRY_VERIFY(!dialog->isVisible());
+        BRELVO_TRY_VERIFY(!dialog->isVisible());
 
         QCOMPARE(project->undoStack()->count(), 1);
         QCOMPARE(QSize(project->width(), project->height()), size);
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(child<QWidget>(&dialog, "orientationButtons")->isVisible(), orientable);
         DialogTest::typeNumber(dpi, 240);
         QTest::mouseClick(child<QPushButton>(&dialog, "applyButton"), Qt::LeftButton);
-        QTRY_VERIFY(!dialog.isVisible());
+        BRELVO_TRY_VERIFY(!dialog.isVisible());
         QCOMPARE(project->dpi(), 240);
     }
 
@@ -303,7 +303,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&dialog, "applyButton"), Qt::LeftButton);
         QVERIFY2(message.contains(QStringLiteral("(2886x2164)")), qPrintable(message));
         if (answer == QLatin1String("Yes")) {
-            QTRY_VERIFY(!dialog.isVisible());
+            BRELVO_TRY_VERIFY(!dialog.isVisible());
             QCOMPARE(QSize(project->width(), project->height()), QSize(2886, 2164));
             QCOMPARE(project->undoStack()->count(), 1);
         } else {

@@ -512,9 +512,9 @@ private slots:
         QVERIFY(!dialog.positionXInput()->isEnabled());
 
         // Tab walks the enabled settings only and wraps: from Print back to the printer.
-        QTRY_VERIFY(dialog.isActiveWindow());
+        BRELVO_TRY_VERIFY(dialog.isActiveWindow());
         dialog.printButton()->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(dialog.printButton()->hasFocus());
+        BRELVO_TRY_VERIFY(dialog.printButton()->hasFocus());
         QTest::keyClick(dialog.printButton(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus == dialog.printerInput() || dialog.printerInput()->isAncestorOf(focus));
@@ -541,7 +541,7 @@ private slots:
                 }
             });
             QTest::mouseClick(preview->zoomButton(), Qt::LeftButton);
-            QTRY_VERIFY(chosen);
+            BRELVO_TRY_VERIFY(chosen);
             if (entry.startsWith(QLatin1Char('3'))) {
                 QCOMPARE(preview->zoomButton()->text(), QStringLiteral("33.33%"));
                 QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::CustomZoom);

@@ -7,6 +7,7 @@
 #include "project/effects/Effect.h"
 #include "render/plugin-host/EffectFactory.h"
 #include "tests/support/ProgramTestApplication.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
@@ -161,7 +162,7 @@ void TestColorWellPicks::eachPickIsOneEntryAndCancelGoesBackToTheLastAccepted()
         QLineEdit *red = picker->findChild<SpinBox *>(QStringLiteral("input_r"))->spinBox()->lineEdit();
         if (!tabbed)
             QTest::mouseClick(red, Qt::LeftButton);
-        QTRY_VERIFY(red->hasFocus());
+        BRELVO_TRY_VERIFY(red->hasFocus());
         // Return closes the picker, and the keyboard comes back to the well's window while the key is
         // still down: the key is let go there.
         QTest::keyPress(picker->windowHandle(), Qt::Key_Return);
@@ -179,7 +180,7 @@ void TestColorWellPicks::eachPickIsOneEntryAndCancelGoesBackToTheLastAccepted()
     } else {
         picker->close();
     }
-    QTRY_VERIFY(!picker->isVisible());
+    BRELVO_TRY_VERIFY(!picker->isVisible());
     QCOMPARE(documentColour(), accepted ? first : white);
     QCOMPARE(stack->count(), accepted ? 1 : 0);
     if (!m_window->isVisible())
@@ -190,7 +191,7 @@ void TestColorWellPicks::eachPickIsOneEntryAndCancelGoesBackToTheLastAccepted()
     QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("0055aa"), Qt::Key_Return));
     QCOMPARE(documentColour(), QColor(0x00, 0x55, 0xaa).rgb());
     QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
-    QTRY_VERIFY(!picker->isVisible());
+    BRELVO_TRY_VERIFY(!picker->isVisible());
     QCOMPARE(documentColour(), accepted ? first : white);
     QCOMPARE(stack->count(), accepted ? 1 : 0);
 

@@ -5,6 +5,7 @@
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/EffectPluginInstance.h"
 #include "render/plugin-host/PluginTextureCache.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
@@ -287,7 +288,7 @@ private slots:
         QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("0000ff"), Qt::Key_Return));
         QCOMPARE(colorOf(), QColor(0, 0, 255));
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
-        QTRY_VERIFY(!picker->isVisible());
+        BRELVO_TRY_VERIFY(!picker->isVisible());
 
         QUndoStack *stack = m_project->undoStack();
         QCOMPARE(colorOf(), QColor(0x32, 0xc8, 0x50));
@@ -393,7 +394,7 @@ private slots:
         QTest::keyPress(m_row, Qt::Key_Alt, Qt::AltModifier);
         QVERIFY(m_effect->renderFlags() != 0);
         m_row->findChild<QCheckBox *>(QStringLiteral("activeToggle"))->setFocus();
-        QTRY_COMPARE(m_effect->renderFlags(), 0);
+        BRELVO_TRY_COMPARE(m_effect->renderFlags(), 0);
     }
 
     // Textures a plug-in publishes on another thread reach a curves editor built afterwards, and
@@ -421,7 +422,7 @@ private slots:
         auto foreign = std::make_shared<QOpenGLTexture>(QOpenGLTexture::Target2D);
         publish(m_effect->id(), early);
         publish(QUuid::createUuid(), foreign);
-        QTRY_VERIFY(PluginTextureCache::instance()->hasTexture(m_effect->id(), QStringLiteral("curves")));
+        BRELVO_TRY_VERIFY(PluginTextureCache::instance()->hasTexture(m_effect->id(), QStringLiteral("curves")));
         const long held = early.use_count();
         const long foreignHeld = foreign.use_count();
 
@@ -432,7 +433,7 @@ private slots:
 
         auto later = std::make_shared<QOpenGLTexture>(QOpenGLTexture::Target2D);
         publish(m_effect->id(), later);
-        QTRY_COMPARE(later.use_count(), 3L);
+        BRELVO_TRY_COMPARE(later.use_count(), 3L);
         QCOMPARE(early.use_count(), held - 1);
         TestSupport::showActive(m_window.get());
     }

@@ -3,6 +3,7 @@
 #include "project/Project.h"
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
@@ -255,9 +256,9 @@ void TestTransformControls::blendModeMenuOpensAndChooses()
     });
     // A click on the drop-down activates the panel and still opens its menu.
     QTest::mouseClick(picker->selectedItemButton(), Qt::LeftButton);
-    QTRY_VERIFY(opened);
+    BRELVO_TRY_VERIFY(opened);
     QCOMPARE(activated.count(), 1);
-    QTRY_VERIFY(image->blendMode() != Project::Layer::BlendMode_Normal);
+    BRELVO_TRY_VERIFY(image->blendMode() != Project::Layer::BlendMode_Normal);
     QCOMPARE(picker->currentValue().toInt(), int(image->blendMode()));
     QCOMPARE(m_project->undoStack()->count(), 1);
 
@@ -269,8 +270,8 @@ void TestTransformControls::blendModeMenuOpensAndChooses()
         QTest::keyClick(popup, Qt::Key_Return);
     });
     QTest::mouseClick(child<DropdownBox>("fillMode")->selectedItemButton(), Qt::LeftButton);
-    QTRY_VERIFY(opened);
-    QTRY_VERIFY(image->fillMode() != Project::ImageLayer::Manual);
+    BRELVO_TRY_VERIFY(opened);
+    BRELVO_TRY_VERIFY(image->fillMode() != Project::ImageLayer::Manual);
     QVERIFY(child<QWidget>("scaleXY")->isHidden());
 }
 
@@ -487,7 +488,7 @@ void TestTransformControls::pickThroughSeveralInputsIsOneEntry()
     const QColor picked = solid->color();
     QVERIFY(picked != QColor(0xc8, 0x32, 0x32));
     QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
-    QTRY_VERIFY(!picker->isVisible());
+    BRELVO_TRY_VERIFY(!picker->isVisible());
     QCOMPARE(solid->color(), picked);
     QCOMPARE(m_project->undoStack()->count(), 1);
     m_project->undoStack()->undo();
@@ -515,7 +516,7 @@ void TestTransformControls::pickLeftLeavesNoEntry()
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
     else
         QTest::keyClick(picker, Qt::Key_Escape);
-    QTRY_VERIFY(!picker->isVisible());
+    BRELVO_TRY_VERIFY(!picker->isVisible());
     QCOMPARE(solid->color(), QColor(Qt::white));
     QCOMPARE(m_project->undoStack()->count(), 0);
 }
@@ -586,14 +587,14 @@ void TestTransformControls::activationAndFocus()
     QSignalSpy activated(m_panel.get(), &TransformControls::activated);
     QTest::mouseClick(m_panel.get(), Qt::LeftButton, Qt::NoModifier, QPoint(m_panel->width() - 3, m_panel->height() - 3));
     QCOMPARE(activated.count(), 1);
-    QTRY_VERIFY(child<BlendModePicker>("blendMode")->hasFocus() || child<BlendModePicker>("blendMode")->isAncestorOf(QApplication::focusWidget()));
+    BRELVO_TRY_VERIFY(child<BlendModePicker>("blendMode")->hasFocus() || child<BlendModePicker>("blendMode")->isAncestorOf(QApplication::focusWidget()));
     QTest::mouseClick(m_panel.get(), Qt::LeftButton, Qt::NoModifier, QPoint(m_panel->width() - 3, m_panel->height() - 3));
     QCOMPARE(activated.count(), 1);
 
     // The origin button opens the popup; a second click closes it without reopening.
     auto *origin = child<QPushButton>("origin");
     QTest::mouseClick(origin, Qt::LeftButton);
-    QTRY_VERIFY(m_panel->originPopup()->isVisible());
+    BRELVO_TRY_VERIFY(m_panel->originPopup()->isVisible());
     emit m_panel->originPopup()->originChanged(Project::Layer::TopLeft);
     QCOMPARE(image->originPoint(), Project::Layer::TopLeft);
     const int entries = m_project->undoStack()->count();

@@ -229,7 +229,7 @@ bool saveSolidLayers(const QString &path, const QList<QPair<QString, QColor>> &l
 bool showNextProject(MainWindow &window, const QString &next, const QString &project, const QString &picture)
 {
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("homeScreenButton")), Qt::LeftButton);
-    if (!QTest::qWaitFor([] { return !static_cast<App::Application *>(QCoreApplication::instance())->currentProject(); }))
+    if (!TestLimits::waitFor([] { return !static_cast<App::Application *>(QCoreApplication::instance())->currentProject(); }))
         return false;
     if (next == QLatin1String("project"))
         return window.openProject(project);
@@ -390,7 +390,7 @@ void MainWindowTest::screensEnableTheirCommands()
 
     // Paste follows the clipboard.
     QGuiApplication::clipboard()->setText(QStringLiteral("a caption"));
-    QTRY_VERIFY(projectAction(ActionController::Paste)->isEnabled());
+    BRELVO_TRY_VERIFY(projectAction(ActionController::Paste)->isEnabled());
 
     // A layer makes the canvas worth exporting and printing.
     window.addSolidLayer();
@@ -743,7 +743,7 @@ void MainWindowTest::menusOpenUnderTheirButtons()
     MainWindow window;
     window.newProject();
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestLimits::waitForWindowExposed(&window));
     auto *menuButton = window.findChild<MenuButton *>(button);
     QVERIFY(menuButton);
     const QRect under(menuButton->mapToGlobal(QPoint(0, menuButton->height())), menuButton->size());
@@ -788,7 +788,7 @@ void MainWindowTest::menuHeadingsReadAsDisabledTextInLineWithTheEntries()
     if (!homePage)
         window.newProject();
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestLimits::waitForWindowExposed(&window));
     auto *menuButton = window.findChild<MenuButton *>(button);
     QVERIFY(menuButton && menuButton->isVisible());
     QImage grab;
@@ -984,7 +984,7 @@ void MainWindowTest::failedSaveLeavesNothingToWriteLater()
         const auto message = DialogTest::whenMessageShows(
             [](MessageDialog *box) { DialogTest::clickButton(box, QStringLiteral("OK")); }, &failure);
         QVERIFY(!window.saveProject(true));
-        QTRY_VERIFY(failure.contains(QStringLiteral("Unable to save file")));
+        BRELVO_TRY_VERIFY(failure.contains(QStringLiteral("Unable to save file")));
     }
 
     // An edit, and a render without warnings: no dialog opens and no file is written.
@@ -1154,7 +1154,7 @@ void MainWindowTest::closeKeyClosesTheProject()
         });
     }
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
-    QTRY_COMPARE(pages->currentIndex(), 0);
+    BRELVO_TRY_COMPARE(pages->currentIndex(), 0);
     QVERIFY(!application()->currentProject());
     QCOMPARE(asked, modified ? QStringList{QStringLiteral("You have unsaved changes in your project")} : QStringList());
 }
@@ -1246,7 +1246,7 @@ void MainWindowTest::failedSaveNamesTheFileAndTheReason()
     const auto message = DialogTest::whenMessageShows(
         [](MessageDialog *box) { DialogTest::clickButton(box, QStringLiteral("OK")); }, &failure);
     QVERIFY(!window.saveProject(true));
-    QTRY_VERIFY(!failure.isEmpty());
+    BRELVO_TRY_VERIFY(!failure.isEmpty());
     QCOMPARE(failure, QStringLiteral("Unable to save file \"%1\": %2.").arg(path, reason));
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(window.closeProject(false));
@@ -1290,7 +1290,7 @@ void MainWindowTest::messageBarBelongsToItsProject()
         QTest::mouseClick(relink->findChild<QPushButton *>(QStringLiteral("inputCancel")), Qt::LeftButton);
     });
     QVERIFY(window.openProject(withPicture));
-    QTRY_VERIFY(relinkOffered);
+    BRELVO_TRY_VERIFY(relinkOffered);
     BRELVO_TRY_VERIFY(window.messageBar()->currentMessage().contains(QStringLiteral("placeholder")));
 
     screens.clear();
@@ -1733,7 +1733,7 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
     holds->holdResults(100);
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("exportStartButton")), Qt::LeftButton);
     auto *stop = window.findChild<QPushButton *>(QStringLiteral("exportStopButton"));
-    QTRY_VERIFY(stop->isVisible());
+    BRELVO_TRY_VERIFY(stop->isVisible());
     auto *guarded = window.findChild<QPushButton *>(button);
     for (int step = 0; step < 40 && !guarded->hasFocus(); ++step)
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
@@ -1752,7 +1752,7 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
     QVERIFY(stop->isVisible());
 
     QVERIFY2(heldBatchEndsWithItsSummary(*holds), "the batch let go showed no summary");
-    QTRY_VERIFY(!stop->isVisible());
+    BRELVO_TRY_VERIFY(!stop->isVisible());
     QVERIFY(window.closeProject(false));
 }
 
@@ -1774,7 +1774,7 @@ void MainWindowTest::runningBatchTakesTabToStopWithAFrame()
     holds->holdResults(100);
     const auto release = qScopeGuard([&holds] { holds->releaseResults(-1); });
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("exportStartButton")), Qt::LeftButton);
-    QTRY_VERIFY(stop->isVisible());
+    BRELVO_TRY_VERIFY(stop->isVisible());
 
     toggle->setFocus(Qt::TabFocusReason);
     QTest::keyClick(toggle, Qt::Key_Tab);
@@ -1932,7 +1932,7 @@ void MainWindowTest::keysLetGoOverADialogAreNotHeldOnTheCanvas()
     Project::Layer *text = project->layers().first();
     Hud::LayerEditor *box = view->scene()->editorForLayer(text->id());
     QVERIFY(box);
-    QTRY_VERIFY(box->rotationHandle()->isVisible());
+    BRELVO_TRY_VERIFY(box->rotationHandle()->isVisible());
 
     bool closed = false;
     const auto answer = TestSupport::whenModalOpens<ExportSettingsDialog>([&](ExportSettingsDialog *dialog) {
@@ -1958,11 +1958,11 @@ void MainWindowTest::keysLetGoOverADialogAreNotHeldOnTheCanvas()
     }
     // Shift goes down first, then Ctrl, then E, which opens the dialog.
     QTest::keyPress(view, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-    QTRY_VERIFY(closed);
+    BRELVO_TRY_VERIFY(closed);
     QCOMPARE(project->viewerMode(), 1);
     QVERIFY(window.findChild<QPushButton *>(QStringLiteral("selectModeButton"))->isChecked());
 
-    QTRY_VERIFY(box->rotationHandle()->isVisible());
+    BRELVO_TRY_VERIFY(box->rotationHandle()->isVisible());
     const int entries = project->undoStack()->count();
     const QPointF anchor = box->mapToScene(box->anchorHandle()->pos());
     const QPointF handle = box->mapToScene(box->rotationHandle()->pos());
@@ -1986,7 +1986,7 @@ void MainWindowTest::keysLetGoOverADialogAreNotHeldOnTheCanvas()
     QCOMPARE(project->undoStack()->count(), entries + 1);
     // Without Shift a text box shows its edge handles as well as its corners.
     const QList<Hud::LayerEditorHandle *> handles = box->handles();
-    QTRY_VERIFY(std::all_of(handles.begin(), handles.end(), [](Hud::LayerEditorHandle *handle) { return handle->isVisible(); }));
+    BRELVO_TRY_VERIFY(std::all_of(handles.begin(), handles.end(), [](Hud::LayerEditorHandle *handle) { return handle->isVisible(); }));
     QVERIFY(window.closeProject(false));
 }
 

@@ -2,6 +2,7 @@
 #include "project/SolidLayer.h"
 #include "project/commands/LayerPropertyChange.h"
 #include "tests/support/ProgramTestApplication.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 
@@ -134,7 +135,7 @@ void TestValueFinishTracker::returnFinishesUnlessTheEditorTypesIt()
     QWidget *keyboard = makeEditor(editor, &window);
     TestSupport::showActive(&window);
     giveKeyboard(keyboard);
-    QTRY_VERIFY(keyboard->hasFocus());
+    BRELVO_TRY_VERIFY(keyboard->hasFocus());
 
     edits.setOpacity(0.5f);
     QTest::keyClick(window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));

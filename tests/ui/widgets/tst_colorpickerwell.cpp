@@ -56,17 +56,17 @@ private slots:
         well->setGeometry(10, 10, 40, 24);
         well->setColor(QColor(10, 20, 30));
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestLimits::waitForWindowExposed(&window));
         QSignalSpy started(well, &ColorPickerWell::editStarted);
         QSignalSpy ended(well, &ColorPickerWell::editEnded);
         QTest::mouseClick(well, Qt::LeftButton);
         ColorPicker *picker = well->picker();
-        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QVERIFY(TestLimits::waitForWindowExposed(picker));
         QVERIFY(well->isPickerVisible());
         QCOMPARE(started.count(), 1);
         QVERIFY(!m_undo->isEnabled());
         picker->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(picker));
+        QVERIFY(TestLimits::waitForWindowActive(picker));
         picker->setSelectedColor(QColor(40, 50, 60));
 
         if (how == QLatin1String("ok")) {
@@ -80,16 +80,16 @@ private slots:
             QTest::keyClick(picker, Qt::Key_Return);
         } else if (how == QLatin1String("activation")) {
             window.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QVERIFY(TestLimits::waitForWindowActive(&window));
         } else if (how == QLatin1String("well")) {
             QTest::mouseClick(well, Qt::LeftButton);
         } else if (how == QLatin1String("well activating")) {
             const QPoint pointer = QCursor::pos();
             const auto restorePointer = qScopeGuard([pointer] { QCursor::setPos(pointer); });
             QCursor::setPos(well->mapToGlobal(well->rect().center()));
-            QTRY_VERIFY(well->underMouse());
+            BRELVO_TRY_VERIFY(well->underMouse());
             window.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QVERIFY(TestLimits::waitForWindowActive(&window));
             QTest::mouseClick(well, Qt::LeftButton);
         } else {
             well->hide();
@@ -117,7 +117,7 @@ private slots:
         ColorPicker *picker = well->picker();
 
         QTest::keyClick(window.windowHandle(), Qt::Key_Return);
-        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QVERIFY(TestLimits::waitForWindowExposed(picker));
         QVERIFY(TestSupport::waitUntilActive(picker));
         picker->findChild<QPushButton *>(QStringLiteral("btn_cancel"))->setFocus();
         QTest::keyPress(picker->windowHandle(), Qt::Key_Return);
@@ -134,7 +134,7 @@ private slots:
         QWidget window;
         auto *well = new ColorPickerWell(&window);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestLimits::waitForWindowExposed(&window));
         QSignalSpy changing(well, &ColorPickerWell::valueChanging);
         QSignalSpy changed(well, &ColorPickerWell::valueChanged);
         QSignalSpy cancelled(well, &ColorPickerWell::changeCancelled);
@@ -146,7 +146,7 @@ private slots:
 
         well->showPicker();
         ColorPicker *picker = well->picker();
-        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QVERIFY(TestLimits::waitForWindowExposed(picker));
         auto *hex = picker->findChild<QLineEdit *>(QStringLiteral("input_hex"));
         hex->setFocus();
         hex->selectAll();
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(cancelled.count(), 1);
 
         well->showPicker();
-        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QVERIFY(TestLimits::waitForWindowExposed(picker));
         hex->setFocus();
         hex->selectAll();
         QTest::keyClicks(hex, QStringLiteral("0000FF"));

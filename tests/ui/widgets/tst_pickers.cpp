@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/widgets/DirectorySelector.h"
 #include "ui/widgets/FilePicker.h"
@@ -102,7 +103,7 @@ private slots:
 
         FilePicker picker(QStringLiteral("*.cube *.3dl"));
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         QSignalSpy selected(&picker, &FilePicker::fileSelected);
 
         QMimeData mime;
@@ -174,7 +175,7 @@ private slots:
     {
         FilePicker picker(QStringLiteral("*.cube"));
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         auto *lineEdit = picker.findChild<QLineEdit *>();
 
         // Nothing to drag from an empty picker.
@@ -201,7 +202,7 @@ private slots:
         QCOMPARE(draggedText, QUrl::fromLocalFile(lut).toString());
         QVERIFY(draggedText.startsWith(QStringLiteral("file:///")));
         QCOMPARE(offered, Qt::DropActions(Qt::CopyAction));
-        QTRY_VERIFY(picker.findChildren<QDrag *>().isEmpty());
+        BRELVO_TRY_VERIFY(picker.findChildren<QDrag *>().isEmpty());
     }
 
     void browseStartsInTheFileFolder()
@@ -211,7 +212,7 @@ private slots:
         FilePicker picker(QStringLiteral("*.cube"));
         picker.setFilePath(lut);
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         QSignalSpy selected(&picker, &FilePicker::fileSelected);
 
         QString startFolder;
@@ -250,7 +251,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
 
         selector.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&selector));
+        QVERIFY(TestLimits::waitForWindowExposed(&selector));
         lineEdit->clear();
         QTest::keyClicks(lineEdit, QStringLiteral("/tmp"));
         QCOMPARE(changed.count(), 5);
@@ -264,7 +265,7 @@ private slots:
         DirectorySelector selector;
         selector.setPath(QStringLiteral("/start"));
         selector.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&selector));
+        QVERIFY(TestLimits::waitForWindowExposed(&selector));
         auto *lineEdit = selector.findChild<QLineEdit *>();
         QSignalSpy changed(&selector, &DirectorySelector::valueChanged);
 

@@ -1,6 +1,7 @@
 // Drags go through the window system layer, so moves carry the held button.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include "ui/widgets/SpinBox.h"
@@ -27,7 +28,7 @@ class TestToneColoringEditor : public QObject
         editor.resize(363, 237);
         editor.show();
         editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QVERIFY(TestLimits::waitForWindowActive(&editor));
     }
 
     static ToneColoringHandle *handle(ToneColoringEditor &editor, ToneColoringHandle::Role role)

@@ -112,7 +112,7 @@ void TestTransientWindow::dialogNamesTheWindowItBlocks()
     for (int showing = 1; showing <= 2; ++showing) {
         const QString context = QStringLiteral("showing %1").arg(showing);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(TestLimits::waitForWindowExposed(&dialog));
         QVERIFY2(DesktopWindows::transientParentOf(dialog.winId()) == window.winId(), qPrintable(context));
         dialog.hide();
     }

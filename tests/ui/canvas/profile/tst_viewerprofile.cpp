@@ -1,4 +1,5 @@
 #include "tests/support/ReferenceProfiles.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
@@ -97,7 +98,7 @@ private slots:
         viewer.resize(224, 224);
         viewer.setProject(&project);
         viewer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(TestLimits::waitForWindowExposed(&viewer));
         project.setZoomLevelFixed(32.0f, false);
         {
             RenderResultTexturePool pool(viewer.context());

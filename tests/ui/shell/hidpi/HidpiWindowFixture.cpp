@@ -8,6 +8,7 @@
 #include "render/plugin-host/EffectFactory.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/ProgramTestApplication.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TiedProcess.h"
 #include "tests/support/XvfbServer.h"
@@ -97,14 +98,14 @@ void HidpiWindowFixture::initTestCase()
     m_window = std::make_unique<MainWindow>();
     m_window->setGeometry(0, 0, 1920, 1080);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(TestLimits::waitForWindowExposed(m_window.get()));
     QCOMPARE(ratio(), qEnvironmentVariableIntValue(windowRatioVariable) == 2 ? 2.0 : 1.0);
     const QString photo = writeGradientPhoto();
     QVERIFY(!photo.isEmpty());
     QVERIFY(m_window->openImage(photo));
     // Showing the new layer's panels holds the window's painting back for a moment: grabs before it
     // paints again would show nothing of them.
-    QTRY_VERIFY(m_window->updatesEnabled());
+    BRELVO_TRY_VERIFY(m_window->updatesEnabled());
 }
 
 void HidpiWindowFixture::cleanupTestCase()
@@ -158,25 +159,25 @@ ColorPickerWell *HidpiWindowFixture::solidLayerColorWell()
     if (!well)
         return nullptr;
     m_window->addSolidLayer();
-    return QTest::qWaitFor([well] { return well->isVisible(); }) ? well : nullptr;
+    return TestLimits::waitFor([well] { return well->isVisible(); }) ? well : nullptr;
 }
 
 ColorPicker *HidpiWindowFixture::clickToOpenPicker(ColorPickerWell *well)
 {
     // A picker closed a moment ago is the active window until the window system has taken the focus
     // from it: opened again before that, the late news of its closing would close it again.
-    if (!QTest::qWaitFor([well] {
+    if (!TestLimits::waitFor([well] {
             const QWindow *shown = well->picker()->windowHandle();
             return !shown || QGuiApplication::focusWindow() != shown;
         }))
         return nullptr;
     QTest::mouseClick(well, Qt::LeftButton, Qt::NoModifier, well->rect().center());
     ColorPicker *picker = well->picker();
-    if (!QTest::qWaitForWindowExposed(picker))
+    if (!TestLimits::waitForWindowExposed(picker))
         return nullptr;
     // As the click leaves it, the picker is the active window, whose fields take the keys. The
     // window system may still be taking the focus from its last showing: asked again until it holds.
-    const bool active = QTest::qWaitFor([picker] {
+    const bool active = TestLimits::waitFor([picker] {
         if (QApplication::activeWindow() != picker)
             picker->activateWindow();
         return QApplication::activeWindow() == picker;
@@ -190,7 +191,7 @@ ContentTextList *HidpiWindowFixture::textListOfNewLayer(const QStringList &texts
     if (!content || texts.isEmpty())
         return nullptr;
     m_window->addTextLayer(texts.first());
-    if (!QTest::qWaitFor([content] { return content->textList() && content->textList()->count() == 1; }))
+    if (!TestLimits::waitFor([content] { return content->textList() && content->textList()->count() == 1; }))
         return nullptr;
     auto *layer = static_cast<ContentTextItem *>(content->textList()->widgetAt(0))->item()->owner();
     for (const QString &text : texts.mid(1))
@@ -205,7 +206,7 @@ ContentTextList *HidpiWindowFixture::textListOfNewLayer(const QStringList &texts
         }
         return true;
     };
-    return QTest::qWaitFor(shown) ? content->textList() : nullptr;
+    return TestLimits::waitFor(shown) ? content->textList() : nullptr;
 }
 
 void HidpiWindowFixture::clickInWindow(QWidget *widget)
@@ -214,7 +215,7 @@ void HidpiWindowFixture::clickInWindow(QWidget *widget)
     // as a menu closes, and the canvas takes the keyboard when entered.
     const QPoint centre = widget->rect().center();
     QCursor::setPos(widget->mapToGlobal(centre));
-    (void)QTest::qWaitFor([widget, centre] { return widget->mapFromGlobal(QCursor::pos()) == centre; });
+    (void)TestLimits::waitFor([widget, centre] { return widget->mapFromGlobal(QCursor::pos()) == centre; });
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(m_window.get(), centre));
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/ui/shell/hidpi/HidpiWindowFixture.h"
 
 #include "app/Settings.h"
@@ -80,14 +81,14 @@ void HidpiBatchTabKeysTest::batchTabWalksEveryControlWithTab()
     TestSupport::showActive(m_window.get());
     if (customList) {
         QTest::mouseClick(batch->customExportListButton(), Qt::LeftButton);
-        QTRY_COMPARE(batch->contentExportMode(), BatchControls::CustomList);
+        BRELVO_TRY_COMPARE(batch->contentExportMode(), BatchControls::CustomList);
     } else {
         ContentVariationsList *list = batch->variationsList();
-        QTRY_COMPARE(list->count(), 1);
+        BRELVO_TRY_COMPARE(list->count(), 1);
         QTest::mouseClick(static_cast<ContentVariationItem *>(list->itemWidget(list->item(0)))->singleButton(),
                           Qt::LeftButton);
-        QTRY_VERIFY(list->count() == 1 &&
-                    static_cast<ContentVariationItem *>(list->itemWidget(list->item(0)))->selectButton()->isVisible());
+        BRELVO_TRY_VERIFY(list->count() == 1 &&
+                          static_cast<ContentVariationItem *>(list->itemWidget(list->item(0)))->selectButton()->isVisible());
     }
 
     auto *column = m_window->findChild<QWidget *>(QStringLiteral("exportScrollArea"));
@@ -98,7 +99,7 @@ void HidpiBatchTabKeysTest::batchTabWalksEveryControlWithTab()
     QWindow *keyboard = m_window->windowHandle();
     QCursor::setPos(exportButton->mapToGlobal(exportButton->rect().center()));
     toggle->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(toggle->hasFocus());
+    BRELVO_TRY_VERIFY(toggle->hasFocus());
     const KeyboardWalk::Walk walk = KeyboardWalk::walkWithTab(keyboard, column, scroller);
     QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(QStringLiteral("; "))));
     QStringList walked;
@@ -146,7 +147,7 @@ void HidpiBatchTabKeysTest::batchTabTakesTypingFromFieldToFieldWithTab()
     };
 
     clickInWindow(metadata->creatorInput());
-    QTRY_VERIFY(metadata->creatorInput()->hasFocus());
+    BRELVO_TRY_VERIFY(metadata->creatorInput()->hasFocus());
     type(QStringLiteral("Tour Person"));
     QTest::keyClick(keyboard, Qt::Key_Tab);
     QCOMPARE(KeyboardWalk::describe(QApplication::focusWidget()), KeyboardWalk::describe(metadata->copyrightInput()));

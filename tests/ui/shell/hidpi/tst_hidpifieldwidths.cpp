@@ -96,7 +96,7 @@ void HidpiFieldWidthsTest::numberFieldsShowTheirWidestValue()
         number->setValue(value);
     }
     QVERIFY2(box, qPrintable(field));
-    QTRY_VERIFY(box->updatesEnabled());
+    BRELVO_TRY_VERIFY(box->updatesEnabled());
     QApplication::processEvents();
 
     // Every part shows its whole text: the ink of the grabbed part is as wide as the text's own shape.
@@ -241,7 +241,7 @@ void HidpiFieldWidthsTest::colorSelectionMaskSlidersLineUp()
         auto *selector = masks->findChild<ColorSelector *>();
         return selector && selector->isVisible() ? selector : nullptr;
     };
-    QTRY_VERIFY(shownSelector());
+    BRELVO_TRY_VERIFY(shownSelector());
     auto *row = masks->findChild<MaskItem *>();
     QVERIFY(row);
     auto *softness = row->findChild<IntSliderSpinBox *>(QStringLiteral("softness"));
@@ -270,7 +270,7 @@ void HidpiFieldWidthsTest::levelsFieldsShowTheirWidestValue()
     QVERIFY(row);
     auto *editor = row->findChild<LevelsEditor *>();
     QVERIFY(editor);
-    QTRY_VERIFY(editor->isVisible());
+    BRELVO_TRY_VERIFY(editor->isVisible());
     // The first render of the effect brings the editor its histogram; the effect is taken away only
     // after that, so no render of it is left running when the window closes. That render builds the
     // effect's kernels first, which under the sanitizers beside the whole suite takes far longer than
@@ -306,7 +306,7 @@ void HidpiFieldWidthsTest::outputSizeFieldsShowTheirWidestValue()
     m_window->showBatchTab();
     auto *row = m_window->findChild<OutputItem *>();
     QVERIFY(row);
-    QTRY_VERIFY(row->isVisible() && row->updatesEnabled());
+    BRELVO_TRY_VERIFY(row->isVisible() && row->updatesEnabled());
     for (const char *name : {"inputSizeWidth", "inputSizeHeight"}) {
         auto *field = row->findChild<SpinBox *>(QLatin1String(name));
         QVERIFY2(field && field->isEnabled(), name);

@@ -124,7 +124,7 @@ private slots:
             QVERIFY(secondMonitor->isChecked());
             PreviewWindow *preview = shownPreviewWindow();
             QVERIFY2(preview, showing);
-            QVERIFY(QTest::qWaitForWindowExposed(preview));
+            QVERIFY(TestLimits::waitForWindowExposed(preview));
             QVERIFY2(preview->windowHandle()->screen() == second, showing);
             QVERIFY2(XvfbServer::xScreenOf(preview->winId()) == 1, showing);
             QString failure;
