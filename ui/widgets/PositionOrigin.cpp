@@ -101,7 +101,8 @@ void PositionOrigin::moveToAnchor(const QPoint &p)
 
 int PositionOrigin::msecsSinceHidden() const
 {
-    return m_sinceHidden.isValid() ? int(m_sinceHidden.elapsed()) : 0;
+    // A hide within the last millisecond counts as one: 0 says the popup never hid.
+    return m_sinceHidden.isValid() ? int(qMax<qint64>(m_sinceHidden.elapsed(), 1)) : 0;
 }
 
 void PositionOrigin::pick(Project::Layer::OriginPoint origin)

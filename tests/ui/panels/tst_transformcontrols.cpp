@@ -21,6 +21,7 @@
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
 #include "ui/widgets/SpinBox.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -67,6 +68,7 @@ private slots:
     void resetAdjustments();
     void lockedOrHiddenLayerDisablesPanel();
     void activationAndFocus();
+    void clickThatClosedTheOriginPopupLeavesItClosed();
 
 private:
     template <typename T> T *child(const char *name) const { return m_panel->findChild<T *>(QString::fromLatin1(name)); }
@@ -600,6 +602,27 @@ void TestTransformControls::activationAndFocus()
     const int entries = m_project->undoStack()->count();
     emit m_panel->originPopup()->originChanged(Project::Layer::TopLeft);
     QCOMPARE(m_project->undoStack()->count(), entries);
+}
+
+// The click on the origin button that takes the activation from the open popup hides it first, and its
+// press comes within the same millisecond on a fast machine: that press still counts as the one that closed it.
+void TestTransformControls::clickThatClosedTheOriginPopupLeavesItClosed()
+{
+    Project::ImageLayer *image = addImage(QSize(20, 10));
+    m_panel->updateSelectedLayer(image);
+    TestSupport::showActive(m_panel->window());
+    auto *origin = child<QPushButton>("origin");
+    PositionOrigin *popup = m_panel->originPopup();
+    QTest::mouseClick(origin, Qt::LeftButton);
+    BRELVO_TRY_VERIFY(popup->isVisible());
+    QVERIFY(TestSupport::waitUntilActive(popup));
+
+    // The activation goes back to the panel's window at once, and the click follows it straight away.
+    QApplication::setActiveWindow(m_panel->window());
+    QVERIFY(!popup->isVisible());
+    QTest::mouseClick(origin, Qt::LeftButton);
+    QVERIFY(TestLimits::handleQueuedEvents());
+    QVERIFY(!popup->isVisible());
 }
 
 BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestTransformControls)

@@ -121,7 +121,8 @@ private slots:
         BRELVO_TRY_VERIFY(popup.msecsSinceHidden() > 0);
         const int since = popup.msecsSinceHidden();
         const qint64 passed = sinceActivation.elapsed();
-        QVERIFY2(since <= passed, qPrintable(QStringLiteral("%1 ms since hiding, %2 ms since the activation").arg(since).arg(passed)));
+        // A hide within the millisecond reads as one.
+        QVERIFY2(since <= qMax<qint64>(passed, 1), qPrintable(QStringLiteral("%1 ms since hiding, %2 ms since the activation").arg(since).arg(passed)));
     }
 };
 

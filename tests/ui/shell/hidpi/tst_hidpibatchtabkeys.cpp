@@ -243,8 +243,7 @@ void HidpiBatchTabKeysTest::variationPickerStartsFromTheChosenItem()
                 faults << QStringLiteral("the frame did not follow the keys to the second item");
             QTest::keyClick(selector->windowHandle(), Qt::Key_Right);
             chosen << photo->exportIndex();
-        },
-        TestLimits::waitMs());
+        });
     // The picker runs modally from the button's release, so the click returns once it has closed.
     QTest::mouseClick(row()->selectButton(), Qt::LeftButton);
     QVERIFY(shown);
