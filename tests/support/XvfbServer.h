@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestSupport.h"
+
 #include <QImage>
 #include <QStringList>
 #include <QtGui/qwindowdefs.h>
@@ -58,7 +60,7 @@ private:
             return 1;                                                                                                  \
         ApplicationClass app(argc, argv);                                                                              \
         TestObject tc;                                                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return TestSupport::runTests(&tc, argc, argv);                                                                 \
     }
 
 // The main function of a test whose program needs a second monitor: the test and the program it starts
@@ -72,5 +74,5 @@ private:
             return 1;                                                                                                  \
         QApplication app(argc, argv);                                                                                  \
         TestObject tc;                                                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return TestSupport::runTests(&tc, argc, argv);                                                                 \
     }

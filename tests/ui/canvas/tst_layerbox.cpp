@@ -324,7 +324,7 @@ int main(int argc, char *argv[])
     ViewerTestSupport::prepareOpenGL();
     QApplication app(argc, argv);
     TestLayerBox test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_layerbox.moc"

@@ -396,24 +396,35 @@ private slots:
         QTRY_COMPARE(m_effect->renderFlags(), 0);
     }
 
-    // Textures a plug-in publishes on another thread reach a curves editor built afterwards, and
-    // later ones follow; a texture for another effect instance does not.
+    void publishedTexturesReachEditors_data()
+    {
+        QTest::addColumn<QString>("effectId");
+        QTest::addColumn<QString>("property");
+        QTest::newRow("curves editor") << QStringLiteral("com.tallux.brelvo.effects.Curves") << QStringLiteral("curves");
+        QTest::newRow("texture view") << QStringLiteral("com.tallux.brelvo.effects.ChromaKey")
+                                      << QStringLiteral("color-range-selection-view");
+    }
+
+    // Textures a plug-in publishes on another thread reach the editor of their property built afterwards
+    // (a row built again when its layer is selected again), and later ones follow; a texture for another
+    // effect instance does not.
     void publishedTexturesReachEditors()
     {
-        const QString curvesId = QStringLiteral("com.tallux.brelvo.effects.Curves");
-        EffectPluginInstance *plugin = EffectFactory::instance().loadPlugin(curvesId);
+        QFETCH(QString, effectId);
+        QFETCH(QString, property);
+        EffectPluginInstance *plugin = EffectFactory::instance().loadPlugin(effectId);
         QVERIFY(plugin);
         QObject *textures = plugin->uiTextures();
         m_project = std::make_unique<Project::Project>(QSize(64, 48));
         m_layer = new Project::SolidLayer;
         m_project->addLayer(m_layer, 0);
-        m_effect = EffectFactory::instance().create(curvesId);
+        m_effect = EffectFactory::instance().create(effectId);
         m_layer->addEffect(m_effect, 0);
 
-        auto publish = [textures](const QUuid &id, std::shared_ptr<QOpenGLTexture> texture) {
-            std::thread renderThread([textures, id, texture] {
+        auto publish = [textures, property](const QUuid &id, std::shared_ptr<QOpenGLTexture> texture) {
+            std::thread renderThread([textures, id, property, texture] {
                 QMetaObject::invokeMethod(textures, "textureChanged", Qt::DirectConnection, Q_ARG(QUuid, id),
-                                          Q_ARG(QString, QStringLiteral("curves")), Q_ARG(std::shared_ptr<QOpenGLTexture>, texture));
+                                          Q_ARG(QString, property), Q_ARG(std::shared_ptr<QOpenGLTexture>, texture));
             });
             renderThread.join();
         };
@@ -421,7 +432,7 @@ private slots:
         auto foreign = std::make_shared<QOpenGLTexture>(QOpenGLTexture::Target2D);
         publish(m_effect->id(), early);
         publish(QUuid::createUuid(), foreign);
-        QTRY_VERIFY(PluginTextureCache::instance()->hasTexture(m_effect->id(), QStringLiteral("curves")));
+        BRELVO_TRY_VERIFY(PluginTextureCache::instance()->hasTexture(m_effect->id(), property));
         const long held = early.use_count();
         const long foreignHeld = foreign.use_count();
 
@@ -432,7 +443,7 @@ private slots:
 
         auto later = std::make_shared<QOpenGLTexture>(QOpenGLTexture::Target2D);
         publish(m_effect->id(), later);
-        QTRY_COMPARE(later.use_count(), 3L);
+        BRELVO_TRY_COMPARE(later.use_count(), 3L);
         QCOMPARE(early.use_count(), held - 1);
         TestSupport::showActive(m_window.get());
     }
