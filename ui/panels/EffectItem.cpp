@@ -18,6 +18,7 @@
 #include "ui/panels/PanelResources.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HeldModifiers.h"
 #include "ui/widgets/ToggleButton.h"
@@ -150,6 +151,9 @@ EffectItem::EffectItem(Project::Project *project, Project::Effects::Effect *effe
 EffectItem::~EffectItem()
 {
     followHeldKeys(Qt::NoModifier);
+    // A pick still open ends while the row can still follow the effect it changes.
+    for (ColorPickerWell *well : findChildren<ColorPickerWell *>())
+        well->acceptPick();
 }
 
 void EffectItem::buildForm()
