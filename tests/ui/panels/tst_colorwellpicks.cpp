@@ -22,6 +22,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QUndoStack>
 #include <QWindow>
 #include <QtTest/QtTest>
@@ -163,8 +164,11 @@ void TestColorWellPicks::eachPickIsOneEntryAndCancelGoesBackToTheLastAccepted()
     ColorPicker *picker = openPicker();
     QVERIFY(picker);
     const bool tabbed = ending == QLatin1String("Tab to R, Return");
+    // The canvas renders again whenever the document asks for it.
+    QSignalSpy renders(m_project.get(), &Project::Project::renderChanged);
     QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("aa5500"), tabbed ? Qt::Key_Tab : Qt::Key_Return));
     QCOMPARE(documentColour(), first);
+    QVERIFY(!renders.isEmpty());
     QCOMPARE(stack->count(), 0);
     if (ending == QLatin1String("OK")) {
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
