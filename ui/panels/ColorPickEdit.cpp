@@ -17,18 +17,22 @@ ColorPickEdit::ColorPickEdit(ColorPickerWell *well, std::function<Target()> star
 
 void ColorPickEdit::show(const QColor &color)
 {
-    if (m_target.write)
-        m_target.write(m_value(color));
+    if (!m_target.write)
+        return;
+    m_target.write(m_value(color));
+    m_shown = true;
 }
 
 void ColorPickEdit::end(const QColor &color)
 {
     const Target target = std::exchange(m_target, Target());
+    const bool shown = std::exchange(m_shown, false);
     if (!target.write)
         return;
     // The history's one step of the pick goes from the value kept to the final one: the document is
     // back at the kept value when it is pushed, and an undo gives that value back as it was stored.
-    target.write(target.kept);
+    if (shown)
+        target.write(target.kept);
     const QVariant final = m_value(color);
     if (final != target.kept)
         target.push(target.kept, final);

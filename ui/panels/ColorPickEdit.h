@@ -36,4 +36,6 @@ private:
     std::function<Target()> m_start;
     std::function<QVariant(const QColor &)> m_value;
     Target m_target;
+    // A live colour of the pick has been set in the document.
+    bool m_shown = false;
 };

@@ -80,8 +80,10 @@ void LayerPropertyPanel::editPicks(ColorPickerWell *well, const char *property, 
             picked->setProperty(property, value);
         };
         const auto push = [this, picked, property](const QVariant &kept, const QVariant &final) {
-            if (picked && m_project)
-                pushEdit(new Project::Commands::LayerPropertyChange(picked, QString::fromLatin1(property), final, kept, true));
+            if (!picked || !m_project)
+                return;
+            activate();
+            pushEdit(new Project::Commands::LayerPropertyChange(picked, QString::fromLatin1(property), final, kept, true));
         };
         return {picked->property(property), write, push};
     };
