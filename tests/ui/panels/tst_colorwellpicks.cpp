@@ -20,6 +20,7 @@
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
 #include "ui/widgets/SpinBox.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -41,6 +42,8 @@ private slots:
     void eachPickIsOneEntryAndCancelGoesBackToTheLastAccepted();
     void pickOpenAsItsPanelGoesIsOneEntry_data();
     void pickOpenAsItsPanelGoesIsOneEntry();
+    void pickWithoutPreviewChangesTheDocumentAsItEnds_data();
+    void pickWithoutPreviewChangesTheDocumentAsItEnds();
 
 private:
     // Shows the panel that owns the well named, bound to a new white layer (or effect) of its own.
@@ -239,6 +242,36 @@ void TestColorWellPicks::pickOpenAsItsPanelGoesIsOneEntry()
     QVERIFY(picker);
     QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("aa5500"), Qt::Key_Return));
     m_window.reset();
+    QCOMPARE(documentColour(), QColor(0xaa, 0x55, 0x00).rgb());
+    QCOMPARE(stack->count(), 1);
+    stack->undo();
+    QCOMPARE(m_stored(), storedBefore);
+}
+
+void TestColorWellPicks::pickWithoutPreviewChangesTheDocumentAsItEnds_data()
+{
+    pickOpenAsItsPanelGoesIsOneEntry_data();
+}
+
+// With the picker's Preview switched off, #aa5500 typed into Hex leaves the document as it was; OK gives it
+// the colour as one undo entry, which gives back the colour from before.
+void TestColorWellPicks::pickWithoutPreviewChangesTheDocumentAsItEnds()
+{
+    QFETCH(QString, well);
+    showWell(well);
+    if (QTest::currentTestFailed())
+        return;
+    QUndoStack *stack = m_project->undoStack();
+    const QVariant storedBefore = m_stored();
+    ColorPicker *picker = openPicker();
+    QVERIFY(picker);
+    auto *preview = picker->findChild<QCheckBox *>(QStringLiteral("input_livePreview"));
+    QTest::mouseClick(preview, Qt::LeftButton, Qt::NoModifier, QPoint(5, preview->height() / 2));
+    QVERIFY(!preview->isChecked());
+    QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("aa5500"), Qt::Key_Return));
+    QCOMPARE(m_stored(), storedBefore);
+    QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
+    BRELVO_TRY_VERIFY(!picker->isVisible());
     QCOMPARE(documentColour(), QColor(0xaa, 0x55, 0x00).rgb());
     QCOMPARE(stack->count(), 1);
     stack->undo();
