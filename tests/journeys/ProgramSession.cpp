@@ -45,6 +45,12 @@ ProgramSession::~ProgramSession()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    keepOutput();
+    const QStringList unreached = unreachedCalls();
+    if (!unreached.isEmpty() && QTest::currentTestFunction())
+        QTest::qFail(qPrintable(QStringLiteral("The program made calls or connections by name that reach nothing:\n")
+                                + unreached.join(QLatin1Char('\n'))),
+                     __FILE__, __LINE__);
 }
 
 bool ProgramSession::start(const QStringList &arguments)
@@ -94,9 +100,25 @@ bool ProgramSession::releaseAllAndQuit()
     return quit();
 }
 
-QString ProgramSession::log() const
+QString ProgramSession::log()
 {
-    return QString::fromLocal8Bit(const_cast<TiedProcess &>(m_process).readAll());
+    keepOutput();
+    return QString::fromLocal8Bit(m_output);
+}
+
+void ProgramSession::keepOutput()
+{
+    m_output += m_process.readAll();
+}
+
+QStringList ProgramSession::unreachedCalls() const
+{
+    QStringList lines;
+    for (const QByteArray &line : m_output.split('\n')) {
+        if (line.contains("No such method") || line.contains("No such signal") || line.contains("No such slot"))
+            lines.append(QString::fromLocal8Bit(line));
+    }
+    return lines;
 }
 
 QJsonObject ProgramSession::request(const QString &action, QJsonObject parameters)

@@ -58,7 +58,8 @@ public:
     // them held), waits until the program renders nothing more, and quits.
     bool releaseAllAndQuit();
     QProcess &process() { return m_process; }
-    QString log() const;
+    // Everything the program has written so far (its standard output alone when kept apart).
+    QString log();
 
     // The object id of the widget carrying the automation id, waiting until it exists.
     QString find(const QString &qaid, int timeoutMs = journeyStepTimeoutMs);
@@ -236,9 +237,16 @@ private:
     bool chooseFromMenu(const QString &menuOid, const QString &entry);
     QStringList menuEntryTexts(const QString &menuOid);
 
+    // Takes in what the program has written since the last look.
+    void keepOutput();
+    // The lines of the program's output in which Qt says that a call or a connection by name reached
+    // nothing: a session whose program wrote any fails the test that ran it.
+    QStringList unreachedCalls() const;
+
     QString m_home;
     quint16 m_port = 0;
     TiedProcess m_process;
+    QByteArray m_output;
     QProcess::ProcessChannelMode m_channelMode = QProcess::MergedChannels;
     AutomationClient m_client;
     int m_clickRetries = 0;

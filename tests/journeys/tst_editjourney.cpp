@@ -398,6 +398,7 @@ private slots:
     void opacityValuesFinishedUndoOneByOne();
     void undoingAndRedoingEveryStepGivesBackTheDocumentLeft();
     void canvasBackgroundShowsTheColourPicked();
+    void keyColourViewShowsItsPictureEachTimeItsLayerIsSelected();
 };
 
 void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone()
@@ -1254,6 +1255,73 @@ void EditJourney::canvasBackgroundShowsTheColourPicked()
     QColor canvas;
     QVERIFY2(TestLimits::waitFor([&] { return (canvas = editJourneyCanvasCentre(program)) == colour; }),
              qPrintable(QStringLiteral("the background picked is %1, the canvas shows %2").arg(colour.name(), canvas.name())));
+    QVERIFY(program.quit());
+}
+
+// Chroma Key on an image layer, "Refine key" chosen: the Key Color Selection view shows the picture the
+// effect draws of its key colours, and shows it again at once each time the layer is selected again, before
+// any value changes.
+void EditJourney::keyColourViewShowsItsPictureEachTimeItsLayerIsSelected()
+{
+    ProgramSession program(TestSupport::testRoot() + QStringLiteral("/key-view"));
+    QVERIFY(startedOnPicture(program, QStringLiteral("key-view")));
+    QVERIFY(program.click(QStringLiteral("effect-control__add")));
+    QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), QStringLiteral("Chroma Key")));
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    QVERIFY(!window.isEmpty());
+    QString refine;
+    QVERIFY2(TestLimits::waitFor([&] {
+                     refine = program.findChildPath(window, [](const QString &, const QJsonObject &description) {
+                         const QJsonObject properties = description.value(QStringLiteral("properties")).toObject();
+                         return properties.value(QStringLiteral("text")).toString() == QLatin1String("Refine key")
+                                    && properties.value(QStringLiteral("visible")).toBool();
+                     });
+                     return !refine.isEmpty();
+                 }),
+             "Chroma Key shows no Refine key tab");
+    QVERIFY(program.clickObject(refine));
+
+    // The view shows the effect's picture of hues, not its grey backdrop alone.
+    const auto showsPicture = [&program, &window] {
+        QString view;
+        (void)program.findChildPath(window, [&view](const QString &path, const QJsonObject &description) {
+            if (!editJourneyShown(QStringLiteral("OpenGLView"))(path, description))
+                return false;
+            view = path;
+            return true;
+        });
+        const QImage shown = view.isEmpty() ? QImage() : program.grab(view);
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                const int spread = std::max({pixel.red(), pixel.green(), pixel.blue()}) - std::min({pixel.red(), pixel.green(), pixel.blue()});
+                if (spread > 60)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY2(TestLimits::waitFor(showsPicture), "the Key Color Selection view shows no picture");
+
+    // A solid layer added above takes the selection; the picture's layer is chosen again in the list, twice.
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    BRELVO_TRY_COMPARE(layersOf(program.projectDocument()).size(), 2);
+    const auto keyValues = [&program] {
+        for (const QJsonValue &layer : layersOf(program.projectDocument())) {
+            if (layer.toObject().value(QStringLiteral("type")).toString() == QLatin1String("Image"))
+                return compact(layer.toObject().value(QStringLiteral("effects")));
+        }
+        return QString();
+    };
+    const QString values = keyValues();
+    QVERIFY2(values.contains(QLatin1String("ChromaKey")), qPrintable(values));
+    for (int selection = 1; selection <= 2; ++selection) {
+        QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 0));
+        QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 1));
+        QVERIFY2(TestLimits::waitFor(showsPicture),
+                 qPrintable(QStringLiteral("the Key Color Selection view is blank after selection %1 of its layer").arg(selection)));
+        QCOMPARE(keyValues(), values);
+    }
     QVERIFY(program.quit());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestSupport.h"
+
 #include <QImage>
 #include <QStringList>
 #include <QtGui/qwindowdefs.h>
@@ -60,7 +62,7 @@ private:
             return 1;                                                                                                  \
         ApplicationClass app(argc, argv);                                                                              \
         TestObject tc;                                                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return TestSupport::runTests(&tc, argc, argv);                                                                 \
     }
 
 // The main function of a test whose program needs a second monitor: the test and the program it starts
@@ -74,5 +76,5 @@ private:
             return 1;                                                                                                  \
         QApplication app(argc, argv);                                                                                  \
         TestObject tc;                                                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return TestSupport::runTests(&tc, argc, argv);                                                                 \
     }

@@ -373,7 +373,7 @@ int main(int argc, char *argv[])
     programArguments = argv;
     QCoreApplication app(argc, argv);
     XvfbServerTest test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_xvfbserver.moc"

@@ -114,7 +114,7 @@ CanvasSettingsDialog::CanvasSettingsDialog(Project::Project *project, QWidget *p
     }
 
     m_colorPicker->setLivePreviewSupported(false);
-    m_colorPicker->setColor(m_project ? m_project->background() : QColor(Qt::transparent), false);
+    m_colorPicker->setColor(m_project ? m_project->background() : QColor(Qt::transparent));
 
     m_workspaceProfile->addOption(int(ColorManagement::SRGB), tr("sRGB (linear)"));
     m_workspaceProfile->addOption(int(ColorManagement::PROPHOTO), tr("ROMM RGB (linear)"));

@@ -457,7 +457,7 @@ int main(int argc, char *argv[])
     prepareOpenGL();
     QApplication app(argc, argv);
     TestViewer test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_viewer.moc"

@@ -5,6 +5,7 @@
 #include "ui/panels/LayerItemDelegate.h"
 #include "ui/panels/LayerList.h"
 #include "ui/shell/MainWindow.h"
+#include "tests/support/TestSupport.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -122,6 +123,6 @@ int runHidpiWindowSuite(int argc, char *argv[], const std::function<int(int, cha
     {                                                                                               \
         return runHidpiWindowSuite(argc, argv, [](int runArgc, char **runArgv) {                   \
             TestObject test;                                                                        \
-            return QTest::qExec(&test, runArgc, runArgv);                                          \
+            return TestSupport::runTests(&test, runArgc, runArgv);                                  \
         });                                                                                         \
     }

@@ -152,7 +152,7 @@ int main(int argc, char *argv[])
     ViewerTestSupport::prepareOpenGL();
     ProgramTestApplication app(argc, argv);
     TestPreviewPlacement test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_previewplacement.moc"
