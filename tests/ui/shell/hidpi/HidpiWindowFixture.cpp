@@ -27,7 +27,9 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QWindow>
+#include <QtMath>
 
 #include <csignal>
 #include <cstdio>
@@ -256,6 +258,45 @@ QPair<int, int> HidpiWindowFixture::inkExtent(const QImage &image, const QRect &
         }
     }
     return {first, last};
+}
+
+QPair<int, int> HidpiWindowFixture::inkOfWholeText(const QString &text, const QFont &font, qreal ratio, const QColor &pen,
+                                                   const QColor &background)
+{
+    const QFontMetricsF metrics(font);
+    const int margin = qCeil(metrics.height());
+    QImage canvas(QSize(qCeil((metrics.horizontalAdvance(text) + 2 * margin) * ratio), qCeil(3 * metrics.height() * ratio)),
+                  QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(background);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font);
+        painter.setPen(pen);
+        painter.drawText(QPointF(margin, metrics.height() + metrics.ascent()), text);
+    }
+    const QPair<int, int> columns = inkExtent(canvas, canvas.rect(), background, Qt::Horizontal);
+    const int start = qRound(margin * ratio);
+    return columns.first < 0 ? columns : qMakePair(columns.first - start, columns.second - start);
+}
+
+QColor HidpiWindowFixture::strongestInk(const QImage &image, const QRect &area, const QColor &background)
+{
+    QColor strongest = background;
+    int strongestDifference = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int difference = std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green()) +
+                                   std::abs(pixel.blue() - background.blue());
+            if (difference > strongestDifference) {
+                strongestDifference = difference;
+                strongest = pixel;
+            }
+        }
+    }
+    return strongest;
 }
 
 QStringList HidpiWindowFixture::numberFieldPartsCutOff(SpinBoxFrame *frame, QAbstractSpinBox *box, qreal ratio)
