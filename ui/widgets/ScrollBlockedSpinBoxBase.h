@@ -218,12 +218,13 @@ private:
     }
 
     // The width of editor that shows the widest text of the range, and the text being typed, whole: the
-    // text as its font draws it, the editor's fixed margin of two pixels a side, its text margins, the
-    // cursor, and the pixel that a right-aligned text keeps after the cursor.
+    // text in the field's font (which its editor is kept in, and whose changes the base class follows
+    // with new hints), the editor's fixed margin of two pixels a side, its text margins, the cursor, and
+    // the pixel that a right-aligned text keeps after the cursor.
     int editorWidthForText() const
     {
         const QLineEdit *edit = this->lineEdit();
-        const QFontMetricsF metrics(edit->font());
+        const QFontMetricsF metrics(this->font());
         const QString fixed = this->prefix() + this->suffix();
         qreal text = qMax(metrics.horizontalAdvance(measuredText(this->minimum()).left(18) + fixed),
                           metrics.horizontalAdvance(measuredText(this->maximum()).left(18) + fixed));

@@ -309,11 +309,17 @@ QStringList HidpiWindowFixture::numberFieldPartsCutOff(SpinBoxFrame *frame, QAbs
     QStringList cutOff;
     for (const auto &part : parts) {
         const QImage grab = part.first->grab().toImage();
-        const QRect inner = grab.rect().adjusted(2, 2, -2, -2);
-        const QPair<int, int> columns = inkExtent(grab, inner, grab.pixelColor(inner.topLeft()), Qt::Horizontal);
+        // Within the part's contents, whose text may reach their edges, below and above the lines of
+        // its frame.
+        const QRect contents = toDevice(part.first->contentsRect(), ratio);
+        const QRect inner(contents.left(), 2, contents.width(), grab.height() - 4);
+        const QColor background = grab.pixelColor(inner.topLeft());
+        const QPair<int, int> columns = inkExtent(grab, inner, background, Qt::Horizontal);
         const int ink = columns.first < 0 ? 0 : columns.second - columns.first + 1;
-        const qreal expected = QFontMetricsF(part.first->font()).tightBoundingRect(part.second).width() * ratio;
-        if (ink < expected - 3 * ratio)
+        const QPair<int, int> whole =
+            inkOfWholeText(part.second, part.first->font(), ratio, strongestInk(grab, inner, background), background);
+        const int expected = whole.second - whole.first + 1;
+        if (ink < expected - qRound(ratio))
             cutOff << QStringLiteral("\"%1\": %2 of %3").arg(part.second).arg(ink).arg(expected);
     }
     return cutOff;
