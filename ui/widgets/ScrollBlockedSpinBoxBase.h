@@ -8,8 +8,8 @@
 #include <QMargins>
 #include <QMouseEvent>
 #include <QPoint>
-#include <QSignalBlocker>
 #include <QRect>
+#include <QSignalBlocker>
 #include <QSize>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
@@ -212,7 +212,8 @@ private:
         QStyleOptionSpinBox option;
         this->initStyleOption(&option);
         option.rect = QRect(QPoint(0, 0), hint);
-        const int editor = this->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this).width();
+        const int editor =
+            this->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this).width();
         hint.rwidth() += qMax(0, editorWidthForText() - editor);
         return hint;
     }

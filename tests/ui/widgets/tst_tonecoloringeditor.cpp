@@ -137,10 +137,14 @@ private slots:
     // shift and the last hue show whole.
     void numberFieldsShowTheirWidestValues()
     {
-        ToneColoringEditor editor(QVariantMap{{"globalHue", 1.0},      {"globalAdjustment", -1.0},
-                                              {"shadowsHue", 1.0},     {"shadowsAdjustment", -1.0},
-                                              {"midtonesHue", 1.0},    {"midtonesAdjustment", -1.0},
-                                              {"highlightsHue", 1.0},  {"highlightsAdjustment", -1.0}});
+        ToneColoringEditor editor(QVariantMap{{"globalHue", 1.0},
+                                              {"globalAdjustment", -1.0},
+                                              {"shadowsHue", 1.0},
+                                              {"shadowsAdjustment", -1.0},
+                                              {"midtonesHue", 1.0},
+                                              {"midtonesAdjustment", -1.0},
+                                              {"highlightsHue", 1.0},
+                                              {"highlightsAdjustment", -1.0}});
         editor.setStyleSheet(StyleHelper::shared()->styleSheet());
         show(editor);
         const QList<SpinBox *> fields = editor.findChildren<SpinBox *>();

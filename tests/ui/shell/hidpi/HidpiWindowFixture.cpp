@@ -260,13 +260,14 @@ QPair<int, int> HidpiWindowFixture::inkExtent(const QImage &image, const QRect &
     return {first, last};
 }
 
-QPair<int, int> HidpiWindowFixture::inkOfWholeText(const QString &text, const QFont &font, qreal ratio, const QColor &pen,
-                                                   const QColor &background)
+QPair<int, int> HidpiWindowFixture::inkOfWholeText(const QString &text, const QFont &font, qreal ratio,
+                                                   const QColor &pen, const QColor &background)
 {
     const QFontMetricsF metrics(font);
     const int margin = qCeil(metrics.height());
-    QImage canvas(QSize(qCeil((metrics.horizontalAdvance(text) + 2 * margin) * ratio), qCeil(3 * metrics.height() * ratio)),
-                  QImage::Format_ARGB32_Premultiplied);
+    QImage canvas(
+        QSize(qCeil((metrics.horizontalAdvance(text) + 2 * margin) * ratio), qCeil(3 * metrics.height() * ratio)),
+        QImage::Format_ARGB32_Premultiplied);
     canvas.setDevicePixelRatio(ratio);
     canvas.fill(background);
     {
@@ -288,7 +289,8 @@ QColor HidpiWindowFixture::strongestInk(const QImage &image, const QRect &area, 
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            const int difference = std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green()) +
+            const int difference = std::abs(pixel.red() - background.red()) +
+                                   std::abs(pixel.green() - background.green()) +
                                    std::abs(pixel.blue() - background.blue());
             if (difference > strongestDifference) {
                 strongestDifference = difference;

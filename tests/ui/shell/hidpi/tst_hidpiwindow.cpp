@@ -583,8 +583,8 @@ void HidpiWindowTest::viewMenuEntriesKeepTheirPlaceWhenChecked()
                 const QColor background = grab.pixelColor(area.right() - 1, area.top() + 1);
                 const QPair<int, int> columns = inkExtent(grab, area, background, Qt::Horizontal);
                 const int end = columns.first < 0 ? -1 : area.left() + columns.second;
-                const QPair<int, int> whole =
-                    inkOfWholeText(action->text(), menu->font(), ratio(), strongestInk(grab, area, background), background);
+                const QPair<int, int> whole = inkOfWholeText(action->text(), menu->font(), ratio(),
+                                                             strongestInk(grab, area, background), background);
                 const int start = end - whole.second;
                 ends.insert(action->text() + (action->isChecked() ? QStringLiteral(" checked") : QString()), {start, end});
                 if (action->text() == choose)
@@ -986,7 +986,8 @@ void HidpiWindowTest::settingsShowTheWholeCacheFolder()
     const QColor background = grab.pixelColor(inner.topLeft());
     const QPair<int, int> ink = inkExtent(grab, inner, background, Qt::Horizontal);
     const int shown = ink.first < 0 ? 0 : ink.second - ink.first + 1;
-    const QPair<int, int> wholeInk = inkOfWholeText(path, field->font(), ratio(), strongestInk(grab, inner, background), background);
+    const QPair<int, int> wholeInk =
+        inkOfWholeText(path, field->font(), ratio(), strongestInk(grab, inner, background), background);
     const int whole = wholeInk.second - wholeInk.first + 1;
     QVERIFY2(shown >= whole - qRound(ratio()),
              qPrintable(QStringLiteral("the field shows %1 device pixels of the path's %2, in a field %3 wide")
