@@ -278,7 +278,7 @@ void HidpiFieldWidthsTest::levelsFieldsShowTheirWidestValue()
     QTRY_VERIFY(editor->isVisible());
     auto *scroller = m_window->findChild<QScrollArea *>(QStringLiteral("toolsScroller"));
     QVERIFY(scroller);
-    QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
+    BRELVO_TRY_VERIFY(scroller->verticalScrollBar()->isVisible());
     // The first render of the effect brings the editor its histogram; the effect is taken away only
     // after that, so no render of it is left running when the window closes. That render builds the
     // effect's kernels first, which under the sanitizers beside the whole suite takes far longer than
