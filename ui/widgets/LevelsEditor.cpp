@@ -89,8 +89,9 @@ void LevelsEditor::buildForm()
     auto makeInput = [this](const char *name, const QString &toolTip) {
         auto *input = new DoubleSpinBox(this);
         input->setObjectName(QLatin1String(name));
-        // At least 45 wide, and wider when its widest value needs it in the font the style sheet gives it.
-        input->setMinimumWidth(45);
+        // As wide as its widest value needs in the font the style sheet gives it, and no narrower: a
+        // minimum width of its own would let a row too tight for all its parts squeeze the field below
+        // that, as the larger font of a screen at twice the pixels did.
         input->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         input->setToolTip(toolTip);
         return input;

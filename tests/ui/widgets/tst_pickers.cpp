@@ -1,5 +1,7 @@
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/DirectorySelector.h"
 #include "ui/widgets/FilePicker.h"
 
@@ -10,6 +12,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -169,6 +172,34 @@ private slots:
         // The picker keeps the path even when the file is missing, and only user choices signal.
         QCOMPARE(picker.filePath(), path);
         QCOMPARE(selected.count(), 0);
+    }
+
+    // The field of a missing file takes no typing and shows no cursor: given the keys as Tab gives them,
+    // its frame shows it holds them, and shows the error again once they leave.
+    void missingFileFieldShowsItHoldsTheKeys()
+    {
+        const std::shared_ptr<StyleHelper> style = StyleHelper::shared();
+        QWidget window;
+        window.setStyleSheet(style->styleSheet());
+        auto *row = new QHBoxLayout(&window);
+        auto *before = new QPushButton(QStringLiteral("Before"), &window);
+        auto *picker = new FilePicker(QStringLiteral("*.cube"), &window);
+        row->addWidget(before);
+        row->addWidget(picker);
+        picker->setFilePath(QStringLiteral("/nowhere/gone.cube"));
+        auto *field = picker->findChild<QLineEdit *>();
+        window.resize(400, 60);
+        TestSupport::showFocused(&window, before);
+        const auto frameColor = [field] {
+            const QImage look = field->grab().toImage();
+            return look.pixelColor(look.width() / 2, 0);
+        };
+        field->setFocus(Qt::TabFocusReason);
+        QVERIFY(field->hasFocus());
+        QCOMPARE(frameColor(), style->color(StyleHelper::ColorKey::FocusBackground));
+        before->setFocus(Qt::BacktabFocusReason);
+        QVERIFY(before->hasFocus());
+        QCOMPARE(frameColor(), style->color(StyleHelper::ColorKey::Error));
     }
 
     void dragOutCarriesTheFileUrl()

@@ -28,7 +28,9 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QWindow>
+#include <QtMath>
 
 #include <csignal>
 #include <cstdio>
@@ -259,6 +261,47 @@ QPair<int, int> HidpiWindowFixture::inkExtent(const QImage &image, const QRect &
     return {first, last};
 }
 
+QPair<int, int> HidpiWindowFixture::inkOfWholeText(const QString &text, const QFont &font, qreal ratio,
+                                                   const QColor &pen, const QColor &background)
+{
+    const QFontMetricsF metrics(font);
+    const int margin = qCeil(metrics.height());
+    QImage canvas(
+        QSize(qCeil((metrics.horizontalAdvance(text) + 2 * margin) * ratio), qCeil(3 * metrics.height() * ratio)),
+        QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(background);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font);
+        painter.setPen(pen);
+        painter.drawText(QPointF(margin, metrics.height() + metrics.ascent()), text);
+    }
+    const QPair<int, int> columns = inkExtent(canvas, canvas.rect(), background, Qt::Horizontal);
+    const int start = qRound(margin * ratio);
+    return columns.first < 0 ? columns : qMakePair(columns.first - start, columns.second - start);
+}
+
+QColor HidpiWindowFixture::strongestInk(const QImage &image, const QRect &area, const QColor &background)
+{
+    QColor strongest = background;
+    int strongestDifference = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int difference = std::abs(pixel.red() - background.red()) +
+                                   std::abs(pixel.green() - background.green()) +
+                                   std::abs(pixel.blue() - background.blue());
+            if (difference > strongestDifference) {
+                strongestDifference = difference;
+                strongest = pixel;
+            }
+        }
+    }
+    return strongest;
+}
+
 QStringList HidpiWindowFixture::numberFieldPartsCutOff(SpinBoxFrame *frame, QAbstractSpinBox *box, qreal ratio)
 {
     QList<QPair<QWidget *, QString>> parts{{box, box->findChild<QLineEdit *>()->text()}};
@@ -269,11 +312,17 @@ QStringList HidpiWindowFixture::numberFieldPartsCutOff(SpinBoxFrame *frame, QAbs
     QStringList cutOff;
     for (const auto &part : parts) {
         const QImage grab = part.first->grab().toImage();
-        const QRect inner = grab.rect().adjusted(2, 2, -2, -2);
-        const QPair<int, int> columns = inkExtent(grab, inner, grab.pixelColor(inner.topLeft()), Qt::Horizontal);
+        // Within the part's contents, whose text may reach their edges, below and above the lines of
+        // its frame.
+        const QRect contents = toDevice(part.first->contentsRect(), ratio);
+        const QRect inner(contents.left(), 2, contents.width(), grab.height() - 4);
+        const QColor background = grab.pixelColor(inner.topLeft());
+        const QPair<int, int> columns = inkExtent(grab, inner, background, Qt::Horizontal);
         const int ink = columns.first < 0 ? 0 : columns.second - columns.first + 1;
-        const qreal expected = QFontMetricsF(part.first->font()).tightBoundingRect(part.second).width() * ratio;
-        if (ink < expected - 3 * ratio)
+        const QPair<int, int> whole =
+            inkOfWholeText(part.second, part.first->font(), ratio, strongestInk(grab, inner, background), background);
+        const int expected = whole.second - whole.first + 1;
+        if (ink < expected - qRound(ratio))
             cutOff << QStringLiteral("\"%1\": %2 of %3").arg(part.second).arg(ink).arg(expected);
     }
     return cutOff;

@@ -31,6 +31,8 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QUndoStack>
 #include <QtMath>
@@ -266,11 +268,17 @@ void HidpiFieldWidthsTest::levelsFieldsShowTheirWidestValue()
 {
     QUndoStack *stack = project()->undoStack();
     const auto removeEffect = qScopeGuard([stack, index = stack->index()] { stack->setIndex(index); });
+    // Below a second effect the panels are taller than the window: the scroll bar beside them takes its
+    // width from the rows.
+    QVERIFY(addEffect(QStringLiteral("com.tallux.brelvo.effects.Curves")));
     EffectItem *row = addEffect(QStringLiteral("com.tallux.brelvo.effects.Levels"));
     QVERIFY(row);
     auto *editor = row->findChild<LevelsEditor *>();
     QVERIFY(editor);
     BRELVO_TRY_VERIFY(editor->isVisible());
+    auto *scroller = m_window->findChild<QScrollArea *>(QStringLiteral("toolsScroller"));
+    QVERIFY(scroller);
+    BRELVO_TRY_VERIFY(scroller->verticalScrollBar()->isVisible());
     // The first render of the effect brings the editor its histogram; the effect is taken away only
     // after that, so no render of it is left running when the window closes. That render builds the
     // effect's kernels first, which under the sanitizers beside the whole suite takes far longer than
@@ -284,6 +292,11 @@ void HidpiFieldWidthsTest::levelsFieldsShowTheirWidestValue()
             field->setValue(field->spinBox()->maximum());
         }
         QApplication::processEvents();
+        QVERIFY2(field->width() >= field->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 is %2 wide of the %3 its widest value needs")
+                                .arg(field->objectName())
+                                .arg(field->width())
+                                .arg(field->sizeHint().width())));
         const QStringList cutOff = numberFieldPartsCutOff(field, field->spinBox(), ratio());
         QVERIFY2(cutOff.isEmpty(),
                  qPrintable(field->objectName() + QStringLiteral(" shows ") + cutOff.join(QStringLiteral(", "))));

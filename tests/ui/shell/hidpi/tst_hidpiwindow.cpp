@@ -536,9 +536,12 @@ void HidpiWindowTest::importMenuHeadingsShowTheirTextAsWritten()
                 const QString text = written.value(named.size());
                 named << (entry ? entry->text(QAccessible::Name) : QString());
                 const QRect area = toDevice(menu->actionGeometry(actions.at(i)), ratio());
-                const QPair<int, int> columns = inkExtent(grab, area, grab.pixelColor(area.topLeft()), Qt::Horizontal);
+                const QColor background = grab.pixelColor(area.topLeft());
+                const QPair<int, int> columns = inkExtent(grab, area, background, Qt::Horizontal);
                 const int ink = columns.first < 0 ? 0 : columns.second - columns.first + 1;
-                const int expected = qRound(QFontMetricsF(menu->font()).tightBoundingRect(text).width() * ratio());
+                const QPair<int, int> whole =
+                    inkOfWholeText(text, menu->font(), ratio(), strongestInk(grab, area, background), background);
+                const int expected = whole.second - whole.first + 1;
                 if (std::abs(ink - expected) > qRound(ratio()))
                     widths << QStringLiteral("\"%1\" shows ink %2 device pixels wide, the text is %3").arg(text).arg(ink).arg(expected);
             }
@@ -553,7 +556,9 @@ void HidpiWindowTest::importMenuHeadingsShowTheirTextAsWritten()
 }
 
 // The view options' channel entries start their text in one place, the checked one too: an entry's
-// text ends where it did, in device pixels, when it is checked and when it is not.
+// text ends where it did, in device pixels, when it is checked and when it is not. Where a text starts is
+// told from its first ink and where its first letter shows ink when drawn whole, whose side bearing
+// differs between letters and fonts.
 void HidpiWindowTest::viewMenuEntriesKeepTheirPlaceWhenChecked()
 {
     auto *button = m_window->findChild<MenuButton *>(QStringLiteral("viewButton"));
@@ -576,11 +581,12 @@ void HidpiWindowTest::viewMenuEntriesKeepTheirPlaceWhenChecked()
                 if (!channels.contains(action->text()))
                     continue;
                 const QRect area = toDevice(menu->actionGeometry(action), ratio());
-                const QPair<int, int> columns =
-                    inkExtent(grab, area, grab.pixelColor(area.right() - 1, area.top() + 1), Qt::Horizontal);
+                const QColor background = grab.pixelColor(area.right() - 1, area.top() + 1);
+                const QPair<int, int> columns = inkExtent(grab, area, background, Qt::Horizontal);
                 const int end = columns.first < 0 ? -1 : area.left() + columns.second;
-                const int start =
-                    end - qRound(QFontMetricsF(menu->font()).tightBoundingRect(action->text()).width() * ratio());
+                const QPair<int, int> whole = inkOfWholeText(action->text(), menu->font(), ratio(),
+                                                             strongestInk(grab, area, background), background);
+                const int start = end - whole.second;
                 ends.insert(action->text() + (action->isChecked() ? QStringLiteral(" checked") : QString()), {start, end});
                 if (action->text() == choose)
                     chosen = action;
@@ -977,10 +983,13 @@ void HidpiWindowTest::settingsShowTheWholeCacheFolder()
     QCOMPARE(field->text(), path);
     const QImage grab = shownInWindow(field);
     const QRect inner = grab.rect().adjusted(2, 2, -2, -2);
-    const QPair<int, int> ink = inkExtent(grab, inner, grab.pixelColor(inner.topLeft()), Qt::Horizontal);
+    const QColor background = grab.pixelColor(inner.topLeft());
+    const QPair<int, int> ink = inkExtent(grab, inner, background, Qt::Horizontal);
     const int shown = ink.first < 0 ? 0 : ink.second - ink.first + 1;
-    const qreal whole = QFontMetricsF(field->font()).tightBoundingRect(path).width() * ratio();
-    QVERIFY2(shown >= whole - 3 * ratio(),
+    const QPair<int, int> wholeInk =
+        inkOfWholeText(path, field->font(), ratio(), strongestInk(grab, inner, background), background);
+    const int whole = wholeInk.second - wholeInk.first + 1;
+    QVERIFY2(shown >= whole - qRound(ratio()),
              qPrintable(QStringLiteral("the field shows %1 device pixels of the path's %2, in a field %3 wide")
                             .arg(shown)
                             .arg(whole)
