@@ -64,6 +64,18 @@ void typeInto(Box *box, const QString &text)
     QTest::keyClick(box->spinBox(), Qt::Key_Tab);
 }
 
+// The preview's page and the canvas on it, once the preview shows both (the page wider than the canvas
+// when `narrowerCanvas` asks for it); false when it does not come to show them.
+bool previewPlacement(PrintSettingsDialog &dialog, QRect &page, QRect &image, bool narrowerCanvas = false)
+{
+    return TestLimits::waitFor([&] {
+        const QImage preview = dialog.preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        page = PrintedPdfs::colouredArea(preview, Qt::white, 0);
+        image = PrintedPdfs::colouredArea(preview, testColour);
+        return page.isValid() && image.isValid() && (!narrowerCanvas || page.width() > image.width());
+    });
+}
+
 } // namespace
 
 class TestPrintSettingsDialog : public QObject
@@ -119,12 +131,7 @@ private slots:
         QTest::mouseClick(dialog.showMarginsInput(), Qt::LeftButton);
         QRect page;
         QRect image;
-        BRELVO_TRY_VERIFY(([&] {
-            const QImage preview = dialog.preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            page = PrintedPdfs::colouredArea(preview, Qt::white, 0);
-            image = PrintedPdfs::colouredArea(preview, testColour);
-            return page.isValid() && image.isValid();
-        }()));
+        QVERIFY2(previewPlacement(dialog, page, image), "the preview shows no page with the canvas on it");
         const QRectF previewRelative((image.x() - page.x()) / double(page.width()), (image.y() - page.y()) / double(page.height()),
                                      image.width() / double(page.width()), image.height() / double(page.height()));
         QVERIFY2(qAbs(page.width() / double(page.height()) - 210.0 / 297.0) < 0.02,
@@ -318,12 +325,7 @@ private slots:
         QTest::mouseClick(dialog.showMarginsInput(), Qt::LeftButton);
         QRect page;
         QRect image;
-        BRELVO_TRY_VERIFY(([&] {
-            const QImage preview = dialog.preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            page = PrintedPdfs::colouredArea(preview, Qt::white, 0);
-            image = PrintedPdfs::colouredArea(preview, testColour);
-            return page.isValid() && image.isValid() && page.width() > image.width();
-        }()));
+        QVERIFY2(previewPlacement(dialog, page, image, true), "the preview shows no page wider than the canvas on it");
         const QString previewed =
             near(image.width() / double(page.width()) * paper.width(), printedMm, paper.width() / page.width() * 2);
         QVERIFY2(previewed.isEmpty(), qPrintable(QStringLiteral("preview: ") + previewed));
