@@ -590,10 +590,14 @@ QtJson::JsonObject Player::call_slot(QtJson::JsonObject command)
     return onWidget<QWidget>(command, [&](WidgetLocatorContext<QWidget> &context) {
         const QString slotName = command.value(QStringLiteral("slot_name")).toString();
         QVariant result;
-        // Only a method of exactly the form name(QVariant) -> QVariant can be reached.
-        if (!QMetaObject::invokeMethod(context.widget, slotName.toLocal8Bit().constData(), Qt::DirectConnection,
-                                       Q_RETURN_ARG(QVariant, result),
-                                       Q_ARG(QVariant, command.value(QStringLiteral("params")))))
+        // Only a method of exactly the form name(QVariant) -> QVariant can be reached. It is looked up
+        // before the call: a name the widget lacks is the request's fault, answered as such.
+        const QMetaObject *type = context.widget->metaObject();
+        const int index = type->indexOfMethod(QMetaObject::normalizedSignature(qPrintable(slotName + QStringLiteral("(QVariant)"))));
+        const QMetaMethod method = index < 0 ? QMetaMethod() : type->method(index);
+        if (!method.isValid() || method.returnType() != QMetaType::QVariant
+            || !method.invoke(context.widget, Qt::DirectConnection, Q_RETURN_ARG(QVariant, result),
+                              Q_ARG(QVariant, command.value(QStringLiteral("params")))))
             return makeErrorResult(QStringLiteral("NoMethodInvoked"),
                                    QStringLiteral("The slot %1 could not be called").arg(slotName));
         return playerReply(QStringLiteral("result_slot"), result);

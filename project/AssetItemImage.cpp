@@ -599,9 +599,10 @@ QImage AssetItemImage::bitmapToQImage(FIBITMAP *bitmap)
     return image;
 }
 
-AssetPixels AssetItemImage::placeholderPixels(const QString &resource)
+AssetPixels AssetItemImage::placeholderPixels(bool missingFile)
 {
     assetItemImageInitResources();
+    const QString resource = missingFile ? QStringLiteral(":/missing-media.png") : QStringLiteral(":/unsupported-media.png");
     const QImage placeholder = QImage(resource).convertToFormat(QImage::Format_ARGB32);
     QSize size;
     {
@@ -622,6 +623,7 @@ AssetPixels AssetItemImage::placeholderPixels(const QString &resource)
     layout.imageType = FIT_BITMAP;
     layout.colorType = FIC_RGBALPHA;
     layout.supported = false;
+    layout.missing = missingFile;
     layout.topDown = true;
     {
         QMutexLocker lock(&m_mutex);
@@ -643,7 +645,7 @@ AssetPixels AssetItemImage::placeholderPixels(const QString &resource)
 
 AssetPixels AssetItemImage::failDecode(const QString &path)
 {
-    AssetPixels pixels = placeholderPixels(QStringLiteral(":/unsupported-media.png"));
+    AssetPixels pixels = placeholderPixels(false);
     Q_EMIT AssetNotifications::instance()->loadFailed(id());
     AssetNotifications::emitError(
         QStringLiteral("\"%1\" could not be rendered, due to an unsupported type or image corruption.").arg(path));
@@ -681,7 +683,7 @@ AssetPixels AssetItemImage::loadPixels()
     Q_EMIT notifications->loadStarted(id(), path, size, fileTypeName(state.header.format));
 
     if (!online || state.header.format == FIF_UNKNOWN) {
-        AssetPixels pixels = placeholderPixels(QStringLiteral(":/missing-media.png"));
+        AssetPixels pixels = placeholderPixels(true);
         Q_EMIT notifications->loadSuccess(id());
         return pixels;
     }

@@ -88,7 +88,8 @@ private:
     Header probeHeader(const QString &fileName) const;
     void storeHeader(const Header &header);
     FIBITMAP *normalise(FIBITMAP *bitmap, DecodeState &state) const;
-    AssetPixels placeholderPixels(const QString &resource);
+    // The placeholder of a missing file, or of one that could not be decoded.
+    AssetPixels placeholderPixels(bool missingFile);
     AssetPixels failDecode(const QString &fileName);
     void markBroken();
 

@@ -19,6 +19,7 @@ struct AssetPixelLayout
     int imageType = 0;       // FreeImage image type
     int colorType = 0;       // FreeImage colour type
     bool supported = false;  // false while a placeholder stands in
+    bool missing = false;    // the placeholder of a missing file stands in, not that of an unreadable one
     bool topDown = false;    // placeholders are stored top row first, decoded files bottom row first
 
     size_t byteCount() const { return static_cast<size_t>(pitch) * static_cast<size_t>(height); }

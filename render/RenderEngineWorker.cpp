@@ -551,13 +551,15 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
     }
 
     if (layer.type == RenderEngineWorkerImageLayer && layer.imageAsset) {
-        // A file that is missing or unreadable is drawn as its placeholder; say so.
+        // A file that is missing or unreadable is drawn as its placeholder: the render goes on, and
+        // whoever takes its picture learns what stands in.
         const Project::AssetPixelLayout layout = cache->uploadedLayout(layer.textureId);
         if (!layout.supported && layout.width > 0)
             result->addMessage(RenderMessage(
-                RenderMessage::Warning,
-                QStringLiteral("The image \"%1\" of layer \"%2\" could not be read; a placeholder is shown.")
-                    .arg(QFileInfo(layer.imageAsset->fileName()).fileName(), layer.name)));
+                RenderMessage::Placeholder,
+                QStringLiteral("The image \"%1\" of layer \"%2\" %3; a placeholder stands in for it.")
+                    .arg(QFileInfo(layer.imageAsset->fileName()).fileName(), layer.name,
+                         layout.missing ? QStringLiteral("is missing") : QStringLiteral("could not be read"))));
     }
 
     const int count = layer.effects.size();

@@ -6,6 +6,8 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
+
 RenderResult::~RenderResult()
 {
     releaseBitmap();
@@ -52,6 +54,22 @@ QImage RenderResult::convertToSrgbImage(FIBITMAP *bitmap) const
                                    ColorManagement::E_SRGB);
     FreeImage_FlipVertical(bitmap);
     return Project::AssetItemImage::bitmapToQImage(bitmap);
+}
+
+bool RenderResult::hasFailures() const
+{
+    return std::any_of(m_messages.cbegin(), m_messages.cend(),
+                       [](const RenderMessage &message) { return message.level != RenderMessage::Placeholder; });
+}
+
+QStringList RenderResult::placeholderNotes() const
+{
+    QStringList notes;
+    for (const RenderMessage &message : m_messages) {
+        if (message.level == RenderMessage::Placeholder)
+            notes.append(message.text);
+    }
+    return notes;
 }
 
 void RenderResult::addProgramFailures(QStringList &programNames)

@@ -39,6 +39,11 @@ public:
     RenderTiming timing() const { return m_timing; }
     QList<RenderMessage> messages() const { return m_messages; }
     bool hasMessages() const { return !m_messages.isEmpty(); }
+    // Whether a message tells of a failure, of the whole render or of a part of it: its pixels, if any,
+    // are not the picture asked for. Placeholders that stood in for images are no failure.
+    bool hasFailures() const;
+    // What each placeholder in the picture stands in for.
+    QStringList placeholderNotes() const;
     std::vector<float> &histogram() { return m_histogram; }
     const std::vector<float> &histogram() const { return m_histogram; }
     qint64 gpuMemoryUsage() const { return m_gpuMemoryUsage; }

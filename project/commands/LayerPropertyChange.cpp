@@ -46,7 +46,8 @@ bool LayerPropertyChange::mergeWith(const QUndoCommand *other)
     if (command->m_layerId != m_layerId || command->m_propertyName != m_propertyName)
         return false;
     m_newValue = command->m_newValue;
-    // An entry that ends where it began (a colour pick cancelled) is no step: the stack drops it.
+    // An entry whose live edits end where they began (a slider dragged back to its start) is no step:
+    // the stack drops it.
     setObsolete(m_newValue == m_oldValue);
     return true;
 }

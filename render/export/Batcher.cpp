@@ -373,7 +373,7 @@ void Batcher::exportRenderFinished(RenderResultPtr result)
             m_inFlight.remove(id);
         return;
     }
-    if (result->hasMessages()) {
+    if (result->hasFailures()) {
         result->releaseBitmap();
         for (const QUuid &id : qAsConst(waiting)) {
             const int index = m_inFlight.take(id).index;
@@ -409,10 +409,12 @@ void Batcher::exportRenderFinished(RenderResultPtr result)
         FIBITMAP *pixels = result->bitmap(outputPixels(job));
         job.bitmap = pixels ? FreeImage_Clone(pixels) : nullptr;
     }
+    const QStringList notes = result->placeholderNotes();
     for (const QUuid &id : qAsConst(waiting)) {
         BatchJob &job = m_inFlight[id];
         if (!copying.contains(id))
             job.bitmap = result->takeBitmap(outputPixels(job));
+        job.placeholderNotes = notes;
     }
     result->releaseBitmap();
     for (const QUuid &id : qAsConst(waiting)) {
@@ -473,8 +475,11 @@ void Batcher::exportFinished(const QUuid &jobId)
     const bool written = QFileInfo::exists(job.filePath)
                          && std::all_of(errors.begin(), errors.end(),
                                         [&metadataFailure](const QString &error) { return error == metadataFailure; });
-    if (written)
+    if (written) {
         ++m_exportedCount;
+        for (const QString &note : qAsConst(job.placeholderNotes))
+            m_errors[job.index].append(QStringLiteral("\"%1\": %2").arg(QFileInfo(job.filePath).fileName(), note));
+    }
     if (m_cancelled) {
         reportCancelled();
         return;

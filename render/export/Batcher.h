@@ -57,7 +57,8 @@ public:
     void cancel();
     QString summary(bool contentVariations) const;
 
-    // The run's errors, those of each job together, in the order of the jobs.
+    // The run's errors, and what stands in for missing or unreadable images in the files it wrote, those
+    // of each job together, in the order of the jobs.
     QStringList errors() const;
     // Jobs of the last run whose file was written.
     int exportedCount() const { return m_exportedCount; }
@@ -103,6 +104,8 @@ private:
         // The pixels the job writes, its own once its render has come: the render's bitmap of the kind
         // its format takes, or a copy of it where another job of the render writes that one.
         FIBITMAP *bitmap = nullptr;
+        // What the placeholders in the job's picture stand in for, told once its file is written.
+        QStringList placeholderNotes;
         // The image file whose metadata the job's file takes over.
         QString metadataSource;
         // The resolution the file claims: the canvas's, scaled with the picture where the output

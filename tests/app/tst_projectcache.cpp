@@ -149,9 +149,9 @@ void ProjectCacheTest::thumbnailWrittenLaterKeepsThePlace()
     const QDateTime opened = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 86400);
     // Each is handed over from the table as the index last gave it: one after the other.
     cache.setOpened(key, opened);
-    QTRY_COMPARE(cache.entries().first().opened, opened);
+    BRELVO_TRY_COMPARE(cache.entries().first().opened, opened);
     cache.setHidden(key, true);
-    QTRY_VERIFY(cache.entries().first().hidden);
+    BRELVO_TRY_VERIFY(cache.entries().first().hidden);
     QCOMPARE(cache.entries().first().opened, opened);
 
     QPixmap thumbnail(300, 200);

@@ -279,7 +279,7 @@ private Q_SLOTS:
         buildWindow();
         m_window.show();
         m_window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&m_window));
+        QVERIFY(TestLimits::waitForWindowActive(&m_window));
         m_port = AutomationTestServer::start();
         QVERIFY(m_port != 0);
         QVERIFY(m_client.connectToServer(QStringLiteral("127.0.0.1"), m_port));
@@ -304,7 +304,7 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QString, path);
         m_edit->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), m_edit);
+        BRELVO_TRY_COMPARE(QApplication::focusWidget(), m_edit);
         QJsonObject command{{"action", "active_widget"}};
         if (!type.isEmpty())
             command.insert("type", type);
@@ -330,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(on("edit", {{"action", "object_set_properties"},
                              {"properties", QJsonObject{{"text", "after"}, {"maxLength", "many"}, {"custom", 5}}}}),
                  QJsonObject());
-        QTRY_COMPARE(m_edit->text(), QStringLiteral("after"));
+        BRELVO_TRY_COMPARE(m_edit->text(), QStringLiteral("after"));
         QCOMPARE(m_edit->property("custom").toInt(), 5);
         const QJsonObject changed = on("edit", {{"action", "object_properties"}});
         QCOMPARE(changed.value("text").toString(), QStringLiteral("after"));
@@ -394,7 +394,7 @@ private Q_SLOTS:
         m_buttonLog.entries.clear();
         QCOMPARE(on("button", {{"action", "widget_click"}, {"mouseAction", mouseAction}, {"mouseButton", button}}),
                  QJsonObject());
-        QTRY_COMPARE(m_buttonLog.entries.size(), events.size());
+        BRELVO_TRY_COMPARE(m_buttonLog.entries.size(), events.size());
         for (int i = 0; i < events.size(); ++i) {
             QCOMPARE(int(m_buttonLog.entries.at(i).type), events.at(i));
             QCOMPARE(m_buttonLog.entries.at(i).position, m_button->rect().center());
@@ -409,7 +409,7 @@ private Q_SLOTS:
     {
         m_buttonLog.entries.clear();
         QCOMPARE(on("button", {{"action", "widget_click"}, {"mouseButton", 1}, {"pos", "3,4"}}), QJsonObject());
-        QTRY_COMPARE(m_buttonLog.entries.size(), 2);
+        BRELVO_TRY_COMPARE(m_buttonLog.entries.size(), 2);
         QCOMPARE(m_buttonLog.entries.at(1).position, QPoint(3, 4));
 
         CommandsEventLog grabberLog;
@@ -417,7 +417,7 @@ private Q_SLOTS:
         m_buttonLog.entries.clear();
         m_edit->grabMouse();
         QCOMPARE(on("button", {{"action", "widget_click"}, {"mouseButton", 1}, {"pos", "3,4"}}), QJsonObject());
-        QTRY_COMPARE(grabberLog.entries.size(), 2);
+        BRELVO_TRY_COMPARE(grabberLog.entries.size(), 2);
         m_edit->releaseMouse();
         m_edit->removeEventFilter(&grabberLog);
         QCOMPARE(m_buttonLog.entries.size(), 0);
@@ -429,7 +429,7 @@ private Q_SLOTS:
     {
         QSignalSpy requested(m_context, &QWidget::customContextMenuRequested);
         QCOMPARE(on("context", {{"action", "widget_context_menu"}}), QJsonObject());
-        QTRY_COMPARE(requested.size(), 1);
+        BRELVO_TRY_COMPARE(requested.size(), 1);
         QCOMPARE(requested.first().first().toPoint(), m_context->rect().center());
     }
 
@@ -452,9 +452,9 @@ private Q_SLOTS:
         edit->setText(QStringLiteral("old"));
         m_editLog.entries.clear();
         QCOMPARE(on(qaid, {{"action", "widget_keyclick"}, {"clear", clear}, {"text", "ab"}}), QJsonObject());
-        QTRY_COMPARE(edit->text(), expected);
+        BRELVO_TRY_COMPARE(edit->text(), expected);
         if (edit == m_edit) {
-            QTRY_COMPARE(m_editLog.entries.size(), 4);
+            BRELVO_TRY_COMPARE(m_editLog.entries.size(), 4);
             const QList<QPair<int, int>> order{{QEvent::KeyPress, 'a'}, {QEvent::KeyRelease, 'a'},
                                                {QEvent::KeyPress, 'b'}, {QEvent::KeyRelease, 'b'}};
             for (int i = 0; i < 4; ++i)
@@ -466,7 +466,7 @@ private Q_SLOTS:
     {
         m_spin->setValue(5);
         QCOMPARE(on("spin", {{"action", "widget_keyclick"}, {"clear", true}, {"text", "12"}}), QJsonObject());
-        QTRY_COMPARE(m_spin->text(), QStringLiteral("12"));
+        BRELVO_TRY_COMPARE(m_spin->text(), QStringLiteral("12"));
     }
 
     void focusAndClose()
@@ -479,7 +479,7 @@ private Q_SLOTS:
         closable->setProperty("qaid", "closable");
         closable->show();
         QCOMPARE(on("closable", {{"action", "widget_close"}}), QJsonObject());
-        QTRY_VERIFY(closable->isHidden());
+        BRELVO_TRY_VERIFY(closable->isHidden());
         delete closable;
     }
 
@@ -539,7 +539,7 @@ private Q_SLOTS:
         auto *inside = new QPushButton(QStringLiteral("Inside"), &question);
         inside->setProperty("qaid", "inside");
         question.open();
-        QVERIFY(QTest::qWaitForWindowExposed(&question));
+        QVERIFY(TestLimits::waitForWindowExposed(&question));
         const QString edit = m_edit->text();
         CommandsEventLog input;
         for (QWidget *widget : {static_cast<QWidget *>(m_button), static_cast<QWidget *>(m_edit), m_list->viewport(),
@@ -561,7 +561,7 @@ private Q_SLOTS:
         // The dialog's own controls take input.
         QSignalSpy clicked(inside, &QPushButton::clicked);
         QCOMPARE(on("inside", {{"action", "widget_click"}, {"mouseButton", 1}}), QJsonObject());
-        QTRY_COMPARE(clicked.size(), 1);
+        BRELVO_TRY_COMPARE(clicked.size(), 1);
     }
 
     // A press that opens a modal dialog makes a click like a user's: no refusal, though the window
@@ -602,9 +602,9 @@ private Q_SLOTS:
 
         QSignalSpy triggered(m_open, &QAction::triggered);
         m_menu->popup(m_window.mapToGlobal(QPoint(20, 60)));
-        QVERIFY(QTest::qWaitForWindowExposed(m_menu));
+        QVERIFY(TestLimits::waitForWindowExposed(m_menu));
         QCOMPARE(on("filemenu", {{"action", "action_click"}, {"actionId", openId}}), QJsonObject());
-        QTRY_COMPARE(triggered.size(), 1);
+        BRELVO_TRY_COMPARE(triggered.size(), 1);
         QCOMPARE(on("filemenu", {{"action", "action_click"}, {"actionId", "1"}}), QJsonObject());
         m_menu->hide();
     }
@@ -661,9 +661,9 @@ private Q_SLOTS:
         const QRect rect = m_list->visualRect(m_list->model()->index(1, 0));
         const QPoint base = corner == QLatin1String("topLeft") ? rect.topLeft()
                             : corner == QLatin1String("bottomRight") ? rect.bottomRight() : rect.center();
-        QTRY_VERIFY(!m_viewportLog.entries.isEmpty());
+        BRELVO_TRY_VERIFY(!m_viewportLog.entries.isEmpty());
         QCOMPARE(m_viewportLog.entries.first().position, base + offset);
-        QTRY_COMPARE(m_list->currentIndex().row(), 1);
+        BRELVO_TRY_COMPARE(m_list->currentIndex().row(), 1);
     }
 
     void modelItemDoubleClickEdits()
@@ -671,22 +671,22 @@ private Q_SLOTS:
         QCOMPARE(on("list", {{"action", "model_item_action"}, {"row", 0}, {"column", 0}, {"itemaction", "doubleclick"},
                              {"mousebutton", 1}}),
                  QJsonObject());
-        QTRY_VERIFY(m_list->viewport()->findChild<QLineEdit *>() && m_list->viewport()->findChild<QLineEdit *>()->isVisible());
+        BRELVO_TRY_VERIFY(m_list->viewport()->findChild<QLineEdit *>() && m_list->viewport()->findChild<QLineEdit *>()->isVisible());
         QCOMPARE(m_list->currentIndex().row(), 0);
         QTest::keyClick(m_list->viewport()->findChild<QLineEdit *>(), Qt::Key_Escape);
-        QTRY_VERIFY(!m_list->viewport()->findChild<QLineEdit *>() || !m_list->viewport()->findChild<QLineEdit *>()->isVisible());
+        BRELVO_TRY_VERIFY(!m_list->viewport()->findChild<QLineEdit *>() || !m_list->viewport()->findChild<QLineEdit *>()->isVisible());
     }
 
     void comboBoxPopup()
     {
         QCOMPARE(on("combo", {{"action", "widget_click"}, {"mouseButton", 1}}), QJsonObject());
-        QTRY_VERIFY(QApplication::activePopupWidget());
+        BRELVO_TRY_VERIFY(QApplication::activePopupWidget());
         QWidget *popup = QApplication::activePopupWidget();
         const QJsonObject reply = run({{"action", "active_widget"}, {"type", "popup"}});
         QCOMPARE(reply.value("oid").toString(), QString::number(reinterpret_cast<quintptr>(popup)));
         QVERIFY(reply.value("path").toString().startsWith(QLatin1String("commandsWindow::QComboBox::")));
         popup->close();
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        BRELVO_TRY_VERIFY(!QApplication::activePopupWidget());
     }
 
     void modelItemActions_data()
@@ -715,7 +715,7 @@ private Q_SLOTS:
         if (errName.isEmpty()) {
             QCOMPARE(reply, QJsonObject());
             const QModelIndex parent = itempath.isEmpty() ? QModelIndex() : m_treeModel->index(0, 0);
-            QTRY_COMPARE(m_tree->currentIndex(), m_treeModel->index(row, 0, parent));
+            BRELVO_TRY_COMPARE(m_tree->currentIndex(), m_treeModel->index(row, 0, parent));
             return;
         }
         QCOMPARE(reply.value("errName").toString(), errName);
@@ -729,7 +729,7 @@ private Q_SLOTS:
     {
         QCOMPARE(on("table", {{"action", "model_item_action"}, {"row", 1}, {"column", 2}, {"itemaction", "edit"}}),
                  QJsonObject());
-        QTRY_VERIFY(m_table->indexWidget(m_table->model()->index(1, 2)) || m_table->findChild<QLineEdit *>());
+        BRELVO_TRY_VERIFY(m_table->indexWidget(m_table->model()->index(1, 2)) || m_table->findChild<QLineEdit *>());
         QCOMPARE(m_table->currentIndex(), m_table->model()->index(1, 2));
     }
 
@@ -791,7 +791,7 @@ private Q_SLOTS:
         header->setSectionHidden(2, false);
         if (errDesc.isEmpty()) {
             QCOMPARE(reply, QJsonObject());
-            QTRY_COMPARE(pressed.size(), 1);
+            BRELVO_TRY_COMPARE(pressed.size(), 1);
             QCOMPARE(pressed.first().first().toInt(), section);
         } else {
             QCOMPARE(reply.value("errDesc").toString(), errDesc.arg(headerId));
@@ -836,7 +836,7 @@ private Q_SLOTS:
         m_pressItem->presses = 0;
         QCOMPARE(run({{"action", "model_gitem_action"}, {"oid", viewId}, {"gid", press.value("gid")}, {"itemaction", "click"}}),
                  QJsonObject());
-        QTRY_COMPARE(m_pressItem->presses, 1);
+        BRELVO_TRY_COMPARE(m_pressItem->presses, 1);
         QCOMPARE(run({{"action", "model_gitem_action"}, {"oid", viewId}, {"gid", press.value("gid")}, {"itemaction", "hover"}})
                      .value("errName").toString(),
                  QStringLiteral("MissingItemAction"));
@@ -875,7 +875,7 @@ private Q_SLOTS:
     void desktopScreenshot()
     {
         m_window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&m_window));
+        QVERIFY(TestLimits::waitForWindowActive(&m_window));
         QFile::remove(m_outputFolder + QStringLiteral("/image.png"));
         QCOMPARE(run({{"action", "desktop_screenshot"}}), QJsonObject());
         const QImage saved(m_outputFolder + QStringLiteral("/image.png"));

@@ -144,7 +144,7 @@ private Q_SLOTS:
         m_window.installEventFilter(&m_windowLog);
         m_window.show();
         m_window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&m_window));
+        QVERIFY(TestLimits::waitForWindowActive(&m_window));
         m_port = AutomationTestServer::start();
         QVERIFY(m_port != 0);
         QVERIFY(m_client.connectToServer(QStringLiteral("127.0.0.1"), m_port));
@@ -163,7 +163,7 @@ private Q_SLOTS:
         const int expected = 200 + QApplication::startDragTime() + 20;
         QVERIFY2(elapsed >= expected, qPrintable(QString::number(elapsed)));
 
-        QTRY_COMPARE(m_destinationLog.count(QEvent::MouseButtonRelease), 1);
+        BRELVO_TRY_COMPARE(m_destinationLog.count(QEvent::MouseButtonRelease), 1);
         const auto press = m_sourceLog.first(QEvent::MouseButtonPress);
         QCOMPARE(press.position, m_source->rect().center());
         QCOMPARE(press.button, Qt::LeftButton);
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(m_client.request({{"action", "drag_n_drop"}, {"srcoid", sourceId}, {"destoid", sourceId},
                                    {"srcpos", srcpos}, {"destpos", srcpos}}),
                  QJsonObject());
-        QTRY_COMPARE(m_sourceLog.count(QEvent::MouseButtonRelease), 1);
+        BRELVO_TRY_COMPARE(m_sourceLog.count(QEvent::MouseButtonRelease), 1);
         QCOMPARE(m_sourceLog.first(QEvent::MouseButtonPress).position, pressed);
         QCOMPARE(m_sourceLog.count(QEvent::MouseMove), 1);
     }
@@ -213,7 +213,7 @@ private Q_SLOTS:
         // Answered once the key steps have run, and not by its time-out, whose reply is an error.
         QCOMPARE(m_client.request({{"action", "shortcut"}, {"keysequence", "Ctrl+S"}}), QJsonObject());
         QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
-        QTRY_COMPARE(m_windowLog.count(QEvent::KeyRelease), 1);
+        BRELVO_TRY_COMPARE(m_windowLog.count(QEvent::KeyRelease), 1);
         QCOMPARE(m_windowLog.count(QEvent::KeyPress), 1);
         QCOMPARE(m_windowLog.first(QEvent::KeyPress).key, int(Qt::Key_S));
         QCOMPARE(m_windowLog.first(QEvent::KeyPress).modifiers, Qt::KeyboardModifiers(Qt::ControlModifier));
@@ -226,7 +226,7 @@ private Q_SLOTS:
         m_edit->clear();
         QCOMPARE(m_client.request({{"action", "shortcut"}, {"oid", oid(m_client, "edit")}, {"keysequence", "A, Shift+B"}}),
                  QJsonObject());
-        QTRY_COMPARE(m_editLog.count(QEvent::KeyRelease), 2);
+        BRELVO_TRY_COMPARE(m_editLog.count(QEvent::KeyRelease), 2);
         QCOMPARE(m_editLog.entries.at(0).key, int(Qt::Key_A));
         QCOMPARE(m_editLog.entries.at(1).key, int(Qt::Key_B));
         QCOMPARE(m_editLog.entries.at(1).modifiers, Qt::KeyboardModifiers(Qt::ShiftModifier));
@@ -244,7 +244,7 @@ private Q_SLOTS:
         const QString doomedId = oid(m_client, "doomed");
         m_client.sendFrame(QJsonDocument(QJsonObject{{"action", "shortcut"}, {"oid", doomedId}, {"keysequence", "X"}})
                                .toJson(QJsonDocument::Compact));
-        QTRY_COMPARE(log.count(QEvent::KeyPress), 1);
+        BRELVO_TRY_COMPARE(log.count(QEvent::KeyPress), 1);
         delete doomed;
         // The next step finds the target gone and answers at once: an empty reply, where the response's
         // time-out would have answered with an error.
@@ -260,9 +260,9 @@ private Q_SLOTS:
         QVERIFY(client.connectToServer(QStringLiteral("127.0.0.1"), m_port));
         client.sendFrame(QJsonDocument(QJsonObject{{"action", "shortcut"}, {"oid", oid(client, "edit")}, {"keysequence", "Z"}})
                              .toJson(QJsonDocument::Compact));
-        QTRY_COMPARE(QWidget::keyboardGrabber(), m_edit);
+        BRELVO_TRY_COMPARE(QWidget::keyboardGrabber(), m_edit);
         client.disconnectFromServer();
-        QTRY_COMPARE(QWidget::keyboardGrabber(), nullptr);
+        BRELVO_TRY_COMPARE(QWidget::keyboardGrabber(), nullptr);
     }
 
     void dragPressReleasedWhenTheClientLeaves()
@@ -273,9 +273,9 @@ private Q_SLOTS:
         client.sendFrame(QJsonDocument(QJsonObject{{"action", "drag_n_drop"}, {"srcoid", oid(client, "source")},
                                                    {"destoid", oid(client, "destination")}})
                              .toJson(QJsonDocument::Compact));
-        QTRY_COMPARE(m_sourceLog.count(QEvent::MouseButtonPress), 1);
+        BRELVO_TRY_COMPARE(m_sourceLog.count(QEvent::MouseButtonPress), 1);
         client.disconnectFromServer();
-        QTRY_COMPARE(m_destinationLog.count(QEvent::MouseButtonRelease), 1);
+        BRELVO_TRY_COMPARE(m_destinationLog.count(QEvent::MouseButtonRelease), 1);
     }
 
     void timeOut()
@@ -302,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(reply.value("success"), QJsonValue(false));
         QCOMPARE(reply.value("errName").toString(), QStringLiteral("DelayedResponseTimeOut"));
         QCOMPARE(reply.value("errDesc").toString(), QStringLiteral("Timeout for non response: DelayedResponse"));
-        QTRY_VERIFY(guard.isNull());
+        BRELVO_TRY_VERIFY(guard.isNull());
         const int stepsWhenAnswered = steps;
         // A step still due after the answer would come within a few of its intervals.
         QVERIFY(TestLimits::passTimersDueWithin(50));
@@ -317,9 +317,9 @@ private Q_SLOTS:
         QPointer<QWidget> target(m_destination);
         const QPoint point(7, 9);
         QFuture<void> click = QtConcurrent::run([target, point]() { mouseClick(target, point, Qt::RightButton); });
-        QTRY_VERIFY(click.isFinished());
+        BRELVO_TRY_VERIFY(click.isFinished());
         QCOMPARE(QCursor::pos(), m_destination->mapToGlobal(point));
-        QTRY_COMPARE(m_destinationLog.count(QEvent::MouseButtonRelease), 1);
+        BRELVO_TRY_COMPARE(m_destinationLog.count(QEvent::MouseButtonRelease), 1);
         const auto press = m_destinationLog.first(QEvent::MouseButtonPress);
         QCOMPARE(press.position, point);
         QCOMPARE(press.button, Qt::RightButton);

@@ -2,6 +2,7 @@
 #include "automation/ObjectRegister.h"
 #include "tests/support/AutomationClient.h"
 #include "tests/support/AutomationTestServer.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -115,7 +116,7 @@ private Q_SLOTS:
         button->setObjectName(QStringLiteral("button"));
         button->setProperty("qaid", "the-button");
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestLimits::waitForWindowExposed(&window));
 
         AutomationClient client;
         QVERIFY(client.connectToServer(QStringLiteral("127.0.0.1"), m_port));

@@ -88,9 +88,11 @@ void TestOutputHolds::heldRenderGoesOn()
         QVERIFY2(clock.elapsed() >= limitMs, qPrintable(QStringLiteral("answered after %1 ms").arg(clock.elapsed())));
     } else {
         BRELVO_TRY_VERIFY(holds->renderHeld());
-        // The render is held: its result cannot come before the hold ends, so no wait of any length fails a
-        // hold that holds. This one gives a hold that let the render go the time to show it.
-        QVERIFY(!exports.wait(300));
+        // The render is held: no result has landed once the events queued meanwhile are handled, and the
+        // render is still held then.
+        QVERIFY(TestLimits::handleQueuedEvents());
+        QVERIFY(exports.isEmpty());
+        QVERIFY(holds->renderHeld());
         // Measured from the request: a hold that ran to its limit would end after it.
         if (ending == QLatin1String("engine ended")) {
             engine.reset();

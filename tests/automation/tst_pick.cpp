@@ -3,6 +3,7 @@
 #include "automation/Pick.h"
 #include "automation/PickFormatter.h"
 #include "automation/TLTest.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -59,7 +60,7 @@ private Q_SLOTS:
         qputenv("TLTEST_OUTPUT_DIR", QFile::encodeName(m_folder));
         QTest::ignoreMessage(QtDebugMsg, "tlTest mode PICK in action !");
         startAutomationServer(true);
-        QTRY_VERIFY(TLTest::instance() && TLTest::instance()->findChild<QObject *>() != nullptr);
+        BRELVO_TRY_VERIFY(TLTest::instance() && TLTest::instance()->findChild<QObject *>() != nullptr);
         QVERIFY(!TLTest::instance()->server());
     }
 
@@ -74,7 +75,7 @@ private Q_SLOTS:
         auto *second = new QPushButton(QStringLiteral("two"), container);
         second->move(100, 0);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestLimits::waitForWindowExposed(&window));
         QSignalSpy clicked(second, &QPushButton::clicked);
 
         press(container, QPoint(5, 6), Qt::NoModifier);
@@ -106,10 +107,10 @@ private Q_SLOTS:
         view.setObjectName(QStringLiteral("pickView"));
         view.resize(260, 160);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(TestLimits::waitForWindowExposed(&view));
         const QPoint onText = view.mapFromScene(text->mapToScene(text->boundingRect().center()));
         QCursor::setPos(view.viewport()->mapToGlobal(onText));
-        QTRY_VERIFY(text->isUnderMouse());
+        BRELVO_TRY_VERIFY(text->isUnderMouse());
 
         const int earlier = logText().size();
         press(view.viewport(), onText, Qt::ShiftModifier | Qt::ControlModifier);

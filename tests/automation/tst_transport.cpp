@@ -104,7 +104,8 @@ private Q_SLOTS:
         const QByteArray frame = QByteArray::number(payload.size()) + '\n' + payload;
         for (const char byte : frame) {
             client.sendRaw(QByteArray(1, byte));
-            QTest::qWait(1);
+            // The server, on this thread, reads each byte on its own.
+            QVERIFY(TestLimits::handleQueuedEvents());
         }
         QByteArray reply;
         QVERIFY2(client.readFrame(&reply), qPrintable(client.lastError()));
@@ -117,11 +118,13 @@ private Q_SLOTS:
         QVERIFY(client.connectToServer(QStringLiteral("127.0.0.1"), m_port));
         const QByteArray payload = commandText({{"action", "custom_function"}, {"function", "echo"}, {"seq", 5}});
         client.sendRaw(QByteArray::number(payload.size()));
-        QByteArray reply;
-        QVERIFY(!client.readFrame(&reply, 300));
-        QVERIFY(client.isConnected());
+        // The server, on this thread, reads what came so far. One that took the header for whole would
+        // answer it, or close the connection: the first frame to come would then be no answer to the
+        // command the rest of the frame makes.
+        QVERIFY(TestLimits::handleQueuedEvents());
         client.sendRaw('\n' + payload);
-        QVERIFY(client.readFrame(&reply));
+        QByteArray reply;
+        QVERIFY2(client.readFrame(&reply), qPrintable(client.lastError()));
         QCOMPARE(QJsonDocument::fromJson(reply).object().value("seq").toInt(), 5);
     }
 
@@ -164,8 +167,11 @@ private Q_SLOTS:
             QVERIFY2(client.lastError().isEmpty(), qPrintable(client.lastError()));
             QCOMPARE(reply.value("seq").toInt(), seq);
         }
+        // Nothing more came: the next frame is the answer to a command sent after them all.
+        client.sendFrame(commandText({{"action", "custom_function"}, {"function", "echo"}, {"seq", 4}}));
         QByteArray payload;
-        QVERIFY(!client.readFrame(&payload, 200));
+        QVERIFY2(client.readFrame(&payload), qPrintable(client.lastError()));
+        QCOMPARE(QJsonDocument::fromJson(payload).object().value("seq").toInt(), 4);
     }
 
     void largePayload()
@@ -173,7 +179,7 @@ private Q_SLOTS:
         AutomationClient client;
         QVERIFY(client.connectToServer(QStringLiteral("127.0.0.1"), m_port));
         const QString blob(5 * 1024 * 1024, QLatin1Char('x'));
-        const QJsonObject reply = client.request({{"action", "custom_function"}, {"function", "echo"}, {"blob", blob}}, 20000);
+        const QJsonObject reply = client.request({{"action", "custom_function"}, {"function", "echo"}, {"blob", blob}});
         QCOMPARE(reply.value("size").toInt(), blob.size());
     }
 
@@ -219,14 +225,14 @@ private Q_SLOTS:
         QVERIFY(client.waitForDisconnected(TestLimits::waitMs()));
         QByteArray reply;
         QVERIFY(!client.readFrame(&reply, 10));
-        QTRY_COMPARE(playerCount(), players - 1);
+        BRELVO_TRY_COMPARE(playerCount(), players - 1);
     }
 
     void customFunctions()
     {
         AutomationClient early;
         QVERIFY(early.connectToServer(QStringLiteral("127.0.0.1"), m_port));
-        QTRY_VERIFY(playerCount() >= 2);
+        BRELVO_TRY_VERIFY(playerCount() >= 2);
         registerCustomFunction(QStringLiteral("late"), [](const QtJson::JsonObject &) {
             return QtJson::JsonObject{{QStringLiteral("v"), 1}};
         });
@@ -319,7 +325,7 @@ private Q_SLOTS:
         QPushButton button(QStringLiteral("slow"));
         button.setProperty("qaid", "slow-button");
         button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(TestLimits::waitForWindowExposed(&button));
         const int players = playerCount();
         {
             AutomationClient client;
@@ -328,9 +334,10 @@ private Q_SLOTS:
             QVERIFY(!oid.isEmpty());
             // A click takes more than 100 ms on the pool; the client is gone long before.
             client.sendFrame(commandText({{"action", "widget_click"}, {"oid", oid}, {"mouseButton", 1}}));
-            QTest::qWait(20);
+            // The server, on this thread, takes the command and starts the click.
+            QVERIFY(TestLimits::handleQueuedEvents());
         }
-        QTRY_COMPARE(playerCount(), players);
+        BRELVO_TRY_COMPARE(playerCount(), players);
     }
 
     void serverDeletedDuringACommand()
@@ -338,7 +345,7 @@ private Q_SLOTS:
         QPushButton button(QStringLiteral("slow"));
         button.setProperty("qaid", "slow-button-2");
         button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(TestLimits::waitForWindowExposed(&button));
         const quint16 port = AutomationTestServer::freePort();
         auto *server = new TLTest(false, port, QHostAddress(QHostAddress::LocalHost));
         server->tlTestInit();
@@ -373,9 +380,9 @@ private Q_SLOTS:
         QEventLoop loop;
         QJsonObject reply{{"unset", true}};
         QTimer::singleShot(0, &loop, [&]() { reply = client.request(QStringLiteral("quit")); });
-        QTimer::singleShot(5000, &loop, [&]() { loop.exit(1); });
+        QTimer::singleShot(TestLimits::waitMs(), &loop, [&]() { loop.exit(1); });
         QCOMPARE(loop.exec(), 0);
-        QTRY_COMPARE(reply, QJsonObject());
+        BRELVO_TRY_COMPARE(reply, QJsonObject());
     }
 
     void fuzz()

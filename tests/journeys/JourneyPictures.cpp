@@ -6,6 +6,12 @@
 
 #include <cstdlib>
 
+// The program's placeholder pictures, compiled into the project library.
+static void journeyPicturesInitResources()
+{
+    Q_INIT_RESOURCE(AssetPlaceholders);
+}
+
 QImage journeyQuarteredPicture(const QSize &size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -54,4 +60,44 @@ bool journeyColoursNear(const QColor &actual, const QColor &expected, int tolera
 {
     return actual.isValid() && std::abs(actual.red() - expected.red()) <= tolerance
            && std::abs(actual.green() - expected.green()) <= tolerance && std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+QImage journeyMissingPlaceholder()
+{
+    journeyPicturesInitResources();
+    return QImage(QStringLiteral(":/missing-media.png")).convertToFormat(QImage::Format_ARGB32);
+}
+
+QString journeyPlaceholderMismatch(const QImage &shown)
+{
+    if (shown.isNull())
+        return QStringLiteral("no picture");
+    const QImage image = shown.convertToFormat(QImage::Format_ARGB32);
+    const QImage placeholder = journeyMissingPlaceholder();
+    const QColor ground = placeholder.pixelColor(2, 2);
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (journeyColoursNear(image.pixelColor(x, y), ground, 3))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    if (box.width() < 40 || box.height() < 40)
+        return QStringLiteral("no area in the placeholder's colour %1; the middle shows %2")
+            .arg(ground.name(), image.pixelColor(image.width() / 2, image.height() / 2).name());
+    const QImage expected = placeholder.scaled(box.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage part = image.copy(box);
+    qint64 difference = 0;
+    for (int y = 0; y < box.height(); ++y) {
+        for (int x = 0; x < box.width(); ++x) {
+            const QRgb a = part.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    }
+    // Scaled by another filter than this one, the ring's and the words' edges differ a little.
+    const double mean = double(difference) / (3.0 * box.width() * box.height());
+    return mean < 6.0 ? QString()
+                      : QStringLiteral("a %1 x %2 area that differs from the placeholder by %3 levels on average")
+                            .arg(box.width()).arg(box.height()).arg(mean, 0, 'f', 1);
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QSize>
+#include <QString>
 
 // Four flat quarters (red, green, blue, yellow from the top left), so that a scaled, placed or converted
 // copy still shows each colour at its quarter's centre.
@@ -14,3 +15,9 @@ QImage journeyGrainyPicture(const QSize &size, const QColor &colour, quint32 see
 QColor journeyMiddleColour(const QImage &image);
 // Whether each channel of actual lies within tolerance of expected's.
 bool journeyColoursNear(const QColor &actual, const QColor &expected, int tolerance);
+// The picture the program draws where an image's file is missing, as its resources hold it.
+QImage journeyMissingPlaceholder();
+// Empty when the image shows the missing-file placeholder, scaled to the box its ground colour covers;
+// otherwise what it shows instead. The box is the whole image where it is a file of a canvas the
+// placeholder fills, the canvas's place where it is a view of it, a grab or a printed page.
+QString journeyPlaceholderMismatch(const QImage &shown);

@@ -1,5 +1,6 @@
 #include "tests/journeys/ProgramSession.h"
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -26,20 +27,6 @@ quint16 programSessionFreePort()
 
 } // namespace
 
-int journeyFunctionLimitMs()
-{
-    // QtTest's own limit when the runner sets none.
-    const int fallback = 300000;
-    bool set = false;
-    const int limit = qEnvironmentVariableIntValue("QTEST_FUNCTION_TIMEOUT", &set);
-    return set && limit > 0 ? limit : fallback;
-}
-
-int journeyQuitTimeoutMs()
-{
-    return qMin(300000, journeyFunctionLimitMs() / 2);
-}
-
 ProgramSession::ProgramSession(const QString &home)
     : m_home(home)
 {
@@ -58,6 +45,12 @@ ProgramSession::~ProgramSession()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    keepOutput();
+    const QStringList unreached = unreachedCalls();
+    if (!unreached.isEmpty() && QTest::currentTestFunction())
+        QTest::qFail(qPrintable(QStringLiteral("The program made calls or connections by name that reach nothing:\n")
+                                + unreached.join(QLatin1Char('\n'))),
+                     __FILE__, __LINE__);
 }
 
 bool ProgramSession::start(const QStringList &arguments)
@@ -76,15 +69,12 @@ bool ProgramSession::start(const QStringList &arguments)
     if (!m_process.waitForStarted(journeyStepTimeoutMs))
         return false;
     // The server listens once the window has been built and shown.
-    const QDeadlineTimer step(journeyStepTimeoutMs);
-    while (!step.hasExpired()) {
-        if (m_process.state() == QProcess::NotRunning)
-            return false;
-        if (m_client.connectToServer(QStringLiteral("127.0.0.1"), m_port, 500))
-            return true;
-        QTest::qWait(100);
-    }
-    return false;
+    bool connected = false;
+    (void)TestLimits::waitFor([&] {
+        return m_process.state() == QProcess::NotRunning
+               || (connected = m_client.connectToServer(QStringLiteral("127.0.0.1"), m_port, 500));
+    }, "the program's automation server");
+    return connected;
 }
 
 bool ProgramSession::logEverything()
@@ -99,7 +89,7 @@ bool ProgramSession::quit()
 {
     request(QStringLiteral("quit"));
     m_client.disconnectFromServer();
-    return m_process.waitForFinished(journeyQuitTimeoutMs()) && m_process.exitStatus() == QProcess::NormalExit;
+    return m_process.waitForFinished(TestLimits::waitMs()) && m_process.exitStatus() == QProcess::NormalExit;
 }
 
 bool ProgramSession::releaseAllAndQuit()
@@ -110,9 +100,25 @@ bool ProgramSession::releaseAllAndQuit()
     return quit();
 }
 
-QString ProgramSession::log() const
+QString ProgramSession::log()
 {
-    return QString::fromLocal8Bit(const_cast<TiedProcess &>(m_process).readAll());
+    keepOutput();
+    return QString::fromLocal8Bit(m_output);
+}
+
+void ProgramSession::keepOutput()
+{
+    m_output += m_process.readAll();
+}
+
+QStringList ProgramSession::unreachedCalls() const
+{
+    QStringList lines;
+    for (const QByteArray &line : m_output.split('\n')) {
+        if (line.contains("No such method") || line.contains("No such signal") || line.contains("No such slot"))
+            lines.append(QString::fromLocal8Bit(line));
+    }
+    return lines;
 }
 
 QJsonObject ProgramSession::request(const QString &action, QJsonObject parameters)
@@ -122,15 +128,12 @@ QJsonObject ProgramSession::request(const QString &action, QJsonObject parameter
 
 QString ProgramSession::find(const QString &qaid, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    do {
-        const QJsonObject reply = request(QStringLiteral("widget_by_qaid"), {{QStringLiteral("qaid"), qaid}});
-        if (reply.contains(QStringLiteral("oid")))
-            return reply.value(QStringLiteral("oid")).toString();
-        QTest::qWait(100);
-    } while (timer.elapsed() < timeoutMs);
-    return QString();
+    QString oid;
+    (void)QTest::qWaitFor([&] {
+        oid = request(QStringLiteral("widget_by_qaid"), {{QStringLiteral("qaid"), qaid}}).value(QStringLiteral("oid")).toString();
+        return !oid.isEmpty();
+    }, timeoutMs);
+    return oid;
 }
 
 bool ProgramSession::click(const QString &qaid)
@@ -183,7 +186,7 @@ bool ProgramSession::chooseFromMenuOf(const QString &buttonOid, const QString &e
     if (!clickObject(buttonOid))
         return false;
     QString menu;
-    if (!QTest::qWaitFor([&] { return !(menu = findChildPath(QString(), shownMenu)).isEmpty(); }, journeyStepTimeoutMs)) {
+    if (!TestLimits::waitFor([&] { return !(menu = findChildPath(QString(), shownMenu)).isEmpty(); })) {
         qWarning() << "the click on" << buttonOid << "brought no menu";
         return false;
     }
@@ -284,8 +287,7 @@ bool ProgramSession::chooseFromMenu(const QString &menuOid, const QString &entry
                     .contains(QStringLiteral("errName")))
                 return false;
             // A menu still open takes the next click for itself, to close.
-            return QTest::qWaitFor([&] { return !objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); },
-                                   journeyStepTimeoutMs);
+            return TestLimits::waitFor([&] { return !objectProperties(menuOid).value(QStringLiteral("visible")).toBool(); });
         }
     }
     qWarning() << "no menu entry" << entry << "in" << items;
@@ -333,7 +335,7 @@ bool ProgramSession::typeText(const QString &oid, const QString &text, bool clea
 {
     // Keys reach a field only while it takes typing: a number field at rest is read-only until a click
     // or Tab puts it into editing.
-    if (!QTest::qWaitFor([&] { return !objectProperties(oid).value(QStringLiteral("readOnly")).toBool(); }, journeyStepTimeoutMs)) {
+    if (!TestLimits::waitFor([&] { return !objectProperties(oid).value(QStringLiteral("readOnly")).toBool(); })) {
         qWarning() << "nothing typed: the field" << oid << "stays read-only";
         return false;
     }
@@ -397,7 +399,7 @@ bool ProgramSession::waitForFileDialog(QString *nameField, QString *acceptButton
 {
     // A loaded machine (the sanitizer build beside other tests) can take many seconds to show the
     // dialog and lay out its children: wait for both as for any other step.
-    return QTest::qWaitFor([&] {
+    return TestLimits::waitFor([&] {
         const QString dialog = findModal(100);
         if (dialog.isEmpty())
             return false;
@@ -410,7 +412,7 @@ bool ProgramSession::waitForFileDialog(QString *nameField, QString *acceptButton
                    && (text.contains(QStringLiteral("Save")) || text.contains(QStringLiteral("Open")));
         });
         return !nameField->isEmpty() && !acceptButton->isEmpty();
-    }, journeyStepTimeoutMs);
+    });
 }
 
 bool ProgramSession::answerFileDialog(const QString &path)
@@ -491,8 +493,7 @@ int ProgramSession::holdOutputs(int count, int limitMs)
 
 bool ProgramSession::waitForHeldOutputs(int count)
 {
-    return QTest::qWaitFor([&] { return callFunction(QStringLiteral("held_outputs")).value(QStringLiteral("held")).toInt() >= count; },
-                           journeyStepTimeoutMs);
+    return TestLimits::waitFor([&] { return callFunction(QStringLiteral("held_outputs")).value(QStringLiteral("held")).toInt() >= count; });
 }
 
 void ProgramSession::releaseOutputs(int count)
@@ -522,7 +523,7 @@ QString ProgramSession::renderHoldLost(const QString &fault)
 
 bool ProgramSession::waitForHeldOutputRender()
 {
-    return QTest::qWaitFor([this] { return outputRenderHeld(); }, journeyStepTimeoutMs);
+    return TestLimits::waitFor([this] { return outputRenderHeld(); });
 }
 
 bool ProgramSession::outputRenderHeld()
@@ -574,17 +575,17 @@ QStringList ProgramSession::goHome()
     if (!click(QStringLiteral("edit-page__back-to-home")))
         return {QStringLiteral("no home button to click")};
     bool asked = false;
-    if (!QTest::qWaitFor([&] { return currentPage() == 0 || (asked = !modalClassName(0).isEmpty()); }, journeyStepTimeoutMs))
+    if (!TestLimits::waitFor([&] { return currentPage() == 0 || (asked = !modalClassName(0).isEmpty()); }))
         return {QStringLiteral("neither the home page nor a question came")};
     return asked ? modalTexts() : QStringList();
 }
 
 bool ProgramSession::newProjectFromTemplate(const QString &templateName)
 {
-    return QTest::qWaitFor([&] { return currentPage() == 0; }, journeyStepTimeoutMs)
+    return TestLimits::waitFor([&] { return currentPage() == 0; })
            && chooseMenuEntry(QStringLiteral("home-page__project-list__new-project"),
                               QStringLiteral("home-page__project-list__templates-menu"), templateName)
-           && QTest::qWaitFor([&] { return currentPage() == 1; }, journeyStepTimeoutMs);
+           && TestLimits::waitFor([&] { return currentPage() == 1; });
 }
 
 bool ProgramSession::chooseExportSettings(const QString &format, const QString &profile, bool transparency)
@@ -595,7 +596,7 @@ bool ProgramSession::chooseExportSettings(const QString &format, const QString &
         const QString box = find(QStringLiteral("export-settings__transparency"));
         const auto checked = [&] { return objectProperties(box).value(QStringLiteral("checked")).toBool(); };
         return (checked() == transparency || clickObject(box)) &&
-               QTest::qWaitFor([&] { return checked() == transparency; }, journeyStepTimeoutMs);
+               TestLimits::waitFor([&] { return checked() == transparency; });
     };
     return chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
                            QStringLiteral("Export settings")) &&
@@ -603,7 +604,7 @@ bool ProgramSession::chooseExportSettings(const QString &format, const QString &
            (profile.isEmpty() ||
             chooseDropdownOption(find(QStringLiteral("export-settings__color-profile")), profile)) &&
            transparencyAsAsked() && click(QStringLiteral("export-settings__apply")) &&
-           QTest::qWaitFor([&] { return modalClassName(50).isEmpty(); }, journeyStepTimeoutMs);
+           TestLimits::waitFor([&] { return modalClassName(50).isEmpty(); });
 }
 
 bool ProgramSession::startExport(const QString &path)
@@ -617,17 +618,22 @@ QRect ProgramSession::showPreview()
         return QRect();
     const QString preview = findPath(QStringLiteral("PreviewWindow"));
     if (preview.isEmpty() ||
-        !QTest::qWaitFor([&] { return objectProperties(preview).value(QStringLiteral("visible")).toBool(); },
-                         journeyStepTimeoutMs))
+        !TestLimits::waitFor([&] { return objectProperties(preview).value(QStringLiteral("visible")).toBool(); }))
         return QRect();
     const QJsonObject properties = objectProperties(preview);
     return QRect(properties.value(QStringLiteral("x")).toInt(), properties.value(QStringLiteral("y")).toInt(),
                  properties.value(QStringLiteral("width")).toInt(), properties.value(QStringLiteral("height")).toInt());
 }
 
-bool ProgramSession::exportKeyOpensFileDialog(int waitMs)
+bool ProgramSession::exportKeyOpensFileDialog()
 {
-    return activateWindow() && pressKeys(QStringLiteral("Ctrl+E")) && modalClassName(waitMs) == QLatin1String("QFileDialog");
+    return pressKeys(QStringLiteral("Ctrl+E")) && modalClassName() == QLatin1String("QFileDialog");
+}
+
+bool ProgramSession::exportKeyBringsNoDialog()
+{
+    // The keys' reply comes once they are posted; the round trip after it, once they are handled.
+    return pressKeys(QStringLiteral("Ctrl+E")) && handleQueuedEvents() && modalClassName(0).isEmpty();
 }
 
 bool ProgramSession::clickTabToggle()
@@ -658,14 +664,14 @@ bool ProgramSession::startBatch()
 
 bool ProgramSession::closeBatchSummary()
 {
-    return QTest::qWaitFor([this] { return modalClassName(100) == QLatin1String("BatchCompletedDialog"); }, journeyStepTimeoutMs)
+    return TestLimits::waitFor([this] { return modalClassName(100) == QLatin1String("BatchCompletedDialog"); })
            && answerMessageBox(QStringLiteral("OK"));
 }
 
 bool ProgramSession::importImageKeepingCanvas(const QString &path)
 {
     callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), path}});
-    return QTest::qWaitFor([&] { return modalTexts().contains(QStringLiteral("Canvas size mismatch")); }, journeyStepTimeoutMs)
+    return TestLimits::waitFor([&] { return modalTexts().contains(QStringLiteral("Canvas size mismatch")); })
            && answerMessageBox(QStringLiteral("No"));
 }
 
@@ -692,10 +698,10 @@ bool ProgramSession::activateWindow()
     if (window.isEmpty())
         return false;
     request(QStringLiteral("widget_activate_focus"), {{QStringLiteral("oid"), window}});
-    return QTest::qWaitFor([&] {
+    return TestLimits::waitFor([&] {
         return request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), window}})
             .value(QStringLiteral("isActiveWindow")).toBool();
-    }, journeyStepTimeoutMs);
+    });
 }
 
 const QString ProgramSession::canvasOverlayPath =
@@ -728,10 +734,10 @@ bool ProgramSession::activateObject(const QString &oid)
 {
     if (oid.isEmpty() || request(QStringLiteral("widget_activate_focus"), {{QStringLiteral("oid"), oid}}).contains(QStringLiteral("errName")))
         return false;
-    return QTest::qWaitFor([&] {
+    return TestLimits::waitFor([&] {
         return request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
                    .value(QStringLiteral("oid")).toString() == oid;
-    }, journeyStepTimeoutMs);
+    });
 }
 
 QString ProgramSession::focusedWidget()

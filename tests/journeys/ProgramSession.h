@@ -29,22 +29,6 @@ struct JourneyStepTimeout
 };
 constexpr JourneyStepTimeout journeyStepTimeoutMs{};
 
-// QtTest's QTRY macros count a wait in steps of 50 ms whatever each look costs, and once the wait has
-// failed they wait twice as long again to say how long it would have needed: with a journey's step
-// limit a failing check held its function for six minutes, past the function's own limit, so the hang
-// was named by the function instead of by its line. A journey's QTRY waits by the clock and fails at
-// its limit; each look may be a round trip to the program.
-#undef QTRY_IMPL
-#define QTRY_IMPL(expr, timeout) (void)QTest::qWaitFor([&]() { return bool(expr); }, timeout)
-// QtTest's limit for one test function of this journey: the test runner sets it below the whole test's
-// limit, so that a hang is named by its function before the whole test is ended.
-int journeyFunctionLimitMs();
-// How long a journey waits for the program to end once asked to quit: it lays its windows down, waits
-// for its threads and, built with the sanitizers, checks its memory for leaks, which beside other work
-// has taken close to two minutes. It stays well below the function's limit, so that a program that
-// does not end is named as such.
-int journeyQuitTimeoutMs();
-
 // One run of the real program with its automation server switched on, and the steps a user takes
 // in it: clicking controls found by their automation id, choosing menu entries, answering file
 // dialogs and reading what the window shows. Every run gets its own settings and data folders
@@ -66,13 +50,16 @@ public:
     // Keeps the program's standard output apart from its error output (merged unless asked),
     // for runs whose output on the console is what the user sees; call before start.
     void keepStandardOutputApart() { m_channelMode = QProcess::SeparateChannels; }
-    // Ends the program through its own quit command and waits for the process.
+    // Ends the program through its own quit command and waits for the process: it lays its windows down,
+    // waits for its threads and, built with the sanitizers, checks its memory for leaks, which beside other
+    // work has taken close to two minutes.
     bool quit();
     // Lets every render and result an automation hold keeps back go on (a failed step may have left
     // them held), waits until the program renders nothing more, and quits.
     bool releaseAllAndQuit();
     QProcess &process() { return m_process; }
-    QString log() const;
+    // Everything the program has written so far (its standard output alone when kept apart).
+    QString log();
 
     // The object id of the widget carrying the automation id, waiting until it exists.
     QString find(const QString &qaid, int timeoutMs = journeyStepTimeoutMs);
@@ -145,9 +132,10 @@ public:
     bool chooseExportSettings(const QString &format, const QString &profile = QString(), bool transparency = true);
     // Exports the canvas with the export button, answering the file dialog with the path.
     bool startExport(const QString &path);
-    // Ctrl+E in the window, as a user presses it; true when it brought up the file dialog within the
-    // time given.
-    bool exportKeyOpensFileDialog(int waitMs = journeyStepTimeoutMs);
+    // Ctrl+E in the window, as a user presses it; true when it brought up the file dialog.
+    bool exportKeyOpensFileDialog();
+    // Ctrl+E in the window; true when, once the program has handled the keys, no dialog is up.
+    bool exportKeyBringsNoDialog();
     // Clicks the button that turns the edit page from its edit tab to its export tab and back.
     bool clickTabToggle();
     // The export tab's output rows (0 the first): chooses the option of the row's dropdown field, sets
@@ -249,9 +237,16 @@ private:
     bool chooseFromMenu(const QString &menuOid, const QString &entry);
     QStringList menuEntryTexts(const QString &menuOid);
 
+    // Takes in what the program has written since the last look.
+    void keepOutput();
+    // The lines of the program's output in which Qt says that a call or a connection by name reached
+    // nothing: a session whose program wrote any fails the test that ran it.
+    QStringList unreachedCalls() const;
+
     QString m_home;
     quint16 m_port = 0;
     TiedProcess m_process;
+    QByteArray m_output;
     QProcess::ProcessChannelMode m_channelMode = QProcess::MergedChannels;
     AutomationClient m_client;
     int m_clickRetries = 0;

@@ -128,7 +128,7 @@ void BatchJourney::twoOutputsOverTwoLayersThenAnInterruptedRun()
         return;
     QVERIFY(m_program->click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(m_program->answerMessageBox(QStringLiteral("No")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(m_program->currentPage(), 0);
     QVERIFY(m_program->quit());
 }
 
@@ -138,10 +138,10 @@ void BatchJourney::buildLayers()
     // A new project from the first image; a single image is no batch yet, so the export tab numbers
     // the files and does not let the pattern change.
     program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), m_home + QStringLiteral("/red.png")}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.clickTabToggle());
     const QString filename = program.findPath(ProgramSession::outputFieldPath(0, QStringLiteral("inputFilename")));
-    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(filename).value(QStringLiteral("enabled")).toBool(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!program.objectProperties(filename).value(QStringLiteral("enabled")).toBool());
     QCOMPARE(program.objectProperties(program.findIn(filename, QStringLiteral("selected-item"))).value(QStringLiteral("text")).toString(),
              QStringLiteral("Export number only"));
     QVERIFY(program.clickTabToggle());
@@ -159,7 +159,7 @@ void BatchJourney::buildLayers()
         QVERIFY(program.clickObject(addContent));
         const QString editor = program.findPath(ProgramSession::contentPanelPath + QStringLiteral("::contents::ContentTextList::ContentTextItem-%1::input_text").arg(row),
                                                 journeyStepTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(editor).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(program.objectProperties(editor).value(QStringLiteral("visible")).toBool());
         QVERIFY(program.setObjectProperties(editor, {{QStringLiteral("plainText"), addedTexts.at(row - 1)}}));
     }
 
@@ -175,7 +175,7 @@ void BatchJourney::setUpOutputs()
 {
     ProgramSession &program = *m_program;
     QVERIFY(program.clickTabToggle());
-    QTRY_COMPARE_WITH_TIMEOUT(countText(), QStringLiteral("15 images will be exported (15 items to 1 output format)"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(countText(), QStringLiteral("15 images will be exported (15 items to 1 output format)"));
     // Two layers of several contents each: the pattern is the user's again.
     QVERIFY(program.objectProperties(program.findPath(ProgramSession::outputFieldPath(0, QStringLiteral("inputFilename")))).value(QStringLiteral("enabled")).toBool());
 
@@ -190,14 +190,14 @@ void BatchJourney::setUpOutputs()
     QVERIFY(program.chooseOutputOption(1, QStringLiteral("inputEmbedColorProfile"), QStringLiteral("Adobe RGB (1998)")));
     QVERIFY(program.chooseOutputOption(1, QStringLiteral("inputFilename"), QStringLiteral("Layer name with Content name/number")));
     QVERIFY(program.setOutputFolder(1, m_pngFolder));
-    QTRY_COMPARE_WITH_TIMEOUT(countText(), QStringLiteral("30 images will be exported (15 items to 2 output formats)"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(countText(), QStringLiteral("30 images will be exported (15 items to 2 output formats)"));
 }
 
 void BatchJourney::checkWholeRun()
 {
     ProgramSession &program = *m_program;
     QVERIFY(program.startBatch());
-    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("BatchCompletedDialog"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("BatchCompletedDialog"));
     const QStringList summary = program.modalTexts();
     QVERIFY2(summary.contains(QStringLiteral("30 of 30 items successfully exported to")), qPrintable(summary.join(QLatin1Char('|'))));
     // The summary names both folders, and no error.
@@ -273,18 +273,16 @@ void BatchJourney::interruptSecondRun()
     program.holdOutputs(30);
     QVERIFY(program.startBatch());
     // The bar still shows the last run until this one starts.
-    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(program.findPath(exportProgress())).value(QStringLiteral("visible")).toBool(),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.objectProperties(program.findPath(exportProgress())).value(QStringLiteral("visible")).toBool());
     QVERIFY(program.waitForHeldOutputs(1));
     program.releaseOutputs(1);
     // Stopped once the first job is counted.
-    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(bar).value(QStringLiteral("value")).toInt() >= 1, journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.objectProperties(bar).value(QStringLiteral("value")).toInt() >= 1);
     QVERIFY(program.clickObject(stop));
     program.releaseOutputs();
 
     // The window leaves the running state and shows the count again; a stopped run has no summary.
-    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(program.findPath(exportControls())).value(QStringLiteral("visible")).toBool(),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.objectProperties(program.findPath(exportControls())).value(QStringLiteral("visible")).toBool());
     QVERIFY(!program.objectProperties(program.findPath(exportProgress())).value(QStringLiteral("visible")).toBool());
     QCOMPARE(countText(), QStringLiteral("30 images will be exported (15 items to 2 output formats)"));
     // The bar keeps the count of jobs done when the stop took effect.
@@ -295,13 +293,12 @@ void BatchJourney::interruptSecondRun()
     // (a file is written under a ".part" name and renamed once whole).
     QStringList written;
     int unchanged = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                 const QStringList now = filesIn(m_tiffFolder) + filesIn(m_pngFolder);
-                                 unchanged = now == written ? unchanged + 1 : 0;
-                                 written = now;
-                                 return unchanged >= 20 && !now.join(QLatin1Char('|')).contains(QStringLiteral(".part"));
-                             }()),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(([&] {
+                          const QStringList now = filesIn(m_tiffFolder) + filesIn(m_pngFolder);
+                          unchanged = now == written ? unchanged + 1 : 0;
+                          written = now;
+                          return unchanged >= 20 && !now.join(QLatin1Char('|')).contains(QStringLiteral(".part"));
+                      }()));
     QVERIFY(program.handleQueuedEvents());
     QVERIFY(program.modalClassName(0).isEmpty());
     // Jobs still waiting for their turn never start: at most those the pool was running can add a file.

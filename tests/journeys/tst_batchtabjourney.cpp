@@ -12,6 +12,7 @@
 #include "project/export/FormatPNG.h"
 #include "tests/journeys/JourneyProjects.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -90,11 +91,11 @@ void BatchTabJourney::initTestCase()
     // without the export tab, it asks nothing.
     ProgramSession first(m_home + QStringLiteral("/program"));
     QVERIFY2(first.start(), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(first.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(first.currentPage(), 0);
     first.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), m_saved}});
-    QTRY_COMPARE_WITH_TIMEOUT(first.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(first.currentPage(), 1);
     // The pictures load under a progress box.
-    QTRY_VERIFY_WITH_TIMEOUT(first.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(first.modalClassName(50).isEmpty());
     QVERIFY(first.waitForRenderIdle());
     const QStringList asked = first.goHome();
     QVERIFY2(asked.isEmpty(), qPrintable(QStringLiteral("the project opened asked: ") + asked.join(QStringLiteral(" / "))));
@@ -102,7 +103,7 @@ void BatchTabJourney::initTestCase()
 
     m_program = std::make_unique<ProgramSession>(m_home + QStringLiteral("/program"));
     QVERIFY2(m_program->start(), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(m_program->currentPage(), 0);
 }
 
 // Each case starts on the home page, whatever the case before left up.
@@ -113,7 +114,7 @@ void BatchTabJourney::init()
         QVERIFY(program.answerMessageBox(QStringLiteral("No")));
     if (program.currentPage() == 1 && !program.goHome().isEmpty())
         QVERIFY(program.answerMessageBox(QStringLiteral("No")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
 }
 
 void BatchTabJourney::cleanupTestCase()
@@ -125,9 +126,8 @@ void BatchTabJourney::cleanupTestCase()
 bool BatchTabJourney::openSavedProject()
 {
     ProgramSession &program = *m_program;
-    return QTest::qWaitFor([&] { return program.currentPage() == 0; }, journeyStepTimeoutMs) && program.openProjectCard(0)
-           && QTest::qWaitFor([&] { return program.currentPage() == 1 && program.modalClassName(50).isEmpty(); },
-                              journeyStepTimeoutMs)
+    return TestLimits::waitFor([&] { return program.currentPage() == 0; }) && program.openProjectCard(0)
+           && TestLimits::waitFor([&] { return program.currentPage() == 1 && program.modalClassName(50).isEmpty(); })
            && program.waitForRenderIdle();
 }
 
@@ -149,9 +149,8 @@ void BatchTabJourney::lookingAtTheExportTabChangesNothing()
     ProgramSession &program = *m_program;
     QVERIFY(openSavedProject());
     QVERIFY(program.clickTabToggle());
-    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(program.findPath(ProgramSession::exportTabPath))
-                                 .value(QStringLiteral("visible")).toBool(),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.objectProperties(program.findPath(ProgramSession::exportTabPath))
+                          .value(QStringLiteral("visible")).toBool());
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(!program.property(QStringLiteral("edit-page__undo"), QStringLiteral("enabled")).toBool());
     const QStringList asked = program.goHome();
@@ -178,12 +177,11 @@ void BatchTabJourney::lookingAtTheExportTabOfAProjectWithoutVariationsChangesNot
     }
     ProgramSession program(home + QStringLiteral("/program"));
     QVERIFY2(program.start({saved}), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.clickTabToggle());
-    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(program.findPath(ProgramSession::exportTabPath))
-                                 .value(QStringLiteral("visible")).toBool(),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.objectProperties(program.findPath(ProgramSession::exportTabPath))
+                          .value(QStringLiteral("visible")).toBool());
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.clickTabToggle());
     const QStringList asked = program.goHome();
@@ -217,12 +215,10 @@ void BatchTabJourney::toolLitIsTheToolInForceInEveryLaterProject()
         QCOMPARE(program.property(QStringLiteral("edit-page__zoom-levels"), QStringLiteral("text")).toString(), fitted);
 
         QVERIFY(program.click(QStringLiteral("edit-page__pan-mode")));
-        QTRY_VERIFY_WITH_TIMEOUT(program.property(QStringLiteral("edit-page__pan-mode"), QStringLiteral("checked")).toBool(),
-                                 journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(program.property(QStringLiteral("edit-page__pan-mode"), QStringLiteral("checked")).toBool());
         QVERIFY(!program.property(QStringLiteral("edit-page__select-mode"), QStringLiteral("checked")).toBool());
         QVERIFY(program.clickOnCanvas(QPoint(20, 20)));
-        QTRY_VERIFY_WITH_TIMEOUT(program.property(QStringLiteral("edit-page__zoom-levels"), QStringLiteral("text")).toString() != fitted,
-                                 journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(program.property(QStringLiteral("edit-page__zoom-levels"), QStringLiteral("text")).toString() != fitted);
         QVERIFY(program.waitForRenderIdle());
 
         // The next round starts from the saved project again.
@@ -242,16 +238,16 @@ void BatchTabJourney::keyPressedAtTheInterruptQuestionGoesOnExporting()
     // The run's results are kept back, so it is under way at every step however fast the machine is.
     QVERIFY(program.holdOutputs(4) > 0);
     QVERIFY(program.startBatch());
-    QTRY_VERIFY_WITH_TIMEOUT(batchRunning(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(batchRunning());
     for (const QString &key : {QStringLiteral("Return"), QStringLiteral("Space")}) {
         // The user works in the window: the question opens over the active window and takes the keyboard.
         QVERIFY(program.activateWindow());
         const QStringList asked = program.goHome();
         QVERIFY2(asked.join(QLatin1Char(' ')).contains(QStringLiteral("You cannot leave the Batch tab while exporting")),
                  qPrintable(asked.join(QStringLiteral(" / "))));
-        QTRY_COMPARE_WITH_TIMEOUT(focusedName(), QStringLiteral("continueButton"), journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(focusedName(), QStringLiteral("continueButton"));
         QVERIFY(program.pressKeysInFocus(key));
-        QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(program.modalClassName(50).isEmpty());
         QVERIFY2(batchRunning(), qPrintable(key + QStringLiteral(" stopped the batch")));
         QCOMPARE(program.currentPage(), 1);
     }
@@ -275,7 +271,7 @@ void BatchTabJourney::metadataTypedWithTabBetweenTheFieldsIsKept()
     QVERIFY(program.activate(panels + QStringLiteral("::metadataWidget::contents::inputCreator")));
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("Tour Person")));
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
-    QTRY_VERIFY_WITH_TIMEOUT(focusedName() != QLatin1String("inputCreator"), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(focusedName() != QLatin1String("inputCreator"));
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("(c) Tour 2026")));
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
 
@@ -283,7 +279,7 @@ void BatchTabJourney::metadataTypedWithTabBetweenTheFieldsIsKept()
     QCOMPARE(settings.value(QStringLiteral("metadata/creator")).toString(), QStringLiteral("Tour Person"));
     QCOMPARE(settings.value(QStringLiteral("metadata/copyright")).toString(), QStringLiteral("(c) Tour 2026"));
     const QString batchToggle = program.findPath(panels + QStringLiteral("::batchWidget::header::toggle"));
-    QTRY_COMPARE_WITH_TIMEOUT(program.focusedWidget(), batchToggle, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.focusedWidget(), batchToggle);
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, BatchTabJourney)

@@ -3,6 +3,7 @@
 // then ends by itself with status 0 before the start-up guard would stop it.
 #include "render/BenchmarkTestImages.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -12,8 +13,6 @@
 
 namespace {
 
-// The program's guard: a command-line benchmark still running after this ends with status 1.
-constexpr int benchmarkGuardMs = 300000;
 // The photographs' pixel sizes divided by this in each direction: the cases keep their order
 // and proportions while a run renders in moments on a processor device. At full size the
 // eighteen runs need minutes of a whole processor, more than the guard allows on a shared or
@@ -64,8 +63,9 @@ void BenchmarkJourney::commandLineBenchmarkPrintsItsResults()
     QElapsedTimer clock;
     clock.start();
     QVERIFY2(program.start({QStringLiteral("--benchmark")}), "the program did not start with its automation server");
-    // Past the guard, the program still takes its time to end.
-    const bool finished = program.process().waitForFinished(benchmarkGuardMs + journeyQuitTimeoutMs());
+    // The program's guard ends a run still going after 300 s with status 1, and the program then still
+    // takes its time to end: the test's limit leaves room for both.
+    const bool finished = program.process().waitForFinished(TestLimits::waitMs());
     const qint64 elapsed = clock.elapsed();
     const QString output = QString::fromUtf8(program.process().readAllStandardOutput());
     const QString errors = QString::fromLocal8Bit(program.process().readAllStandardError());

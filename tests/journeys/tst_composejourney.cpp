@@ -134,12 +134,12 @@ QPoint composeToward(const QPoint &from, const QPoint &to, double fraction)
 // to resize it, and the canvas keeps its size.
 bool composeLayerAddedKeepingCanvas(ProgramSession &program, int before)
 {
-    return QTest::qWaitFor([&] {
+    return TestLimits::waitFor([&] {
         if (program.modalClassName(100) == QLatin1String("MessageDialog")
             && program.modalTexts().contains(QStringLiteral("Canvas size mismatch")))
             program.answerMessageBox(QStringLiteral("No"));
         return composeLayers(program).size() == before + 1;
-    }, journeyStepTimeoutMs);
+    });
 }
 
 // Adds the image file as a layer through the image button's menu and the file dialog.
@@ -155,7 +155,7 @@ bool composeSaveAs(ProgramSession &program, const QString &path)
 {
     return program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
                                    QStringLiteral("Save as"))
-           && program.answerFileDialog(path) && QTest::qWaitFor([&] { return QFile::exists(path); }, journeyStepTimeoutMs);
+           && program.answerFileDialog(path) && TestLimits::waitFor([&] { return QFile::exists(path); });
 }
 
 // Sets the single export's format in the export settings dialog, then exports through the
@@ -164,7 +164,7 @@ bool composeSaveAs(ProgramSession &program, const QString &path)
 bool composeStartWithSolidLayer(ProgramSession &program)
 {
     return program.start({QStringLiteral("--new")})
-           && QTest::qWaitFor([&] { return program.currentPage() == 1; }, journeyStepTimeoutMs) && program.activateWindow()
+           && TestLimits::waitFor([&] { return program.currentPage() == 1; }) && program.activateWindow()
            && program.click(QStringLiteral("edit-page__add-solid-layer")) && program.waitForRenderIdle();
 }
 
@@ -176,7 +176,7 @@ bool composeStartExport(ProgramSession &program, const QString &format, const QS
 bool composeExport(ProgramSession &program, const QString &format, const QString &profile, const QString &path)
 {
     return composeStartExport(program, format, profile, path)
-           && QTest::qWaitFor([&] { return QFile::exists(path); }, journeyStepTimeoutMs) && program.waitForRenderIdle();
+           && TestLimits::waitFor([&] { return QFile::exists(path); }) && program.waitForRenderIdle();
 }
 
 // The texts of the message box on screen when it is the one with that title; empty otherwise.
@@ -280,7 +280,7 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
 
     ProgramSession program(home);
     QVERIFY2(program.start(), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QVERIFY(program.activateWindow());
 
     // A template project from the home page, and two pictures from files on its canvas.
@@ -300,9 +300,8 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
     const QPoint grip = composeToward(box.centre, box.corners.at(0), 0.5);
     QVERIFY(program.dragOnCanvas(grip, grip + QPoint(40, 30)));
     QJsonObject transform;
-    QTRY_VERIFY_WITH_TIMEOUT((transform = composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("transform")).toObject(),
-                              transform.value(QStringLiteral("translate")).toObject().value(QStringLiteral("x")).toDouble() != 0.0),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY((transform = composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("transform")).toObject(),
+                       transform.value(QStringLiteral("translate")).toObject().value(QStringLiteral("x")).toDouble() != 0.0));
     const QJsonObject translate = transform.value(QStringLiteral("translate")).toObject();
     // The box moved by (40, 30) screen pixels: that many canvas pixels at the view's zoom, on the
     // canvas's scale of -1 to 1 across.
@@ -314,13 +313,11 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
     const QPoint turned = box.centre + QPoint(int(std::lround(radius * std::sin(M_PI / 6))), -int(std::lround(radius * std::cos(M_PI / 6))));
     QVERIFY(program.dragOnCanvas(box.rotationHandle, turned));
     double rotation = 0.0;
-    QTRY_VERIFY_WITH_TIMEOUT((rotation = composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("transform")).toObject()
-                                             .value(QStringLiteral("rotation")).toDouble(),
-                              std::abs(rotation - 30.0) < 1.0),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY((rotation = composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("transform")).toObject()
+                                      .value(QStringLiteral("rotation")).toDouble(),
+                       std::abs(rotation - 30.0) < 1.0));
     ComposeBox turnedBox;
-    QTRY_VERIFY_WITH_TIMEOUT(composeSelectedBox(program, &turnedBox) && turnedBox.rotationHandle != box.rotationHandle,
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(composeSelectedBox(program, &turnedBox) && turnedBox.rotationHandle != box.rotationHandle);
 
     // Curves, then a chroma key whose colour the user picks from the green screen on the canvas. The
     // picker opens showing its whole list, without a scroll bar.
@@ -330,12 +327,12 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
     const QString pickerScrollBar = pickerParts.value(QStringLiteral("qt_scrollarea_vcontainer")).toObject().value(QStringLiteral("children"))
                                         .toObject().value(QStringLiteral("QScrollBar")).toObject().value(QStringLiteral("oid")).toString();
     QVERIFY(!pickerScrollBar.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(pickerScrollBar).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!program.objectProperties(pickerScrollBar).value(QStringLiteral("visible")).toBool());
     QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), QStringLiteral("Curves")));
-    QTRY_COMPARE_WITH_TIMEOUT(composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("effects")).toArray().size(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("effects")).toArray().size(), 1);
     QVERIFY(program.click(QStringLiteral("effect-control__add")));
     QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), QStringLiteral("Chroma Key")));
-    QTRY_COMPARE_WITH_TIMEOUT(composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("effects")).toArray().size(), 2, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("effects")).toArray().size(), 2);
     QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("method")), QStringLiteral("Manual")));
     const QString pipette = program.find(QStringLiteral("keyColor"));
     QVERIFY(!pipette.isEmpty());
@@ -344,17 +341,14 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
     QVERIFY(!program.client().request(QStringLiteral("widget_click"), {{QStringLiteral("oid"), pipetteButton}, {QStringLiteral("mouseButton"), 1}})
                  .contains(QStringLiteral("errName")));
     // The pipette stays down while the eye-dropper waits for its click.
-    QTRY_VERIFY_WITH_TIMEOUT(program.client().request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), pipetteButton}})
-                                 .value(QStringLiteral("checked")).toBool(),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.client().request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), pipetteButton}})
+                          .value(QStringLiteral("checked")).toBool());
     // Near a corner of the picture, well away from the disc in its middle.
     QVERIFY(program.clickOnCanvas(composeToward(turnedBox.centre, turnedBox.corners.at(0), 0.85)));
     QJsonObject keyColour;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (keyColour = composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("effects")).toArray().at(0).toObject()
+    BRELVO_TRY_VERIFY((keyColour = composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("effects")).toArray().at(0).toObject()
                          .value(QStringLiteral("values")).toObject().value(QStringLiteral("keyColor")).toObject(),
-         !keyColour.isEmpty()),
-        journeyStepTimeoutMs);
+         !keyColour.isEmpty()));
     const QColor picked(keyColour.value(QStringLiteral("r")).toInt(), keyColour.value(QStringLiteral("g")).toInt(),
                         keyColour.value(QStringLiteral("b")).toInt());
     QVERIFY2(std::abs(picked.red() - composeScreenGreen.red()) <= 3 && std::abs(picked.green() - composeScreenGreen.green()) <= 3
@@ -363,24 +357,24 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
 
     // A gradient mask on the keyed picture.
     QVERIFY(program.chooseMenuEntry(QStringLiteral("mask-control__add"), QStringLiteral("mask-control__add__menu"), QStringLiteral("Gradient")));
-    QTRY_COMPARE_WITH_TIMEOUT(composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("masks")).toArray().at(0).toObject()
-                                  .value(QStringLiteral("type")).toString(),
-                              QStringLiteral("Gradient"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(composeLayer(program, QStringLiteral("Image"), QStringLiteral("screen.png")).value(QStringLiteral("masks")).toArray().at(0).toObject()
+                           .value(QStringLiteral("type")).toString(),
+                       QStringLiteral("Gradient"));
 
     // A text layer, its text typed into its box on the canvas.
     QVERIFY(program.click(QStringLiteral("edit-page__add-text-layer")));
-    QTRY_COMPARE_WITH_TIMEOUT(composeLayers(program).size(), 3, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(composeLayers(program).size(), 3);
     // The text panel names the family the text is drawn in, the default one, and reports nothing missing.
     const QString familyBox = program.findChildPath(program.findPath(QStringLiteral("MainWindow::pages::edit")),
                                                     [](const QString &path, const QJsonObject &) {
                                                         return path.endsWith(QLatin1String("::fontFamily"));
                                                     });
     QVERIFY(!familyBox.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(program.findIn(familyBox, QStringLiteral("selected-item")))
-                                  .value(QStringLiteral("text")).toString(),
-                              QStringLiteral("Arial"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.objectProperties(program.findIn(familyBox, QStringLiteral("selected-item")))
+                           .value(QStringLiteral("text")).toString(),
+                       QStringLiteral("Arial"));
     QCOMPARE(program.objectProperties(familyBox).value(QStringLiteral("toolTip")).toString(), QStringLiteral("Font family"));
-    QTRY_VERIFY_WITH_TIMEOUT(composeSelectedBox(program, &box), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(composeSelectedBox(program, &box));
     QVERIFY(program.activate(ProgramSession::canvasOverlayPath));
     QVERIFY(program.clickOnCanvas(composeToward(box.centre, box.corners.at(0), 0.5), true));
     // The box opens its text editor.
@@ -390,21 +384,21 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
             return item.visible && item.className == QLatin1String("QGraphicsProxyWidget");
         });
     };
-    QTRY_VERIFY_WITH_TIMEOUT(editorOpen(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(editorOpen());
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("Sunny day")));
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Num+Enter")));
-    QTRY_COMPARE_WITH_TIMEOUT(composeLayer(program, QStringLiteral("Text")).value(QStringLiteral("typeProperties")).toObject()
-                                  .value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("text")).toString(),
-                              QStringLiteral("Sunny day"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(composeLayer(program, QStringLiteral("Text")).value(QStringLiteral("typeProperties")).toObject()
+                           .value(QStringLiteral("items")).toArray().at(0).toObject().value(QStringLiteral("text")).toString(),
+                       QStringLiteral("Sunny day"));
 
     // A solid layer over everything, multiplied.
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
-    QTRY_COMPARE_WITH_TIMEOUT(composeLayers(program).size(), 4, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(composeLayers(program).size(), 4);
     QVERIFY(program.chooseDropdownOption(program.find(QStringLiteral("transform-control__blending")), QStringLiteral("Multiply")));
-    QTRY_COMPARE_WITH_TIMEOUT(composeLayer(program, QStringLiteral("Solid")).value(QStringLiteral("blending")).toObject()
-                                  .value(QStringLiteral("mode")).toString(),
-                              QStringLiteral("BlendMode_Multiply"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(composeLayer(program, QStringLiteral("Solid")).value(QStringLiteral("blending")).toObject()
+                           .value(QStringLiteral("mode")).toString(),
+                       QStringLiteral("BlendMode_Multiply"));
     QVERIFY(program.waitForRenderIdle());
 
     // Exported as a PNG in Adobe RGB and as a JPEG, each followed by a save of the project.
@@ -420,9 +414,9 @@ void ComposeJourney::composedPictureExportsWhatTheEngineRenders()
     // The saved project opened again from its card on the home page: nothing is asked, though the
     // text layer's family, the default one, is installed here only as its metric-compatible stand-in.
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QVERIFY(program.openProjectCard(0));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
     if (!program.modalClassName(1000).isEmpty())
         QFAIL(qPrintable(QStringLiteral("the program asked: ") + program.modalTexts().join(QLatin1Char(' '))));
@@ -486,10 +480,10 @@ void ComposeJourney::damagedImagePastedLeavesTheProjectAsItWas()
 
     ProgramSession program(home);
     QVERIFY(program.start({QStringLiteral("--new")}));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.activateWindow());
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1);
     const QJsonObject before = program.documentJson();
 
     // The file is on the clipboard as a file manager puts it there; the user pastes it into the window.
@@ -497,7 +491,7 @@ void ComposeJourney::damagedImagePastedLeavesTheProjectAsItWas()
     data->setUrls({QUrl::fromLocalFile(damaged)});
     QGuiApplication::clipboard()->setMimeData(data);
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+V")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("Import image failed")), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalTexts().contains(QStringLiteral("Import image failed")));
     QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
     QVERIFY(program.handleQueuedEvents());
     QCOMPARE(program.documentJson(), before);
@@ -510,7 +504,7 @@ void ComposeJourney::pastedPicturesKeepFilesOfTheirOwn()
     QDir().mkpath(home);
     ProgramSession program(home);
     QVERIFY(program.start({QStringLiteral("--new")}));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
 
     // Two pictures copied from another program and pasted one after the other, within a moment.
     for (const QImage &picture : {composeQuarters(), composeGreenScreen()}) {
@@ -553,13 +547,12 @@ void ComposeJourney::failedExportSaysWhy()
     QVERIFY(!QFile::exists(target));
     const QString message = QStringLiteral("MainWindow::MessageBar::scrollArea::qt_scrollarea_viewport::scrollAreaWidgetContents::messageText");
     QString shown;
-    QTRY_VERIFY_WITH_TIMEOUT((shown = program.client().request(QStringLiteral("object_properties"),
-                                                               {{QStringLiteral("oid"), program.client().request(QStringLiteral("widget_by_path"),
-                                                                                                                 {{QStringLiteral("path"), message}})
-                                                                                          .value(QStringLiteral("oid"))}})
-                                          .value(QStringLiteral("text")).toString(),
-                              !shown.isEmpty()),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY((shown = program.client().request(QStringLiteral("object_properties"),
+                                                        {{QStringLiteral("oid"), program.client().request(QStringLiteral("widget_by_path"),
+                                                                                                          {{QStringLiteral("path"), message}})
+                                                                                   .value(QStringLiteral("oid"))}})
+                                   .value(QStringLiteral("text")).toString(),
+                       !shown.isEmpty()));
     // The exporter's own words, not a silent success.
     QVERIFY2(shown.startsWith(QStringLiteral("Could not export \"%1\", file error").arg(target)), qPrintable(shown));
     QVERIFY(program.property(QStringLiteral("edit-page__export"), QStringLiteral("enabled")).toBool());
@@ -583,7 +576,7 @@ void ComposeJourney::exportOfAnAreaMaskWithoutWidthSaysWhy()
     const auto areaMask = [&program] {
         return composeLayer(program, QStringLiteral("Solid")).value(QStringLiteral("masks")).toArray().at(0).toObject();
     };
-    QTRY_COMPARE_WITH_TIMEOUT(areaMask().value(QStringLiteral("type")).toString(), QStringLiteral("Area"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(areaMask().value(QStringLiteral("type")).toString(), QStringLiteral("Area"));
     const QString layerName = composeLayer(program, QStringLiteral("Solid")).value(QStringLiteral("name")).toString();
     QVERIFY(!layerName.isEmpty());
     const QString widthBox = program.findChildPath(program.findPath(QStringLiteral("MainWindow::pages::edit")),
@@ -599,25 +592,25 @@ void ComposeJourney::exportOfAnAreaMaskWithoutWidthSaysWhy()
     // The field focused, as a click into it does, in the active window; Down steps it to its minimum.
     QVERIFY(program.activateWindow());
     program.client().request(QStringLiteral("widget_activate_focus"), {{QStringLiteral("oid"), widthField}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.focusedWidget(), widthField, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.focusedWidget(), widthField);
     const auto areaWidth = [&] { return areaMask().value(QStringLiteral("size")).toObject().value(QStringLiteral("width")).toDouble(-1); };
     for (int press = 0; press < 60 && program.objectProperties(widthField).value(QStringLiteral("value")).toDouble() > 0.0; ++press)
         QVERIFY(program.pressKeysInFocus(QStringLiteral("Down")));
-    QTRY_COMPARE_WITH_TIMEOUT(areaWidth(), 0.0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(areaWidth(), 0.0);
 
     // The failed screen render's box names the reason itself.
     const QString reason = QStringLiteral("Area mask has no width or height");
     QStringList shown;
-    QTRY_VERIFY_WITH_TIMEOUT(!(shown = composeBoxTexts(program, QStringLiteral("GPU Error"))).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!(shown = composeBoxTexts(program, QStringLiteral("GPU Error"))).isEmpty());
     QVERIFY2(shown.join(QLatin1Char('\n')).contains(reason), qPrintable(shown.join(QLatin1Char('\n'))));
     QVERIFY(!shown.join(QLatin1Char('\n')).contains(QStringLiteral("see log")));
     QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalClassName(50).isEmpty());
 
     const QString target = folder + QStringLiteral("/area.png");
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+E")));
     QVERIFY(program.answerFileDialog(target));
-    QTRY_VERIFY_WITH_TIMEOUT(!(shown = composeBoxTexts(program, QStringLiteral("Export failed"))).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!(shown = composeBoxTexts(program, QStringLiteral("Export failed"))).isEmpty());
     const QString told = shown.join(QLatin1Char('\n'));
     QVERIFY2(told.contains(QStringLiteral("no file was written")), qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("Layer &quot;%1&quot;").arg(layerName)), qPrintable(told));

@@ -138,8 +138,8 @@ bool DesktopDialogsJourney::keysSettledIn(WId window)
 {
     // KWin takes a turn of its own after it took a click to give the keys to the window clicked: two round
     // trips through the window manager.
-    return DesktopWindows::keyboardFocus() == window && DesktopWindows::syncWithWindowManager(journeyStepTimeoutMs)
-           && DesktopWindows::syncWithWindowManager(journeyStepTimeoutMs) && m_program->handleQueuedEvents()
+    return DesktopWindows::keyboardFocus() == window && DesktopWindows::syncWithWindowManager(TestLimits::waitMs())
+           && DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && m_program->handleQueuedEvents()
            && DesktopWindows::keyboardFocus() == window;
 }
 
@@ -176,7 +176,7 @@ void DesktopDialogsJourney::clickBesideThenEscape(WId dialog)
     const QPoint beside(window.left() + 20, window.center().y());
     QVERIFY2(window.contains(beside) && !shown.contains(beside), qPrintable(rectText(shown)));
     DesktopWindows::click(beside);
-    QVERIFY2(DesktopWindows::syncWithWindowManager(journeyStepTimeoutMs), "the window manager did not answer");
+    QVERIFY2(DesktopWindows::syncWithWindowManager(TestLimits::waitMs()), "the window manager did not answer");
     QCOMPARE(DesktopWindows::managedStacking().last(), dialog);
     // The window manager gives the keyboard to the window clicked; the program hands it back to the
     // dialog once it hears of that, and a key pressed before then reaches the blocked window, which drops
@@ -344,7 +344,7 @@ void DesktopDialogsJourney::openedProjectHasTheKeys()
     // would give the canvas the keys.
     const QRect window = DesktopWindows::screenRect(m_window);
     const auto typeFileName = [&](const QString &path) {
-        DesktopWindows::movePointer(QPoint(window.right() - 10, window.center().y()));
+        DesktopWindows::moveTo(QPoint(window.right() - 10, window.center().y()));
         return m_program->typeIntoFileDialog(path);
     };
 
@@ -482,7 +482,7 @@ int main(int argc, char *argv[])
     return TestDesktops::run(argc, argv, desktops, [](int count, char **arguments) {
         QApplication app(count, arguments);
         DesktopDialogsJourney journey;
-        return QTest::qExec(&journey, count, arguments);
+        return TestSupport::runTests(&journey, count, arguments);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "project/masks/AreaMask.h"
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -126,10 +127,10 @@ bool reaches(ProgramSession &program, const QString &expected, const QString &na
         return exact ? document : compact(without(QJsonDocument::fromJson(document.toUtf8()).object(), {QStringLiteral("selected")}));
     };
     QString document;
-    const bool reached = QTest::qWaitFor([&] {
+    const bool reached = TestLimits::waitFor([&] {
         document = shown(program.projectDocument());
         return document == shown(expected);
-    }, journeyStepTimeoutMs);
+    });
     return reached || sameDocument(document, shown(expected), name);
 }
 
@@ -138,17 +139,17 @@ bool reaches(ProgramSession &program, const QString &expected, const QString &na
 // then is the next of the states.
 bool copyAndPaste(ProgramSession &source, ProgramSession &target, const QString &format, QStringList &states)
 {
-    if (!source.pressKeys(QStringLiteral("Ctrl+C")) || !QTest::qWaitFor([&] { return clipboardOffers(format); }, journeyStepTimeoutMs)) {
+    if (!source.pressKeys(QStringLiteral("Ctrl+C")) || !TestLimits::waitFor([&] { return clipboardOffers(format); })) {
         qWarning() << "the clipboard does not offer" << format;
         return false;
     }
     if (!target.pressKeys(QStringLiteral("Ctrl+V")))
         return false;
     QString document;
-    if (!QTest::qWaitFor([&] {
+    if (!TestLimits::waitFor([&] {
             document = target.projectDocument();
             return document != states.last();
-        }, journeyStepTimeoutMs)) {
+        })) {
         qWarning() << "the paste of" << format << "changed nothing";
         return false;
     }
@@ -191,7 +192,7 @@ bool startedOnWhiteSolid(ProgramSession &program, const QString &folder)
         qWarning() << "the program did not start with its automation server on" << saved;
         return false;
     }
-    return QTest::qWaitFor([&program] { return program.currentPage() == 1; }, journeyStepTimeoutMs);
+    return TestLimits::waitFor([&program] { return program.currentPage() == 1; });
 }
 
 bool startedOnPicture(ProgramSession &program, const QString &name)
@@ -201,7 +202,7 @@ bool startedOnPicture(ProgramSession &program, const QString &name)
         qWarning() << "the program did not start with its automation server on" << picture;
         return false;
     }
-    return QTest::qWaitFor([&program] { return program.currentPage() == 1; }, journeyStepTimeoutMs);
+    return TestLimits::waitFor([&program] { return program.currentPage() == 1; });
 }
 
 // The texts of the document's text layers, in layer and item order.
@@ -247,12 +248,11 @@ QString labelOfTwoTexts(ProgramSession &program)
                    description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
         };
         QString found;
-        (void)QTest::qWaitFor([&] { return !(found = program.findChildPath(window, matches)).isEmpty(); },
-                              journeyStepTimeoutMs);
+        (void)TestLimits::waitFor([&] { return !(found = program.findChildPath(window, matches)).isEmpty(); });
         return found;
     };
     const auto shows = [&program](int count) {
-        return QTest::qWaitFor([&] { return documentTexts(program).size() == count; }, journeyStepTimeoutMs);
+        return TestLimits::waitFor([&] { return documentTexts(program).size() == count; });
     };
     if (window.isEmpty() || !program.click(QStringLiteral("edit-page__add-text-layer")) || !shows(1))
         return QString();
@@ -271,10 +271,10 @@ QString labelOfTwoTexts(ProgramSession &program)
 bool clickTextRowThenUndo(ProgramSession &program, const QString &label, int current)
 {
     if (!program.activateWindow() || !program.clickObject(label)
-        || !QTest::qWaitFor([&] { return currentText(program) != current; }, journeyStepTimeoutMs)
+        || !TestLimits::waitFor([&] { return currentText(program) != current; })
         || !program.pressKeysInFocus(QStringLiteral("Ctrl+Z")))
         return false;
-    if (QTest::qWaitFor([&] { return currentText(program) == current; }, journeyStepTimeoutMs))
+    if (TestLimits::waitFor([&] { return currentText(program) == current; }))
         return true;
     qWarning() << "after the click and Ctrl+Z text" << currentText(program) << "is current, not" << current;
     return false;
@@ -306,13 +306,13 @@ QString editJourneySolidColourWell(ProgramSession &program)
 {
     const QString window = program.findPath(QStringLiteral("MainWindow"));
     QString well;
-    (void)QTest::qWaitFor([&] {
+    (void)TestLimits::waitFor([&] {
         well = program.findChildPath(window, [](const QString &path, const QJsonObject &description) {
             return editJourneyNamed(QStringLiteral("color"))(path, description)
                    && editJourneyShown(QStringLiteral("ColorPickerWell"))(path, description);
         });
         return !well.isEmpty();
-    }, journeyStepTimeoutMs);
+    });
     return well;
 }
 
@@ -330,9 +330,9 @@ QString editJourneyOpenPicker(ProgramSession &program, const QString &well)
 {
     QString picker;
     if (program.clickObject(well))
-        (void)QTest::qWaitFor([&] {
+        (void)TestLimits::waitFor([&] {
             return !(picker = program.findChildPath(QString(), editJourneyShown(QStringLiteral("ColorPicker")))).isEmpty();
-        }, journeyStepTimeoutMs);
+        });
     return picker;
 }
 
@@ -359,8 +359,7 @@ void pickColourInWell(ProgramSession &program, const QString &well, const QColor
         QVERIFY(!edit.isEmpty());
         QVERIFY(program.activateObject(field));
         QVERIFY(program.clickObject(edit));
-        QTRY_VERIFY_WITH_TIMEOUT(program.focusedPath().contains(QLatin1String(entry.field)),
-                                 journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(program.focusedPath().contains(QLatin1String(entry.field)));
         if (!entry.typed.isEmpty()) {
             QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
             QVERIFY(program.typeText(program.focusedWidget(), entry.typed));
@@ -369,10 +368,10 @@ void pickColourInWell(ProgramSession &program, const QString &well, const QColor
         }
     }
     const QString hex = program.findChildPath(picker, editJourneyNamed(QStringLiteral("input_hex")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(hex).value(QStringLiteral("text")).toString(),
-                              colour.name().mid(1).toUpper(), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.objectProperties(hex).value(QStringLiteral("text")).toString(),
+                       colour.name().mid(1).toUpper());
     QVERIFY(program.clickObject(accept));
-    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool());
 }
 
 } // namespace
@@ -399,6 +398,7 @@ private slots:
     void opacityValuesFinishedUndoOneByOne();
     void undoingAndRedoingEveryStepGivesBackTheDocumentLeft();
     void canvasBackgroundShowsTheColourPicked();
+    void keyColourViewShowsItsPictureEachTimeItsLayerIsSelected();
 };
 
 void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone()
@@ -423,15 +423,15 @@ void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone(
     ProgramSession target(root + QStringLiteral("/target-home"));
     // The second run starts once the first has rendered, so it finds the kernels the first built.
     QVERIFY2(source.start({sourcePath}), "the first run did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(source.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(source.currentPage(), 1);
     QVERIFY(source.waitForRenderIdle());
     QVERIFY2(target.start({targetPath}), "the second run did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(target.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(target.currentPage(), 1);
 
     // The source's layer gets an effect from the picker, so it carries a mask and an effect.
     QVERIFY(addEffect(source, QStringLiteral("Curves")));
-    QTRY_COMPARE_WITH_TIMEOUT(layersOf(source.projectDocument()).at(2).toObject().value(QStringLiteral("effects")).toArray().size(),
-                              1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(layersOf(source.projectDocument()).at(2).toObject().value(QStringLiteral("effects")).toArray().size(),
+                       1);
     const QJsonObject sourceImageLayer = layersOf(source.projectDocument()).at(0).toObject();
     const QJsonObject sourceTextLayer = layersOf(source.projectDocument()).at(1).toObject();
     const QJsonObject sourceLayer = layersOf(source.projectDocument()).at(2).toObject();
@@ -521,8 +521,7 @@ void EditJourney::layersMasksAndEffectsCopiedBetweenProjectsThenUndoneAndRedone(
         QVERIFY(target.pressKeys(QStringLiteral("Ctrl+Z")));
         QVERIFY(reaches(target, states.at(state), QStringLiteral("undone-to-%1").arg(state), state == 0));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(target.property(QStringLiteral("edit-page__undo"), QStringLiteral("enabled")).toBool(), false,
-                              journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(target.property(QStringLiteral("edit-page__undo"), QStringLiteral("enabled")).toBool(), false);
     // And all redone, to the very last document.
     for (int state = 1; state < states.size(); ++state) {
         QVERIFY(target.pressKeys(QStringLiteral("Ctrl+Shift+Z")));
@@ -564,20 +563,19 @@ void EditJourney::opacityValuesFinishedUndoOneByOne()
     for (const int typed : {50, 60, 70}) {
         // A click into the field, as a user makes it, and the value typed over its text.
         QVERIFY(program.clickObject(edit));
-        QTRY_VERIFY_WITH_TIMEOUT(program.focusedPath().contains(QStringLiteral("::opacity::")),
-                                 journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(program.focusedPath().contains(QStringLiteral("::opacity::")));
         QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
         QVERIFY(program.typeText(program.focusedWidget(), QString::number(typed)));
         QVERIFY(program.pressKeysInFocus(finishingKey));
-        QTRY_COMPARE_WITH_TIMEOUT(opacity(), typed, journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(opacity(), typed);
     }
     // Ctrl+Z where the keyboard is (with Return still the field, which it leaves for the document's
     // history), then Ctrl+Z in the window.
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(opacity(), 60, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(opacity(), 60);
     QVERIFY(program.activateWindow());
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(opacity(), 50, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(opacity(), 50);
     QVERIFY(program.quit());
 }
 
@@ -606,7 +604,7 @@ void EditJourney::undoingAndRedoingEveryStepGivesBackTheDocumentLeft()
     }
     ProgramSession program(home + QStringLiteral("/program"));
     QVERIFY2(program.start({saved}), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
 
     // The pictures of the layer by their names in their order, and the one shown.
     const auto pictureState = [&program] {
@@ -652,12 +650,12 @@ void EditJourney::undoingAndRedoingEveryStepGivesBackTheDocumentLeft()
             return QString();
         };
         QString found;
-        (void)QTest::qWaitFor([&] {
+        (void)TestLimits::waitFor([&] {
             found = search(program.client().request(QStringLiteral("widget_list"),
-                                                     {{QStringLiteral("oid"), program.findPath(listPath)},
-                                                      {QStringLiteral("with_properties"), true}}));
+                                                         {{QStringLiteral("oid"), program.findPath(listPath)},
+                                                          {QStringLiteral("with_properties"), true}}));
             return !found.isEmpty();
-        }, journeyStepTimeoutMs);
+        });
         return found;
     };
     QCOMPARE(pictureState(), QStringLiteral("green, green shown"));
@@ -670,24 +668,22 @@ void EditJourney::undoingAndRedoingEveryStepGivesBackTheDocumentLeft()
     };
     for (int added = 1; added < pictures.size(); ++added) {
         QString add;
-        QVERIFY2(QTest::qWaitFor([&] { return !(add = program.findChildPath(window, addButtonShown)).isEmpty(); },
-                                 journeyStepTimeoutMs),
+        QVERIFY2(TestLimits::waitFor([&] { return !(add = program.findChildPath(window, addButtonShown)).isEmpty(); }),
                  "the contents panel shows no add button");
         QVERIFY(program.clickObject(add));
         QVERIFY(program.answerFileDialog(pictures.at(added)));
-        QTRY_COMPARE_WITH_TIMEOUT(pictureState().count(QLatin1Char('+')), added, journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(pictureState().count(QLatin1Char('+')), added);
     }
     QCOMPARE(pictureState(), QStringLiteral("green+red+blue, blue shown"));
 
     QVERIFY(program.chooseFromMenuOf(inRowOf(QStringLiteral("red"), QStringLiteral("menuToggle")), QStringLiteral("Remove")));
-    QTRY_COMPARE_WITH_TIMEOUT(pictureState(), QStringLiteral("green+blue, blue shown"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(pictureState(), QStringLiteral("green+blue, blue shown"));
     QVERIFY(program.activateWindow());
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(pictureState(), QStringLiteral("green+red+blue, blue shown"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(pictureState(), QStringLiteral("green+red+blue, blue shown"));
     for (const QString &picture : {QStringLiteral("green"), QStringLiteral("red")}) {
         QVERIFY(program.clickObject(inRowOf(picture, QStringLiteral("filename"))));
-        QTRY_COMPARE_WITH_TIMEOUT(pictureState(), QStringLiteral("green+red+blue, %1 shown").arg(picture),
-                                  journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(pictureState(), QStringLiteral("green+red+blue, %1 shown").arg(picture));
     }
     const QString left = program.projectDocument();
 
@@ -696,14 +692,14 @@ void EditJourney::undoingAndRedoingEveryStepGivesBackTheDocumentLeft()
     while (program.property(QStringLiteral("edit-page__undo"), QStringLiteral("enabled")).toBool() && undone.size() < 20) {
         undone << pictureState();
         QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
-        QTRY_VERIFY_WITH_TIMEOUT(pictureState() != undone.last(), journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(pictureState() != undone.last());
     }
     QCOMPARE(pictureState(), QStringLiteral("green, green shown"));
     QCOMPARE(without(QJsonDocument::fromJson(program.projectDocument().toUtf8()).object(), {QStringLiteral("textureId")}),
              without(QJsonDocument::fromJson(opened.toUtf8()).object(), {QStringLiteral("textureId")}));
     for (int step = 0; step < undone.size(); ++step)
         QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Shift+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(pictureState(), QStringLiteral("green+red+blue, red shown"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(pictureState(), QStringLiteral("green+red+blue, red shown"));
     QCOMPARE(without(QJsonDocument::fromJson(program.projectDocument().toUtf8()).object(), {QStringLiteral("textureId")}),
              without(QJsonDocument::fromJson(left.toUtf8()).object(), {QStringLiteral("textureId")}));
     QVERIFY(program.quit());
@@ -729,15 +725,13 @@ void EditJourney::effectColourWellShowsInItsEditor()
     const QString window = program.findPath(QStringLiteral("MainWindow"));
     QVERIFY(!window.isEmpty());
     QString well;
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
+    QVERIFY2(TestLimits::waitFor([&] {
                      well = program.findChildPath(window, [](const QString &, const QJsonObject &description) {
                          return description.value(QStringLiteral("classes")).toArray().contains(QStringLiteral("ColorPickerWell"))
-                                && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
+                                    && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
                      });
                      return !well.isEmpty();
-                 },
-                 journeyStepTimeoutMs),
+                 }),
              "the effect's editor shows no colour well");
     const QJsonObject size = program.objectProperties(well);
     const int width = size.value(QStringLiteral("width")).toInt();
@@ -759,15 +753,13 @@ void EditJourney::effectColourTypedFieldAfterFieldInItsPicker()
     const auto named = editJourneyNamed;
     const QString window = program.findPath(QStringLiteral("MainWindow"));
     QString well;
-    QVERIFY2(QTest::qWaitFor([&] { return !(well = program.findChildPath(window, shown(QStringLiteral("ColorPickerWell")))).isEmpty(); },
-                             journeyStepTimeoutMs),
+    QVERIFY2(TestLimits::waitFor([&] { return !(well = program.findChildPath(window, shown(QStringLiteral("ColorPickerWell")))).isEmpty(); }),
              "the effect's editor shows no colour well");
     QVERIFY(program.clickObject(well));
 
     // Every colour well has a picker window of its own: the one to type into is the one on screen.
     QString picker;
-    QVERIFY2(QTest::qWaitFor([&] { return !(picker = program.findChildPath(QString(), shown(QStringLiteral("ColorPicker")))).isEmpty(); },
-                             journeyStepTimeoutMs),
+    QVERIFY2(TestLimits::waitFor([&] { return !(picker = program.findChildPath(QString(), shown(QStringLiteral("ColorPicker")))).isEmpty(); }),
              "the well opened no picker");
     const QString hex = program.findChildPath(picker, named(QStringLiteral("input_hex")));
     const QString redField = program.findIn(program.findChildPath(picker, named(QStringLiteral("input_r"))), QStringLiteral("spinner"));
@@ -786,23 +778,22 @@ void EditJourney::effectColourTypedFieldAfterFieldInItsPicker()
         const QString fields = QStringLiteral("ColorPicker::container_2::");
         return path.startsWith(fields) ? path.mid(fields.size()) : path;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringLiteral("input_r::ScrollBlockedQSpinBox"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(focused(), QStringLiteral("input_r::ScrollBlockedQSpinBox"));
     for (const QString &next : {QStringLiteral("input_g::ScrollBlockedQSpinBox"), QStringLiteral("input_b::ScrollBlockedQSpinBox")}) {
         QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("0")));
         QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
-        QTRY_COMPARE_WITH_TIMEOUT(focused(), next, journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(focused(), next);
     }
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("255")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(hex).value(QStringLiteral("text")).toString(), QStringLiteral("0000FF"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.objectProperties(hex).value(QStringLiteral("text")).toString(), QStringLiteral("0000FF"));
 
     QVERIFY(program.clickObject(accept));
-    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool());
     QJsonObject colour;
-    QTRY_COMPARE_WITH_TIMEOUT(
-        (colour = program.documentJson().value(QStringLiteral("layers")).toArray().at(0).toObject().value(QStringLiteral("effects")).toArray().at(0)
+    BRELVO_TRY_COMPARE((colour = program.documentJson().value(QStringLiteral("layers")).toArray().at(0).toObject().value(QStringLiteral("effects")).toArray().at(0)
                       .toObject().value(QStringLiteral("values")).toObject().value(QStringLiteral("color")).toObject(),
          QColor(colour.value(QStringLiteral("r")).toInt(), colour.value(QStringLiteral("g")).toInt(), colour.value(QStringLiteral("b")).toInt())),
-        QColor(0, 0, 255), journeyStepTimeoutMs);
+        QColor(0, 0, 255));
     QCOMPARE(colour.value(QStringLiteral("a")).toInt(), 191);
 
     QVERIFY(program.quit());
@@ -821,12 +812,11 @@ void EditJourney::textRowTakesTypingAfterOneClick()
     const QStringList before = documentTexts(program);
     QVERIFY(program.activateWindow());
     QVERIFY(program.clickObject(label));
-    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(label).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!program.objectProperties(label).value(QStringLiteral("visible")).toBool());
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral(" more")));
 
-    QTRY_VERIFY2_WITH_TIMEOUT(documentTexts(program) != before,
-                              qPrintable(QStringLiteral("the texts stayed ") + before.join(QStringLiteral(", "))),
-                              journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY2(documentTexts(program) != before,
+                       qPrintable(QStringLiteral("the texts stayed ") + before.join(QStringLiteral(", "))));
     const QStringList after = documentTexts(program);
     int changed = -1;
     for (int i = 0; i < before.size(); ++i) {
@@ -854,10 +844,10 @@ void EditJourney::textRowClickUndoneWithTheHistoryKeys()
 
     QVERIFY(clickTextRowThenUndo(program, label, addedCurrent));
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(documentTexts(program).size(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(documentTexts(program).size(), 1);
     // The program's Redo key on this desktop.
     QVERIFY(program.pressKeysInFocus(QKeySequence(QKeySequence::Redo).toString(QKeySequence::PortableText)));
-    QTRY_COMPARE_WITH_TIMEOUT(documentTexts(program), added, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(documentTexts(program), added);
 
     QVERIFY(program.quit());
 }
@@ -875,7 +865,7 @@ void EditJourney::textRowClickUndoneTypingReachesTheTextShown()
 
     QVERIFY(clickTextRowThenUndo(program, label, shown));
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("X")));
-    QTRY_VERIFY_WITH_TIMEOUT(documentTexts(program) != added, journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(documentTexts(program) != added);
     QStringList typed = added;
     typed[shown] += QLatin1Char('X');
     QCOMPARE(documentTexts(program), typed);
@@ -897,17 +887,17 @@ void EditJourney::lineBreakTypedInATextRowIsOneUndoStep()
 
     QVERIFY(program.activateWindow());
     QVERIFY(program.clickObject(label));
-    QTRY_VERIFY_WITH_TIMEOUT(currentText(program) != shown, journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(currentText(program) != shown);
     const int clicked = currentText(program);
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("a")));
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Return")));
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("b")));
     QStringList typed = before;
     typed[clicked] += QStringLiteral("a\nb");
-    QTRY_COMPARE_WITH_TIMEOUT(documentTexts(program), typed, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(documentTexts(program), typed);
 
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(documentTexts(program), before, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(documentTexts(program), before);
     QCOMPARE(currentText(program), clicked);
 
     QVERIFY(program.quit());
@@ -954,7 +944,7 @@ void EditJourney::addedPictureUndoneShowsThePictureShownBefore()
 
     ProgramSession program(home + QStringLiteral("/program"));
     QVERIFY2(program.start({saved}), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     const auto itemsAndCurrent = [&program] {
         const QJsonObject properties =
             layersOf(program.projectDocument()).at(0).toObject().value(QStringLiteral("typeProperties")).toObject();
@@ -1008,7 +998,7 @@ void EditJourney::addedPictureUndoneShowsThePictureShownBefore()
     // The rows drawn marked once the panel has settled, told as a text.
     const auto marks = [&markedRows](int expected) {
         QList<int> marked;
-        (void)QTest::qWaitFor([&] { return (marked = markedRows()) == QList<int>{expected}; }, journeyStepTimeoutMs);
+        (void)TestLimits::waitFor([&] { return (marked = markedRows()) == QList<int>{expected}; });
         QStringList rows;
         for (const int row : marked)
             rows << QString::number(row);
@@ -1017,7 +1007,7 @@ void EditJourney::addedPictureUndoneShowsThePictureShownBefore()
     const auto markedOnly = [](int row) { return QStringLiteral("rows marked: %1").arg(row); };
 
     QCOMPARE(itemsAndCurrent(), QStringLiteral("%1 items, 0 current").arg(count));
-    QVERIFY2(QTest::qWaitFor([&] { return canvasShows(0); }, journeyStepTimeoutMs), qPrintable(shownColour()));
+    QVERIFY2(TestLimits::waitFor([&] { return canvasShows(0); }), qPrintable(shownColour()));
     QCOMPARE(marks(0), markedOnly(0));
 
     const QString window = program.findPath(QStringLiteral("MainWindow"));
@@ -1026,14 +1016,12 @@ void EditJourney::addedPictureUndoneShowsThePictureShownBefore()
                && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
     };
     QString add;
-    QVERIFY2(QTest::qWaitFor([&] { return !(add = program.findChildPath(window, addButtonShown)).isEmpty(); },
-                             journeyStepTimeoutMs),
+    QVERIFY2(TestLimits::waitFor([&] { return !(add = program.findChildPath(window, addButtonShown)).isEmpty(); }),
              "the contents panel shows no add button");
     QVERIFY(program.clickObject(add));
     QVERIFY(program.answerFileDialog(pictures.at(count)));
-    QTRY_COMPARE_WITH_TIMEOUT(itemsAndCurrent(), QStringLiteral("%1 items, %2 current").arg(count + 1).arg(count),
-                              journeyStepTimeoutMs);
-    QVERIFY2(QTest::qWaitFor([&] { return canvasShows(count); }, journeyStepTimeoutMs), qPrintable(shownColour()));
+    BRELVO_TRY_COMPARE(itemsAndCurrent(), QStringLiteral("%1 items, %2 current").arg(count + 1).arg(count));
+    QVERIFY2(TestLimits::waitFor([&] { return canvasShows(count); }), qPrintable(shownColour()));
     QCOMPARE(marks(count), markedOnly(count));
 
     QVERIFY(program.activateWindow());
@@ -1041,7 +1029,7 @@ void EditJourney::addedPictureUndoneShowsThePictureShownBefore()
         {QStringLiteral("Ctrl+Z"), 0}, {QStringLiteral("Ctrl+Shift+Z"), count}, {QStringLiteral("Ctrl+Z"), 0}};
     for (const auto &[keys, picture] : steps) {
         QVERIFY(program.pressKeys(keys));
-        QVERIFY2(QTest::qWaitFor([&, picture = picture] { return canvasShows(picture); }, journeyStepTimeoutMs),
+        QVERIFY2(TestLimits::waitFor([&, picture = picture] { return canvasShows(picture); }),
                  qPrintable(QStringLiteral("after %1 the canvas shows %2, not %3")
                                 .arg(keys, shownColour(), colours.at(picture).name())));
         const QString document = QStringLiteral("%1 items, %2 current").arg(picture == count ? count + 1 : count).arg(picture);
@@ -1075,11 +1063,11 @@ void EditJourney::solidColourStepOfOneLevelReachesTheCanvas()
         pickColourInWell(program, well, colour, keys);
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE_WITH_TIMEOUT(documentColour(), colour, journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(documentColour(), colour);
 
         QVERIFY(program.waitForRenderIdle());
         QColor canvas;
-        QVERIFY2(QTest::qWaitFor([&] { return (canvas = editJourneyCanvasCentre(program)) == colour; }, journeyStepTimeoutMs),
+        QVERIFY2(TestLimits::waitFor([&] { return (canvas = editJourneyCanvasCentre(program)) == colour; }),
                  qPrintable(QStringLiteral("the document holds %1, the canvas shows %2").arg(colour.name(), canvas.name())));
     }
 
@@ -1095,7 +1083,7 @@ void EditJourney::solidColourPicksUndoOneByOne()
     QVERIFY2(program.start(), "the program did not start with its automation server");
     QVERIFY(program.newProjectFromTemplate(QStringLiteral("Empty document")));
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
-    QTRY_COMPARE_WITH_TIMEOUT(layersOf(program.projectDocument()).size(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(layersOf(program.projectDocument()).size(), 1);
 
     const QString well = editJourneySolidColourWell(program);
     QVERIFY2(!well.isEmpty(), "the solid layer's panel shows no colour well");
@@ -1116,16 +1104,16 @@ void EditJourney::solidColourPicksUndoOneByOne()
         if (!finishingKey.isEmpty())
             QVERIFY(program.pressKeysInFocus(finishingKey));
         QVERIFY(program.clickObject(program.findChildPath(picker, editJourneyNamed(QStringLiteral("btn_accept")))));
-        QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(documentColour(), colour, journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(!program.objectProperties(picker).value(QStringLiteral("visible")).toBool());
+        BRELVO_TRY_COMPARE(documentColour(), colour);
     }
 
     for (const QColor &before : {picks.at(1).first, picks.at(0).first, QColor(Qt::white)}) {
         QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
-        QTRY_COMPARE_WITH_TIMEOUT(documentColour(), before, journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(documentColour(), before);
     }
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Shift+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(documentColour(), picks.at(0).first, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(documentColour(), picks.at(0).first);
     QVERIFY(program.quit());
 }
 
@@ -1156,12 +1144,12 @@ void EditJourney::cancelledPickGoesBackToThePickAcceptedBefore()
     };
     const auto wellShown = [&program, &window](const std::function<bool(const QString &)> &path) {
         QString well;
-        (void)QTest::qWaitFor([&] {
+        (void)TestLimits::waitFor([&] {
             well = program.findChildPath(window, [&path](const QString &candidate, const QJsonObject &description) {
                 return path(candidate) && editJourneyShown(QStringLiteral("ColorPickerWell"))(candidate, description);
             });
             return !well.isEmpty();
-        }, journeyStepTimeoutMs);
+        });
         return well;
     };
     const auto typeHex = [&program](const QString &picker, const QString &hex) {
@@ -1170,8 +1158,7 @@ void EditJourney::cancelledPickGoesBackToThePickAcceptedBefore()
                && program.typeText(field, hex) && program.pressKeysInFocus(QStringLiteral("Return"));
     };
     const auto hidden = [&program](const QString &picker) {
-        return QTest::qWaitFor([&] { return !program.objectProperties(picker).value(QStringLiteral("visible")).toBool(); },
-                               journeyStepTimeoutMs);
+        return TestLimits::waitFor([&] { return !program.objectProperties(picker).value(QStringLiteral("visible")).toBool(); });
     };
 
     struct Well
@@ -1201,7 +1188,7 @@ void EditJourney::cancelledPickGoesBackToThePickAcceptedBefore()
         QVERIFY2(entry.reach(), qPrintable(entry.name));
         const QString well = wellShown(entry.path);
         QVERIFY2(!well.isEmpty(), qPrintable(QStringLiteral("no %1 colour well is shown").arg(entry.name)));
-        QTRY_COMPARE_WITH_TIMEOUT(entry.colour(), QColor(Qt::white), journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(entry.colour(), QColor(Qt::white));
 
         QString picker = editJourneyOpenPicker(program, well);
         QVERIFY2(!picker.isEmpty(), qPrintable(entry.name));
@@ -1211,22 +1198,21 @@ void EditJourney::cancelledPickGoesBackToThePickAcceptedBefore()
         const QString red = program.findIn(redField, QStringLiteral("lineedit"));
         QVERIFY(program.activateObject(redField));
         QVERIFY(program.clickObject(red));
-        QTRY_VERIFY_WITH_TIMEOUT(program.focusedPath().contains(QLatin1String("input_r")),
-                                 journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(program.focusedPath().contains(QLatin1String("input_r")));
         QVERIFY(program.pressKeysInFocus(QStringLiteral("Return")));
         QVERIFY2(hidden(picker), qPrintable(entry.name + QStringLiteral(": Return in R left the picker open")));
-        QTRY_COMPARE_WITH_TIMEOUT(entry.colour(), accepted, journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(entry.colour(), accepted);
 
         picker = editJourneyOpenPicker(program, well);
         QVERIFY2(!picker.isEmpty(), qPrintable(entry.name));
         QVERIFY(typeHex(picker, cancelled.name().mid(1)));
-        QTRY_COMPARE_WITH_TIMEOUT(entry.colour(), cancelled, journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(entry.colour(), cancelled);
         QVERIFY(program.clickObject(program.findChildPath(picker, editJourneyNamed(QStringLiteral("btn_cancel")))));
         QVERIFY(hidden(picker));
-        QTRY_COMPARE_WITH_TIMEOUT(entry.colour(), accepted, journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(entry.colour(), accepted);
 
         QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
-        QTRY_COMPARE_WITH_TIMEOUT(entry.colour(), QColor(Qt::white), journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(entry.colour(), QColor(Qt::white));
     }
     QVERIFY(program.quit());
 }
@@ -1245,7 +1231,7 @@ void EditJourney::canvasBackgroundShowsTheColourPicked()
     }
     ProgramSession program(home + QStringLiteral("/program"));
     QVERIFY2(program.start({saved}), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
 
     QVERIFY(program.click(QStringLiteral("edit-page__canvas-settings__open")));
     QCOMPARE(program.modalClassName(journeyStepTimeoutMs), QStringLiteral("CanvasSettingsDialog"));
@@ -1261,14 +1247,81 @@ void EditJourney::canvasBackgroundShowsTheColourPicked()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(program.click(QStringLiteral("canvas-settings__apply")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("canvas")).toObject().value(QStringLiteral("background"))
-                                  .toObject().value(QStringLiteral("g")).toInt(),
-                              64, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.documentJson().value(QStringLiteral("canvas")).toObject().value(QStringLiteral("background"))
+                           .toObject().value(QStringLiteral("g")).toInt(),
+                       64);
 
     QVERIFY(program.waitForRenderIdle());
     QColor canvas;
-    QVERIFY2(QTest::qWaitFor([&] { return (canvas = editJourneyCanvasCentre(program)) == colour; }, journeyStepTimeoutMs),
+    QVERIFY2(TestLimits::waitFor([&] { return (canvas = editJourneyCanvasCentre(program)) == colour; }),
              qPrintable(QStringLiteral("the background picked is %1, the canvas shows %2").arg(colour.name(), canvas.name())));
+    QVERIFY(program.quit());
+}
+
+// Chroma Key on an image layer, "Refine key" chosen: the Key Color Selection view shows the picture the
+// effect draws of its key colours, and shows it again at once each time the layer is selected again, before
+// any value changes.
+void EditJourney::keyColourViewShowsItsPictureEachTimeItsLayerIsSelected()
+{
+    ProgramSession program(TestSupport::testRoot() + QStringLiteral("/key-view"));
+    QVERIFY(startedOnPicture(program, QStringLiteral("key-view")));
+    QVERIFY(program.click(QStringLiteral("effect-control__add")));
+    QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), QStringLiteral("Chroma Key")));
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    QVERIFY(!window.isEmpty());
+    QString refine;
+    QVERIFY2(TestLimits::waitFor([&] {
+                     refine = program.findChildPath(window, [](const QString &, const QJsonObject &description) {
+                         const QJsonObject properties = description.value(QStringLiteral("properties")).toObject();
+                         return properties.value(QStringLiteral("text")).toString() == QLatin1String("Refine key")
+                                    && properties.value(QStringLiteral("visible")).toBool();
+                     });
+                     return !refine.isEmpty();
+                 }),
+             "Chroma Key shows no Refine key tab");
+    QVERIFY(program.clickObject(refine));
+
+    // The view shows the effect's picture of hues, not its grey backdrop alone.
+    const auto showsPicture = [&program, &window] {
+        QString view;
+        (void)program.findChildPath(window, [&view](const QString &path, const QJsonObject &description) {
+            if (!editJourneyShown(QStringLiteral("OpenGLView"))(path, description))
+                return false;
+            view = path;
+            return true;
+        });
+        const QImage shown = view.isEmpty() ? QImage() : program.grab(view);
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                const int spread = std::max({pixel.red(), pixel.green(), pixel.blue()}) - std::min({pixel.red(), pixel.green(), pixel.blue()});
+                if (spread > 60)
+                    return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY2(TestLimits::waitFor(showsPicture), "the Key Color Selection view shows no picture");
+
+    // A solid layer added above takes the selection; the picture's layer is chosen again in the list, twice.
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    BRELVO_TRY_COMPARE(layersOf(program.projectDocument()).size(), 2);
+    const auto keyValues = [&program] {
+        for (const QJsonValue &layer : layersOf(program.projectDocument())) {
+            if (layer.toObject().value(QStringLiteral("type")).toString() == QLatin1String("Image"))
+                return compact(layer.toObject().value(QStringLiteral("effects")));
+        }
+        return QString();
+    };
+    const QString values = keyValues();
+    QVERIFY2(values.contains(QLatin1String("ChromaKey")), qPrintable(values));
+    for (int selection = 1; selection <= 2; ++selection) {
+        QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 0));
+        QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 1));
+        QVERIFY2(TestLimits::waitFor(showsPicture),
+                 qPrintable(QStringLiteral("the Key Color Selection view is blank after selection %1 of its layer").arg(selection)));
+        QCOMPARE(keyValues(), values);
+    }
     QVERIFY(program.quit());
 }
 

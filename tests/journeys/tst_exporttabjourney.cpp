@@ -3,6 +3,7 @@
 // its files like the first, and the batch count follows every change of the custom export list.
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -64,9 +65,9 @@ void ExportTabJourney::initTestCase()
     QVERIFY(journeyQuarteredPicture(QSize(160, 120)).save(picture));
     m_program = std::make_unique<ProgramSession>(m_home);
     QVERIFY2(m_program->start(), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(m_program->currentPage(), 0);
     m_program->callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), picture}});
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(m_program->currentPage(), 1);
     QVERIFY(m_program->waitForRenderIdle());
 }
 
@@ -86,12 +87,12 @@ void ExportTabJourney::typedQualityIsTheOneExported()
     // A click into the number, as a user makes it, puts it into editing.
     QVERIFY(program.activateObject(field));
     QVERIFY(program.clickObject(program.findIn(field, QStringLiteral("lineedit"))));
-    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(field).value(QStringLiteral("readOnly")).toBool(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!program.objectProperties(field).value(QStringLiteral("readOnly")).toBool());
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("90")));
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
     QVERIFY(program.click(QStringLiteral("export-settings__apply")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(100).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalClassName(100).isEmpty());
 
     // Opened again, the dialog shows the typed quality.
     QVERIFY(program.activateWindow());
@@ -99,13 +100,13 @@ void ExportTabJourney::typedQualityIsTheOneExported()
     const QString reopened = program.findIn(program.find(QStringLiteral("export-settings__quality")), QStringLiteral("spinner"));
     QCOMPARE(program.objectProperties(reopened).value(QStringLiteral("value")).toInt(), 90);
     QVERIFY(program.click(QStringLiteral("export-settings__cancel")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(100).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalClassName(100).isEmpty());
 
     // Ctrl+E writes the JPEG at that quality.
     const QString path = m_home + QStringLiteral("/typed.jpg");
     QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.typeIntoFileDialog(path));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(path));
     QVERIFY(program.waitForRenderIdle());
     QCOMPARE(firstQuantisationValue(path), 3);
 }
@@ -116,34 +117,34 @@ void ExportTabJourney::addedOutputAndExportListCount()
     // Two looks recorded for the custom export list from the edit tab.
     for (int look = 0; look < 2; ++look) {
         QVERIFY(program.click(QStringLiteral("edit-page__add-custom-export")));
-        QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("CustomExportItemCreateDialog"), journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("CustomExportItemCreateDialog"));
         const QString ok = program.findChildPath(QString(), [](const QString &path, const QJsonObject &) {
             return path.endsWith(QStringLiteral("CustomExportItemCreateDialog::footer::btn_ok"));
         });
         QVERIFY(program.clickObject(ok));
-        QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(100).isEmpty(), journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(program.modalClassName(100).isEmpty());
     }
 
     // One picture of one item: the first output numbers its files, and so does the one "+" adds,
     // which takes a name of its own.
     QVERIFY(program.clickTabToggle());
     const QString firstName = program.findPath(ProgramSession::outputFieldPath(0, QStringLiteral("inputFilename")));
-    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(firstName).value(QStringLiteral("enabled")).toBool(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!program.objectProperties(firstName).value(QStringLiteral("enabled")).toBool());
     QVERIFY(program.clickObject(program.findPath(ProgramSession::outputPanelPath + QStringLiteral("::header::addButton"))));
     const QString addedName = program.findPath(ProgramSession::outputFieldPath(1, QStringLiteral("inputFilename")));
-    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(addedName).value(QStringLiteral("enabled")).toBool(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!program.objectProperties(addedName).value(QStringLiteral("enabled")).toBool());
     QCOMPARE(program.objectProperties(program.findIn(addedName, QStringLiteral("selected-item"))).value(QStringLiteral("text")).toString(),
              QStringLiteral("Export number only"));
     const QString addedTitle = program.findPath(ProgramSession::outputPanelPath
                                                 + QStringLiteral("::contents::contentsInner::OutputItem-1::header::outputName"));
     QCOMPARE(program.objectProperties(addedTitle).value(QStringLiteral("text")).toString(), QStringLiteral("Default 2"));
-    QTRY_COMPARE_WITH_TIMEOUT(exportCount(), QStringLiteral("2 images will be exported (1 item to 2 output formats)"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(exportCount(), QStringLiteral("2 images will be exported (1 item to 2 output formats)"));
 
     // The custom export list: its count, and the count once an entry is removed.
     QVERIFY(program.clickObject(batchPanelChild(QStringLiteral("customExportListButton"))));
-    QTRY_COMPARE_WITH_TIMEOUT(exportCount(), QStringLiteral("4 images will be exported (2 items to 2 output formats)"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(exportCount(), QStringLiteral("4 images will be exported (2 items to 2 output formats)"));
     QVERIFY(program.clickObject(batchPanelChild(QStringLiteral("btn_delete"))));
-    QTRY_COMPARE_WITH_TIMEOUT(exportCount(), QStringLiteral("2 images will be exported (1 item to 2 output formats)"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(exportCount(), QStringLiteral("2 images will be exported (1 item to 2 output formats)"));
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, ExportTabJourney)

@@ -3,6 +3,7 @@
 // asks about that final name.
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <FreeImage.h>
@@ -72,9 +73,9 @@ void FileNameJourney::initTestCase()
 
     m_program = std::make_unique<ProgramSession>(home);
     QVERIFY2(m_program->start(), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(m_program->currentPage(), 0);
     m_program->callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), picture}});
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(m_program->currentPage(), 1);
     QVERIFY(m_program->waitForRenderIdle());
 }
 
@@ -88,7 +89,7 @@ void FileNameJourney::cleanup()
             return;
         const QString answer = modal == QLatin1String("QFileDialog") ? QStringLiteral("Cancel") : QStringLiteral("No");
         if (!m_program->answerMessageBox(answer)
-            || !QTest::qWaitFor([&] { return m_program->modalClassName(100) != modal; }, journeyStepTimeoutMs))
+            || !TestLimits::waitFor([&] { return m_program->modalClassName(100) != modal; }))
             return;
     }
 }
@@ -166,13 +167,12 @@ void FileNameJourney::replacingAsksAboutTheFinalName()
 
     // No: the file stays as it was, and the file dialog is still there to choose another name.
     QVERIFY(exportAs(QStringLiteral("kept")));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bare) || m_program->modalClassName(100) == QLatin1String("MessageDialog"),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(bare) || m_program->modalClassName(100) == QLatin1String("MessageDialog"));
     QVERIFY2(!QFile::exists(bare), "the typed name was written without a question");
     QVERIFY2(m_program->modalTexts().contains(QStringLiteral("\"kept.png\" already exists. Do you want to replace it?")),
              qPrintable(m_program->modalTexts().join(QStringLiteral(" | "))));
     QVERIFY(m_program->answerMessageBox(QStringLiteral("No")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->modalClassName(), QStringLiteral("QFileDialog"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(m_program->modalClassName(), QStringLiteral("QFileDialog"));
     {
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -181,9 +181,9 @@ void FileNameJourney::replacingAsksAboutTheFinalName()
 
     // Yes, to the same name typed again: the canvas replaces the file.
     QVERIFY(m_program->typeIntoFileDialog(QStringLiteral("kept")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->modalClassName(), QStringLiteral("MessageDialog"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(m_program->modalClassName(), QStringLiteral("MessageDialog"));
     QVERIFY(m_program->answerMessageBox(QStringLiteral("Yes")));
-    QTRY_VERIFY_WITH_TIMEOUT(QImage(target).size() == QSize(160, 120), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QImage(target).size() == QSize(160, 120));
     QVERIFY(m_program->waitForRenderIdle());
     QVERIFY(!QFile::exists(bare));
 }
@@ -197,23 +197,22 @@ void FileNameJourney::projectNameGetsTheProjectExtension()
         const QString bare = m_documents + QLatin1Char('/') + save.second;
         QVERIFY(m_program->pressKeys(save.first));
         QVERIFY(m_program->typeIntoFileDialog(save.second));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved) || QFile::exists(bare), journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(QFile::exists(saved) || QFile::exists(bare));
         QVERIFY2(QFile::exists(saved) && !QFile::exists(bare), qPrintable(save.first + QStringLiteral(" saved the typed name alone")));
     }
 
     // The home page has their cards, and a card opens its project.
     QVERIFY(m_program->click(QStringLiteral("edit-page__back-to-home")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(m_program->currentPage(), 0);
     const QString cards = m_program->find(QStringLiteral("list-view"));
     const auto cardNames = [&] {
         QStringList names = m_program->viewTexts(cards);
         names.sort();
         return names;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(cardNames(), (QStringList{QStringLiteral("album"), QStringLiteral("album copy")}),
-                              journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(cardNames(), (QStringList{QStringLiteral("album"), QStringLiteral("album copy")}));
     QVERIFY(m_program->openProjectCard(0));
-    QTRY_COMPARE_WITH_TIMEOUT(m_program->currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(m_program->currentPage(), 1);
     QCOMPARE(m_program->documentJson().value(QStringLiteral("layers")).toArray().size(), 1);
 }
 

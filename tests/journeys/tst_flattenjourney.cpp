@@ -10,6 +10,7 @@
 #include "tests/journeys/JourneyProjects.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/journeys/SharedProgramJourney.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbServer.h"
 
@@ -216,7 +217,7 @@ bool FlattenJourney::exportAs(const QString &format, bool transparency, const QS
 {
     ProgramSession &program = *m_program;
     return program.chooseExportSettings(format, QString(), transparency) && program.startExport(path) &&
-           QTest::qWaitFor([&] { return QFile::exists(path); }, journeyStepTimeoutMs) && program.waitForRenderIdle();
+           TestLimits::waitFor([&] { return QFile::exists(path); }) && program.waitForRenderIdle();
 }
 
 QString FlattenJourney::previewFailure(const QString &folder, const QImage &withAlpha)
@@ -230,19 +231,16 @@ QString FlattenJourney::previewFailure(const QString &folder, const QImage &with
     QImage screen;
     QString failure;
     // Its display table takes the screen's colours a few levels from sRGB's.
-    const bool shown = QTest::qWaitFor(
-        [&] {
+    const bool shown = TestLimits::waitFor([&] {
             screen = XvfbServer::screenImage(1);
             failure = screen.isNull() ? QStringLiteral("the second screen cannot be read")
                                       : previewDifference(screen, place, withAlpha, 6);
             return failure.isEmpty();
-        },
-        journeyStepTimeoutMs);
+        });
     if (!shown)
         screen.save(folder + QStringLiteral("/second-screen.png"));
     if (!program.activateWindow() || !program.pressKeys(QStringLiteral("Ctrl+M")) ||
-        !QTest::qWaitFor([&] { return !program.objectProperties(preview).value(QStringLiteral("visible")).toBool(); },
-                         journeyStepTimeoutMs))
+        !TestLimits::waitFor([&] { return !program.objectProperties(preview).value(QStringLiteral("visible")).toBool(); }))
         return failure.isEmpty() ? QStringLiteral("the preview does not close") : failure;
     return failure;
 }
@@ -280,9 +278,9 @@ void FlattenJourney::picturesWithoutTransparencyShowWhatTheCanvasShows()
     }
     ProgramSession &program = *m_program;
     m_program->callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalClassName(50).isEmpty());
     QCOMPARE(program.documentJson()
                  .value(QStringLiteral("canvas"))
                  .toObject()
@@ -294,18 +292,18 @@ void FlattenJourney::picturesWithoutTransparencyShowWhatTheCanvasShows()
 
     QVERIFY(
         program.chooseMenuEntry(QStringLiteral("mask-control__add"), QStringLiteral("mask-control__add__menu"), mask));
-    QTRY_COMPARE_WITH_TIMEOUT(program.documentJson()
-                                  .value(QStringLiteral("layers"))
-                                  .toArray()
-                                  .at(0)
-                                  .toObject()
-                                  .value(QStringLiteral("masks"))
-                                  .toArray()
-                                  .at(0)
-                                  .toObject()
-                                  .value(QStringLiteral("type"))
-                                  .toString(),
-                              mask, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.documentJson()
+                           .value(QStringLiteral("layers"))
+                           .toArray()
+                           .at(0)
+                           .toObject()
+                           .value(QStringLiteral("masks"))
+                           .toArray()
+                           .at(0)
+                           .toObject()
+                           .value(QStringLiteral("type"))
+                           .toString(),
+                       mask);
     QVERIFY(program.waitForRenderIdle());
 
     const QString withAlpha = folder + QStringLiteral("/with-alpha.png");

@@ -10,6 +10,7 @@
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/PrintedPdfs.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -92,15 +93,15 @@ bool HoldsJourney::answersHoldingNothing()
 
 bool HoldsJourney::showsCanvasOfSize(const QSize &size)
 {
-    return QTest::qWaitFor([&] {
+    return TestLimits::waitFor([&] {
         const QJsonObject canvas = m_program->documentJson().value(QStringLiteral("canvas")).toObject();
         return QSize(canvas.value(QStringLiteral("width")).toInt(), canvas.value(QStringLiteral("height")).toInt()) == size;
-    }, journeyStepTimeoutMs);
+    });
 }
 
 void HoldsJourney::checkExportWritten(const QString &path, const QColor &colour, const QSize &size)
 {
-    QVERIFY2(QTest::qWaitFor([&path] { return QFile::exists(path); }, journeyStepTimeoutMs),
+    QVERIFY2(TestLimits::waitFor([&path] { return QFile::exists(path); }),
              qPrintable(QStringLiteral("%1 was not written").arg(path)));
     QVERIFY(m_program->waitForRenderIdle());
     const QImage image(path);
@@ -168,10 +169,9 @@ void HoldsJourney::holdsEndWithTheProjectOrTheProgram()
     if (ending == QLatin1String("quit")) {
         // A layer added and saved while the canvas waits behind the export: the file owes its thumbnail.
         QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
-        QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 2, journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 2);
         QVERIFY(program.pressKeys(QStringLiteral("Ctrl+S")));
-        QTRY_COMPARE_WITH_TIMEOUT(journeySavedDocument(first).value(QStringLiteral("layers")).toArray().size(), 2,
-                                  journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(journeySavedDocument(first).value(QStringLiteral("layers")).toArray().size(), 2);
         QVERIFY2(program.quit(), "the program did not end while an export was kept running");
         // The thumbnail the quit gives up is told of as a close tells of it.
         const QString log = program.log();
@@ -183,7 +183,7 @@ void HoldsJourney::holdsEndWithTheProjectOrTheProgram()
     }
     if (ending == QLatin1String("close")) {
         QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
-        QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(program.currentPage(), 0);
     }
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), second}});
     QVERIFY2(showsCanvasOfSize(secondCanvas), "the window did not show the other project");
@@ -280,23 +280,23 @@ void HoldsJourney::resultKeptBackIsLetGoByLeavingTheProject()
     QVERIFY(leave());
     if (print) {
         // The print asked for comes first; closed, the project is left as asked, without a second try.
-        QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("PrintSettingsDialog"), journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("PrintSettingsDialog"));
         const bool closed = program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_close2")));
         // The window's close or the quit goes on from the click.
         QVERIFY(closed || ends);
-        QVERIFY2(QTest::qWaitFor(left, journeyStepTimeoutMs), "the user could not leave the project once the print was seen");
+        QVERIFY2(TestLimits::waitFor(left), "the user could not leave the project once the print was seen");
     } else {
-        QVERIFY2(QTest::qWaitFor([&] { return left() || answersHoldingNothing(); }, journeyStepTimeoutMs),
+        QVERIFY2(TestLimits::waitFor([&] { return left() || answersHoldingNothing(); }),
                  "the hold outlasted the user's leaving");
-        QVERIFY2(QTest::qWaitFor([&firstExport] { return QFile::exists(firstExport); }, journeyStepTimeoutMs),
+        QVERIFY2(TestLimits::waitFor([&firstExport] { return QFile::exists(firstExport); }),
                  "the export kept back wrote no file");
         if (!left()) {
             // "Please wait" answered while the export still wrote its file; it goes by itself.
-            QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+            BRELVO_TRY_VERIFY(program.modalClassName(50).isEmpty());
             QVERIFY(program.waitForRenderIdle());
             QVERIFY(leave() || ends);
         }
-        QVERIFY2(QTest::qWaitFor(left, journeyStepTimeoutMs), "the user could not leave the project");
+        QVERIFY2(TestLimits::waitFor(left), "the user could not leave the project");
         QCOMPARE(QImage(firstExport).size(), firstCanvas);
     }
     if (ends) {

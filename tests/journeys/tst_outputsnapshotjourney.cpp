@@ -14,6 +14,7 @@
 #include "tests/journeys/JourneyProjects.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/journeys/SharedProgramJourney.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -149,7 +150,7 @@ private:
 bool OutputSnapshotJourney::openProject(const QString &path)
 {
     m_program->callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), path}});
-    return QTest::qWaitFor([this] { return m_program->currentPage() == 1; }, journeyStepTimeoutMs)
+    return TestLimits::waitFor([this] { return m_program->currentPage() == 1; })
            && m_program->waitForRenderIdle();
 }
 
@@ -159,7 +160,7 @@ bool OutputSnapshotJourney::letFilesThrough(const QString &folder, int count)
         if (!m_program->waitForHeldOutputs(1))
             return false;
         m_program->releaseOutputs(1);
-        if (!QTest::qWaitFor([&] { return wholeFiles(folder) >= written; }, journeyStepTimeoutMs))
+        if (!TestLimits::waitFor([&] { return wholeFiles(folder) >= written; }))
             return false;
     }
     return true;
@@ -189,18 +190,18 @@ void OutputSnapshotJourney::layerDeletedDuringABatchComesBackAsItWas()
     // The image layer is the list's second row, under the hidden one.
     QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 1));
     QVERIFY(program.pressKeys(QStringLiteral("Delete")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1);
     program.releaseOutputs();
     QVERIFY(program.closeBatchSummary());
 
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(journeyLayerStates(program.documentJson()), userStates, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(journeyLayerStates(program.documentJson()), userStates);
     QVERIFY(program.clickTabToggle());
     QVERIFY(program.waitForRenderIdle());
     const double difference = meanDifference(program.grab(ProgramSession::canvasPath), before);
     QVERIFY2(difference < 2.0, qPrintable(QStringLiteral("the canvas differs by %1 levels from before the batch").arg(difference)));
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+S")));
-    QTRY_COMPARE_WITH_TIMEOUT(journeyLayerStates(journeySavedDocument(saved)), userStates, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(journeyLayerStates(journeySavedDocument(saved)), userStates);
 
     const QStringList files = QDir(batchFolder).entryList(QDir::Files, QDir::Name);
     QCOMPARE(files.size(), itemCount);
@@ -235,7 +236,7 @@ void OutputSnapshotJourney::itemTakenOutDuringABatchIsStillWritten()
     };
     QVERIFY(program.clickObject(program.findPath(ProgramSession::contentPanelPath + QStringLiteral("::header::addButton"))));
     QVERIFY(program.answerFileDialog(added));
-    QTRY_COMPARE_WITH_TIMEOUT(items(), itemCount, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(items(), itemCount);
     QVERIFY(program.waitForRenderIdle());
 
     QVERIFY(program.clickTabToggle());
@@ -243,7 +244,7 @@ void OutputSnapshotJourney::itemTakenOutDuringABatchIsStillWritten()
     QVERIFY(program.startBatch());
     QVERIFY(letFilesThrough(batchFolder, 2));
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(items(), savedItems, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(items(), savedItems);
     program.releaseOutputs();
     QVERIFY(program.closeBatchSummary());
 
@@ -280,14 +281,14 @@ void OutputSnapshotJourney::canvasUndoneDuringABatchReachesNoFile()
     QCOMPARE(program.modalClassName(journeyStepTimeoutMs), QStringLiteral("CanvasSettingsDialog"));
     // The width typed over, as a user does: Tab from the template to it, its number selected and replaced,
     // Tab on; the locked ratio makes the height follow.
-    QTRY_VERIFY_WITH_TIMEOUT(program.focusedPath().contains(QLatin1String("CanvasSettingsDialog")), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.focusedPath().contains(QLatin1String("CanvasSettingsDialog")));
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.focusedPath().endsWith(QLatin1String("sizeWidth::ScrollBlockedQSpinBox")), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.focusedPath().endsWith(QLatin1String("sizeWidth::ScrollBlockedQSpinBox")));
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+A")));
     QVERIFY(program.typeText(program.focusedWidget(), QStringLiteral("400")));
     QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
     QVERIFY(program.click(QStringLiteral("canvas-settings__apply")));
-    QTRY_COMPARE_WITH_TIMEOUT(canvasWidth(), 400, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(canvasWidth(), 400);
     QCOMPARE(program.documentJson().value(QStringLiteral("canvas")).toObject().value(QStringLiteral("height")).toInt(), 600);
     QVERIFY(program.waitForRenderIdle());
 
@@ -296,7 +297,7 @@ void OutputSnapshotJourney::canvasUndoneDuringABatchReachesNoFile()
     QVERIFY(program.startBatch());
     QVERIFY(letFilesThrough(batchFolder, 1));
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(canvasWidth(), 200, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(canvasWidth(), 200);
     program.releaseOutputs();
     QVERIFY(program.closeBatchSummary());
 
@@ -329,27 +330,27 @@ void OutputSnapshotJourney::batchWritesTheOutputsOfItsStart()
     const QString savedFolder = outputFolder();
     QVERIFY(savedFolder.endsWith(QLatin1String("/outputs/batch")));
     QVERIFY(program.setOutputFolder(0, batchFolder));
-    QTRY_COMPARE_WITH_TIMEOUT(outputFolder(), batchFolder, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(outputFolder(), batchFolder);
     QVERIFY(program.chooseOutputOption(0, QStringLiteral("inputFormat"), QStringLiteral("PNG")));
     QVERIFY(program.chooseOutputOption(0, QStringLiteral("QWidget::inputSize"), QStringLiteral("Custom size with relayout")));
     QVERIFY(program.setOutputNumber(0, QStringLiteral("inputSizeWidth"), 120));
     QVERIFY(program.setOutputNumber(0, QStringLiteral("inputSizeHeight"), 180));
-    QTRY_COMPARE_WITH_TIMEOUT(firstOutput().value(QStringLiteral("height")).toInt(), 180, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(firstOutput().value(QStringLiteral("height")).toInt(), 180);
 
     program.holdOutputs(itemCount);
     QVERIFY(program.startBatch());
     QVERIFY(letFilesThrough(batchFolder, 2));
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(firstOutput().value(QStringLiteral("height")).toInt(), 300, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(firstOutput().value(QStringLiteral("height")).toInt(), 300);
     for (int step = 0; step < 4; ++step)
         QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
-    QTRY_COMPARE_WITH_TIMEOUT(outputFolder(), savedFolder, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(outputFolder(), savedFolder);
     QCOMPARE(firstOutput().value(QStringLiteral("format")).toObject().value(QStringLiteral("type")).toString(), QStringLiteral("Jpeg"));
     QCOMPARE(firstOutput().value(QStringLiteral("sizeMode")).toString(), QStringLiteral("MatchCanvas"));
     program.releaseOutputs();
 
     // The summary lists the folder the files went to, whatever the output says now.
-    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(100), QStringLiteral("BatchCompletedDialog"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.modalClassName(100), QStringLiteral("BatchCompletedDialog"));
     const QString listed = program.findChildPath(QString(), [](const QString &path, const QJsonObject &) {
         return path.contains(QLatin1String("BatchCompletedDialog")) && path.contains(QLatin1String("exportLocations::"))
                && path.endsWith(QLatin1String("QLineEdit"));
@@ -401,12 +402,12 @@ void OutputSnapshotJourney::exportWritesTheSettingsOfItsRequest()
         if (!program.exportKeyOpensFileDialog() || !program.answerFileDialog(path) || !program.waitForHeldOutputs(1) || !change())
             return false;
         program.releaseOutputs();
-        return QTest::qWaitFor([&path] { return QFile::exists(path); }, journeyStepTimeoutMs);
+        return TestLimits::waitFor([&path] { return QFile::exists(path); });
     };
     const QString undone = folder + QStringLiteral("/undone.png");
     QVERIFY(exportChangingMeanwhile(undone, [&] {
         return program.pressKeys(QStringLiteral("Ctrl+Z"))
-               && QTest::qWaitFor([&] { return exportKind() == QLatin1String("Jpeg"); }, journeyStepTimeoutMs);
+               && TestLimits::waitFor([&] { return exportKind() == QLatin1String("Jpeg"); });
     }));
     QCOMPARE(fileKind(undone), QStringLiteral("PNG"));
 
@@ -419,7 +420,7 @@ void OutputSnapshotJourney::exportWritesTheSettingsOfItsRequest()
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(next));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(next), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(next));
     QCOMPARE(fileKind(next), QStringLiteral("TIFF"));
     QVERIFY(program.waitForRenderIdle());
 }
@@ -436,11 +437,10 @@ void OutputSnapshotJourney::saveAsDuringABatchTakesTheCanvasForItsThumbnail()
     ProgramSession &program = *m_program;
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
     // The home page, or first the question about the changes of the cases before.
-    QTRY_VERIFY_WITH_TIMEOUT(program.currentPage() == 0 || program.modalClassName(100) == QLatin1String("MessageDialog"),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.currentPage() == 0 || program.modalClassName(100) == QLatin1String("MessageDialog"));
     if (program.currentPage() != 0)
         QVERIFY(program.answerMessageBox(QStringLiteral("No")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
     QVERIFY(program.importImageKeepingCanvas(photo));
     QVERIFY(program.waitForRenderIdle());
@@ -453,7 +453,7 @@ void OutputSnapshotJourney::saveAsDuringABatchTakesTheCanvasForItsThumbnail()
     QVERIFY(program.waitForHeldOutputs(1));
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Alt+S")));
     QVERIFY(program.answerFileDialog(saved));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(saved));
     const QImage thumbnail = QImage::fromData(journeyArchiveEntry(saved, QStringLiteral("thumb.png")));
     QVERIFY2(!thumbnail.isNull(), "the project file was saved without its thumbnail");
     QVERIFY2(journeyColoursNear(journeyMiddleColour(thumbnail), orange, 12), qPrintable(journeyMiddleColour(thumbnail).name()));

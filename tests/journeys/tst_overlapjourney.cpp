@@ -13,6 +13,7 @@
 #include "tests/journeys/JourneyArchive.h"
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -22,8 +23,6 @@
 
 namespace {
 
-// How long a journey waits to be sure that Ctrl+E brought up no file dialog.
-constexpr int refusalWaitMs = 3000;
 const QString activityIndicator = QStringLiteral("MainWindow::pages::edit::ribbon::activityIndicator");
 
 } // namespace
@@ -85,12 +84,12 @@ void OverlapJourney::checkExportOffUntilWritten(const QString &path, const QColo
 {
     QVERIFY2(!exportEnabled(), "Export was on while the export was under way");
     QVERIFY2(activityIndicatorTurns(), "the busy spinner stopped while the export was under way");
-    QVERIFY2(!m_program->exportKeyOpensFileDialog(refusalWaitMs), "a second export started while the first was still under way");
+    QVERIFY2(m_program->exportKeyBringsNoDialog(), "Ctrl+E brought a dialog while the export was under way");
     QVERIFY(!QFile::exists(path));
     m_program->releaseOutputs();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) || exportEnabled(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(path) || exportEnabled());
     QVERIFY2(QFile::exists(path), "Export was enabled again before the export's file was written");
-    QTRY_VERIFY_WITH_TIMEOUT(exportEnabled(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(exportEnabled());
     const QImage image(path);
     QCOMPARE(image.size(), size);
     QVERIFY2(journeyColoursNear(journeyMiddleColour(image), photo, 12), qPrintable(journeyMiddleColour(image).name()));
@@ -133,7 +132,7 @@ void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequ
     QVERIFY(program.answerFileDialog(first));
     QVERIFY(program.waitForHeldOutputs(1));
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.grab(ProgramSession::canvasPath) != photoShown, journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.grab(ProgramSession::canvasPath) != photoShown);
     checkExportOffUntilWritten(first, orange, size);
     if (QTest::currentTestFailed())
         return;
@@ -141,7 +140,7 @@ void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequ
     // The solid layer undone, a batch started while a second export is under way ends before it:
     // Export stays off until the file is complete.
     QVERIFY(program.click(QStringLiteral("edit-page__undo")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1);
     QVERIFY(program.clickTabToggle());
     QVERIFY(setFirstOutput(batchFolder, 120, 180));
     QVERIFY(program.clickTabToggle());
@@ -165,11 +164,11 @@ void OverlapJourney::exportBeingWrittenKeepsExportOffThroughLayersBatchesAndRequ
     program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), third}});
     QVERIFY(program.waitForHeldOutputs(1));
     program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), fourth}});
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("Please wait")), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalTexts().contains(QStringLiteral("Please wait")));
     QVERIFY(program.modalTexts().join(QLatin1Char(' ')).contains(QStringLiteral("An export is still in progress")));
     QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
     program.releaseOutputs();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(third), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(third));
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(!QFile::exists(fourth));
     QCOMPARE(QImage(third).size(), size);
@@ -224,7 +223,7 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
     ProgramSession &program = *m_program;
     QVERIFY2(program.start(), "the program did not start with its automation server");
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.chooseExportSettings(QStringLiteral("PNG")));
 
@@ -239,17 +238,17 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
     QVERIFY(program.startBatch());
     QVERIFY(program.waitForHeldOutputs(2));
     program.releaseOutputs(1);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(single), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(single));
     QVERIFY(batchRunning());
     QVERIFY2(!exportEnabled(), "Export came back at the export's end while the batch ran");
-    QVERIFY2(!m_program->exportKeyOpensFileDialog(refusalWaitMs), "an export could start while the batch ran");
+    QVERIFY2(m_program->exportKeyBringsNoDialog(), "Ctrl+E brought a dialog while the batch ran");
 
     // Save, then Save as, with their keys while the batch still runs (the project menu's button asks
     // to stop the batch first).
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+S")));
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Alt+S")));
     QVERIFY(program.answerFileDialog(savedAs));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(savedAs), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(savedAs));
     QVERIFY(batchRunning());
     program.releaseOutputs();
     QVERIFY(program.closeBatchSummary());
@@ -260,10 +259,10 @@ void OverlapJourney::batchBesideAnExportAndSavesDuringItKeepTheUsersDocument()
     // The project's own picture, in the export made before the batch and in one made after it.
     const QString after = folder + QStringLiteral("/after.png");
     QVERIFY(program.clickTabToggle());
-    QTRY_VERIFY_WITH_TIMEOUT(exportEnabled(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(exportEnabled());
     QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(after));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(after), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(after));
     for (const QString &path : {single, after}) {
         const QColor colour = journeyMiddleColour(QImage(path));
         QVERIFY2(journeyColoursNear(colour, items.at(0), 12), qPrintable(path + QLatin1Char(' ') + colour.name()));

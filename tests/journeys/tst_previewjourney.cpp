@@ -3,6 +3,7 @@
 // preview window. The program runs on an X server of the test's own with those two screens.
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbServer.h"
 
@@ -100,10 +101,10 @@ QString previewFailure(ProgramSession &program, const QImage &picture)
         return QStringLiteral("the preview window does not show");
     QImage screen;
     QString failure;
-    if (QTest::qWaitFor([&] {
+    if (TestLimits::waitFor([&] {
             screen = XvfbServer::screenImage(1);
             return !screen.isNull() && showsPicture(screen, window, picture, &failure);
-        }, journeyStepTimeoutMs))
+        }))
         return QString();
     screen.save(TestSupport::testRoot() + QStringLiteral("/second-screen.png"));
     return failure;
@@ -129,7 +130,7 @@ void PreviewJourney::secondMonitorShowsThePicture()
 
     ProgramSession program(TestSupport::testRoot() + QStringLiteral("/home"));
     QVERIFY2(program.start({pictureFile}), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
 
     // The first showing places the window on the second monitor; the second comes back to where
@@ -140,10 +141,10 @@ void PreviewJourney::secondMonitorShowsThePicture()
             QFAIL(qPrintable(showing + (": " + failure)));
 
         QVERIFY2(program.pressKeys(QStringLiteral("Ctrl+M")), showing);
-        QVERIFY2(QTest::qWaitFor([] {
+        QVERIFY2(TestLimits::waitFor([] {
                      const QImage shown = XvfbServer::screenImage(1);
                      return !shown.isNull() && shownBounds(shown, shown.rect()).isEmpty();
-                 }, journeyStepTimeoutMs),
+                 }),
                  qPrintable(showing + QStringLiteral(": the preview stays on the second screen once closed")));
     }
     QVERIFY(program.quit());
@@ -164,15 +165,15 @@ void PreviewJourney::secondMonitorShowsThePictureAfterAnExport()
 
     ProgramSession program(home);
     QVERIFY(program.start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), photoFile}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
 
     QVERIFY(program.chooseExportSettings(QStringLiteral("PNG")));
     const QString exported = home + QStringLiteral("/photo-export.png");
     QVERIFY(program.startExport(exported));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(exported));
     QVERIFY(program.waitForRenderIdle());
 
     const QString failure = previewFailure(program, photo);

@@ -1,15 +1,20 @@
 // Printing as a user does it: the print settings dialog opened from the window, the canvas placed
 // by hand on the page, and the page that the print service's PDF queue writes read back.
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
 #include "project/Project.h"
 #include "project/ProjectFile.h"
 #include "project/SolidLayer.h"
 #include "project/export/DestinationPrint.h"
+#include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/PrintedPdfs.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 namespace {
@@ -27,6 +32,7 @@ private slots:
     void canvasPlacedByHandLandsThereOnThePage();
     void dialogClosedWithoutAChangeLeavesTheProjectUnchanged_data();
     void dialogClosedWithoutAChangeLeavesTheProjectUnchanged();
+    void missingPicturePrintsAsItsPlaceholder();
 
 private:
     bool setLength(ProgramSession &program, const QString &input, double millimetres)
@@ -52,12 +58,12 @@ void PrintJourney::canvasPlacedByHandLandsThereOnThePage()
     ProgramSession program(home);
     QVERIFY2(program.start(), "the program did not start with its automation server");
     program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), home + QStringLiteral("/canvas.png")}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
 
     // The print button renders the canvas for print and opens the settings with it.
     QVERIFY(program.click(QStringLiteral("edit-page__print")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("PrintSettingsDialog"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("PrintSettingsDialog"));
     QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("input_printer")), PrintedPdfs::queueName()));
     QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("QWidget::input_pageSize")), QStringLiteral("A4")));
     QVERIFY(program.clickObject(program.findPath(settings + QStringLiteral("QWidget::QWidget::btn_portrait"))));
@@ -65,18 +71,18 @@ void PrintJourney::canvasPlacedByHandLandsThereOnThePage()
     // 100 mm wide, its corner 30 mm from the left edge of the paper and 40 mm from the top.
     const QString scaleToFit = program.findPath(settings + QStringLiteral("QWidget::QWidget-2::input_scaleToFit"));
     QVERIFY(program.clickObject(scaleToFit));
-    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(scaleToFit).value(QStringLiteral("checked")).toBool(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!program.objectProperties(scaleToFit).value(QStringLiteral("checked")).toBool());
     QVERIFY(setLength(program, QStringLiteral("QWidget::QWidget-3::input_scaleWidth"), 100));
     const QString positionAuto = program.findPath(settings + QStringLiteral("QWidget::QWidget-4::input_posAuto"));
     QVERIFY(program.clickObject(positionAuto));
-    QTRY_VERIFY_WITH_TIMEOUT(!program.objectProperties(positionAuto).value(QStringLiteral("checked")).toBool(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!program.objectProperties(positionAuto).value(QStringLiteral("checked")).toBool());
     QVERIFY(setLength(program, QStringLiteral("QWidget::QWidget-5::input_posX"), 30));
     QVERIFY(setLength(program, QStringLiteral("QWidget::QWidget-5::input_posY"), 40));
     const QString heightInput = program.findPath(settings + QStringLiteral("QWidget::QWidget-3::input_scaleHeight::ScrollBlockedDoubleSpinBox"));
     QCOMPARE(qRound(program.objectProperties(heightInput).value(QStringLiteral("value")).toDouble()), 67);
 
     QVERIFY(program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_print"))));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(1000).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalClassName(1000).isEmpty());
 
     const QString pdf = m_pdfs.waitForNext();
     QVERIFY2(!pdf.isEmpty(), "no PDF landed");
@@ -99,7 +105,7 @@ void PrintJourney::canvasPlacedByHandLandsThereOnThePage()
 
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(program.answerMessageBox(QStringLiteral("No")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QVERIFY(program.quit());
 }
 
@@ -142,14 +148,66 @@ void PrintJourney::dialogClosedWithoutAChangeLeavesTheProjectUnchanged()
     ProgramSession program(home);
     QVERIFY2(program.start(), "the program did not start with its automation server");
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+P")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("PrintSettingsDialog"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("PrintSettingsDialog"));
     QVERIFY(program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_close2"))));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalClassName(50).isEmpty());
     const QStringList asked = program.goHome();
     QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QStringLiteral(" / "))));
+    QVERIFY(program.quit());
+}
+
+// A project whose one picture has gone missing, opened with "Relink files" let go with Escape: Ctrl+P
+// brings the print settings, and the page printed holds the placeholder where the picture was.
+void PrintJourney::missingPicturePrintsAsItsPlaceholder()
+{
+    if (!PrintedPdfs::queueExists())
+        QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
+              "'source tools/common.sh; ensure_print_queue' first.");
+    const QString home = TestSupport::testRoot() + QStringLiteral("/print-missing");
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    const QString picture = home + QStringLiteral("/solo.png");
+    QImage solo(400, 400, QImage::Format_RGB32);
+    solo.fill(canvasColour);
+    QVERIFY(solo.save(picture));
+    const QString saved = home + QStringLiteral("/solo.brelvo");
+    {
+        Project::Project project(QSize(400, 400));
+        project.addLayer(new Project::ImageLayer(project.assetManager().lock()->assetForFile(picture), &project), 0);
+        QVERIFY(Project::ProjectFile::save(project, saved, {}));
+    }
+    QVERIFY(QFile::remove(picture));
+
+    ProgramSession program(home);
+    QVERIFY2(program.start(), "the program did not start with its automation server");
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("RelinkImageDialog"));
+    QVERIFY(!program.client()
+                 .request(QStringLiteral("shortcut"), {{QStringLiteral("oid"), program.findPath(QStringLiteral("MainWindow::RelinkImageDialog"))},
+                                                       {QStringLiteral("keysequence"), QStringLiteral("Escape")}})
+                 .contains(QStringLiteral("errName")));
+    BRELVO_TRY_VERIFY(program.modalClassName(50).isEmpty());
+    QCOMPARE(program.currentPage(), 1);
+    QVERIFY(program.waitForRenderIdle());
+
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+P")));
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("PrintSettingsDialog"));
+    QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("input_printer")), PrintedPdfs::queueName()));
+    QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("QWidget::input_pageSize")), QStringLiteral("A4")));
+    QVERIFY(program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_print"))));
+    BRELVO_TRY_VERIFY(program.modalClassName(1000).isEmpty());
+
+    const QString pdf = m_pdfs.waitForNext();
+    QVERIFY2(!pdf.isEmpty(), "no PDF landed");
+    const QImage page = PrintedPdfs::rasterise(pdf, 50, home);
+    const QString mismatch = journeyPlaceholderMismatch(page);
+    if (!mismatch.isEmpty()) {
+        page.save(home + QStringLiteral("/page.png"));
+        QFAIL(qPrintable(QStringLiteral("the page holds ") + mismatch + QStringLiteral(" (page.png in the test folder)")));
+    }
     QVERIFY(program.quit());
 }
 

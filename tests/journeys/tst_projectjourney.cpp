@@ -10,6 +10,7 @@
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/ReferenceProfiles.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -128,33 +129,33 @@ void ProjectJourney::imageOpenedSavedClosedAndReopened()
 
     ProgramSession program(home);
     QVERIFY2(program.start(), "the program did not start with its automation server");
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
 
     // The automation client hands the program an image: a new project the image's size opens.
     program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), imagePath}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
 
     QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
                                     QStringLiteral("Save as")));
     QVERIFY(program.answerFileDialog(firstSave));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(firstSave), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(firstSave));
     // A save while a render is still on its way writes the thumbnail once that render arrives.
-    QTRY_VERIFY_WITH_TIMEOUT(!Project::Project::readThumbnail(firstSave).isNull(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(!Project::Project::readThumbnail(firstSave).isNull());
     compareQuarters(Project::Project::readThumbnail(firstSave), quarteredImage());
 
     // Back to the home page: the project was saved, so nothing is asked.
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
 
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), firstSave}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
                                     QStringLiteral("Save as")));
     QVERIFY(program.answerFileDialog(secondSave));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(secondSave), journeyStepTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!Project::Project::readThumbnail(secondSave).isNull(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(secondSave));
+    BRELVO_TRY_VERIFY(!Project::Project::readThumbnail(secondSave).isNull());
     // The reopened project renders the same picture the first one did.
     compareQuarters(Project::Project::readThumbnail(secondSave), quarteredImage());
 
@@ -162,7 +163,7 @@ void ProjectJourney::imageOpenedSavedClosedAndReopened()
     const QString exported = home + QStringLiteral("/quarters-export.jpg");
     program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), exported}});
     QVERIFY(program.click(QStringLiteral("export-settings__apply")));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(exported));
     QVERIFY(program.waitForRenderIdle());
     const QImage exportedImage(exported);
     QCOMPARE(exportedImage.size(), quarteredImage().size());
@@ -202,11 +203,11 @@ void ProjectJourney::templateProjectReopenedFromTheHomePage()
     };
     QImage before;
     QImage previous;
-    const bool shown = QTest::qWaitFor([&] {
+    const bool shown = TestLimits::waitFor([&] {
         previous = before;
         before = program.grab(canvas);
         return !before.isNull() && before == previous && redShown(before);
-    }, journeyStepTimeoutMs);
+    });
     if (!shown)
         before.save(home + QStringLiteral("/canvas.png"));
     QVERIFY2(shown, "the canvas does not show the image (the grab is canvas.png in the test folder)");
@@ -214,17 +215,16 @@ void ProjectJourney::templateProjectReopenedFromTheHomePage()
     QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"), QStringLiteral("edit-page__project-menu__menu"),
                                     QStringLiteral("Save")));
     QVERIFY(program.answerFileDialog(saved));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(saved));
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
 
     // The saved project is a card on the home page; opening it shows the same canvas.
     QVERIFY(program.openProjectCard(0));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
     QString difference;
-    QVERIFY2(QTest::qWaitFor([&] { return TestSupport::compareImages(program.grab(canvas), before, 2, &difference); },
-                             journeyStepTimeoutMs),
+    QVERIFY2(TestLimits::waitFor([&] { return TestSupport::compareImages(program.grab(canvas), before, 2, &difference); }),
              qPrintable(difference));
     QVERIFY(program.quit());
 }
@@ -250,21 +250,21 @@ void ProjectJourney::maskLeftOpenIsOpenAgainAfterReopening()
 
     ProgramSession program(home);
     QVERIFY(program.start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
-    QVERIFY2(QTest::qWaitFor([&] { return gradientEditorShown(program); }, journeyStepTimeoutMs),
+    QVERIFY2(TestLimits::waitFor([&] { return gradientEditorShown(program); }),
              "the canvas does not show the gradient editor after the open");
     QVERIFY(layerAndMaskSelected(program));
 
     // Home and back through the project's card.
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QVERIFY(program.openProjectCard(0));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
-    QVERIFY2(QTest::qWaitFor([&] { return gradientEditorShown(program); }, journeyStepTimeoutMs),
+    QVERIFY2(TestLimits::waitFor([&] { return gradientEditorShown(program); }),
              "the canvas does not show the gradient editor after opening the card");
     QVERIFY(layerAndMaskSelected(program));
     QVERIFY(program.quit());
@@ -280,7 +280,7 @@ void ProjectJourney::unsavedChangesAreKeptUnlessTheUserLetsThemGo()
     ProgramSession program(home);
     QVERIFY(program.start());
     program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), imagePath}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
 
     // Cancel keeps the project.
@@ -292,7 +292,7 @@ void ProjectJourney::unsavedChangesAreKeptUnlessTheUserLetsThemGo()
     // Yes on a project never saved asks for a file; cancelling that keeps the project too.
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(program.answerMessageBox(QStringLiteral("Yes")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("QFileDialog"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("QFileDialog"));
     QVERIFY(program.answerMessageBox(QStringLiteral("Cancel")));
     QVERIFY(program.handleQueuedEvents());
     QCOMPARE(program.currentPage(), 1);
@@ -300,7 +300,7 @@ void ProjectJourney::unsavedChangesAreKeptUnlessTheUserLetsThemGo()
     // No lets the edits go.
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(program.answerMessageBox(QStringLiteral("No")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QVERIFY(program.quit());
 }
 
@@ -310,14 +310,14 @@ void ProjectJourney::closeKeyGoesHomeAskingAboutChanges()
     QDir().mkpath(home);
     ProgramSession program(home);
     QVERIFY(program.start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QVERIFY(program.activateWindow());
 
     // An unchanged project closes at once.
     QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+W")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     // Nothing was asked: no question once the program has handled what the close set off, at one look.
     QVERIFY(program.handleQueuedEvents());
     QVERIFY(program.modalClassName(0).isEmpty());
@@ -327,16 +327,14 @@ void ProjectJourney::closeKeyGoesHomeAskingAboutChanges()
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+W")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("You have unsaved changes in your project")),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalTexts().contains(QStringLiteral("You have unsaved changes in your project")));
     QVERIFY(program.answerMessageBox(QStringLiteral("Cancel")));
     QVERIFY(program.handleQueuedEvents());
     QCOMPARE(program.currentPage(), 1);
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+W")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("You have unsaved changes in your project")),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalTexts().contains(QStringLiteral("You have unsaved changes in your project")));
     QVERIFY(program.answerMessageBox(QStringLiteral("No")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     // The program said nothing of an ambiguous key.
     const QString output = program.log();
     QVERIFY2(!output.contains(QStringLiteral("Ambiguous shortcut")), qPrintable(output));
@@ -373,9 +371,9 @@ void ProjectJourney::reopenedProjectIsAsItWasSaved()
 
     ProgramSession program(home);
     QVERIFY(program.start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("RelinkImageDialog"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("RelinkImageDialog"));
     const QString missing = program.findChildPath(QString(), [](const QString &path, const QJsonObject &) {
         return path.endsWith(QStringLiteral("::relinkItemList"));
     });
@@ -386,23 +384,23 @@ void ProjectJourney::reopenedProjectIsAsItWasSaved()
                            {QStringLiteral("itemaction"), QStringLiteral("doubleclick")}, {QStringLiteral("mousebutton"), 1}})
                  .contains(QStringLiteral("errName")));
     QVERIFY(program.answerFileDialog(moved));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalClassName(50).isEmpty(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalClassName(50).isEmpty());
     QVERIFY(program.waitForRenderIdle());
     // The relink is the user's change: home asks about it, and Yes saves it.
     QVERIFY(program.goHome().contains(QStringLiteral("You have unsaved changes in your project")));
     QVERIFY(program.answerMessageBox(QStringLiteral("Yes")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QCOMPARE(journeySavedDocument(saved).value(QStringLiteral("assets")).toObject().constBegin().value().toObject()
                  .value(QStringLiteral("filename")).toString(),
              QStringLiteral("moved/quarters.png"));
 
     QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
-    QTRY_COMPARE_WITH_TIMEOUT(toolShown(program), QStringLiteral("Histogram"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(toolShown(program), QStringLiteral("Histogram"));
     QStringList asked = program.goHome();
     QVERIFY2(asked.isEmpty(), qPrintable(QStringLiteral("the new project asked: ") + asked.join(QStringLiteral(" / "))));
 
     QVERIFY(program.openProjectCard(0));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.handleQueuedEvents());
     QVERIFY2(program.modalClassName(0).isEmpty(), "the relinked picture was missed again");
@@ -424,18 +422,18 @@ void ProjectJourney::sortMenuMarksTheOrderChosen()
 
     ProgramSession program(home);
     QVERIFY(program.start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QCOMPARE(program.checkedMenuEntries(sortMenu), QStringList{QStringLiteral("Opened recently")});
     QVERIFY(program.chooseMenuEntry(sortButton, sortMenu, QStringLiteral("Project name A-Z")));
     QCOMPARE(program.clickRetries(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(program.property(sortButton, QStringLiteral("text")).toString(),
-                              QStringLiteral("SORT: Project name A-Z"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.property(sortButton, QStringLiteral("text")).toString(),
+                       QStringLiteral("SORT: Project name A-Z"));
     QCOMPARE(program.checkedMenuEntries(sortMenu), QStringList{QStringLiteral("Project name A-Z")});
     QVERIFY(program.quit());
 
     ProgramSession again(home);
     QVERIFY(again.start());
-    QTRY_COMPARE_WITH_TIMEOUT(again.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(again.currentPage(), 0);
     QCOMPARE(again.checkedMenuEntries(sortMenu), QStringList{QStringLiteral("Project name A-Z")});
     QVERIFY(again.quit());
 }
@@ -455,10 +453,10 @@ void ProjectJourney::damagedProjectLeavesTheHomePageAndTheFile()
     ProgramSession program(home);
     QVERIFY(program.start());
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), damaged}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.modalClassName(), QStringLiteral("MessageDialog"), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("MessageDialog"));
     QVERIFY(program.modalTexts().contains(QStringLiteral("Project not loaded")));
     QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QCOMPARE(fileDigest(damaged), before);
     QVERIFY(program.quit());
 }
@@ -491,15 +489,15 @@ void ProjectJourney::layerRenameEndedByAnotherRowKeepsAnAcceptableName()
 
     ProgramSession program(home);
     QVERIFY(program.start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), opened}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     const QString list = program.find(QStringLiteral("edit-page__layer-list"));
-    QTRY_COMPARE_WITH_TIMEOUT(program.viewTexts(list), QStringList({before, QStringLiteral("Ground")}), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.viewTexts(list), QStringList({before, QStringLiteral("Ground")}));
     QVERIFY(program.activateWindow());
 
     QVERIFY(doubleClickRow(program, list, 0));
-    QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(program.focusedWidget()).value(QStringLiteral("text")).toString(), before, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.objectProperties(program.focusedWidget()).value(QStringLiteral("text")).toString(), before);
     const QString editor = program.focusedWidget();
     const bool replacing = typed.trimmed().isEmpty();
     if (replacing) {
@@ -510,22 +508,22 @@ void ProjectJourney::layerRenameEndedByAnotherRowKeepsAnAcceptableName()
     }
     if (!typed.isEmpty())
         QVERIFY(program.typeText(editor, typed));
-    QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(editor).value(QStringLiteral("text")).toString(),
-                              replacing ? typed : before + typed, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.objectProperties(editor).value(QStringLiteral("text")).toString(),
+                       replacing ? typed : before + typed);
 
     QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 1));
-    QTRY_VERIFY_WITH_TIMEOUT(program.focusedWidget() != editor, journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.focusedWidget() != editor);
     QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"),
                                     QStringLiteral("edit-page__project-menu__menu"), QStringLiteral("Save as")));
     QVERIFY(program.answerFileDialog(saved));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(saved));
 
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     const QString reopenedList = program.find(QStringLiteral("edit-page__layer-list"));
-    QTRY_COMPARE_WITH_TIMEOUT(program.viewTexts(reopenedList), QStringList({after, QStringLiteral("Ground")}), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.viewTexts(reopenedList), QStringList({after, QStringLiteral("Ground")}));
     QVERIFY(program.quit());
 }
 
@@ -540,25 +538,25 @@ void ProjectJourney::layerSearchStartsEmptyInTheNextProject()
 
     ProgramSession program(home);
     QVERIFY(program.start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
     const QString list = program.find(QStringLiteral("edit-page__layer-list"));
-    QTRY_COMPARE_WITH_TIMEOUT(program.viewTexts(list).size(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.viewTexts(list).size(), 1);
     const QString search = program.findIn(program.find(QStringLiteral("edit-page__layer-search")), QStringLiteral("text-input"));
     QVERIFY(!search.isEmpty());
     QVERIFY(program.typeText(search, QStringLiteral("zzz")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.objectProperties(search).value(QStringLiteral("text")).toString(), QStringLiteral("zzz"), journeyStepTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(program.viewTexts(list), QStringList(), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.objectProperties(search).value(QStringLiteral("text")).toString(), QStringLiteral("zzz"));
+    BRELVO_TRY_COMPARE(program.viewTexts(list), QStringList());
 
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(program.answerMessageBox(QStringLiteral("No")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
     QCOMPARE(program.objectProperties(search).value(QStringLiteral("text")).toString(), QString());
-    QTRY_COMPARE_WITH_TIMEOUT(program.viewTexts(list), QStringList({QStringLiteral("Sky"), QStringLiteral("Ground")}), journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.viewTexts(list), QStringList({QStringLiteral("Sky"), QStringLiteral("Ground")}));
     QVERIFY(program.quit());
 }
 
@@ -583,26 +581,26 @@ void ProjectJourney::projectSavedAfterAnExportKeepsItsThumbnail()
     QVERIFY(program.activateWindow());
     QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
     QVERIFY(program.importImageKeepingCanvas(alphaPath));
-    QTRY_COMPARE_WITH_TIMEOUT(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1);
     const auto layer = [&program] {
         return program.documentJson().value(QStringLiteral("layers")).toArray().last().toObject();
     };
 
     QVERIFY(program.chooseMenuEntry(QStringLiteral("mask-control__add"), QStringLiteral("mask-control__add__menu"), QStringLiteral("Gradient")));
-    QTRY_COMPARE_WITH_TIMEOUT(layer().value(QStringLiteral("masks")).toArray().size(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(layer().value(QStringLiteral("masks")).toArray().size(), 1);
     int effects = 0;
     for (const QString &effect : {QStringLiteral("Outer Glow"), QStringLiteral("Chroma Key")}) {
         QVERIFY(program.click(QStringLiteral("effect-control__add")));
         QVERIFY(program.clickModelItem(QStringLiteral("effect-add-menu__view"), effect));
         ++effects;
-        QTRY_COMPARE_WITH_TIMEOUT(layer().value(QStringLiteral("effects")).toArray().size(), effects, journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(layer().value(QStringLiteral("effects")).toArray().size(), effects);
     }
     QVERIFY(program.waitForRenderIdle());
 
     QVERIFY(program.chooseExportSettings(QStringLiteral("PNG"), QStringLiteral("sRGB")));
     const QString exported = home + QStringLiteral("/alpha-export.png");
     QVERIFY(program.startExport(exported));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(exported));
     QVERIFY(program.waitForRenderIdle());
 
     QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 0));
@@ -616,8 +614,8 @@ void ProjectJourney::projectSavedAfterAnExportKeepsItsThumbnail()
                                          QStringLiteral("Save as")),
                  step.constData());
         QVERIFY2(program.answerFileDialog(saved), step.constData());
-        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(saved), step.constData(), journeyStepTimeoutMs);
-        QTRY_VERIFY2_WITH_TIMEOUT(!Project::Project::readThumbnail(saved).isNull(), step.constData(), journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY2(QFile::exists(saved), step.constData());
+        BRELVO_TRY_VERIFY2(!Project::Project::readThumbnail(saved).isNull(), step.constData());
         const QImage thumbnail = Project::Project::readThumbnail(saved);
         // The canvas is 4 x 6 inch: a portrait thumbnail, the same at each save.
         QVERIFY2(thumbnail.height() > thumbnail.width(), step.constData());
@@ -650,7 +648,7 @@ void ProjectJourney::adobeRgbPictureShowsItsOwnColours()
 
     ProgramSession program(home);
     QVERIFY(program.start({QStringLiteral("-f"), imagePath}));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
     // Each quarter's converted colour covers at least half a quarter of the picture on the canvas, which
     // shows it at its own size or larger, once the canvas has drawn the render; what falls short, if any.
@@ -673,8 +671,7 @@ void ProjectJourney::adobeRgbPictureShowsItsOwnColours()
         return QString();
     };
     QString missing;
-    if (!QTest::qWaitFor([&] { return !(shown = program.grab(ProgramSession::canvasPath)).isNull() && (missing = shortfall()).isEmpty(); },
-                         journeyStepTimeoutMs)) {
+    if (!TestLimits::waitFor([&] { return !(shown = program.grab(ProgramSession::canvasPath)).isNull() && (missing = shortfall()).isEmpty(); })) {
         shown.save(home + QStringLiteral("/canvas.png"));
         QFAIL(qPrintable(missing + QStringLiteral(" (the grab is canvas.png in the test folder)")));
     }

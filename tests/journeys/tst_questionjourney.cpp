@@ -6,6 +6,7 @@
 #include "tests/journeys/JourneyArchive.h"
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -85,18 +86,16 @@ void QuestionJourney::projectCardOpenedAgainWhileItsMessageIsUp()
 
     ProgramSession program(home);
     QVERIFY(program.start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     // Opened once, the project is a card on the home page.
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), home + QStringLiteral("/earlier.brelvo")}});
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("Project created in older version")),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalTexts().contains(QStringLiteral("Project created in older version")));
     QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QVERIFY(program.openProjectCard(0));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("Project created in older version")),
-                             journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalTexts().contains(QStringLiteral("Project created in older version")));
 
     // A second double click on the card while the message is up.
     const QJsonObject again = program.client().request(
@@ -111,7 +110,7 @@ void QuestionJourney::projectCardOpenedAgainWhileItsMessageIsUp()
     QCOMPARE(program.process().state(), QProcess::Running);
 
     QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
     QCOMPARE(layerCount(program), 1);
     QVERIFY(program.quit());
@@ -131,13 +130,13 @@ void QuestionJourney::redoPressedAgainWhileItsQuestionIsUp()
 
     // The image on the template's canvas asks whether the canvas should take the image's size.
     QVERIFY(program.importImageKeepingCanvas(imagePath));
-    QTRY_COMPARE_WITH_TIMEOUT(layerCount(program), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(layerCount(program), 1);
     QVERIFY(program.click(QStringLiteral("edit-page__undo")));
-    QTRY_COMPARE_WITH_TIMEOUT(layerCount(program), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(layerCount(program), 0);
 
     // Redoing the layer asks again; Redo pressed once more while the question is up.
     QVERIFY(program.click(QStringLiteral("edit-page__redo")));
-    QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(QStringLiteral("Canvas size mismatch")), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.modalTexts().contains(QStringLiteral("Canvas size mismatch")));
     const QJsonObject again = program.client().request(
         QStringLiteral("widget_click"),
         {{QStringLiteral("oid"), program.find(QStringLiteral("edit-page__redo"))}, {QStringLiteral("mouseButton"), 1}});
@@ -183,11 +182,11 @@ void QuestionJourney::projectOpenedWhileTheCloseQuestionIsUp()
 
     ProgramSession program(home);
     QVERIFY(program.start());
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), changed}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
-    QTRY_COMPARE_WITH_TIMEOUT(layerCount(program), 2, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(layerCount(program), 2);
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.goHome().contains(unsavedChangesQuestion));
 
@@ -200,15 +199,15 @@ void QuestionJourney::projectOpenedWhileTheCloseQuestionIsUp()
     QVERIFY2(imported.value(QStringLiteral("errName")).toString() == QLatin1String("CloseUnderWay"), text(imported));
     QVERIFY(program.modalTexts().contains(unsavedChangesQuestion));
     QVERIFY(program.answerMessageBox(answer));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QVERIFY(program.documentJson().isEmpty());
     QCOMPARE(journeySavedDocument(changed).value(QStringLiteral("layers")).toArray().size(),
              answer == QLatin1String("Yes") ? 2 : 1);
     QCOMPARE(fileDigest(other), otherBefore);
 
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), other}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(layerCount(program), 3, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    BRELVO_TRY_COMPARE(layerCount(program), 3);
     QVERIFY(program.quit());
     QCOMPARE(program.process().exitCode(), 0);
 }
@@ -225,7 +224,7 @@ void QuestionJourney::windowClosedWhileTheCloseQuestionIsUp()
     QVERIFY(program.start());
     QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
     QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
-    QTRY_COMPARE_WITH_TIMEOUT(layerCount(program), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(layerCount(program), 1);
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.goHome().contains(unsavedChangesQuestion));
 
@@ -248,12 +247,12 @@ void QuestionJourney::windowClosedWhileTheCloseQuestionIsUp()
     const auto askedAgain = [&] {
         return modal() != question && program.modalTexts().contains(unsavedChangesQuestion);
     };
-    QTRY_VERIFY_WITH_TIMEOUT(refused() || askedAgain(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(refused() || askedAgain());
     QVERIFY2(refused(), "a second question came over the first");
     // The word to the user goes by itself, leaving the one question.
-    QTRY_COMPARE_WITH_TIMEOUT(modal(), question, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(modal(), question);
     QVERIFY(program.answerMessageBox(QStringLiteral("No")));
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 0, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QCOMPARE(program.process().state(), QProcess::Running);
     QVERIFY(program.documentJson().isEmpty());
     QVERIFY(program.quit());

@@ -6,6 +6,7 @@
 #include "tests/journeys/ProgramSession.h"
 #include "tests/journeys/SharedProgramJourney.h"
 #include "tests/support/ClaimedResolutions.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -51,7 +52,7 @@ void ResolutionJourney::setCanvasResolution(const QString &dimensions, int dotsP
     });
     QVERIFY(program.setObjectProperties(input, {{QStringLiteral("value"), dotsPerInch}}));
     QVERIFY(program.click(QStringLiteral("canvas-settings__apply")));
-    QTRY_COMPARE_WITH_TIMEOUT(canvasValue(QStringLiteral("dpi")), dotsPerInch, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(canvasValue(QStringLiteral("dpi")), dotsPerInch);
     QVERIFY(program.waitForRenderIdle());
 }
 
@@ -71,7 +72,7 @@ void ResolutionJourney::filesClaimTheCanvasResolution()
     QVERIFY(program.chooseMenuEntry(QStringLiteral("edit-page__project-menu"),
                                     QStringLiteral("edit-page__project-menu__menu"), QStringLiteral("Save as")));
     QVERIFY(program.answerFileDialog(saved));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(saved), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(saved));
     QCOMPARE(
         journeySavedDocument(saved).value(QStringLiteral("canvas")).toObject().value(QStringLiteral("dpi")).toInt(),
         150);
@@ -82,7 +83,7 @@ void ResolutionJourney::filesClaimTheCanvasResolution()
         QVERIFY(program.chooseExportSettings(file.endsWith(QLatin1String("jpg")) ? QStringLiteral("JPEG")
                                                                                  : QStringLiteral("PNG")));
         QVERIFY(program.startExport(file));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(QFile::exists(file));
         QVERIFY(program.waitForRenderIdle());
     }
 
@@ -117,7 +118,7 @@ void ResolutionJourney::filesClaimTheCanvasResolution()
         return;
     const QString custom = m_home + QStringLiteral("/custom.png");
     QVERIFY(program.startExport(custom));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(custom), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(custom));
     const QString failure = resolutionMismatch(custom, 240);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }

@@ -12,6 +12,7 @@
 #include "tests/journeys/JourneyProjects.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/journeys/SharedProgramJourney.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -89,7 +90,7 @@ void SaveDuringRenderJourney::saveIsAnsweredWhileTheOutputRenders()
 
     ProgramSession &program = *m_program;
     program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), opened}});
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), 1, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
     // Ctrl+S saves a project that was changed: the export's format chosen once more is the change.
     if (!batch)
@@ -110,8 +111,7 @@ void SaveDuringRenderJourney::saveIsAnsweredWhileTheOutputRenders()
         QVERIFY2(program.answerFileDialog(saved),
                  "the window did not answer the save's file dialog while the output rendered");
     // Each look into the archive runs a process: the wait is measured by the clock.
-    QVERIFY2(QTest::qWaitFor([&saved] { return !journeyArchiveEntry(saved, QStringLiteral("thumb.png")).isEmpty(); },
-                             journeyStepTimeoutMs),
+    QVERIFY2(TestLimits::waitFor([&saved] { return !journeyArchiveEntry(saved, QStringLiteral("thumb.png")).isEmpty(); }),
              "the project was not saved with a thumbnail");
     const QString lost = program.renderHoldLost(QStringLiteral("the save was answered only once the output's render had ended"));
     QVERIFY2(lost.isEmpty(), qPrintable(lost));
@@ -122,7 +122,7 @@ void SaveDuringRenderJourney::saveIsAnsweredWhileTheOutputRenders()
         QVERIFY(program.clickTabToggle());
         QCOMPARE(QDir(folder + QStringLiteral("/batch")).entryList(QDir::Files).size(), 1);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(QFile::exists(exported));
     }
     QVERIFY(program.waitForRenderIdle());
 

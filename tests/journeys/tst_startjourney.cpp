@@ -1,6 +1,7 @@
 // Starting the program: what a user sees for each way of starting it from the command line.
 #include "project/Project.h"
 #include "tests/journeys/ProgramSession.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -56,10 +57,10 @@ void StartJourney::commandLine()
     ProgramSession program(TestSupport::testRoot() + QStringLiteral("/") + QTest::currentDataTag());
     QVERIFY2(program.start(arguments), "the program did not start with its automation server");
     if (!errorTitle.isEmpty()) {
-        QTRY_VERIFY_WITH_TIMEOUT(program.modalTexts().contains(errorTitle), journeyStepTimeoutMs);
+        BRELVO_TRY_VERIFY(program.modalTexts().contains(errorTitle));
         QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(program.currentPage(), page, journeyStepTimeoutMs);
+    BRELVO_TRY_COMPARE(program.currentPage(), page);
     const QJsonObject window = program.client().request(QStringLiteral("widget_by_path"),
                                                         {{QStringLiteral("path"), QStringLiteral("MainWindow")}});
     const QJsonObject properties = program.client().request(

@@ -12,6 +12,7 @@
 #include "tests/journeys/JourneyProjects.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/journeys/SharedProgramJourney.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -153,10 +154,10 @@ bool ThumbnailJourney::openProject(const QString &path)
 {
     m_program->callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), path}});
     // The project of the case before may still be the one shown.
-    return QTest::qWaitFor([&] {
+    return TestLimits::waitFor([&] {
                return m_program->currentPage() == 1
                       && m_program->documentJson().value(QStringLiteral("lastSavePath")).toString() == path;
-           }, journeyStepTimeoutMs)
+           })
            && m_program->waitForRenderIdle() && m_program->clickViewItem(QStringLiteral("edit-page__layer-list"), 0);
 }
 
@@ -167,8 +168,7 @@ bool ThumbnailJourney::pickItem(int item)
                                             journeyStepTimeoutMs);
     const QString shown = QStringLiteral("shown %1").arg(item);
     return !row.isEmpty() && m_program->clickObject(row)
-           && QTest::qWaitFor([&] { return journeyLayerStates(m_program->documentJson()).value(0) == shown; },
-                              journeyStepTimeoutMs);
+           && TestLimits::waitFor([&] { return journeyLayerStates(m_program->documentJson()).value(0) == shown; });
 }
 
 bool ThumbnailJourney::save(const QString &path, bool saveAs, const QString &layerState)
@@ -178,7 +178,7 @@ bool ThumbnailJourney::save(const QString &path, bool saveAs, const QString &lay
     if (saveAs && !m_program->answerFileDialog(path))
         return false;
     // Each look into the archive runs a process: the wait is measured by the clock.
-    return QTest::qWaitFor([&] { return savedLayerState(path) == layerState; }, journeyStepTimeoutMs);
+    return TestLimits::waitFor([&] { return savedLayerState(path) == layerState; });
 }
 
 bool ThumbnailJourney::askForExport(const QString &path)
@@ -247,12 +247,11 @@ void ThumbnailJourney::itemPickedWhileAnExportRenders()
         QVERIFY(pickItem(pickedAfterTheSaves));
 
     program.releaseOutputRender();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(exported));
     QVERIFY(program.waitForRenderIdle());
     for (const QString &file : saved) {
         QString mismatch;
-        QVERIFY2(QTest::qWaitFor([&] { return (mismatch = thumbnailMismatch(savedThumbnail(file), itemColour(pickedItem))).isEmpty(); },
-                                 journeyStepTimeoutMs),
+        QVERIFY2(TestLimits::waitFor([&] { return (mismatch = thumbnailMismatch(savedThumbnail(file), itemColour(pickedItem))).isEmpty(); }),
                  qPrintable(QFileInfo(file).fileName() + QStringLiteral(" holds ") + mismatch));
         QCOMPARE(savedLayerState(file), savedState);
     }
@@ -281,7 +280,7 @@ void ThumbnailJourney::eyeClickedWhileAnExportRenders()
     QVERIFY(openProject(saved));
     const auto layerState = [&program] { return journeyLayerStates(program.documentJson()).value(0); };
     const auto clickEye = [&](const QString &state) {
-        return program.clickLayerVisibility(0) && QTest::qWaitFor([&] { return layerState() == state; }, journeyStepTimeoutMs);
+        return program.clickLayerVisibility(0) && TestLimits::waitFor([&] { return layerState() == state; });
     };
     if (hiddenBeforeTheExport) {
         QVERIFY(clickEye(QStringLiteral("hidden 2")));
@@ -299,11 +298,10 @@ void ThumbnailJourney::eyeClickedWhileAnExportRenders()
              qPrintable(QStringLiteral("the file holds ") + thumbnailMismatch(early, itemColour(2))));
 
     program.releaseOutputRender();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(exported), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(QFile::exists(exported));
     QVERIFY(program.waitForRenderIdle());
     QString mismatch;
-    QVERIFY2(QTest::qWaitFor([&] { return (mismatch = thumbnailMismatch(savedThumbnail(saved), itemColour(2))).isEmpty(); },
-                             journeyStepTimeoutMs),
+    QVERIFY2(TestLimits::waitFor([&] { return (mismatch = thumbnailMismatch(savedThumbnail(saved), itemColour(2))).isEmpty(); }),
              qPrintable(QStringLiteral("the file holds ") + mismatch));
 }
 
@@ -322,7 +320,7 @@ void ThumbnailJourney::undoAndRedoSavedDuringABatchWithThePreviewOpen()
     QVERIFY(program.waitForRenderIdle());
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+M")));
     const QString preview = program.findPath(QStringLiteral("PreviewWindow"), journeyStepTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(program.objectProperties(preview).value(QStringLiteral("visible")).toBool(), journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(program.objectProperties(preview).value(QStringLiteral("visible")).toBool());
 
     QVERIFY(program.clickTabToggle());
     program.holdOutputRender(heldRenderLimitMs);
@@ -332,7 +330,7 @@ void ThumbnailJourney::undoAndRedoSavedDuringABatchWithThePreviewOpen()
     for (const auto &step : steps) {
         const QString state = QStringLiteral("shown %1").arg(step.second);
         QVERIFY(program.pressKeys(step.first));
-        QTRY_COMPARE_WITH_TIMEOUT(journeyLayerStates(program.documentJson()).value(0), state, journeyStepTimeoutMs);
+        BRELVO_TRY_COMPARE(journeyLayerStates(program.documentJson()).value(0), state);
         QVERIFY2(save(saved, false, state), qPrintable(QStringLiteral("Ctrl+S after %1 did not save %2").arg(step.first, state)));
         const QImage early = savedThumbnail(saved);
         QVERIFY2(early.isNull() || thumbnailMismatch(early, itemColour(step.second)).isEmpty(),
@@ -346,8 +344,7 @@ void ThumbnailJourney::undoAndRedoSavedDuringABatchWithThePreviewOpen()
     QCOMPARE(QDir(folder + QStringLiteral("/batch")).entryList(QDir::Files).size(), itemCount);
     QVERIFY(program.waitForRenderIdle());
     QString mismatch;
-    QVERIFY2(QTest::qWaitFor([&] { return (mismatch = thumbnailMismatch(savedThumbnail(saved), itemColour(0))).isEmpty(); },
-                             journeyStepTimeoutMs),
+    QVERIFY2(TestLimits::waitFor([&] { return (mismatch = thumbnailMismatch(savedThumbnail(saved), itemColour(0))).isEmpty(); }),
              qPrintable(QStringLiteral("the file holds ") + mismatch));
     QCOMPARE(savedLayerState(saved), QStringLiteral("shown 0"));
 
@@ -376,7 +373,7 @@ void ThumbnailJourney::thumbnailWrittenLateKeepsTheRecentOrder()
     const QDateTime firstSaveEnded = indexSecondNow();
     QVERIFY2(savedThumbnail(first).isNull(), "the first save was not left owing its thumbnail");
     // The second save comes on a later second than the first, as the index tells them apart.
-    QTRY_VERIFY_WITH_TIMEOUT(indexSecondNow() > firstSaveEnded, journeyStepTimeoutMs);
+    BRELVO_TRY_VERIFY(indexSecondNow() > firstSaveEnded);
     QVERIFY(save(second, true, QStringLiteral("shown 4")));
     const QString lost = program.renderHoldLost(QStringLiteral("the saves were answered only once the export's render had ended"));
     QVERIFY2(lost.isEmpty(), qPrintable(lost));
@@ -385,14 +382,13 @@ void ThumbnailJourney::thumbnailWrittenLateKeepsTheRecentOrder()
     QVERIFY(program.waitForRenderIdle());
     for (const QString &file : {first, second}) {
         QString mismatch;
-        QVERIFY2(QTest::qWaitFor([&] { return (mismatch = thumbnailMismatch(savedThumbnail(file), itemColour(4))).isEmpty(); },
-                                 journeyStepTimeoutMs),
+        QVERIFY2(TestLimits::waitFor([&] { return (mismatch = thumbnailMismatch(savedThumbnail(file), itemColour(4))).isEmpty(); }),
                  qPrintable(QFileInfo(file).fileName() + QStringLiteral(" holds ") + mismatch));
     }
     // The index is written in the order of the changes: once it lists the project opened next, the
     // thumbnails' writes are in it too.
     QVERIFY(openProject(later));
-    QVERIFY2(QTest::qWaitFor([&] { return indexedOpening(m_home, later).isValid(); }, journeyStepTimeoutMs),
+    QVERIFY2(TestLimits::waitFor([&] { return indexedOpening(m_home, later).isValid(); }),
              "the project opened next never reached the index");
     const QDateTime firstOpened = indexedOpening(m_home, first);
     QVERIFY2(firstOpened >= firstSaveStarted && firstOpened <= firstSaveEnded,
@@ -404,7 +400,7 @@ void ThumbnailJourney::thumbnailWrittenLateKeepsTheRecentOrder()
     const QString cards = program.find(QStringLiteral("list-view"));
     const QStringList recentOrder{QStringLiteral("items"), QStringLiteral("recent-second"), QStringLiteral("items")};
     QStringList shownOrder;
-    QVERIFY2(QTest::qWaitFor([&] { return (shownOrder = program.viewTexts(cards).mid(0, 3)) == recentOrder; }, journeyStepTimeoutMs),
+    QVERIFY2(TestLimits::waitFor([&] { return (shownOrder = program.viewTexts(cards).mid(0, 3)) == recentOrder; }),
              qPrintable(QStringLiteral("the home page lists ") + shownOrder.join(QStringLiteral(", "))));
 }
 

@@ -96,7 +96,7 @@ void TestLevelsEngineTeardown::keptHistogramOwnsNoTextureAfterTheEngine()
     QSignalSpy finished(engine.get(), &RenderEngine::finishedRenderingForScreen);
     engine->requestRenderForScreen();
     QVERIFY(finished.wait(TestLimits::waitMs()));
-    QTRY_VERIFY(PluginTextureCache::instance()->hasTexture(effect->id(), QStringLiteral("levels")));
+    BRELVO_TRY_VERIFY(PluginTextureCache::instance()->hasTexture(effect->id(), QStringLiteral("levels")));
     const std::shared_ptr<QOpenGLTexture> histogram =
         PluginTextureCache::instance()->texture(effect->id(), QStringLiteral("levels"));
     QVERIFY(histogram && histogram->isCreated());

@@ -359,6 +359,8 @@ private Q_SLOTS:
         QCOMPARE(pixels.layout().height, 400);
         QCOMPARE(pixels.byteCount(), size_t(400 * 400 * 4));
         QVERIFY(!pixels.layout().supported);
+        // The render tells the user the file is missing, not that it could not be read.
+        QVERIFY(pixels.layout().missing);
         QCOMPARE(started.count(), 1);
         QCOMPARE(success.count(), 1);
         QCOMPARE(a->format(), int(FIF_PNG));
@@ -459,6 +461,7 @@ private Q_SLOTS:
             QVERIFY(damage != QLatin1String("half") || format != QLatin1String("jpg"));
         } else {
             QCOMPARE(failed.count(), 1);
+            QVERIFY(!pixels.layout().missing);
             // The placeholder takes the announced size, so the layer's box stays where it was.
             QCOMPARE(pixels.layout().width, headerWidth);
             QCOMPARE(pixels.layout().height, headerHeight);

@@ -8,6 +8,7 @@
 #include "project/export/BatchOutput.h"
 #include "project/export/DestinationPrint.h"
 #include "project/export/FormatPNG.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDate>
@@ -749,7 +750,7 @@ void ProjectTest::metaObjectLayout()
     connect(&project, &Project::Project::renderingIntentChanged, this,
             [&received](ColorManagement::RenderingIntent intent) { received.append(intent); }, Qt::QueuedConnection);
     project.setRenderingIntent(ColorManagement::ABSOLUTE);
-    QTRY_COMPARE(received, QList<ColorManagement::RenderingIntent>{ColorManagement::ABSOLUTE});
+    BRELVO_TRY_COMPARE(received, QList<ColorManagement::RenderingIntent>{ColorManagement::ABSOLUTE});
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, ProjectTest)

@@ -1019,9 +1019,14 @@ void TestRenderEngine::badInputCompletesWithMessage_data()
                                      << QStringLiteral("Could not render effect plugin com.tallux.brelvo.effect.absent: "
                                                        "plug-in not available")
                                      << true;
-    QTest::newRow("offline image") << QStringLiteral("offline") << int(RenderMessage::Warning)
-                                   << QStringLiteral("The image \"gone.png\" of layer \"gone\" could not be read; a "
-                                                     "placeholder is shown.")
+    // Placeholders stand in for the pictures a render cannot have: the render is whole.
+    QTest::newRow("image removed after it was read") << QStringLiteral("removed") << int(RenderMessage::Placeholder)
+                                                     << QStringLiteral("The image \"gone.png\" of layer \"gone\" could not be "
+                                                                       "read; a placeholder stands in for it.")
+                                                     << true;
+    QTest::newRow("missing image") << QStringLiteral("missing") << int(RenderMessage::Placeholder)
+                                   << QStringLiteral("The image \"nowhere.png\" of layer \"nowhere\" is missing; a "
+                                                     "placeholder stands in for it.")
                                    << true;
     // What failed while a layer was drawn names the layer.
     QTest::newRow("area mask without width") << QStringLiteral("area") << int(RenderMessage::Error)
@@ -1054,10 +1059,15 @@ void TestRenderEngine::badInputCompletesWithMessage()
         mask->setWidth(0.0);
         solid->addMask(mask, 0);
         project->addLayer(solid, 0);
-    } else if (kind == QLatin1String("offline")) {
+    } else if (kind == QLatin1String("removed")) {
         Project::ImageLayer *layer = addPhotoLayer(project.get(), QStringLiteral("gone"), QSize(16, 12));
         QVERIFY(layer);
         QVERIFY(QFile::remove(TestSupport::testRoot() + QStringLiteral("/gone.png")));
+    } else if (kind == QLatin1String("missing")) {
+        const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(TestSupport::testRoot() + QStringLiteral("/nowhere.png")));
+        layer->setName(QStringLiteral("nowhere"));
+        project->addLayer(layer, 0);
     }
 
     RenderEngine engine(project.get());
@@ -1068,6 +1078,8 @@ void TestRenderEngine::badInputCompletesWithMessage()
     QVERIFY2(result->messages().contains(RenderMessage(level, text)),
              qPrintable(result->messages().isEmpty() ? QStringLiteral("no messages") : result->messages().first().text));
     QCOMPARE(result->textureId() != 0, hasImage);
+    // What the canvas, the outputs and the thumbnail take as a picture.
+    QCOMPARE(result->hasFailures(), level != RenderMessage::Placeholder);
     // The queue is not stalled: the next request is rendered.
     project->setBackground(Qt::white);
     engine.requestRenderForScreen();

@@ -44,6 +44,8 @@ private slots:
     void resultTextureIsCompleteForOtherContexts();
     void exportResultsCarryTheirBitmap();
     void programFailuresAndMessages();
+    void placeholdersAreNoFailure_data();
+    void placeholdersAreNoFailure();
     void textureRegistryKeepsUsedTextures();
 
 private:
@@ -286,6 +288,35 @@ void TestRenderResult::programFailuresAndMessages()
                                    {RenderMessage::Info, QStringLiteral("effects/Clarity")},
                                    {RenderMessage::Info, QStringLiteral("kernels/Compositor")}}));
     QCOMPARE(result.timing().type, 4);
+}
+
+void TestRenderResult::placeholdersAreNoFailure_data()
+{
+    QTest::addColumn<QList<int>>("levels");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("nothing said") << QList<int>{} << false;
+    QTest::newRow("placeholders") << QList<int>{RenderMessage::Placeholder, RenderMessage::Placeholder} << false;
+    QTest::newRow("placeholder and error") << QList<int>{RenderMessage::Placeholder, RenderMessage::Error} << true;
+    QTest::newRow("warning and placeholder") << QList<int>{RenderMessage::Warning, RenderMessage::Placeholder} << true;
+    QTest::newRow("program failure") << QList<int>{RenderMessage::Info} << true;
+}
+
+// Whatever else a render says, a placeholder's note leaves its picture whole, and the notes are told in
+// the order they came.
+void TestRenderResult::placeholdersAreNoFailure()
+{
+    QFETCH(QList<int>, levels);
+    QFETCH(bool, failed);
+    RenderResult result;
+    QStringList notes;
+    for (int i = 0; i < levels.size(); ++i) {
+        const QString text = QStringLiteral("message %1").arg(i);
+        result.addMessage(RenderMessage(levels.at(i), text));
+        if (levels.at(i) == RenderMessage::Placeholder)
+            notes.append(text);
+    }
+    QCOMPARE(result.hasFailures(), failed);
+    QCOMPARE(result.placeholderNotes(), notes);
 }
 
 void TestRenderResult::textureRegistryKeepsUsedTextures()

@@ -209,16 +209,29 @@ bool DesktopWindows::syncWithWindowManager(int timeoutMs)
     return answered;
 }
 
-void DesktopWindows::movePointer(const QPoint &screenPosition)
+void DesktopWindows::click(const QPoint &screenPosition)
+{
+    fakeInput(XCB_MOTION_NOTIFY, 0, screenPosition);
+    fakeInput(XCB_BUTTON_PRESS, 1);
+    fakeInput(XCB_BUTTON_RELEASE, 1);
+    xcb_flush(connection());
+}
+
+void DesktopWindows::press(const QPoint &screenPosition)
+{
+    fakeInput(XCB_MOTION_NOTIFY, 0, screenPosition);
+    fakeInput(XCB_BUTTON_PRESS, 1);
+    xcb_flush(connection());
+}
+
+void DesktopWindows::moveTo(const QPoint &screenPosition)
 {
     fakeInput(XCB_MOTION_NOTIFY, 0, screenPosition);
     xcb_flush(connection());
 }
 
-void DesktopWindows::click(const QPoint &screenPosition)
+void DesktopWindows::release()
 {
-    fakeInput(XCB_MOTION_NOTIFY, 0, screenPosition);
-    fakeInput(XCB_BUTTON_PRESS, 1);
     fakeInput(XCB_BUTTON_RELEASE, 1);
     xcb_flush(connection());
 }

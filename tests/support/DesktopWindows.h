@@ -38,9 +38,12 @@ public:
     // request of the test's only after that; false when it has not answered within the limit.
     static bool syncWithWindowManager(int timeoutMs);
 
-    // Moves the pointer to the screen position, and clicks the left button there.
-    static void movePointer(const QPoint &screenPosition);
+    // Moves the pointer to the screen position and clicks the left button there.
     static void click(const QPoint &screenPosition);
+    // The steps of a drag with the left button: pressed at a position, moved, let go where it is.
+    static void press(const QPoint &screenPosition);
+    static void moveTo(const QPoint &screenPosition);
+    static void release();
     // Presses and releases the keys of a sequence such as "Ctrl+Shift+E", "Escape", "Down" or "Ctrl+Comma"; false,
     // pressing nothing, for a key the keyboard does not have.
     static bool pressKeys(const QString &sequence);

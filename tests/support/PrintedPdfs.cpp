@@ -38,10 +38,10 @@ QString PrintedPdfs::folder()
     return QString::fromLocal8Bit(user ? user->pw_dir : "/root") + QStringLiteral("/PDF");
 }
 
-QString PrintedPdfs::waitForNext(int timeoutMs)
+QString PrintedPdfs::waitForNext()
 {
     QString found;
-    const bool landed = QTest::qWaitFor(
+    const bool landed = TestLimits::waitFor(
         [&]() {
             const QFileInfoList files = QDir(folder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
             for (const QFileInfo &file : files) {
@@ -54,7 +54,7 @@ QString PrintedPdfs::waitForNext(int timeoutMs)
             }
             return false;
         },
-        timeoutMs);
+        "a printed PDF to land");
     if (!landed)
         return QString();
     m_seen.append(found);

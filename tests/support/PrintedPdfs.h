@@ -24,8 +24,8 @@ public:
     // Where the queue puts the jobs of this user: the "PDF" folder of the user's home.
     static QString folder();
 
-    // Waits for the next PDF that lands, written whole; empty when none lands in time.
-    QString waitForNext(int timeoutMs = 60000);
+    // Waits for the next PDF that lands, written whole, as long as the test may wait; empty when none lands.
+    QString waitForNext();
 
     static int pageCount(const QString &pdf);
     static QSizeF pagePoints(const QString &pdf);

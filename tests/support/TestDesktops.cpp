@@ -24,8 +24,10 @@ QString testDesktopName()
     return QString::fromLocal8Bit(qgetenv(testDesktopVariable));
 }
 
+const int crashedRun = -1;
+
 // Runs this test program again on the desktop, in a test root of that desktop's name below this one's, and
-// gives its exit status, or 1 when it did not run or a signal ended it. The run ends with this process,
+// gives its exit status: 1 when it did not run, crashedRun when a signal ended it. The run ends with this process,
 // however this one ends. Everything the child needs is made before the fork.
 int runOnDesktop(char *argv[], const QString &desktop)
 {
@@ -56,14 +58,32 @@ int runOnDesktop(char *argv[], const QString &desktop)
     if (WIFSIGNALED(status)) {
         std::fprintf(stderr, "The run on the desktop %s was ended by signal %d (%s).\n", qPrintable(desktop),
                      WTERMSIG(status), strsignal(WTERMSIG(status)));
-        return 1;
+        return crashedRun;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// Starts the desktop's window manager on the server; true also for none.
+bool startWindowManager(XvfbServer &server, const QString &name)
+{
+    if (name == QLatin1String("none"))
+        return true;
+    if (name == QLatin1String("openbox"))
+        return server.startWindowManager(XvfbServer::WindowManager::Openbox);
+    if (name == QLatin1String("kwin"))
+        return server.startWindowManager(XvfbServer::WindowManager::KWin);
+    std::fprintf(stderr, "No window manager %s: a desktop runs none, openbox or kwin.\n", qPrintable(name));
+    return false;
 }
 
 } // namespace
 
 namespace TestDesktops {
+
+bool onOneDesktop()
+{
+    return !testDesktopName().isEmpty();
+}
 
 QString windowManager()
 {
@@ -78,11 +98,14 @@ int ratio()
 int run(int argc, char *argv[], const QStringList &desktops, const std::function<int(int, char **)> &runTest)
 {
     TestSupport::prepareEnvironment();
-    if (testDesktopName().isEmpty()) {
+    if (!onOneDesktop()) {
         QStringList failed;
         for (const QString &desktop : desktops) {
-            if (runOnDesktop(argv, desktop) != 0)
+            const int status = runOnDesktop(argv, desktop);
+            if (status != 0)
                 failed.append(desktop);
+            if (status == crashedRun)
+                break;
         }
         if (!failed.isEmpty())
             std::fprintf(stderr, "Failed on the desktops %s.\n", qPrintable(failed.join(QStringLiteral(", "))));
@@ -96,7 +119,7 @@ int run(int argc, char *argv[], const QStringList &desktops, const std::function
     XvfbServer server;
     if (!server.start({ratio() == 2 ? QStringLiteral("3840x2160x24") : QStringLiteral("1920x1080x24")}))
         return 1;
-    if (windowManager() != QLatin1String("none") && !server.startWindowManager(windowManager()))
+    if (!startWindowManager(server, windowManager()))
         return 1;
     // The programs the test starts scale their windows by the ratio, as on such a screen.
     qputenv("QT_SCALE_FACTOR", QByteArray::number(ratio()));

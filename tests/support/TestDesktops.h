@@ -14,11 +14,14 @@
 // desktop alone.
 namespace TestDesktops {
 
-// The body of the test's main: runs the test program once on each desktop, one after the other, and
-// gives 0 when every run passed; or, inside the run of one desktop, prepares the environment, starts
-// that desktop's server and window manager and gives runTest's status.
+// The body of the test's main: prepares the environment and runs the test program once on each desktop,
+// one after the other, and gives 0 when every run passed; a run that crashed ends the runs, as what it
+// left behind is no ground for the next. Inside the run of one desktop it starts that desktop's server
+// and window manager, sets QT_SCALE_FACTOR to its ratio and gives runTest's status.
 int run(int argc, char *argv[], const QStringList &desktops, const std::function<int(int, char **)> &runTest);
 
+// Whether this is the run of one desktop, not the test's own run that starts them.
+bool onOneDesktop();
 // The desktop of this run: its window manager ("none" without one) and its ratio.
 QString windowManager();
 int ratio();

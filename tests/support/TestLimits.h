@@ -7,19 +7,32 @@
 // How long a test waits for what it awaits: a render, a program build, a child process, a file that
 // lands, a window that opens. None of these has a bound of its own: the first render of a process
 // builds the render passes' programs, and other work on the machine and the sanitizers make renders,
-// builds and processes many times slower. So a wait lasts as long as the test may still run: until
-// QtTest's limit for one test function (the test's own limit, a little below CTest's for the whole test,
-// set by the build for each test) counted from the start of the test, less a tenth of it in which a wait
-// that fails still reports its line. The test starts with its first program: a test program that runs
-// itself again (once per screen ratio, say) counts its runs from that start too. No wait outlasts the
-// function or the test, and a result that never comes fails the check that waits for it.
+// builds and processes many times slower. So every wait of a test lasts as long as the test may still
+// run, by one rule:
+// - QtTest ends a test function that runs past its limit (QTEST_FUNCTION_TIMEOUT, set by the build for
+//   each test a little below the runner's limit for the whole test; five minutes when unset), counted
+//   once for all the function's data rows, their init and their cleanup. A wait ends a tenth of that
+//   limit before it, counted from the function's first wait (QtTest tells nobody when a function starts).
+//   initTestCase, cleanupTestCase and the code around QTest::qExec, which QtTest does not time, each get
+//   as long as a function.
+// - Under the test runner the whole test has a limit too (BRELVO_TEST_TIMEOUT_MS, set by the build), and
+//   a wait ends a tenth of it before it, counted from the start of the test's first program: a program
+//   the test runs of itself (once per screen ratio, say) counts from that start as well, so its waits
+//   end before the test is ended. Run by hand, a test has no such limit.
+// - A wait that runs out says so where it gave up, naming what it waited for and the limit that ran out;
+//   once that time is spent, each later wait of the function fails at once, saying so, instead of
+//   letting a later, unrelated line fail.
+// - A check that nothing (more) happens never waits for some time: it ends on an event the test's own
+//   process answers after the events queued before (handleQueuedEvents, passTimersDueWithin; a journey
+//   on a round trip to the program).
 namespace TestLimits {
 
-// The milliseconds a wait may still take; at least one second, so that a late wait still looks.
+// The milliseconds a wait starting now may take; 0, with a warning, when the time is spent.
 int waitMs();
 
-// Handles events until `done` holds or the test's time for waiting is up; whether it holds.
-bool waitFor(const std::function<bool()> &done);
+// Handles events until `done` holds or the time for waiting is up; whether it holds. One that gives up
+// says so, naming `what`.
+bool waitFor(const std::function<bool()> &done, const char *what = "a condition");
 
 // Handles the events queued so far and the timers already due, up to a timer set now to fire at once: the
 // positive end of a check that nothing more happens in answer to what the test did, in place of a pause
@@ -32,49 +45,44 @@ bool handleQueuedEvents();
 // come in the test's time.
 bool passTimersDueWithin(int ms);
 
-// QTest::qWaitForWindowExposed and QTest::qWaitForWindowActive, as long as the test may still wait.
-inline bool waitForWindowExposed(QWindow *window)
-{
-    return QTest::qWaitForWindowExposed(window, waitMs());
-}
-
-inline bool waitForWindowActive(QWindow *window)
-{
-    return QTest::qWaitForWindowActive(window, waitMs());
-}
+// QTest::qWaitForWindowExposed and QTest::qWaitForWindowActive by the rule above.
+bool waitForWindowExposed(QWindow *window);
+bool waitForWindowActive(QWindow *window);
 
 #ifdef QT_WIDGETS_LIB
-inline bool waitForWindowExposed(QWidget *window)
+// A widget's window, as QtTest's own take it; false when it has no native window yet.
+inline bool waitForWindowExposed(QWidget *widget)
 {
-    return QTest::qWaitForWindowExposed(window, waitMs());
+    QWindow *window = widget->window()->windowHandle();
+    return window && waitForWindowExposed(window);
 }
 
-inline bool waitForWindowActive(QWidget *window)
+inline bool waitForWindowActive(QWidget *widget)
 {
-    return QTest::qWaitForWindowActive(window, waitMs());
+    QWindow *window = widget->window()->windowHandle();
+    return window && waitForWindowActive(window);
 }
 #endif
 
 } // namespace TestLimits
 
-// QTRY_VERIFY and QTRY_COMPARE that wait as long as the test may still run, by the clock. (QtTest's own
-// count a wait in steps whatever each look costs, and once it failed wait twice as long again to say
-// how long it would have needed: past the function's limit, which then ends the whole test program
-// without naming the line.)
-#define BRELVO_TRY_VERIFY(expr)                                            \
-    do {                                                                   \
-        (void)TestLimits::waitFor([&]() { return bool(expr); });           \
-        QVERIFY(expr);                                                     \
+// QVERIFY, QVERIFY2 and QCOMPARE once what they check holds, waiting for it by the rule above. (QtTest's
+// QTRY macros wait five seconds whatever the test's limit, count the wait in steps whatever each look
+// costs, and once a wait failed wait twice as long again to say how long it would have needed.)
+#define BRELVO_TRY_VERIFY(expr)                                                                                        \
+    do {                                                                                                               \
+        if (!TestLimits::waitFor([&]() { return bool(expr); }, #expr))                                                 \
+            QVERIFY(expr);                                                                                             \
     } while (false)
 
-#define BRELVO_TRY_VERIFY2(expr, message)                                  \
-    do {                                                                   \
-        (void)TestLimits::waitFor([&]() { return bool(expr); });           \
-        QVERIFY2(expr, message);                                           \
+#define BRELVO_TRY_VERIFY2(expr, message)                                                                              \
+    do {                                                                                                               \
+        if (!TestLimits::waitFor([&]() { return bool(expr); }, #expr))                                                 \
+            QVERIFY2(expr, message);                                                                                   \
     } while (false)
 
-#define BRELVO_TRY_COMPARE(actual, expected)                               \
-    do {                                                                   \
-        (void)TestLimits::waitFor([&]() { return (actual) == (expected); }); \
-        QCOMPARE(actual, expected);                                        \
+#define BRELVO_TRY_COMPARE(actual, expected)                                                                           \
+    do {                                                                                                               \
+        if (!TestLimits::waitFor([&]() { return (actual) == (expected); }, #actual " == " #expected))                  \
+            QCOMPARE(actual, expected);                                                                                \
     } while (false)

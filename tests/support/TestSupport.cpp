@@ -3,11 +3,63 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QStringList>
+#include <QThread>
 #include <QtGlobal>
 
+#include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// The handler QtTest logs through while it runs a test object.
+QtMessageHandler testLogHandler = nullptr;
+// Calls and connections that reached nothing where no test function of this thread made them.
+QMutex unreachedElsewhereMutex;
+QStringList unreachedElsewhere;
+
+bool reachesNothing(QtMsgType type, const QString &message)
+{
+    return type == QtWarningMsg
+           && (message.contains(QLatin1String("No such method")) || message.contains(QLatin1String("No such signal"))
+               || message.contains(QLatin1String("No such slot")));
+}
+
+void failOnUnreachedCalls(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    testLogHandler(type, context, message);
+    if (!reachesNothing(type, message))
+        return;
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread() && QTest::currentTestFunction()) {
+        QTest::qFail(qPrintable(QStringLiteral("A call or connection by name reaches nothing: ") + message),
+                     context.file ? context.file : "(unknown)", context.line);
+        return;
+    }
+    const QMutexLocker lock(&unreachedElsewhereMutex);
+    unreachedElsewhere.append(message);
+}
+
+} // namespace
+
 namespace TestSupport {
+
+int runTests(QObject *test, int argc, char **argv)
+{
+    // QtTest installs its logging handler as it starts; this one passes every message on to it.
+    QTest::qInit(test, argc, argv);
+    testLogHandler = qInstallMessageHandler(failOnUnreachedCalls);
+    int failures = QTest::qRun();
+    qInstallMessageHandler(testLogHandler);
+    QTest::qCleanup();
+    const QMutexLocker lock(&unreachedElsewhereMutex);
+    for (const QString &message : qAsConst(unreachedElsewhere))
+        std::fprintf(stderr, "FAIL!  : A call or connection by name reaches nothing: %s\n", qPrintable(message));
+    if (!unreachedElsewhere.isEmpty())
+        failures = qMax(failures, 1);
+    return failures;
+}
 
 QString testRoot()
 {

@@ -28,6 +28,11 @@ QString programDir();
 // and the largest difference.
 bool compareImages(const QImage &actual, const QImage &expected, int maxDifference, QString *failure);
 
+// Runs the test object's functions as QTest::qExec does. A call or connection by name that reaches
+// nothing (Qt's warnings "No such method", "No such signal", "No such slot") fails the test function
+// that made it; one made on another thread, or outside any function, fails the run.
+int runTests(QObject *test, int argc, char **argv);
+
 } // namespace TestSupport
 
 #define BRELVO_COMPARE_IMAGES(actual, expected, maxDifference)                                      \
@@ -45,5 +50,5 @@ bool compareImages(const QImage &actual, const QImage &expected, int maxDifferen
         ApplicationClass app(argc, argv);                                                           \
         TestObject tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                  \
-        return QTest::qExec(&tc, argc, argv);                                                       \
+        return TestSupport::runTests(&tc, argc, argv);                                              \
     }

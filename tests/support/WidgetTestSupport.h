@@ -25,22 +25,22 @@ namespace TestSupport {
 // acts on a menu or a modal dialog while the call that opened it still runs. The action usually works
 // on the locals of the function that armed it, so the waiter is disarmed when it goes out of scope
 // there, also when that function fails or returns early: keep it in a local of that function for as
-// long as the window may open. A window the action leaves open is ended after a time limit (so that a
-// failing test cannot hang in the window's event loop) or when the waiter goes, whichever comes first;
-// nothing of a waiter is left to meet a later window, or a later opening of the same one.
+// long as the window may open. A window the action leaves open is ended once the test's time for waiting
+// is up (so that a failing test cannot hang in the window's event loop; an action may wait as long
+// itself) or when the waiter goes, whichever comes first; nothing of a waiter is left to meet a later
+// window, or a later opening of the same one.
 class [[nodiscard]] WindowWaiter
 {
 public:
     // Polls `opened` until it gives a window and runs `action` on it. `end`, when given, ends the
-    // window if it is still open `limitMs` after the action began or when the waiter goes.
+    // window if it is still open when the test's time for waiting is up or when the waiter goes.
     WindowWaiter(std::function<QWidget *()> opened, std::function<void(QWidget *)> action,
-                 std::function<void(QWidget *)> end = {}, int limitMs = 0)
+                 std::function<void(QWidget *)> end = {})
         : m_state(std::make_unique<State>())
     {
         m_state->end = std::move(end);
         m_state->poll.setInterval(10);
         m_state->limit.setSingleShot(true);
-        m_state->limit.setInterval(limitMs);
         // The state is captured rather than `this`, so a waiter can be moved into the caller's local.
         QObject::connect(&m_state->poll, &QTimer::timeout,
                          [state = m_state.get(), opened = std::move(opened), action = std::move(action)] {
@@ -51,7 +51,7 @@ public:
                              state->window = window;
                              if (state->end) {
                                  QObject::connect(&state->limit, &QTimer::timeout, window, [state] { state->endWindow(); });
-                                 state->limit.start();
+                                 state->limit.start(TestLimits::waitMs());
                              }
                              action(window);
                          });
@@ -88,19 +88,18 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// Runs `action` on the next popup that opens. A popup the action leaves open is closed a second later.
+// Runs `action` on the next popup that opens. A popup the action leaves open is closed.
 inline WindowWaiter whenPopupOpens(std::function<void(QWidget *)> action)
 {
     return WindowWaiter([] { return QApplication::activePopupWidget(); }, std::move(action),
-                        [](QWidget *popup) { popup->close(); }, 1000);
+                        [](QWidget *popup) { popup->close(); });
 }
 
 // Runs `action` on the next modal dialog of type T once it is shown (a question box may be queued and
 // shown later, so the waiter waits for it rather than expecting it at once). A dialog the action
-// leaves open is rejected after three seconds, or after limitMs for an action that waits for the
-// dialog itself (a file dialog listing its folder).
+// leaves open is rejected.
 template <typename T>
-inline WindowWaiter whenModalOpens(std::function<void(T *)> action, int limitMs = 3000)
+inline WindowWaiter whenModalOpens(std::function<void(T *)> action)
 {
     return WindowWaiter(
         []() -> QWidget * {
@@ -108,13 +107,11 @@ inline WindowWaiter whenModalOpens(std::function<void(T *)> action, int limitMs 
             return dialog && dialog->isVisible() ? dialog : nullptr;
         },
         [action = std::move(action)](QWidget *dialog) { action(static_cast<T *>(dialog)); },
-        [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); }, limitMs);
+        [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
 }
 
-// How long a window a waiter acts on may stay open before it is ended, for a waiter whose action waits for
-// the window system. The helpers below wait for the window system and the widgets as long as the test may
-// still run: only a failing test waits that long, so they hold on a loaded machine.
-constexpr int inputReadyTimeoutMs = 30000;
+// The helpers below wait for the window system and the widgets as long as the test may still wait: only a
+// failing test waits that long, so they hold on a loaded machine.
 
 // Waits until `window` is the window the keyboard reaches, the application's active window, activating it
 // when it is not. QTest::qWaitForWindowActive also counts a dialog active while only its parent window
@@ -160,7 +157,7 @@ inline void showActive(QWidget *window)
 {
     window->show();
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window, TestLimits::waitMs()));
+    QVERIFY(TestLimits::waitForWindowActive(window));
     QVERIFY(waitUntilActive(window));
 }
 
@@ -171,7 +168,7 @@ inline void showFocused(QWidget *window, QWidget *focus)
     if (QTest::currentTestFailed())
         return;
     focus->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(focus->hasFocus());
+    BRELVO_TRY_VERIFY(focus->hasFocus());
 }
 
 // Whether the number field's text editor holds the keyboard and is being edited with its whole text

@@ -1,8 +1,10 @@
 #include "tests/support/XvfbServer.h"
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TiedProcess.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRect>
@@ -10,7 +12,6 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -97,22 +98,10 @@ xcb_atom_t internedAtom(xcb_connection_t *connection, const char *name)
 
 // Starts the program of `argv` as a child tied to the test (it ends when the thread that started it does,
 // however the test ends), reading nothing, writing its messages to the log file, and keeping of the
-// test's other descriptors only `kept` (STDERR_FILENO for none). The child runs in the test's environment
-// with the `settings` ("NAME=value") set over it. The child's id; -1, errno set, when none started.
-// Everything the child needs is made before the fork: it only makes async-signal-safe calls.
-pid_t startTiedChild(char *const argv[], const QString &logPath, int kept, std::vector<std::string> settings = {})
+// test's other descriptors only `kept` (STDERR_FILENO for none). The child's id; -1, errno set, when none
+// started. Everything the child needs is made before the fork: it only makes async-signal-safe calls.
+pid_t startTiedChild(char *const argv[], const QString &logPath, int kept)
 {
-    std::vector<char *> environment;
-    for (std::string &setting : settings)
-        environment.push_back(&setting[0]);
-    for (char **inherited = environ; *inherited; ++inherited) {
-        const std::string entry(*inherited);
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        if (std::none_of(settings.cbegin(), settings.cend(),
-                         [&](const std::string &setting) { return setting.compare(0, name.size(), name) == 0; }))
-            environment.push_back(*inherited);
-    }
-    environment.push_back(nullptr);
     const int log = open(QFile::encodeName(logPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
     pid_t child = -1;
@@ -130,7 +119,7 @@ pid_t startTiedChild(char *const argv[], const QString &logPath, int kept, std::
             if (kept > STDERR_FILENO)
                 fcntl(kept, F_SETFD, 0);
             closeOtherDescriptors(kept, openLimit);
-            execvpe(argv[0], argv, environment.data());
+            execvp(argv[0], argv);
             _exit(127);
         }
     }
@@ -206,34 +195,29 @@ bool XvfbServer::startTwoScreens()
     return start({QStringLiteral("1920x1080x24"), QStringLiteral("1280x1024x24")});
 }
 
-bool XvfbServer::startWindowManager(const QString &windowManager)
+bool XvfbServer::startWindowManager(WindowManager manager)
 {
     if (m_pid <= 0) {
         qWarning("No X server of the test's own to start a window manager on");
         return false;
     }
     std::vector<std::string> arguments;
-    std::vector<std::string> settings;
-    if (windowManager == QLatin1String("openbox")) {
+    if (manager == WindowManager::Openbox) {
         // Its session management off: the test's desktop has no session to join.
         arguments = {"openbox", "--sm-disable"};
-    } else if (windowManager == QLatin1String("kwin")) {
-        // Without compositing, as on a machine without a graphics processor, and with a home of the test's
-        // for the settings it writes.
+    } else {
+        // Without compositing, as on a machine without a graphics card, and with its settings in a home of
+        // the test's own.
         const QString home = TestSupport::testRoot() + QStringLiteral("/window-manager-home");
         QDir().mkpath(home);
-        arguments = {"kwin_x11", "--replace"};
-        settings = {"KWIN_COMPOSE=N", "HOME=" + home.toStdString()};
-    } else {
-        qWarning("No window manager named %s", qPrintable(windowManager));
-        return false;
+        arguments = {"env", "KWIN_COMPOSE=N", "HOME=" + QFile::encodeName(home).toStdString(), "kwin_x11", "--replace"};
     }
     std::vector<char *> argv;
     for (std::string &argument : arguments)
         argv.push_back(&argument[0]);
     argv.push_back(nullptr);
     const QString logPath = TestSupport::testRoot() + QStringLiteral("/window-manager.log");
-    m_windowManagerPid = startTiedChild(argv.data(), logPath, STDERR_FILENO, settings);
+    m_windowManagerPid = startTiedChild(argv.data(), logPath, STDERR_FILENO);
     if (m_windowManagerPid < 0) {
         qWarning("Could not start the window manager: %s", strerror(errno));
         m_windowManagerPid = 0;
@@ -246,7 +230,8 @@ bool XvfbServer::startWindowManager(const QString &windowManager)
     if (!xcb_connection_has_error(connection)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         const xcb_atom_t check = internedAtom(connection, "_NET_SUPPORTING_WM_CHECK");
-        for (int look = 0; look < 600 && !running; ++look) {
+        const QDeadlineTimer limit(TestLimits::waitMs());
+        while (!running && !limit.hasExpired()) {
             xcb_get_property_reply_t *reply = xcb_get_property_reply(
                 connection, xcb_get_property(connection, false, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
             running = reply && xcb_get_property_value_length(reply) == 4;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "tests/support/TestSupport.h"
+
 #include <QImage>
-#include <QString>
 #include <QStringList>
 #include <QtGui/qwindowdefs.h>
 
@@ -24,11 +25,12 @@ public:
     bool start(const QStringList &screens);
     // A desktop of two X screens, 1920x1080 and 1280x1024, for the windows meant for a second monitor.
     bool startTwoScreens();
+    // The window managers a test's desktop can run: openbox, and KDE Plasma's KWin (without compositing).
+    enum class WindowManager { Openbox, KWin };
     // Starts a window manager on the server started, as a user's desktop runs one, and waits until it
-    // manages the screen: "openbox", or "kwin" (Plasma's, without compositing). It ends with the server, and
-    // with the test however that ends. Says why when it cannot. Never start one on a display that other
-    // tests share.
-    bool startWindowManager(const QString &windowManager = QStringLiteral("openbox"));
+    // manages the screen; it ends with the server, and with the test however that ends. Says why when it
+    // cannot. Never start one on a display that other tests share.
+    bool startWindowManager(WindowManager manager = WindowManager::Openbox);
     // Ends the window manager, then the server.
     void stop();
 
@@ -60,5 +62,5 @@ private:
             return 1;                                                                                                  \
         QApplication app(argc, argv);                                                                                  \
         TestObject tc;                                                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return TestSupport::runTests(&tc, argc, argv);                                                                 \
     }

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbServer.h"
 
@@ -265,7 +266,7 @@ public:
     {
         if (m_pid <= 0)
             return 0;
-        readUntil(m_output, &m_said, [this] { return m_said.contains("started\n"); }, QDeadlineTimer(120000));
+        readUntil(m_output, &m_said, [this] { return m_said.contains("started\n"); }, QDeadlineTimer(TestLimits::waitMs()));
         m_server = m_said.contains("started\n") ? childOf(m_pid) : 0;
         return m_server;
     }
@@ -279,7 +280,7 @@ public:
     }
 
     // Reads the run's output until it ends; false when it stays open past the deadline.
-    bool outputEnds() { return readUntil(m_output, &m_said, [] { return false; }, QDeadlineTimer(120000)); }
+    bool outputEnds() { return readUntil(m_output, &m_said, [] { return false; }, QDeadlineTimer(TestLimits::waitMs())); }
 
     // Waits for the run to end and returns its wait status.
     int waitForEnd()
@@ -322,7 +323,7 @@ void XvfbServerTest::crashedTestLeavesNeitherItsOutputNorItsServer()
     const int status = run.waitForEnd();
     QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT,
              qPrintable(QStringLiteral("the test did not crash as meant: ") + run.said()));
-    QTRY_VERIFY2(hasEnded(server), "the server outlived the test that started it");
+    BRELVO_TRY_VERIFY2(hasEnded(server), "the server outlived the test that started it");
 }
 
 void XvfbServerTest::serverKeepsNoneOfTheTestsFiles_data()
@@ -358,7 +359,7 @@ void XvfbServerTest::serverKeepsNoneOfTheTestsFiles()
     const int status = run.waitForEnd();
     QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0,
              qPrintable(QStringLiteral("the test failed: ") + run.said()));
-    QTRY_VERIFY2(hasEnded(server), "the server outlived the test that started it");
+    BRELVO_TRY_VERIFY2(hasEnded(server), "the server outlived the test that started it");
 }
 
 int main(int argc, char *argv[])
@@ -372,7 +373,7 @@ int main(int argc, char *argv[])
     programArguments = argv;
     QCoreApplication app(argc, argv);
     XvfbServerTest test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_xvfbserver.moc"

@@ -156,8 +156,9 @@ void Viewer::setRuleOfThirdsGridEnabled(bool state)
 
 void Viewer::newRenderAvailable(RenderResultPtr renderResult)
 {
-    // A result with messages failed in some way: the last good picture stays.
-    if (!renderResult || renderResult->hasMessages())
+    // A result that failed in some way leaves the last good picture; one whose placeholders stood in
+    // for missing or unreadable images is the picture of the document as it can be had.
+    if (!renderResult || renderResult->hasFailures())
         return;
     m_renderResult = std::move(renderResult);
     update();

@@ -114,7 +114,7 @@ CanvasSettingsDialog::CanvasSettingsDialog(Project::Project *project, QWidget *p
     }
 
     m_colorPicker->setLivePreviewSupported(false);
-    m_colorPicker->setColor(m_project ? m_project->background() : QColor(Qt::transparent), false);
+    m_colorPicker->setColor(m_project ? m_project->background() : QColor(Qt::transparent));
 
     m_workspaceProfile->addOption(int(ColorManagement::SRGB), tr("sRGB (linear)"));
     m_workspaceProfile->addOption(int(ColorManagement::PROPHOTO), tr("ROMM RGB (linear)"));
@@ -319,13 +319,15 @@ void CanvasSettingsDialog::templateChanged(const QVariant &templateId)
             m_sizeHeight->setValue(canvasTemplate->height(canvasTemplate->dpi()));
             m_sizeLock->setChecked(true);
             m_sizeManualControls->setEnabled(false);
-            // Not blocked: a changed dpi rescales the template through dpiChanged.
-            m_dpiInput->setValue(canvasTemplate->dpi());
+            // The template comes in its own orientation; the buttons say so before the dpi below rescales
+            // the size in the orientation they show.
             if (canvasTemplate->width() < canvasTemplate->height())
                 m_portraitButton->setChecked(true);
             else
                 m_landscapeButton->setChecked(true);
             m_orientationButtons->setVisible(canvasTemplate->orientable());
+            // Not blocked: a changed dpi rescales the template through dpiChanged.
+            m_dpiInput->setValue(canvasTemplate->dpi());
         }
     }
     m_aspectRatio = float(m_sizeHeight->value()) / float(m_sizeWidth->value());
@@ -373,11 +375,11 @@ void CanvasSettingsDialog::dpiChanged(int dpi)
     const auto canvasTemplate = Project::ProjectTemplate::forId(canvasTemplateIdOf(m_templateId->currentValue()));
     if (!canvasTemplate->scalesWithDpi())
         return;
+    // The template's size at the dpi, in its own orientation, turned when the user turned it.
     int width = canvasTemplate->width(dpi);
     int height = canvasTemplate->height(dpi);
-    // The orientation the user chose stays: the template's own is only where it starts.
-    const bool landscape = m_landscapeButton->isChecked();
-    if ((landscape && width < height) || (!landscape && width > height))
+    const bool turned = m_landscapeButton->isChecked() ? width < height : width > height;
+    if (turned)
         std::swap(width, height);
     const QSignalBlocker blockWidth(m_sizeWidth);
     const QSignalBlocker blockHeight(m_sizeHeight);

@@ -401,12 +401,12 @@ void OptionsDialog::connectResets()
     connect(m_labelCopyright, &DoubleClickLabel::doubleClicked, this,
             [this] { m_inputCopyright->setText(optionsDefault("metadata/copyright").toString()); });
     connect(m_labelLineColor, &DoubleClickLabel::doubleClicked, this,
-            [this] { m_colorPickerLine->setColor(optionsDefault("hud/gridGuideColor").value<QColor>(), false); });
+            [this] { m_colorPickerLine->setColor(optionsDefault("hud/gridGuideColor").value<QColor>()); });
     connect(m_labelHighlightColor, &DoubleClickLabel::doubleClicked, this, [this] {
-        m_colorPickerHighlights->setColor(optionsDefault("hud/highlightOverlayColor").value<QColor>(), false);
+        m_colorPickerHighlights->setColor(optionsDefault("hud/highlightOverlayColor").value<QColor>());
     });
     connect(m_labelShadowColor, &DoubleClickLabel::doubleClicked, this, [this] {
-        m_colorPickerShadows->setColor(optionsDefault("hud/shadowOverlayColor").value<QColor>(), false);
+        m_colorPickerShadows->setColor(optionsDefault("hud/shadowOverlayColor").value<QColor>());
     });
     connect(m_labelPreviousSize, &DoubleClickLabel::doubleClicked, this, [this] {
         const bool usePrevious = optionsDefault("canvas/defaultSizeUsePrevious").toBool();
@@ -441,9 +441,9 @@ void OptionsDialog::updateValues()
     m_inputCreator->setText(optionsValue("metadata/creator").toString());
     m_inputCopyright->setText(optionsValue("metadata/copyright").toString());
 
-    m_colorPickerLine->setColor(optionsValue("hud/gridGuideColor").value<QColor>(), false);
-    m_colorPickerHighlights->setColor(optionsValue("hud/highlightOverlayColor").value<QColor>(), false);
-    m_colorPickerShadows->setColor(optionsValue("hud/shadowOverlayColor").value<QColor>(), false);
+    m_colorPickerLine->setColor(optionsValue("hud/gridGuideColor").value<QColor>());
+    m_colorPickerHighlights->setColor(optionsValue("hud/highlightOverlayColor").value<QColor>());
+    m_colorPickerShadows->setColor(optionsValue("hud/shadowOverlayColor").value<QColor>());
 
     const bool usePrevious = optionsValue("canvas/defaultSizeUsePrevious").toBool();
     const int width = optionsValue("canvas/defaultWidth").toInt();

@@ -87,8 +87,9 @@ ContentVariationSelector::ContentVariationSelector(Project::MultiLayer *layer, P
     m_view->setModel(m_proxyModel);
     if (layer) {
         const QModelIndex chosen = m_proxyModel->mapFromSource(m_model->index(layer->exportIndex(), 0));
+        // The chosen item is also the current one, where the arrow keys go on from.
         if (chosen.isValid())
-            m_view->selectionModel()->select(chosen, QItemSelectionModel::ClearAndSelect);
+            m_view->selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect);
     }
 
     connect(m_search, &QLineEdit::textChanged, this, &ContentVariationSelector::searchItems);

@@ -11,7 +11,6 @@
 #include "ui/widgets/DialogFrame.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/DropdownBox.h"
-#include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 #include "ui/widgets/SpinBox.h"
 #include "ui/widgets/VisualTabOrder.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
@@ -150,9 +149,8 @@ PrintSettingsDialog::PrintSettingsDialog(const QPixmap &canvas, Project::Project
             m_scaleToFit = false;
             for (DoubleSpinBox *box : {m_inputScalePercent, m_inputScaleWidth, m_inputScaleHeight})
                 box->setEnabled(true);
-            // The scale in force is the one the field can show.
-            const ScrollBlockedDoubleSpinBox *field = m_inputScalePercent->spinBox();
-            m_scale = qBound(field->minimum() / 100, stored->scalePercent(), field->maximum() / 100);
+            // The scale in force is one the user could have set here.
+            m_scale = qBound(0.0, stored->scalePercent(), m_scaleLimit);
             m_inputScalePercent->setValue(m_scale * 100);
             updateScaleInputs();
             updatePosInputs();
@@ -635,12 +633,6 @@ void PrintSettingsDialog::pageSizeChanged(const QVariant &value)
     }
     m_margins = QMarginsF(fromUnit(m_inputMarginLeft->value()), fromUnit(m_inputMarginTop->value()),
                           fromUnit(m_inputMarginRight->value()), fromUnit(m_inputMarginBottom->value()));
-    {
-        const QSignalBlocker widthBlocker(m_inputScaleWidth);
-        const QSignalBlocker heightBlocker(m_inputScaleHeight);
-        m_inputScaleWidth->setMaximum(toUnit(pixelsToMillimetres(m_canvas.width(), dpi())) * 10);
-        m_inputScaleHeight->setMaximum(toUnit(pixelsToMillimetres(m_canvas.height(), dpi())) * 10);
-    }
     const QString width = QString::number(definition.width(), 'g', QLocale::FloatingPointShortest);
     const QString height = QString::number(definition.height(), 'g', QLocale::FloatingPointShortest);
     m_labelPageFormatSummary->setText(landscape ? tr("Paper size %1 (%4%3 x %2%3)").arg(size.name(), width, suffix, height)
@@ -756,6 +748,9 @@ void PrintSettingsDialog::afterScaleChange(const DoubleSpinBox *changedInput)
 
 void PrintSettingsDialog::updateScalePercentToFit()
 {
+    // Every change of the paper, its orientation or the margins comes here: the fitted scale, and with it
+    // the largest scale the fields offer, follows them.
+    updateScaleLimit();
     if (!m_scaleToFit || m_canvas.width() <= 0)
         return;
     m_scale = double(placementRect().width()) / double(m_canvas.width());
@@ -768,16 +763,41 @@ void PrintSettingsDialog::updateScaleInputs()
     showScale(nullptr);
 }
 
+// The fields offer scales up to ten times the canvas, or up to the canvas fitted to the paper when that
+// is larger (a small canvas fills a page), and never less than a scale set by hand that stays in force on
+// a smaller paper: a field held below the placement would misstate what prints.
+void PrintSettingsDialog::updateScaleLimit()
+{
+    m_scaleLimit = 10;
+    if (m_canvas.width() > 0)
+        m_scaleLimit = qMax(m_scaleLimit, double(fittedSize().width()) / double(m_canvas.width()));
+    if (!m_scaleToFit)
+        m_scaleLimit = qMax(m_scaleLimit, m_scale);
+    const QSizeF printed = printedSize(m_scaleLimit);
+    const std::pair<DoubleSpinBox *, double> limits[] = {{m_inputScalePercent, m_scaleLimit * 100},
+                                                         {m_inputScaleWidth, printed.width()},
+                                                         {m_inputScaleHeight, printed.height()}};
+    for (const auto &[input, limit] : limits) {
+        const QSignalBlocker blocker(input);
+        input->setMaximum(limit);
+    }
+}
+
+QSizeF PrintSettingsDialog::printedSize(double scale) const
+{
+    return QSizeF(toUnit(pixelsToMillimetres(m_canvas.width(), dpi()) * scale),
+                  toUnit(pixelsToMillimetres(m_canvas.height(), dpi()) * scale));
+}
+
 // The printed sides come from the scale itself, not from the placement's whole printer pixels, so a
 // side typed reads back as typed. The input the scale came from keeps its text: written back at each
 // key, it would replace what the user is typing.
 void PrintSettingsDialog::showScale(const DoubleSpinBox *changedInput)
 {
-    const QSizeF printedMm = QSizeF(pixelsToMillimetres(m_canvas.width(), dpi()),
-                                    pixelsToMillimetres(m_canvas.height(), dpi())) * m_scale;
+    const QSizeF printed = printedSize(m_scale);
     const std::pair<DoubleSpinBox *, double> shown[] = {{m_inputScalePercent, m_scale * 100},
-                                                         {m_inputScaleWidth, toUnit(printedMm.width())},
-                                                         {m_inputScaleHeight, toUnit(printedMm.height())}};
+                                                        {m_inputScaleWidth, printed.width()},
+                                                        {m_inputScaleHeight, printed.height()}};
     for (const auto &[input, value] : shown) {
         if (input == changedInput)
             continue;
@@ -928,7 +948,7 @@ void PrintSettingsDialog::previewRequested(QPrinter *printer)
     paintToPrinter(printer, true);
 }
 
-QRect PrintSettingsDialog::placementRect() const
+QRect PrintSettingsDialog::availableArea() const
 {
     const int resolution = m_printer->resolution();
     const QRect full = m_printer->pageLayout().fullRectPixels(resolution);
@@ -936,18 +956,26 @@ QRect PrintSettingsDialog::placementRect() const
     const int top = int(millimetresToPixels(m_margins.top(), resolution));
     const int right = int(millimetresToPixels(m_margins.right(), resolution));
     const int bottom = int(millimetresToPixels(m_margins.bottom(), resolution));
-    const int availableWidth = full.width() - left - right;
-    const int availableHeight = full.height() - top - bottom;
-    QSize size = m_canvas.size();
-    if (m_scaleToFit)
-        size = size.scaled(availableWidth, availableHeight, Qt::KeepAspectRatio);
-    else
-        size = QSize(qRound(size.width() * m_scale), qRound(size.height() * m_scale));
+    return QRect(left, top, full.width() - left - right, full.height() - top - bottom);
+}
+
+QSize PrintSettingsDialog::fittedSize() const
+{
+    const QRect area = availableArea();
+    return m_canvas.size().scaled(area.width(), area.height(), Qt::KeepAspectRatio);
+}
+
+QRect PrintSettingsDialog::placementRect() const
+{
+    const QRect area = availableArea();
+    const QSize size =
+        m_scaleToFit ? fittedSize() : QSize(qRound(m_canvas.width() * m_scale), qRound(m_canvas.height() * m_scale));
     int x, y;
     if (m_positionAuto) {
-        x = int((availableWidth - size.width()) * 0.5 + left);
-        y = int((availableHeight - size.height()) * 0.5 + top);
+        x = int((area.width() - size.width()) * 0.5 + area.left());
+        y = int((area.height() - size.height()) * 0.5 + area.top());
     } else {
+        const int resolution = m_printer->resolution();
         x = int(millimetresToPixels(m_position.x(), resolution));
         y = int(millimetresToPixels(m_position.y(), resolution));
     }
@@ -1112,8 +1140,9 @@ void PrintSettingsDialog::done(int result)
         if (inForce != m_settingsOpenedWith) {
             m_project->setPrintSettings(settings.release());
         } else if (m_openedFromStored && m_project->printSettings()) {
-            // The stored settings as the dialog could show them (a scale held to the field's range, a
-            // length to the field's decimals) are the same settings: kept, but no change of the document.
+            // The stored settings as the dialog could show them (a scale held to the largest a user may set
+            // here, a length to the field's decimals) are the same settings: kept, but no change of the
+            // document.
             m_project->printSettings()->fromJson(inForce);
         }
     }

@@ -138,6 +138,14 @@ private:
     void afterScaleChange(const DoubleSpinBox *changedInput);
     // Shows the scale in its three inputs, all but changedInput (none when null).
     void showScale(const DoubleSpinBox *changedInput);
+    // Sets the largest scale the three inputs offer.
+    void updateScaleLimit();
+    // The canvas's printed width and height at the scale, in the unit shown.
+    QSizeF printedSize(double scale) const;
+    // The paper inside the margins, in printer device pixels from the paper's corner.
+    QRect availableArea() const;
+    // The canvas's size scaled to fit the available area.
+    QSize fittedSize() const;
     void setPrintEnabled(bool enabled, const QString &reason);
     // The settings in force, as the project keeps them.
     std::unique_ptr<Project::Export::DestinationPrint> settingsInForce() const;
@@ -152,6 +160,7 @@ private:
     QString m_pageKey;
     bool m_scaleToFit = true;
     double m_scale = 0;
+    double m_scaleLimit = 10;
     bool m_positionAuto = true;
     QPointF m_position;
     int m_marginMode = 0;

@@ -18,10 +18,13 @@
 #include "ui/panels/PanelResources.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/HeldModifiers.h"
 #include "ui/widgets/ToggleButton.h"
 #include "ui/widgets/VisibilityButton.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
@@ -135,6 +138,11 @@ EffectItem::EffectItem(Project::Project *project, Project::Effects::Effect *effe
     connect(effect, &Project::Effects::Effect::valueChanged, this, &EffectItem::toggleResetButton);
     connect(effect, &Project::Effects::Effect::valueChanged, this, &EffectItem::syncStateToPlugin);
     syncStateToPlugin();
+    // Keys that leave the row are let go elsewhere, or in another program: the row hears of no release.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (m_heldModifierFlags && (!now || (now != this && !isAncestorOf(now))))
+            followHeldKeys(Qt::NoModifier);
+    });
 
     toggleEffectActive(effect->isActive());
     toggleEffectProperties(effect->isExpanded());
@@ -142,7 +150,10 @@ EffectItem::EffectItem(Project::Project *project, Project::Effects::Effect *effe
 
 EffectItem::~EffectItem()
 {
-    clearModifierFlags();
+    followHeldKeys(Qt::NoModifier);
+    // A pick still open ends while the row can still follow the effect it changes.
+    for (ColorPickerWell *well : findChildren<ColorPickerWell *>())
+        well->acceptPick();
 }
 
 void EffectItem::buildForm()
@@ -440,11 +451,19 @@ void EffectItem::updateLayout()
     m_masksList->setContentsMargins(0, masksMargin, 0, masksMargin);
 }
 
-void EffectItem::clearModifierFlags()
+void EffectItem::followHeldKeys(Qt::KeyboardModifiers held)
 {
-    if (m_heldModifierFlags && m_effect)
-        m_effect->setRenderFlag(m_heldModifierFlags, false);
-    m_heldModifierFlags = 0;
+    // Each flag is the bit of its modifier.
+    const int flags = m_effect ? int(held) & m_effect->uiKeyboardModifiers() & effectItemModifierFlags : 0;
+    const int pressed = flags & ~m_heldModifierFlags;
+    const int released = m_heldModifierFlags & ~flags;
+    m_heldModifierFlags = flags;
+    if (!m_effect)
+        return;
+    if (pressed)
+        m_effect->setRenderFlag(pressed, true);
+    if (released)
+        m_effect->setRenderFlag(released, false);
 }
 
 bool EffectItem::eventFilter(QObject *watched, QEvent *event)
@@ -457,34 +476,20 @@ bool EffectItem::eventFilter(QObject *watched, QEvent *event)
             m_project->undoStack()->push(new Project::Commands::EffectPropertyReset(m_effect, property, false));
     } else if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
                m_effect->uiKeyboardModifiers() != 0) {
-        const int mask = m_effect->uiKeyboardModifiers();
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        int flag = 0;
-        if ((mask & Qt::AltModifier) && (key == Qt::Key_Alt || key == Qt::Key_AltGr))
-            flag = Qt::AltModifier;
-        else if ((mask & Qt::ShiftModifier) && key == Qt::Key_Shift)
-            flag = Qt::ShiftModifier;
-        else if ((mask & Qt::ControlModifier) && key == Qt::Key_Control)
-            flag = Qt::ControlModifier;
-        if (flag) {
-            const bool pressed = event->type() == QEvent::KeyPress;
-            m_effect->setRenderFlag(flag, pressed);
-            m_heldModifierFlags = pressed ? (m_heldModifierFlags | flag) : (m_heldModifierFlags & ~flag);
-        }
+        // Every key the row sees, on itself or passed on by its controls, says which modifiers are down.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        Qt::KeyboardModifiers held = HeldModifiers::after(key);
+        // AltGr stands for Alt to the plug-ins.
+        if (key->key() == Qt::Key_AltGr)
+            held.setFlag(Qt::AltModifier, event->type() == QEvent::KeyPress);
+        followHeldKeys(held);
     }
     return WidgetListItem::eventFilter(watched, event);
 }
 
-void EffectItem::focusOutEvent(QFocusEvent *event)
-{
-    // A modifier released while the row had no focus would leave its render flag set.
-    clearModifierFlags();
-    WidgetListItem::focusOutEvent(event);
-}
-
 void EffectItem::hideEvent(QHideEvent *event)
 {
-    clearModifierFlags();
+    followHeldKeys(Qt::NoModifier);
     WidgetListItem::hideEvent(event);
 }
 

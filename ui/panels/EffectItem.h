@@ -68,13 +68,13 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void buildForm();
     void pushValue(const QString &propertyName, const QVariant &newValue, bool closing) override;
-    void clearModifierFlags();
+    // Sets the effect's render flags of the modifier keys its plug-in asks for to those held.
+    void followHeldKeys(Qt::KeyboardModifiers held);
     void showMenuUnder(QMenu *menu, QPushButton *button);
 
     // Property editors, one per control type.
@@ -115,6 +115,7 @@ private:
     bool m_syncing = false;
     // The property of the live edit whose final value is still to come.
     QString m_liveProperty;
+    // The render flags of the modifier keys held while the keys are in the row.
     int m_heldModifierFlags = 0;
     QPointer<QMenu> m_presetsMenu;
 

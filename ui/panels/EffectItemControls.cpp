@@ -4,6 +4,7 @@
 #include "app/Log.h"
 #include "project/effects/Effect.h"
 #include "render/plugin-host/PluginTextureCache.h"
+#include "ui/panels/ColorPickEdit.h"
 #include "ui/panels/EffectColorValue.h"
 #include "ui/widgets/BlendModePicker.h"
 #include "ui/widgets/CheckBox.h"
@@ -454,7 +455,7 @@ void EffectItem::generateColorPickerWellControl(EffectPropertyInfo info)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *well = new ColorPickerWell;
     well->setProperty("effect-property", info.name);
-    well->setColor(info.value.isValid() ? variantMapToColor(info.value.toMap()) : QColor(), false);
+    well->setColor(info.value.isValid() ? variantMapToColor(info.value.toMap()) : QColor());
     well->setFocusPolicy(Qt::StrongFocus);
     layout->addWidget(well);
     if (!info.uiConfig.isEmpty()) {
@@ -467,13 +468,22 @@ void EffectItem::generateColorPickerWellControl(EffectPropertyInfo info)
     layout->addItem(new QSpacerItem(0, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
     const int row = placeEditor(info, container, well);
     const QString name = info.name;
-    // A pick is one entry: its live colours are open edits and the colour it ends on, accepted or
-    // cancelled, closes them.
-    connect(well, &ColorPickerWell::valueChanging, well, [this, name](const QColor &c) { changingValue(name, colorToVariantMap(c)); });
-    connect(well, &ColorPickerWell::editEnded, well, [this, name](const QColor &c) { changedValue(name, colorToVariantMap(c)); });
+    // A pick is one entry (see ColorPickEdit): its live colours are set on the effect outside the
+    // history, and the colour it ends on is the one edit pushed.
+    const auto start = [this, name]() -> ColorPickEdit::Target {
+        const QPointer<Project::Effects::Effect> effect = m_effect;
+        if (!effect || !m_project)
+            return {};
+        const auto write = [effect, name](const QVariant &value) {
+            if (effect)
+                effect->setValue(name, value);
+        };
+        return {effect->value(name), write, [this, name](const QVariant &, const QVariant &final) { changedValue(name, final); }};
+    };
+    new ColorPickEdit(well, start, [](const QColor &c) { return QVariant(colorToVariantMap(c)); });
     followValue(well, [well](const QVariant &value) {
         if (!well->isPickerVisible())
-            well->setColor(variantMapToColor(value.toMap()), false);
+            well->setColor(variantMapToColor(value.toMap()));
     });
     if (info.watchIsActive) {
         connect(well, &ColorPickerWell::pickingStarted, well, [this, name] {

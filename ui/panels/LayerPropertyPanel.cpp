@@ -3,9 +3,11 @@
 #include "project/Layer.h"
 #include "project/Project.h"
 #include "project/commands/LayerPropertyChange.h"
+#include "ui/panels/ColorPickEdit.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/PanelHeader.h"
 
+#include <QColor>
 #include <QIcon>
 #include <QPushButton>
 #include <QStyle>
@@ -64,27 +66,28 @@ void LayerPropertyPanel::pushEdit(Project::Commands::Command *change)
     m_project->undoStack()->push(change);
 }
 
-void LayerPropertyPanel::startPick()
+void LayerPropertyPanel::editPicks(ColorPickerWell *well, const char *property, std::function<Project::Layer *()> layer)
 {
-    m_pickOpen = false;
-}
-
-void LayerPropertyPanel::pushPickStep(Project::Layer *layer, const char *property, const QVariant &value)
-{
-    if (!layer || !m_project)
-        return;
-    const int before = m_project->undoStack()->index();
-    pushLayerProperty(layer, property, value, false);
-    // A live colour back at the one its entry began with drops the entry from the history.
-    m_pickOpen = m_project->undoStack()->index() >= before;
-}
-
-void LayerPropertyPanel::pushPickEnd(Project::Layer *layer, const char *property, const QVariant &value)
-{
-    const bool open = m_pickOpen;
-    m_pickOpen = false;
-    if (layer && (open || layer->property(property) != value))
-        pushLayerProperty(layer, property, value, true);
+    const auto start = [this, property, layer]() -> ColorPickEdit::Target {
+        // A pick still open as the selection changes ends on the layer it began on.
+        const QPointer<Project::Layer> picked = layer();
+        if (!picked || !m_project)
+            return {};
+        const auto write = [this, picked, property](const QVariant &value) {
+            if (!picked)
+                return;
+            activate();
+            picked->setProperty(property, value);
+        };
+        const auto push = [this, picked, property](const QVariant &kept, const QVariant &final) {
+            if (!picked || !m_project)
+                return;
+            activate();
+            pushEdit(new Project::Commands::LayerPropertyChange(picked, QString::fromLatin1(property), final, kept, true));
+        };
+        return {picked->property(property), write, push};
+    };
+    new ColorPickEdit(well, start, [](const QColor &color) { return QVariant(color); });
 }
 
 void LayerPropertyPanel::activationStarted()

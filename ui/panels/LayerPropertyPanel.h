@@ -4,6 +4,9 @@
 
 #include <QPointer>
 
+#include <functional>
+
+class ColorPickerWell;
 class PanelHeader;
 class QIcon;
 class QLabel;
@@ -38,14 +41,9 @@ protected:
     void pushLayerProperty(Project::Layer *layer, const char *property, const QVariant &value, bool closing);
     // Pushes an edit of this panel on the project's history.
     void pushEdit(Project::Commands::Command *change);
-    // A colour picked on a well of the panel is one undo entry on the layer: the pick's live colours
-    // go in as open commands and the colour it ends on closes the entry, which the history drops when
-    // the pick came back to where it began; a pick whose entry is not open (no live colours, or the
-    // last of them back at the colour it began with) is one command when it changes the layer, none
-    // when it does not.
-    void startPick();
-    void pushPickStep(Project::Layer *layer, const char *property, const QVariant &value);
-    void pushPickEnd(Project::Layer *layer, const char *property, const QVariant &value);
+    // Each colour pick on the well edits the colour property of the layer selected as the pick starts,
+    // as one undo entry (see ColorPickEdit). The subclass hands in its layer as it does for pushes.
+    void editPicks(ColorPickerWell *well, const char *property, std::function<Project::Layer *()> layer);
     void activationStarted() override;
     void activationEnded() override;
 
@@ -66,7 +64,4 @@ protected:
 
 private:
     void setContentsType(const QString &type);
-
-    // Whether the entry of the pick in progress is open on top of the history.
-    bool m_pickOpen = false;
 };

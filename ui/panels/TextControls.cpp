@@ -93,6 +93,8 @@ TextControls::TextControls(QWidget *parent) : LayerPropertyPanel(parent)
 TextControls::~TextControls()
 {
     LOG_INFO(textControlsLog) << "~TextControls()";
+    // A pick still open ends while the panel can still follow the layer it changes.
+    m_fontColor->acceptPick();
 }
 
 QPushButton *TextControls::makeFormatButton(QWidget *parent, const char *name, const QString &iconBase,
@@ -315,9 +317,7 @@ void TextControls::connectControls()
     }
     connect(m_fontAuto, &QPushButton::released, this, [this] { textBoxSizeModeChanged(false); });
     connect(m_fontFixed, &QPushButton::released, this, [this] { textBoxSizeModeChanged(true); });
-    connect(m_fontColor, &ColorPickerWell::editStarted, this, &TextControls::startPick);
-    connect(m_fontColor, &ColorPickerWell::valueChanging, this, &TextControls::fontColorChanged);
-    connect(m_fontColor, &ColorPickerWell::editEnded, this, &TextControls::fontColorPicked);
+    editPicks(m_fontColor, "color", [this]() -> Project::Layer * { return m_layer; });
     connect(m_letterSpacing, &SpinBox::valueChanged, this, &TextControls::fontLetterSpacingChanged);
     connect(m_lineSpacing, &SpinBox::valueChanged, this, &TextControls::fontLineSpacingChanged);
     connect(m_boxWidth, &DoubleSpinBox::valueChanged, this, [this](double value) {
@@ -421,7 +421,7 @@ void TextControls::updateLayerProperties()
     }
     m_letterSpacing->setValue(int(layer->letterSpacing()));
     m_lineSpacing->setValue(int(layer->lineSpacing()));
-    m_fontColor->setColor(layer->color(), false);
+    m_fontColor->setColor(layer->color());
     const int alignment = int(layer->alignment());
     (alignment == 2 ? m_alignRight : alignment == 4 ? m_alignCenter : m_alignLeft)->setChecked(true);
     const int vertical = int(layer->verticalAlignment());
@@ -520,18 +520,6 @@ void TextControls::fontLetterSpacingChanged(int newPercentage)
 void TextControls::fontLineSpacingChanged(int newPercentage)
 {
     pushProperty("lineSpacing", newPercentage, false);
-}
-
-void TextControls::fontColorChanged(const QColor &newColor)
-{
-    pushPickStep(m_layer, "color", newColor);
-}
-
-// The colour a pick ends on closes its entry, so that the next pick is a step of its own even when no
-// other value is finished between the two.
-void TextControls::fontColorPicked(const QColor &newColor)
-{
-    pushPickEnd(m_layer, "color", newColor);
 }
 
 void TextControls::horizontalAlignmentChanged(int newAlignment)

@@ -54,8 +54,6 @@ protected slots:
     void fontCapitalisationChanged(int capitalisationMode);
     void fontLetterSpacingChanged(int newPercentage);
     void fontLineSpacingChanged(int newPercentage);
-    void fontColorChanged(const QColor &newColor);
-    void fontColorPicked(const QColor &newColor);
     void horizontalAlignmentChanged(int newAlignment);
     void verticalAlignmentChanged(int newAlignment);
     void textBoxSizeModeChanged(bool newSizeRestricted);

@@ -139,6 +139,8 @@ TransformControls::TransformControls(QWidget *parent) : LayerPropertyPanel(paren
 TransformControls::~TransformControls()
 {
     LOG_INFO(transformControlsLog) << "~TransformControls()";
+    // A pick still open ends while the panel can still follow the layer it changes.
+    m_color->acceptPick();
     delete m_originPopup;
 }
 
@@ -345,9 +347,7 @@ void TransformControls::connectControls()
             &TransformControls::updateLayout);
     connect(m_resetButton, &QPushButton::released, this, &TransformControls::resetAdjustments);
     connect(m_blendMode, &DropdownBox::valueChanged, this, [this](const QVariant &value) { blendModeChanged(value.toInt()); });
-    connect(m_color, &ColorPickerWell::editStarted, this, &TransformControls::startPick);
-    connect(m_color, &ColorPickerWell::valueChanging, this, &TransformControls::colorChanging);
-    connect(m_color, &ColorPickerWell::editEnded, this, &TransformControls::colorChanged);
+    editPicks(m_color, "color", [this]() -> Project::Layer * { return m_layer; });
     connect(m_opacity, &IntSliderSpinBox::valueChanging, this, &TransformControls::opacityChanging);
     connect(m_opacity, &IntSliderSpinBox::valueChanged, this, &TransformControls::opacityChanged);
     connect(m_origin, &QPushButton::pressed, this, &TransformControls::originPressed);
@@ -453,7 +453,7 @@ void TransformControls::updateLayerProperties()
     }
     if (auto *solid = qobject_cast<Project::SolidLayer *>(layer)) {
         if (m_color->color() != solid->color())
-            m_color->setColor(solid->color(), false);
+            m_color->setColor(solid->color());
     }
     setEnabled(!layer->locked() && layer->visible());
     m_resetButton->setEnabled(!isLayerClean());
@@ -565,16 +565,6 @@ bool TransformControls::eventFilter(QObject *watched, QEvent *event)
 void TransformControls::blendModeChanged(int newBlendMode)
 {
     pushProperty("blendMode", newBlendMode, true);
-}
-
-void TransformControls::colorChanging(const QColor &newValue)
-{
-    pushPickStep(m_layer, "color", newValue);
-}
-
-void TransformControls::colorChanged(const QColor &newValue)
-{
-    pushPickEnd(m_layer, "color", newValue);
 }
 
 void TransformControls::opacityChanging(int newOpacity)

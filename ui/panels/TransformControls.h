@@ -45,8 +45,6 @@ public slots:
     bool isLayerClean();
     void resetAdjustments();
     void blendModeChanged(int newBlendMode);
-    void colorChanging(const QColor &newValue);
-    void colorChanged(const QColor &newValue);
     void opacityChanging(int newOpacity);
     void opacityChanged(int newOpacity);
     void originChanged(int newOrigin);

@@ -924,7 +924,7 @@ void MainWindow::newProject(const Project::ProjectTemplatePtr &projectTemplate)
 {
     LOG_INFO("ui_main-window") << QStringLiteral("newProject()")
                                << (projectTemplate ? projectTemplate->label() : QStringLiteral("(no template)"));
-    if (closeStillUnderWay(QStringLiteral("starting a new project.")))
+    if (refuseWhileClosing(QStringLiteral("starting a new project.")))
         return;
     Project::Project *project = nullptr;
     if (projectTemplate) {
@@ -959,7 +959,7 @@ bool MainWindow::openProject(const QString &fileName)
         LOG_INFO("ui_main-window") << QStringLiteral("openProject() ignored while a project opens:") << fileName;
         return false;
     }
-    if (closeStillUnderWay(QStringLiteral("opening ") + QFileInfo(fileName).fileName() + QLatin1Char('.')))
+    if (refuseWhileClosing(QStringLiteral("opening ") + QFileInfo(fileName).fileName() + QLatin1Char('.')))
         return false;
     m_opening = true;
     LOG_INFO("ui_main-window") << QStringLiteral("openProject()") << fileName;
@@ -989,7 +989,7 @@ bool MainWindow::openProject(const QString &fileName)
 
 void MainWindow::closeAndOpenProject(const QString &filename)
 {
-    if (m_opening || closeStillUnderWay(QStringLiteral("opening ") + QFileInfo(filename).fileName() + QLatin1Char('.')))
+    if (m_opening || refuseWhileClosing(QStringLiteral("opening ") + QFileInfo(filename).fileName() + QLatin1Char('.')))
         return;
     if (closeProject(true))
         openProject(filename);
@@ -1001,7 +1001,7 @@ bool MainWindow::openImage(const QString &fileName)
         return false;
     LOG_INFO("ui_main-window") << QStringLiteral("openImage") << fileName;
     // An image opened into the project under a close's question would go with it, or be saved unasked.
-    if (closeStillUnderWay(QStringLiteral("opening ") + QFileInfo(fileName).fileName() + QLatin1Char('.')))
+    if (refuseWhileClosing(QStringLiteral("opening ") + QFileInfo(fileName).fileName() + QLatin1Char('.')))
         return false;
     bool newlyMade = false;
     if (!currentProject()) {
@@ -1024,7 +1024,7 @@ bool MainWindow::openImage(const QString &fileName)
 bool MainWindow::closeProject(bool askToSave)
 {
     LOG_INFO("ui_main-window") << QStringLiteral("closeProject()");
-    if (closeStillUnderWay(QStringLiteral("closing this project.")))
+    if (refuseWhileClosing(QStringLiteral("closing this project.")))
         return false;
     const QScopedValueRollback<bool> closing(m_closing, true);
     if (outputKeepsProjectOpen())
@@ -1055,7 +1055,7 @@ bool MainWindow::outputRunning() const
     return m_activity->producingOutput();
 }
 
-bool MainWindow::outputStillRunning(const QString &nextStep)
+bool MainWindow::refuseWhileOutputRuns(const QString &nextStep)
 {
     if (!outputRunning())
         return false;
@@ -1073,10 +1073,10 @@ bool MainWindow::outputKeepsProjectOpen()
     // project open. Nothing else the render thread sent lands inside the close: a screen result comes
     // after it, to the project still open, or to none once the project has gone.
     m_renderEngine->landKeptOutputResults();
-    return outputStillRunning(QStringLiteral("closing this project."));
+    return refuseWhileOutputRuns(QStringLiteral("closing this project."));
 }
 
-bool MainWindow::closeStillUnderWay(const QString &nextStep)
+bool MainWindow::refuseWhileClosing(const QString &nextStep)
 {
     if (!m_closing)
         return false;
@@ -1158,7 +1158,7 @@ void MainWindow::showOpenProjectDialog()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A close of the window asked while another close is under way would ask again over its question.
-    if (closeStillUnderWay(QStringLiteral("closing the window."))) {
+    if (refuseWhileClosing(QStringLiteral("closing the window."))) {
         event->ignore();
         return;
     }
@@ -1226,7 +1226,7 @@ void MainWindow::setProject(Project::Project *project)
         return;
     LOG_INFO("ui_main-window") << QStringLiteral("setProject()") << project->name();
     // The notices were about the project before.
-    m_messageBar->dismissAllMessages();
+    m_messageBar->reset();
 
     connect(project, &Project::Project::canvasSizeMismatch, this, &MainWindow::showCanvasSizeWarning);
     connect(project, &Project::Project::projectNotReadable, this, [this](const QString &filename, const QString &error) {
@@ -1461,7 +1461,10 @@ void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
     bool outOfMemory = false;
     QStringList failedPrograms;
     for (const RenderMessage &message : result->messages()) {
-        if (message.level == 1) {
+        if (message.level == RenderMessage::Placeholder) {
+            // Every render that draws the placeholder says so again.
+            m_messageBar->showMessageOnce(message.text);
+        } else if (message.level == 1) {
             m_messageBar->showMessage(message.text);
         } else if (message.level == 2) {
             failedPrograms.append(message.text);
@@ -1567,7 +1570,7 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
     if (!m_renderEngine || !project)
         return;
     // One export at a time, and none while a batch runs.
-    if (outputStillRunning(QStringLiteral("exporting.")))
+    if (refuseWhileOutputRuns(QStringLiteral("exporting.")))
         return;
     if (!project->exportFormat()) {
         auto *dialog = new ExportSettingsDialog(project, this);
@@ -1588,7 +1591,7 @@ void MainWindow::exportCanvasWithPath(const QString &filePath)
     if (fileName.isEmpty())
         return;
     // The dialogs above run the event loop, in which another export or a batch may have started.
-    if (outputStillRunning(QStringLiteral("exporting.")))
+    if (refuseWhileOutputRuns(QStringLiteral("exporting.")))
         return;
     App::Settings::instance().setValue(QStringLiteral("project/exportDir"), QFileInfo(fileName).absolutePath(), App::Override);
     // The file is written as asked now: a change of the export settings, or an undo, while the
@@ -1608,14 +1611,21 @@ void MainWindow::handleExportRenderResult(const RenderResultPtr &result)
     if (!result || !m_pendingExport || result->requestId() != m_pendingExport->id)
         return;
     const std::unique_ptr<PendingExport> order = std::move(m_pendingExport);
-    if (!result->hasMessages()) {
+    if (!result->hasFailures()) {
         auto *watcher = new QFutureWatcher<QList<QString>>(this);
+        const QString fileName = QFileInfo(order->path).fileName();
         // The export's pixels belong to it until its file is written.
-        connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher, result] {
+        connect(watcher, &QFutureWatcher<QList<QString>>::finished, this, [this, watcher, result, fileName] {
             // A file that could not be written is reported, never passed over as done.
-            for (const QString &error : watcher->result()) {
+            const QList<QString> errors = watcher->result();
+            for (const QString &error : errors) {
                 LOG_WARNING("ui_main-window") << QStringLiteral("Export failed:") << error;
                 m_messageBar->showMessage(error);
+            }
+            // A file written with a placeholder in it is no silent success either.
+            if (errors.isEmpty()) {
+                for (const QString &note : result->placeholderNotes())
+                    m_messageBar->showMessage(tr("Exported \"%1\". %2").arg(fileName, note));
             }
             watcher->deleteLater();
             result->releaseBitmap();
@@ -1643,7 +1653,7 @@ void MainWindow::failOutputRender(const RenderResultPtr &result, const QString &
 
 void MainWindow::startPrint()
 {
-    if (outputStillRunning(QStringLiteral("printing.")))
+    if (refuseWhileOutputRuns(QStringLiteral("printing.")))
         return;
     if (!Project::Export::printersAvailable()) {
         showErrorModal(this, QStringLiteral("Print"),
@@ -1662,7 +1672,7 @@ void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
     if (!result || result->requestId() != m_pendingPrintId)
         return;
     Project::Project *project = currentProject();
-    if (!result->hasMessages() && project && result->bitmap()) {
+    if (!result->hasFailures() && project && result->bitmap()) {
         // The render hands paper the canvas flattened over white, as it hands files without transparency.
         // The bitmap goes right after: converting it where it is spares a copy of the whole canvas.
         const QImage image = result->convertToSrgbImage(result->bitmap());
@@ -1755,6 +1765,12 @@ void MainWindow::importSelectedImageFiles(const QStringList &fileList)
 {
     Project::Project *project = currentProject();
     if (!project || fileList.isEmpty())
+        return;
+    // An import asked for before a close began may run under the close's question, which runs the event
+    // loop: its pictures would go into the project asked about.
+    const QString pictures = fileList.size() < 2 ? QFileInfo(fileList.first()).fileName()
+                                                 : QStringLiteral("%1 pictures").arg(fileList.size());
+    if (refuseWhileClosing(QStringLiteral("importing ") + pictures + QLatin1Char('.')))
         return;
     if (fileList.size() < 2)
         project->addImageLayer(fileList.first(), false);

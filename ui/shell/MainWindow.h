@@ -180,9 +180,9 @@ private:
     Project::ImageLayer *imageLayerForFile(Project::Project *project, const QString &filename);
     // Whether a single export or print render, or a batch, is running: until every file is written.
     bool outputRunning() const;
-    // True, after telling the user to wait before the next step, while an export or a batch runs.
-    bool outputStillRunning(const QString &nextStep);
-    // outputStillRunning before the project closes, once the holds an automation client put on outputs,
+    // While an export or a batch runs, tells the user to wait before the next step: whether it did.
+    bool refuseWhileOutputRuns(const QString &nextStep);
+    // refuseWhileOutputRuns before the project closes, once the holds an automation client put on outputs,
     // which would keep one running for as long as the client likes, have ended and the output results
     // they kept back have landed.
     bool outputKeepsProjectOpen();
@@ -190,8 +190,8 @@ private:
     bool userLetsUnsavedProjectGo(Project::Project *project);
     // Saves the project, the current one when asked; false when it has gone, also while the save dialog was up.
     bool saveProject(const QPointer<Project::Project> &project, bool saveAs);
-    // True, after telling the user to wait before the next step, while a close is under way.
-    bool closeStillUnderWay(const QString &nextStep);
+    // While a close is under way, logs the step refused and tells the user to wait before it: whether it did.
+    bool refuseWhileClosing(const QString &nextStep);
     void setFocusChain(bool editPage);
     void setPanelsProject(Project::Project *project);
     // The busy spinner turns while a screen render, an export, a print's render or a batch runs.

@@ -99,6 +99,20 @@ void MessageBar::showMessage(const QString &message)
     checkIfMultipleMessages();
 }
 
+void MessageBar::showMessageOnce(const QString &message)
+{
+    if (m_shownOnce.contains(message))
+        return;
+    m_shownOnce.insert(message);
+    showMessage(message);
+}
+
+void MessageBar::reset()
+{
+    m_shownOnce.clear();
+    dismissAllMessages();
+}
+
 void MessageBar::checkIfNeedToShowMessage()
 {
     if (m_showing)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -21,6 +22,12 @@ public:
 
     QString currentMessage() const;
     QStringList waitingMessages() const { return m_messages; }
+
+    // Shows the notice unless it was shown once already since the last reset: for what every render of
+    // a project says again, which the user needs to hear once.
+    void showMessageOnce(const QString &message);
+    // Dismisses every notice and forgets those shown once: they were about the project before.
+    void reset();
 
 public slots:
     void showMessage(const QString &message);
@@ -45,6 +52,7 @@ private:
     QWidget *m_viewport;
     bool m_showing = false;
     QStringList m_messages;
+    QSet<QString> m_shownOnce;
     QTimer *m_scrollTimer = nullptr;
 
     QScrollArea *m_scrollArea = nullptr;

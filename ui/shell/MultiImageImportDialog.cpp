@@ -9,6 +9,7 @@
 #include "project/commands/LayerAddMultiple.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/HeaderDrag.h"
 #include "ui/widgets/MessageDialog.h"
 
 #include <QCheckBox>
@@ -58,6 +59,7 @@ MultiImageImportDialog::MultiImageImportDialog(const QStringList &files, Project
     m_headerLayout->addWidget(title);
     m_headerLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     layout->addWidget(header);
+    HeaderDrag::install(header);
 
     QWidget *contents = band(this, "contents", "tldialog-contents", QSizePolicy::Preferred);
     contents->setMinimumSize(0, 0);

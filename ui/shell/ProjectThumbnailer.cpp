@@ -26,10 +26,11 @@ bool projectThumbnailSameState(const RenderTree &a, const RenderTree &b)
     return a.diff(b).isEmpty();
 }
 
-// Whether the screen's picture can be the thumbnail of the state: it shows that state, with no message.
+// Whether the screen's picture can be the thumbnail of the state: it shows that state, and nothing failed
+// in it. Placeholders in it stand in for images as the project holds them.
 bool projectThumbnailShows(const RenderResultPtr &picture, const RenderTree &state)
 {
-    return picture && picture->texture() && !picture->hasMessages() && projectThumbnailSameState(picture->tree(), state);
+    return picture && picture->texture() && !picture->hasFailures() && projectThumbnailSameState(picture->tree(), state);
 }
 
 // A bitmap of the result's pixels made into a thumbnail: at most projectThumbnailSize on its longer
@@ -138,8 +139,10 @@ void ProjectThumbnailer::renderFinished(const RenderResultPtr &result)
     m_owed.erase(found);
     QImage thumbnail;
     QStringList reasons;
-    for (const RenderMessage &message : result->messages())
-        reasons.append(message.text);
+    for (const RenderMessage &message : result->messages()) {
+        if (message.level != RenderMessage::Placeholder)
+            reasons.append(message.text);
+    }
     if (reasons.isEmpty() && result->bitmap()) {
         thumbnail = projectThumbnailOf(result->bitmap(), *result);
         if (thumbnail.isNull())

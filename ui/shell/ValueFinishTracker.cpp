@@ -30,21 +30,14 @@ bool typesLineBreak(const QObject *receiver, const QEvent *event)
            && (key->matches(QKeySequence::InsertParagraphSeparator) || key->matches(QKeySequence::InsertLineSeparator));
 }
 
-// Whether the object is a widget of a window whose owner opens and closes its edit itself.
-bool ownsItsEdit(const QObject *object)
-{
-    const auto *widget = qobject_cast<const QWidget *>(object);
-    return widget && widget->window()->property("ownsItsEdit").toBool();
-}
-
 } // namespace
 
 ValueFinishTracker::ValueFinishTracker(QApplication *application)
     : QObject(application)
 {
     // A press of the mouse moves the keyboard with the button held: that press finished the value already.
-    connect(application, &QApplication::focusChanged, this, [](QWidget *old, QWidget *now) {
-        if (QApplication::mouseButtons() == Qt::NoButton && !ownsItsEdit(old) && !ownsItsEdit(now))
+    connect(application, &QApplication::focusChanged, this, [] {
+        if (QApplication::mouseButtons() == Qt::NoButton)
             Project::Commands::Command::valueFinished();
     });
 }
@@ -62,8 +55,7 @@ void ValueFinishTracker::eventComing(QObject *receiver, const QEvent *event)
         return;
     const auto *pressed = qobject_cast<const QWidget *>(receiver);
     const QWidget *keyboard = QApplication::focusWidget();
-    if (pressed && keyboard && pressed != keyboard && !keyboard->isAncestorOf(pressed) && !ownsItsEdit(pressed)
-        && !ownsItsEdit(keyboard))
+    if (pressed && keyboard && pressed != keyboard && !keyboard->isAncestorOf(pressed))
         Project::Commands::Command::valueFinished();
 }
 
@@ -72,11 +64,11 @@ void ValueFinishTracker::eventDelivered(QObject *receiver, const QEvent *event)
     if (!isReturn(event) || m_returns.isEmpty() || m_returns.last().event != event)
         return;
     ReturnPress &press = m_returns.last();
-    press.finishesNothing = press.finishesNothing || typesLineBreak(receiver, event) || ownsItsEdit(receiver);
+    press.typed = press.typed || typesLineBreak(receiver, event);
     if (--press.deliveries > 0)
         return;
-    const bool finishesNothing = press.finishesNothing;
+    const bool typed = press.typed;
     m_returns.removeLast();
-    if (!finishesNothing)
+    if (!typed)
         Project::Commands::Command::valueFinished();
 }

@@ -12,11 +12,6 @@ class QEvent;
 // press (the steps of the drag it starts stay together), and the keyboard moving on (Tab) once the
 // control it left has reported its final value. A Return that an editor takes as text (a line break
 // typed into a multi-line editor) is typing, not a finish.
-//
-// This is the rule for plain fields. A window whose inputs all edit one value, whose owner opens and
-// closes that edit itself (a colour picker and its eye-dropper), carries the dynamic property
-// "ownsItsEdit" set to true: its Returns, its Tabs, the clicks among its inputs and the keyboard
-// leaving it finish nothing here.
 class ValueFinishTracker : public QObject
 {
 public:
@@ -29,13 +24,13 @@ public:
 private:
     // A Return or Enter press on its way. One press is delivered several times over, each delivery
     // inside the one before it: to the window, then to the widget with the keyboard, and through a
-    // view to the widget embedded in it. It is judged once the outermost delivery is done: no finish
-    // when any of its receivers takes it as text or lies in a window that owns its edit.
+    // view to the widget embedded in it. It is judged once the outermost delivery is done, typed when
+    // any of its receivers takes it as text.
     struct ReturnPress
     {
         const QEvent *event;
         int deliveries;
-        bool finishesNothing;
+        bool typed;
     };
     // Presses being delivered, the latest last: a press can open a modal dialog whose own presses
     // are delivered before it returns.

@@ -42,10 +42,6 @@ ColorPicker::ColorPicker(const QColor &initialColor, QWidget *parent)
     setWindowTitle(QStringLiteral("Colors"));
     m_explorer = new ColorExplorer();
     TransientWindow::keepAbove(m_explorer, this);
-    // Every input of the picker and its eye-dropper edits the one colour its owner opened the edit
-    // for: a Return, a Tab or a click among them finishes no value of the document.
-    setProperty("ownsItsEdit", true);
-    m_explorer->setProperty("ownsItsEdit", true);
     m_alphaSlider->setLightTile(true);
     for (SpinBox *field : {m_red, m_green, m_blue, m_alpha})
         field->setLightStyle(true);

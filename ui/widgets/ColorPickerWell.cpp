@@ -25,12 +25,12 @@ ColorPickerWell::ColorPickerWell(QWidget *parent)
     m_picker->setOpener(this);
 
     connect(m_picker, &ColorPicker::colorChanged, this, [this](const QColor &color) {
-        if (color != m_color) {
-            m_color = color;
-            repaint();
+        if (color == m_color)
+            return;
+        m_color = color;
+        repaint();
+        if (m_editing)
             emit valueChanging(color);
-        }
-        emit pickingEnded();
     });
     connect(m_picker, &ColorPicker::colorChangeAccepted, this, [this](const QColor &color) {
         // The colour accepted is the one a later Cancel returns to, also when live preview has made it
@@ -41,15 +41,21 @@ ColorPickerWell::ColorPickerWell(QWidget *parent)
             m_color = color;
             repaint();
         }
-        emit valueChanged(color);
         endEdit();
     });
-    connect(m_picker, &ColorPicker::colorChangeCancelled, this, [this]() {
-        emit changeCancelled();
-        endEdit();
+    // The picker has put the colour accepted last back by then.
+    connect(m_picker, &ColorPicker::colorChangeCancelled, this, &ColorPickerWell::endEdit);
+    connect(m_picker, &ColorPicker::pickingStarted, this, [this] {
+        if (m_picking)
+            return;
+        m_picking = true;
+        emit pickingStarted();
     });
-    connect(m_picker, &ColorPicker::pickingStarted, this, &ColorPickerWell::pickingStarted);
-    connect(m_picker, &ColorPicker::pickingEnded, this, &ColorPickerWell::pickingEnded);
+    // The eye-dropper's pick is over once it reports a colour or is dismissed.
+    const ColorExplorer *explorer = m_picker->colorExplorer();
+    connect(explorer, &ColorExplorer::colorChanged, this, &ColorPickerWell::endPicking);
+    connect(explorer, &ColorExplorer::colorAccepted, this, &ColorPickerWell::endPicking);
+    connect(explorer, &QDialog::rejected, this, &ColorPickerWell::endPicking);
 }
 
 ColorPickerWell::~ColorPickerWell()
@@ -77,10 +83,19 @@ void ColorPickerWell::endEdit()
 {
     // However the picker closed, the global Undo that was taken away while it was open comes back.
     enableGlobalUndo(true);
+    endPicking();
     if (!m_editing)
         return;
     m_editing = false;
     emit editEnded(m_color);
+}
+
+void ColorPickerWell::endPicking()
+{
+    if (!m_picking)
+        return;
+    m_picking = false;
+    emit pickingEnded();
 }
 
 QSize ColorPickerWell::sizeHint() const
@@ -104,30 +119,14 @@ void ColorPickerWell::enableGlobalUndo(bool enabled)
         ActionController::shared()->setActionDisabled(ActionController::Undo, true, ActionController::Global);
 }
 
-void ColorPickerWell::updateColor(const QColor &newColor)
+void ColorPickerWell::setColor(const QColor &newColor)
 {
     if (newColor == m_color)
         return;
+    m_picker->setPreviousColor(newColor);
+    m_picker->setSelectedColor(newColor, true);
     m_color = newColor;
     repaint();
-    emit valueChanging(newColor);
-}
-
-void ColorPickerWell::setColor(const QColor &newColor, bool forceEmit)
-{
-    if (newColor != m_color) {
-        m_picker->setPreviousColor(newColor);
-        m_picker->setSelectedColor(newColor, true);
-        m_color = newColor;
-        repaint();
-    }
-    if (forceEmit)
-        emit valueChanged(newColor);
-}
-
-void ColorPickerWell::setColor(const QColor &newColor)
-{
-    setColor(newColor, false);
 }
 
 void ColorPickerWell::setSelectedColor(const QColor &newColor)

@@ -5,13 +5,14 @@
 
 class ColorPicker;
 
-// The colour input of forms: a swatch that opens its own picker next to it and reports the edit as
-// valueChanging while the user works and valueChanged when the user accepts.
+// The colour input of forms: a swatch that opens its own picker next to it.
 //
-// A pick has an explicit lifetime for owners that make it one step of their own: editStarted when
-// the picker opens, valueChanging with each live colour, and editEnded exactly once with the colour
-// the pick ends on, whatever ends it (OK, Cancel, Escape, Return, a click elsewhere, the well clicked
-// again or hidden): the colour accepted, or after a cancel the colour accepted last.
+// Each opening is one pick, which the well reports as editStarted when the picker opens, valueChanging
+// with each live colour while it is open, and editEnded exactly once with the colour the pick ends on,
+// whatever ends it (OK, Cancel, Escape, Return, a click elsewhere, the well clicked again or hidden): the
+// colour accepted, or after a cancel the colour accepted last. Setting the colour from outside reports
+// nothing. While the picker's eye-dropper is out, between pickingStarted and pickingEnded, the user
+// picks from the screen.
 class ColorPickerWell : public QWidget
 {
     Q_OBJECT
@@ -32,17 +33,13 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
+    void editStarted();
     void valueChanging(QColor color);
-    void valueChanged(QColor color);
-    void changeCancelled();
+    void editEnded(QColor color);
     void pickingStarted();
     void pickingEnded();
-    void editStarted();
-    void editEnded(QColor color);
 
 public slots:
-    void updateColor(const QColor &newColor);
-    void setColor(const QColor &newColor, bool forceEmit);
     void setColor(const QColor &newColor);
     void setSelectedColor(const QColor &newColor);
     void setIncludeAlpha(bool alpha);
@@ -59,11 +56,14 @@ protected:
 private:
     static void enableGlobalUndo(bool enabled);
     void endEdit();
+    void endPicking();
 
     QColor m_color{255, 0, 0, 255};
     ColorPicker *m_picker;
     bool m_includeAlpha = true;
     bool m_editing = false;
+    // The picker's eye-dropper is out.
+    bool m_picking = false;
     // The key that opens the picker, while it is held down on the well.
     int m_openingKey = 0;
 };

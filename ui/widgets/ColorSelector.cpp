@@ -8,6 +8,7 @@
 #include "ui/widgets/ColorSelectorRange.h"
 #include "ui/widgets/DisabledOverlay.h"
 #include "ui/widgets/IntSliderSpinBox.h"
+#include "ui/widgets/TransientWindow.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QCoreApplication>
@@ -446,6 +447,7 @@ void ColorSelector::showColorExplorer()
     if (m_explorer)
         m_explorer->deleteLater();
     m_explorer = new ColorExplorer();
+    TransientWindow::keepAbove(m_explorer, this);
     m_explorer->start();
     connect(m_explorer, &ColorExplorer::colorChanged, this, [this](const QColor &color) {
         // An achromatic pick has no hue (-1); it centres hue 0.

@@ -1,6 +1,7 @@
 #include "ui/widgets/DialogFrame.h"
 
 #include "ui/shell/StyleHelper.h"
+#include "ui/widgets/HeaderDrag.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QBoxLayout>
@@ -37,6 +38,7 @@ DialogFrame::DialogFrame(QDialog *dialog, const QString &titleText, QBoxLayout *
     closeButton->setIcon(QIcon(QStringLiteral(":/images/icon/close-normal.png")));
     headerLayout->addWidget(closeButton);
     layout->addWidget(header);
+    HeaderDrag::install(header);
 
     contents = new QWidget(dialog);
     contents->setObjectName(QStringLiteral("contents"));

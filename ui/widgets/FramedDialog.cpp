@@ -2,6 +2,7 @@
 
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
+#include "ui/widgets/HeaderDrag.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QHBoxLayout>
@@ -44,6 +45,7 @@ FramedDialog::FramedDialog(QWidget *parent)
     m_closeButton->setIcon(QIcon(QStringLiteral(":/images/icon/close-normal.png")));
     header->addWidget(m_closeButton);
     verticalLayout->addWidget(m_header);
+    HeaderDrag::install(m_header);
 
     m_contents = new QWidget(this);
     m_contents->setObjectName(QStringLiteral("contents"));

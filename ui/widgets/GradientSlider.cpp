@@ -5,6 +5,7 @@
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/GradientSliderBoard.h"
 #include "ui/widgets/GradientSliderHandle.h"
+#include "ui/widgets/TransientWindow.h"
 
 #include <QEvent>
 #include <QGraphicsScene>
@@ -223,6 +224,7 @@ void GradientSlider::showColorPicker(GradientSliderHandle *handle, QColor initia
         return;
     }
     m_picker = new ColorPicker(initialColor, nullptr);
+    TransientWindow::keepAbove(m_picker, this);
     m_picker->moveWithinWindow(place);
     m_picker->show();
     connect(m_picker, &ColorPicker::colorChanged, this, &GradientSlider::pickerColorChanged);

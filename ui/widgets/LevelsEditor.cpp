@@ -6,6 +6,7 @@
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/LevelsEditorBackground.h"
 #include "ui/widgets/LevelsEditorHistogram.h"
+#include "ui/widgets/TransientWindow.h"
 #include "ui/widgets/VisualTabOrder.h"
 #include "ui/widgets/WidgetResources.h"
 
@@ -88,8 +89,9 @@ void LevelsEditor::buildForm()
     auto makeInput = [this](const char *name, const QString &toolTip) {
         auto *input = new DoubleSpinBox(this);
         input->setObjectName(QLatin1String(name));
-        // At least 45 wide, and wider when its widest value needs it in the font the style sheet gives it.
-        input->setMinimumWidth(45);
+        // As wide as its widest value needs in the font the style sheet gives it, and no narrower: a
+        // minimum width of its own would let a row too tight for all its parts squeeze the field below
+        // that, as the larger font of a screen at twice the pixels did.
         input->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         input->setToolTip(toolTip);
         return input;
@@ -463,6 +465,7 @@ void LevelsEditor::pickPoint(Point point)
     if (m_eyeDropper)
         m_eyeDropper->deleteLater();
     m_eyeDropper = new ColorExplorer;
+    TransientWindow::keepAbove(m_eyeDropper, this);
     QPushButton *button = point == BlackPoint ? m_pickBlack : m_pickWhite;
     connect(m_eyeDropper.data(), &ColorExplorer::colorChanged, this,
             [this, point](QColor color) { applyPickedColor(point, color); });

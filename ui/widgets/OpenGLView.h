@@ -21,12 +21,13 @@ public:
     explicit OpenGLView(QWidget *parent = nullptr);
     ~OpenGLView() override;
 
-    // The texture is shared with its publisher, which frees its storage; null clears it.
-    void setTexture(std::shared_ptr<QOpenGLTexture> texture);
-
     int heightForWidth(int width) const override;
 
 public slots:
+    // The texture is shared with its publisher, which frees its storage; null clears it. The effect row
+    // calls it by name with the texture published before the view was built, as it calls the histogram
+    // editors' updateHistogram.
+    void setTexture(std::shared_ptr<QOpenGLTexture> texture);
     void uiTextureChanged(QUuid effectId, QString propertyName, std::shared_ptr<QOpenGLTexture> texture);
 
 protected:

@@ -101,7 +101,8 @@ void PositionOrigin::moveToAnchor(const QPoint &p)
 
 int PositionOrigin::msecsSinceHidden() const
 {
-    return m_hiddenTime.msecsTo(QTime::currentTime());
+    // A hide within the last millisecond counts as one: 0 says the popup never hid.
+    return m_sinceHidden.isValid() ? int(qMax<qint64>(m_sinceHidden.elapsed(), 1)) : 0;
 }
 
 void PositionOrigin::pick(Project::Layer::OriginPoint origin)
@@ -114,7 +115,7 @@ void PositionOrigin::pick(Project::Layer::OriginPoint origin)
 void PositionOrigin::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {
-        m_hiddenTime = QTime::currentTime();
+        m_sinceHidden.start();
         hide();
         return;
     }

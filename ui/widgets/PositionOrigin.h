@@ -2,7 +2,7 @@
 
 #include "project/Layer.h"
 
-#include <QTime>
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <array>
@@ -23,7 +23,7 @@ public:
     void setOrigin(Project::Layer::OriginPoint origin);
     // Places the popup so that its right edge lies at p.x and its top 2 pixels below p (global).
     void moveToAnchor(const QPoint &p);
-    // Milliseconds since the popup last hid on losing activation; 0 while it never has.
+    // Milliseconds since the popup last hid on losing activation, at least 1 once it has; 0 while it never has.
     int msecsSinceHidden() const;
 
 signals:
@@ -38,5 +38,7 @@ private:
 
     // Indexed by origin value.
     std::array<QPushButton *, 9> m_buttons {};
-    QTime m_hiddenTime;
+    // Started when the popup last hid on losing activation: on the monotonic clock, which no change of
+    // the wall clock (nor midnight) moves.
+    QElapsedTimer m_sinceHidden;
 };

@@ -3,12 +3,16 @@
 #include "ui/widgets/UndoLineEdit.h"
 
 #include <QFocusEvent>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLineEdit>
+#include <QMargins>
 #include <QMouseEvent>
 #include <QPoint>
+#include <QRect>
 #include <QSignalBlocker>
 #include <QSize>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QValidator>
 #include <QVariant>
 #include <QWheelEvent>
@@ -39,10 +43,12 @@ public:
         QObject::connect(edit, &QLineEdit::textChanged, this, [this] { followTypedText(); });
     }
 
-    // The base class sizes the field for the widest text of its range; a number typed wider than that
-    // (past an end, or with more digits than either end) adds what it needs.
-    QSize sizeHint() const override { return widenedForTypedText(SpinBase::sizeHint()); }
-    QSize minimumSizeHint() const override { return widenedForTypedText(SpinBase::minimumSizeHint()); }
+    // The base class sizes the field for the widest text of its range with room of a space's width for
+    // the editor's margins and cursor, which a narrow font's space does not hold; the field widens to what
+    // its editor needs around that text in the font it draws with, and around a number typed wider than
+    // that (past an end, or with more digits than either end).
+    QSize sizeHint() const override { return widenedForText(SpinBase::sizeHint()); }
+    QSize minimumSizeHint() const override { return widenedForText(SpinBase::minimumSizeHint()); }
 
     void setSmartStep(Value step) { m_smartStep = step; }
     Value smartStep() const { return m_smartStep; }
@@ -201,33 +207,43 @@ protected:
     Value m_smartStep = 10;
 
 private:
-    QSize widenedForTypedText(QSize hint) const
+    QSize widenedForText(QSize hint) const
     {
-        hint.rwidth() += m_typedOverflow;
+        QStyleOptionSpinBox option;
+        this->initStyleOption(&option);
+        option.rect = QRect(QPoint(0, 0), hint);
+        const int editor =
+            this->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this).width();
+        hint.rwidth() += qMax(0, editorWidthForText() - editor);
         return hint;
     }
 
-    // How much wider the text being typed is than the widest text of the range, as the base class
-    // measures them (each with a space for the cursor); none at rest, when the value is in the range.
-    int typedTextOverflow() const
+    // The width of editor that shows the widest text of the range, and the text being typed, whole: the
+    // text in the field's font (which its editor is kept in, and whose changes the base class follows
+    // with new hints), the editor's fixed margin of two pixels a side, its text margins, the cursor, and
+    // the pixel that a right-aligned text keeps after the cursor.
+    int editorWidthForText() const
     {
-        if (this->isReadOnly())
-            return 0;
-        const QFontMetrics metrics = this->fontMetrics();
-        const QString fixed = this->prefix() + this->suffix() + QLatin1Char(' ');
-        const int range = qMax(metrics.horizontalAdvance(measuredText(this->minimum()).left(18) + fixed),
-                               metrics.horizontalAdvance(measuredText(this->maximum()).left(18) + fixed));
-        return qMax(0, metrics.horizontalAdvance(this->lineEdit()->text() + QLatin1Char(' ')) - range);
+        const QLineEdit *edit = this->lineEdit();
+        const QFontMetricsF metrics(this->font());
+        const QString fixed = this->prefix() + this->suffix();
+        qreal text = qMax(metrics.horizontalAdvance(measuredText(this->minimum()).left(18) + fixed),
+                          metrics.horizontalAdvance(measuredText(this->maximum()).left(18) + fixed));
+        if (!this->isReadOnly())
+            text = qMax(text, metrics.horizontalAdvance(edit->text()));
+        const QMargins margins = edit->textMargins();
+        const int cursor = edit->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, edit);
+        return int(std::ceil(text)) + 2 * 2 + margins.left() + margins.right() + cursor + 1;
     }
 
     // The layouts are asked again only when the width needed changes: a drag changes the text at every
-    // step.
+    // step. (The base class asks them itself when the range or the font changes.)
     void followTypedText()
     {
-        const int overflow = typedTextOverflow();
-        if (overflow == m_typedOverflow)
+        const int width = editorWidthForText();
+        if (width == m_editorWidth)
             return;
-        m_typedOverflow = overflow;
+        m_editorWidth = width;
         this->updateGeometry();
     }
 
@@ -261,5 +277,5 @@ private:
 
     bool m_dragged = false;
     QPoint m_lastDragPoint;
-    int m_typedOverflow = 0;
+    int m_editorWidth = 0;
 };

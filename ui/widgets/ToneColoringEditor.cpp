@@ -159,7 +159,8 @@ void ToneColoringEditor::buildForm()
         r.hueInput->setSuffix(QStringLiteral("°"));
         r.amountInput = new SpinBox(grid);
         r.amountInput->setObjectName(QStringLiteral("shift_") + QLatin1String(names[i]));
-        r.amountInput->setFixedWidth(55);
+        // As wide as a full negative shift needs in its font, which a width of 55 cut off.
+        r.amountInput->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         r.amountInput->setMinimum(-100);
         r.amountInput->setMaximum(100);
         r.amountInput->setSuffix(QStringLiteral("%"));

@@ -258,6 +258,7 @@ private slots:
     void pictureStaysForTheJobThatShowsItLast();
     void runsGiveBackTheLayerPixelsTheScreenDoesNotShow();
     void failedJobsCountedRight();
+    void missingPictureIsWrittenAsItsPlaceholder();
     void cancelLeavesCompleteFilesAndTheDocument();
     void cancelGivesBackThePicturesKeptForLaterJobs();
     void jobsRenderOnTheDocumentsBackgroundInItsWorkingSpace();
@@ -735,6 +736,25 @@ void BatcherTest::failedJobsCountedRight()
         QProcess::execute(QStringLiteral("umount"), {m_mountPoint});
         m_mountPoint.clear();
     }
+}
+
+// An item whose file is missing is written with the placeholder standing in for it: its file counts as
+// exported, and the run's list names the file and the picture missing in it.
+void BatcherTest::missingPictureIsWrittenAsItsPlaceholder()
+{
+    auto assets = m_project->assetManager().lock();
+    m_photo->addItem(assets->assetForFile(m_assets + QStringLiteral("/nowhere.png")));
+    m_project->addBatchItem(new BatchItem(QList<BatchItemEntry>{{m_backdrop, QUuid()}, {m_photo, m_photo->item(2)->id()}},
+                                          QStringLiteral("item"), m_project.get()));
+    m_project->addBatchOutput(makeOutput(new FormatPNG, m_out, QStringLiteral("{sequence}")));
+    QSignalSpy completed(m_batcher.get(), &Batcher::processingCompleted);
+    m_batcher->process(false);
+    QVERIFY(waitForEnd(completed));
+    QCOMPARE(m_batcher->exportedCount(), 3);
+    QCOMPARE(m_batcher->errors(), QStringList{QStringLiteral("\"03.png\": The image \"nowhere.png\" of layer \"Photo\" is "
+                                                             "missing; a placeholder stands in for it.")});
+    QCOMPARE(QDir(m_out).entryList(QDir::Files),
+             (QStringList{QStringLiteral("01.png"), QStringLiteral("02.png"), QStringLiteral("03.png")}));
 }
 
 void BatcherTest::cancelLeavesCompleteFilesAndTheDocument()

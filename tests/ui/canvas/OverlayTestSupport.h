@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include "project/AssetManager.h"
@@ -37,7 +38,7 @@ public:
         viewer->setProject(project.get());
         viewer->show();
         viewer->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(viewer.get()));
+        QVERIFY(TestLimits::waitForWindowActive(viewer.get()));
         view()->setFocus(Qt::OtherFocusReason);
         view()->reloadProject();
     }

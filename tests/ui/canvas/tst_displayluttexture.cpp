@@ -79,7 +79,7 @@ int main(int argc, char *argv[])
     qputenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_texture_float");
     QGuiApplication app(argc, argv);
     TestDisplayLutTexture test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_displayluttexture.moc"

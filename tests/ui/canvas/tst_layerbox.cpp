@@ -1,5 +1,6 @@
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/canvas/OverlayTestSupport.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
@@ -16,12 +17,14 @@
 #include <FreeImage.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QUndoStack>
 #include <QtMath>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 class TestLayerBox : public QObject
@@ -53,7 +56,7 @@ private:
         Project::ImageLayer *layer = m_fixture.addImageLayer(100, 50);
         m_fixture.project->setZoomLevelFixed(1.0f, false);
         m_fixture.click(centreOf(layer));
-        return QTest::qWaitFor([&] { return box(layer)->rotationHandle()->isVisible(); }) ? layer : nullptr;
+        return TestLimits::waitFor([&] { return box(layer)->rotationHandle()->isVisible(); }) ? layer : nullptr;
     }
 
     // The opaque area of an export render of the project, in canvas pixels.
@@ -160,7 +163,7 @@ private slots:
         undo()->clear();
         Hud::LayerEditor *editor = box(layer);
         Hud::LayerEditorHandle *corner = editor->handles().at(Hud::LayerEditorHandle::BottomRight);
-        QTRY_VERIFY(corner->isVisible());
+        BRELVO_TRY_VERIFY(corner->isVisible());
         const QPoint from = editor->mapToScene(corner->pos()).toPoint();
         m_fixture.drag(from, from + QPoint(40, 5));
         const QVector2D scale = layer->scale();
@@ -172,12 +175,72 @@ private slots:
         QCOMPARE(layer->scale(), QVector2D(1, 1));
 
         // Dragged across the opposite corner, the box stays 5 x 5 and the scale finite.
-        QTRY_VERIFY(corner->isVisible());
+        BRELVO_TRY_VERIFY(corner->isVisible());
         const QPoint start = editor->mapToScene(corner->pos()).toPoint();
         m_fixture.drag(start, start - QPoint(300, 150));
         QVERIFY(std::isfinite(layer->scale().x()) && layer->scale().x() > 0.0f);
         QVERIFY(std::isfinite(layer->scale().y()) && layer->scale().y() > 0.0f);
         QCOMPARE(editor->rect().size(), QSizeF(5, 5));
+    }
+
+    void heldShiftEndsWhenTheCanvasLosesTheKeys_data()
+    {
+        QTest::addColumn<bool>("shiftPressedOnCanvas");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("pressed on the canvas, let go there") << true << "let go";
+        QTest::newRow("pressed on the canvas, a field of the window takes the keys") << true << "field";
+        QTest::newRow("pressed on the canvas, another window takes the keys") << true << "window";
+        // The canvas hears of Shift from the pointer while a field has the keys.
+        QTest::newRow("held over the canvas, another window takes the keys") << false << "window";
+    }
+
+    // Shift held over a selected text box shows its corner handles alone. Let go on the canvas, or once
+    // the canvas has lost the keys, whose release it then never hears, nothing counts as held: the box
+    // shows its edge handles again before any pointer comes back to the canvas.
+    void heldShiftEndsWhenTheCanvasLosesTheKeys()
+    {
+        QFETCH(bool, shiftPressedOnCanvas);
+        QFETCH(QString, ending);
+        m_fixture.show(QSize(400, 300));
+        auto *text = new Project::TextLayer(QStringLiteral("Held"), QFont(QStringLiteral("DejaVu Sans"), 20),
+                                            m_fixture.project.get());
+        m_fixture.project->addLayer(text, 0);
+        m_fixture.project->setZoomLevelFixed(1.0f, false);
+        m_fixture.click(centreOf(text));
+        const QList<Hud::LayerEditorHandle *> handles = box(text)->handles();
+        const auto edgesShown = [&handles] {
+            return std::all_of(handles.begin(), handles.end(), [](Hud::LayerEditorHandle *handle) { return handle->isVisible(); });
+        };
+        const auto cornersAlone = [&handles] {
+            return handles.at(Hud::LayerEditorHandle::TopLeft)->isVisible() && !handles.at(Hud::LayerEditorHandle::Left)->isVisible();
+        };
+        BRELVO_TRY_VERIFY(edgesShown());
+
+        auto *field = new QLineEdit(m_fixture.viewer.get());
+        field->setGeometry(0, 0, 80, 24);
+        field->show();
+        if (shiftPressedOnCanvas) {
+            QTest::keyPress(m_fixture.view()->viewport(), Qt::Key_Shift);
+        } else {
+            QTest::mouseClick(field, Qt::LeftButton);
+            QVERIFY(field->hasFocus());
+            // A wheel turned over the canvas with Shift held: unlike a pointer moved there, it moves no real
+            // pointer, whose own motion would come later saying Shift is up.
+            m_fixture.wheel(centreOf(text), 120, Qt::ShiftModifier);
+        }
+        BRELVO_TRY_VERIFY2(cornersAlone(), "Shift held shows the edge handles of the text box");
+
+        QWidget other;
+        if (ending == QLatin1String("let go")) {
+            QTest::keyRelease(m_fixture.view()->viewport(), Qt::Key_Shift, Qt::ShiftModifier);
+        } else if (ending == QLatin1String("window")) {
+            other.resize(200, 100);
+            TestSupport::showActive(&other);
+        } else {
+            QTest::mouseClick(field, Qt::LeftButton, Qt::ShiftModifier);
+            QVERIFY(field->hasFocus());
+        }
+        BRELVO_TRY_VERIFY2(edgesShown(), "Shift still counts as held on the canvas that lost the keys");
     }
 
     // Rotation with Shift held, swept through a full circle, stores only multiples of 15; straight up is 360.
@@ -241,7 +304,7 @@ private slots:
         QVERIFY(before.isValid());
         undo()->clear();
         Hud::LayerEditor *editor = box(layer);
-        QTRY_VERIFY(editor->anchorHandle()->isVisible());
+        BRELVO_TRY_VERIFY(editor->anchorHandle()->isVisible());
         const QPoint from = editor->mapToScene(editor->anchorHandle()->pos()).toPoint();
         const QPoint to = editor->mapToScene(editor->rect().topLeft() + QPointF(8, 6)).toPoint();
         m_fixture.drag(from, to);
@@ -280,7 +343,7 @@ private slots:
         QCOMPARE(text->currentText(), QStringLiteral("Hi <b>&amp;\nx > y"));
         QCOMPARE(undo()->count(), 1);
         QCOMPARE(undo()->text(0), QStringLiteral("Set %1 text").arg(text->name()));
-        QTRY_COMPARE(QApplication::cursorFlashTime(), flashTime);
+        BRELVO_TRY_COMPARE(QApplication::cursorFlashTime(), flashTime);
         QVERIFY(!text->isEditing());
 
         m_fixture.doubleClick(centreOf(text));
@@ -324,7 +387,7 @@ int main(int argc, char *argv[])
     ViewerTestSupport::prepareOpenGL();
     QApplication app(argc, argv);
     TestLayerBox test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_layerbox.moc"

@@ -243,7 +243,7 @@ int main(int argc, char *argv[])
     ViewerTestSupport::prepareOpenGL();
     QApplication app(argc, argv);
     TestMaskEditors test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_maskeditors.moc"

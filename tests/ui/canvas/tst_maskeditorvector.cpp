@@ -361,7 +361,7 @@ int main(int argc, char *argv[])
     ViewerTestSupport::prepareOpenGL();
     QApplication app(argc, argv);
     TestMaskEditorVector test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_maskeditorvector.moc"

@@ -419,7 +419,7 @@ int main(int argc, char *argv[])
     ViewerTestSupport::prepareOpenGL();
     QApplication app(argc, argv);
     TestOverlay test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_overlay.moc"

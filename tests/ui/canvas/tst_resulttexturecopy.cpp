@@ -144,7 +144,7 @@ int main(int argc, char *argv[])
     prepareOpenGL();
     QApplication app(argc, argv);
     TestResultTextureCopy test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_resulttexturecopy.moc"

@@ -1,4 +1,5 @@
 #include "tests/support/ReferenceProfiles.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
@@ -88,7 +89,7 @@ private:
         m_viewer = std::make_unique<Viewer>();
         m_viewer->resize(viewerTestSide, viewerTestSide);
         m_viewer->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_viewer.get()));
+        QVERIFY(TestLimits::waitForWindowExposed(m_viewer.get()));
         m_viewer->setProject(m_project.get());
         m_pool = std::make_unique<RenderResultTexturePool>(m_viewer->context());
     }
@@ -456,7 +457,7 @@ int main(int argc, char *argv[])
     prepareOpenGL();
     QApplication app(argc, argv);
     TestViewer test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_viewer.moc"

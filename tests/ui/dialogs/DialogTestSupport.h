@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/widgets/DropdownBox.h"
 #include "ui/widgets/MessageDialog.h"
@@ -35,7 +36,7 @@ inline void chooseOption(DropdownBox *box, const QString &text)
         }
     });
     QTest::mouseClick(box->selectedItemButton(), Qt::LeftButton);
-    QTRY_VERIFY2(found, qPrintable(QStringLiteral("no dropdown entry \"%1\"").arg(text)));
+    BRELVO_TRY_VERIFY2(found, qPrintable(QStringLiteral("no dropdown entry \"%1\"").arg(text)));
 }
 
 // Whether the editor shows its whole text, from its first character to its last. It keeps the typing

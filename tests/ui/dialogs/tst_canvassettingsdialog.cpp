@@ -1,6 +1,7 @@
-#include "project/ImageLayer.h"
 #include "project/AssetManager.h"
+#include "project/ImageLayer.h"
 #include "project/Project.h"
+#include "project/ProjectTemplate.h"
 #include "render/RenderEngine.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestLimits.h"
@@ -99,7 +100,7 @@ private slots:
         if (dpi)
             DialogTest::typeNumber(child<SpinBox>(dialog, "dpiInput"), dpi);
         QTest::mouseClick(child<QPushButton>(dialog, "applyButton"), Qt::LeftButton);
-        QTRY_VERIFY(!dialog->isVisible());
+        BRELVO_TRY_VERIFY(!dialog->isVisible());
 
         QCOMPARE(project->undoStack()->count(), 1);
         QCOMPARE(QSize(project->width(), project->height()), size);
@@ -139,7 +140,7 @@ private slots:
         QCOMPARE(child<QWidget>(&dialog, "orientationButtons")->isVisible(), orientable);
         DialogTest::typeNumber(dpi, 240);
         QTest::mouseClick(child<QPushButton>(&dialog, "applyButton"), Qt::LeftButton);
-        QTRY_VERIFY(!dialog.isVisible());
+        BRELVO_TRY_VERIFY(!dialog.isVisible());
         QCOMPARE(project->dpi(), 240);
     }
 
@@ -205,6 +206,56 @@ private slots:
         QVERIFY(landscape->isChecked() && !portrait->isChecked());
     }
 
+    void printSizeFromAProjectOfAnotherDpi_data()
+    {
+        QTest::addColumn<int>("projectTemplate");
+        QTest::addColumn<QString>("templateText");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("square social image, 4 x 6 inch") << 5004 << "4 x 6 inch" << QSize(1200, 1800);
+        QTest::newRow("video frame, A4") << 6000 << "A4" << QSize(2480, 3508);
+        QTest::newRow("wide cover, A5") << 5003 << "A5" << QSize(1748, 2480);
+    }
+
+    // A project made from a 75 dpi template takes a portrait print size upright at the print size's own
+    // dpi, and applies it so. A turn to landscape then holds through another dpi.
+    void printSizeFromAProjectOfAnotherDpi()
+    {
+        QFETCH(int, projectTemplate);
+        QFETCH(QString, templateText);
+        QFETCH(QSize, size);
+        Project::Project project(*Project::ProjectTemplate::forId(projectTemplate));
+        QCOMPARE(project.dpi(), 75);
+        CanvasSettingsDialog dialog(&project);
+        dialog.setAvailableGpuMemory(quint64(1) << 32);
+        TestSupport::showActive(&dialog);
+        auto *width = child<SpinBox>(&dialog, "sizeWidth");
+        auto *height = child<SpinBox>(&dialog, "sizeHeight");
+        auto *portrait = child<QPushButton>(&dialog, "portraitButton");
+        auto *landscape = child<QPushButton>(&dialog, "landscapeButton");
+        const auto shown = [&] { return QSize(width->value(), height->value()); };
+
+        DialogTest::chooseOption(child<DropdownBox>(&dialog, "templateId"), templateText);
+        QCOMPARE(child<SpinBox>(&dialog, "dpiInput")->value(), 300);
+        QCOMPARE(shown(), size);
+        QVERIFY(portrait->isChecked() && !landscape->isChecked());
+        QTest::mouseClick(child<QPushButton>(&dialog, "applyButton"), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(QSize(project.width(), project.height()), size);
+        QCOMPARE(project.dpi(), 300);
+
+        CanvasSettingsDialog again(&project);
+        again.setAvailableGpuMemory(quint64(1) << 32);
+        TestSupport::showActive(&again);
+        QTest::mouseClick(child<QPushButton>(&again, "landscapeButton"), Qt::LeftButton);
+        DialogTest::typeNumber(child<SpinBox>(&again, "dpiInput"), 150);
+        QVERIFY(child<QPushButton>(&again, "landscapeButton")->isChecked());
+        QCOMPARE(QSize(child<SpinBox>(&again, "sizeWidth")->value(), child<SpinBox>(&again, "sizeHeight")->value()),
+                 size.transposed() / 2);
+        QTest::mouseClick(child<QPushButton>(&again, "applyButton"), Qt::LeftButton);
+        QCOMPARE(QSize(project.width(), project.height()), size.transposed() / 2);
+        QCOMPARE(project.dpi(), 150);
+    }
+
     void layerSizeAppliesAsCustomAndRenders()
     {
         auto project = makeProject();
@@ -252,7 +303,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&dialog, "applyButton"), Qt::LeftButton);
         QVERIFY2(message.contains(QStringLiteral("(2886x2164)")), qPrintable(message));
         if (answer == QLatin1String("Yes")) {
-            QTRY_VERIFY(!dialog.isVisible());
+            BRELVO_TRY_VERIFY(!dialog.isVisible());
             QCOMPARE(QSize(project->width(), project->height()), QSize(2886, 2164));
             QCOMPARE(project->undoStack()->count(), 1);
         } else {

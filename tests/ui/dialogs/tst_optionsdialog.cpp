@@ -1,5 +1,6 @@
 #include "app/ImageCache.h"
 #include "app/Settings.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
@@ -124,8 +125,8 @@ private slots:
         for (int digits = 1; digits <= typed.size(); ++digits) {
             QTest::keyClick(edit, typed.at(digits - 1).toLatin1());
             QCOMPARE(edit->text(), typed.left(digits));
-            QTRY_VERIFY2(DialogTest::showsWholeText(edit), qPrintable(QStringLiteral("\"%1\" does not show whole in a field %2 pixels wide")
-                                                                          .arg(edit->text()).arg(edit->width())));
+            BRELVO_TRY_VERIFY2(DialogTest::showsWholeText(edit), qPrintable(QStringLiteral("\"%1\" does not show whole in a field %2 pixels wide")
+                                                                                .arg(edit->text()).arg(edit->width())));
         }
         QTest::keyClick(edit, Qt::Key_Tab);
         QVERIFY(child<DirectorySelector>(dialog.get(), "inputThumbnailCache")->isAncestorOf(QApplication::focusWidget()));
@@ -368,10 +369,9 @@ private slots:
                 field->setFocus(Qt::OtherFocusReason);
                 QTest::keyClicks(field, path);
                 QTest::keyClick(field, Qt::Key_Return);
-            },
-            30000);
+            });
         QTest::mouseClick(child<QPushButton>(dialog.get(), "inputLogoChange"), Qt::LeftButton);
-        QTRY_COMPARE(settings().value(QStringLiteral("home/logo"), App::User, QVariant()).toString(), path);
+        BRELVO_TRY_COMPARE(settings().value(QStringLiteral("home/logo"), App::User, QVariant()).toString(), path);
         settleLayouts();
         QCOMPARE(dialog->width(), width);
 
@@ -406,7 +406,7 @@ private slots:
             auto *button = child<QPushButton>(dialog.get(), name);
             const QImage before = button->grab().toImage();
             QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
-            QTRY_VERIFY2(button->hasFocus(), name);
+            BRELVO_TRY_VERIFY2(button->hasFocus(), name);
             const QImage focused = button->grab().toImage();
             int marked = 0;
             for (int y = 0; y < focused.height(); ++y) {
@@ -426,7 +426,7 @@ private slots:
         auto dialog = openDialog();
         auto *logoRemove = child<QPushButton>(dialog.get(), "inputLogoRemove");
         QVERIFY(!logoRemove->isEnabled());
-        QTRY_VERIFY(child<QPushButton>(dialog.get(), "inputLogoChange")->hasFocus());
+        BRELVO_TRY_VERIFY(child<QPushButton>(dialog.get(), "inputLogoChange")->hasFocus());
         QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QVERIFY(child<IntSliderSpinBox>(dialog.get(), "inputCacheSizeLimit")->isAncestorOf(QApplication::focusWidget()));
         // From inside the composite control Tab goes on to the folder.

@@ -1,6 +1,7 @@
 #include "app/LoggerThread.h"
 #include "app/Settings.h"
 #include "render/Benchmark.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/dialogs/AboutDialog.h"
@@ -160,7 +161,7 @@ private slots:
         auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
         QCOMPARE(buttons->buttons().size(), 1);
         QTest::mouseClick(buttons->button(QDialogButtonBox::Close), Qt::LeftButton);
-        QTRY_VERIFY(alive.isNull());
+        BRELVO_TRY_VERIFY(alive.isNull());
     }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/widgets/DropdownBox.h"
 
@@ -31,7 +32,7 @@ inline void chooseFromDropdown(DropdownBox *box, const QString &text)
         QTest::keyClick(menu, Qt::Key_Escape);
     });
     QTest::mouseClick(box->arrowButton(), Qt::LeftButton);
-    QTRY_VERIFY2(found, qPrintable(QStringLiteral("no entry ") + text));
+    BRELVO_TRY_VERIFY2(found, qPrintable(QStringLiteral("no entry ") + text));
 }
 
 } // namespace TestSupport

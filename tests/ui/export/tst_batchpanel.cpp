@@ -8,6 +8,7 @@
 #include "project/commands/LayerPropertyChange.h"
 #include "project/export/BatchItem.h"
 #include "project/export/ContentVariations.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
@@ -152,7 +153,7 @@ private slots:
         BatchControls &panel = *shown;
         QVERIFY(panel.variationOptions()->isVisible());
         QCOMPARE(panel.variationsList()->count(), 2);
-        QTRY_COMPARE(panel.variationsList()->height(), 72);
+        BRELVO_TRY_COMPARE(panel.variationsList()->height(), 72);
         QVERIFY(!panel.variationsList()->verticalScrollBar()->isVisible());
         QCOMPARE(row(panel, 0)->nameLabel()->text(), QStringLiteral("Photos"));
         QCOMPARE(row(panel, 0)->countLabel()->text(), QStringLiteral("3 variations"));
@@ -163,7 +164,7 @@ private slots:
         QTest::mouseClick(row(panel, 0)->singleButton(), Qt::LeftButton);
         QCOMPARE(photos->exportMode(), MultiLayer::Single);
         QCOMPARE(project.undoStack()->count(), 1);
-        QTRY_VERIFY(!before);
+        BRELVO_TRY_VERIFY(!before);
         ContentVariationItem *single = row(panel, 0);
         QVERIFY(single->singleButton()->isChecked());
         QVERIFY(single->singleOptions()->isVisible());
@@ -245,8 +246,8 @@ private slots:
         QPointer<ContentVariationItem> before = row(*panel, 0);
         QVERIFY(TestSupport::pressInFocus(Qt::Key_Right));
         QCOMPARE(photos->exportMode(), MultiLayer::Single);
-        QTRY_VERIFY(!before);
-        QTRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->singleButton()));
+        BRELVO_TRY_VERIFY(!before);
+        BRELVO_TRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->singleButton()));
         QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->selectButton()));
         QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
@@ -256,15 +257,15 @@ private slots:
         QCOMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->singleButton()));
         QVERIFY(TestSupport::pressInFocus(Qt::Key_Left));
         QCOMPARE(photos->exportMode(), MultiLayer::All);
-        QTRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->allButton()));
+        BRELVO_TRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 0)->allButton()));
 
         // A click chooses as a key does: the keys are on the new row's switch, whose arrows choose on.
         QTest::mouseClick(row(*panel, 1)->singleButton(), Qt::LeftButton);
         QCOMPARE(captions->exportMode(), MultiLayer::Single);
-        QTRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 1)->singleButton()));
+        BRELVO_TRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 1)->singleButton()));
         QVERIFY(TestSupport::pressInFocus(Qt::Key_Left));
         QCOMPARE(captions->exportMode(), MultiLayer::All);
-        QTRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 1)->allButton()));
+        BRELVO_TRY_COMPARE(focus(), static_cast<QWidget *>(row(*panel, 1)->allButton()));
         // A click on the choice in force keeps it and takes the keys there too.
         QTest::mouseClick(row(*panel, 0)->allButton(), Qt::LeftButton);
         QCOMPARE(photos->exportMode(), MultiLayer::All);
@@ -306,7 +307,7 @@ private slots:
             QTest::keyClick(selector.searchField(), Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(selector.searchField(), Qt::Key_Backspace);
             QCOMPARE(selector.view()->model()->rowCount(), 3);
-            QTRY_VERIFY(selector.view()->visualRect(selector.view()->model()->index(2, 0)).isValid());
+            BRELVO_TRY_VERIFY(selector.view()->visualRect(selector.view()->model()->index(2, 0)).isValid());
             const QRect cherry = selector.view()->visualRect(selector.view()->model()->index(2, 0));
             QTest::mouseClick(selector.view()->viewport(), Qt::LeftButton, Qt::NoModifier, cherry.center());
             QTest::mouseDClick(selector.view()->viewport(), Qt::LeftButton, Qt::NoModifier, cherry.center());
@@ -370,7 +371,7 @@ private slots:
         auto *entry = qobject_cast<CustomExportItem *>(list->widgetAt(0));
         QCOMPARE(entry->contentsLabel()->text(), QStringLiteral("Fill\nBack (item 2)\nFront (item 1)"));
         QVERIFY(entry->contentsWidget()->isHidden());
-        QTRY_VERIFY(entry->isVisible());
+        BRELVO_TRY_VERIFY(entry->isVisible());
         QTest::mouseClick(entry->toggleButton(), Qt::LeftButton);
         QVERIFY(entry->contentsWidget()->isVisible());
 
@@ -493,7 +494,7 @@ private slots:
         project.setModified(false);
         auto *entry = qobject_cast<CustomExportItem *>(list.widgetAt(0));
         QLineEdit *name = entry->nameField();
-        QTRY_VERIFY(name->isVisible());
+        BRELVO_TRY_VERIFY(name->isVisible());
         QTest::mouseDClick(name, Qt::LeftButton);
         QVERIFY(name->isEnabled());
         typeOverName(name);

@@ -11,6 +11,7 @@
 #include "project/export/FormatPNG.h"
 #include "project/export/FormatTIFF.h"
 #include "render/export/Batcher.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
@@ -156,7 +157,7 @@ private slots:
         const QRect format = dialog.formatInput()->geometry();
         for (const QString &type : {QStringLiteral("PNG"), QStringLiteral("TIFF"), QStringLiteral("JPEG")}) {
             TestSupport::chooseFromDropdown(dialog.formatInput(), type);
-            QTRY_COMPARE(dialog.width(), width);
+            BRELVO_TRY_COMPARE(dialog.width(), width);
             QCOMPARE(dialog.formatInput()->geometry(), format);
         }
     }
@@ -339,7 +340,7 @@ private slots:
         Batcher batcher(&project, nullptr, nullptr);
         BatchCompletedDialog dialog(&batcher, 500);
         TestSupport::showActive(&dialog);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.errorsText()));
+        BRELVO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.errorsText()));
         QVERIFY(dialog.errorsText()->toPlainText().isEmpty());
         QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.okButton()));
@@ -379,7 +380,7 @@ private slots:
         else if (way == 3)
             QTest::keyClick(&dialog, Qt::Key_Escape);
         else {
-            QTRY_VERIFY(dialog.isAncestorOf(QApplication::focusWidget()));
+            BRELVO_TRY_VERIFY(dialog.isAncestorOf(QApplication::focusWidget()));
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog.continueButton()));
             if (way == 6)
                 QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));

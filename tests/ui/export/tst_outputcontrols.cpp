@@ -3,6 +3,7 @@
 #include "project/export/FormatJPEG.h"
 #include "project/export/FormatPNG.h"
 #include "project/export/FormatTIFF.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/export/ExportUiTestSupport.h"
@@ -78,7 +79,7 @@ void contextMenuChoose(OutputControls &panel, const QPoint &at, const QString &t
     // The event a right click on the list makes.
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, panel.list()->mapToGlobal(at));
     QApplication::sendEvent(panel.list(), &event);
-    QTRY_VERIFY(done);
+    BRELVO_TRY_VERIFY(done);
 }
 
 QByteArray record(const BatchOutput &output)
@@ -277,7 +278,7 @@ private slots:
         TestSupport::showActive(&host);
         QTest::mouseClick(panel->addButton(), Qt::LeftButton);
         QTest::mouseClick(panel->addButton(), Qt::LeftButton);
-        QTRY_COMPARE(panel->list()->count(), 2);
+        BRELVO_TRY_COMPARE(panel->list()->count(), 2);
         OutputItem *first = rowAt(*panel, 0);
         OutputItem *second = rowAt(*panel, 1);
         TestSupport::chooseFromDropdown(first->sizeModeInput(), QStringLiteral("Filled crop"));

@@ -64,6 +64,18 @@ void typeInto(Box *box, const QString &text)
     QTest::keyClick(box->spinBox(), Qt::Key_Tab);
 }
 
+// The preview's page and the canvas on it, once the preview shows both (the page wider than the canvas
+// when `narrowerCanvas` asks for it); false when it does not come to show them.
+bool previewPlacement(PrintSettingsDialog &dialog, QRect &page, QRect &image, bool narrowerCanvas = false)
+{
+    return TestLimits::waitFor([&] {
+        const QImage preview = dialog.preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        page = PrintedPdfs::colouredArea(preview, Qt::white, 0);
+        image = PrintedPdfs::colouredArea(preview, testColour);
+        return page.isValid() && image.isValid() && (!narrowerCanvas || page.width() > image.width());
+    });
+}
+
 } // namespace
 
 class TestPrintSettingsDialog : public QObject
@@ -119,12 +131,7 @@ private slots:
         QTest::mouseClick(dialog.showMarginsInput(), Qt::LeftButton);
         QRect page;
         QRect image;
-        BRELVO_TRY_VERIFY(([&] {
-            const QImage preview = dialog.preview()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            page = PrintedPdfs::colouredArea(preview, Qt::white, 0);
-            image = PrintedPdfs::colouredArea(preview, testColour);
-            return page.isValid() && image.isValid();
-        }()));
+        QVERIFY2(previewPlacement(dialog, page, image), "the preview shows no page with the canvas on it");
         const QRectF previewRelative((image.x() - page.x()) / double(page.width()), (image.y() - page.y()) / double(page.height()),
                                      image.width() / double(page.width()), image.height() / double(page.height()));
         QVERIFY2(qAbs(page.width() / double(page.height()) - 210.0 / 297.0) < 0.02,
@@ -271,18 +278,104 @@ private slots:
         QVERIFY(dialog.warningLabel()->isHidden());
     }
 
-    // A project may hold a scale above the largest the field offers (1000 %): the dialog prints,
-    // shows and keeps the field's largest instead of a scale the field cannot show.
+    // A small canvas fitted to A4 prints many times its size at scale 1 (a 400 pixel canvas on a 1200 dpi
+    // printer is 8.47 mm wide): the scale and size fields tell the placement that prints, as the
+    // preview and the paper show it, and a user may set any scale up to that fit.
+    void fittedSmallCanvasShowsTheScaleItPrintsAt()
+    {
+        Project::Project project(QSize(400, 400));
+        project.setDpi(75);
+        PrintSettingsDialog dialog(solidCanvas(400, 400), &project);
+        dialog.resize(1100, 670);
+        TestSupport::showActive(&dialog);
+        TestSupport::chooseFromDropdown(dialog.printerInput(), queue);
+        TestSupport::chooseFromDropdown(dialog.pageSizeInput(), QStringLiteral("A4"));
+        QVERIFY(dialog.scaleToFitInput()->isChecked());
+
+        // Worked out from the paper and its margins: the square fills the width inside the margins. The
+        // paper is taken as the printer lays it out, in its whole pixels (595 points for the 210 mm of A4).
+        const QMarginsF margins = dialog.margins();
+        const double dpi = dialog.printer()->resolution();
+        const QSizeF paper = QSizeF(dialog.printer()->pageLayout().fullRectPixels(int(dpi)).size()) * 25.4 / dpi;
+        const double printedMm = paper.width() - margins.left() - margins.right();
+        const double canvasMm = 400 / dpi * 25.4;
+        const double percent = printedMm / canvasMm * 100;
+        const double left = margins.left();
+        const double top = margins.top() + (paper.height() - margins.top() - margins.bottom() - printedMm) / 2;
+        // The placement is in whole printer pixels, each margin taken off whole: two pixels either way, and
+        // the fields' two decimals.
+        const double withinMm = 2 * 25.4 / dpi + 0.005;
+        QVERIFY2(percent > 2000, qPrintable(QString::number(percent)));
+        const auto near = [](double shown, double expected, double within) {
+            return qAbs(shown - expected) <= within ? QString()
+                                                    : QStringLiteral("%1 shown, %2 expected").arg(shown).arg(expected);
+        };
+        const QList<QPair<DoubleSpinBox *, double>> fields{{dialog.scalePercentInput(), percent},
+                                                           {dialog.scaleWidthInput(), printedMm},
+                                                           {dialog.scaleHeightInput(), printedMm},
+                                                           {dialog.positionXInput(), left},
+                                                           {dialog.positionYInput(), top}};
+        for (const auto &[field, expected] : fields) {
+            const QString fault = near(field->value(), expected,
+                                       field == dialog.scalePercentInput() ? withinMm / canvasMm * 100 : withinMm);
+            QVERIFY2(fault.isEmpty(), qPrintable(field->objectName() + QStringLiteral(": ") + fault));
+        }
+
+        // The preview's page without the margins' bands: the canvas as wide on it as on the paper.
+        QTest::mouseClick(dialog.showMarginsInput(), Qt::LeftButton);
+        QRect page;
+        QRect image;
+        QVERIFY2(previewPlacement(dialog, page, image, true), "the preview shows no page wider than the canvas on it");
+        const QString previewed =
+            near(image.width() / double(page.width()) * paper.width(), printedMm, paper.width() / page.width() * 2);
+        QVERIFY2(previewed.isEmpty(), qPrintable(QStringLiteral("preview: ") + previewed));
+
+        QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
+        const QString pdf = m_pdfs.waitForNext();
+        QVERIFY2(!pdf.isEmpty(), "no PDF landed");
+        // At 254 dpi one pixel is 0.1 mm.
+        const QRect landed =
+            PrintedPdfs::colouredArea(PrintedPdfs::rasterise(pdf, 254, TestSupport::testRoot()), testColour);
+        for (const auto &[paper, field] : {qMakePair(landed.width() * 0.1, dialog.scaleWidthInput()->value()),
+                                           qMakePair(landed.height() * 0.1, dialog.scaleHeightInput()->value()),
+                                           qMakePair(landed.x() * 0.1, dialog.positionXInput()->value()),
+                                           qMakePair(landed.y() * 0.1, dialog.positionYInput()->value())}) {
+            const QString fault = near(paper, field, 1);
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("paper against the fields: ") + fault));
+        }
+
+        // Fitting off keeps the fitted scale; what is typed goes up to it, past ten times the canvas.
+        PrintSettingsDialog again(solidCanvas(400, 400), &project);
+        TestSupport::showActive(&again);
+        QTest::mouseClick(again.scaleToFitInput(), Qt::LeftButton);
+        const double shownPercent = dialog.scalePercentInput()->value();
+        QCOMPARE(again.scalePercentInput()->value(), shownPercent);
+        QCOMPARE(again.scalePercentInput()->spinBox()->maximum(), shownPercent);
+        typeInto(again.scalePercentInput(), QStringLiteral("2000"));
+        QCOMPARE(again.scale(), 20.0);
+        QCOMPARE(again.placementRect().width(), 8000);
+        QVERIFY(qAbs(again.scaleWidthInput()->value() - 8000 / dpi * 25.4) < 0.01);
+        // On a smaller paper, which takes less of the canvas, the scale typed stays in force and shown.
+        TestSupport::chooseFromDropdown(again.pageSizeInput(), QStringLiteral("A5"));
+        QCOMPARE(again.scale(), 20.0);
+        QCOMPARE(again.scalePercentInput()->value(), 2000.0);
+        QCOMPARE(again.placementRect().width(), 8000);
+        QVERIFY(qAbs(again.scaleWidthInput()->value() - 8000 / dpi * 25.4) < 0.01);
+    }
+
+    // A project may hold a scale above the largest the fields offer (ten times the canvas, which is more
+    // than the paper takes of this one): the dialog prints, shows and keeps the largest instead of a scale
+    // the user could not set.
     void storedScaleAboveTheFieldIsHeldToIt()
     {
-        Project::Project project(QSize(300, 300));
+        Project::Project project(QSize(3000, 3000));
         storeScaleByHand(project, QStringLiteral("A4"), 20.0);
-        PrintSettingsDialog dialog(solidCanvas(300, 300), &project);
+        PrintSettingsDialog dialog(solidCanvas(3000, 3000), &project);
         TestSupport::showActive(&dialog);
         QCOMPARE(dialog.scalePercentInput()->value(), 1000.0);
         QCOMPARE(dialog.scale(), 10.0);
-        QCOMPARE(dialog.placementRect().size(), QSize(3000, 3000));
-        const double printedMm = 3000 / double(dialog.printer()->resolution()) * 25.4;
+        QCOMPARE(dialog.placementRect().size(), QSize(30000, 30000));
+        const double printedMm = 30000 / double(dialog.printer()->resolution()) * 25.4;
         QVERIFY2(qAbs(dialog.scaleWidthInput()->value() - printedMm) < 0.01, qPrintable(QString::number(dialog.scaleWidthInput()->value())));
         QTest::mouseClick(dialog.closeButton2(), Qt::LeftButton);
         QCOMPARE(project.printSettings()->scalePercent(), 10.0);
@@ -421,9 +514,9 @@ private slots:
         QVERIFY(!dialog.positionXInput()->isEnabled());
 
         // Tab walks the enabled settings only and wraps: from Print back to the printer.
-        QTRY_VERIFY(dialog.isActiveWindow());
+        BRELVO_TRY_VERIFY(dialog.isActiveWindow());
         dialog.printButton()->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(dialog.printButton()->hasFocus());
+        BRELVO_TRY_VERIFY(dialog.printButton()->hasFocus());
         QTest::keyClick(dialog.printButton(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus == dialog.printerInput() || dialog.printerInput()->isAncestorOf(focus));
@@ -450,7 +543,7 @@ private slots:
                 }
             });
             QTest::mouseClick(preview->zoomButton(), Qt::LeftButton);
-            QTRY_VERIFY(chosen);
+            BRELVO_TRY_VERIFY(chosen);
             if (entry.startsWith(QLatin1Char('3'))) {
                 QCOMPARE(preview->zoomButton()->text(), QStringLiteral("33.33%"));
                 QCOMPARE(preview->zoomMode(), QPrintPreviewWidget::CustomZoom);

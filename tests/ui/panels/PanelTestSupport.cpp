@@ -264,7 +264,7 @@ ColorPicker *openColorPicker(ColorPickerWell *well)
         return nullptr;
     QTest::mouseClick(well, Qt::LeftButton);
     ColorPicker *picker = well->picker();
-    return QTest::qWaitForWindowExposed(picker) && TestSupport::waitUntilActive(picker) ? picker : nullptr;
+    return TestLimits::waitForWindowExposed(picker) && TestSupport::waitUntilActive(picker) ? picker : nullptr;
 }
 
 bool typeHexColor(ColorPicker *picker, const QString &hex, int finishingKey)

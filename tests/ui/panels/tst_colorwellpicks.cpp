@@ -1,12 +1,13 @@
 // Colour picks on the wells of the panels, made with the mouse and keys as a user makes them and ended
-// in each way a pick ends: each pick is one undo entry, and a Cancel afterwards goes back to the colour
-// accepted last.
+// in each way a pick ends: the document follows the live colours while the history holds nothing of them,
+// each pick is one undo entry, and a Cancel afterwards goes back to the colour accepted last.
 #include "project/Project.h"
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/effects/Effect.h"
 #include "render/plugin-host/EffectFactory.h"
 #include "tests/support/ProgramTestApplication.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
@@ -20,8 +21,10 @@
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
 #include "ui/widgets/SpinBox.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QUndoStack>
 #include <QWindow>
 #include <QtTest/QtTest>
@@ -38,6 +41,10 @@ private slots:
     void cleanup();
     void eachPickIsOneEntryAndCancelGoesBackToTheLastAccepted_data();
     void eachPickIsOneEntryAndCancelGoesBackToTheLastAccepted();
+    void pickOpenAsItsPanelGoesIsOneEntry_data();
+    void pickOpenAsItsPanelGoesIsOneEntry();
+    void pickWithoutPreviewChangesTheDocumentAsItEnds_data();
+    void pickWithoutPreviewChangesTheDocumentAsItEnds();
 
 private:
     // Shows the panel that owns the well named, bound to a new white layer (or effect) of its own.
@@ -51,6 +58,8 @@ private:
     std::unique_ptr<QWidget> m_window;
     ColorPickerWell *m_well = nullptr;
     std::function<QColor()> m_colour;
+    // The colour's value as the document stores it.
+    std::function<QVariant()> m_stored;
 };
 
 void TestColorWellPicks::cleanup()
@@ -58,6 +67,7 @@ void TestColorWellPicks::cleanup()
     m_window.reset();
     m_well = nullptr;
     m_colour = nullptr;
+    m_stored = nullptr;
     m_project.reset();
 }
 
@@ -72,6 +82,7 @@ void TestColorWellPicks::showWell(const QString &well)
         panel->updateSelectedLayer(solid);
         m_well = panel->findChild<ColorPickerWell *>(QStringLiteral("color"));
         m_colour = [solid] { return solid->color(); };
+        m_stored = [solid] { return solid->property("color"); };
         m_window.reset(panel);
     } else if (well == QLatin1String("text")) {
         auto *text = new Project::TextLayer(QStringLiteral("Hello"), QFont(QStringLiteral("DejaVu Sans"), 32), m_project.get());
@@ -81,6 +92,7 @@ void TestColorWellPicks::showWell(const QString &well)
         panel->updateSelectedLayer(text);
         m_well = panel->findChild<ColorPickerWell *>(QStringLiteral("fontColor"));
         m_colour = [text] { return text->color(); };
+        m_stored = [text] { return text->property("color"); };
         m_window.reset(panel);
     } else {
         auto *solid = new Project::SolidLayer(m_project.get());
@@ -95,6 +107,7 @@ void TestColorWellPicks::showWell(const QString &well)
             if (candidate->property("effect-property").toString() == QLatin1String("color"))
                 m_well = candidate;
         m_colour = [effect] { return variantMapToColor(effect->value(QStringLiteral("color")).toMap()); };
+        m_stored = [effect] { return effect->value(QStringLiteral("color")); };
     }
     QVERIFY(m_well);
     m_project->undoStack()->clear();
@@ -134,9 +147,10 @@ void TestColorWellPicks::eachPickIsOneEntryAndCancelGoesBackToTheLastAccepted_da
 }
 
 // A pick of #aa5500 typed into Hex and ended as the row says, then a pick of #0055aa typed into Hex and
-// left with Cancel: the first pick is one undo entry (none when it was not accepted), the Cancel puts
-// back the colour the first pick ended on and adds nothing, and one Undo of the window gives the white
-// from before both.
+// left with Cancel: while a pick is open the document shows its colour and the history is as before it;
+// the first pick is one undo entry (none when it was not accepted), the Cancel puts back the colour the
+// first pick ended on and adds nothing, and one Undo of the window gives back the white from before both
+// as the document stored it.
 void TestColorWellPicks::eachPickIsOneEntryAndCancelGoesBackToTheLastAccepted()
 {
     QFETCH(QString, well);
@@ -149,19 +163,24 @@ void TestColorWellPicks::eachPickIsOneEntryAndCancelGoesBackToTheLastAccepted()
     QUndoStack *stack = m_project->undoStack();
     const QRgb white = QColor(Qt::white).rgb();
     const QRgb first = QColor(0xaa, 0x55, 0x00).rgb();
+    const QVariant storedBefore = m_stored();
 
     ColorPicker *picker = openPicker();
     QVERIFY(picker);
     const bool tabbed = ending == QLatin1String("Tab to R, Return");
+    // The canvas renders again whenever the document asks for it.
+    QSignalSpy renders(m_project.get(), &Project::Project::renderChanged);
     QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("aa5500"), tabbed ? Qt::Key_Tab : Qt::Key_Return));
     QCOMPARE(documentColour(), first);
+    QVERIFY(!renders.isEmpty());
+    QCOMPARE(stack->count(), 0);
     if (ending == QLatin1String("OK")) {
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
     } else if (ending == QLatin1String("Return in R") || tabbed) {
         QLineEdit *red = picker->findChild<SpinBox *>(QStringLiteral("input_r"))->spinBox()->lineEdit();
         if (!tabbed)
             QTest::mouseClick(red, Qt::LeftButton);
-        QTRY_VERIFY(red->hasFocus());
+        BRELVO_TRY_VERIFY(red->hasFocus());
         // Return closes the picker, and the keyboard comes back to the well's window while the key is
         // still down: the key is let go there.
         QTest::keyPress(picker->windowHandle(), Qt::Key_Return);
@@ -179,7 +198,7 @@ void TestColorWellPicks::eachPickIsOneEntryAndCancelGoesBackToTheLastAccepted()
     } else {
         picker->close();
     }
-    QTRY_VERIFY(!picker->isVisible());
+    BRELVO_TRY_VERIFY(!picker->isVisible());
     QCOMPARE(documentColour(), accepted ? first : white);
     QCOMPARE(stack->count(), accepted ? 1 : 0);
     if (!m_window->isVisible())
@@ -189,8 +208,9 @@ void TestColorWellPicks::eachPickIsOneEntryAndCancelGoesBackToTheLastAccepted()
     QVERIFY(picker);
     QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("0055aa"), Qt::Key_Return));
     QCOMPARE(documentColour(), QColor(0x00, 0x55, 0xaa).rgb());
+    QCOMPARE(stack->count(), accepted ? 1 : 0);
     QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
-    QTRY_VERIFY(!picker->isVisible());
+    BRELVO_TRY_VERIFY(!picker->isVisible());
     QCOMPARE(documentColour(), accepted ? first : white);
     QCOMPARE(stack->count(), accepted ? 1 : 0);
 
@@ -199,6 +219,64 @@ void TestColorWellPicks::eachPickIsOneEntryAndCancelGoesBackToTheLastAccepted()
     QVERIFY(TestSupport::waitUntilActive(m_window.get()));
     QTest::keySequence(m_window->windowHandle(), history.undo()->shortcut());
     QCOMPARE(documentColour(), white);
+    QCOMPARE(m_stored(), storedBefore);
+}
+
+void TestColorWellPicks::pickOpenAsItsPanelGoesIsOneEntry_data()
+{
+    QTest::addColumn<QString>("well");
+    for (const QString &well : {QStringLiteral("solid"), QStringLiteral("text"), QStringLiteral("outer glow")})
+        QTest::newRow(qPrintable(well)) << well;
+}
+
+// A pick of #aa5500 still open as the panel (or effect row) of its well is taken down ends as a click
+// elsewhere ends it: the colour stays, as one undo entry, which gives back the colour from before.
+void TestColorWellPicks::pickOpenAsItsPanelGoesIsOneEntry()
+{
+    QFETCH(QString, well);
+    showWell(well);
+    if (QTest::currentTestFailed())
+        return;
+    QUndoStack *stack = m_project->undoStack();
+    const QVariant storedBefore = m_stored();
+    ColorPicker *picker = openPicker();
+    QVERIFY(picker);
+    QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("aa5500"), Qt::Key_Return));
+    m_window.reset();
+    QCOMPARE(documentColour(), QColor(0xaa, 0x55, 0x00).rgb());
+    QCOMPARE(stack->count(), 1);
+    stack->undo();
+    QCOMPARE(m_stored(), storedBefore);
+}
+
+void TestColorWellPicks::pickWithoutPreviewChangesTheDocumentAsItEnds_data()
+{
+    pickOpenAsItsPanelGoesIsOneEntry_data();
+}
+
+// With the picker's Preview switched off, #aa5500 typed into Hex leaves the document as it was; OK gives it
+// the colour as one undo entry, which gives back the colour from before.
+void TestColorWellPicks::pickWithoutPreviewChangesTheDocumentAsItEnds()
+{
+    QFETCH(QString, well);
+    showWell(well);
+    if (QTest::currentTestFailed())
+        return;
+    QUndoStack *stack = m_project->undoStack();
+    const QVariant storedBefore = m_stored();
+    ColorPicker *picker = openPicker();
+    QVERIFY(picker);
+    auto *preview = picker->findChild<QCheckBox *>(QStringLiteral("input_livePreview"));
+    QTest::mouseClick(preview, Qt::LeftButton, Qt::NoModifier, QPoint(5, preview->height() / 2));
+    QVERIFY(!preview->isChecked());
+    QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("aa5500"), Qt::Key_Return));
+    QCOMPARE(m_stored(), storedBefore);
+    QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
+    BRELVO_TRY_VERIFY(!picker->isVisible());
+    QCOMPARE(documentColour(), QColor(0xaa, 0x55, 0x00).rgb());
+    QCOMPARE(stack->count(), 1);
+    stack->undo();
+    QCOMPARE(m_stored(), storedBefore);
 }
 
 BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestColorWellPicks)

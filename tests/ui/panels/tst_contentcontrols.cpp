@@ -11,6 +11,7 @@
 #include "project/commands/LayerItemRemove.h"
 #include "project/commands/LayerItemTextChange.h"
 #include "project/export/BatchItem.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
@@ -236,7 +237,7 @@ void TestContentControls::panelFollowsTheLayerKind()
     QTest::mouseRelease(m_panel->addButton(), Qt::LeftButton);
     QCOMPARE(text->itemCount(), 2);
     QCOMPARE(static_cast<Project::TextLayerItem *>(text->item(1))->text(), QStringLiteral("Text"));
-    QTRY_COMPARE(m_panel->itemCount(), 2);
+    BRELVO_TRY_COMPARE(m_panel->itemCount(), 2);
     QVERIFY(activated.count() >= 1);
     QVERIFY(m_panel->isActive());
     auto deleteAction = std::make_unique<QAction>(QStringLiteral("Delete"));
@@ -244,8 +245,8 @@ void TestContentControls::panelFollowsTheLayerKind()
     m_panel->updateActions();
     QVERIFY(deleteAction->isEnabled());
     m_panel->deleteItems();
-    QTRY_COMPARE(m_panel->itemCount(), 1);
-    QTRY_VERIFY(!deleteAction->isEnabled());
+    BRELVO_TRY_COMPARE(m_panel->itemCount(), 1);
+    BRELVO_TRY_VERIFY(!deleteAction->isEnabled());
     ActionController::shared()->unbindAction(ActionController::Delete, ActionController::Project);
 
     // Other kinds empty the panel.
@@ -279,7 +280,7 @@ void TestContentControls::typingIsOneUndoEntryAndRendersInk()
     // Tests running beside this one on the shared display may have taken the activation meanwhile.
     TestSupport::showActive(m_panel->window());
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(editor->viewport()->width() - 2, 5));
-    QTRY_VERIFY(editor->hasFocus());
+    BRELVO_TRY_VERIFY(editor->hasFocus());
     QTest::keyClick(editor, Qt::Key_End);
     QTest::keyClicks(editor, QStringLiteral("WMW"));
     QCOMPARE(static_cast<Project::TextLayerItem *>(text->item(0))->text(), QStringLiteral("IWMW"));
@@ -321,10 +322,10 @@ void TestContentControls::textRowsSelectRemoveAndFollowUndo()
 
     // Selecting the other row makes its item current with one command and moves the editor, which
     // takes the keys typed next, after the text.
-    QTRY_VERIFY(second->label()->isVisible());
+    BRELVO_TRY_VERIFY(second->label()->isVisible());
     TestSupport::showActive(m_panel->window());
     QTest::mouseClick(second->label(), Qt::LeftButton);
-    QTRY_COMPARE(text->currentIndex(), 1);
+    BRELVO_TRY_COMPARE(text->currentIndex(), 1);
     QCOMPARE(m_project->undoStack()->count(), 1);
     QVERIFY(second->isEditorShown() && !first->isEditorShown());
     QTest::keyClick(m_panel->windowHandle(), '!');
@@ -344,16 +345,16 @@ void TestContentControls::textRowsSelectRemoveAndFollowUndo()
         QTest::keyClick(popup, Qt::Key_Return);
     });
     QTest::mousePress(first->menuToggle(), Qt::LeftButton);
-    QTRY_COMPARE(text->itemCount(), 1);
+    BRELVO_TRY_COMPARE(text->itemCount(), 1);
     QTest::mouseRelease(first->menuToggle(), Qt::LeftButton);
-    QTRY_COMPARE(list->count(), 1);
+    BRELVO_TRY_COMPARE(list->count(), 1);
     auto *last = static_cast<ContentTextItem *>(list->widgetAt(0));
     last->deleteItem();
     QCOMPARE(text->itemCount(), 1);
 
     // Undo brings the removed item back in its own row.
     m_project->undoStack()->undo();
-    QTRY_COMPARE(list->count(), 2);
+    BRELVO_TRY_COMPARE(list->count(), 2);
     QCOMPARE(static_cast<ContentTextItem *>(list->widgetAt(0))->item()->text(), QStringLiteral("First"));
 }
 
@@ -375,7 +376,7 @@ void TestContentControls::textEditorStepsTheDocumentHistoryWithTheWindowKeys()
     QVERIFY(row->isEditorShown());
     TestSupport::showActive(m_panel->window());
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(editor->viewport()->width() - 2, 5));
-    QTRY_VERIFY(editor->hasFocus());
+    BRELVO_TRY_VERIFY(editor->hasFocus());
     QWindow *keyboard = m_panel->windowHandle();
     QTest::keyClick(keyboard, Qt::Key_End);
     for (int i = 0; i < 6; ++i)
@@ -397,7 +398,7 @@ void TestContentControls::textEditorStepsTheDocumentHistoryWithTheWindowKeys()
         });
         QTest::mouseClick(keyboard, Qt::RightButton, Qt::NoModifier,
                           editor->viewport()->mapTo(m_panel.get(), QPoint(5, 5)));
-        QTRY_VERIFY(!QApplication::activePopupWidget());
+        BRELVO_TRY_VERIFY(!QApplication::activePopupWidget());
     }
     QVERIFY2(entries.contains(QLatin1String("Select All")) && !entries.contains(QLatin1String("&Undo")),
              qPrintable(entries.join(QLatin1String(", "))));
@@ -433,10 +434,10 @@ void TestContentControls::lineBreakTypedIsPartOfTheTyping()
     const PanelTest::WindowHistoryKeys history(stack, m_panel.get());
     m_panel->updateSelectedLayer(text);
     auto *second = static_cast<ContentTextItem *>(m_panel->textList()->widgetAt(1));
-    QTRY_VERIFY(second->label()->isVisible());
+    BRELVO_TRY_VERIFY(second->label()->isVisible());
     TestSupport::showActive(m_panel->window());
     QTest::mouseClick(second->label(), Qt::LeftButton);
-    QTRY_VERIFY(second->editor()->hasFocus());
+    BRELVO_TRY_VERIFY(second->editor()->hasFocus());
     QCOMPARE(stack->count(), 1);
 
     QWindow *keyboard = m_panel->windowHandle();
@@ -466,14 +467,14 @@ void TestContentControls::textLeftIsNotContinuedByAnotherEdit()
     ExpandingTextEdit *editor = row->editor();
     TestSupport::showActive(m_panel->window());
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(editor->viewport()->width() - 2, 5));
-    QTRY_VERIFY(editor->hasFocus());
+    BRELVO_TRY_VERIFY(editor->hasFocus());
     QWindow *keyboard = m_panel->windowHandle();
     QTest::keyClick(keyboard, Qt::Key_End);
     QTest::keyClick(keyboard, 'X');
     // As the window does when the user goes on in another panel.
     m_panel->deactivate();
     QVERIFY(!editor->hasFocus());
-    QTRY_VERIFY(static_cast<const Project::Commands::Command *>(stack->command(0))->isClosing());
+    BRELVO_TRY_VERIFY(static_cast<const Project::Commands::Command *>(stack->command(0))->isClosing());
     QCOMPARE(stack->count(), 1);
 
     stack->push(new Project::Commands::LayerItemTextChange(text, row->item(), QStringLiteral("HelloXY"), true));
@@ -562,14 +563,14 @@ void TestContentControls::markAndEditorFollowTheCurrentItemThroughTheHistory()
             state += QStringLiteral(", editor %1, keyboard %2").arg(name, keyboard ? name : QStringLiteral("none"));
         return state;
     };
-    QTRY_VERIFY(list->isVisible() && list->updatesEnabled());
+    BRELVO_TRY_VERIFY(list->isVisible() && list->updatesEnabled());
     TestSupport::showActive(m_panel->window());
     QWindow *keyboard = m_panel->windowHandle();
     // In a text list the user is typing into the current item's editor.
     if (textLayer) {
         ExpandingTextEdit *editor = static_cast<ContentTextItem *>(rowOf(items.at(current)))->editor();
         QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(editor->viewport()->width() - 2, 5));
-        QTRY_VERIFY(editor->hasFocus());
+        BRELVO_TRY_VERIFY(editor->hasFocus());
     }
     QCOMPARE(shownState(list, layer), expected(items.at(current), textLayer));
 
@@ -584,7 +585,7 @@ void TestContentControls::markAndEditorFollowTheCurrentItemThroughTheHistory()
         QVERIFY(chooseFromRowMenu(static_cast<ContentListItem *>(rowOf(gesture.section(QLatin1Char(' '), 1))),
                                   QStringLiteral("Remove")));
     }
-    QTRY_COMPARE(stack->count(), 1);
+    BRELVO_TRY_COMPARE(stack->count(), 1);
     QCOMPARE(shownState(list, layer), expected(currents.at(0), keyboardFollows));
 
     const QList<QKeySequence> steps{history.undo()->shortcut(), history.redo()->shortcut(), history.undo()->shortcut()};
@@ -642,11 +643,11 @@ void TestContentControls::addingFilesSkipsTheDamagedOne()
     });
     QTest::mousePress(m_panel->addButton(), Qt::LeftButton);
     QTest::mouseRelease(m_panel->addButton(), Qt::LeftButton);
-    QTRY_COMPARE(errorBoxes, 1);
+    BRELVO_TRY_COMPARE(errorBoxes, 1);
     QCOMPARE(image->itemCount(), itemsBefore + 2);
     QCOMPARE(m_project->undoStack()->count(), 2);
     QCOMPARE(static_cast<Project::ImageLayerItem *>(image->item(itemsBefore + 1))->width(), 9);
-    QTRY_COMPARE(m_panel->itemCount(), itemsBefore + 2);
+    BRELVO_TRY_COMPARE(m_panel->itemCount(), itemsBefore + 2);
 }
 
 void TestContentControls::imageRowsSelectAndDescribeTheirFile()
@@ -669,9 +670,9 @@ void TestContentControls::imageRowsSelectAndDescribeTheirFile()
     QVERIFY(rowA->isSelected());
 
     QSignalSpy activated(list, &ContentImageList::activated);
-    QTRY_VERIFY(rowB->fileNameLabel()->isVisible());
+    BRELVO_TRY_VERIFY(rowB->fileNameLabel()->isVisible());
     QTest::mouseClick(rowB->fileNameLabel(), Qt::LeftButton);
-    QTRY_COMPARE(image->currentIndex(), 1);
+    BRELVO_TRY_COMPARE(image->currentIndex(), 1);
     QCOMPARE(m_project->undoStack()->count(), 1);
     QVERIFY(activated.count() >= 1);
     // The row of the current item again: no command, still activated.
@@ -741,7 +742,7 @@ void TestContentControls::colorManagementToggleChangesTheRender()
     auto *row = static_cast<ContentImageItem *>(m_panel->imageList()->widgetAt(0));
     QCOMPARE(row->colorAction()->text(), QStringLiteral("Disable color management"));
     QVERIFY(chooseFromRowMenu(row, QStringLiteral("Disable color management")));
-    QTRY_COMPARE(row->colorAction()->text(), QStringLiteral("Enable color management"));
+    BRELVO_TRY_COMPARE(row->colorAction()->text(), QStringLiteral("Enable color management"));
     const QColor unmanaged = PanelTest::renderProject(m_project.get()).pixelColor(80, 40);
     QVERIFY2(PanelTest::near(unmanaged, stored, 3),
              qPrintable(QStringLiteral("%1 %2 %3").arg(unmanaged.red()).arg(unmanaged.green()).arg(unmanaged.blue())));
@@ -762,7 +763,7 @@ void TestContentControls::undoingAndRedoingEveryStepGivesBackTheDocumentLeft()
     const PanelTest::WindowHistoryKeys history(stack, m_panel.get());
     m_panel->updateSelectedLayer(image);
     ContentItemList *list = m_panel->imageList();
-    QTRY_VERIFY(list->isVisible() && list->updatesEnabled());
+    BRELVO_TRY_VERIFY(list->isVisible() && list->updatesEnabled());
     TestSupport::showActive(m_panel->window());
     QWindow *keyboard = m_panel->windowHandle();
     const auto rowOf = [list](const QString &name) -> ContentListItem * {
@@ -787,7 +788,7 @@ void TestContentControls::undoingAndRedoingEveryStepGivesBackTheDocumentLeft()
     for (const auto &[name, color] : {std::make_pair("red", Qt::red), std::make_pair("blue", Qt::blue)}) {
         addWithTheAddButton(m_panel.get(),
                             PanelTest::writeImageFile(QLatin1String(name) + QStringLiteral(".png"), QSize(8, 6), color));
-        QTRY_VERIFY(rowOf(QLatin1String(name)));
+        BRELVO_TRY_VERIFY(rowOf(QLatin1String(name)));
     }
     // An export item naming the red picture, as the batch tab makes it.
     stack->push(new Project::Commands::CustomExportItemAdd(
@@ -796,14 +797,14 @@ void TestContentControls::undoingAndRedoingEveryStepGivesBackTheDocumentLeft()
     QCOMPARE(documentState(), QStringLiteral("items green+red+blue, shown blue, rows green+red+blue, export items 1"));
 
     QVERIFY(chooseFromRowMenu(rowOf(QStringLiteral("red")), QStringLiteral("Remove")));
-    QTRY_COMPARE(documentState(), QStringLiteral("items green+blue, shown blue, rows green+blue, export items 0"));
+    BRELVO_TRY_COMPARE(documentState(), QStringLiteral("items green+blue, shown blue, rows green+blue, export items 0"));
     QTest::keySequence(keyboard, history.undo()->shortcut());
     QCOMPARE(documentState(), QStringLiteral("items green+red+blue, shown blue, rows green+red+blue, export items 1"));
 
     // Further edits: the user shows green, then red.
     for (const char *name : {"green", "red"}) {
         QTest::mouseClick(static_cast<ContentImageItem *>(rowOf(QLatin1String(name)))->fileNameLabel(), Qt::LeftButton);
-        QTRY_COMPARE(itemName(image->currentItem()), QLatin1String(name));
+        BRELVO_TRY_COMPARE(itemName(image->currentItem()), QLatin1String(name));
     }
     const QString left = documentState();
     const int steps = stack->index();

@@ -5,6 +5,7 @@
 #include "render/plugin-host/EffectFactory.h"
 #include "render/plugin-host/EffectPluginInstance.h"
 #include "render/plugin-host/PluginTextureCache.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
@@ -287,7 +288,7 @@ private slots:
         QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("0000ff"), Qt::Key_Return));
         QCOMPARE(colorOf(), QColor(0, 0, 255));
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
-        QTRY_VERIFY(!picker->isVisible());
+        BRELVO_TRY_VERIFY(!picker->isVisible());
 
         QUndoStack *stack = m_project->undoStack();
         QCOMPARE(colorOf(), QColor(0x32, 0xc8, 0x50));
@@ -376,44 +377,88 @@ private slots:
         QCOMPARE(stack->count(), 3);
     }
 
-    // The plug-in's modifier key sets its render flag while held, and leaving the row with the key
-    // still down does not leave the flag set.
-    void modifierKeyFlags()
+    void modifierKeyFlagsFollowTheKeysHeld_data()
     {
-        showRow(allControlsId);
-        TestSupport::showFocused(m_window.get(), m_row);
-        QTest::keyPress(m_row, Qt::Key_Alt, Qt::AltModifier);
-        QCOMPARE(m_effect->renderFlags() & Qt::AltModifier, int(Qt::AltModifier));
-        QTest::keyRelease(m_row, Qt::Key_Alt);
-        QCOMPARE(m_effect->renderFlags(), 0);
-        QTest::keyPress(m_row, Qt::Key_Shift, Qt::ShiftModifier);
-        QCOMPARE(m_effect->renderFlags(), 0);
-        QTest::keyRelease(m_row, Qt::Key_Shift);
-
-        QTest::keyPress(m_row, Qt::Key_Alt, Qt::AltModifier);
-        QVERIFY(m_effect->renderFlags() != 0);
-        m_row->findChild<QCheckBox *>(QStringLiteral("activeToggle"))->setFocus();
-        QTRY_COMPARE(m_effect->renderFlags(), 0);
+        QTest::addColumn<bool>("onTheRow");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("let go on the row") << true << "let go" << false;
+        QTest::newRow("let go on a control of the row") << false << "let go" << false;
+        QTest::newRow("a control of the row takes the keys") << true << "control of the row" << true;
+        QTest::newRow("a field beside the row takes the keys") << false << "field beside" << false;
+        QTest::newRow("another window takes the keys") << false << "other window" << false;
+        // The key's release went elsewhere; the next key the row sees says the modifier is up.
+        QTest::newRow("a key pressed without it") << false << "key without" << false;
     }
 
-    // Textures a plug-in publishes on another thread reach a curves editor built afterwards, and
-    // later ones follow; a texture for another effect instance does not.
+    // The plug-in's modifier key (Alt for this plug-in) sets its render flag while it is held with the keys
+    // in the row, pressed on the row or on one of its controls; Shift sets nothing. Once it is let go, the
+    // keys have left the row or a key says it is up, the flag is clear; the keys moving within the row keep it.
+    void modifierKeyFlagsFollowTheKeysHeld()
+    {
+        QFETCH(bool, onTheRow);
+        QFETCH(QString, then);
+        QFETCH(bool, held);
+        showRow(allControlsId);
+        auto *field = new QLineEdit(m_window.get());
+        field->setGeometry(0, 0, 60, 24);
+        field->show();
+        QWidget *keys = onTheRow ? static_cast<QWidget *>(m_row) : m_row->findChild<QCheckBox *>(QStringLiteral("activeToggle"));
+        QVERIFY(keys);
+        keys->setFocus();
+        QVERIFY(keys->hasFocus());
+
+        QTest::keyPress(m_window->windowHandle(), Qt::Key_Shift);
+        QCOMPARE(m_effect->renderFlags(), 0);
+        QTest::keyRelease(m_window->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+        QTest::keyPress(m_window->windowHandle(), Qt::Key_Alt);
+        QCOMPARE(m_effect->renderFlags(), int(Qt::AltModifier));
+
+        QWidget other;
+        if (then == QLatin1String("let go")) {
+            QTest::keyRelease(m_window->windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+        } else if (then == QLatin1String("control of the row")) {
+            m_row->findChild<QCheckBox *>(QStringLiteral("activeToggle"))->setFocus();
+        } else if (then == QLatin1String("field beside")) {
+            field->setFocus();
+        } else if (then == QLatin1String("other window")) {
+            other.resize(200, 100);
+            TestSupport::showActive(&other);
+        } else {
+            QTest::keyClick(m_window->windowHandle(), Qt::Key_A);
+        }
+        QCOMPARE(m_effect->renderFlags(), held ? int(Qt::AltModifier) : 0);
+    }
+
+    void publishedTexturesReachEditors_data()
+    {
+        QTest::addColumn<QString>("effectId");
+        QTest::addColumn<QString>("property");
+        QTest::newRow("curves editor") << QStringLiteral("com.tallux.brelvo.effects.Curves") << QStringLiteral("curves");
+        QTest::newRow("texture view") << QStringLiteral("com.tallux.brelvo.effects.ChromaKey")
+                                      << QStringLiteral("color-range-selection-view");
+    }
+
+    // Textures a plug-in publishes on another thread reach the editor of their property built afterwards
+    // (a row built again when its layer is selected again), and later ones follow; a texture for another
+    // effect instance does not.
     void publishedTexturesReachEditors()
     {
-        const QString curvesId = QStringLiteral("com.tallux.brelvo.effects.Curves");
-        EffectPluginInstance *plugin = EffectFactory::instance().loadPlugin(curvesId);
+        QFETCH(QString, effectId);
+        QFETCH(QString, property);
+        EffectPluginInstance *plugin = EffectFactory::instance().loadPlugin(effectId);
         QVERIFY(plugin);
         QObject *textures = plugin->uiTextures();
         m_project = std::make_unique<Project::Project>(QSize(64, 48));
         m_layer = new Project::SolidLayer;
         m_project->addLayer(m_layer, 0);
-        m_effect = EffectFactory::instance().create(curvesId);
+        m_effect = EffectFactory::instance().create(effectId);
         m_layer->addEffect(m_effect, 0);
 
-        auto publish = [textures](const QUuid &id, std::shared_ptr<QOpenGLTexture> texture) {
-            std::thread renderThread([textures, id, texture] {
+        auto publish = [textures, property](const QUuid &id, std::shared_ptr<QOpenGLTexture> texture) {
+            std::thread renderThread([textures, id, property, texture] {
                 QMetaObject::invokeMethod(textures, "textureChanged", Qt::DirectConnection, Q_ARG(QUuid, id),
-                                          Q_ARG(QString, QStringLiteral("curves")), Q_ARG(std::shared_ptr<QOpenGLTexture>, texture));
+                                          Q_ARG(QString, property), Q_ARG(std::shared_ptr<QOpenGLTexture>, texture));
             });
             renderThread.join();
         };
@@ -421,7 +466,7 @@ private slots:
         auto foreign = std::make_shared<QOpenGLTexture>(QOpenGLTexture::Target2D);
         publish(m_effect->id(), early);
         publish(QUuid::createUuid(), foreign);
-        QTRY_VERIFY(PluginTextureCache::instance()->hasTexture(m_effect->id(), QStringLiteral("curves")));
+        BRELVO_TRY_VERIFY(PluginTextureCache::instance()->hasTexture(m_effect->id(), property));
         const long held = early.use_count();
         const long foreignHeld = foreign.use_count();
 
@@ -432,7 +477,7 @@ private slots:
 
         auto later = std::make_shared<QOpenGLTexture>(QOpenGLTexture::Target2D);
         publish(m_effect->id(), later);
-        QTRY_COMPARE(later.use_count(), 3L);
+        BRELVO_TRY_COMPARE(later.use_count(), 3L);
         QCOMPARE(early.use_count(), held - 1);
         TestSupport::showActive(m_window.get());
     }

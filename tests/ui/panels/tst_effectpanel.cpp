@@ -135,7 +135,7 @@ class TestEffectPanel : public QObject
     void openPicker()
     {
         QTest::mouseClick(qobject_cast<QPushButton *>(PanelTest::byQaid(m_panel, "effect-control__add")), Qt::LeftButton);
-        QTRY_VERIFY(m_panel->addMenu()->isVisible());
+        BRELVO_TRY_VERIFY(m_panel->addMenu()->isVisible());
     }
 
     static EffectItem *row(EffectList *list, int index) { return qobject_cast<EffectItem *>(list->widgetAt(index)); }
@@ -232,7 +232,7 @@ private slots:
             return;
         }
         QCOMPARE(highlighted.first(), view->model()->index(0, 0, view->model()->index(0, 0)));
-        QTRY_VERIFY(!m_panel->addMenu()->isVisible());
+        BRELVO_TRY_VERIFY(!m_panel->addMenu()->isVisible());
         QCOMPARE(photo->effects().size(), 1);
         QCOMPARE(photo->effects().first()->type(), added);
         QCOMPARE(m_project->undoStack()->count(), 1);
@@ -258,7 +258,7 @@ private slots:
         m_panel->setProject(m_project.get());
         select(fill);
         TestSupport::showActive(&host);
-        QTRY_VERIFY(m_panel->findChild<EffectItem *>() && m_panel->findChild<EffectItem *>()->isVisible());
+        BRELVO_TRY_VERIFY(m_panel->findChild<EffectItem *>() && m_panel->findChild<EffectItem *>()->isVisible());
         KeyboardWalk::Walk walk;
         const QStringList faults = KeyboardWalk::walkColumn(host, &walk);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
@@ -299,7 +299,7 @@ private slots:
             // Every row shows, and no more than a row's height is left empty under the last one.
             QVERIFY2(lastRow.bottom() < view->viewport()->height(),
                      qPrintable(QStringLiteral("last row ends at %1 in a list %2 high").arg(lastRow.bottom()).arg(view->viewport()->height())));
-            QTRY_VERIFY(!view->verticalScrollBar()->isVisible());
+            BRELVO_TRY_VERIFY(!view->verticalScrollBar()->isVisible());
             QVERIFY2(view->viewport()->height() - lastRow.bottom() <= lastRow.height(),
                      qPrintable(QStringLiteral("last row ends at %1 in a list %2 high").arg(lastRow.bottom()).arg(view->viewport()->height())));
             m_panel->addMenu()->hide();
@@ -349,7 +349,7 @@ private slots:
         QTest::keyClicks(m_panel->addMenu()->searchField(), "curv");
         QTest::keyClick(m_panel->addMenu()->searchField(), Qt::Key_Down);
         QTest::keyClick(m_panel->addMenu()->view(), Qt::Key_Return);
-        QTRY_VERIFY(!m_panel->addMenu()->isVisible());
+        BRELVO_TRY_VERIFY(!m_panel->addMenu()->isVisible());
         QCOMPARE(photo->effects().size(), 1);
         Project::Effects::Effect *curves = photo->effects().first();
         QCOMPARE(curves->type(), QStringLiteral("com.tallux.brelvo.effects.Curves"));

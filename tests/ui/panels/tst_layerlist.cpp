@@ -201,7 +201,7 @@ void TestLayerList::rowsPaintThumbnailsAndState()
         const QImage grab = m_list->viewport()->grab().toImage();
         return grab.pixelColor(LayerItemDelegate::thumbnailRect(rowRect(row)).center());
     };
-    QTRY_VERIFY(PanelTest::near(thumbnailCentre(0), QColor(250, 200, 0), 8));
+    BRELVO_TRY_VERIFY(PanelTest::near(thumbnailCentre(0), QColor(250, 200, 0), 8));
     QVERIFY(PanelTest::near(thumbnailCentre(1), Qt::red, 8));
     QVERIFY(PanelTest::near(thumbnailCentre(3), Qt::blue, 8));
 
@@ -216,8 +216,8 @@ void TestLayerList::rowsPaintThumbnailsAndState()
     QFile::remove(path);
     image->currentAsset()->updateOnlineState(true);
     emit image->stateChanged();
-    QTRY_VERIFY(!m_list->model()->index(0, 0).data(CurrentItemOnlineRole).toBool());
-    QTRY_VERIFY(!PanelTest::near(thumbnailCentre(0), QColor(250, 200, 0), 40));
+    BRELVO_TRY_VERIFY(!m_list->model()->index(0, 0).data(CurrentItemOnlineRole).toBool());
+    BRELVO_TRY_VERIFY(!PanelTest::near(thumbnailCentre(0), QColor(250, 200, 0), 40));
 }
 
 void TestLayerList::searchMapsRowsToLayers()
@@ -266,8 +266,8 @@ void TestLayerList::dragReorderIsOneUndoStepAndRenderFollows()
     rest.start(100);
     for (int step = 1; step <= 4; ++step)
         QTest::mouseMove(viewport, start + QPoint(0, step * 8));
-    QTRY_VERIFY(released);
-    QTRY_COMPARE(m_project->undoStack()->count(), 1);
+    BRELVO_TRY_VERIFY(released);
+    BRELVO_TRY_COMPARE(m_project->undoStack()->count(), 1);
     QCOMPARE(m_project->undoStack()->text(0), QStringLiteral("Reorder layers"));
     QCOMPARE(names(), QStringList({"Green", "Blue", "Red"}));
     QCOMPARE(rowNames(), names());
@@ -499,12 +499,12 @@ void TestLayerList::renameInPlace()
     QTest::keyClick(m_list, Qt::Key_Return);
     auto *editor = m_list->findChild<QLineEdit *>();
     QVERIFY(editor);
-    QTRY_VERIFY(editor->hasFocus());
+    BRELVO_TRY_VERIFY(editor->hasFocus());
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Leaf"));
     QTest::keyClick(editor, Qt::Key_Return);
     // The view commits an edit on its next turn of the event loop.
-    QTRY_COMPARE(m_project->layers().at(1)->name(), QStringLiteral("Leaf"));
+    BRELVO_TRY_COMPARE(m_project->layers().at(1)->name(), QStringLiteral("Leaf"));
     QCOMPARE(m_project->undoStack()->count(), 1);
     QCOMPARE(rowNames().at(1), QStringLiteral("Leaf"));
 
@@ -512,7 +512,7 @@ void TestLayerList::renameInPlace()
     m_list->renameSelectedItem();
     editor = m_list->findChild<QLineEdit *>();
     QVERIFY(editor);
-    QTRY_VERIFY(editor->hasFocus());
+    BRELVO_TRY_VERIFY(editor->hasFocus());
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClick(editor, Qt::Key_Return);
@@ -564,7 +564,7 @@ void TestLayerList::renameEndsAlikeByReturnAndByLeaving()
     // The view deletes the editor once the edit ends.
     const QPointer<QLineEdit> editor = m_list->findChild<QLineEdit *>();
     QVERIFY(editor);
-    QTRY_VERIFY(editor->hasFocus());
+    BRELVO_TRY_VERIFY(editor->hasFocus());
     QCOMPARE(editor->text(), before);
     if (replacing) {
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -594,7 +594,7 @@ void TestLayerList::renameEndsAlikeByReturnAndByLeaving()
                 viewport, new QMouseEvent(type, at, viewport->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier));
         }
     }
-    QTRY_VERIFY(!m_list->findChild<QLineEdit *>());
+    BRELVO_TRY_VERIFY(!m_list->findChild<QLineEdit *>());
     QCOMPARE(layer->name(), after);
     QCOMPARE(rowNames().at(1), after);
     // Only a changed name is an edit of the project.

@@ -41,7 +41,7 @@ void TestLayerTool::modesSwitchTheToolArea()
         QTest::keyClick(popup, Qt::Key_Return);
     });
     QTest::mouseClick(tool.modeButton(), Qt::LeftButton);
-    QTRY_COMPARE(tool.mode(), LayerTool::None);
+    BRELVO_TRY_COMPARE(tool.mode(), LayerTool::None);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(renders.count(), 0);
     QCOMPARE(tool.modeButton()->text(), QStringLiteral("None"));
@@ -78,7 +78,7 @@ void TestLayerTool::optionsMenuChoosesTheChannel()
     };
     auto waiter = TestSupport::whenPopupOpens(chooseRed);
     QTest::mouseClick(tool.optionsButton(), Qt::LeftButton);
-    QTRY_COMPARE(tool.histogram()->mode(), 1);
+    BRELVO_TRY_COMPARE(tool.histogram()->mode(), 1);
     waiter = TestSupport::whenPopupOpens([&](QWidget *popup) {
         chooseRed(popup);
     });
@@ -98,7 +98,7 @@ void TestLayerTool::optionsMenuChoosesTheChannel()
     QVERIFY(TestLimits::handleQueuedEvents());
     QVERIFY(!opened && !QApplication::activePopupWidget());
     QTest::mouseClick(tool.optionsButton(), Qt::LeftButton);
-    QTRY_VERIFY(opened);
+    BRELVO_TRY_VERIFY(opened);
 
     // Each switch back to the histogram starts from all channels.
     tool.setMode(LayerTool::None);
@@ -114,7 +114,7 @@ void TestLayerTool::tabStaysInsideWithoutWrapping()
     // No wrap-around to the first button.
     QVERIFY(!tool.modeButton()->hasFocus());
     QTest::keyClick(tool.optionsButton(), Qt::Key_Backtab);
-    QTRY_VERIFY(tool.modeButton()->hasFocus());
+    BRELVO_TRY_VERIFY(tool.modeButton()->hasFocus());
 
     tool.setMode(LayerTool::None);
     tool.modeButton()->setFocus();

@@ -723,7 +723,7 @@ private slots:
         QVERIFY(pick);
         QTest::mouseClick(pick, Qt::LeftButton);
         ColorExplorer *explorer = nullptr;
-        QTRY_VERIFY((explorer = shownColorExplorer()));
+        BRELVO_TRY_VERIFY((explorer = shownColorExplorer()));
         const QColor whilePicking = shown();
         QVERIFY2(PanelTest::near(whilePicking, red, 2), qPrintable(whilePicking.name()));
 
@@ -751,9 +751,9 @@ private slots:
         swatch.setPalette(palette);
         swatch.setGeometry(100, 100, 300, 300);
         swatch.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&swatch));
+        QVERIFY(TestLimits::waitForWindowExposed(&swatch));
         QCursor::setPos(250, 250);
-        QTRY_COMPARE(QCursor::pos(), QPoint(250, 250));
+        BRELVO_TRY_COMPARE(QCursor::pos(), QPoint(250, 250));
 
         const double span = mask->hueSpan();
         const double minSaturation = mask->minSaturation();
@@ -761,7 +761,7 @@ private slots:
         QVERIFY(pick);
         QTest::mouseClick(pick, Qt::LeftButton);
         ColorExplorer *explorer = nullptr;
-        QTRY_VERIFY((explorer = shownColorExplorer()));
+        BRELVO_TRY_VERIFY((explorer = shownColorExplorer()));
         QVERIFY(mask->displayFlag());
         QVERIFY(mask->active());
         QTest::mouseRelease(explorer, Qt::LeftButton, Qt::NoModifier, explorer->mapFromGlobal(QCursor::pos()));

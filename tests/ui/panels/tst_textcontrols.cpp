@@ -1,5 +1,6 @@
 #include "project/Project.h"
 #include "project/TextLayer.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
@@ -115,13 +116,13 @@ void TestTextControls::familyChoiceIsOneClosingCommand()
     QCOMPARE(family->currentText(), m_layer->fontFamily());
     QSignalSpy activated(m_panel.get(), &TextControls::activated);
     QTest::mouseClick(family->selectedItemButton(), Qt::LeftButton);
-    QTRY_VERIFY(family->selector()->isVisible());
+    BRELVO_TRY_VERIFY(family->selector()->isVisible());
     QLineEdit *search = family->selector()->searchField();
     search->setFocus();
     QTest::keyClicks(search, m_serif);
     QTest::keyClick(search, Qt::Key_Down);
     QTest::keyClick(family->selector()->listView(), Qt::Key_Return);
-    QTRY_COMPARE(m_layer->fontFamily(), m_serif);
+    BRELVO_TRY_COMPARE(m_layer->fontFamily(), m_serif);
     QCOMPARE(m_project->undoStack()->count(), 1);
     QCOMPARE(activated.count(), 1);
     QVERIFY(m_layer->fontVariant().isEmpty());
@@ -234,7 +235,7 @@ void TestTextControls::sizeAfterAStepOfTheHistoryIsAnEntryOfItsOwn()
     typeSize(QStringLiteral("40"));
     // Tab leaves the size for the letter spacing, which leaves the window's keys to the window.
     QTest::keyClick(keyboard, Qt::Key_Tab);
-    QTRY_VERIFY(child<SpinBox>("fontLetterSpacing")->spinBox()->hasFocus());
+    BRELVO_TRY_VERIFY(child<SpinBox>("fontLetterSpacing")->spinBox()->hasFocus());
     if (redo) {
         press(history.undo());
         QCOMPARE(m_layer->fontSize(), 32.0);
@@ -249,7 +250,7 @@ void TestTextControls::sizeAfterAStepOfTheHistoryIsAnEntryOfItsOwn()
 
     typeSize(QStringLiteral("56"));
     QTest::keyClick(keyboard, Qt::Key_Tab);
-    QTRY_VERIFY(child<SpinBox>("fontLetterSpacing")->spinBox()->hasFocus());
+    BRELVO_TRY_VERIFY(child<SpinBox>("fontLetterSpacing")->spinBox()->hasFocus());
     press(history.undo());
     QCOMPARE(m_layer->fontSize(), 40.0);
     QCOMPARE(child<FontSizeDropdownBox>("fontSize")->editor()->text(), QStringLiteral("40"));
@@ -284,7 +285,7 @@ void TestTextControls::historyKeysInAFieldStepTheDocument()
         } else {
             QVERIFY(TestSupport::focusToReplace(child<SpinBox>("fontLetterSpacing")->spinBox()));
         }
-        QTRY_VERIFY(editor->hasFocus());
+        BRELVO_TRY_VERIFY(editor->hasFocus());
     };
     const double before = value();
     enterField();
@@ -296,13 +297,13 @@ void TestTextControls::historyKeysInAFieldStepTheDocument()
 
     QTest::keyClick(keyboard, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(value(), before);
-    QTRY_COMPARE(editor->text().remove(QLatin1Char('%')).trimmed(), QString::number(before));
+    BRELVO_TRY_COMPARE(editor->text().remove(QLatin1Char('%')).trimmed(), QString::number(before));
     enterField();
     if (QTest::currentTestFailed())
         return;
     QTest::keyClick(keyboard, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(value(), 50.0);
-    QTRY_COMPARE(editor->text().remove(QLatin1Char('%')).trimmed(), QStringLiteral("50"));
+    BRELVO_TRY_COMPARE(editor->text().remove(QLatin1Char('%')).trimmed(), QStringLiteral("50"));
 }
 
 void TestTextControls::leavingAFieldFinishesItsValue_data()
@@ -339,14 +340,14 @@ void TestTextControls::leavingAFieldFinishesItsValue()
     QCOMPARE(m_layer->letterSpacing(), 150.0);
     if (byKeys) {
         QTest::keyClick(keyboard, Qt::Key_Tab);
-        QTRY_VERIFY(lineSpacing->hasFocus());
+        BRELVO_TRY_VERIFY(lineSpacing->hasFocus());
         QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
     } else {
         click(lineSpacing->lineEdit());
-        QTRY_VERIFY(lineSpacing->hasFocus());
+        BRELVO_TRY_VERIFY(lineSpacing->hasFocus());
         click(letterSpacingText);
     }
-    QTRY_VERIFY(TestSupport::readyToReplace(letterSpacingText));
+    BRELVO_TRY_VERIFY(TestSupport::readyToReplace(letterSpacingText));
     type("200");
     QCOMPARE(m_layer->letterSpacing(), 200.0);
     QCOMPARE(m_project->undoStack()->count(), 2);
@@ -363,7 +364,7 @@ void TestTextControls::tabBringsTheKeysIntoTheSizeBox()
     QLineEdit *size = child<FontSizeDropdownBox>("fontSize")->editor();
     auto *letterSpacing = child<SpinBox>("fontLetterSpacing")->spinBox();
     const auto typeOverSize = [keyboard, size](const char *keys) {
-        if (!QTest::qWaitFor([size] { return size->hasFocus() && size->selectedText() == size->text(); }))
+        if (!TestLimits::waitFor([size] { return size->hasFocus() && size->selectedText() == size->text(); }))
             return false;
         for (const char *key = keys; *key; ++key)
             QTest::keyClick(keyboard, *key);
@@ -374,7 +375,7 @@ void TestTextControls::tabBringsTheKeysIntoTheSizeBox()
     QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY(typeOverSize("40"));
     QTest::keyClick(keyboard, Qt::Key_Tab);
-    QTRY_VERIFY(letterSpacing->hasFocus());
+    BRELVO_TRY_VERIFY(letterSpacing->hasFocus());
     QCOMPARE(m_layer->fontSize(), 40.0);
     QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
     QVERIFY(typeOverSize("48"));
@@ -412,7 +413,7 @@ void TestTextControls::sizeOfNoWholePointStaysWhenNothingIsTyped()
     QCOMPARE(m_layer->letterSpacing(), 150.0);
 
     QTest::mouseClick(editor, Qt::LeftButton);
-    QTRY_VERIFY(editor->hasFocus());
+    BRELVO_TRY_VERIFY(editor->hasFocus());
     QTest::keySequence(keyboard, keys);
     QCOMPARE(m_layer->fontSize(), 12.5);
     QCOMPARE(m_project->undoStack()->count(), 1);
@@ -483,11 +484,11 @@ void TestTextControls::pickedColorsAreAnEntryEach()
     QVERIFY(TestSupport::waitUntilActive(m_panel.get()));
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, onWell);
     ColorPicker *picker = well->picker();
-    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    QVERIFY(TestLimits::waitForWindowExposed(picker));
     QVERIFY(TestSupport::waitUntilActive(picker));
     QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("32c850"), Qt::Key_Return));
     QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
-    QTRY_VERIFY(!picker->isVisible());
+    BRELVO_TRY_VERIFY(!picker->isVisible());
     QCOMPARE(m_layer->color(), QColor(0x32, 0xc8, 0x50));
     QCOMPARE(m_project->undoStack()->count(), 2);
 

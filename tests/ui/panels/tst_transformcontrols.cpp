@@ -3,6 +3,7 @@
 #include "project/Project.h"
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
@@ -20,6 +21,7 @@
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
 #include "ui/widgets/SpinBox.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -66,6 +68,7 @@ private slots:
     void resetAdjustments();
     void lockedOrHiddenLayerDisablesPanel();
     void activationAndFocus();
+    void clickThatClosedTheOriginPopupLeavesItClosed();
 
 private:
     template <typename T> T *child(const char *name) const { return m_panel->findChild<T *>(QString::fromLatin1(name)); }
@@ -255,9 +258,9 @@ void TestTransformControls::blendModeMenuOpensAndChooses()
     });
     // A click on the drop-down activates the panel and still opens its menu.
     QTest::mouseClick(picker->selectedItemButton(), Qt::LeftButton);
-    QTRY_VERIFY(opened);
+    BRELVO_TRY_VERIFY(opened);
     QCOMPARE(activated.count(), 1);
-    QTRY_VERIFY(image->blendMode() != Project::Layer::BlendMode_Normal);
+    BRELVO_TRY_VERIFY(image->blendMode() != Project::Layer::BlendMode_Normal);
     QCOMPARE(picker->currentValue().toInt(), int(image->blendMode()));
     QCOMPARE(m_project->undoStack()->count(), 1);
 
@@ -269,8 +272,8 @@ void TestTransformControls::blendModeMenuOpensAndChooses()
         QTest::keyClick(popup, Qt::Key_Return);
     });
     QTest::mouseClick(child<DropdownBox>("fillMode")->selectedItemButton(), Qt::LeftButton);
-    QTRY_VERIFY(opened);
-    QTRY_VERIFY(image->fillMode() != Project::ImageLayer::Manual);
+    BRELVO_TRY_VERIFY(opened);
+    BRELVO_TRY_VERIFY(image->fillMode() != Project::ImageLayer::Manual);
     QVERIFY(child<QWidget>("scaleXY")->isHidden());
 }
 
@@ -487,7 +490,7 @@ void TestTransformControls::pickThroughSeveralInputsIsOneEntry()
     const QColor picked = solid->color();
     QVERIFY(picked != QColor(0xc8, 0x32, 0x32));
     QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
-    QTRY_VERIFY(!picker->isVisible());
+    BRELVO_TRY_VERIFY(!picker->isVisible());
     QCOMPARE(solid->color(), picked);
     QCOMPARE(m_project->undoStack()->count(), 1);
     m_project->undoStack()->undo();
@@ -515,7 +518,7 @@ void TestTransformControls::pickLeftLeavesNoEntry()
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
     else
         QTest::keyClick(picker, Qt::Key_Escape);
-    QTRY_VERIFY(!picker->isVisible());
+    BRELVO_TRY_VERIFY(!picker->isVisible());
     QCOMPARE(solid->color(), QColor(Qt::white));
     QCOMPARE(m_project->undoStack()->count(), 0);
 }
@@ -586,19 +589,40 @@ void TestTransformControls::activationAndFocus()
     QSignalSpy activated(m_panel.get(), &TransformControls::activated);
     QTest::mouseClick(m_panel.get(), Qt::LeftButton, Qt::NoModifier, QPoint(m_panel->width() - 3, m_panel->height() - 3));
     QCOMPARE(activated.count(), 1);
-    QTRY_VERIFY(child<BlendModePicker>("blendMode")->hasFocus() || child<BlendModePicker>("blendMode")->isAncestorOf(QApplication::focusWidget()));
+    BRELVO_TRY_VERIFY(child<BlendModePicker>("blendMode")->hasFocus() || child<BlendModePicker>("blendMode")->isAncestorOf(QApplication::focusWidget()));
     QTest::mouseClick(m_panel.get(), Qt::LeftButton, Qt::NoModifier, QPoint(m_panel->width() - 3, m_panel->height() - 3));
     QCOMPARE(activated.count(), 1);
 
     // The origin button opens the popup; a second click closes it without reopening.
     auto *origin = child<QPushButton>("origin");
     QTest::mouseClick(origin, Qt::LeftButton);
-    QTRY_VERIFY(m_panel->originPopup()->isVisible());
+    BRELVO_TRY_VERIFY(m_panel->originPopup()->isVisible());
     emit m_panel->originPopup()->originChanged(Project::Layer::TopLeft);
     QCOMPARE(image->originPoint(), Project::Layer::TopLeft);
     const int entries = m_project->undoStack()->count();
     emit m_panel->originPopup()->originChanged(Project::Layer::TopLeft);
     QCOMPARE(m_project->undoStack()->count(), entries);
+}
+
+// The click on the origin button that takes the activation from the open popup hides it first, and its
+// press comes within the same millisecond on a fast machine: that press still counts as the one that closed it.
+void TestTransformControls::clickThatClosedTheOriginPopupLeavesItClosed()
+{
+    Project::ImageLayer *image = addImage(QSize(20, 10));
+    m_panel->updateSelectedLayer(image);
+    TestSupport::showActive(m_panel->window());
+    auto *origin = child<QPushButton>("origin");
+    PositionOrigin *popup = m_panel->originPopup();
+    QTest::mouseClick(origin, Qt::LeftButton);
+    BRELVO_TRY_VERIFY(popup->isVisible());
+    QVERIFY(TestSupport::waitUntilActive(popup));
+
+    // The activation goes back to the panel's window at once, and the click follows it straight away.
+    QApplication::setActiveWindow(m_panel->window());
+    QVERIFY(!popup->isVisible());
+    QTest::mouseClick(origin, Qt::LeftButton);
+    QVERIFY(TestLimits::handleQueuedEvents());
+    QVERIFY(!popup->isVisible());
 }
 
 BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestTransformControls)

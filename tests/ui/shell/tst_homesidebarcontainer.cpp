@@ -23,7 +23,7 @@ void HomeSidebarContainerTest::webViewWaitsForTheHomePageOnScreen()
 
     // The home page on screen, then left for a project before the view was due.
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestLimits::waitForWindowExposed(&window));
     QCoreApplication::processEvents();
     window.newProject();
     // The view was due a second after the home page was painted.
@@ -31,7 +31,7 @@ void HomeSidebarContainerTest::webViewWaitsForTheHomePageOnScreen()
     QVERIFY(!window.findChild<HomeSidebarWebView *>());
 
     QVERIFY(window.closeProject(false));
-    QTRY_VERIFY(window.findChild<HomeSidebarWebView *>());
+    BRELVO_TRY_VERIFY(window.findChild<HomeSidebarWebView *>());
     QCOMPARE(window.findChild<HomeSidebarWebView *>()->objectName(), QStringLiteral("widget"));
 }
 

@@ -166,7 +166,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     HomeSidebarWebViewTest test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_homesidebarwebview.moc"

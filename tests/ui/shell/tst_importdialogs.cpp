@@ -180,7 +180,7 @@ void ImportDialogsTest::multiImportSkipsADamagedFileInOneUndoStep()
     auto *dialog = new MultiImageImportDialog(files, &project, &m_window);
     QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("multipleLayerButton"))->text(), QStringLiteral("3 layers"));
     runImport(dialog, [&](MultiImageImportDialog *shown) { pressButton(shown, button.constData()); });
-    QTRY_COMPARE(errors.messages.size(), 1);
+    BRELVO_TRY_COMPARE(errors.messages.size(), 1);
     QVERIFY2(errors.messages.first().contains(files.at(1)), qPrintable(errors.messages.first()));
 
     QCOMPARE(project.undoStack()->count(), 1);
@@ -232,7 +232,7 @@ void ImportDialogsTest::resizeToFitSetsTheCanvasInTheSameStep()
         QTest::mouseClick(resize, Qt::LeftButton, Qt::NoModifier, QPoint(8, resize->height() / 2));
         pressButton(shown, "multipleLayerButton");
     });
-    QTRY_COMPARE(errors.messages.size(), 1);
+    BRELVO_TRY_COMPARE(errors.messages.size(), 1);
     QCOMPARE(QSize(project.width(), project.height()), QSize(160, 100));
     QCOMPARE(project.layers().size(), 3);
     QCOMPARE(project.undoStack()->count(), 1);
@@ -274,7 +274,7 @@ void ImportDialogsTest::singleLayerStandsOutAsTheMainChoice()
         multiple = background("multipleLayerButton");
         QTest::keyClick(shown, Qt::Key_Escape);
     });
-    QTRY_VERIFY(single.isValid());
+    BRELVO_TRY_VERIFY(single.isValid());
     QCOMPARE(single, StyleHelper::shared()->color(StyleHelper::ColorKey::FocusBackground));
     QVERIFY2(multiple != single, qPrintable(multiple.name()));
     QVERIFY(project.layers().isEmpty());
@@ -302,9 +302,9 @@ void ImportDialogsTest::eventsWaitUntilTheImportIsDone()
             Qt::QueuedConnection);
         pressButton(shown, "multipleLayerButton");
     });
-    QTRY_COMPARE(layersWhenClosed, 2);
+    BRELVO_TRY_COMPARE(layersWhenClosed, 2);
     QCOMPARE(stepsWhenClosed, 1);
-    QTRY_COMPARE(errors.messages.size(), 1);
+    BRELVO_TRY_COMPARE(errors.messages.size(), 1);
 }
 
 void ImportDialogsTest::relinkOneFindsTheRest_data()
@@ -361,7 +361,7 @@ void ImportDialogsTest::relinkOneFindsTheRest()
     int rowsAfter = -1;
     // Acts as the user does; anything unexpected closes the dialog so the checks below report it.
     whenShown<RelinkImageDialog>([&](RelinkImageDialog *shown) {
-        if (!QTest::qWaitForWindowExposed(shown))
+        if (!TestLimits::waitForWindowExposed(shown))
             return shown->reject();
         QListView *list = shown->findChild<QListView *>(QStringLiteral("relinkItemList"));
         for (int row = 0; row < list->model()->rowCount(); ++row)
@@ -390,7 +390,7 @@ void ImportDialogsTest::relinkOneFindsTheRest()
     });
     QPointer<RelinkImageDialog> guard(dialog);
     DialogManager::instance()->queueDialog(QStringLiteral("relink-images"), dialog);
-    QTRY_VERIFY(!guard);
+    BRELVO_TRY_VERIFY(!guard);
     rowsBefore.sort();
     QCOMPARE(rowsBefore, (QStringList{path(QStringLiteral("shoot/a.png")), path(QStringLiteral("shoot/b.png")),
                                       path(QStringLiteral("shoot/c.png"))}));
@@ -420,7 +420,7 @@ void ImportDialogsTest::relinkIgnoresUnsupportedFiles()
     QStringList filters;
     int rows = -1;
     whenShown<RelinkImageDialog>([&](RelinkImageDialog *shown) {
-        if (!QTest::qWaitForWindowExposed(shown))
+        if (!TestLimits::waitForWindowExposed(shown))
             return shown->reject();
         QListView *list = shown->findChild<QListView *>(QStringLiteral("relinkItemList"));
         whenShown<QFileDialog>([&](QFileDialog *files) {
@@ -453,7 +453,7 @@ void ImportDialogsTest::missingFontsListEveryPairAndClosesOnPress()
         QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Foo (used on Title)"));
         QCOMPARE(model->index(2, 0).data().toString(), QStringLiteral("Foo (used on Footer)"));
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(TestLimits::waitForWindowExposed(&dialog));
         // The press alone closes it.
         QTest::mousePress(dialog.findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());

@@ -43,6 +43,7 @@
 #include "ui/shell/ActivityTracker.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MessageBar.h"
+#include "ui/shell/MultiImageImportDialog.h"
 #include "ui/shell/RelinkImageDialog.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/ActivityIndicator.h"
@@ -228,7 +229,7 @@ bool saveSolidLayers(const QString &path, const QList<QPair<QString, QColor>> &l
 bool showNextProject(MainWindow &window, const QString &next, const QString &project, const QString &picture)
 {
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("homeScreenButton")), Qt::LeftButton);
-    if (!QTest::qWaitFor([] { return !static_cast<App::Application *>(QCoreApplication::instance())->currentProject(); }))
+    if (!TestLimits::waitFor([] { return !static_cast<App::Application *>(QCoreApplication::instance())->currentProject(); }))
         return false;
     if (next == QLatin1String("project"))
         return window.openProject(project);
@@ -389,7 +390,7 @@ void MainWindowTest::screensEnableTheirCommands()
 
     // Paste follows the clipboard.
     QGuiApplication::clipboard()->setText(QStringLiteral("a caption"));
-    QTRY_VERIFY(projectAction(ActionController::Paste)->isEnabled());
+    BRELVO_TRY_VERIFY(projectAction(ActionController::Paste)->isEnabled());
 
     // A layer makes the canvas worth exporting and printing.
     window.addSolidLayer();
@@ -742,7 +743,7 @@ void MainWindowTest::menusOpenUnderTheirButtons()
     MainWindow window;
     window.newProject();
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestLimits::waitForWindowExposed(&window));
     auto *menuButton = window.findChild<MenuButton *>(button);
     QVERIFY(menuButton);
     const QRect under(menuButton->mapToGlobal(QPoint(0, menuButton->height())), menuButton->size());
@@ -787,7 +788,7 @@ void MainWindowTest::menuHeadingsReadAsDisabledTextInLineWithTheEntries()
     if (!homePage)
         window.newProject();
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestLimits::waitForWindowExposed(&window));
     auto *menuButton = window.findChild<MenuButton *>(button);
     QVERIFY(menuButton && menuButton->isVisible());
     QImage grab;
@@ -983,7 +984,7 @@ void MainWindowTest::failedSaveLeavesNothingToWriteLater()
         const auto message = DialogTest::whenMessageShows(
             [](MessageDialog *box) { DialogTest::clickButton(box, QStringLiteral("OK")); }, &failure);
         QVERIFY(!window.saveProject(true));
-        QTRY_VERIFY(failure.contains(QStringLiteral("Unable to save file")));
+        BRELVO_TRY_VERIFY(failure.contains(QStringLiteral("Unable to save file")));
     }
 
     // An edit, and a render without warnings: no dialog opens and no file is written.
@@ -1153,7 +1154,7 @@ void MainWindowTest::closeKeyClosesTheProject()
         });
     }
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
-    QTRY_COMPARE(pages->currentIndex(), 0);
+    BRELVO_TRY_COMPARE(pages->currentIndex(), 0);
     QVERIFY(!application()->currentProject());
     QCOMPARE(asked, modified ? QStringList{QStringLiteral("You have unsaved changes in your project")} : QStringList());
 }
@@ -1245,7 +1246,7 @@ void MainWindowTest::failedSaveNamesTheFileAndTheReason()
     const auto message = DialogTest::whenMessageShows(
         [](MessageDialog *box) { DialogTest::clickButton(box, QStringLiteral("OK")); }, &failure);
     QVERIFY(!window.saveProject(true));
-    QTRY_VERIFY(!failure.isEmpty());
+    BRELVO_TRY_VERIFY(!failure.isEmpty());
     QCOMPARE(failure, QStringLiteral("Unable to save file \"%1\": %2.").arg(path, reason));
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(window.closeProject(false));
@@ -1289,7 +1290,7 @@ void MainWindowTest::messageBarBelongsToItsProject()
         QTest::mouseClick(relink->findChild<QPushButton *>(QStringLiteral("inputCancel")), Qt::LeftButton);
     });
     QVERIFY(window.openProject(withPicture));
-    QTRY_VERIFY(relinkOffered);
+    BRELVO_TRY_VERIFY(relinkOffered);
     BRELVO_TRY_VERIFY(window.messageBar()->currentMessage().contains(QStringLiteral("placeholder")));
 
     screens.clear();
@@ -1732,7 +1733,7 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
     holds->holdResults(100);
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("exportStartButton")), Qt::LeftButton);
     auto *stop = window.findChild<QPushButton *>(QStringLiteral("exportStopButton"));
-    QTRY_VERIFY(stop->isVisible());
+    BRELVO_TRY_VERIFY(stop->isVisible());
     auto *guarded = window.findChild<QPushButton *>(button);
     for (int step = 0; step < 40 && !guarded->hasFocus(); ++step)
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
@@ -1751,7 +1752,7 @@ void MainWindowTest::batchKeepsTheEditPageFromTheKeyboardToo()
     QVERIFY(stop->isVisible());
 
     QVERIFY2(heldBatchEndsWithItsSummary(*holds), "the batch let go showed no summary");
-    QTRY_VERIFY(!stop->isVisible());
+    BRELVO_TRY_VERIFY(!stop->isVisible());
     QVERIFY(window.closeProject(false));
 }
 
@@ -1773,7 +1774,7 @@ void MainWindowTest::runningBatchTakesTabToStopWithAFrame()
     holds->holdResults(100);
     const auto release = qScopeGuard([&holds] { holds->releaseResults(-1); });
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("exportStartButton")), Qt::LeftButton);
-    QTRY_VERIFY(stop->isVisible());
+    BRELVO_TRY_VERIFY(stop->isVisible());
 
     toggle->setFocus(Qt::TabFocusReason);
     QTest::keyClick(toggle, Qt::Key_Tab);
@@ -1796,13 +1797,17 @@ void MainWindowTest::closeQuestionTurnsAwayOpensAndCloses_data()
     QTest::newRow("open") << QStringLiteral("open") << QStringLiteral("opening other.brelvo.");
     QTest::newRow("open from outside") << QStringLiteral("outside") << QStringLiteral("opening other.brelvo.");
     QTest::newRow("image") << QStringLiteral("image") << QStringLiteral("opening picture.png.");
+    // As an import asked for before the close runs once the question runs the event loop.
+    QTest::newRow("import a picture") << QStringLiteral("import") << QStringLiteral("importing picture.png.");
+    QTest::newRow("import pictures") << QStringLiteral("import two") << QStringLiteral("importing 2 pictures.");
     QTest::newRow("new") << QStringLiteral("new") << QStringLiteral("starting a new project.");
     QTest::newRow("close") << QStringLiteral("close") << QStringLiteral("closing this project.");
     QTest::newRow("window close") << QStringLiteral("window") << QStringLiteral("closing the window.");
 }
 
-// A saved project is changed and closed; while its question is up an open, a new project or a close reaches
-// the window. It is turned away with a word to the user, and Yes writes the project asked about, and only it.
+// A saved project is changed and closed; while its question is up an open, an import, a new project or a
+// close reaches the window. It is turned away with a word to the user, and Yes writes the project asked
+// about, and only it.
 void MainWindowTest::closeQuestionTurnsAwayOpensAndCloses()
 {
     QFETCH(QString, step);
@@ -1848,6 +1853,10 @@ void MainWindowTest::closeQuestionTurnsAwayOpensAndCloses()
             window.closeAndOpenProject(other);
         else if (step == QLatin1String("image"))
             stepDone = window.openImage(picture);
+        else if (step == QLatin1String("import"))
+            window.importSelectedImageFiles({picture});
+        else if (step == QLatin1String("import two"))
+            window.importSelectedImageFiles({picture, picture});
         else if (step == QLatin1String("new"))
             window.newProject();
         else if (step == QLatin1String("close"))
@@ -1859,6 +1868,13 @@ void MainWindowTest::closeQuestionTurnsAwayOpensAndCloses()
         currentAfterStep = application()->currentProject();
         QTest::mouseClick(first->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Yes), Qt::LeftButton);
     });
+    // The pictures' import dialog has no place over the question.
+    bool importAsked = false;
+    const auto importDialog =
+        TestSupport::whenModalOpens<MultiImageImportDialog>([&importAsked](MultiImageImportDialog *dialog) {
+            importAsked = true;
+            dialog->reject();
+        });
     // The project asked about has its file: Yes asks for none.
     bool saveAsked = false;
     const auto saveDialog = TestSupport::whenModalOpens<QFileDialog>([&saveAsked](QFileDialog *dialog) {
@@ -1868,6 +1884,7 @@ void MainWindowTest::closeQuestionTurnsAwayOpensAndCloses()
     QVERIFY(window.closeProject(true));
 
     QVERIFY(!saveAsked);
+    QVERIFY(!importAsked);
     QCOMPARE(questions, QStringList{question});
     QVERIFY(!stepDone);
     QCOMPARE(currentAfterStep, project);
@@ -1915,7 +1932,7 @@ void MainWindowTest::keysLetGoOverADialogAreNotHeldOnTheCanvas()
     Project::Layer *text = project->layers().first();
     Hud::LayerEditor *box = view->scene()->editorForLayer(text->id());
     QVERIFY(box);
-    QTRY_VERIFY(box->rotationHandle()->isVisible());
+    BRELVO_TRY_VERIFY(box->rotationHandle()->isVisible());
 
     bool closed = false;
     const auto answer = TestSupport::whenModalOpens<ExportSettingsDialog>([&](ExportSettingsDialog *dialog) {
@@ -1941,11 +1958,11 @@ void MainWindowTest::keysLetGoOverADialogAreNotHeldOnTheCanvas()
     }
     // Shift goes down first, then Ctrl, then E, which opens the dialog.
     QTest::keyPress(view, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-    QTRY_VERIFY(closed);
+    BRELVO_TRY_VERIFY(closed);
     QCOMPARE(project->viewerMode(), 1);
     QVERIFY(window.findChild<QPushButton *>(QStringLiteral("selectModeButton"))->isChecked());
 
-    QTRY_VERIFY(box->rotationHandle()->isVisible());
+    BRELVO_TRY_VERIFY(box->rotationHandle()->isVisible());
     const int entries = project->undoStack()->count();
     const QPointF anchor = box->mapToScene(box->anchorHandle()->pos());
     const QPointF handle = box->mapToScene(box->rotationHandle()->pos());
@@ -1969,7 +1986,7 @@ void MainWindowTest::keysLetGoOverADialogAreNotHeldOnTheCanvas()
     QCOMPARE(project->undoStack()->count(), entries + 1);
     // Without Shift a text box shows its edge handles as well as its corners.
     const QList<Hud::LayerEditorHandle *> handles = box->handles();
-    QTRY_VERIFY(std::all_of(handles.begin(), handles.end(), [](Hud::LayerEditorHandle *handle) { return handle->isVisible(); }));
+    BRELVO_TRY_VERIFY(std::all_of(handles.begin(), handles.end(), [](Hud::LayerEditorHandle *handle) { return handle->isVisible(); }));
     QVERIFY(window.closeProject(false));
 }
 

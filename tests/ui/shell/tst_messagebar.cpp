@@ -13,6 +13,7 @@ class MessageBarTest : public QObject
 private slots:
     void noticesWaitTheirTurnAndRepeatsAreDropped();
     void dismissAllEmptiesTheQueue();
+    void noticeShownOnceComesBackOnlyAfterAReset();
     void wideNoticesScrollAndShortOnesDoNot();
     void followsTheViewport();
 
@@ -70,6 +71,32 @@ void MessageBarTest::dismissAllEmptiesTheQueue()
     fixture.bar->showMessage(QStringLiteral("later"));
     QVERIFY(fixture.bar->isVisible());
     QCOMPARE(fixture.bar->currentMessage(), QStringLiteral("later"));
+}
+
+// A notice every render repeats is shown once: dismissed, by one or by all, it stays away until the bar
+// is reset for another project, which also empties the queue.
+void MessageBarTest::noticeShownOnceComesBackOnlyAfterAReset()
+{
+    Fixture fixture;
+    MessageBar *bar = fixture.bar;
+    bar->showMessageOnce(QStringLiteral("missing"));
+    QCOMPARE(bar->currentMessage(), QStringLiteral("missing"));
+    QTest::mouseClick(fixture.button("dismissButton"), Qt::LeftButton);
+    bar->showMessageOnce(QStringLiteral("missing"));
+    QVERIFY(!bar->isVisible());
+    bar->showMessage(QStringLiteral("other"));
+    bar->showMessage(QStringLiteral("more"));
+    QTest::mouseClick(fixture.button("dismissAllButton"), Qt::LeftButton);
+    bar->showMessageOnce(QStringLiteral("missing"));
+    QVERIFY(!bar->isVisible());
+
+    bar->showMessage(QStringLiteral("stale"));
+    bar->showMessage(QStringLiteral("stale too"));
+    bar->reset();
+    QVERIFY(!bar->isVisible());
+    QVERIFY(bar->waitingMessages().isEmpty());
+    bar->showMessageOnce(QStringLiteral("missing"));
+    QCOMPARE(bar->currentMessage(), QStringLiteral("missing"));
 }
 
 void MessageBarTest::wideNoticesScrollAndShortOnesDoNot()

@@ -93,20 +93,20 @@ QStringList ProjectListTest::visibleNames() const
 
 void ProjectListTest::savedProjectsShowAsCardsAndSearchIgnoresCase()
 {
-    QTRY_COMPARE(m_list->listView()->model()->rowCount(), 30);
+    BRELVO_TRY_COMPARE(m_list->listView()->model()->rowCount(), 30);
     auto *search = m_list->findChild<QWidget *>(QStringLiteral("searchProjectsInput"));
     QLineEdit *field = search->findChild<QLineEdit *>();
     QVERIFY(field);
     QTest::mouseClick(field, Qt::LeftButton);
     // Fixed text, not a pattern: "y 1" matches "Holiday 1", "Holiday 11", ... but "." matches nothing.
     QTest::keyClicks(field, QStringLiteral("HOLIDAY 1"));
-    QTRY_COMPARE(visibleNames(), (QStringList{QStringLiteral("Holiday 1"), QStringLiteral("Holiday 11"), QStringLiteral("Holiday 13"),
-                                              QStringLiteral("Holiday 15"), QStringLiteral("Holiday 17"), QStringLiteral("Holiday 19")}));
+    BRELVO_TRY_COMPARE(visibleNames(), (QStringList{QStringLiteral("Holiday 1"), QStringLiteral("Holiday 11"), QStringLiteral("Holiday 13"),
+                                                    QStringLiteral("Holiday 15"), QStringLiteral("Holiday 17"), QStringLiteral("Holiday 19")}));
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, QStringLiteral("."));
-    QTRY_VERIFY(visibleNames().isEmpty());
+    BRELVO_TRY_VERIFY(visibleNames().isEmpty());
     QTest::keyClick(field, Qt::Key_Backspace);
-    QTRY_COMPARE(visibleNames().size(), 30);
+    BRELVO_TRY_COMPARE(visibleNames().size(), 30);
 }
 
 QStringList ProjectListTest::shownNames(ProjectList *list) const
@@ -225,9 +225,9 @@ void ProjectListTest::sortOrderIsRememberedAcrossARestart()
         QVERIFY(!addProject(QStringLiteral("apple")).isEmpty());
         const QDateTime tomorrow = QDateTime::currentDateTime().addDays(1);
         cache->setOpened(App::ProjectCache::keyForPath(m_folder + QStringLiteral("/Holiday 3.brelvo")), tomorrow);
-        QTRY_VERIFY(cardNamed(QStringLiteral("apple")).isValid());
+        BRELVO_TRY_VERIFY(cardNamed(QStringLiteral("apple")).isValid());
         // The cache writes its index and reloads it in its own time: the cards come back from it.
-        QTRY_VERIFY(cardNamed(QStringLiteral("Holiday 3")).data(ProjectListProxyModel::OpenedRole).toDateTime().daysTo(tomorrow) == 0);
+        BRELVO_TRY_VERIFY(cardNamed(QStringLiteral("Holiday 3")).data(ProjectListProxyModel::OpenedRole).toDateTime().daysTo(tomorrow) == 0);
     }
 
     auto *sort = m_list->findChild<QPushButton *>(QStringLiteral("sortButton"));
@@ -236,7 +236,7 @@ void ProjectListTest::sortOrderIsRememberedAcrossARestart()
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(entry)).center());
     });
     QTest::mouseClick(sort, Qt::LeftButton);
-    QTRY_COMPARE(sort->text(), QStringLiteral("SORT: ") + text);
+    BRELVO_TRY_COMPARE(sort->text(), QStringLiteral("SORT: ") + text);
     QCOMPARE(App::Settings::instance().value(QStringLiteral("home/sortOrder"), -1).toInt(), entry);
     QCOMPARE(checkedSortEntries(m_list), QStringList{text});
 
@@ -283,7 +283,7 @@ void ProjectListTest::projectsOpenedOnOneSecondShowTheLastOpenedFirst()
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(0)).center());
     });
     QTest::mouseClick(sort, Qt::LeftButton);
-    QTRY_COMPARE(sort->text(), QStringLiteral("SORT: Opened recently"));
+    BRELVO_TRY_COMPARE(sort->text(), QStringLiteral("SORT: Opened recently"));
 
     const QString first = m_folder + QStringLiteral("/Studio 8.brelvo");
     const QString second = m_folder + QStringLiteral("/Holiday 9.brelvo");
@@ -295,7 +295,7 @@ void ProjectListTest::projectsOpenedOnOneSecondShowTheLastOpenedFirst()
         return written;
     };
     QVERIFY(openInTurn(first, second));
-    QTRY_COMPARE(shownNames(m_list).mid(0, 2), (QStringList{QStringLiteral("Holiday 9"), QStringLiteral("Studio 8")}));
+    BRELVO_TRY_COMPARE(shownNames(m_list).mid(0, 2), (QStringList{QStringLiteral("Holiday 9"), QStringLiteral("Studio 8")}));
     QSignalSpy reloaded(cache, &App::ProjectCache::cacheUpdated);
     QPixmap thumbnail(30, 20);
     thumbnail.fill(Qt::green);
@@ -303,28 +303,28 @@ void ProjectListTest::projectsOpenedOnOneSecondShowTheLastOpenedFirst()
     QVERIFY(reloaded.wait(TestLimits::waitMs()));
     QCOMPARE(shownNames(m_list).mid(0, 2), (QStringList{QStringLiteral("Holiday 9"), QStringLiteral("Studio 8")}));
     QVERIFY(openInTurn(second, first));
-    QTRY_COMPARE(shownNames(m_list).mid(0, 2), (QStringList{QStringLiteral("Studio 8"), QStringLiteral("Holiday 9")}));
+    BRELVO_TRY_COMPARE(shownNames(m_list).mid(0, 2), (QStringList{QStringLiteral("Studio 8"), QStringLiteral("Holiday 9")}));
 }
 
 void ProjectListTest::hiddenProjectsLeaveTheGridUntilShown()
 {
     const QString name = QStringLiteral("Studio 4");
-    QTRY_VERIFY(cardNamed(name).isValid());
+    BRELVO_TRY_VERIFY(cardNamed(name).isValid());
     QCOMPARE(cardMenuEntries(name), (QStringList{QStringLiteral("Open"), QStringLiteral("Delete project"),
                                                  QStringLiteral("Hide"), QStringLiteral("Show in File Manager")}));
     chooseFromCardMenu(name, QStringLiteral("Hide"));
-    QTRY_VERIFY(!cardNamed(name).isValid());
-    QTRY_COMPARE(hiddenInCache(), QStringList{name});
+    BRELVO_TRY_VERIFY(!cardNamed(name).isValid());
+    BRELVO_TRY_COMPARE(hiddenInCache(), QStringList{name});
 
     auto *showHidden = m_list->findChild<QCheckBox *>(QStringLiteral("showHiddenProjectsCheckbox"));
     QTest::mouseClick(showHidden, Qt::LeftButton, {}, showHidden->rect().center());
-    QTRY_VERIFY(cardNamed(name).isValid());
+    BRELVO_TRY_VERIFY(cardNamed(name).isValid());
     QCOMPARE(cardMenuEntries(name).at(2), QStringLiteral("Unhide"));
     chooseFromCardMenu(name, QStringLiteral("Unhide"));
     QTest::mouseClick(showHidden, Qt::LeftButton, {}, showHidden->rect().center());
-    QTRY_VERIFY(!showHidden->isChecked());
-    QTRY_VERIFY(cardNamed(name).isValid());
-    QTRY_VERIFY(hiddenInCache().isEmpty());
+    BRELVO_TRY_VERIFY(!showHidden->isChecked());
+    BRELVO_TRY_VERIFY(cardNamed(name).isValid());
+    BRELVO_TRY_VERIFY(hiddenInCache().isEmpty());
 }
 
 namespace {
@@ -358,7 +358,7 @@ void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion()
     const QString name = QStringLiteral("Doomed ") + QTest::currentDataTag();
     const QString path = addProject(name);
     QVERIFY(!path.isEmpty());
-    QTRY_VERIFY(cardNamed(name).isValid());
+    BRELVO_TRY_VERIFY(cardNamed(name).isValid());
 
     bool asked = false;
     bool answered = false;
@@ -387,13 +387,13 @@ void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion()
                               Qt::LeftButton);
         }
         answered = true;
-    }, TestSupport::inputReadyTimeoutMs + 5000);
+    });
     chooseFromCardMenu(name, QStringLiteral("Delete project"));
-    QTRY_VERIFY(asked);
-    QTRY_VERIFY2(answered, "the question never took the keyboard");
+    BRELVO_TRY_VERIFY(asked);
+    BRELVO_TRY_VERIFY2(answered, "the question never took the keyboard");
     QVERIFY2(message.contains(QStringLiteral("\"%1\"").arg(name)), qPrintable(message));
     QVERIFY2(gapBeforeYes >= 10, qPrintable(QStringLiteral("%1 pixels between the box and Yes").arg(gapBeforeYes)));
-    QTRY_COMPARE(!cardNamed(name).isValid(), deleted);
+    BRELVO_TRY_COMPARE(!cardNamed(name).isValid(), deleted);
     QCOMPARE(!QFile::exists(path), deleted);
     App::ProjectCache *cache = static_cast<App::Application *>(QCoreApplication::instance())->projectCache();
     bool listed = false;
@@ -405,12 +405,12 @@ void ProjectListTest::deletingAsksAndOnlyYesDeletesOrSilencesTheQuestion()
     QCOMPARE(App::Settings::instance().contains(QStringLiteral("delete-project-from-list"), App::User), silenced);
     if (silenced) {
         const QString next = addProject(QStringLiteral("Doomed without asking"));
-        QTRY_VERIFY(cardNamed(QStringLiteral("Doomed without asking")).isValid());
+        BRELVO_TRY_VERIFY(cardNamed(QStringLiteral("Doomed without asking")).isValid());
         asked = false;
         chooseFromCardMenu(QStringLiteral("Doomed without asking"), QStringLiteral("Delete project"));
-        QTRY_VERIFY(!QFile::exists(next));
+        BRELVO_TRY_VERIFY(!QFile::exists(next));
         QVERIFY(!asked);
-        QTRY_VERIFY(!cardNamed(QStringLiteral("Doomed without asking")).isValid());
+        BRELVO_TRY_VERIFY(!cardNamed(QStringLiteral("Doomed without asking")).isValid());
     }
     App::Settings::instance().unset(QStringLiteral("delete-project-from-list"), App::User);
 }
@@ -430,7 +430,7 @@ void ProjectListTest::cardMenuOpensLeftOfTheClick()
 {
     const std::unique_ptr<ProjectList> list = styledList();
     QListView *view = list->listView();
-    QTRY_VERIFY(view->model()->rowCount() > 2);
+    BRELVO_TRY_VERIFY(view->model()->rowCount() > 2);
     // A card of the third column, with room for the menu on its left.
     const QModelIndex card = view->model()->index(2, 0);
     const QPoint at = view->visualRect(card).center();
@@ -448,7 +448,7 @@ void ProjectListTest::cardMenuOpensLeftOfTheClick()
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, global);
     QApplication::sendEvent(view->viewport(), &event);
     QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
-    QTRY_VERIFY(opened.isValid());
+    BRELVO_TRY_VERIFY(opened.isValid());
     QCOMPARE(entries.size(), 4);
     QCOMPARE(opened.x() + opened.width(), global.x());
     QCOMPARE(opened.y(), global.y());
@@ -464,7 +464,7 @@ void ProjectListTest::tabShowsTheFocusOnTheShowHiddenBox()
     QTest::mouseClick(search, Qt::LeftButton);
     QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
     QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
-    QTRY_VERIFY(box->hasFocus());
+    BRELVO_TRY_VERIFY(box->hasFocus());
     const QImage focused = box->grab().toImage();
     QCOMPARE(focused.size(), before.size());
     // The focus colour rings the box: most of a line of it on each side.
@@ -499,11 +499,11 @@ void ProjectListTest::damagedProjectIndexShowsTheEmptyState()
             shown = label;
     }
     QVERIFY(shown);
-    QTRY_VERIFY(shown->isVisible());
+    BRELVO_TRY_VERIFY(shown->isVisible());
     // The browser keeps working: a project saved afterwards appears.
     QVERIFY(!addProject(QStringLiteral("After the damage")).isEmpty());
-    QTRY_VERIFY(cardNamed(QStringLiteral("After the damage")).isValid());
-    QTRY_VERIFY(!shown->isVisible());
+    BRELVO_TRY_VERIFY(cardNamed(QStringLiteral("After the damage")).isValid());
+    BRELVO_TRY_VERIFY(!shown->isVisible());
 }
 
 BRELVO_TEST_MAIN_WITH(ProgramTestApplication, ProjectListTest)

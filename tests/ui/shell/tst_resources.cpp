@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/StyleHelper.h"
 
@@ -289,7 +290,7 @@ private slots:
         }
         window.resize(200, 200);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestLimits::waitForWindowExposed(&window));
         const QImage image = window.grab().toImage();
         const auto centreOf = [&](QWidget *widget) {
             return image.pixelColor(widget->geometry().center() * image.devicePixelRatio());

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
@@ -34,8 +35,7 @@ private:
     {
         QWidget owner;
         TestSupport::showActive(&owner);
-        // The answer may wait for the dialog to list a folder, which a loaded machine takes its time over.
-        const auto waiter = TestSupport::whenModalOpens<QFileDialog>(answer, 30000);
+        const auto waiter = TestSupport::whenModalOpens<QFileDialog>(answer);
         return SaveFileDialog::ask(&owner, QStringLiteral("Save"), m_folder + QStringLiteral("/proposed"), filter,
                                    defaultExtension);
     }
@@ -44,10 +44,10 @@ private:
     static void typeName(QFileDialog *dialog, const QString &name)
     {
         QApplication::setActiveWindow(dialog);
-        QTRY_VERIFY(dialog->isActiveWindow());
+        BRELVO_TRY_VERIFY(dialog->isActiveWindow());
         auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         field->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(field->hasFocus());
+        BRELVO_TRY_VERIFY(field->hasFocus());
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, name);
         QTest::keyClick(field, Qt::Key_Return);
@@ -206,7 +206,7 @@ void SaveFileDialogTest::typedFolderOpensWithAnEmptyName()
         typeName(dialog, QString(typed).replace(QStringLiteral("%1"), m_folder));
         // Once the list shows the folder's file, whatever its loading brings up is on screen.
         auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("treeView"));
-        QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
+        BRELVO_TRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
         shown = dialog->directory().absolutePath();
         nameLeft = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
         for (QWidget *window : QApplication::topLevelWidgets()) {

@@ -2,6 +2,7 @@
 #include "project/Project.h"
 #include "tests/support/DesktopWindows.h"
 #include "tests/support/ProgramTestApplication.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/shell/MainWindow.h"
@@ -88,11 +89,11 @@ void TransientWindowsTest::dialogsNameTheWindow()
             static_cast<QDialog *>(shown)->reject();
         });
     openers.at(dialog)();
-    QTRY_VERIFY(seen);
+    BRELVO_TRY_VERIFY(seen);
     QCOMPARE(named, window.winId());
     QCOMPARE(flags, Qt::Window | Qt::FramelessWindowHint);
     QCOMPARE(modality, Qt::WindowModal);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    BRELVO_TRY_VERIFY(!QApplication::activeModalWidget());
 }
 
 BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TransientWindowsTest)

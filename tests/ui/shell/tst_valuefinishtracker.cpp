@@ -2,6 +2,7 @@
 #include "project/SolidLayer.h"
 #include "project/commands/LayerPropertyChange.h"
 #include "tests/support/ProgramTestApplication.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 
@@ -22,8 +23,8 @@ class TestValueFinishTracker : public QObject
 private slots:
     void returnFinishesUnlessTheEditorTypesIt_data();
     void returnFinishesUnlessTheEditorTypesIt();
-    void inputsOfAWindowOwningItsEditFinishNothing_data();
-    void inputsOfAWindowOwningItsEditFinishNothing();
+    void movingToAnotherFieldFinishes_data();
+    void movingToAnotherFieldFinishes();
 };
 
 namespace {
@@ -134,7 +135,7 @@ void TestValueFinishTracker::returnFinishesUnlessTheEditorTypesIt()
     QWidget *keyboard = makeEditor(editor, &window);
     TestSupport::showActive(&window);
     giveKeyboard(keyboard);
-    QTRY_VERIFY(keyboard->hasFocus());
+    BRELVO_TRY_VERIFY(keyboard->hasFocus());
 
     edits.setOpacity(0.5f);
     QTest::keyClick(window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -143,27 +144,21 @@ void TestValueFinishTracker::returnFinishesUnlessTheEditorTypesIt()
     QCOMPARE(edits.opacityAfterOneUndo(), typed ? 1.0f : 0.5f);
 }
 
-void TestValueFinishTracker::inputsOfAWindowOwningItsEditFinishNothing_data()
+void TestValueFinishTracker::movingToAnotherFieldFinishes_data()
 {
     QTest::addColumn<QString>("input");
-    QTest::addColumn<bool>("ownsItsEdit");
-    for (const QString &input : {QStringLiteral("Return"), QStringLiteral("Tab"), QStringLiteral("click")}) {
-        QTest::newRow(qPrintable(input + QStringLiteral(" in a plain window"))) << input << false;
-        QTest::newRow(qPrintable(input + QStringLiteral(" in a window owning its edit"))) << input << true;
-    }
+    for (const QString &input : {QStringLiteral("Return"), QStringLiteral("Tab"), QStringLiteral("click")})
+        QTest::newRow(qPrintable(input)) << input;
 }
 
 // Return, Tab and a click from one field to the other, made between two open edits of one value in a
-// window of two fields: in a plain window each finishes the value, so the second edit begins an entry
-// of its own; in a window whose owner opens and closes its edit itself they finish nothing.
-void TestValueFinishTracker::inputsOfAWindowOwningItsEditFinishNothing()
+// window of two fields: each finishes the value, so the second edit begins an entry of its own.
+void TestValueFinishTracker::movingToAnotherFieldFinishes()
 {
     QFETCH(QString, input);
-    QFETCH(bool, ownsItsEdit);
     OpacityEdits edits;
 
     QWidget window;
-    window.setProperty("ownsItsEdit", ownsItsEdit);
     auto *layout = new QVBoxLayout(&window);
     auto *first = new QLineEdit(&window);
     auto *second = new QLineEdit(&window);
@@ -178,7 +173,7 @@ void TestValueFinishTracker::inputsOfAWindowOwningItsEditFinishNothing()
         QTest::keyClick(window.windowHandle(), input == QLatin1String("Tab") ? Qt::Key_Tab : Qt::Key_Return);
     }
     edits.setOpacity(0.6f);
-    QCOMPARE(edits.entries(), ownsItsEdit ? 1 : 2);
+    QCOMPARE(edits.entries(), 2);
 }
 
 BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestValueFinishTracker)

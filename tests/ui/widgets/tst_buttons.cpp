@@ -42,13 +42,19 @@ private slots:
         LongPushButton button;
         button.setText(QStringLiteral("Export"));
         button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(TestLimits::waitForWindowExposed(&button));
         QSignalSpy clicked(&button, &QPushButton::clicked);
         QSignalSpy longReleased(&button, &LongPushButton::longReleased);
 
         QTest::mousePress(&button, Qt::LeftButton);
-        QTest::qWait(holdMs);
-        QTest::mouseRelease(&button, Qt::LeftButton);
+        // Released by a timer due holdMs after the press: timers fire in the order they are due, however
+        // late a busy machine runs them, so the hold's own timer comes first only when it is due first.
+        bool released = false;
+        QTimer::singleShot(holdMs, Qt::PreciseTimer, &button, [&button, &released] {
+            QTest::mouseRelease(&button, Qt::LeftButton);
+            released = true;
+        });
+        BRELVO_TRY_VERIFY(released);
         QCOMPARE(clicked.count(), clicks);
         QCOMPARE(longReleased.count(), longReleases);
         QVERIFY(!button.isDown());
@@ -66,7 +72,7 @@ private slots:
         CheckBox box;
         box.setText(QStringLiteral("Embed profile"));
         box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(TestLimits::waitForWindowExposed(&box));
         QSignalSpy toggled(&box, &QCheckBox::toggled);
 
         QTest::mousePress(&box, Qt::LeftButton);
@@ -90,7 +96,7 @@ private slots:
         VisibilityButton button;
         button.setChecked(true);
         button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(TestLimits::waitForWindowExposed(&button));
 
         QTest::keyPress(&button, Qt::Key_Return);
         QVERIFY(button.isChecked());
@@ -107,7 +113,7 @@ private slots:
         bar.addButton(QStringLiteral("red"), QStringLiteral("Red"), QString(), false);
         bar.addButton(QStringLiteral("green"), QStringLiteral("Green"), QString(), false);
         bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QVERIFY(TestLimits::waitForWindowExposed(&bar));
         const QList<TabButton *> tabs = bar.findChildren<TabButton *>();
         QCOMPARE(tabs.size(), 3);
         QCOMPARE(tabs.at(0)->toolTip(), QStringLiteral("All channels"));
@@ -135,12 +141,12 @@ private slots:
         TabButton tab(label);
         tab.setFixedWidth(QFontMetrics(tab.font()).horizontalAdvance(label) / 2 + 20);
         tab.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tab));
-        QTRY_VERIFY(tab.text().endsWith(QChar(0x2026)));
+        QVERIFY(TestLimits::waitForWindowExposed(&tab));
+        BRELVO_TRY_VERIFY(tab.text().endsWith(QChar(0x2026)));
         QVERIFY(tab.text().startsWith(QStringLiteral("Lumin")));
 
         tab.setFixedWidth(QFontMetrics(tab.font()).horizontalAdvance(label) + 40);
-        QTRY_COMPARE(tab.text(), label);
+        BRELVO_TRY_COMPARE(tab.text(), label);
     }
 
     // A title cut while the bar was narrow comes back once the bar has room for every whole title,
@@ -156,11 +162,11 @@ private slots:
         const int longWidth = QFontMetrics(tabs.at(1)->font()).horizontalAdvance(longTitle) + 20;
         bar.resize(longWidth, 30);
         bar.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bar));
-        QTRY_VERIFY(tabs.at(1)->text().endsWith(QChar(0x2026)));
+        QVERIFY(TestLimits::waitForWindowExposed(&bar));
+        BRELVO_TRY_VERIFY(tabs.at(1)->text().endsWith(QChar(0x2026)));
 
         bar.resize(2 * longWidth - 12, 30);
-        QTRY_COMPARE(tabs.at(1)->text(), longTitle);
+        BRELVO_TRY_COMPARE(tabs.at(1)->text(), longTitle);
         QCOMPARE(tabs.at(0)->text(), QStringLiteral("Basic"));
     }
 
@@ -175,7 +181,7 @@ private slots:
         ActionButton button;
         button.setAction(&first);
         button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(TestLimits::waitForWindowExposed(&button));
         QVERIFY(button.isCheckable());
 
         QTest::mouseClick(&button, Qt::LeftButton);
@@ -213,7 +219,7 @@ private slots:
         button.setMenu(&menu);
         button.move(100, 100);
         button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(TestLimits::waitForWindowExposed(&button));
         QSignalSpy triggered(blur, &QAction::triggered);
 
         QPoint shownAt;

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/ColorPicker.h"
@@ -78,7 +79,7 @@ private slots:
         QFETCH(int, alphaPercent);
         ColorPicker picker(QColor(12, 34, 56));
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         const Fields f = fieldsOf(picker);
         picker.setSelectedColor(color);
         QCOMPARE(f.hex->text(), hex);
@@ -114,9 +115,9 @@ private slots:
     {
         ColorPicker picker(QColor(255, 255, 190));
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         picker.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        QVERIFY(TestLimits::waitForWindowActive(&picker));
         const Fields f = fieldsOf(picker);
         // The field holding the focus, by its name, or the class of whatever else holds it.
         const auto focused = [&f]() -> QString {
@@ -172,7 +173,7 @@ private slots:
         ColorPicker picker(fine);
         picker.show();
         picker.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        QVERIFY(TestLimits::waitForWindowActive(&picker));
         const Fields f = fieldsOf(picker);
         QSignalSpy changed(&picker, &ColorPicker::colorChanged);
         QTest::mouseClick(f.hex, Qt::LeftButton, Qt::NoModifier, f.hex->rect().center());
@@ -235,7 +236,7 @@ private slots:
                             expected.y() < 0 ? screen.bottom() + 1 + expected.y() : screen.top() + expected.y());
         QCOMPARE(picker.pos(), corner);
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         QVERIFY(screen.contains(picker.frameGeometry()));
     }
 
@@ -250,7 +251,7 @@ private slots:
         style->setDpiScale(2 * scale);
         picker.setStyleSheet(style->styleSheet());
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         const Fields f = fieldsOf(picker);
         const int size = qRound(style->size(0.75));
         QCOMPARE(f.hex->font().pixelSize(), size);
@@ -272,7 +273,7 @@ private slots:
         QFETCH(QString, text);
         ColorPicker picker(QColor(200, 100, 50));
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         QSignalSpy changed(&picker, &ColorPicker::colorChanged);
         typeHex(picker, text);
         QCOMPARE(picker.selectedColor(), QColor(200, 100, 50));
@@ -286,7 +287,7 @@ private slots:
     {
         ColorPicker picker(QColor(255, 0, 0, 51));
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         const Fields f = fieldsOf(picker);
         QTest::mouseClick(f.board->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(299, 199));
         QCOMPARE(picker.selectedColor().alpha(), 51);
@@ -305,7 +306,7 @@ private slots:
     {
         ColorPicker picker(QColor(10, 20, 30));
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         QSignalSpy changed(&picker, &ColorPicker::colorChanged);
         QSignalSpy cancelled(&picker, &ColorPicker::colorChangeCancelled);
         QSignalSpy ended(&picker, &ColorPicker::pickingEnded);
@@ -320,7 +321,7 @@ private slots:
         QVERIFY(!picker.isVisible());
 
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         picker.setSelectedColor(QColor(90, 90, 90));
         picker.activateWindow();
         QTest::keyClick(&picker, Qt::Key_Escape);
@@ -351,9 +352,9 @@ private slots:
         QFETCH(bool, accepted);
         ColorPicker picker(QColor(10, 20, 30));
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         picker.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&picker));
+        QVERIFY(TestLimits::waitForWindowActive(&picker));
         typeHex(picker, QStringLiteral("c83232"));
         QSignalSpy acceptedSpy(&picker, &ColorPicker::colorChangeAccepted);
         QSignalSpy cancelledSpy(&picker, &ColorPicker::colorChangeCancelled);
@@ -364,7 +365,7 @@ private slots:
         } else if (closing == QLatin1String("Return in G")) {
             QTest::keyClick(picker.windowHandle(), Qt::Key_Tab);
             QTest::keyClick(picker.windowHandle(), Qt::Key_Tab);
-            QTRY_VERIFY(fieldsOf(picker).g->isAncestorOf(QApplication::focusWidget()));
+            BRELVO_TRY_VERIFY(fieldsOf(picker).g->isAncestorOf(QApplication::focusWidget()));
             QTest::keyClick(picker.windowHandle(), Qt::Key_Return);
         } else if (closing == QLatin1String("Return")) {
             cancel->setFocus();
@@ -386,7 +387,7 @@ private slots:
         QCOMPARE(picker.selectedColor(), kept);
 
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         picker.setSelectedColor(QColor(1, 2, 3));
         QTest::mouseClick(cancel, Qt::LeftButton);
         QCOMPARE(picker.selectedColor(), kept);
@@ -399,7 +400,7 @@ private slots:
         picker.setLivePreviewSupported(false);
         picker.setLivePreview(false);
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         QSignalSpy changed(&picker, &ColorPicker::colorChanged);
         QSignalSpy accepted(&picker, &ColorPicker::colorChangeAccepted);
         typeHex(picker, QStringLiteral("336699"));

@@ -2,6 +2,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/shell/ActionController.h"
+#include "ui/widgets/ColorExplorer.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/ColorPickerWell.h"
 
@@ -56,17 +57,17 @@ private slots:
         well->setGeometry(10, 10, 40, 24);
         well->setColor(QColor(10, 20, 30));
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestLimits::waitForWindowExposed(&window));
         QSignalSpy started(well, &ColorPickerWell::editStarted);
         QSignalSpy ended(well, &ColorPickerWell::editEnded);
         QTest::mouseClick(well, Qt::LeftButton);
         ColorPicker *picker = well->picker();
-        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QVERIFY(TestLimits::waitForWindowExposed(picker));
         QVERIFY(well->isPickerVisible());
         QCOMPARE(started.count(), 1);
         QVERIFY(!m_undo->isEnabled());
         picker->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(picker));
+        QVERIFY(TestLimits::waitForWindowActive(picker));
         picker->setSelectedColor(QColor(40, 50, 60));
 
         if (how == QLatin1String("ok")) {
@@ -80,16 +81,16 @@ private slots:
             QTest::keyClick(picker, Qt::Key_Return);
         } else if (how == QLatin1String("activation")) {
             window.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QVERIFY(TestLimits::waitForWindowActive(&window));
         } else if (how == QLatin1String("well")) {
             QTest::mouseClick(well, Qt::LeftButton);
         } else if (how == QLatin1String("well activating")) {
             const QPoint pointer = QCursor::pos();
             const auto restorePointer = qScopeGuard([pointer] { QCursor::setPos(pointer); });
             QCursor::setPos(well->mapToGlobal(well->rect().center()));
-            QTRY_VERIFY(well->underMouse());
+            BRELVO_TRY_VERIFY(well->underMouse());
             window.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&window));
+            QVERIFY(TestLimits::waitForWindowActive(&window));
             QTest::mouseClick(well, Qt::LeftButton);
         } else {
             well->hide();
@@ -117,7 +118,7 @@ private slots:
         ColorPicker *picker = well->picker();
 
         QTest::keyClick(window.windowHandle(), Qt::Key_Return);
-        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QVERIFY(TestLimits::waitForWindowExposed(picker));
         QVERIFY(TestSupport::waitUntilActive(picker));
         picker->findChild<QPushButton *>(QStringLiteral("btn_cancel"))->setFocus();
         QTest::keyPress(picker->windowHandle(), Qt::Key_Return);
@@ -129,24 +130,75 @@ private slots:
         QVERIFY(picker->isVisible());
     }
 
+    void eyeDropperIsOnePickingSpan_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("colour taken") << "taken";
+        QTest::newRow("eye-dropper dismissed") << "dismissed";
+        QTest::newRow("pick ended while it is out") << "pick ended";
+    }
+
+    // The picker's eye-dropper opens one span of picking from the screen, which ends once however the
+    // eye-dropper ends: on the colour it takes, dismissed, or with the pick itself. The live colours of the
+    // pick end no span.
+    void eyeDropperIsOnePickingSpan()
+    {
+        QFETCH(QString, how);
+        QWidget window;
+        window.resize(800, 600);
+        auto *well = new ColorPickerWell(&window);
+        well->setGeometry(10, 10, 40, 24);
+        TestSupport::showActive(&window);
+        QSignalSpy started(well, &ColorPickerWell::pickingStarted);
+        QSignalSpy ended(well, &ColorPickerWell::pickingEnded);
+        QSignalSpy editEnded(well, &ColorPickerWell::editEnded);
+        well->showPicker();
+        ColorPicker *picker = well->picker();
+        QVERIFY(TestLimits::waitForWindowExposed(picker));
+        picker->setSelectedColor(QColor(40, 50, 60));
+        QCOMPARE(ended.count(), 0);
+
+        QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_colorExplorer")), Qt::LeftButton);
+        ColorExplorer *explorer = picker->colorExplorer();
+        QVERIFY(explorer->isVisible());
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(ended.count(), 0);
+        if (how == QLatin1String("taken"))
+            QTest::mouseRelease(explorer, Qt::LeftButton);
+        else if (how == QLatin1String("dismissed"))
+            QTest::keyClick(explorer, Qt::Key_Escape);
+        else
+            well->acceptPick();
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(editEnded.count(), how == QLatin1String("pick ended") ? 1 : 0);
+
+        picker->setSelectedColor(QColor(70, 80, 90));
+        well->acceptPick();
+        explorer->hide();
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(ended.count(), 1);
+    }
+
+    // Only a pick reports: a colour set from outside says nothing; each live colour of a pick comes as
+    // valueChanging, and its end once as editEnded, with the colour accepted last after a Cancel.
     void editingSignals()
     {
         QWidget window;
         auto *well = new ColorPickerWell(&window);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestLimits::waitForWindowExposed(&window));
         QSignalSpy changing(well, &ColorPickerWell::valueChanging);
-        QSignalSpy changed(well, &ColorPickerWell::valueChanged);
-        QSignalSpy cancelled(well, &ColorPickerWell::changeCancelled);
+        QSignalSpy ended(well, &ColorPickerWell::editEnded);
 
+        well->setColor(QColor(0, 0, 255));
         well->setColor(QColor(255, 0, 0));
-        QCOMPARE(changed.count(), 0);
-        well->setColor(QColor(255, 0, 0), true);
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changing.count(), 0);
+        QCOMPARE(ended.count(), 0);
+        QCOMPARE(well->color(), QColor(255, 0, 0));
 
         well->showPicker();
         ColorPicker *picker = well->picker();
-        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QVERIFY(TestLimits::waitForWindowExposed(picker));
         auto *hex = picker->findChild<QLineEdit *>(QStringLiteral("input_hex"));
         hex->setFocus();
         hex->selectAll();
@@ -157,17 +209,18 @@ private slots:
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
         QCOMPARE(well->color(), QColor(255, 0, 0));
         QCOMPARE(changing.last().at(0).value<QColor>(), QColor(255, 0, 0));
-        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended.last().at(0).value<QColor>(), QColor(255, 0, 0));
 
         well->showPicker();
-        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QVERIFY(TestLimits::waitForWindowExposed(picker));
         hex->setFocus();
         hex->selectAll();
         QTest::keyClicks(hex, QStringLiteral("0000FF"));
         QTest::keyClick(hex, Qt::Key_Return);
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
-        QCOMPARE(changed.count(), 2);
-        QCOMPARE(changed.last().at(0).value<QColor>(), QColor(0, 0, 255));
+        QCOMPARE(ended.count(), 2);
+        QCOMPARE(ended.last().at(0).value<QColor>(), QColor(0, 0, 255));
         QCOMPARE(picker->previousColor(), QColor(0, 0, 255));
     }
 };

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/widgets/ColorSelector.h"
 #include "ui/widgets/ColorSelectorHandle.h"
@@ -56,7 +57,7 @@ private slots:
         m_selector = std::make_unique<ColorSelector>();
         m_selector->resize(360, 200);
         m_selector->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_selector.get()));
+        QVERIFY(TestLimits::waitForWindowExposed(m_selector.get()));
     }
 
     void cleanup() { m_selector.reset(); }

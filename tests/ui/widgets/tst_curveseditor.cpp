@@ -92,7 +92,7 @@ private slots:
         m_editor = std::make_unique<CurvesEditor>();
         m_editor->resize(452, 413);
         m_editor->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_editor.get()));
+        QVERIFY(TestLimits::waitForWindowExposed(m_editor.get()));
         m_editor->setMaxPointsPerChannel(12);
     }
 
@@ -226,7 +226,7 @@ private slots:
         window.setPalette(palette);
         window.setGeometry(600, 500, 200, 200);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestLimits::waitForWindowExposed(&window));
         QCursor::setPos(700, 600);
         QVERIFY(TestLimits::waitFor([] { return QCursor::pos() == QPoint(700, 600); }));
         QSignalSpy picking(m_editor.get(), &CurvesEditor::pickingColor);

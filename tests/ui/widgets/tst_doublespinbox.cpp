@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
@@ -64,7 +65,7 @@ private slots:
         box.setSingleStep(0.5);
         box.setValue(start);
         box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(TestLimits::waitForWindowExposed(&box));
         QSignalSpy changes(&box, &DoubleSpinBox::valueChanged);
         QSignalSpy finished(&box, &DoubleSpinBox::editingFinished);
         drag(box.spinBox()->lineEdit(), pixels, Qt::KeyboardModifiers(modifiers));
@@ -81,7 +82,7 @@ private slots:
         box.setMaximum(10);
         box.setValue(9);
         box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY(TestLimits::waitForWindowExposed(&box));
         QLineEdit *edit = box.spinBox()->lineEdit();
         const QPoint start = edit->rect().center();
         QTest::mousePress(edit, Qt::LeftButton, Qt::NoModifier, start);
@@ -106,7 +107,7 @@ private slots:
         box.setValue(1.5);
         box.show();
         box.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QVERIFY(TestLimits::waitForWindowActive(&box));
         QLineEdit *edit = box.spinBox()->lineEdit();
         QCOMPARE(edit->text(), QStringLiteral("1.500"));
         QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
@@ -135,9 +136,9 @@ private slots:
         box.setSmartStep(25);
         box.show();
         box.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QVERIFY(TestLimits::waitForWindowActive(&box));
         box.spinBox()->setFocus(Qt::MouseFocusReason);
-        QTRY_VERIFY(box.spinBox()->hasFocus());
+        BRELVO_TRY_VERIFY(box.spinBox()->hasFocus());
         QTest::keyClick(box.spinBox(), Qt::Key_Up);
         QCOMPARE(box.value(), 1.0);
         QTest::keyClick(box.spinBox(), Qt::Key_Up, Qt::ShiftModifier);
@@ -168,9 +169,9 @@ private slots:
         other->move(0, 60);
         panel.show();
         panel.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        QVERIFY(TestLimits::waitForWindowActive(&panel));
         other->setFocus();
-        QTRY_VERIFY(other->hasFocus());
+        BRELVO_TRY_VERIFY(other->hasFocus());
         QWheelEvent event(QPointF(5, 5), QPointF(box->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, 120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(box->spinBox(), &event);
@@ -184,9 +185,9 @@ private slots:
         box.setMaximum(500);
         box.show();
         box.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QVERIFY(TestLimits::waitForWindowActive(&box));
         box.setFocus(Qt::MouseFocusReason);
-        QTRY_VERIFY(box.hasFocus() || box.focusProxy()->hasFocus());
+        BRELVO_TRY_VERIFY(box.hasFocus() || box.focusProxy()->hasFocus());
         QVERIFY(TestSupport::pressInFocus(Qt::Key_Up, Qt::ControlModifier));
         QCOMPARE(box.value(), 10);
     }
@@ -196,16 +197,16 @@ private slots:
         DoubleSpinBox box;
         box.show();
         box.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QVERIFY(TestLimits::waitForWindowActive(&box));
         // The window's activation gave the field the focus (the number stays read-only); it takes the
         // focus again as code gives it.
         if (QWidget *focus = QApplication::focusWidget())
             focus->clearFocus();
         box.setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(!box.spinBox()->isReadOnly());
+        BRELVO_TRY_VERIFY(!box.spinBox()->isReadOnly());
         QVERIFY(ActionController::shared()->boundAction(ActionController::Undo, ActionController::Global) == nullptr);
         QTest::keyClick(box.spinBox()->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
-        QTRY_VERIFY(box.spinBox()->isReadOnly());
+        BRELVO_TRY_VERIFY(box.spinBox()->isReadOnly());
 
         // With a project open, the bound Undo action (the project's undo stack) runs.
         QAction undo;
@@ -213,7 +214,7 @@ private slots:
         connect(&undo, &QAction::triggered, [&undone]() { ++undone; });
         ActionController::shared()->bindAction(ActionController::Undo, &undo, ActionController::Global);
         box.setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(!box.spinBox()->isReadOnly());
+        BRELVO_TRY_VERIFY(!box.spinBox()->isReadOnly());
         QTest::keyClick(box.spinBox()->lineEdit(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(undone, 1);
         ActionController::shared()->unbindAction(ActionController::Undo, ActionController::Global);
@@ -278,13 +279,13 @@ private slots:
             QTest::keyClick(edit, key.toLatin1());
             typed.insert(edit->cursorPosition() - 1, key);
             QCOMPARE(edit->text(), typed);
-            QTRY_VERIFY2(DialogTest::showsWholeText(edit), qPrintable(QStringLiteral("\"%1\" does not show whole in a field %2 pixels wide")
-                                                              .arg(typed).arg(edit->width())));
+            BRELVO_TRY_VERIFY2(DialogTest::showsWholeText(edit), qPrintable(QStringLiteral("\"%1\" does not show whole in a field %2 pixels wide")
+                                                                    .arg(typed).arg(edit->width())));
         }
         QTest::keyClick(edit, Qt::Key_Tab);
         QCOMPARE(integer ? double(static_cast<SpinBox *>(field)->value()) : static_cast<DoubleSpinBox *>(field)->value(),
                  finished);
-        QTRY_COMPARE(field->width(), restWidth);
+        BRELVO_TRY_COMPARE(field->width(), restWidth);
     }
 
     void trimmedNumbers_data()

@@ -124,7 +124,7 @@ private slots:
 
         // Without focus the wheel belongs to the panel.
         box.selectedItemButton()->clearFocus();
-        QTRY_VERIFY(!box.selectedItemButton()->hasFocus());
+        BRELVO_TRY_VERIFY(!box.selectedItemButton()->hasFocus());
         wheel(-120);
         QCOMPARE(box.selectedItemButton()->text(), QStringLiteral("Color"));
     }
@@ -246,7 +246,7 @@ private slots:
                 QTest::keyClick(popup, Qt::Key_Escape);
             });
             QTest::mouseClick(button, Qt::LeftButton);
-            QTRY_COMPARE(openings, expected);
+            BRELVO_TRY_COMPARE(openings, expected);
         }
         QCOMPARE(box.currentValue(), QVariant(0));
     }

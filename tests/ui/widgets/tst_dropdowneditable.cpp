@@ -196,7 +196,7 @@ private slots:
         wheel(120);
         QCOMPARE(box.currentValue(), QVariant(16));
         box.editor()->setFocus();
-        QTRY_VERIFY(box.editor()->hasFocus());
+        BRELVO_TRY_VERIFY(box.editor()->hasFocus());
         wheel(120);
         wheel(120);
         wheel(-120);
@@ -264,7 +264,7 @@ private slots:
                 QTest::keyClick(popup, Qt::Key_Escape);
             });
             QTest::mouseClick(arrow, Qt::LeftButton);
-            QTRY_COMPARE(openings, expected);
+            BRELVO_TRY_COMPARE(openings, expected);
         }
         QCOMPARE(box.currentValue(), QVariant(24));
     }

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/widgets/FileDialog.h"
@@ -48,19 +49,19 @@ private slots:
         QVERIFY(TestSupport::waitUntilActive(&dialog));
         auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         field->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(field->hasFocus());
+        BRELVO_TRY_VERIFY(field->hasFocus());
         // Key by key, as typed: the completions come up for what is typed.
         for (const QChar key : folder) {
             QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : field;
             QTest::keyClick(target, key.toLatin1());
         }
-        QTRY_VERIFY(field->completer()->popup()->isVisible());
+        BRELVO_TRY_VERIFY(field->completer()->popup()->isVisible());
         QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : field;
         QTest::keyClick(target, Qt::Key_Return);
 
         // Once the list shows the folder's files, whatever its loading brings up is on screen.
         auto *list = dialog.findChild<QAbstractItemView *>(QStringLiteral("listView"));
-        QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 3);
+        BRELVO_TRY_COMPARE(list->model()->rowCount(list->rootIndex()), 3);
         QCOMPARE(dialog.directory().absolutePath(), folder);
         QVERIFY(dialog.isVisible());
         QCOMPARE(field->text(), QString());

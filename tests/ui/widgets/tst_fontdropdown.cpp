@@ -90,7 +90,7 @@ private slots:
 
         TestSupport::showActive(&box);
         box.selectedItemButton()->setFocus();
-        QTRY_VERIFY(box.selectedItemButton()->hasFocus());
+        BRELVO_TRY_VERIFY(box.selectedItemButton()->hasFocus());
         QTest::keyClick(box.selectedItemButton(), Qt::Key_Down);
         QCOMPARE(box.currentText(), QStringLiteral("Bravo"));
         QTest::keyClick(box.selectedItemButton(), Qt::Key_PageDown); // the last row
@@ -149,9 +149,9 @@ private slots:
         TestSupport::showActive(&window);
 
         QTest::mouseClick(box.selectedItemButton(), Qt::LeftButton);
-        QTRY_VERIFY(box.selector()->isVisible());
+        BRELVO_TRY_VERIFY(box.selector()->isVisible());
         QListView *list = box.selector()->listView();
-        QTRY_VERIFY(list->hasFocus());
+        BRELVO_TRY_VERIFY(list->hasFocus());
         QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("Bodoni"));
         QLineEdit *search = box.selector()->searchField();
         QCOMPARE(search->placeholderText(), QStringLiteral("Search fonts"));
@@ -172,7 +172,7 @@ private slots:
 
         // The filter stays for the next opening; stepping keys still follow the whole list.
         QTest::keyClick(box.selectedItemButton(), Qt::Key_Return);
-        QTRY_VERIFY(box.selector()->isVisible());
+        BRELVO_TRY_VERIFY(box.selector()->isVisible());
         QCOMPARE(search->text(), QStringLiteral("ar"));
         QCOMPARE(visibleTexts(box).size(), 4);
         search->setFocus();
@@ -186,7 +186,7 @@ private slots:
 
         // Escape closes without a choice.
         QTest::keyClick(box.selectedItemButton(), Qt::Key_Return);
-        QTRY_VERIFY(box.selector()->isVisible());
+        BRELVO_TRY_VERIFY(box.selector()->isVisible());
         QSignalSpy closed(box.selector(), &SearchableDropdownBoxSelector::closed);
         QTest::keyClick(list, Qt::Key_Escape);
         QVERIFY(!box.selector()->isVisible());
@@ -206,7 +206,7 @@ private slots:
         QPushButton *button = box->selectedItemButton();
         const QPoint onButton = button->rect().center();
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, onButton);
-        QTRY_VERIFY(box->selector()->isVisible());
+        BRELVO_TRY_VERIFY(box->selector()->isVisible());
         // As the window system does it: the press reaches the popup, which closes, and is then passed on
         // to the button under the mouse, where the release follows.
         QWidget *popup = box->selector();
@@ -219,11 +219,11 @@ private slots:
         QVERIFY(!popup->isVisible());
         // The next click opens it, as does a click after closing with Escape.
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, onButton);
-        QTRY_VERIFY(popup->isVisible());
+        BRELVO_TRY_VERIFY(popup->isVisible());
         QTest::keyClick(box->selector()->listView(), Qt::Key_Escape);
         QVERIFY(!popup->isVisible());
         QTest::mouseClick(box->arrowButton(), Qt::LeftButton);
-        QTRY_VERIFY(popup->isVisible());
+        BRELVO_TRY_VERIFY(popup->isVisible());
         box->hideSelector();
         QVERIFY(box->currentText().isEmpty());
     }
@@ -254,7 +254,7 @@ private slots:
         TestSupport::showActive(&window);
         box->showSelector();
         QWidget *popup = box->selector();
-        QTRY_VERIFY(popup->isVisible());
+        BRELVO_TRY_VERIFY(popup->isVisible());
         QListView *list = box->selector()->listView();
         const int rowHeight = list->sizeHintForRow(0);
         const int fifteenRows = box->selector()->searchField()->sizeHint().height() + 15 + 15 * rowHeight;
@@ -319,15 +319,15 @@ private slots:
         box->setCurrentFont(QStringLiteral("DejaVu Serif"));
         TestSupport::showActive(&window);
         box->showSelector();
-        QTRY_VERIFY(box->selector()->isVisible());
+        BRELVO_TRY_VERIFY(box->selector()->isVisible());
         QCOMPARE(box->selector()->height(), 500);
 
         // Painting the rows asks for previews; they come back as pixmaps in the cache.
         QPixmap plain;
         QPixmap selected;
-        QTRY_VERIFY(QPixmapCache::find(FontDropdownBox::previewKey(QStringLiteral("Liberation Mono"), false), &plain));
-        QTRY_VERIFY(QPixmapCache::find(FontDropdownBox::previewKey(QStringLiteral("DejaVu Serif"), true), &selected));
-        QTRY_COMPARE(box->findChildren<QFutureWatcherBase *>().size(), 0);
+        BRELVO_TRY_VERIFY(QPixmapCache::find(FontDropdownBox::previewKey(QStringLiteral("Liberation Mono"), false), &plain));
+        BRELVO_TRY_VERIFY(QPixmapCache::find(FontDropdownBox::previewKey(QStringLiteral("DejaVu Serif"), true), &selected));
+        BRELVO_TRY_COMPARE(box->findChildren<QFutureWatcherBase *>().size(), 0);
 
         const std::shared_ptr<StyleHelper> theme = StyleHelper::shared();
         const QImage plainImage = plain.toImage().convertToFormat(QImage::Format_RGB32);
@@ -359,9 +359,9 @@ private slots:
             box.requestPreviews(QStringLiteral("DejaVu Sans"), QSize(300, 40), row);
         QCOMPARE(box.findChildren<QFutureWatcherBase *>().size(), 2);
         QPixmap preview;
-        QTRY_VERIFY(QPixmapCache::find(FontDropdownBox::previewKey(QStringLiteral("DejaVu Sans"), true), &preview));
-        QTRY_VERIFY(QPixmapCache::find(FontDropdownBox::previewKey(QStringLiteral("DejaVu Sans"), false), &preview));
-        QTRY_COMPARE(box.findChildren<QFutureWatcherBase *>().size(), 0);
+        BRELVO_TRY_VERIFY(QPixmapCache::find(FontDropdownBox::previewKey(QStringLiteral("DejaVu Sans"), true), &preview));
+        BRELVO_TRY_VERIFY(QPixmapCache::find(FontDropdownBox::previewKey(QStringLiteral("DejaVu Sans"), false), &preview));
+        BRELVO_TRY_COMPARE(box.findChildren<QFutureWatcherBase *>().size(), 0);
         QCOMPARE(preview.size(), QSize(300, 40));
 
         // A box destroyed with renders queued waits for the running one and drops the rest.

@@ -1,6 +1,7 @@
 // Drags go through the window system layer, so moves carry the held button.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include "ui/widgets/DoubleSpinBox.h"
@@ -106,7 +107,7 @@ private slots:
                                                             gradientStop(1, 255, 255, 255, 255)}}});
         editor.resize(400, 144);
         editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QVERIFY(TestLimits::waitForWindowExposed(&editor));
         auto *slider = editor.findChild<GradientSlider *>("gradientSlider");
         GradientSliderHandle *middle = nullptr;
         for (QGraphicsItem *item : slider->scene()->items())
@@ -138,7 +139,7 @@ private slots:
         linear.findChild<DoubleSpinBox *>("to_x")->setValue(33.33);
         QCOMPARE(linear.values().value("to").toMap().value("x").toDouble(), double(float(33.33)));
         linear.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&linear));
+        QVERIFY(TestLimits::waitForWindowExposed(&linear));
         QTest::mouseDClick(linear.findChild<QLabel *>("label_from"), Qt::LeftButton);
         QCOMPARE(linearChanged.count(), 1);
         const QVariantMap reset = linearChanged.at(0).at(0).toMap();
@@ -150,7 +151,7 @@ private slots:
         RadialGradientEditor radial;
         radial.setValues(QVariantMap{{"center", point(10.0, 10.0)}, {"width", 5.0}, {"height", 6.0}, {"rotation", 90}});
         radial.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&radial));
+        QVERIFY(TestLimits::waitForWindowExposed(&radial));
         QSignalSpy radialChanged(&radial, &RadialGradientEditor::valuesChanged);
         QTest::mouseDClick(radial.findChild<QLabel *>("label_size"), Qt::LeftButton);
         QTest::mouseDClick(radial.findChild<QLabel *>("label_rotation"), Qt::LeftButton);

@@ -1,6 +1,7 @@
 // Drags go through the window system layer, so moves carry the held button.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include "plugins/framework/include/SrgbTransfer.h"
@@ -51,7 +52,7 @@ class TestGradientSlider : public QObject
     {
         slider.resize(400, 26);
         slider.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&slider));
+        QVERIFY(TestLimits::waitForWindowExposed(&slider));
     }
 
     static QList<GradientSliderHandle *> handles(GradientSlider &slider)
@@ -189,7 +190,7 @@ private slots:
         // A resize places the stops again without reporting a drag.
         const int draggedBefore = dragged.count();
         slider.resize(300, 26);
-        QTRY_COMPARE(slider.scene()->sceneRect().width(), 300.0);
+        BRELVO_TRY_COMPARE(slider.scene()->sceneRect().width(), 300.0);
         QCOMPARE(dragged.count(), draggedBefore);
         QVERIFY(std::abs(slider.stops().at(1).first - 5.0 / 396.0) < 1e-9);
     }

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include "render/RenderResult.h"
@@ -57,7 +58,7 @@ private:
     {
         widget.resize(histogramTestWidth, histogramTestHeight);
         widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QVERIFY(TestLimits::waitForWindowExposed(&widget));
     }
 
     // A 256-bin float texture published from a context of its own, as a plug-in does from the

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/widgets/DoubleClickLabel.h"
 #include "ui/widgets/ElidedLabel.h"
@@ -73,7 +74,7 @@ private slots:
         QLineEdit edit;
         edit.setValidator(new TextValidator(&edit));
         edit.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QVERIFY(TestLimits::waitForWindowExposed(&edit));
         QTest::keyClicks(&edit, QStringLiteral("a/b\\c"));
         QCOMPARE(edit.text(), QStringLiteral("abc"));
     }
@@ -109,12 +110,12 @@ private slots:
         label.setText(text);
         label.resize(QFontMetrics(label.font()).horizontalAdvance(text) / 2, 20);
         label.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        QVERIFY(TestLimits::waitForWindowExposed(&label));
         QVERIFY(label.elidedText().endsWith(QChar(0x2026)));
         QVERIFY(label.elidedText().startsWith(QStringLiteral("A long")));
 
         label.resize(QFontMetrics(label.font()).horizontalAdvance(text) + 10, 20);
-        QTRY_COMPARE(label.elidedText(), text);
+        BRELVO_TRY_COMPARE(label.elidedText(), text);
         QCOMPARE(label.sizeHint().height(), QFontMetrics(label.font()).height() + label.contentsMargins().top()
                                                 + label.contentsMargins().bottom());
     }
@@ -124,7 +125,7 @@ private slots:
         DoubleClickLabel label;
         label.setText(QStringLiteral("Cache size"));
         label.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        QVERIFY(TestLimits::waitForWindowExposed(&label));
         QSignalSpy doubleClicked(&label, &DoubleClickLabel::doubleClicked);
         QTest::mouseClick(&label, Qt::LeftButton);
         QCOMPARE(doubleClicked.count(), 0);
@@ -138,7 +139,7 @@ private slots:
         edit.setExpandMode(ExpandingTextEdit::Vertical);
         edit.resize(200, 40);
         edit.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QVERIFY(TestLimits::waitForWindowExposed(&edit));
         QCOMPARE(edit.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(edit.horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 
@@ -154,7 +155,7 @@ private slots:
         QTest::keyClicks(&edit, QStringLiteral("three"));
         QVERIFY(edit.minimumHeight() > oneLine);
         // Grown past its first size, the edit shows its whole document in its viewport, no taller.
-        QTRY_COMPARE(edit.viewport()->height(), int(edit.document()->size().height()));
+        BRELVO_TRY_COMPARE(edit.viewport()->height(), int(edit.document()->size().height()));
         QVERIFY(sizeChanged.count() >= 2);
         QVERIFY(!edit.verticalScrollBar()->isVisible());
     }
@@ -163,7 +164,7 @@ private slots:
     {
         SearchInput input;
         input.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&input));
+        QVERIFY(TestLimits::waitForWindowExposed(&input));
         QSignalSpy textChanged(&input, &SearchInput::textChanged);
         QSignalSpy textEdited(&input, &SearchInput::textEdited);
 

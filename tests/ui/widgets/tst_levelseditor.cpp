@@ -1,6 +1,7 @@
 // Drags go through the window system layer, so moves carry the held button.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "tests/support/DesktopWindows.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -72,7 +73,7 @@ class TestLevelsEditor : public QObject
         editor.resize(489, 413);
         editor.show();
         editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QVERIFY(TestLimits::waitForWindowActive(&editor));
         *view = editor.findChild<QGraphicsView *>(QStringLiteral("graphicsView"));
         QVERIFY(*view);
         QCOMPARE((*view)->size(), editor.findChild<QWidget *>(QStringLiteral("container_graphs"))->size());
@@ -117,7 +118,7 @@ class TestLevelsEditor : public QObject
         swatch.setAutoFillBackground(true);
         swatch.setGeometry(1200, 400, 300, 300);
         swatch.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&swatch));
+        QVERIFY(TestLimits::waitForWindowExposed(&swatch));
         QCursor::setPos(1350, 550);
         QVERIFY(TestLimits::waitFor([&color] {
             return QCursor::pos() == QPoint(1350, 550) && TestSupport::screenShows(QPoint(1350, 550), color);
@@ -133,9 +134,9 @@ class TestLevelsEditor : public QObject
         // The dropper took the colour under the cursor as it started.
         QVERIFY(dropper);
         QTest::mouseRelease(dropper, Qt::LeftButton, Qt::NoModifier, dropper->mapFromGlobal(QCursor::pos()));
-        QTRY_COMPARE(picked.count(), 1);
+        BRELVO_TRY_COMPARE(picked.count(), 1);
         QVERIFY(!button->isChecked());
-        QTRY_VERIFY(!dropper->isVisible());
+        BRELVO_TRY_VERIFY(!dropper->isVisible());
     }
 
 private slots:
@@ -213,7 +214,7 @@ private slots:
         area.setWidget(editor);
         area.resize(520, 300);
         area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(TestLimits::waitForWindowExposed(&area));
         auto *view = editor->findChild<QGraphicsView *>("graphicsView");
         QWheelEvent wheel(QPointF(50, 50), view->viewport()->mapToGlobal(QPoint(50, 50)), QPoint(), QPoint(0, -120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -436,6 +437,8 @@ private slots:
                 if (candidate->isVisible())
                     dropper = candidate;
         QVERIFY(dropper);
+        // The eye-dropper stands over the editor's window, which names it to the window manager.
+        QCOMPARE(DesktopWindows::transientParentOf(dropper->winId()), editor.winId());
         QTest::keyClick(dropper, Qt::Key_Escape);
         QVERIFY(!whiteButton->isChecked());
         QCOMPARE(picked.count(), 4);

@@ -58,7 +58,7 @@ private slots:
         m_window = new QWidget();
         m_window->resize(600, 400);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY(TestLimits::waitForWindowExposed(m_window));
     }
 
     void cleanup()
@@ -178,7 +178,7 @@ private slots:
         dialog.setMessage(message);
         dialog.setButtons(QDialogButtonBox::Yes | QDialogButtonBox::No);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(TestLimits::waitForWindowExposed(&dialog));
         auto *label = dialog.findChild<QLabel *>(QStringLiteral("message"));
         QVERIFY2(dialog.width() <= widest, qPrintable(QStringLiteral("the dialog is %1 wide").arg(dialog.width())));
         // As high as on a line of any length: one line.
@@ -236,7 +236,7 @@ private slots:
         });
         showErrorModal(m_window, QStringLiteral("Import"), QStringLiteral("Failed"), QString(), 0);
         QCOMPARE(shownCount, 1);
-        QTRY_VERIFY(m_window->findChildren<MessageDialog *>().isEmpty());
+        BRELVO_TRY_VERIFY(m_window->findChildren<MessageDialog *>().isEmpty());
     }
 
     void timedErrorClosesItselfAndSkipsDuplicateWhileOpen()

@@ -1,4 +1,7 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
+#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/DirectorySelector.h"
 #include "ui/widgets/FilePicker.h"
 
@@ -9,6 +12,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -102,7 +106,7 @@ private slots:
 
         FilePicker picker(QStringLiteral("*.cube *.3dl"));
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         QSignalSpy selected(&picker, &FilePicker::fileSelected);
 
         QMimeData mime;
@@ -170,11 +174,39 @@ private slots:
         QCOMPARE(selected.count(), 0);
     }
 
+    // The field of a missing file takes no typing and shows no cursor: given the keys as Tab gives them,
+    // its frame shows it holds them, and shows the error again once they leave.
+    void missingFileFieldShowsItHoldsTheKeys()
+    {
+        const std::shared_ptr<StyleHelper> style = StyleHelper::shared();
+        QWidget window;
+        window.setStyleSheet(style->styleSheet());
+        auto *row = new QHBoxLayout(&window);
+        auto *before = new QPushButton(QStringLiteral("Before"), &window);
+        auto *picker = new FilePicker(QStringLiteral("*.cube"), &window);
+        row->addWidget(before);
+        row->addWidget(picker);
+        picker->setFilePath(QStringLiteral("/nowhere/gone.cube"));
+        auto *field = picker->findChild<QLineEdit *>();
+        window.resize(400, 60);
+        TestSupport::showFocused(&window, before);
+        const auto frameColor = [field] {
+            const QImage look = field->grab().toImage();
+            return look.pixelColor(look.width() / 2, 0);
+        };
+        field->setFocus(Qt::TabFocusReason);
+        QVERIFY(field->hasFocus());
+        QCOMPARE(frameColor(), style->color(StyleHelper::ColorKey::FocusBackground));
+        before->setFocus(Qt::BacktabFocusReason);
+        QVERIFY(before->hasFocus());
+        QCOMPARE(frameColor(), style->color(StyleHelper::ColorKey::Error));
+    }
+
     void dragOutCarriesTheFileUrl()
     {
         FilePicker picker(QStringLiteral("*.cube"));
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         auto *lineEdit = picker.findChild<QLineEdit *>();
 
         // Nothing to drag from an empty picker.
@@ -201,7 +233,7 @@ private slots:
         QCOMPARE(draggedText, QUrl::fromLocalFile(lut).toString());
         QVERIFY(draggedText.startsWith(QStringLiteral("file:///")));
         QCOMPARE(offered, Qt::DropActions(Qt::CopyAction));
-        QTRY_VERIFY(picker.findChildren<QDrag *>().isEmpty());
+        BRELVO_TRY_VERIFY(picker.findChildren<QDrag *>().isEmpty());
     }
 
     void browseStartsInTheFileFolder()
@@ -211,7 +243,7 @@ private slots:
         FilePicker picker(QStringLiteral("*.cube"));
         picker.setFilePath(lut);
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(TestLimits::waitForWindowExposed(&picker));
         QSignalSpy selected(&picker, &FilePicker::fileSelected);
 
         QString startFolder;
@@ -250,7 +282,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
 
         selector.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&selector));
+        QVERIFY(TestLimits::waitForWindowExposed(&selector));
         lineEdit->clear();
         QTest::keyClicks(lineEdit, QStringLiteral("/tmp"));
         QCOMPARE(changed.count(), 5);
@@ -264,7 +296,7 @@ private slots:
         DirectorySelector selector;
         selector.setPath(QStringLiteral("/start"));
         selector.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&selector));
+        QVERIFY(TestLimits::waitForWindowExposed(&selector));
         auto *lineEdit = selector.findChild<QLineEdit *>();
         QSignalSpy changed(&selector, &DirectorySelector::valueChanged);
 

@@ -54,7 +54,7 @@ private slots:
         PositionOrigin popup;
         popup.setOrigin(Project::Layer::MiddleCenter);
         popup.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        QVERIFY(TestLimits::waitForWindowExposed(&popup));
         QCOMPARE(popup.size(), QSize(90, 90));
 
         auto *button = popup.findChild<QPushButton *>(buttonName);
@@ -103,24 +103,26 @@ private slots:
         QWidget other;
         other.resize(200, 200);
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(TestLimits::waitForWindowExposed(&other));
 
         PositionOrigin popup;
         QCOMPARE(popup.msecsSinceHidden(), 0);
         popup.show();
         popup.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&popup));
+        QVERIFY(TestLimits::waitForWindowActive(&popup));
 
-        QElapsedTimer clock;
-        clock.start();
+        // The activation is asked for, the popup hides and starts its count, the test sees it hidden and
+        // reads the count, and only then the time since the activation: by that order alone the count
+        // never exceeds that time, both counted on the same clock whatever the load.
+        QElapsedTimer sinceActivation;
+        sinceActivation.start();
         other.activateWindow();
-        QTRY_VERIFY(!popup.isVisible());
-        // Counted from the hiding, which came after the activation: more than nothing once time has passed,
-        // and never longer than the time since the activation.
+        BRELVO_TRY_VERIFY(!popup.isVisible());
         BRELVO_TRY_VERIFY(popup.msecsSinceHidden() > 0);
-        const qint64 passed = clock.elapsed();
         const int since = popup.msecsSinceHidden();
-        QVERIFY2(since > 0 && since <= passed, qPrintable(QStringLiteral("%1 ms of %2").arg(since).arg(passed)));
+        const qint64 passed = sinceActivation.elapsed();
+        // A hide within the millisecond reads as one.
+        QVERIFY2(since <= qMax<qint64>(passed, 1), qPrintable(QStringLiteral("%1 ms since hiding, %2 ms since the activation").arg(since).arg(passed)));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/DoubleSpinBoxPair.h"
@@ -86,7 +87,7 @@ private slots:
         QCOMPARE(editor.inputWidgets().at(6)->spinBox()->maximum(), 500.0);
         editor.show();
         editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QVERIFY(TestLimits::waitForWindowActive(&editor));
         QSignalSpy changing(&editor, &QuadEditor::valuesChanging);
         QSignalSpy finals(&editor, &QuadEditor::valuesChanged);
         DoubleSpinBox *topRightX = editor.widget(QuadEditor::TOP_RIGHT)->inputWidgets().at(0);
@@ -109,7 +110,7 @@ private slots:
         QuadEditor editor;
         editor.setValues(QVariantMap{{"bottomLeft", pairValue(3, 4)}});
         editor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QVERIFY(TestLimits::waitForWindowExposed(&editor));
         QLabel *label = nullptr;
         for (QLabel *candidate : editor.findChildren<QLabel *>()) {
             if (candidate->text() == QStringLiteral("Bottom left"))

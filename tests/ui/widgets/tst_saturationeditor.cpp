@@ -1,6 +1,7 @@
 // Drags go through the window system layer, so moves carry the held button.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include "ui/widgets/SaturationEditor.h"
@@ -45,7 +46,7 @@ class TestSaturationEditor : public QObject
         editor.resize(361, 130);
         editor.show();
         editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QVERIFY(TestLimits::waitForWindowActive(&editor));
         QCOMPARE(editor.sceneRect().width(), 359.0);
     }
 
@@ -207,7 +208,7 @@ private slots:
         area.setWidget(holder);
         area.resize(420, 300);
         area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(TestLimits::waitForWindowExposed(&area));
         const QPoint inside(50, 50);
         QWheelEvent wheel(inside, editor->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);

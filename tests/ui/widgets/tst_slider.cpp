@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/widgets/DoubleSlider.h"
@@ -203,7 +204,7 @@ private slots:
         box.setValue(9);
         TestSupport::showActive(&box);
         box.spinBox()->spinBox()->setFocus();
-        QTRY_VERIFY(box.spinBox()->spinBox()->hasFocus());
+        BRELVO_TRY_VERIFY(box.spinBox()->spinBox()->hasFocus());
         QSignalSpy changing(&box, &DoubleSliderSpinBox::valueChanging);
         QSignalSpy finals(&box, &DoubleSliderSpinBox::valueChanged);
         QTest::keyClick(box.spinBox()->spinBox(), Qt::Key_Up);

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/DoubleSpinBoxPair.h"
@@ -29,7 +30,7 @@ private slots:
         pair.setMaximum(100, DoubleSpinBoxPair::BOTH);
         pair.show();
         pair.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&pair));
+        QVERIFY(TestLimits::waitForWindowActive(&pair));
         const QList<DoubleSpinBox *> fields = pair.inputWidgets();
         QCOMPARE(fields.size(), 2);
         QCOMPARE(fields.at(0)->property("qaid").toString(), QStringLiteral("left-spinner"));
@@ -54,7 +55,7 @@ private slots:
         // Key steps are only changes in progress.
         changing.clear();
         fields.at(0)->spinBox()->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(fields.at(0)->spinBox()->hasFocus());
+        BRELVO_TRY_VERIFY(fields.at(0)->spinBox()->hasFocus());
         QTest::keyClick(fields.at(0)->spinBox(), Qt::Key_Up);
         QCOMPARE(changing.count(), 1);
         QCOMPARE(changing.at(0).at(0).toMap().value("left").toDouble(), 1.0);

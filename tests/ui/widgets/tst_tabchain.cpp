@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/widgets/TabChain.h"
 
@@ -48,14 +49,14 @@ private slots:
         edits[2]->setEnabled(false);
         chain << edits;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestLimits::waitForWindowExposed(&window));
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(TestLimits::waitForWindowActive(&window));
         edits[from]->setFocus();
-        QTRY_VERIFY(edits[from]->hasFocus());
+        BRELVO_TRY_VERIFY(edits[from]->hasFocus());
 
         QCOMPARE(chain.step(next, edits[from]), handled);
-        QTRY_VERIFY(edits[to < 0 ? from : to]->hasFocus());
+        BRELVO_TRY_VERIFY(edits[to < 0 ? from : to]->hasFocus());
     }
 
     void focusInsideACompositeEntryCounts()
@@ -71,11 +72,11 @@ private slots:
         TabChain chain(TabChain::VisibleAndEnabled, 1, TabChain::HandOn);
         chain << composite << after;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestLimits::waitForWindowExposed(&window));
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(TestLimits::waitForWindowActive(&window));
         QVERIFY(chain.step(true, inner));
-        QTRY_VERIFY(after->hasFocus());
+        BRELVO_TRY_VERIFY(after->hasFocus());
         // A widget outside the chain is handed on.
         QLineEdit outside;
         QVERIFY(!chain.step(true, &outside));

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include "plugins/framework/include/PluginUITextures.h"
@@ -74,7 +75,7 @@ private slots:
         view.setProperty("effect-property", QStringLiteral("preview"));
         view.resize(60, 20);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(TestLimits::waitForWindowExposed(&view));
 
         const int bottom = 20 - 1 - 2;
         QImage image = view.grabFramebuffer();
@@ -114,7 +115,7 @@ private slots:
         view.setProperty("effect-property", QStringLiteral("preview"));
         view.resize(30, 10);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(TestLimits::waitForWindowExposed(&view));
         qRegisterMetaType<std::shared_ptr<QOpenGLTexture>>();
         PluginUITexturesProbe probe;
         QVERIFY(QObject::connect(&probe, SIGNAL(textureChanged(QUuid, QString, std::shared_ptr<QOpenGLTexture>)), &view,

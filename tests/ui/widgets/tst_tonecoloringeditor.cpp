@@ -1,8 +1,10 @@
 // Drags go through the window system layer, so moves carry the held button.
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
+#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/SpinBox.h"
 #include "ui/widgets/ToneColoringEditor.h"
 #include "ui/widgets/ToneColoringHandle.h"
@@ -27,7 +29,7 @@ class TestToneColoringEditor : public QObject
         editor.resize(363, 237);
         editor.show();
         editor.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QVERIFY(TestLimits::waitForWindowActive(&editor));
     }
 
     static ToneColoringHandle *handle(ToneColoringEditor &editor, ToneColoringHandle::Role role)
@@ -130,6 +132,32 @@ private slots:
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(top.x(), view->height() - 1));
         QCOMPARE(editor.values().value("shadowsAdjustment").toDouble(), -1.0);
         QCOMPARE(shown(editor, "shift_shadows"), -100);
+    }
+
+    // Each number field is as wide as its widest value needs in the window's font: a full negative
+    // shift and the last hue show whole.
+    void numberFieldsShowTheirWidestValues()
+    {
+        ToneColoringEditor editor(QVariantMap{{"globalHue", 1.0},
+                                              {"globalAdjustment", -1.0},
+                                              {"shadowsHue", 1.0},
+                                              {"shadowsAdjustment", -1.0},
+                                              {"midtonesHue", 1.0},
+                                              {"midtonesAdjustment", -1.0},
+                                              {"highlightsHue", 1.0},
+                                              {"highlightsAdjustment", -1.0}});
+        editor.setStyleSheet(StyleHelper::shared()->styleSheet());
+        show(editor);
+        const QList<SpinBox *> fields = editor.findChildren<SpinBox *>();
+        QCOMPARE(fields.size(), 8);
+        for (SpinBox *field : fields) {
+            QVERIFY2(field->width() >= field->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 shows %2 in %3 pixels of the %4 it needs")
+                                    .arg(field->objectName())
+                                    .arg(field->value())
+                                    .arg(field->width())
+                                    .arg(field->sizeHint().width())));
+        }
     }
 
     // A label double-click puts its range back to the range's default hue and no amount; a handle

@@ -2,6 +2,7 @@
 #include "project/TextLayer.h"
 #include "project/masks/GradientMask.h"
 #include "tests/support/ProgramTestApplication.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/KeyboardWalk.h"
@@ -363,7 +364,7 @@ private slots:
         QAbstractButton *stop = chosen ? holder.group->checkedButton() : buttons.first();
         QWidget *start = forwards ? holder.before : holder.after;
         start->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(start->hasFocus());
+        BRELVO_TRY_VERIFY(start->hasFocus());
         QAbstractButton *entered = walkInto(holder.group, forwards);
         QVERIFY2(entered == stop, qPrintable(QStringLiteral("the keys came to %1, not to %2").arg(described(entered), described(stop))));
         QString fault = tabLeavesTheGroupAndComesBack(holder.group);
@@ -382,7 +383,7 @@ private slots:
         // A click chooses a button and gives it the keys.
         QAbstractButton *clicked = buttons.first() == stepped ? buttons.last() : buttons.first();
         QTest::mouseClick(clicked, Qt::LeftButton);
-        QTRY_VERIFY(clicked->isChecked());
+        BRELVO_TRY_VERIFY(clicked->isChecked());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(clicked));
         fault = tabLeavesTheGroupAndComesBack(holder.group);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));

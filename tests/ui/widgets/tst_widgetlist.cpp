@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "ui/widgets/WidgetList.h"
 #include "ui/widgets/WidgetListItem.h"
@@ -60,7 +61,7 @@ private slots:
         WidgetList later;
         later.addWidget(row());
         QVERIFY(later.isHidden());
-        QTRY_VERIFY(!later.isHidden());
+        BRELVO_TRY_VERIFY(!later.isHidden());
     }
 
     void selectionRules()
@@ -73,7 +74,7 @@ private slots:
             list.addWidget(rows.last());
         }
         list.resize(200, 250);
-        QTRY_VERIFY(list.isVisible());
+        BRELVO_TRY_VERIFY(list.isVisible());
         QSignalSpy spy(&list, &WidgetList::selectionChanged);
 
         QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier, rows[4]->geometry().center());
@@ -108,7 +109,7 @@ private slots:
         list.setWidgetSelectedAndFocused(rows[0]);
         list.deleteWidget(rows[0]); // the anchor
         QCOMPARE(list.count(), 2);
-        QTRY_VERIFY(list.indexOf(rows[1]) == 0);
+        BRELVO_TRY_VERIFY(list.indexOf(rows[1]) == 0);
         QSignalSpy spy(&list, &WidgetList::selectionChanged);
         list.setWidgetSelectedAndFocused(rows[2], true, Qt::ShiftModifier);
         QCOMPARE(spy.count(), 1);
@@ -125,9 +126,9 @@ private slots:
         list.deleteWidget(a); // no second delete
         list.deleteAllWidgets();
         QCOMPARE(list.count(), 0);
-        QTRY_VERIFY(a.isNull());
+        BRELVO_TRY_VERIFY(a.isNull());
         QVERIFY(b.isNull());
-        QTRY_VERIFY(list.isHidden());
+        BRELVO_TRY_VERIFY(list.isHidden());
     }
 
     void negativeMoveGoesToTheTop()
@@ -168,7 +169,7 @@ private slots:
         }
         list.resize(200, list.sizeHint().height());
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QVERIFY(TestLimits::waitForWindowExposed(&list));
         // Arm the drag on the middle row as a press does.
         QTest::mousePress(&list, Qt::LeftButton, Qt::NoModifier, rows[1]->geometry().center());
         QTest::mouseRelease(&list, Qt::LeftButton, Qt::NoModifier, rows[1]->geometry().center());
@@ -188,7 +189,7 @@ private slots:
         }
         target.resize(200, target.sizeHint().height());
         target.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        QVERIFY(TestLimits::waitForWindowExposed(&target));
         QSignalSpy items(&target, &WidgetList::itemsChanged);
         dropAt(&target, QByteArray(), rows[1]->geometry().top() + 2);
         QCOMPARE(target.count(), 3);

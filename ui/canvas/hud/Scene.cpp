@@ -16,6 +16,7 @@
 #include "ui/canvas/hud/MaskEditorArea.h"
 #include "ui/canvas/hud/MaskEditorGradient.h"
 #include "ui/canvas/hud/MaskEditorVector.h"
+#include "ui/widgets/HeldModifiers.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -807,35 +808,6 @@ void Scene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
     QGraphicsScene::mouseReleaseEvent(event);
 }
 
-namespace {
-
-// The modifiers held once a key event is through. A modifier key's own press or release settles its
-// flag whichever way the window system reports the state around that key.
-Qt::KeyboardModifiers heldAfter(const QKeyEvent *event)
-{
-    Qt::KeyboardModifiers held = event->modifiers();
-    const bool down = event->type() == QEvent::KeyPress;
-    switch (event->key()) {
-    case Qt::Key_Shift:
-        held.setFlag(Qt::ShiftModifier, down);
-        break;
-    case Qt::Key_Control:
-        held.setFlag(Qt::ControlModifier, down);
-        break;
-    case Qt::Key_Alt:
-        held.setFlag(Qt::AltModifier, down);
-        break;
-    case Qt::Key_Meta:
-        held.setFlag(Qt::MetaModifier, down);
-        break;
-    default:
-        break;
-    }
-    return held;
-}
-
-} // namespace
-
 bool Scene::event(QEvent *event)
 {
     // The boxes act on the keys held now, not on a press whose release went elsewhere (to a dialog a
@@ -844,7 +816,7 @@ bool Scene::event(QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        followHeldKeys(heldAfter(static_cast<QKeyEvent *>(event)));
+        followHeldKeys(HeldModifiers::after(static_cast<QKeyEvent *>(event)));
         break;
     case QEvent::GraphicsSceneMousePress:
     case QEvent::GraphicsSceneMouseMove:

@@ -1,4 +1,5 @@
 #include "tests/support/ReferenceProfiles.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
@@ -97,7 +98,7 @@ private slots:
         viewer.resize(224, 224);
         viewer.setProject(&project);
         viewer.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY(TestLimits::waitForWindowExposed(&viewer));
         project.setZoomLevelFixed(32.0f, false);
         {
             RenderResultTexturePool pool(viewer.context());
@@ -123,7 +124,7 @@ int main(int argc, char *argv[])
     prepareOpenGL();
     QApplication app(argc, argv);
     TestViewerProfile test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_viewerprofile.moc"

@@ -88,19 +88,19 @@ private slots:
         QScreen *shownOn = QGuiApplication::screens().at(screen);
         window.placeOnScreen(shownOn);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestLimits::waitForWindowExposed(&window));
         QCOMPARE(window.screen(), shownOn);
         QCOMPARE(XvfbServer::xScreenOf(window.winId()), screen);
         QCOMPARE(window.size(), QSize(955, 689));
         PreviewWindowGLWidget *glWindow = window.glWidget();
         QCOMPARE(glWindow->size(), QSize(955, 689));
-        QTRY_COMPARE(glWindow->fitSize(), QSize(931, 665));
+        BRELVO_TRY_COMPARE(glWindow->fitSize(), QSize(931, 665));
 
         std::vector<float> texels;
         for (int i = 0; i < canvas.width() * canvas.height(); ++i)
             texels.insert(texels.end(), {0.5f, 0.5f, 0.5f, 1.0f});
         window.updatePreview(canvasGroup.result(canvas, texels));
-        QTRY_VERIFY(glWindow->context());
+        BRELVO_TRY_VERIFY(glWindow->context());
         QCOMPARE(QOpenGLContext::areSharing(glWindow->context(), canvasGroup.context()), screen == 0);
         QCOMPARE(project.computeFitZoom(glWindow->fitSize()), 931.0f / float(canvas.width()));
 
@@ -140,7 +140,7 @@ private slots:
         // Without a project only the black clear is drawn.
         window.setProject(nullptr);
         glWindow->requestUpdate();
-        QTRY_COMPARE(qRed(XvfbServer::windowImage(glWindow->winId()).pixel(477, 344)), 0);
+        BRELVO_TRY_COMPARE(qRed(XvfbServer::windowImage(glWindow->winId()).pixel(477, 344)), 0);
         window.updatePreview(nullptr);
     }
 
@@ -148,9 +148,9 @@ private slots:
     {
         PreviewWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestLimits::waitForWindowExposed(&window));
         window.toggleFullscreen();
-        QTRY_VERIFY(window.isFullScreen());
+        BRELVO_TRY_VERIFY(window.isFullScreen());
         window.saveWindowState();
         App::Settings &settings = App::Settings::instance();
         QCOMPARE(settings.value(QStringLiteral("ui/previewWindowFullscreen")).toBool(), true);
@@ -158,8 +158,8 @@ private slots:
         const QByteArray geometry = settings.value(QStringLiteral("ui/previewWindowGeometry")).toByteArray();
         QVERIFY(!geometry.isEmpty());
         window.toggleFullscreen();
-        QTRY_VERIFY(!window.isFullScreen());
-        QTRY_COMPARE(window.size(), QSize(640, 480));
+        BRELVO_TRY_VERIFY(!window.isFullScreen());
+        BRELVO_TRY_COMPARE(window.size(), QSize(640, 480));
 
         PreviewWindow restored;
         QVERIFY(restored.restoreGeometry(geometry));
@@ -177,7 +177,7 @@ int main(int argc, char *argv[])
     prepareOpenGL();
     QApplication app(argc, argv);
     TestPreviewWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_previewwindow.moc"

@@ -8,9 +8,9 @@
 #include "render/plugin-host/EffectFactory.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/ProgramTestApplication.h"
+#include "tests/support/TestDesktops.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/TiedProcess.h"
-#include "tests/support/XvfbServer.h"
 #include "ui/panels/ContentControls.h"
 #include "ui/panels/ContentTextItem.h"
 #include "ui/panels/ContentTextList.h"
@@ -27,21 +27,17 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QWindow>
+#include <QtMath>
 
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-const char *const windowRatioVariable = "BRELVO_TEST_WINDOW_RATIO";
 const char *const referenceFileVariable = "BRELVO_TEST_WINDOW_REFERENCE";
 const char *const programCacheVariable = "BRELVO_TEST_WINDOW_PROGRAM_CACHE";
 
@@ -58,35 +54,6 @@ QString writeGradientPhoto()
     return photo.save(path) ? path : QString();
 }
 
-const int crashedRun = -1;
-
-// Runs this program again with the ratio set, waits for it and gives its exit status, or crashedRun
-// when a signal ended it. The run ends with this process, however this one ends.
-int runAtRatio(char **argv, const char *ratio)
-{
-    const pid_t test = getpid();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!TiedProcess::tieToParent(test, SIGKILL))
-            _exit(127);
-        setenv(windowRatioVariable, ratio, 1);
-        setenv("BRELVO_TEST_ROOT",
-               (TestSupport::testRoot() + QStringLiteral("/ratio-") + QLatin1String(ratio)).toLocal8Bit().constData(),
-               1);
-        execv("/proc/self/exe", argv);
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return 1;
-    if (WIFSIGNALED(status)) {
-        std::fprintf(stderr, "The ratio-%s run was ended by signal %d (%s).\n", ratio, WTERMSIG(status),
-                     strsignal(WTERMSIG(status)));
-        return crashedRun;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
 } // namespace
 
 void HidpiWindowFixture::initTestCase()
@@ -97,14 +64,14 @@ void HidpiWindowFixture::initTestCase()
     m_window = std::make_unique<MainWindow>();
     m_window->setGeometry(0, 0, 1920, 1080);
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QCOMPARE(ratio(), qEnvironmentVariableIntValue(windowRatioVariable) == 2 ? 2.0 : 1.0);
+    QVERIFY(TestLimits::waitForWindowExposed(m_window.get()));
+    QCOMPARE(ratio(), qreal(TestDesktops::ratio()));
     const QString photo = writeGradientPhoto();
     QVERIFY(!photo.isEmpty());
     QVERIFY(m_window->openImage(photo));
     // Showing the new layer's panels holds the window's painting back for a moment: grabs before it
     // paints again would show nothing of them.
-    QTRY_VERIFY(m_window->updatesEnabled());
+    BRELVO_TRY_VERIFY(m_window->updatesEnabled());
 }
 
 void HidpiWindowFixture::cleanupTestCase()
@@ -158,25 +125,25 @@ ColorPickerWell *HidpiWindowFixture::solidLayerColorWell()
     if (!well)
         return nullptr;
     m_window->addSolidLayer();
-    return QTest::qWaitFor([well] { return well->isVisible(); }) ? well : nullptr;
+    return TestLimits::waitFor([well] { return well->isVisible(); }) ? well : nullptr;
 }
 
 ColorPicker *HidpiWindowFixture::clickToOpenPicker(ColorPickerWell *well)
 {
     // A picker closed a moment ago is the active window until the window system has taken the focus
     // from it: opened again before that, the late news of its closing would close it again.
-    if (!QTest::qWaitFor([well] {
+    if (!TestLimits::waitFor([well] {
             const QWindow *shown = well->picker()->windowHandle();
             return !shown || QGuiApplication::focusWindow() != shown;
         }))
         return nullptr;
     QTest::mouseClick(well, Qt::LeftButton, Qt::NoModifier, well->rect().center());
     ColorPicker *picker = well->picker();
-    if (!QTest::qWaitForWindowExposed(picker))
+    if (!TestLimits::waitForWindowExposed(picker))
         return nullptr;
     // As the click leaves it, the picker is the active window, whose fields take the keys. The
     // window system may still be taking the focus from its last showing: asked again until it holds.
-    const bool active = QTest::qWaitFor([picker] {
+    const bool active = TestLimits::waitFor([picker] {
         if (QApplication::activeWindow() != picker)
             picker->activateWindow();
         return QApplication::activeWindow() == picker;
@@ -190,7 +157,7 @@ ContentTextList *HidpiWindowFixture::textListOfNewLayer(const QStringList &texts
     if (!content || texts.isEmpty())
         return nullptr;
     m_window->addTextLayer(texts.first());
-    if (!QTest::qWaitFor([content] { return content->textList() && content->textList()->count() == 1; }))
+    if (!TestLimits::waitFor([content] { return content->textList() && content->textList()->count() == 1; }))
         return nullptr;
     auto *layer = static_cast<ContentTextItem *>(content->textList()->widgetAt(0))->item()->owner();
     for (const QString &text : texts.mid(1))
@@ -205,7 +172,7 @@ ContentTextList *HidpiWindowFixture::textListOfNewLayer(const QStringList &texts
         }
         return true;
     };
-    return QTest::qWaitFor(shown) ? content->textList() : nullptr;
+    return TestLimits::waitFor(shown) ? content->textList() : nullptr;
 }
 
 void HidpiWindowFixture::clickInWindow(QWidget *widget)
@@ -214,7 +181,7 @@ void HidpiWindowFixture::clickInWindow(QWidget *widget)
     // as a menu closes, and the canvas takes the keyboard when entered.
     const QPoint centre = widget->rect().center();
     QCursor::setPos(widget->mapToGlobal(centre));
-    (void)QTest::qWaitFor([widget, centre] { return widget->mapFromGlobal(QCursor::pos()) == centre; });
+    (void)TestLimits::waitFor([widget, centre] { return widget->mapFromGlobal(QCursor::pos()) == centre; });
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(m_window.get(), centre));
 }
 
@@ -258,6 +225,47 @@ QPair<int, int> HidpiWindowFixture::inkExtent(const QImage &image, const QRect &
     return {first, last};
 }
 
+QPair<int, int> HidpiWindowFixture::inkOfWholeText(const QString &text, const QFont &font, qreal ratio,
+                                                   const QColor &pen, const QColor &background)
+{
+    const QFontMetricsF metrics(font);
+    const int margin = qCeil(metrics.height());
+    QImage canvas(
+        QSize(qCeil((metrics.horizontalAdvance(text) + 2 * margin) * ratio), qCeil(3 * metrics.height() * ratio)),
+        QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(background);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font);
+        painter.setPen(pen);
+        painter.drawText(QPointF(margin, metrics.height() + metrics.ascent()), text);
+    }
+    const QPair<int, int> columns = inkExtent(canvas, canvas.rect(), background, Qt::Horizontal);
+    const int start = qRound(margin * ratio);
+    return columns.first < 0 ? columns : qMakePair(columns.first - start, columns.second - start);
+}
+
+QColor HidpiWindowFixture::strongestInk(const QImage &image, const QRect &area, const QColor &background)
+{
+    QColor strongest = background;
+    int strongestDifference = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int difference = std::abs(pixel.red() - background.red()) +
+                                   std::abs(pixel.green() - background.green()) +
+                                   std::abs(pixel.blue() - background.blue());
+            if (difference > strongestDifference) {
+                strongestDifference = difference;
+                strongest = pixel;
+            }
+        }
+    }
+    return strongest;
+}
+
 QStringList HidpiWindowFixture::numberFieldPartsCutOff(SpinBoxFrame *frame, QAbstractSpinBox *box, qreal ratio)
 {
     QList<QPair<QWidget *, QString>> parts{{box, box->findChild<QLineEdit *>()->text()}};
@@ -268,11 +276,17 @@ QStringList HidpiWindowFixture::numberFieldPartsCutOff(SpinBoxFrame *frame, QAbs
     QStringList cutOff;
     for (const auto &part : parts) {
         const QImage grab = part.first->grab().toImage();
-        const QRect inner = grab.rect().adjusted(2, 2, -2, -2);
-        const QPair<int, int> columns = inkExtent(grab, inner, grab.pixelColor(inner.topLeft()), Qt::Horizontal);
+        // Within the part's contents, whose text may reach their edges, below and above the lines of
+        // its frame.
+        const QRect contents = toDevice(part.first->contentsRect(), ratio);
+        const QRect inner(contents.left(), 2, contents.width(), grab.height() - 4);
+        const QColor background = grab.pixelColor(inner.topLeft());
+        const QPair<int, int> columns = inkExtent(grab, inner, background, Qt::Horizontal);
         const int ink = columns.first < 0 ? 0 : columns.second - columns.first + 1;
-        const qreal expected = QFontMetricsF(part.first->font()).tightBoundingRect(part.second).width() * ratio;
-        if (ink < expected - 3 * ratio)
+        const QPair<int, int> whole =
+            inkOfWholeText(part.second, part.first->font(), ratio, strongestInk(grab, inner, background), background);
+        const int expected = whole.second - whole.first + 1;
+        if (ink < expected - qRound(ratio))
             cutOff << QStringLiteral("\"%1\": %2 of %3").arg(part.second).arg(ink).arg(expected);
     }
     return cutOff;
@@ -332,31 +346,21 @@ QString HidpiWindowFixture::describeArea(const QRect &area)
 
 int runHidpiWindowSuite(int argc, char *argv[], const std::function<int(int, char **)> &runSuite)
 {
-    TestSupport::prepareEnvironment();
-    const QByteArray ratio = qgetenv(windowRatioVariable);
-    if (ratio.isEmpty()) {
+    if (!TestDesktops::onOneDesktop()) {
         // Ratio 1 first: the ratio-2 run compares with its figures.
         setenv(referenceFileVariable,
                (TestSupport::testRoot() + QStringLiteral("/ratio-1.txt")).toLocal8Bit().constData(), 1);
         // Both runs take the render passes' and the effects' programs that the render tests build, rather than
         // building every one again in each run of each suite: building them is no subject of these suites.
         setenv(programCacheVariable, CLTestEnvironment::sharedProgramCache().toLocal8Bit().constData(), 1);
-        const int first = runAtRatio(argv, "1");
-        // The figures of a crashed run are incomplete: a ratio-2 run would fail for want of them.
-        if (first == crashedRun)
-            return 1;
-        const int second = runAtRatio(argv, "2");
-        if (first != 0)
-            return first;
-        return second == crashedRun ? 1 : second;
     }
-    XvfbServer server;
-    if (!server.start({ratio == "2" ? QStringLiteral("3840x2160x24") : QStringLiteral("1920x1080x24")}))
-        return 1;
-    qputenv("QT_SCALE_FACTOR", ratio);
-    // As the program starts: Qt scales the window by the ratio and picks "@2x" images.
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    ProgramTestApplication app(argc, argv);
-    return runSuite(argc, argv);
+    return TestDesktops::run(argc, argv, {QStringLiteral("none-1"), QStringLiteral("none-2")},
+                             [&](int runArgc, char **runArgv) {
+                                 // As the program starts: Qt scales the window by the ratio and picks "@2x"
+                                 // images.
+                                 QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+                                 QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+                                 ProgramTestApplication app(runArgc, runArgv);
+                                 return runSuite(runArgc, runArgv);
+                             });
 }

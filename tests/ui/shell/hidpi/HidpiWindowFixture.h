@@ -5,9 +5,11 @@
 #include "ui/panels/LayerItemDelegate.h"
 #include "ui/panels/LayerList.h"
 #include "ui/shell/MainWindow.h"
+#include "tests/support/TestSupport.h"
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QFont>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QMargins>
@@ -93,6 +95,15 @@ protected:
     // The first and last column (horizontal) or row holding ink inside the area, or (-1, -1).
     static QPair<int, int> inkExtent(const QImage &image, const QRect &area, const QColor &background,
                                      Qt::Orientation orientation);
+    // The columns, counted in device pixels from where the text starts, in which the text shows ink when
+    // drawn whole in the font at the ratio, in the pen colour on the background, as a grab of a control
+    // drawing it shows it to inkExtent: what a control showing the text whole and unmoved shows, in
+    // whichever family the font resolves to.
+    static QPair<int, int> inkOfWholeText(const QString &text, const QFont &font, qreal ratio, const QColor &pen,
+                                          const QColor &background);
+    // The colour of the area's pixel that differs most from the background: the pen of the text drawn
+    // there, whose strokes cover whole pixels.
+    static QColor strongestInk(const QImage &image, const QRect &area, const QColor &background);
     // The parts of a number field (its number and its prefix and suffix texts) whose grab holds less ink
     // than their text's own width, each told as "text: ink of width" in device pixels.
     static QStringList numberFieldPartsCutOff(SpinBoxFrame *frame, QAbstractSpinBox *box, qreal ratio);
@@ -122,6 +133,6 @@ int runHidpiWindowSuite(int argc, char *argv[], const std::function<int(int, cha
     {                                                                                               \
         return runHidpiWindowSuite(argc, argv, [](int runArgc, char **runArgv) {                   \
             TestObject test;                                                                        \
-            return QTest::qExec(&test, runArgc, runArgv);                                          \
+            return TestSupport::runTests(&test, runArgc, runArgv);                                  \
         });                                                                                         \
     }

@@ -1,16 +1,21 @@
+#include "tests/support/TestLimits.h"
 #include "tests/ui/shell/hidpi/HidpiWindowFixture.h"
 
 #include "app/Settings.h"
+#include "project/MultiLayer.h"
 #include "project/Project.h"
 #include "project/commands/CustomExportItemAdd.h"
+#include "project/commands/LayerPropertyChange.h"
 #include "project/commands/OutputAdd.h"
 #include "project/export/BatchItem.h"
 #include "project/export/BatchOutput.h"
 #include "project/export/FormatPNG.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/panels/KeyboardWalk.h"
 #include "ui/export/BatchControls.h"
 #include "ui/export/ContentVariationItem.h"
+#include "ui/export/ContentVariationSelector.h"
 #include "ui/export/ContentVariationsList.h"
 #include "ui/export/MetadataControls.h"
 #include "ui/export/OutputItem.h"
@@ -18,6 +23,7 @@
 #include "ui/widgets/ToggleButton.h"
 
 #include <QCursor>
+#include <QListView>
 #include <QScrollArea>
 #include <QUndoStack>
 #include <QWindow>
@@ -33,6 +39,7 @@ private slots:
     void batchTabWalksEveryControlWithTab_data();
     void batchTabWalksEveryControlWithTab();
     void batchTabTakesTypingFromFieldToFieldWithTab();
+    void variationPickerStartsFromTheChosenItem();
 };
 
 void HidpiBatchTabKeysTest::batchTabWalksEveryControlWithTab_data()
@@ -74,14 +81,14 @@ void HidpiBatchTabKeysTest::batchTabWalksEveryControlWithTab()
     TestSupport::showActive(m_window.get());
     if (customList) {
         QTest::mouseClick(batch->customExportListButton(), Qt::LeftButton);
-        QTRY_COMPARE(batch->contentExportMode(), BatchControls::CustomList);
+        BRELVO_TRY_COMPARE(batch->contentExportMode(), BatchControls::CustomList);
     } else {
         ContentVariationsList *list = batch->variationsList();
-        QTRY_COMPARE(list->count(), 1);
+        BRELVO_TRY_COMPARE(list->count(), 1);
         QTest::mouseClick(static_cast<ContentVariationItem *>(list->itemWidget(list->item(0)))->singleButton(),
                           Qt::LeftButton);
-        QTRY_VERIFY(list->count() == 1 &&
-                    static_cast<ContentVariationItem *>(list->itemWidget(list->item(0)))->selectButton()->isVisible());
+        BRELVO_TRY_VERIFY(list->count() == 1 &&
+                          static_cast<ContentVariationItem *>(list->itemWidget(list->item(0)))->selectButton()->isVisible());
     }
 
     auto *column = m_window->findChild<QWidget *>(QStringLiteral("exportScrollArea"));
@@ -92,7 +99,7 @@ void HidpiBatchTabKeysTest::batchTabWalksEveryControlWithTab()
     QWindow *keyboard = m_window->windowHandle();
     QCursor::setPos(exportButton->mapToGlobal(exportButton->rect().center()));
     toggle->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(toggle->hasFocus());
+    BRELVO_TRY_VERIFY(toggle->hasFocus());
     const KeyboardWalk::Walk walk = KeyboardWalk::walkWithTab(keyboard, column, scroller);
     QVERIFY2(walk.faults.isEmpty(), qPrintable(walk.faults.join(QStringLiteral("; "))));
     QStringList walked;
@@ -140,7 +147,7 @@ void HidpiBatchTabKeysTest::batchTabTakesTypingFromFieldToFieldWithTab()
     };
 
     clickInWindow(metadata->creatorInput());
-    QTRY_VERIFY(metadata->creatorInput()->hasFocus());
+    BRELVO_TRY_VERIFY(metadata->creatorInput()->hasFocus());
     type(QStringLiteral("Tour Person"));
     QTest::keyClick(keyboard, Qt::Key_Tab);
     QCOMPARE(KeyboardWalk::describe(QApplication::focusWidget()), KeyboardWalk::describe(metadata->copyrightInput()));
@@ -153,6 +160,95 @@ void HidpiBatchTabKeysTest::batchTabTakesTypingFromFieldToFieldWithTab()
     QCOMPARE(settings.value(copyrightKey, App::Override, QString()).toString(), QStringLiteral("(c) Tour 2026"));
     QVERIFY2(KeyboardWalk::showsFocusFrame(withKeys, metadata->copyrightInput()->grab().toImage(), ratio()),
              "Copyright shows no focus frame while it has the keys");
+}
+
+// The item that a row's picker opens on is the one chosen: a three-picture layer exports its third
+// picture, "Change selected" opens the picker, Tab gives its grid the keys and the arrows walk on from the
+// third picture, Right nowhere. While the grid has the keys it is framed, and so is the picture the keys are on.
+void HidpiBatchTabKeysTest::variationPickerStartsFromTheChosenItem()
+{
+    QUndoStack *stack = project()->undoStack();
+    auto *layers = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
+    auto *batch = m_window->findChild<BatchControls *>(QStringLiteral("batchWidget"));
+    QVERIFY(layers && batch);
+    const auto restore = qScopeGuard([this, stack, index = stack->index()] {
+        m_window->showEditTab();
+        stack->setIndex(index);
+    });
+    selectPhoto(layers);
+    QVERIFY(addPhotoVariation());
+    QVERIFY(addPhotoVariation());
+    auto *photo = qobject_cast<Project::MultiLayer *>(project()->layers().first());
+    BRELVO_TRY_COMPARE(photo->itemCount(), 3);
+    m_window->showBatchTab();
+    TestSupport::showActive(m_window.get());
+    ContentVariationsList *list = batch->variationsList();
+    const auto row = [list] {
+        return list->count() == 1 ? static_cast<ContentVariationItem *>(list->itemWidget(list->item(0))) : nullptr;
+    };
+    BRELVO_TRY_VERIFY(row());
+    QTest::mouseClick(row()->singleButton(), Qt::LeftButton);
+    stack->push(new Project::Commands::LayerPropertyChange(photo, QStringLiteral("exportIndex"), 2, true));
+    BRELVO_TRY_VERIFY(row() && row()->selectButton()->isVisible());
+
+    const qreal ratio = this->ratio();
+    // How many of the pixels along the item's edge, in the grab of the grid's viewport, are in the focus colour.
+    const auto framedShare = [ratio](const QImage &viewport, const QRect &item) {
+        const QRect edge = toDevice(item, ratio);
+        int lit = 0;
+        int all = 0;
+        for (int x = edge.left() + 1; x < edge.right(); ++x) {
+            for (const int y : {edge.top(), edge.bottom()}) {
+                lit += KeyboardWalk::nearFocusColor(viewport.pixelColor(x, y)) ? 1 : 0;
+                ++all;
+            }
+        }
+        for (int y = edge.top() + 1; y < edge.bottom(); ++y) {
+            for (const int x : {edge.left(), edge.right()}) {
+                lit += KeyboardWalk::nearFocusColor(viewport.pixelColor(x, y)) ? 1 : 0;
+                ++all;
+            }
+        }
+        return double(lit) / all;
+    };
+    QStringList faults;
+    QList<int> chosen;
+    bool shown = false;
+    const auto picker = TestSupport::whenModalOpens<ContentVariationSelector>(
+        [&](ContentVariationSelector *selector) {
+            const auto close = qScopeGuard([selector] { QTest::keyClick(selector->windowHandle(), Qt::Key_Escape); });
+            shown = TestSupport::waitUntilActive(selector);
+            QListView *grid = selector->view();
+            const auto item = [grid](int row) { return grid->visualRect(grid->model()->index(row, 0)); };
+            const QImage withoutKeys = grid->grab().toImage();
+            QTest::keyClick(selector->windowHandle(), Qt::Key_Tab);
+            if (QApplication::focusWidget() != grid) {
+                faults << QStringLiteral("Tab gave the keys to ") + KeyboardWalk::describe(QApplication::focusWidget());
+                return;
+            }
+            if (grid->currentIndex().row() != 2)
+                faults << QStringLiteral("the keys are on item %1").arg(grid->currentIndex().row() + 1);
+            if (!KeyboardWalk::showsFocusFrame(grid->grab().toImage(), withoutKeys, ratio))
+                faults << QStringLiteral("the grid shows no focus frame");
+            const QImage third = grid->viewport()->grab().toImage();
+            if (framedShare(third, item(2)) < 0.9 || framedShare(third, item(1)) > 0)
+                faults << QStringLiteral("the frame is not on the third item alone");
+            // Nothing lies right of the last item.
+            QTest::keyClick(selector->windowHandle(), Qt::Key_Right);
+            chosen << photo->exportIndex();
+            QTest::keyClick(selector->windowHandle(), Qt::Key_Left);
+            chosen << photo->exportIndex();
+            const QImage second = grid->viewport()->grab().toImage();
+            if (framedShare(second, item(1)) < 0.9 || framedShare(second, item(2)) > 0)
+                faults << QStringLiteral("the frame did not follow the keys to the second item");
+            QTest::keyClick(selector->windowHandle(), Qt::Key_Right);
+            chosen << photo->exportIndex();
+        });
+    // The picker runs modally from the button's release, so the click returns once it has closed.
+    QTest::mouseClick(row()->selectButton(), Qt::LeftButton);
+    QVERIFY(shown);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    QCOMPARE(chosen, (QList<int>{2, 1, 2}));
 }
 
 BRELVO_HIDPI_WINDOW_TEST_MAIN(HidpiBatchTabKeysTest)

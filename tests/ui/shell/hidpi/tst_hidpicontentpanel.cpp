@@ -135,7 +135,7 @@ ContentTextItem *HidpiContentPanelTest::labelledRowOfNewTextLayer()
     if (!add)
         return nullptr;
     m_window->addTextLayer(QStringLiteral("Text"));
-    if (!QTest::qWaitFor([add] { return add->isVisible() && add->isEnabled(); }))
+    if (!TestLimits::waitFor([add] { return add->isVisible() && add->isEnabled(); }))
         return nullptr;
     // A second text of the layer: the first row then shows its text as a label.
     QTest::mouseClick(add, Qt::LeftButton);
@@ -150,7 +150,7 @@ ContentTextItem *HidpiContentPanelTest::labelledRowOfNewTextLayer()
         }
         return nullptr;
     };
-    return QTest::qWaitFor([&] { return labelledRow() != nullptr; }) ? labelledRow() : nullptr;
+    return TestLimits::waitFor([&] { return labelledRow() != nullptr; }) ? labelledRow() : nullptr;
 }
 
 ContentTextItem *HidpiContentPanelTest::otherTextRow(ContentTextItem *row)
@@ -203,7 +203,7 @@ void HidpiContentPanelTest::contentRowLinesUpWithTheOtherPanels()
         // A list that has just taken rows draws them once it updates again.
         return row && row->isVisible() && list->updatesEnabled() ? row : nullptr;
     };
-    QTRY_VERIFY(shownRow());
+    BRELVO_TRY_VERIFY(shownRow());
     QApplication::processEvents();
     // The other panels' controls start and end at the edges of the transform panel's body.
     auto *body = transform->findChild<QWidget *>(QStringLiteral("contentsInner"));
@@ -244,7 +244,7 @@ void HidpiContentPanelTest::contentRowPreviewIsSharp()
                                                    : nullptr;
         return preview && preview->isVisible() ? preview : nullptr;
     };
-    QTRY_VERIFY(shownPreview());
+    BRELVO_TRY_VERIFY(shownPreview());
     // The label scales its picture to its contents, which blends neighbouring columns: the picture
     // itself shows whether it was made in device pixels.
     const QPixmap picture = shownPreview()->pixmap(Qt::ReturnByValue);
@@ -289,7 +289,7 @@ void HidpiContentPanelTest::contentTextRowKeepsItsTextWhenItsEditorOpens()
     const Shown closed = shown(-1);
     QVERIFY2(closed.left >= 0, "the row shows no text");
     QTest::mouseClick(row->label(), Qt::LeftButton, Qt::NoModifier, row->label()->rect().center());
-    QTRY_VERIFY(row->isEditorShown() && row->editor()->isVisible());
+    BRELVO_TRY_VERIFY(row->isEditorShown() && row->editor()->isVisible());
     // The text cursor stands after the text, right of where the label's text ended.
     QTest::keyClick(row->editor(), Qt::Key_End);
     // The list lays the row out again a moment after the editor shows, later on a busy machine: the text
@@ -320,7 +320,7 @@ void HidpiContentPanelTest::contentTextRowTakesTypingAfterOneClick()
     QVERIFY2(row, "no text row shows its label");
     TestSupport::showActive(m_window.get());
     QTest::mouseClick(row->label(), Qt::LeftButton, Qt::NoModifier, row->label()->rect().center());
-    QTRY_VERIFY(row->isEditorShown() && row->editor()->isVisible());
+    BRELVO_TRY_VERIFY(row->isEditorShown() && row->editor()->isVisible());
     QUndoStack *stack = project()->undoStack();
     const int entries = stack->count();
     // Typed as the keyboard does: to the window, which hands the keys to its focus.
@@ -362,7 +362,7 @@ void HidpiContentPanelTest::contentTextRowStepsTheDocumentHistoryWithItsEditorOp
     // An earlier edit: the other text, whose editor is open, is typed into.
     QTest::mouseClick(other->editor()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(other->editor()->viewport()->width() - 2, other->editor()->viewport()->height() / 2));
-    QTRY_VERIFY(other->editor()->hasFocus());
+    BRELVO_TRY_VERIFY(other->editor()->hasFocus());
     type("2");
     QCOMPARE(other->item()->text(), QStringLiteral("Text2"));
     const int otherCurrent = layer->currentIndex();
@@ -370,7 +370,7 @@ void HidpiContentPanelTest::contentTextRowStepsTheDocumentHistoryWithItsEditorOp
 
     // One click on the row, then the history keys.
     QTest::mouseClick(row->label(), Qt::LeftButton, Qt::NoModifier, row->label()->rect().center());
-    QTRY_VERIFY(row->isEditorShown() && row->editor()->hasFocus());
+    BRELVO_TRY_VERIFY(row->isEditorShown() && row->editor()->hasFocus());
     const int rowCurrent = layer->indexOfItem(row->item());
     QCOMPARE(layer->currentIndex(), rowCurrent);
     QCOMPARE(stack->index(), typedBefore + 1);
@@ -445,7 +445,7 @@ void HidpiContentPanelTest::contentTextEditorFollowsAnUndoneClick()
     TestSupport::showActive(m_window.get());
 
     QTest::mouseClick(row->label(), Qt::LeftButton, Qt::NoModifier, row->label()->rect().center());
-    QTRY_VERIFY(row->isEditorShown() && row->editor()->hasFocus());
+    BRELVO_TRY_VERIFY(row->isEditorShown() && row->editor()->hasFocus());
     QTest::keySequence(keyboard, undoAction->shortcut());
     QCOMPARE(layer->currentItem(), shown->item());
     QVERIFY2(!row->isEditorShown() && row->label()->isVisible(), "the text no longer shown keeps its editor open");
@@ -474,12 +474,12 @@ void HidpiContentPanelTest::contentTypingAfterAnUndoIsAnEntryOfItsOwn()
 
     QTest::mouseClick(second->editor()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(second->editor()->viewport()->width() - 2, second->editor()->viewport()->height() / 2));
-    QTRY_VERIFY(second->editor()->hasFocus());
+    BRELVO_TRY_VERIFY(second->editor()->hasFocus());
     QTest::keyClick(keyboard, Qt::Key_End);
     QTest::keyClick(keyboard, 'Y');
     QTest::mouseClick(first->label(), Qt::LeftButton, Qt::NoModifier, first->label()->rect().center());
     undo();
-    QTRY_VERIFY(second->isEditorShown() && second->editor()->hasFocus());
+    BRELVO_TRY_VERIFY(second->isEditorShown() && second->editor()->hasFocus());
     QTest::keyClick(keyboard, 'Z');
     QCOMPARE(second->item()->text(), QStringLiteral("SecondYZ"));
     undo();
@@ -504,7 +504,7 @@ void HidpiContentPanelTest::contentAddedTextTakesTheKeysInABoxOfItsOwn()
     TestSupport::showActive(m_window.get());
 
     clickInWindow(add);
-    QTRY_COMPARE(layer->itemCount(), 2);
+    BRELVO_TRY_COMPARE(layer->itemCount(), 2);
     QCOMPARE(layer->currentText(), QStringLiteral("Text"));
     QCOMPARE(textBoxOnCanvas(layer), sizeOfText(layer, QStringLiteral("Text")));
     QWindow *keyboard = m_window->windowHandle();
@@ -547,18 +547,18 @@ void HidpiContentPanelTest::contentRowMenuOpensAtOneClickAndDeleteTakesTheFramed
     TestSupport::showActive(m_window.get());
 
     QVERIFY2(rowMenuOpensAtOneClick(rowOf(QStringLiteral("First")), escape), "the first click opened no menu");
-    QTRY_VERIFY(rowOf(QStringLiteral("First"))->hasFocus());
+    BRELVO_TRY_VERIFY(rowOf(QStringLiteral("First"))->hasFocus());
     QTest::keyClick(keyboard, Qt::Key_Backspace);
-    QTRY_COMPARE(texts(), (QStringList{QStringLiteral("SecondX"), QStringLiteral("Third")}));
+    BRELVO_TRY_COMPARE(texts(), (QStringList{QStringLiteral("SecondX"), QStringLiteral("Third")}));
     QCOMPARE(layer->currentText(), QStringLiteral("Third"));
 
     // Right after a menu closed.
-    QTRY_VERIFY(rowOf(QStringLiteral("SecondX")) && list->count() == 2);
+    BRELVO_TRY_VERIFY(rowOf(QStringLiteral("SecondX")) && list->count() == 2);
     QVERIFY2(rowMenuOpensAtOneClick(rowOf(QStringLiteral("SecondX")), escape), "the click after a menu closed opened none");
     // While the editor of the text shown has the keyboard; a click on the button then closes the menu.
     ExpandingTextEdit *editor = rowOf(QStringLiteral("Third"))->editor();
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, editor->viewport()->rect().center());
-    QTRY_VERIFY(editor->hasFocus());
+    BRELVO_TRY_VERIFY(editor->hasFocus());
     int reopened = 0;
     std::unique_ptr<TestSupport::WindowWaiter> reopening;
     QPushButton *button = rowOf(QStringLiteral("SecondX"))->menuToggle();
@@ -586,7 +586,7 @@ void HidpiContentPanelTest::contentRowMenuOpensAtOneClickAndDeleteTakesTheFramed
                 QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
         }
     }));
-    QTRY_COMPARE(texts(), QStringList{QStringLiteral("Third")});
+    BRELVO_TRY_COMPARE(texts(), QStringList{QStringLiteral("Third")});
     QAction *undoAction = ActionController::shared()->boundAction(ActionController::Undo, ActionController::Global);
     QVERIFY(undoAction && !undoAction->shortcut().isEmpty());
     QTest::keySequence(keyboard, undoAction->shortcut());
@@ -604,7 +604,7 @@ void HidpiContentPanelTest::contentPictureMarkFollowsAnUndoneAddition()
     auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
     auto *add = content ? content->findChild<QAbstractButton *>(QStringLiteral("addButton")) : nullptr;
     QVERIFY(add);
-    QTRY_VERIFY(content->imageList() && content->imageList()->count() == 1 && add->isVisible());
+    BRELVO_TRY_VERIFY(content->imageList() && content->imageList()->count() == 1 && add->isVisible());
     ContentImageList *list = content->imageList();
     Project::MultiLayer *layer = static_cast<ContentImageItem *>(list->widgetAt(0))->item()->owner();
     const auto addPicture = [&](const QString &name, const QColor &colour) {
@@ -621,13 +621,13 @@ void HidpiContentPanelTest::contentPictureMarkFollowsAnUndoneAddition()
         });
         QTest::mousePress(add, Qt::LeftButton);
         QTest::mouseRelease(add, Qt::LeftButton);
-        return QTest::qWaitFor([&] { return layer->itemCount() == items + 1; });
+        return TestLimits::waitFor([&] { return layer->itemCount() == items + 1; });
     };
     // How each row's frame is drawn, in list order, once the list shows its rows: in the theme's
     // colour of a marked row, of a focused one, or of any other.
     const auto drawnFrames = [list] {
         QStringList frames;
-        if (!QTest::qWaitFor([list] { return list->updatesEnabled(); }))
+        if (!TestLimits::waitFor([list] { return list->updatesEnabled(); }))
             return frames;
         const std::shared_ptr<StyleHelper> style = StyleHelper::shared();
         const QList<QPair<QString, QColor>> looks{
@@ -651,7 +651,7 @@ void HidpiContentPanelTest::contentPictureMarkFollowsAnUndoneAddition()
     TestSupport::showActive(m_window.get());
     QVERIFY(addPicture(QStringLiteral("second.png"), QColor(40, 180, 60)));
     QTest::mouseClick(static_cast<ContentImageItem *>(list->widgetAt(0))->fileNameLabel(), Qt::LeftButton);
-    QTRY_COMPARE(layer->currentIndex(), 0);
+    BRELVO_TRY_COMPARE(layer->currentIndex(), 0);
     QVERIFY(addPicture(QStringLiteral("third.png"), QColor(30, 60, 210)));
     QCOMPARE(layer->currentIndex(), 2);
     QCOMPARE(drawnFrames(), (QStringList{QStringLiteral("plain"), QStringLiteral("plain"), QStringLiteral("marked")}));
@@ -660,7 +660,7 @@ void HidpiContentPanelTest::contentPictureMarkFollowsAnUndoneAddition()
     QVERIFY(undoAction && !undoAction->shortcut().isEmpty());
     QTest::keySequence(m_window->windowHandle(), undoAction->shortcut());
     QCOMPARE(layer->currentIndex(), 0);
-    QTRY_COMPARE(list->count(), 2);
+    BRELVO_TRY_COMPARE(list->count(), 2);
     QCOMPARE(drawnFrames(), (QStringList{QStringLiteral("marked"), QStringLiteral("plain")}));
 }
 
@@ -687,10 +687,10 @@ void HidpiContentPanelTest::contentVariationPicturesAreSharp()
         auto *row = list->count() == 1 ? qobject_cast<ContentVariationItem *>(list->itemWidget(list->item(0))) : nullptr;
         return row && row->isVisible() ? row : nullptr;
     };
-    QTRY_VERIFY(variationRow());
+    BRELVO_TRY_VERIFY(variationRow());
     QTest::mouseClick(variationRow()->singleButton(), Qt::LeftButton);
-    QTRY_VERIFY(variationRow() && variationRow()->singleButton()->isChecked() &&
-                variationRow()->previewLabel()->isVisible());
+    BRELVO_TRY_VERIFY(variationRow() && variationRow()->singleButton()->isChecked() &&
+                      variationRow()->previewLabel()->isVisible());
     const QImage preview = variationRow()->previewLabel()->grab().toImage();
     const QString previewBlur = gradientBlur(preview, preview.rect());
     QVERIFY2(previewBlur.isEmpty(), qPrintable(QStringLiteral("the batch row's preview: ") + previewBlur));
@@ -700,7 +700,7 @@ void HidpiContentPanelTest::contentVariationPicturesAreSharp()
     picker->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     picker->setWindowModality(Qt::WindowModal);
     picker->show();
-    QVERIFY(QTest::qWaitForWindowExposed(picker.get()));
+    QVERIFY(TestLimits::waitForWindowExposed(picker.get()));
     QListView *view = picker->view();
     QCOMPARE(view->model()->rowCount(), 2);
     const QImage grab = view->viewport()->grab().toImage();
@@ -750,16 +750,16 @@ void HidpiContentPanelTest::contentVariationLinkShowsWholeBesideTheScrollBar()
         QTest::mouseClick(addOutput, Qt::LeftButton);
         QCoreApplication::processEvents();
     }
-    QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
+    BRELVO_TRY_VERIFY(scroller->verticalScrollBar()->isVisible());
     m_window->setGeometry(geometry.x(), geometry.y(), geometry.width(), 3 * geometry.height());
-    QTRY_VERIFY(!scroller->verticalScrollBar()->isVisible());
+    BRELVO_TRY_VERIFY(!scroller->verticalScrollBar()->isVisible());
 
-    QTRY_VERIFY(variationRow());
+    BRELVO_TRY_VERIFY(variationRow());
     QTest::mouseClick(variationRow()->singleButton(), Qt::LeftButton);
-    QTRY_VERIFY(variationRow() && variationRow()->selectButton()->isVisible() &&
-                variationRow()->width() == list->viewport()->width());
+    BRELVO_TRY_VERIFY(variationRow() && variationRow()->selectButton()->isVisible() &&
+                      variationRow()->width() == list->viewport()->width());
     m_window->setGeometry(geometry);
-    QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
+    BRELVO_TRY_VERIFY(scroller->verticalScrollBar()->isVisible());
 
     // Once the list has laid the row out, as a user sees it.
     const auto linkPlace = [list, &variationRow]() -> QString {
@@ -777,7 +777,7 @@ void HidpiContentPanelTest::contentVariationLinkShowsWholeBesideTheScrollBar()
             .arg(shown.right())
             .arg(list->viewport()->width());
     };
-    QTRY_VERIFY2(linkPlace().isEmpty(), qPrintable(linkPlace()));
+    BRELVO_TRY_VERIFY2(linkPlace().isEmpty(), qPrintable(linkPlace()));
 }
 
 BRELVO_HIDPI_WINDOW_TEST_MAIN(HidpiContentPanelTest)

@@ -31,6 +31,8 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QUndoStack>
 #include <QtMath>
@@ -96,7 +98,7 @@ void HidpiFieldWidthsTest::numberFieldsShowTheirWidestValue()
         number->setValue(value);
     }
     QVERIFY2(box, qPrintable(field));
-    QTRY_VERIFY(box->updatesEnabled());
+    BRELVO_TRY_VERIFY(box->updatesEnabled());
     QApplication::processEvents();
 
     // Every part shows its whole text: the ink of the grabbed part is as wide as the text's own shape.
@@ -241,7 +243,7 @@ void HidpiFieldWidthsTest::colorSelectionMaskSlidersLineUp()
         auto *selector = masks->findChild<ColorSelector *>();
         return selector && selector->isVisible() ? selector : nullptr;
     };
-    QTRY_VERIFY(shownSelector());
+    BRELVO_TRY_VERIFY(shownSelector());
     auto *row = masks->findChild<MaskItem *>();
     QVERIFY(row);
     auto *softness = row->findChild<IntSliderSpinBox *>(QStringLiteral("softness"));
@@ -266,11 +268,17 @@ void HidpiFieldWidthsTest::levelsFieldsShowTheirWidestValue()
 {
     QUndoStack *stack = project()->undoStack();
     const auto removeEffect = qScopeGuard([stack, index = stack->index()] { stack->setIndex(index); });
+    // Below a second effect the panels are taller than the window: the scroll bar beside them takes its
+    // width from the rows.
+    QVERIFY(addEffect(QStringLiteral("com.tallux.brelvo.effects.Curves")));
     EffectItem *row = addEffect(QStringLiteral("com.tallux.brelvo.effects.Levels"));
     QVERIFY(row);
     auto *editor = row->findChild<LevelsEditor *>();
     QVERIFY(editor);
-    QTRY_VERIFY(editor->isVisible());
+    BRELVO_TRY_VERIFY(editor->isVisible());
+    auto *scroller = m_window->findChild<QScrollArea *>(QStringLiteral("toolsScroller"));
+    QVERIFY(scroller);
+    BRELVO_TRY_VERIFY(scroller->verticalScrollBar()->isVisible());
     // The first render of the effect brings the editor its histogram; the effect is taken away only
     // after that, so no render of it is left running when the window closes. That render builds the
     // effect's kernels first, which under the sanitizers beside the whole suite takes far longer than
@@ -284,6 +292,11 @@ void HidpiFieldWidthsTest::levelsFieldsShowTheirWidestValue()
             field->setValue(field->spinBox()->maximum());
         }
         QApplication::processEvents();
+        QVERIFY2(field->width() >= field->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 is %2 wide of the %3 its widest value needs")
+                                .arg(field->objectName())
+                                .arg(field->width())
+                                .arg(field->sizeHint().width())));
         const QStringList cutOff = numberFieldPartsCutOff(field, field->spinBox(), ratio());
         QVERIFY2(cutOff.isEmpty(),
                  qPrintable(field->objectName() + QStringLiteral(" shows ") + cutOff.join(QStringLiteral(", "))));
@@ -306,7 +319,7 @@ void HidpiFieldWidthsTest::outputSizeFieldsShowTheirWidestValue()
     m_window->showBatchTab();
     auto *row = m_window->findChild<OutputItem *>();
     QVERIFY(row);
-    QTRY_VERIFY(row->isVisible() && row->updatesEnabled());
+    BRELVO_TRY_VERIFY(row->isVisible() && row->updatesEnabled());
     for (const char *name : {"inputSizeWidth", "inputSizeHeight"}) {
         auto *field = row->findChild<SpinBox *>(QLatin1String(name));
         QVERIFY2(field && field->isEnabled(), name);

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/ui/shell/hidpi/HidpiWindowFixture.h"
 
 #include "tests/support/WidgetTestSupport.h"
@@ -48,7 +49,7 @@ void HidpiFocusFramesTest::everyStopShowsItHoldsTheKeys()
     QWidget *start = m_window->findChild<QWidget *>(QStringLiteral("homeScreenButton"));
     QCursor::setPos(start->mapToGlobal(start->rect().center()));
     start->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(start->hasFocus());
+    BRELVO_TRY_VERIFY(start->hasFocus());
     int tabStops = 0;
     for (QWidget *widget : m_window->findChildren<QWidget *>())
         tabStops += widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) ? 1 : 0;
@@ -88,13 +89,13 @@ void HidpiFocusFramesTest::canvasIsFramedWhileItHoldsTheKeys()
     auto *content = m_window->findChild<ContentControls *>(QStringLiteral("contentWidget"));
     QVERIFY(layers && viewer && content);
     selectPhoto(layers);
-    QTRY_VERIFY(content->findChild<ContentImageItem *>());
+    BRELVO_TRY_VERIFY(content->findChild<ContentImageItem *>());
     QPushButton *menuButton = content->findChild<ContentImageItem *>()->menuToggle();
     TestSupport::showActive(m_window.get());
     // The pointer rests off the canvas, which takes the keys when entered.
     QCursor::setPos(layers->viewport()->mapToGlobal(QPoint(10, layers->viewport()->height() - 10)));
     menuButton->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(menuButton->hasFocus());
+    BRELVO_TRY_VERIFY(menuButton->hasFocus());
     QWindow *keyboard = m_window->windowHandle();
 
     const QColor focusColor = StyleHelper::shared()->color(StyleHelper::ColorKey::FocusBackground);
@@ -125,12 +126,12 @@ void HidpiFocusFramesTest::canvasIsFramedWhileItHoldsTheKeys()
     QTest::keyClick(keyboard, Qt::Key_Tab);
     QWidget *focus = QApplication::focusWidget();
     QVERIFY2(focus == viewer || viewer->isAncestorOf(focus), qPrintable(KeyboardWalk::describe(focus)));
-    QTRY_COMPARE(edgeLines(shownInWindow(viewer)), framed);
+    BRELVO_TRY_COMPARE(edgeLines(shownInWindow(viewer)), framed);
     QCOMPARE(edgeLines(viewer->grabFramebuffer()), unframed);
 
     QTest::keyClick(keyboard, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(menuButton));
-    QTRY_COMPARE(edgeLines(shownInWindow(viewer)), unframed);
+    BRELVO_TRY_COMPARE(edgeLines(shownInWindow(viewer)), unframed);
 }
 
 BRELVO_HIDPI_WINDOW_TEST_MAIN(HidpiFocusFramesTest)

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/ui/shell/hidpi/HidpiWindowFixture.h"
 
 #include "project/Project.h"
@@ -115,7 +116,7 @@ void HidpiPrintDialogTest::printDialogFieldsShowTheirWholeValues()
     const QSize widthField = dialog->scaleWidthInput()->size();
     const QSize heightField = dialog->scaleHeightInput()->size();
     QTest::mouseClick(dialog->scaleToFitInput(), Qt::LeftButton);
-    QTRY_VERIFY(!dialog->scaleToFitInput()->isChecked() && dialog->scaleWidthInput()->isEnabled());
+    BRELVO_TRY_VERIFY(!dialog->scaleToFitInput()->isChecked() && dialog->scaleWidthInput()->isEnabled());
     QApplication::processEvents();
     QVERIFY2(dialog->scaleWidthInput()->size() == widthField && dialog->scaleHeightInput()->size() == heightField,
              qPrintable(QStringLiteral("width and height are %1 and %2 pixels wide with Fit on, %3 and %4 with Fit off")
@@ -129,7 +130,7 @@ void HidpiPrintDialogTest::printDialogFieldsShowTheirWholeValues()
     QVERIFY(TestSupport::focusToReplace(percent));
     QTest::keyClicks(percent, QStringLiteral("1"));
     QTest::keyClick(percent, Qt::Key_Tab);
-    QTRY_VERIFY(dialog->positionXInput()->value() > 100 && dialog->positionYInput()->value() > 100);
+    BRELVO_TRY_VERIFY(dialog->positionXInput()->value() > 100 && dialog->positionYInput()->value() > 100);
     cutOff = cutOffFields();
     QVERIFY2(cutOff.isEmpty(), qPrintable(QStringLiteral("with Fit off at 1 %: ") + cutOff));
 
@@ -267,7 +268,7 @@ void HidpiPrintDialogTest::printDialogFieldsKeepTheirPlaceWithFocus()
 
     QVERIFY(TestSupport::waitUntilActive(dialog.get()));
     dialog->copiesInput()->spinBox()->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(dialog->copiesInput()->spinBox()->hasFocus());
+    BRELVO_TRY_VERIFY(dialog->copiesInput()->spinBox()->hasFocus());
     QStringList moved;
     QStringList cutOff;
     // From Copies to Show margins, every number field and the inputs between them.

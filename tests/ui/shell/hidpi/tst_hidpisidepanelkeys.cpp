@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/ui/shell/hidpi/HidpiWindowFixture.h"
 
 #include "project/Layer.h"
@@ -66,7 +67,7 @@ void HidpiSidePanelKeysTest::walkSidePanelsWithTab(QList<QWidget *> &walked)
     const QRect row = layers->visualRect(selected);
     QTest::mouseClick(layers->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(LayerItemDelegate::visibilityIconRect(row).right() + 30, row.center().y()));
-    QTRY_VERIFY(layers->hasFocus());
+    BRELVO_TRY_VERIFY(layers->hasFocus());
     // The pointer rests where it changes no control's look (the canvas would take the keyboard).
     QCursor::setPos(layers->viewport()->mapToGlobal(QPoint(10, layers->viewport()->height() - 10)));
     QTest::keyClick(keyboard, Qt::Key_Tab);
@@ -105,7 +106,7 @@ void HidpiSidePanelKeysTest::sidePanelsWalkEveryControlWithTab()
         std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
         return rows;
     };
-    QTRY_COMPARE(rowsShown().size(), 2);
+    BRELVO_TRY_COMPARE(rowsShown().size(), 2);
     MaskItem *luminance = rowsShown().at(0);
     MaskItem *vector = rowsShown().at(1);
     QCOMPARE(int(vector->mask()->type()), int(Project::Masks::Mask::Type::Vector));
@@ -119,7 +120,7 @@ void HidpiSidePanelKeysTest::sidePanelsWalkEveryControlWithTab()
 
     // The keys as the user pressed them: into the second mask, its controls, then the effects panel.
     clickInWindow(sliders.at(0)->spinBox()->spinBox()->lineEdit());
-    QTRY_COMPARE(focusedControl(), static_cast<QWidget *>(sliders.at(0)));
+    BRELVO_TRY_COMPARE(focusedControl(), static_cast<QWidget *>(sliders.at(0)));
     QTest::keyClick(keyboard, Qt::Key_Tab);
     QCOMPARE(focusedControl(), static_cast<QWidget *>(sliders.at(1)));
     QTest::keyClick(keyboard, Qt::Key_Tab);

@@ -1,3 +1,4 @@
+#include "tests/support/TestLimits.h"
 #include "tests/ui/shell/hidpi/HidpiWindowFixture.h"
 
 #include "app/Settings.h"
@@ -110,18 +111,18 @@ ColorPicker *HidpiWindowTest::openOuterGlowPicker()
         return nullptr;
     well->showPicker();
     ColorPicker *picker = well->picker();
-    if (!QTest::qWaitForWindowExposed(picker))
+    if (!TestLimits::waitForWindowExposed(picker))
         return nullptr;
     // As a click on the well leaves it: the picker is the active window, whose fields take the keys.
     picker->activateWindow();
-    return QTest::qWaitForWindowActive(picker) ? picker : nullptr;
+    return TestLimits::waitForWindowActive(picker) ? picker : nullptr;
 }
 
 void HidpiWindowTest::layerRowIsDrawnToScale()
 {
     auto *list = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
     QVERIFY(list);
-    QTRY_COMPARE(list->model()->rowCount(), 1);
+    BRELVO_TRY_COMPARE(list->model()->rowCount(), 1);
     const QModelIndex index = list->model()->index(0, 0);
     const QRect row = list->visualRect(index);
     QCOMPARE(row.height(), 40);
@@ -133,7 +134,7 @@ void HidpiWindowTest::layerRowIsDrawnToScale()
     const QRect thumbDevice = toDevice(thumb, ratio());
     const QRect eyeDevice = toDevice(eye, ratio());
     const int middle = thumbDevice.center().y();
-    QTRY_VERIFY((grab = list->viewport()->grab().toImage(), qGreen(grab.pixel(thumbDevice.center())) == 90));
+    BRELVO_TRY_VERIFY((grab = list->viewport()->grab().toImage(), qGreen(grab.pixel(thumbDevice.center())) == 90));
     QCOMPARE(grab.devicePixelRatioF(), ratio());
 
     // The row's own background, left of the thumbnail where no text reaches.
@@ -222,13 +223,13 @@ void HidpiWindowTest::effectColorWellsOpenTheirPicker()
             well = candidate;
     }
     QVERIFY(well);
-    QTRY_VERIFY(well->isVisible());
+    BRELVO_TRY_VERIFY(well->isVisible());
     QVERIFY2(well->height() >= 16 && well->width() >= well->height(),
              qPrintable(QStringLiteral("the well is %1 x %2").arg(well->width()).arg(well->height())));
     QTest::mouseClick(well, Qt::LeftButton, Qt::NoModifier, well->rect().center());
-    QTRY_VERIFY(well->isPickerVisible());
+    BRELVO_TRY_VERIFY(well->isPickerVisible());
     QTest::mouseClick(well, Qt::LeftButton, Qt::NoModifier, well->rect().center());
-    QTRY_VERIFY(!well->isPickerVisible());
+    BRELVO_TRY_VERIFY(!well->isPickerVisible());
 }
 
 void HidpiWindowTest::importDialogShowsItsWholeMessage()
@@ -242,7 +243,7 @@ void HidpiWindowTest::importDialogShowsItsWholeMessage()
     dialog->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(TestLimits::waitForWindowExposed(dialog.get()));
     auto *label = dialog->findChild<QLabel *>(QStringLiteral("label"));
     QVERIFY(label);
     const QRect inDialog(label->mapTo(dialog.get(), QPoint(0, 0)), label->size());
@@ -274,7 +275,7 @@ void HidpiWindowTest::effectTabsShowTheirWholeTitles()
             tabs << tab;
     }
     QVERIFY(tabs.size() >= 2);
-    QTRY_VERIFY(tabs.first()->isVisible());
+    BRELVO_TRY_VERIFY(tabs.first()->isVisible());
     for (TabButton *tab : tabs) {
         // A tab shortens its title as it paints.
         tab->grab();
@@ -308,7 +309,7 @@ void HidpiWindowTest::effectSliderTracksShowOnTheirRow()
             slider = editor->slider();
     }
     QVERIFY(slider);
-    QTRY_VERIFY(slider->isVisible());
+    BRELVO_TRY_VERIFY(slider->isVisible());
     QApplication::processEvents();
 
     QStyleOptionSlider option;
@@ -384,7 +385,7 @@ void HidpiWindowTest::layerColorPickerOpensWholeEveryTime()
                                 .arg(screen.width())
                                 .arg(screen.height())));
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
-        QTRY_VERIFY(!picker->isVisible());
+        BRELVO_TRY_VERIFY(!picker->isVisible());
     }
 }
 
@@ -403,7 +404,7 @@ void HidpiWindowTest::colorPickerFocusFrameIsWhole()
         QVERIFY2(field, name);
         auto *edit = field->spinBox()->findChild<QLineEdit *>();
         QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
-        QTRY_VERIFY(edit->hasFocus());
+        BRELVO_TRY_VERIFY(edit->hasFocus());
         QApplication::processEvents();
         const QImage grab = shownInWindow(field);
         int checked = 0;
@@ -488,7 +489,7 @@ void HidpiWindowTest::selectedLayerRowStandsOut()
 {
     auto *list = m_window->findChild<LayerList *>(QStringLiteral("layerListView"));
     QVERIFY(list);
-    QTRY_VERIFY(list->model()->rowCount() > 0);
+    BRELVO_TRY_VERIFY(list->model()->rowCount() > 0);
     const QModelIndex index = list->model()->index(0, 0);
     const QRect row = list->visualRect(index);
     const QPoint name(LayerItemDelegate::visibilityIconRect(row).right() + 30, row.center().y());
@@ -497,7 +498,7 @@ void HidpiWindowTest::selectedLayerRowStandsOut()
                             qRound(row.center().y() * ratio()));
     const auto backgroundAfterClick = [&](Qt::KeyboardModifiers modifiers, bool selected) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, name);
-        if (!QTest::qWaitFor([&] { return list->selectionModel()->isSelected(index) == selected; }))
+        if (!TestLimits::waitFor([&] { return list->selectionModel()->isSelected(index) == selected; }))
             return QColor();
         return list->viewport()->grab().toImage().pixelColor(background);
     };
@@ -535,9 +536,12 @@ void HidpiWindowTest::importMenuHeadingsShowTheirTextAsWritten()
                 const QString text = written.value(named.size());
                 named << (entry ? entry->text(QAccessible::Name) : QString());
                 const QRect area = toDevice(menu->actionGeometry(actions.at(i)), ratio());
-                const QPair<int, int> columns = inkExtent(grab, area, grab.pixelColor(area.topLeft()), Qt::Horizontal);
+                const QColor background = grab.pixelColor(area.topLeft());
+                const QPair<int, int> columns = inkExtent(grab, area, background, Qt::Horizontal);
                 const int ink = columns.first < 0 ? 0 : columns.second - columns.first + 1;
-                const int expected = qRound(QFontMetricsF(menu->font()).tightBoundingRect(text).width() * ratio());
+                const QPair<int, int> whole =
+                    inkOfWholeText(text, menu->font(), ratio(), strongestInk(grab, area, background), background);
+                const int expected = whole.second - whole.first + 1;
                 if (std::abs(ink - expected) > qRound(ratio()))
                     widths << QStringLiteral("\"%1\" shows ink %2 device pixels wide, the text is %3").arg(text).arg(ink).arg(expected);
             }
@@ -545,14 +549,16 @@ void HidpiWindowTest::importMenuHeadingsShowTheirTextAsWritten()
         popup->close();
     });
     QTest::mouseClick(button, Qt::LeftButton);
-    QTRY_VERIFY(opened);
+    BRELVO_TRY_VERIFY(opened);
     QCOMPARE(named.size(), written.size());
     QVERIFY2(widths.isEmpty(), qPrintable(widths.join(QStringLiteral("; "))));
     QCOMPARE(named, written);
 }
 
 // The view options' channel entries start their text in one place, the checked one too: an entry's
-// text ends where it did, in device pixels, when it is checked and when it is not.
+// text ends where it did, in device pixels, when it is checked and when it is not. Where a text starts is
+// told from its first ink and where its first letter shows ink when drawn whole, whose side bearing
+// differs between letters and fonts.
 void HidpiWindowTest::viewMenuEntriesKeepTheirPlaceWhenChecked()
 {
     auto *button = m_window->findChild<MenuButton *>(QStringLiteral("viewButton"));
@@ -575,11 +581,12 @@ void HidpiWindowTest::viewMenuEntriesKeepTheirPlaceWhenChecked()
                 if (!channels.contains(action->text()))
                     continue;
                 const QRect area = toDevice(menu->actionGeometry(action), ratio());
-                const QPair<int, int> columns =
-                    inkExtent(grab, area, grab.pixelColor(area.right() - 1, area.top() + 1), Qt::Horizontal);
+                const QColor background = grab.pixelColor(area.right() - 1, area.top() + 1);
+                const QPair<int, int> columns = inkExtent(grab, area, background, Qt::Horizontal);
                 const int end = columns.first < 0 ? -1 : area.left() + columns.second;
-                const int start =
-                    end - qRound(QFontMetricsF(menu->font()).tightBoundingRect(action->text()).width() * ratio());
+                const QPair<int, int> whole = inkOfWholeText(action->text(), menu->font(), ratio(),
+                                                             strongestInk(grab, area, background), background);
+                const int start = end - whole.second;
                 ends.insert(action->text() + (action->isChecked() ? QStringLiteral(" checked") : QString()), {start, end});
                 if (action->text() == choose)
                     chosen = action;
@@ -590,7 +597,7 @@ void HidpiWindowTest::viewMenuEntriesKeepTheirPlaceWhenChecked()
                 popup->close();
         });
         QTest::mouseClick(button, Qt::LeftButton);
-        return QTest::qWaitFor([&] { return !QApplication::activePopupWidget() && ends.size() == channels.size(); });
+        return TestLimits::waitFor([&] { return !QApplication::activePopupWidget() && ends.size() == channels.size(); });
     };
     Places first;
     Places second;
@@ -677,7 +684,7 @@ void HidpiWindowTest::batchListTabsLookAlikeWhenChosen()
     auto *variations = batch->findChild<QPushButton *>(QStringLiteral("contentVariationsButton"));
     auto *custom = batch->findChild<QPushButton *>(QStringLiteral("customExportListButton"));
     QVERIFY(variations && custom);
-    QTRY_VERIFY(custom->isVisible());
+    BRELVO_TRY_VERIFY(custom->isVisible());
     // Each edge's middle, outermost device pixel against the pixel a few device pixels inside it,
     // named when they differ clearly: a line is drawn along that edge.
     const auto linedEdges = [this](QPushButton *button) {
@@ -702,16 +709,16 @@ void HidpiWindowTest::batchListTabsLookAlikeWhenChosen()
     const QString underlined = QStringLiteral("bottom");
     for (QPushButton *chosen : {custom, variations}) {
         QTest::mouseClick(chosen, Qt::LeftButton);
-        QTRY_VERIFY(chosen->isChecked());
+        BRELVO_TRY_VERIFY(chosen->isChecked());
         // The click gave the chosen tab the keys, whose frame it shows until Tab takes them on: the chosen
         // look is compared without it.
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(chosen));
         QVERIFY(TestSupport::pressInFocus(Qt::Key_Tab));
-        QTRY_VERIFY(!chosen->hasFocus());
+        BRELVO_TRY_VERIFY(!chosen->hasFocus());
         // The window shows nothing new for a moment after a layer was selected.
         QString lined;
-        QTRY_VERIFY2((lined = linedEdges(chosen)) == underlined,
-                     qPrintable(QStringLiteral("chosen \"%1\" has lines along: %2").arg(chosen->text(), lined)));
+        BRELVO_TRY_VERIFY2((lined = linedEdges(chosen)) == underlined,
+                           qPrintable(QStringLiteral("chosen \"%1\" has lines along: %2").arg(chosen->text(), lined)));
     }
 }
 
@@ -754,7 +761,7 @@ void HidpiWindowTest::dialogTitlesStartWhereTheirContentsStart()
     shown->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     shown->setWindowModality(Qt::WindowModal);
     shown->show();
-    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    QVERIFY(TestLimits::waitForWindowExposed(shown.get()));
     QApplication::processEvents();
     auto *header = shown->findChild<QWidget *>(QStringLiteral("header"));
     auto *title = header ? header->findChild<QLabel *>(QStringLiteral("title")) : nullptr;
@@ -807,7 +814,7 @@ void HidpiWindowTest::secondMonitorKeyClosesThePreviewItOpened()
     });
     TestSupport::showActive(m_window.get());
     QTest::keyClick(m_window->windowHandle(), Qt::Key_M, Qt::ControlModifier);
-    QTRY_VERIFY(shownPreview());
+    BRELVO_TRY_VERIFY(shownPreview());
     PreviewWindow *preview = shownPreview();
     QVERIFY(secondMonitor->isChecked());
     TestSupport::showActive(preview);
@@ -816,7 +823,7 @@ void HidpiWindowTest::secondMonitorKeyClosesThePreviewItOpened()
     QTest::keyPress(pressedIn, Qt::Key_M, Qt::ControlModifier);
     if (pressedIn)
         QTest::keyRelease(pressedIn, Qt::Key_M, Qt::ControlModifier);
-    QTRY_VERIFY(!shownPreview());
+    BRELVO_TRY_VERIFY(!shownPreview());
     QVERIFY(!secondMonitor->isChecked());
 }
 
@@ -874,7 +881,7 @@ void HidpiWindowTest::layerTypeIconsAreSharp()
         return found.join(QStringLiteral("; "));
     };
     QString differences;
-    QTRY_VERIFY2((differences = iconDifferences()).isEmpty(), qPrintable(differences));
+    BRELVO_TRY_VERIFY2((differences = iconDifferences()).isEmpty(), qPrintable(differences));
 }
 
 void HidpiWindowTest::fileDialogColumnsShowTheirWholeTexts_data()
@@ -940,12 +947,11 @@ void HidpiWindowTest::fileDialogColumnsShowTheirWholeTexts()
             // The project dialog opens in the folder it was last in: it is shown this one.
             shown->setDirectory(folder);
             auto *view = shown->findChild<QTreeView *>(QStringLiteral("treeView"));
-            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), rows);
-            QTRY_VERIFY2((cut = cutOff(view)).isEmpty(), qPrintable(cut));
+            BRELVO_TRY_COMPARE(view->model()->rowCount(view->rootIndex()), rows);
+            BRELVO_TRY_VERIFY2((cut = cutOff(view)).isEmpty(), qPrintable(cut));
             listed = shown->nameFilters();
             shown->reject();
-        },
-        30000);
+        });
     if (dialog == QLatin1String("export")) {
         SaveFileDialog::ask(m_window.get(), QStringLiteral("Export Location"), folder + QStringLiteral("/album"),
                             filters.constFirst(), QStringLiteral("png"));
@@ -954,7 +960,7 @@ void HidpiWindowTest::fileDialogColumnsShowTheirWholeTexts()
     } else {
         m_window->showOpenImageDialog(folder);
     }
-    QTRY_VERIFY2(cut.isEmpty(), qPrintable(cut));
+    BRELVO_TRY_VERIFY2(cut.isEmpty(), qPrintable(cut));
     if (!filters.isEmpty())
         QCOMPARE(listed, filters);
 }
@@ -971,16 +977,19 @@ void HidpiWindowTest::settingsShowTheWholeCacheFolder()
     QVERIFY(folder);
     folder->setPath(path);
     settings.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&settings));
+    QVERIFY(TestLimits::waitForWindowExposed(&settings));
     QApplication::processEvents();
     auto *field = folder->findChild<QLineEdit *>();
     QCOMPARE(field->text(), path);
     const QImage grab = shownInWindow(field);
     const QRect inner = grab.rect().adjusted(2, 2, -2, -2);
-    const QPair<int, int> ink = inkExtent(grab, inner, grab.pixelColor(inner.topLeft()), Qt::Horizontal);
+    const QColor background = grab.pixelColor(inner.topLeft());
+    const QPair<int, int> ink = inkExtent(grab, inner, background, Qt::Horizontal);
     const int shown = ink.first < 0 ? 0 : ink.second - ink.first + 1;
-    const qreal whole = QFontMetricsF(field->font()).tightBoundingRect(path).width() * ratio();
-    QVERIFY2(shown >= whole - 3 * ratio(),
+    const QPair<int, int> wholeInk =
+        inkOfWholeText(path, field->font(), ratio(), strongestInk(grab, inner, background), background);
+    const int whole = wholeInk.second - wholeInk.first + 1;
+    QVERIFY2(shown >= whole - qRound(ratio()),
              qPrintable(QStringLiteral("the field shows %1 device pixels of the path's %2, in a field %3 wide")
                             .arg(shown)
                             .arg(whole)

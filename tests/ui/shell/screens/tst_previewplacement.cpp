@@ -124,7 +124,7 @@ private slots:
             QVERIFY(secondMonitor->isChecked());
             PreviewWindow *preview = shownPreviewWindow();
             QVERIFY2(preview, showing);
-            QVERIFY(QTest::qWaitForWindowExposed(preview));
+            QVERIFY(TestLimits::waitForWindowExposed(preview));
             QVERIFY2(preview->windowHandle()->screen() == second, showing);
             QVERIFY2(XvfbServer::xScreenOf(preview->winId()) == 1, showing);
             QString failure;
@@ -152,7 +152,7 @@ int main(int argc, char *argv[])
     ViewerTestSupport::prepareOpenGL();
     ProgramTestApplication app(argc, argv);
     TestPreviewPlacement test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runTests(&test, argc, argv);
 }
 
 #include "tst_previewplacement.moc"

@@ -25,7 +25,7 @@ private:
         window->setPalette(palette);
         window->setGeometry(200, 200, 300, 300);
         window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()))
+        if (!TestLimits::waitForWindowExposed(window.get()))
             return nullptr;
         QCursor::setPos(350, 350);
         const bool shown = TestLimits::waitFor([&color] {
@@ -86,7 +86,7 @@ private slots:
         QVERIFY(window);
         ColorExplorerButton button;
         button.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(TestLimits::waitForWindowExposed(&button));
         QSignalSpy value(&button, &ColorExplorerButton::valueChanged);
         QSignalSpy started(&button, &ColorExplorerButton::pickingStarted);
         QSignalSpy ended(&button, &ColorExplorerButton::pickingEnded);

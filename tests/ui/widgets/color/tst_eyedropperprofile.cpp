@@ -81,7 +81,7 @@ private slots:
         window.setPalette(palette);
         window.setGeometry(200, 200, 300, 300);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(TestLimits::waitForWindowExposed(&window));
         QCursor::setPos(350, 350);
         QVERIFY(TestLimits::waitFor([&screenColor] {
             return QCursor::pos() == QPoint(350, 350) && TestSupport::screenShows(QPoint(350, 350), screenColor);
