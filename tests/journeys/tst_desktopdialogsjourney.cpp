@@ -331,12 +331,10 @@ void DesktopDialogsJourney::openedProjectHasTheKeys()
     writeProjects();
     if (QTest::currentTestFailed())
         return;
-    if (m_program->currentPage() == 1) {
-        const QStringList asked = m_program->goHome();
-        if (!asked.isEmpty())
-            QVERIFY(m_program->answerMessageBox(QStringLiteral("No")));
-        BRELVO_TRY_COMPARE(m_program->currentPage(), 0);
-    }
+    // Home, the project's changes dropped.
+    if (m_program->currentPage() == 1)
+        QVERIFY(m_program->goHome().isEmpty() || m_program->answerMessageBox(QStringLiteral("No")));
+    BRELVO_TRY_COMPARE(m_program->currentPage(), 0);
     if (way == QLatin1String("over"))
         QVERIFY(m_program->newProjectFromTemplate(QStringLiteral("Empty document")));
     QVERIFY(windowHasTheKeyboard());
@@ -416,11 +414,8 @@ void DesktopDialogsJourney::colourPickerOpensBelowItsWell()
     showEditPage();
     if (QTest::currentTestFailed())
         return;
-    if (m_program->currentPage() == 1) {
-        const QStringList asked = m_program->goHome();
-        if (!asked.isEmpty())
-            QVERIFY(m_program->answerMessageBox(QStringLiteral("No")));
-    }
+    if (m_program->currentPage() == 1)
+        QVERIFY(m_program->goHome().isEmpty() || m_program->answerMessageBox(QStringLiteral("No")));
     QVERIFY(m_program->newProjectFromTemplate(QStringLiteral("Empty document")));
     QVERIFY(m_program->click(QStringLiteral("edit-page__add-solid-layer")));
     QString wellPath;
