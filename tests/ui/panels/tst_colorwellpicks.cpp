@@ -51,6 +51,8 @@ private:
     void showWell(const QString &well);
     // Opens the picker with a click on the well, as a user does; null when it does not come up.
     ColorPicker *openPicker();
+    // Shows the well and opens its picker; null, the test failed, when either could not be done.
+    ColorPicker *openPickerOnWell(const QString &well);
     // The colour's red, green and blue in the document.
     QRgb documentColour() const;
 
@@ -118,6 +120,12 @@ void TestColorWellPicks::showWell(const QString &well)
 ColorPicker *TestColorWellPicks::openPicker()
 {
     return PanelTest::openColorPicker(m_well);
+}
+
+ColorPicker *TestColorWellPicks::openPickerOnWell(const QString &well)
+{
+    showWell(well);
+    return QTest::currentTestFailed() ? nullptr : openPicker();
 }
 
 QRgb TestColorWellPicks::documentColour() const
@@ -234,13 +242,10 @@ void TestColorWellPicks::pickOpenAsItsPanelGoesIsOneEntry_data()
 void TestColorWellPicks::pickOpenAsItsPanelGoesIsOneEntry()
 {
     QFETCH(QString, well);
-    showWell(well);
-    if (QTest::currentTestFailed())
-        return;
+    ColorPicker *picker = openPickerOnWell(well);
+    QVERIFY(picker);
     QUndoStack *stack = m_project->undoStack();
     const QVariant storedBefore = m_stored();
-    ColorPicker *picker = openPicker();
-    QVERIFY(picker);
     QVERIFY(PanelTest::typeHexColor(picker, QStringLiteral("aa5500"), Qt::Key_Return));
     m_window.reset();
     QCOMPARE(documentColour(), QColor(0xaa, 0x55, 0x00).rgb());
@@ -259,13 +264,10 @@ void TestColorWellPicks::pickWithoutPreviewChangesTheDocumentAsItEnds_data()
 void TestColorWellPicks::pickWithoutPreviewChangesTheDocumentAsItEnds()
 {
     QFETCH(QString, well);
-    showWell(well);
-    if (QTest::currentTestFailed())
-        return;
+    ColorPicker *picker = openPickerOnWell(well);
+    QVERIFY(picker);
     QUndoStack *stack = m_project->undoStack();
     const QVariant storedBefore = m_stored();
-    ColorPicker *picker = openPicker();
-    QVERIFY(picker);
     auto *preview = picker->findChild<QCheckBox *>(QStringLiteral("input_livePreview"));
     QTest::mouseClick(preview, Qt::LeftButton, Qt::NoModifier, QPoint(5, preview->height() / 2));
     QVERIFY(!preview->isChecked());
