@@ -64,12 +64,22 @@ bool RenderResult::hasFailures() const
 
 QStringList RenderResult::placeholderNotes() const
 {
-    QStringList notes;
+    return messageTexts(true);
+}
+
+QStringList RenderResult::failureTexts() const
+{
+    return messageTexts(false);
+}
+
+QStringList RenderResult::messageTexts(bool placeholders) const
+{
+    QStringList texts;
     for (const RenderMessage &message : m_messages) {
-        if (message.level == RenderMessage::Placeholder)
-            notes.append(message.text);
+        if ((message.level == RenderMessage::Placeholder) == placeholders)
+            texts.append(message.text);
     }
-    return notes;
+    return texts;
 }
 
 void RenderResult::addProgramFailures(QStringList &programNames)

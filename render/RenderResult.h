@@ -44,6 +44,8 @@ public:
     bool hasFailures() const;
     // What each placeholder in the picture stands in for.
     QStringList placeholderNotes() const;
+    // The texts of the messages that tell of failures.
+    QStringList failureTexts() const;
     std::vector<float> &histogram() { return m_histogram; }
     const std::vector<float> &histogram() const { return m_histogram; }
     qint64 gpuMemoryUsage() const { return m_gpuMemoryUsage; }
@@ -83,6 +85,9 @@ public:
     void setTiming(const RenderTiming &timing) { m_timing = timing; }
 
 private:
+    // The texts of the placeholders' messages, or of all the others.
+    QStringList messageTexts(bool placeholders) const;
+
     int m_width = 0;
     int m_height = 0;
     std::shared_ptr<RenderResultTexture> m_texture;

@@ -115,8 +115,9 @@ QStringList ProgramSession::unreachedCalls() const
 {
     QStringList lines;
     for (const QByteArray &line : m_output.split('\n')) {
-        if (line.contains("No such method") || line.contains("No such signal") || line.contains("No such slot"))
-            lines.append(QString::fromLocal8Bit(line));
+        const QString text = QString::fromLocal8Bit(line);
+        if (TestSupport::tellsOfUnreachedCall(text))
+            lines.append(text);
     }
     return lines;
 }

@@ -93,6 +93,25 @@ void fakeInput(uint8_t type, uint8_t detail, const QPoint &position = QPoint())
                         int16_t(position.y()), XCB_NONE);
 }
 
+// The windows shown on the root window, bottom to top: those no window manager places (menus, lists),
+// or the others.
+QList<xcb_window_t> viewableRootChildren(bool overrideRedirect)
+{
+    QList<xcb_window_t> windows;
+    const ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), root()), nullptr));
+    if (!tree)
+        return windows;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            connection(), xcb_get_window_attributes(connection(), children[i]), nullptr));
+        if (attributes && bool(attributes->override_redirect) == overrideRedirect
+            && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            windows.append(children[i]);
+    }
+    return windows;
+}
+
 } // namespace
 
 WId DesktopWindows::transientParentOf(WId window)
@@ -145,16 +164,8 @@ bool DesktopWindows::isModal(WId window)
 QList<WId> DesktopWindows::shownWindows()
 {
     QList<WId> windows;
-    const ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), root()), nullptr));
-    if (!tree)
-        return windows;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            connection(), xcb_get_window_attributes(connection(), children[i]), nullptr));
-        if (attributes && !attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-            windows.append(WId(children[i]));
-    }
+    for (xcb_window_t window : viewableRootChildren(false))
+        windows.append(WId(window));
     return windows;
 }
 
@@ -163,18 +174,10 @@ QList<WId> DesktopWindows::shownMenus()
     const QList<xcb_atom_t> menuTypes{atom("_NET_WM_WINDOW_TYPE_POPUP_MENU"), atom("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU")};
     const xcb_atom_t windowType = atom("_NET_WM_WINDOW_TYPE");
     QList<WId> popups;
-    const ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), root()), nullptr));
-    if (!tree)
-        return popups;
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            connection(), xcb_get_window_attributes(connection(), children[i]), nullptr));
-        if (!attributes || !attributes->override_redirect || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-            continue;
-        const QList<quint32> types = propertyValues(children[i], windowType, XCB_ATOM_ATOM);
+    for (xcb_window_t window : viewableRootChildren(true)) {
+        const QList<quint32> types = propertyValues(window, windowType, XCB_ATOM_ATOM);
         if (std::any_of(types.cbegin(), types.cend(), [&](quint32 type) { return menuTypes.contains(type); }))
-            popups.append(WId(children[i]));
+            popups.append(WId(window));
     }
     return popups;
 }

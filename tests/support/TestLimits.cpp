@@ -47,8 +47,10 @@ qint64 positiveEnvironmentMs(const char *name)
 }
 
 // QtTest's own limit for a function when the runner sets none.
-const qint64 functionLimitMs = positiveEnvironmentMs("QTEST_FUNCTION_TIMEOUT") ? positiveEnvironmentMs("QTEST_FUNCTION_TIMEOUT")
-                                                                                : 300000;
+const qint64 functionLimitMs = [] {
+    const qint64 set = positiveEnvironmentMs("QTEST_FUNCTION_TIMEOUT");
+    return set ? set : 300000;
+}();
 const qint64 testLimitMs = positiveEnvironmentMs(testLimitVariable);
 const std::thread::id mainThread = std::this_thread::get_id();
 

@@ -19,17 +19,10 @@ QtMessageHandler testLogHandler = nullptr;
 QMutex unreachedElsewhereMutex;
 QStringList unreachedElsewhere;
 
-bool reachesNothing(QtMsgType type, const QString &message)
-{
-    return type == QtWarningMsg
-           && (message.contains(QLatin1String("No such method")) || message.contains(QLatin1String("No such signal"))
-               || message.contains(QLatin1String("No such slot")));
-}
-
 void failOnUnreachedCalls(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     testLogHandler(type, context, message);
-    if (!reachesNothing(type, message))
+    if (type != QtWarningMsg || !TestSupport::tellsOfUnreachedCall(message))
         return;
     const QCoreApplication *application = QCoreApplication::instance();
     if (application && QThread::currentThread() == application->thread() && QTest::currentTestFunction()) {
@@ -44,6 +37,12 @@ void failOnUnreachedCalls(QtMsgType type, const QMessageLogContext &context, con
 } // namespace
 
 namespace TestSupport {
+
+bool tellsOfUnreachedCall(const QString &message)
+{
+    return message.contains(QLatin1String("No such method")) || message.contains(QLatin1String("No such signal"))
+           || message.contains(QLatin1String("No such slot"));
+}
 
 int runTests(QObject *test, int argc, char **argv)
 {

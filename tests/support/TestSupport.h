@@ -32,6 +32,8 @@ bool compareImages(const QImage &actual, const QImage &expected, int maxDifferen
 // nothing (Qt's warnings "No such method", "No such signal", "No such slot") fails the test function
 // that made it; one made on another thread, or outside any function, fails the run.
 int runTests(QObject *test, int argc, char **argv);
+// Whether the message is Qt's warning of a call or connection by name that reaches nothing.
+bool tellsOfUnreachedCall(const QString &message);
 
 } // namespace TestSupport
 

@@ -138,11 +138,7 @@ void ProjectThumbnailer::renderFinished(const RenderResultPtr &result)
     const Owed owed = *found;
     m_owed.erase(found);
     QImage thumbnail;
-    QStringList reasons;
-    for (const RenderMessage &message : result->messages()) {
-        if (message.level != RenderMessage::Placeholder)
-            reasons.append(message.text);
-    }
+    QStringList reasons = result->failureTexts();
     if (reasons.isEmpty() && result->bitmap()) {
         thumbnail = projectThumbnailOf(result->bitmap(), *result);
         if (thumbnail.isNull())
