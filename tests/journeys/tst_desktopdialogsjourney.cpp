@@ -66,6 +66,7 @@ private slots:
     void exportSettingsOpenInPlaceOverTheWindow();
     void questionAndSettingsStayOverTheWindow_data();
     void questionAndSettingsStayOverTheWindow();
+    void dialogMovesByItsHeader();
     void openedProjectHasTheKeys_data();
     void openedProjectHasTheKeys();
     void colourPickerOpensBelowItsWell();
@@ -273,6 +274,49 @@ void DesktopDialogsJourney::questionAndSettingsStayOverTheWindow()
     QVERIFY(dialog);
     clickBesideThenEscape(dialog);
     QCOMPARE(m_program->currentPage(), 1);
+}
+
+// A drag on Export settings' title row, as a user makes it, moves the dialog by as much as the pointer
+// went, through the window manager's own move: its list then opens under its field at the new place, and
+// the keys stay with it.
+void DesktopDialogsJourney::dialogMovesByItsHeader()
+{
+    if (!underWindowManager())
+        QSKIP("Without a window manager the dialog follows the pointer itself, which the header drag's own test sees.");
+    showEditPage();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(windowHasTheKeyboard());
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Ctrl+Shift+E")));
+    const WId dialog = shownDialog(QStringLiteral("export-settings"));
+    QVERIFY(dialog);
+    const QRect placed = DesktopWindows::screenRect(dialog);
+    const int ratio = TestDesktops::ratio();
+    // On the title's row, a third of the way across, away from the close button at its end.
+    const QPoint start = placed.topLeft() + QPoint(placed.width() / 3, 12 * ratio);
+    const QPoint drag = QPoint(130, 70) * ratio;
+    const auto handled = [&] {
+        return m_program->handleQueuedEvents() && DesktopWindows::syncWithWindowManager(TestLimits::waitMs());
+    };
+    DesktopWindows::press(start);
+    QVERIFY2(handled(), "the program or the window manager did not answer");
+    DesktopWindows::moveTo(start + drag / 2);
+    DesktopWindows::moveTo(start + drag);
+    DesktopWindows::release();
+    QVERIFY2(handled(), "the program or the window manager did not answer");
+    BRELVO_TRY_COMPARE(DesktopWindows::screenRect(dialog).topLeft(), placed.topLeft() + drag);
+    const QRect moved = DesktopWindows::screenRect(dialog);
+
+    BRELVO_TRY_VERIFY2(keysSettledIn(dialog), "the keys are not in the dialog");
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Return")));
+    QList<WId> menus;
+    BRELVO_TRY_VERIFY(!(menus = DesktopWindows::shownMenus()).isEmpty());
+    const QRect list = DesktopWindows::screenRect(menus.last());
+    QVERIFY2(moved.contains(list.topLeft()),
+             qPrintable(QStringLiteral("the list opened %1, away from the dialog %2").arg(rectText(list), rectText(moved))));
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
+    BRELVO_TRY_VERIFY(DesktopWindows::shownMenus().isEmpty());
+    clickBesideThenEscape(dialog);
 }
 
 void DesktopDialogsJourney::writeProjects()
