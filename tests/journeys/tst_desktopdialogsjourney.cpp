@@ -86,6 +86,9 @@ private:
     // Waits for the dialog to show with the keyboard in it: the dialog's native window, or 0 when it
     // does not.
     WId shownDialog(const QString &qaid);
+    // Return, given to Export settings' format field, opens its list with its corner inside the dialog's
+    // place on the screen; Escape closes the list.
+    void formatListOpensInside(const QRect &dialog);
     // The native window of the dialog on top, also without a window manager; 0 while none shows.
     WId topDialog();
     // The dialog names the program's window as its transient parent, and a click into the window beside
@@ -169,6 +172,18 @@ WId DesktopDialogsJourney::topDialog()
     return shown.isEmpty() || shown.last() == m_window ? 0 : shown.last();
 }
 
+void DesktopDialogsJourney::formatListOpensInside(const QRect &dialog)
+{
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Return")));
+    QList<WId> menus;
+    BRELVO_TRY_VERIFY(!(menus = DesktopWindows::shownMenus()).isEmpty());
+    const QRect list = DesktopWindows::screenRect(menus.last());
+    QVERIFY2(dialog.contains(list.topLeft()),
+             qPrintable(QStringLiteral("the list opened %1, away from the dialog %2").arg(rectText(list), rectText(dialog))));
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
+    BRELVO_TRY_VERIFY(DesktopWindows::shownMenus().isEmpty());
+}
+
 void DesktopDialogsJourney::clickBesideThenEscape(WId dialog)
 {
     QCOMPARE(DesktopWindows::transientParentOf(dialog), m_window);
@@ -227,15 +242,10 @@ void DesktopDialogsJourney::exportSettingsOpenInPlaceOverTheWindow()
     QVERIFY(dialog);
     const QRect placed = DesktopWindows::screenRect(dialog);
 
-    // The format field has the keyboard as the dialog opens; Return opens its list.
-    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Return")));
-    QList<WId> menus;
-    BRELVO_TRY_VERIFY(!(menus = DesktopWindows::shownMenus()).isEmpty());
-    const QRect list = DesktopWindows::screenRect(menus.last());
-    QVERIFY2(placed.contains(list.topLeft()),
-             qPrintable(QStringLiteral("the list opened %1, away from the dialog %2").arg(rectText(list), rectText(placed))));
-    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
-    BRELVO_TRY_VERIFY(DesktopWindows::shownMenus().isEmpty());
+    // The format field has the keyboard as the dialog opens.
+    formatListOpensInside(placed);
+    if (QTest::currentTestFailed())
+        return;
 
     // JPEG to TIFF: other rows, another height.
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Down")));
@@ -308,14 +318,9 @@ void DesktopDialogsJourney::dialogMovesByItsHeader()
     const QRect moved = DesktopWindows::screenRect(dialog);
 
     BRELVO_TRY_VERIFY2(keysSettledIn(dialog), "the keys are not in the dialog");
-    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Return")));
-    QList<WId> menus;
-    BRELVO_TRY_VERIFY(!(menus = DesktopWindows::shownMenus()).isEmpty());
-    const QRect list = DesktopWindows::screenRect(menus.last());
-    QVERIFY2(moved.contains(list.topLeft()),
-             qPrintable(QStringLiteral("the list opened %1, away from the dialog %2").arg(rectText(list), rectText(moved))));
-    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
-    BRELVO_TRY_VERIFY(DesktopWindows::shownMenus().isEmpty());
+    formatListOpensInside(moved);
+    if (QTest::currentTestFailed())
+        return;
     clickBesideThenEscape(dialog);
 }
 
