@@ -146,6 +146,9 @@ void TextLayer::rememberFont()
 
 void TextLayer::notify()
 {
+    // Whoever hears of the change, the canvas's snapshot among them, reads the box through the scale
+    // alone: it is laid out before anyone hears, so that every reader reads the same box.
+    layout();
     newTextureId();
     emit stateChanged();
     emit renderChanged();
@@ -512,9 +515,10 @@ void TextLayer::fromJson(const QJsonObject &json, const std::weak_ptr<AssetManag
         emit fontNotLoadable(m_fontFamily);
 
     rememberFont();
+    // A box that follows its text takes the size the text takes here, which is not the stored one where
+    // the file comes from a machine with other fonts, or names a family this one draws in another face.
     m_layoutPending = true;
-    if (!boxStored)
-        layout();
+    layout();
     newTextureId();
     emit itemsChanged();
     emit stateChanged();

@@ -561,6 +561,14 @@ QImage ProgramSession::grab(const QString &path)
     return image.isNull() ? image : image.copy(area);
 }
 
+QImage ProgramSession::grabActiveWindow()
+{
+    const QString shot = m_home + QStringLiteral("/shots/image.png");
+    QFile::remove(shot);
+    request(QStringLiteral("desktop_screenshot"));
+    return QImage(shot);
+}
+
 bool ProgramSession::openProjectCard(int row)
 {
     const QString list = find(QStringLiteral("list-view"));

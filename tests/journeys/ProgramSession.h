@@ -117,6 +117,8 @@ public:
     bool handleQueuedEvents();
     // The pixels of the widget at the object path, as the screen shows them.
     QImage grab(const QString &path);
+    // The pixels of the program's active window as the screen shows them: the modal dialog while one is up.
+    QImage grabActiveWindow();
     // Opens the card in the home page's project list at the row.
     bool openProjectCard(int row);
     // Clicks the edit page's home button and waits until the home page shows or a question comes up

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -541,7 +542,12 @@ void TestTextControls::resetIsOneMacro()
     QCOMPARE(m_layer->fontFamily(), Project::TextLayer::defaultFont().family());
     QVERIFY(!m_layer->sizeRestricted());
     QCOMPARE(m_layer->lineSpacing(), 100.0);
-    QCOMPARE(m_layer->scale(), QVector2D(0.5f, 0.2f));
+    // Auto again: the box is the text's in the default font, 32 canvas pixels high.
+    QFont defaultFace = Project::TextLayer::defaultFont();
+    defaultFace.setPixelSize(32);
+    const QVector2D scale = m_layer->scale();
+    QCOMPARE(QSize(qRound(scale.x() * 1200.0f), qRound(scale.y() * 1800.0f)),
+             QFontMetrics(defaultFace).size(0, m_layer->currentText()));
     QVERIFY(!reset->isEnabled());
 }
 
