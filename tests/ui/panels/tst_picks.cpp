@@ -197,7 +197,7 @@ void TestPicks::showControl(const QString &kind)
             return m_effect->value(property);
         };
     }
-    QVERIFY(m_well || !m_effectRow);
+    QVERIFY(m_well);
     m_project->undoStack()->clear();
     if (m_window->width() < 520)
         m_window->resize(520, 600);
