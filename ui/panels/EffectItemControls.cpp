@@ -484,7 +484,8 @@ void EffectItem::generateColorPickerWellControl(EffectPropertyInfo info)
     layout->addItem(new QSpacerItem(0, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
     const int row = placeEditor(info, container, well);
     const QString name = info.name;
-    editPicks(well->pickEdit(), name, [](const QVariant &color) { return QVariant(colorToVariantMap(color.value<QColor>())); });
+    editPicks(well->pickEdit(), name,
+              [](const QVariant &color) { return QVariant(colorToVariantMap(color.value<QColor>())); });
     followValue(well, [well](const QVariant &value) {
         if (!well->isPickerVisible())
             well->setColor(variantMapToColor(value.toMap()));

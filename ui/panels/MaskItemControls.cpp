@@ -247,7 +247,9 @@ void MaskItem::generateColorMaskControls()
                 for (auto it = properties.begin(); it != properties.end() && mask; ++it)
                     mask->setProperty(qPrintable(it.key()), it.value());
             };
-            const auto push = [this](const QVariant &, const QVariant &final) { pushMultiPropertyChange(final.toMap(), true); };
+            const auto push = [this](const QVariant &, const QVariant &final) {
+                pushMultiPropertyChange(final.toMap(), true);
+            };
             return {kept, write, push};
         },
         [toProperties](const QVariant &values) { return QVariant(toProperties(values.toMap())); });
