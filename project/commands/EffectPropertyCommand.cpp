@@ -34,8 +34,8 @@ bool EffectPropertyCommand::mergeWith(const QUndoCommand *other)
     if (command->m_effect != m_effect || command->m_propertyName != m_propertyName)
         return false;
     m_newValue = command->m_newValue;
-    // An entry whose live edits end where they began (a drag taken back to its start, a gradient stop's
-    // pick cancelled) is no step: the stack drops it.
+    // An entry whose live edits end where they began (a drag taken back to its start) is no step: the
+    // stack drops it.
     setObsolete(m_newValue == m_oldValue);
     return true;
 }

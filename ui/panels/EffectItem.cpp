@@ -20,6 +20,7 @@
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/GradientPropertyEditor.h"
 #include "ui/widgets/HeldModifiers.h"
 #include "ui/widgets/ToggleButton.h"
 #include "ui/widgets/VisibilityButton.h"
@@ -154,6 +155,8 @@ EffectItem::~EffectItem()
     // A pick still open ends while the row can still follow the effect it changes.
     for (ColorPickerWell *well : findChildren<ColorPickerWell *>())
         well->acceptPick();
+    for (GradientPropertyEditor *editor : findChildren<GradientPropertyEditor *>())
+        editor->acceptPick();
 }
 
 void EffectItem::buildForm()

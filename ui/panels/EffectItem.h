@@ -6,8 +6,11 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
+
 class ElidedLabel;
 class MaskList;
+class PickEdit;
 class QHBoxLayout;
 class QMenu;
 class QPushButton;
@@ -108,6 +111,9 @@ private:
     void followEditorVisibility(QWidget *tagged);
     template<typename Setter>
     void followValue(QWidget *tagged, Setter setter);
+    // Each pick on an editor is one undo entry of the property (see PickEdit); stored turns the editor's
+    // value into the property's.
+    void editPicks(PickEdit *edit, const QString &name, std::function<QVariant(const QVariant &)> stored = {});
     void attachTextures(QWidget *editor, bool histogram);
 
     QPointer<Project::Project> m_project;

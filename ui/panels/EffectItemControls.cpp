@@ -4,7 +4,6 @@
 #include "app/Log.h"
 #include "project/effects/Effect.h"
 #include "render/plugin-host/PluginTextureCache.h"
-#include "ui/panels/ColorPickEdit.h"
 #include "ui/panels/EffectColorValue.h"
 #include "ui/widgets/BlendModePicker.h"
 #include "ui/widgets/CheckBox.h"
@@ -35,6 +34,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -447,6 +447,22 @@ void EffectItem::generateFilePickerControl(EffectPropertyInfo info)
     followEditorVisibility(picker);
 }
 
+void EffectItem::editPicks(PickEdit *edit, const QString &name, std::function<QVariant(const QVariant &)> stored)
+{
+    // The live values of a pick are set on the effect outside the history, and the value it ends on is
+    // the one edit pushed.
+    edit->bind([this, name]() -> PickEdit::Target {
+        const QPointer<Project::Effects::Effect> effect = m_effect;
+        if (!effect || !m_project)
+            return {};
+        const auto write = [effect, name](const QVariant &value) {
+            if (effect)
+                effect->setValue(name, value);
+        };
+        return {effect->value(name), write, [this, name](const QVariant &, const QVariant &final) { changedValue(name, final); }};
+    }, std::move(stored));
+}
+
 void EffectItem::generateColorPickerWellControl(EffectPropertyInfo info)
 {
     auto *container = new QWidget;
@@ -468,19 +484,8 @@ void EffectItem::generateColorPickerWellControl(EffectPropertyInfo info)
     layout->addItem(new QSpacerItem(0, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
     const int row = placeEditor(info, container, well);
     const QString name = info.name;
-    // A pick is one entry (see ColorPickEdit): its live colours are set on the effect outside the
-    // history, and the colour it ends on is the one edit pushed.
-    const auto start = [this, name]() -> ColorPickEdit::Target {
-        const QPointer<Project::Effects::Effect> effect = m_effect;
-        if (!effect || !m_project)
-            return {};
-        const auto write = [effect, name](const QVariant &value) {
-            if (effect)
-                effect->setValue(name, value);
-        };
-        return {effect->value(name), write, [this, name](const QVariant &, const QVariant &final) { changedValue(name, final); }};
-    };
-    new ColorPickEdit(well, start, [](const QColor &c) { return QVariant(colorToVariantMap(c)); });
+    editPicks(well->pickEdit(), name,
+              [](const QVariant &color) { return QVariant(colorToVariantMap(color.value<QColor>())); });
     followValue(well, [well](const QVariant &value) {
         if (!well->isPickerVisible())
             well->setColor(variantMapToColor(value.toMap()));
@@ -538,6 +543,7 @@ void EffectItem::generateGradientControl(EffectPropertyInfo info)
     const QString name = info.name;
     connect(editor, &GradientEditor::valuesChanging, editor, [this, name](const QVariantMap &v) { changingValue(name, v); });
     connect(editor, &GradientEditor::valuesChanged, editor, [this, name](const QVariantMap &v) { changedValue(name, v); });
+    editPicks(editor->pickEdit(), name);
     followValue(editor, [editor](const QVariant &value) { editor->setValues(value.toMap()); });
     followEditorVisibility(editor);
 }
@@ -581,6 +587,7 @@ void EffectItem::generateColorSelectorControl(EffectPropertyInfo info)
     const QString name = info.name;
     connect(selector, &ColorSelector::valuesChanging, selector, [this, name](const QVariantMap &v) { changingValue(name, v); });
     connect(selector, &ColorSelector::valuesChanged, selector, [this, name](const QVariantMap &v) { changedValue(name, v); });
+    editPicks(selector->pickEdit(), name);
     followValue(selector, [selector](const QVariant &value) { selector->setValues(value.toMap()); });
     connect(selector, &ColorSelector::isEditing, this, [this, name](bool editing) {
         if (m_effect)
@@ -634,6 +641,7 @@ void EffectItem::generateLevelsEditorControl(EffectPropertyInfo info)
     });
     connect(editor, &LevelsEditor::valuesChanging, editor, [this, name](const QVariantMap &v) { changingValue(name, v); });
     connect(editor, &LevelsEditor::valuesChanged, editor, [this, name](const QVariantMap &v) { changedValue(name, v); });
+    editPicks(editor->pickEdit(), name);
     followValue(editor, [editor](const QVariant &value) { editor->setValues(value.toMap()); });
     followEditorVisibility(editor);
     attachTextures(editor, true);

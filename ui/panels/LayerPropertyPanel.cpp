@@ -3,8 +3,8 @@
 #include "project/Layer.h"
 #include "project/Project.h"
 #include "project/commands/LayerPropertyChange.h"
-#include "ui/panels/ColorPickEdit.h"
 #include "ui/shell/StyleHelper.h"
+#include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QColor>
@@ -68,7 +68,7 @@ void LayerPropertyPanel::pushEdit(Project::Commands::Command *change)
 
 void LayerPropertyPanel::editPicks(ColorPickerWell *well, const char *property, std::function<Project::Layer *()> layer)
 {
-    const auto start = [this, property, layer]() -> ColorPickEdit::Target {
+    well->pickEdit()->bind([this, property, layer]() -> PickEdit::Target {
         // A pick still open as the selection changes ends on the layer it began on.
         const QPointer<Project::Layer> picked = layer();
         if (!picked || !m_project)
@@ -86,8 +86,7 @@ void LayerPropertyPanel::editPicks(ColorPickerWell *well, const char *property, 
             pushEdit(new Project::Commands::LayerPropertyChange(picked, QString::fromLatin1(property), final, kept, true));
         };
         return {picked->property(property), write, push};
-    };
-    new ColorPickEdit(well, start, [](const QColor &color) { return QVariant(color); });
+    });
 }
 
 void LayerPropertyPanel::activationStarted()

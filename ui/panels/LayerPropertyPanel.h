@@ -42,7 +42,7 @@ protected:
     // Pushes an edit of this panel on the project's history.
     void pushEdit(Project::Commands::Command *change);
     // Each colour pick on the well edits the colour property of the layer selected as the pick starts,
-    // as one undo entry (see ColorPickEdit). The subclass hands in its layer as it does for pushes.
+    // as one undo entry (see PickEdit). The subclass hands in its layer as it does for pushes.
     void editPicks(ColorPickerWell *well, const char *property, std::function<Project::Layer *()> layer);
     void activationStarted() override;
     void activationEnded() override;

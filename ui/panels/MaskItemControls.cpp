@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QToolButton>
@@ -232,6 +233,26 @@ void MaskItem::generateColorMaskControls()
     connect(selector, &ColorSelector::valuesChanged, this,
             [this, toProperties](const QVariantMap &values) { pushMultiPropertyChange(toProperties(values), true); });
     connect(selector, &ColorSelector::isEditing, this, &MaskItem::setColorPicking);
+    // A hue taken with the eye-dropper is one entry of the mask's settings (see PickEdit).
+    selector->pickEdit()->bind(
+        [this, mask = QPointer<Project::Masks::Mask>(mask), toProperties]() -> PickEdit::Target {
+            if (!mask || !m_project)
+                return {};
+            // The settings the selector edits, as the mask names them.
+            QVariantMap kept = toProperties(QVariantMap());
+            for (auto it = kept.begin(); it != kept.end(); ++it)
+                it.value() = mask->property(qPrintable(it.key()));
+            const auto write = [mask](const QVariant &value) {
+                const QVariantMap properties = value.toMap();
+                for (auto it = properties.begin(); it != properties.end() && mask; ++it)
+                    mask->setProperty(qPrintable(it.key()), it.value());
+            };
+            const auto push = [this](const QVariant &, const QVariant &final) {
+                pushMultiPropertyChange(final.toMap(), true);
+            };
+            return {kept, write, push};
+        },
+        [toProperties](const QVariant &values) { return QVariant(toProperties(values.toMap())); });
 
     struct Row { QString label; QString property; QString tip; double value; };
     const QList<Row> rows = {

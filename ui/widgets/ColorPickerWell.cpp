@@ -30,7 +30,7 @@ ColorPickerWell::ColorPickerWell(QWidget *parent)
         m_color = color;
         repaint();
         if (m_editing)
-            emit valueChanging(color);
+            m_pickEdit.show(color);
     });
     connect(m_picker, &ColorPicker::colorChangeAccepted, this, [this](const QColor &color) {
         // The colour accepted is the one a later Cancel returns to, also when live preview has made it
@@ -41,10 +41,10 @@ ColorPickerWell::ColorPickerWell(QWidget *parent)
             m_color = color;
             repaint();
         }
-        endEdit();
+        endEdit(true);
     });
     // The picker has put the colour accepted last back by then.
-    connect(m_picker, &ColorPicker::colorChangeCancelled, this, &ColorPickerWell::endEdit);
+    connect(m_picker, &ColorPicker::colorChangeCancelled, this, [this] { endEdit(false); });
     connect(m_picker, &ColorPicker::pickingStarted, this, [this] {
         if (m_picking)
             return;
@@ -79,7 +79,7 @@ void ColorPickerWell::acceptPick()
         m_picker->acceptAndClose();
 }
 
-void ColorPickerWell::endEdit()
+void ColorPickerWell::endEdit(bool accepted)
 {
     // However the picker closed, the global Undo that was taken away while it was open comes back.
     enableGlobalUndo(true);
@@ -87,7 +87,10 @@ void ColorPickerWell::endEdit()
     if (!m_editing)
         return;
     m_editing = false;
-    emit editEnded(m_color);
+    if (accepted)
+        m_pickEdit.accept(m_color);
+    else
+        m_pickEdit.cancel();
 }
 
 void ColorPickerWell::endPicking()
@@ -152,7 +155,7 @@ void ColorPickerWell::showPicker()
         return;
     if (!m_editing) {
         m_editing = true;
-        emit editStarted();
+        m_pickEdit.open();
     }
     // Ctrl+Z then reaches the picker, which returns to the previous colour.
     enableGlobalUndo(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/PickEdit.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -7,12 +9,12 @@ class ColorPicker;
 
 // The colour input of forms: a swatch that opens its own picker next to it.
 //
-// Each opening is one pick, which the well reports as editStarted when the picker opens, valueChanging
-// with each live colour while it is open, and editEnded exactly once with the colour the pick ends on,
-// whatever ends it (OK, Cancel, Escape, Return, a click elsewhere, the well clicked again or hidden): the
-// colour accepted, or after a cancel the colour accepted last. Setting the colour from outside reports
-// nothing. While the picker's eye-dropper is out, between pickingStarted and pickingEnded, the user
-// picks from the screen.
+// Each opening is one pick, the well's edit (see PickEdit): it opens with the picker, shows each live
+// colour while the picker is open, and ends exactly once whatever ends it, accepted on the colour shown
+// (OK, Return, a click elsewhere, the well clicked again or hidden) or cancelled back to the colour
+// accepted last (Cancel, Escape, the picker's close button). Setting the colour from outside is no
+// pick. While the picker's eye-dropper is out, between pickingStarted and pickingEnded, the user picks
+// from the screen.
 class ColorPickerWell : public QWidget
 {
     Q_OBJECT
@@ -25,6 +27,7 @@ public:
     bool isPickerVisible() const;
     void showPicker();
     ColorPicker *picker() const { return m_picker; }
+    PickEdit *pickEdit() { return &m_pickEdit; }
     // Ends a pick in progress keeping the colour shown, as a click elsewhere does.
     void acceptPick();
 
@@ -33,9 +36,6 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
-    void editStarted();
-    void valueChanging(QColor color);
-    void editEnded(QColor color);
     void pickingStarted();
     void pickingEnded();
 
@@ -55,11 +55,12 @@ protected:
 
 private:
     static void enableGlobalUndo(bool enabled);
-    void endEdit();
+    void endEdit(bool accepted);
     void endPicking();
 
     QColor m_color{255, 0, 0, 255};
     ColorPicker *m_picker;
+    PickEdit m_pickEdit;
     bool m_includeAlpha = true;
     bool m_editing = false;
     // The picker's eye-dropper is out.

@@ -207,11 +207,17 @@ double ColorSelector::saturationAt(double y) const
 
 void ColorSelector::setHueOffset(double offset)
 {
+    if (placeHueOffset(offset))
+        emit valuesChanging(values());
+}
+
+bool ColorSelector::placeHueOffset(double offset)
+{
     if (offset == m_hueOffset)
-        return;
+        return false;
     m_hueOffset = colorSelectorWrap(offset);
     m_scene->update();
-    emit valuesChanging(values());
+    return true;
 }
 
 void ColorSelector::setHue(double hue)
@@ -446,15 +452,20 @@ void ColorSelector::showColorExplorer()
 {
     if (m_explorer)
         m_explorer->deleteLater();
+    m_pickEdit.open();
     m_explorer = new ColorExplorer();
     TransientWindow::keepAbove(m_explorer, this);
     m_explorer->start();
     connect(m_explorer, &ColorExplorer::colorChanged, this, [this](const QColor &color) {
         // An achromatic pick has no hue (-1); it centres hue 0.
-        setHueOffset(std::max(0.0, color.hueF()) - 0.5);
+        placeHueOffset(std::max(0.0, color.hueF()) - 0.5);
+        m_pickEdit.accept(values());
         dropColorExplorer();
     });
-    connect(m_explorer, &QDialog::rejected, this, &ColorSelector::dropColorExplorer);
+    connect(m_explorer, &QDialog::rejected, this, [this] {
+        m_pickEdit.cancel();
+        dropColorExplorer();
+    });
     emit isEditing(true);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/PickEdit.h"
+
 #include <QList>
 #include <QPointF>
 #include <QVariantMap>
@@ -22,7 +24,9 @@ class QPushButton;
 // Edits a range of colours by hue and saturation: a rectangle in the middle of a board showing every
 // hue; the band scrolls under it to choose the centre hue, its sides set the hue span and its top and
 // bottom the saturation limits; plus softness, invert and preview. The whole state travels as one
-// value map (values / setValues).
+// value map (values / setValues). A hue taken with the eye-dropper is the selector's pick (see
+// PickEdit), with the whole map as its value: accepted on the colour taken, cancelled when the
+// eye-dropper is dismissed.
 class ColorSelector : public QWidget
 {
     Q_OBJECT
@@ -41,6 +45,7 @@ public:
     void setPreviewVisible(bool visible);
 
     QVariantMap values() const;
+    PickEdit *pickEdit() { return &m_pickEdit; }
     void setValues(const QVariantMap &values);
     QList<QWidget *> inputWidgets() const;
     // Moves the softness label and slider into columns 0 and 1 of the grid's row, so that the slider
@@ -90,6 +95,8 @@ private:
     void setMaximumFraction(double maximum);
     void setMinimumFraction(double minimum);
     void dropColorExplorer();
+    // Moves the hue band without a report; false when it is there already.
+    bool placeHueOffset(double offset);
 
     QPushButton *m_pickButton;
     CheckBox *m_invertInput;
@@ -107,6 +114,7 @@ private:
     QList<ColorSelectorHandle *> m_handles;
     QGraphicsRectItem *m_disabledOverlay;
     ColorExplorer *m_explorer = nullptr;
+    PickEdit m_pickEdit;
     double m_hueOffset = 0;
     bool m_invert = false;
     bool m_preview = true;

@@ -1,5 +1,6 @@
 #include "ui/widgets/GradientPropertyEditor.h"
 
+#include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/DoubleSpinBox.h"
 
 #include <QBoxLayout>
@@ -60,12 +61,17 @@ GradientPropertyEditor::GradientPropertyEditor(const QString &defaultObjectName,
     layout->addLayout(m_grid);
     setContextMenuPolicy(Qt::PreventContextMenu);
 
-    for (auto signal : {&GradientSlider::handleDragged, &GradientSlider::handleColorChanging,
-                        &GradientSlider::handleAdding})
-        connect(m_slider, signal, this, &GradientPropertyEditor::startChange);
-    for (auto signal : {&GradientSlider::handleColorChanged, &GradientSlider::handleReleased,
-                        &GradientSlider::handleAdded, &GradientSlider::handleRemoved})
+    connect(m_slider, &GradientSlider::handleDragged, this, &GradientPropertyEditor::startChange);
+    for (auto signal : {&GradientSlider::handleReleased, &GradientSlider::handleRemoved})
         connect(m_slider, signal, this, &GradientPropertyEditor::finishChange);
+    connect(m_slider, &GradientSlider::pickStarted, this, [this] {
+        m_changing = true;
+        m_pickEdit.open();
+    });
+    connect(m_slider, &GradientSlider::handleColorChanging, this, [this] { m_pickEdit.show(values()); });
+    for (auto signal : {&GradientSlider::handleAdded, &GradientSlider::handleColorChanged})
+        connect(m_slider, signal, this, [this] { endPick(true); });
+    connect(m_slider, &GradientSlider::pickCancelled, this, [this] { endPick(false); });
 }
 
 GradientPropertyEditor::~GradientPropertyEditor() = default;
@@ -107,6 +113,22 @@ void GradientPropertyEditor::finishChange()
 {
     m_changing = false;
     emit valuesChanged(values());
+}
+
+void GradientPropertyEditor::endPick(bool accepted)
+{
+    // The document's echo of the pick's end finds the editor still changing, showing what it ended on.
+    if (accepted)
+        m_pickEdit.accept(values());
+    else
+        m_pickEdit.cancel();
+    m_changing = false;
+}
+
+void GradientPropertyEditor::acceptPick()
+{
+    if (ColorPicker *picker = m_slider->colorPicker())
+        picker->acceptAndClose();
 }
 
 void GradientPropertyEditor::setMaxStops(int maxStops)

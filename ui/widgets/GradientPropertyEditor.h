@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/widgets/GradientSlider.h"
+#include "ui/widgets/PickEdit.h"
 
 #include <QList>
 #include <QVariantMap>
@@ -12,8 +13,9 @@ class QLabel;
 
 // What the linear and the radial gradient editors share: the colour stop bar on top of a form of
 // inputs, the property labels whose double-click resets their inputs, and the whole state sent as
-// one map whose "stops" come from the bar. While the user changes the value (a stop dragged, an
-// input typed into), an echo of it through setValues is ignored.
+// one map whose "stops" come from the bar. A stop's colour picked in the bar's popup is the editor's pick
+// (see PickEdit), with the whole map as its value. While the user changes the value (a stop dragged or
+// picked, an input typed into), an echo of it through setValues is ignored.
 class GradientPropertyEditor : public QWidget
 {
     Q_OBJECT
@@ -24,6 +26,9 @@ public:
     void setValues(const QVariantMap &values);
     QVariantMap values() const;
     void setMaxStops(int maxStops);
+    PickEdit *pickEdit() { return &m_pickEdit; }
+    // Ends a pick in progress keeping the colour shown, as a click elsewhere does.
+    void acceptPick();
 
 signals:
     void valuesChanging(QVariantMap);
@@ -47,6 +52,7 @@ protected:
 
     void startChange();
     void finishChange();
+    void endPick(bool accepted);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -54,5 +60,6 @@ private:
     GradientSlider *m_slider = nullptr;
     QGridLayout *m_grid = nullptr;
     QList<QLabel *> m_labels;
+    PickEdit m_pickEdit;
     bool m_changing = false;
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -182,7 +183,6 @@ void GradientSlider::addStopAt(const QPointF &scenePoint)
     scene()->addItem(handle);
     placeHandle(handle);
     m_board->update();
-    emit handleAdding();
     showColorPicker(handle, color, true);
 }
 
@@ -212,29 +212,32 @@ void GradientSlider::showColorPicker(GradientSliderHandle *handle, QColor initia
 {
     // A pick still open on another stop ends first, as the click that leaves its picker ends it.
     hideColorPicker();
-    m_pickerTarget = handle;
-    m_initialInsert = isInitialInsert;
-    const QPointF corner = handle->boundingRect().bottomRight();
-    const QPoint place = mapToGlobal(corner.toPoint() + handle->pos().toPoint());
     if (m_picker) {
+        // Before the stop is the target: the colour it has already is no change of the pick.
         m_picker->setPreviousColor(initialColor);
         m_picker->setSelectedColor(initialColor);
-        m_picker->moveWithinWindow(place);
-        m_picker->show();
-        return;
+    } else {
+        m_picker = new ColorPicker(initialColor, nullptr);
+        TransientWindow::keepAbove(m_picker, this);
+        connect(m_picker, &ColorPicker::colorChanged, this, &GradientSlider::pickerColorChanged);
+        connect(m_picker, &ColorPicker::colorChangeAccepted, this, &GradientSlider::pickerColorAccepted);
+        connect(m_picker, &ColorPicker::colorChangeCancelled, this, &GradientSlider::pickerCancelled);
     }
-    m_picker = new ColorPicker(initialColor, nullptr);
-    TransientWindow::keepAbove(m_picker, this);
-    m_picker->moveWithinWindow(place);
+    m_pickerTarget = handle;
+    m_initialInsert = isInitialInsert;
+    emit pickStarted();
+    // The stop added for the pick is shown like a colour of the pick, only while the popup previews.
+    if (isInitialInsert && m_picker->livePreview())
+        emit handleColorChanging();
+    const QPointF corner = handle->boundingRect().bottomRight();
+    m_picker->moveWithinWindow(mapToGlobal(corner.toPoint() + handle->pos().toPoint()));
     m_picker->show();
-    connect(m_picker, &ColorPicker::colorChanged, this, &GradientSlider::pickerColorChanged);
-    connect(m_picker, &ColorPicker::colorChangeAccepted, this, &GradientSlider::pickerColorAccepted);
-    connect(m_picker, &ColorPicker::colorChangeCancelled, this, &GradientSlider::pickerCancelled);
 }
 
 void GradientSlider::pickerColorChanged(QColor color)
 {
-    if (!m_pickerTarget)
+    // A cancel reports the colour the stop is back at, which it also reports without live preview.
+    if (!m_pickerTarget || color == m_pickerTarget->color())
         return;
     m_pickerTarget->setColor(color);
     m_pickerTarget->update();
@@ -250,28 +253,21 @@ void GradientSlider::pickerColorAccepted(QColor color)
     m_pickerTarget->update();
     m_board->update();
     m_pickerTarget = nullptr;
-    if (m_initialInsert) {
-        m_initialInsert = false;
+    if (std::exchange(m_initialInsert, false))
         emit handleAdded();
-    } else {
+    else
         emit handleColorChanged();
-    }
 }
 
 void GradientSlider::pickerCancelled()
 {
     if (!m_pickerTarget)
         return;
-    if (m_initialInsert) {
-        m_initialInsert = false;
-        handleDelete(m_pickerTarget);
-        m_pickerTarget = nullptr;
-        return;
-    }
-    // The popup has already put the earlier colour back; closing the edit lets the owner take
-    // outside changes again instead of waiting for the next finished change.
+    // The popup has put the earlier colour back; a stop added for the pick goes again.
+    if (std::exchange(m_initialInsert, false))
+        removeHandle(m_pickerTarget);
     m_pickerTarget = nullptr;
-    emit handleColorChanged();
+    emit pickCancelled();
 }
 
 void GradientSlider::hideColorPicker()
@@ -292,11 +288,16 @@ void GradientSlider::handleDelete(GradientSliderHandle *handle)
     hideColorPicker();
     if (handle == m_pickerTarget)
         m_pickerTarget = nullptr;
+    removeHandle(handle);
+    emit handleRemoved();
+}
+
+void GradientSlider::removeHandle(GradientSliderHandle *handle)
+{
     scene()->removeItem(handle);
     m_handles.removeOne(handle);
     handle->deleteLater();
     m_board->update();
-    emit handleRemoved();
 }
 
 void GradientSlider::resizeEvent(QResizeEvent *event)

@@ -12,6 +12,11 @@ class GradientSliderHandle;
 // The colour-stop bar of the gradient editors: a click adds a stop (and opens the colour popup for
 // it), interior stops are dragged along the bar or deleted with the right button, a double click
 // edits a stop's colour. The owner reads the whole list after each signal.
+//
+// Each opening of the popup is one pick of a stop's colour: pickStarted as it opens, handleColorChanging
+// with each live colour the popup shows (a stop added for the pick is the first, with live preview on),
+// and then exactly once handleAdded or handleColorChanged as it is accepted, or pickCancelled with the
+// added stop gone again or the stop back at its colour.
 class GradientSlider : public QGraphicsView
 {
     Q_OBJECT
@@ -41,7 +46,7 @@ public:
     static QColor newStopColor(const QColor &before, const QColor &after, double c);
 
 signals:
-    void handleAdding();
+    void pickStarted();
     void handleAdded();
     void handleRemoved();
     void handlePressed();
@@ -49,6 +54,7 @@ signals:
     void handleReleased();
     void handleColorChanging();
     void handleColorChanged();
+    void pickCancelled();
 
 protected slots:
     void showColorPicker(GradientSliderHandle *handle, QColor initialColor, bool isInitialInsert);
@@ -67,6 +73,7 @@ private:
     GradientSliderHandle *createHandle(const QColor &color, double position, bool endStop);
     void placeHandle(GradientSliderHandle *handle) const;
     double handleX(const GradientSliderHandle *handle) const;
+    void removeHandle(GradientSliderHandle *handle);
 
     ColorPicker *m_picker = nullptr;
     int m_maxStops = 64;

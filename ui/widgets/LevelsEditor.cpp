@@ -464,6 +464,7 @@ void LevelsEditor::pickPoint(Point point)
     // Only the newest eye-dropper is kept; an earlier one has finished or is replaced by this pick.
     if (m_eyeDropper)
         m_eyeDropper->deleteLater();
+    m_pickEdit.open();
     m_eyeDropper = new ColorExplorer;
     TransientWindow::keepAbove(m_eyeDropper, this);
     QPushButton *button = point == BlackPoint ? m_pickBlack : m_pickWhite;
@@ -471,6 +472,7 @@ void LevelsEditor::pickPoint(Point point)
             [this, point](QColor color) { applyPickedColor(point, color); });
     connect(m_eyeDropper.data(), &QDialog::rejected, this, [this, button]() {
         button->setChecked(false);
+        m_pickEdit.cancel();
         emit pickedColor();
     });
     m_eyeDropper->start();
@@ -495,7 +497,7 @@ void LevelsEditor::applyPickedColor(Point point, const QColor &color)
     }
     updateHandles();
     updateSpinners();
-    emit valuesChanged(values());
+    m_pickEdit.accept(values());
     emit pickedColor();
 }
 

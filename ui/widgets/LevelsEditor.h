@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/widgets/LevelsEditorHandle.h"
+#include "ui/widgets/PickEdit.h"
 
 #include <QMap>
 #include <QPointer>
@@ -24,7 +25,8 @@ class QPushButton;
 // Edits a levels property: per channel an input black, white and gamma and an output black and
 // white, over the effect's histogram, with handles, numeric inputs and screen eye-droppers for the
 // input points. The whole state travels as one map ("levels-editor"), read with the same keys by
-// the levels effect.
+// the levels effect. A point taken with an eye-dropper is the editor's pick (see PickEdit), with the
+// whole map as its value: accepted on the colour taken, cancelled when the eye-dropper is dismissed.
 class LevelsEditor : public QWidget
 {
     Q_OBJECT
@@ -38,6 +40,7 @@ public:
 
     void setValues(const QVariantMap &values);
     QVariantMap values() const;
+    PickEdit *pickEdit() { return &m_pickEdit; }
 
     // Geometry the handles clamp themselves by.
     double sceneWidth() const;
@@ -94,6 +97,7 @@ private:
     QPushButton *m_pickWhite = nullptr;
 
     QPointer<ColorExplorer> m_eyeDropper;
+    PickEdit m_pickEdit;
     bool m_dragging = false;
     Channel m_channel = All;
     QMap<int, float> m_tables[5];

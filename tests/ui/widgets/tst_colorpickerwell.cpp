@@ -10,10 +10,58 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest/QtTest>
+
+namespace {
+
+// A document of one colour to which a well's picks are bound, as a panel binds them: each pick opens on
+// the colour the document holds, its live colours are written into it, and an accepted pick is one step
+// from the colour kept to the one accepted.
+struct WellDocument
+{
+    WellDocument(ColorPickerWell *well, const QColor &start)
+        : colour(start)
+        , m_well(well)
+    {
+        well->pickEdit()->bind([this]() -> PickEdit::Target {
+            ++opened;
+            const auto write = [this](const QVariant &value) {
+                colour = value;
+                ++written;
+            };
+            const auto push = [this](const QVariant &kept, const QVariant &final) {
+                steps.append({kept.value<QColor>(), final.value<QColor>()});
+                colour = final;
+            };
+            return {colour, write, push};
+        });
+    }
+
+    // A pick the test leaves open, and any later one, reach the document no more once it is gone.
+    ~WellDocument()
+    {
+        if (!m_well)
+            return;
+        m_well->pickEdit()->cancel();
+        m_well->pickEdit()->bind({});
+    }
+
+    QColor shown() const { return colour.value<QColor>(); }
+
+    QVariant colour;
+    int opened = 0;
+    int written = 0;
+    QList<QPair<QColor, QColor>> steps;
+
+private:
+    QPointer<ColorPickerWell> m_well;
+};
+
+} // namespace
 
 class TestColorPickerWell : public QObject
 {
@@ -45,7 +93,8 @@ private slots:
     }
 
     // The well takes the global Undo away while its picker is open and gives it back however the pick
-    // ends; it reports the pick's start and, once, its end with the colour it ends on.
+    // ends; its edit opens once and ends once: one step to the colour accepted, or none after a cancel,
+    // with the document back at the colour it held.
     void pickEndsOnceHoweverItEnds()
     {
         QFETCH(QString, how);
@@ -56,15 +105,14 @@ private slots:
         auto *well = new ColorPickerWell(&window);
         well->setGeometry(10, 10, 40, 24);
         well->setColor(QColor(10, 20, 30));
+        WellDocument document(well, QColor(10, 20, 30));
         window.show();
         QVERIFY(TestLimits::waitForWindowExposed(&window));
-        QSignalSpy started(well, &ColorPickerWell::editStarted);
-        QSignalSpy ended(well, &ColorPickerWell::editEnded);
         QTest::mouseClick(well, Qt::LeftButton);
         ColorPicker *picker = well->picker();
         QVERIFY(TestLimits::waitForWindowExposed(picker));
         QVERIFY(well->isPickerVisible());
-        QCOMPARE(started.count(), 1);
+        QCOMPARE(document.opened, 1);
         QVERIFY(!m_undo->isEnabled());
         picker->activateWindow();
         QVERIFY(TestLimits::waitForWindowActive(picker));
@@ -98,11 +146,14 @@ private slots:
         BRELVO_TRY_VERIFY(!picker->isVisible());
         QVERIFY(m_undo->isEnabled());
         const QColor final = accepted ? QColor(40, 50, 60) : QColor(10, 20, 30);
-        QCOMPARE(ended.count(), 1);
-        QCOMPARE(ended.at(0).at(0).value<QColor>(), final);
+        QCOMPARE(document.steps.size(), accepted ? 1 : 0);
+        if (accepted)
+            QCOMPARE(document.steps.at(0), qMakePair(QColor(10, 20, 30), final));
+        QCOMPARE(document.shown(), final);
         QCOMPARE(well->color(), final);
         QCOMPARE(picker->previousColor(), final);
-        QCOMPARE(started.count(), 1);
+        QCOMPARE(document.opened, 1);
+        QVERIFY(!well->pickEdit()->isOpen());
     }
 
     // Only a key pressed on the well opens its picker: the Return that closed the picker, let go once
@@ -151,7 +202,6 @@ private slots:
         TestSupport::showActive(&window);
         QSignalSpy started(well, &ColorPickerWell::pickingStarted);
         QSignalSpy ended(well, &ColorPickerWell::pickingEnded);
-        QSignalSpy editEnded(well, &ColorPickerWell::editEnded);
         well->showPicker();
         ColorPicker *picker = well->picker();
         QVERIFY(TestLimits::waitForWindowExposed(picker));
@@ -170,7 +220,7 @@ private slots:
         else
             well->acceptPick();
         QCOMPARE(ended.count(), 1);
-        QCOMPARE(editEnded.count(), how == QLatin1String("pick ended") ? 1 : 0);
+        QCOMPARE(well->pickEdit()->isOpen(), how != QLatin1String("pick ended"));
 
         picker->setSelectedColor(QColor(70, 80, 90));
         well->acceptPick();
@@ -179,21 +229,20 @@ private slots:
         QCOMPARE(ended.count(), 1);
     }
 
-    // Only a pick reports: a colour set from outside says nothing; each live colour of a pick comes as
-    // valueChanging, and its end once as editEnded, with the colour accepted last after a Cancel.
+    // Only a pick edits: a colour set from outside opens no edit; each live colour of a pick is written,
+    // a Cancel puts the colour accepted last back without a step, and OK is one step to its colour.
     void editingSignals()
     {
         QWidget window;
         auto *well = new ColorPickerWell(&window);
+        WellDocument document(well, QColor(255, 0, 0));
         window.show();
         QVERIFY(TestLimits::waitForWindowExposed(&window));
-        QSignalSpy changing(well, &ColorPickerWell::valueChanging);
-        QSignalSpy ended(well, &ColorPickerWell::editEnded);
 
         well->setColor(QColor(0, 0, 255));
         well->setColor(QColor(255, 0, 0));
-        QCOMPARE(changing.count(), 0);
-        QCOMPARE(ended.count(), 0);
+        QCOMPARE(document.opened, 0);
+        QCOMPARE(document.written, 0);
         QCOMPARE(well->color(), QColor(255, 0, 0));
 
         well->showPicker();
@@ -204,13 +253,13 @@ private slots:
         hex->selectAll();
         QTest::keyClicks(hex, QStringLiteral("00FF00"));
         QTest::keyClick(hex, Qt::Key_Return);
-        QCOMPARE(changing.count(), 1);
+        QCOMPARE(document.written, 1);
+        QCOMPARE(document.shown(), QColor(0, 255, 0));
         QCOMPARE(well->color(), QColor(0, 255, 0));
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_cancel")), Qt::LeftButton);
         QCOMPARE(well->color(), QColor(255, 0, 0));
-        QCOMPARE(changing.last().at(0).value<QColor>(), QColor(255, 0, 0));
-        QCOMPARE(ended.count(), 1);
-        QCOMPARE(ended.last().at(0).value<QColor>(), QColor(255, 0, 0));
+        QCOMPARE(document.shown(), QColor(255, 0, 0));
+        QVERIFY(document.steps.isEmpty());
 
         well->showPicker();
         QVERIFY(TestLimits::waitForWindowExposed(picker));
@@ -219,8 +268,10 @@ private slots:
         QTest::keyClicks(hex, QStringLiteral("0000FF"));
         QTest::keyClick(hex, Qt::Key_Return);
         QTest::mouseClick(picker->findChild<QPushButton *>(QStringLiteral("btn_accept")), Qt::LeftButton);
-        QCOMPARE(ended.count(), 2);
-        QCOMPARE(ended.last().at(0).value<QColor>(), QColor(0, 0, 255));
+        QCOMPARE(document.opened, 2);
+        QCOMPARE(document.steps.size(), 1);
+        QCOMPARE(document.steps.at(0), qMakePair(QColor(255, 0, 0), QColor(0, 0, 255)));
+        QCOMPARE(document.shown(), QColor(0, 0, 255));
         QCOMPARE(picker->previousColor(), QColor(0, 0, 255));
     }
 };

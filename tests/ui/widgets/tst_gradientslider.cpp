@@ -126,20 +126,23 @@ private slots:
         }
     }
 
-    // A click adds a stop with the mixed colour of its neighbours and opens the popup for it:
-    // accepting keeps it, cancelling takes it away again.
+    // A click adds a stop with the mixed colour of its neighbours and opens the popup for it, a pick
+    // whose first live change is the stop: accepting keeps it, cancelling takes it away again.
     void clickAddsStop()
     {
         GradientSlider slider;
         slider.setStops({{0.0, QColor(0, 0, 0)}, {1.0, QColor(200, 100, 50)}});
         show(slider);
-        QSignalSpy adding(&slider, &GradientSlider::handleAdding);
+        QSignalSpy started(&slider, &GradientSlider::pickStarted);
+        QSignalSpy changing(&slider, &GradientSlider::handleColorChanging);
         QSignalSpy added(&slider, &GradientSlider::handleAdded);
+        QSignalSpy cancelled(&slider, &GradientSlider::pickCancelled);
         QSignalSpy removed(&slider, &GradientSlider::handleRemoved);
         QSignalSpy colorChanged(&slider, &GradientSlider::handleColorChanged);
 
         QTest::mouseClick(slider.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(101, 20));
-        QCOMPARE(adding.count(), 1);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(changing.count(), 1);
         Stops stops = slider.stops();
         QCOMPARE(stops.size(), 3);
         const double t = (slider.mapToScene(QPoint(101, 20)).x() - 2.0) / 396.0;
@@ -154,15 +157,27 @@ private slots:
         QCOMPARE(slider.stops().at(1).second, QColor(10, 20, 30));
 
         QTest::mouseClick(slider.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+        QCOMPARE(started.count(), 2);
         QCOMPARE(slider.stops().size(), 4);
         slider.colorPicker()->rejectAndClose();
-        QCOMPARE(removed.count(), 1);
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(slider.stops().size(), 3);
+
+        // Without live preview the stop added shows in the bar, and no live change says so.
+        slider.colorPicker()->setLivePreview(false);
+        const int changes = changing.count();
+        QTest::mouseClick(slider.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+        QCOMPARE(slider.stops().size(), 4);
+        QCOMPARE(changing.count(), changes);
+        slider.colorPicker()->rejectAndClose();
+        QCOMPARE(changing.count(), changes);
         QCOMPARE(slider.stops().size(), 3);
 
         slider.setMaxStops(3);
         QTest::mouseClick(slider.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
         QCOMPARE(slider.stops().size(), 3);
-        QCOMPARE(adding.count(), 2);
+        QCOMPARE(started.count(), 3);
     }
 
     void dragStopsBetweenNeighbours()
@@ -210,18 +225,20 @@ private slots:
         QCOMPARE(slider.stops().at(1).second, QColor(255, 255, 255));
     }
 
-    // A double click opens the popup on any stop; a cancelled edit brings back the earlier colour
-    // and closes the change.
+    // A double click opens the popup on any stop; a cancelled pick brings back the earlier colour.
     void doubleClickPicksColour()
     {
         GradientSlider slider;
         slider.setStops(blackToWhite());
         show(slider);
+        QSignalSpy started(&slider, &GradientSlider::pickStarted);
         QSignalSpy changing(&slider, &GradientSlider::handleColorChanging);
         QSignalSpy changed(&slider, &GradientSlider::handleColorChanged);
+        QSignalSpy cancelled(&slider, &GradientSlider::pickCancelled);
         const QPoint end = centreOf(slider, handles(slider).at(2));
         QTest::mouseDClick(slider.viewport(), Qt::LeftButton, Qt::NoModifier, end);
         QVERIFY(slider.colorPicker()->isVisible());
+        QCOMPARE(started.count(), 1);
         slider.colorPicker()->setSelectedColor(QColor(255, 0, 0));
         slider.colorPicker()->acceptAndClose();
         QCOMPARE(changed.count(), 1);
@@ -229,6 +246,7 @@ private slots:
 
         // setStops keeps the popup on the stop at the same place in the list.
         QTest::mouseDClick(slider.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(slider, handles(slider).at(1)));
+        QCOMPARE(started.count(), 2);
         slider.setStops(blackToWhite());
         slider.colorPicker()->setLivePreview(true);
         slider.colorPicker()->setSelectedColor(QColor(0, 128, 0));
@@ -236,7 +254,8 @@ private slots:
         QCOMPARE(slider.stops().at(1).second, QColor(0, 128, 0));
         slider.colorPicker()->rejectAndClose();
         QCOMPARE(slider.stops().at(1).second, QColor(0, 0, 255));
-        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(cancelled.count(), 1);
     }
 
     void setStopsMakesEndStops()
