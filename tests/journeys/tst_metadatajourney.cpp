@@ -332,7 +332,7 @@ void MetadataJourney::checkFile(const Output &output, const QString &path)
         QCOMPARE(tag("ExifIFD:ExifImageHeight").toInt(), output.size.height());
     }
 
-    // The capture date where Exif keeps it: the photograph's, or the time of the export for the others.
+    // The capture date where Exif keeps it: the photograph's; the other pictures tell none.
     QVERIFY2(tag("IFD0:DateTimeOriginal").isUndefined(), qPrintable(say(QStringLiteral("a date in IFD0"))));
     if (item == Camera)
         QCOMPARE(tag("ExifIFD:DateTimeOriginal").toString(), QStringLiteral("2024:05:06 07:08:09"));
