@@ -198,6 +198,16 @@ bool exporterClaimTiffResolution(QByteArray *tiff, MetadataWriter::Fraction frac
     return claimed == 2;
 }
 
+// The description of an ICC profile as readers show it.
+QString exporterProfileName(const std::vector<unsigned char> &profile)
+{
+    cmsHPROFILE opened = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
+    const QString name = ColorManagement::profileDescription(opened);
+    if (opened)
+        cmsCloseProfile(opened);
+    return name;
+}
+
 // Whether any pixel of a bitmap with alpha lets something show through.
 bool exporterHasTransparency(FIBITMAP *bitmap)
 {
@@ -510,12 +520,10 @@ QFuture<QList<QString>> Exporter::exportImage(FIBITMAP *bitmap, Source source, c
                                               const Credits &credits)
 {
     MetadataWriter record = metadata;
-    if (!credits.copyright.isEmpty()) {
-        record.setExif(QStringLiteral("Exif.Image.Copyright"), credits.copyright);
-        record.setIptc(QStringLiteral("Iptc.Application2.Copyright"), credits.copyright);
-    }
+    if (!credits.copyright.isEmpty())
+        record.setCopyright(credits.copyright);
     if (!credits.creator.isEmpty())
-        record.setIptc(QStringLiteral("Iptc.Application2.Writer"), credits.creator);
+        record.setCreator(credits.creator);
     return QtConcurrent::run(&Exporter::exportTask, bitmap, source, fileName, format, record);
 }
 
@@ -581,11 +589,19 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, Source source, const QStri
         metadata.setResolution(source.dotsPerInch);
     }
 
+    MetadataWriter::Picture picture;
+    picture.width = int(FreeImage_GetWidth(converted.bitmap));
+    picture.height = int(FreeImage_GetHeight(converted.bitmap));
+    picture.formatType = format.type;
+    picture.colorProfile = format.embeddedColorProfile;
     if (format.embeddedColorProfile != ColorManagement::NONE) {
         std::vector<unsigned char> profile = embeddableProfileData(format.embeddedColorProfile);
-        if (!profile.empty())
+        if (!profile.empty()) {
             FreeImage_CreateICCProfile(converted.bitmap, profile.data(), static_cast<long>(profile.size()));
+            picture.embeddedProfileName = exporterProfileName(profile);
+        }
     }
+    metadata.describe(picture);
 
     // Encoded in memory so the metadata goes in before anything touches the disk; the file is then
     // written once, under a temporary name in the same folder, and renamed when complete.

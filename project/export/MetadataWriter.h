@@ -19,9 +19,14 @@ public:
 
     // Marks the record as written by this program, now.
     void stamp();
-    // An invalid key is logged and changes nothing.
+    // An invalid key is logged and changes nothing. An IPTC key repeated in the record is left with
+    // the one value.
     void setExif(const QString &key, const QString &value);
     void setIptc(const QString &key, const QString &value);
+    // The user's creator and copyright, in place of any a source image named, in each place readers take
+    // a creator or a copyright from: Exif, IPTC and XMP.
+    void setCreator(const QString &creator);
+    void setCopyright(const QString &copyright);
     // The resolution the file claims, in place of any a source image's metadata brought: readers take
     // the Exif one before the file format's own. Written as resolutionFraction gives it.
     void setResolution(double dotsPerInch);
@@ -34,8 +39,25 @@ public:
     };
     static Fraction resolutionFraction(double dotsPerInch);
 
-    // Takes over all metadata of a source image, made fit for a file of other size and
-    // orientation, then stamps again. False (and the record unchanged) when it cannot be read.
+    // What the file the record goes into holds.
+    struct Picture
+    {
+        int width = 0;
+        int height = 0;
+        // Format::Type.
+        int formatType = -1;
+        // The ColorManagement::EmbeddedColorProfile the pixels are encoded in; NONE for sRGB.
+        int colorProfile = 0;
+        // The description of the ICC profile the file embeds; empty when it embeds none.
+        QString embeddedProfileName;
+    };
+    // Makes the record state the file's own size and the colour space of its pixels, and keeps in it
+    // only what its kind of file may hold: readers believe the Exif colour tags before the pixels.
+    void describe(const Picture &picture);
+
+    // Takes over all metadata of a source image, made fit for a file of other size, orientation and
+    // kind, with its IPTC texts in UTF-8, then stamps again. False (and the record unchanged) when it
+    // cannot be read.
     bool readFrom(const QString &imagePath);
     // Writes the record into an encoded image file held in memory, replacing the metadata it
     // carried (its colour profile stays). The bytes are unchanged when this fails.
@@ -50,6 +72,10 @@ public:
 
 private:
     void normaliseForExport();
+    bool hasXmp(const char *key) const;
+    // The property of that key with the one value, replacing any it had.
+    void setXmp(const char *key, const QString &value);
+    void eraseXmp(const char *key);
 
     Exiv2::ExifData m_exif;
     Exiv2::IptcData m_iptc;

@@ -6,6 +6,7 @@
 #include "project/export/FormatTIFF.h"
 #include "project/export/MetadataWriter.h"
 #include "tests/support/ClaimedResolutions.h"
+#include "tests/support/ReaderWarnings.h"
 #include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
@@ -424,13 +425,18 @@ void ExporterTest::creatorAndCopyright()
         const QJsonObject tags = exiftool({QStringLiteral("-G1"), path});
         QCOMPARE(tags.value(QStringLiteral("IFD0:Copyright")).toString(), QStringLiteral("© 2026 Studio North"));
         QCOMPARE(tags.value(QStringLiteral("IPTC:CopyrightNotice")).toString(), QStringLiteral("© 2026 Studio North"));
+        QCOMPARE(tags.value(QStringLiteral("XMP-dc:Rights")).toString(), QStringLiteral("© 2026 Studio North"));
         QVERIFY2(!tags.contains(QStringLiteral("IPTC:Writer-Editor")), qPrintable(kind));
         QCOMPARE(tags.value(QStringLiteral("IFD0:Software")).toString(), QCoreApplication::applicationName());
         QCOMPARE(tags.value(QStringLiteral("IPTC:OriginatingProgram")).toString(), QCoreApplication::applicationName());
         QCOMPARE(tags.value(QStringLiteral("IPTC:ProgramVersion")).toVariant().toString(), QStringLiteral("1.2.0"));
-        QVERIFY(!tags.value(QStringLiteral("IFD0:DateTimeOriginal")).toString().isEmpty());
+        QVERIFY(!tags.value(QStringLiteral("ExifIFD:DateTimeOriginal")).toString().isEmpty());
+        QVERIFY(!tags.contains(QStringLiteral("IFD0:DateTimeOriginal")));
         if (format->embeddedColorProfile() != ColorManagement::NONE)
             QVERIFY2(!embeddedProfile(path).isEmpty(), "writing the metadata dropped the colour profile");
+        QCOMPARE(ReaderWarnings::exiftool(path), QStringList());
+        if (kind == QLatin1String("tiff"))
+            QCOMPARE(ReaderWarnings::libtiff(path), QStringList());
     }
     App::Settings::instance().clearOverrides();
 }

@@ -49,12 +49,40 @@ int runExiftool(const QStringList &arguments)
     return process.exitCode();
 }
 
-QJsonObject exiftoolTags(const QString &path)
+QJsonObject exiftoolTags(const QString &path, const QStringList &options = {QStringLiteral("-n")})
 {
     QProcess process;
-    process.start(QStringLiteral("exiftool"), {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-G1"), path});
+    process.start(QStringLiteral("exiftool"), QStringList{QStringLiteral("-j"), QStringLiteral("-G1")} + options + QStringList{path});
     process.waitForFinished(TestLimits::waitMs());
     return QJsonDocument::fromJson(process.readAllStandardOutput()).array().first().toObject();
+}
+
+// Writes the record into a PNG of the path, as the exporter writes it into the file it encoded.
+bool writeIntoPicture(const MetadataWriter &record, const QString &path)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    if (!picture.save(path))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    return record.writeTo(&bytes, path) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(bytes) == bytes.size();
+}
+
+QStringList textList(const QJsonValue &value)
+{
+    QStringList texts;
+    if (value.isArray()) {
+        for (const QJsonValue &entry : value.toArray())
+            texts.append(entry.toString());
+    } else if (!value.isUndefined()) {
+        texts.append(value.toString());
+    }
+    return texts;
 }
 
 } // namespace
@@ -69,6 +97,8 @@ private slots:
     void sourceMetadataNormalised();
     void unreadableSource();
     void writtenIntoEncodedFile();
+    void copiedIptcTextIsWhatTheFileDeclares_data();
+    void copiedIptcTextIsWhatTheFileDeclares();
     void importValues();
 
 private:
@@ -104,13 +134,13 @@ QString MetadataTest::makeSource()
 void MetadataTest::newRecordIsStamped()
 {
     const MetadataWriter record;
-    const std::set<std::string> expected{"Exif.Image.DateTimeOriginal", "Exif.Image.Software", "Exif.Image.DateTime",
+    const std::set<std::string> expected{"Exif.Photo.DateTimeOriginal", "Exif.Image.Software", "Exif.Image.DateTime",
                                          "Iptc.Application2.Program", "Iptc.Application2.ProgramVersion"};
     QCOMPARE(keysOf(record), expected);
     QCOMPARE(exifText(record, "Exif.Image.Software"), QCoreApplication::applicationName());
     QVERIFY(QRegExp(QStringLiteral("\\d{4}:\\d\\d:\\d\\d \\d\\d:\\d\\d:\\d\\d")).exactMatch(exifText(record, "Exif.Image.DateTime")));
     // Both stamped within the same second unless the clock ticked in between.
-    const QString original = exifText(record, "Exif.Image.DateTimeOriginal");
+    const QString original = exifText(record, "Exif.Photo.DateTimeOriginal");
     const QString stamped = exifText(record, "Exif.Image.DateTime");
     QVERIFY(original == stamped || original < stamped);
 }
@@ -121,7 +151,9 @@ void MetadataTest::sourceMetadataNormalised()
     QVERIFY2(!source.isEmpty(), "exiftool could not prepare the source image");
     MetadataWriter record;
     QVERIFY(record.readFrom(source));
-    QCOMPARE(exifText(record, "Exif.Image.DateTimeOriginal"), QStringLiteral("2001:02:03 04:05:06"));
+    // The source keeps its date in its first directory, where readers of Exif do not look for it.
+    QCOMPARE(exifText(record, "Exif.Photo.DateTimeOriginal"), QStringLiteral("2001:02:03 04:05:06"));
+    QVERIFY(exifText(record, "Exif.Image.DateTimeOriginal").isEmpty());
     QCOMPARE(exifText(record, "Exif.Image.Software"), QCoreApplication::applicationName());
     QCOMPARE(exifText(record, "Exif.Image.Orientation"), QStringLiteral("1"));
     QVERIFY(exifText(record, "Exif.Photo.PixelXDimension").isEmpty());
@@ -153,23 +185,13 @@ void MetadataTest::writtenIntoEncodedFile()
     MetadataWriter record;
     QVERIFY(record.readFrom(source));
     record.setIptc(QStringLiteral("Iptc.Application2.Copyright"), QStringLiteral("Studio North"));
-
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(Qt::red);
     const QString path = m_folder + QStringLiteral("/export.png");
-    QVERIFY(picture.save(path));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    file.close();
-    QVERIFY(record.writeTo(&bytes, path));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
+    QVERIFY(writeIntoPicture(record, path));
 
     const QJsonObject tags = exiftoolTags(path);
     QCOMPARE(tags.value(QStringLiteral("IFD0:Orientation")).toInt(), 1);
-    QCOMPARE(tags.value(QStringLiteral("IFD0:DateTimeOriginal")).toString(), QStringLiteral("2001:02:03 04:05:06"));
+    QCOMPARE(tags.value(QStringLiteral("ExifIFD:DateTimeOriginal")).toString(), QStringLiteral("2001:02:03 04:05:06"));
+    QVERIFY(!tags.contains(QStringLiteral("IFD0:DateTimeOriginal")));
     QCOMPARE(tags.value(QStringLiteral("IPTC:CopyrightNotice")).toString(), QStringLiteral("Studio North"));
     QCOMPARE(tags.value(QStringLiteral("IPTC:Writer-Editor")).toString(), QStringLiteral("Ann Lee"));
     QVERIFY(!tags.contains(QStringLiteral("IFD1:ThumbnailImage")));
@@ -180,6 +202,55 @@ void MetadataTest::writtenIntoEncodedFile()
     QByteArray garbage("garbage bytes");
     QVERIFY(!record.writeTo(&garbage, QStringLiteral("garbage")));
     QCOMPARE(garbage, QByteArray("garbage bytes"));
+}
+
+void MetadataTest::copiedIptcTextIsWhatTheFileDeclares_data()
+{
+    // How the source's tool wrote its IPTC, and the texts it holds.
+    QTest::addColumn<QStringList>("writing");
+    QTest::addColumn<QStringList>("keywords");
+    const QStringList latin{QStringLiteral("café"), QStringLiteral("Zürich")};
+    QTest::newRow("Latin-1, undeclared") << QStringList{QStringLiteral("-charset"), QStringLiteral("iptc=Latin1")} << latin;
+    QTest::newRow("Latin-1, declared")
+        << QStringList{QStringLiteral("-charset"), QStringLiteral("iptc=Latin1"), QStringLiteral("-IPTC:CodedCharacterSet=ESC . A")}
+        << latin;
+    // The tool writes Latin-2 as Windows' code page, which agrees with ISO 8859-2 in these letters.
+    QTest::newRow("Latin-2, declared")
+        << QStringList{QStringLiteral("-charset"), QStringLiteral("iptc=Latin2"), QStringLiteral("-IPTC:CodedCharacterSet=ESC - B")}
+        << QStringList{QStringLiteral("Żółw"), QStringLiteral("Dvořák")};
+    QTest::newRow("UTF-8, declared") << QStringList{QStringLiteral("-IPTC:CodedCharacterSet=UTF8")} << latin;
+    QTest::newRow("UTF-8, undeclared") << QStringList{QStringLiteral("-charset"), QStringLiteral("iptc=UTF8")} << latin;
+}
+
+// Texts copied from a source are in the character set the written IPTC declares, beside a copyright
+// typed with a sign beyond ASCII, as a reader that follows the declaration reads them.
+void MetadataTest::copiedIptcTextIsWhatTheFileDeclares()
+{
+    QFETCH(QStringList, writing);
+    QFETCH(QStringList, keywords);
+    const QString source = m_folder + QStringLiteral("/captioned.jpg");
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    QVERIFY(picture.save(source));
+    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-overwrite_original")};
+    arguments << writing;
+    for (const QString &keyword : keywords)
+        arguments << QStringLiteral("-IPTC:Keywords=") + keyword;
+    arguments << QStringLiteral("-IPTC:By-line=Renée") << QStringLiteral("-IPTC:Caption-Abstract=Légende été") << source;
+    QCOMPARE(runExiftool(arguments), 0);
+
+    MetadataWriter record;
+    QVERIFY(record.readFrom(source));
+    record.setIptc(QStringLiteral("Iptc.Application2.Copyright"), QStringLiteral("© Studio North"));
+    const QString path = m_folder + QStringLiteral("/captioned.png");
+    QVERIFY(writeIntoPicture(record, path));
+
+    const QJsonObject tags = exiftoolTags(path, {});
+    QCOMPARE(tags.value(QStringLiteral("IPTC:CodedCharacterSet")).toString(), QStringLiteral("UTF8"));
+    QCOMPARE(textList(tags.value(QStringLiteral("IPTC:Keywords"))), keywords);
+    QCOMPARE(tags.value(QStringLiteral("IPTC:By-line")).toString(), QStringLiteral("Renée"));
+    QCOMPARE(tags.value(QStringLiteral("IPTC:Caption-Abstract")).toString(), QStringLiteral("Légende été"));
+    QCOMPARE(tags.value(QStringLiteral("IPTC:CopyrightNotice")).toString(), QStringLiteral("© Studio North"));
 }
 
 void MetadataTest::importValues()

@@ -1,0 +1,102 @@
+#include "project/export/IptcText.h"
+
+#include "app/Log.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTextCodec>
+
+#include <exiv2/datasets.hpp>
+
+#include <algorithm>
+#include <string>
+
+namespace Project {
+namespace Export {
+
+namespace {
+
+const char iptcTextCharacterSetKey[] = "Iptc.Envelope.CharacterSet";
+// ISO 2022's designation of UTF-8.
+const char iptcTextUtf8[] = "\x1b%G";
+
+// The codec of a declared character set: UTF-8, or a part of ISO 8859 designated as a 96-character set
+// (ESC, then "-", "." or "/", then the set's final byte); null for any other.
+QTextCodec *iptcTextDeclaredCodec(const std::string &declaration)
+{
+    if (declaration == iptcTextUtf8)
+        return QTextCodec::codecForName("UTF-8");
+    if (declaration.size() != 3 || declaration[0] != '\x1b' ||
+        std::string("-./").find(declaration[1]) == std::string::npos)
+        return nullptr;
+    static const struct
+    {
+        char finalByte;
+        const char *name;
+    } parts[] = {{'A', "ISO-8859-1"}, {'B', "ISO-8859-2"}, {'C', "ISO-8859-3"},
+                 {'D', "ISO-8859-4"}, {'L', "ISO-8859-5"}, {'G', "ISO-8859-6"},
+                 {'F', "ISO-8859-7"}, {'H', "ISO-8859-8"}, {'M', "ISO-8859-9"}};
+    for (const auto &part : parts) {
+        if (declaration[2] == part.finalByte)
+            return QTextCodec::codecForName(part.name);
+    }
+    return nullptr;
+}
+
+bool iptcTextIsUtf8(const std::string &bytes)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.data(), int(bytes.size()), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+bool iptcTextIsAscii(const std::string &bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Datasets the library knows to hold text; an unknown one may hold anything.
+bool iptcTextHoldsText(const Exiv2::Iptcdatum &datum)
+{
+    return datum.key() != iptcTextCharacterSetKey &&
+           Exiv2::IptcDataSets::dataSetType(datum.tag(), datum.record()) == Exiv2::string &&
+           Exiv2::IptcDataSets::dataSetName(datum.tag(), datum.record()).compare(0, 2, "0x") != 0;
+}
+
+} // namespace
+
+void IptcText::convertToUtf8(Exiv2::IptcData &iptc)
+{
+    const auto declaration = iptc.findKey(Exiv2::IptcKey(iptcTextCharacterSetKey));
+    QTextCodec *declared = declaration == iptc.end() ? nullptr : iptcTextDeclaredCodec(declaration->toString());
+    if (declaration != iptc.end() && !declared)
+        LOG_WARNING("export_metadata") << QStringLiteral(
+            "The IPTC declares a character set not known here; its texts that are not UTF-8 are taken as Latin-1");
+    QTextCodec *latin1 = QTextCodec::codecForName("ISO-8859-1");
+    for (Exiv2::Iptcdatum &datum : iptc) {
+        if (!iptcTextHoldsText(datum))
+            continue;
+        const std::string bytes = datum.toString();
+        if (iptcTextIsAscii(bytes))
+            continue;
+        QTextCodec *codec = declared ? declared : iptcTextIsUtf8(bytes) ? nullptr : latin1;
+        if (codec)
+            datum.setValue(codec->toUnicode(bytes.data(), int(bytes.size())).toUtf8().toStdString());
+    }
+    declareUtf8(iptc);
+}
+
+void IptcText::declareUtf8(Exiv2::IptcData &iptc)
+{
+    bool beyondAscii = false;
+    for (const Exiv2::Iptcdatum &datum : iptc)
+        beyondAscii = beyondAscii || (iptcTextHoldsText(datum) && !iptcTextIsAscii(datum.toString()));
+    auto declaration = iptc.findKey(Exiv2::IptcKey(iptcTextCharacterSetKey));
+    if (declaration != iptc.end())
+        iptc.erase(declaration);
+    if (beyondAscii)
+        iptc[iptcTextCharacterSetKey] = std::string(iptcTextUtf8);
+}
+
+} // namespace Export
+} // namespace Project
