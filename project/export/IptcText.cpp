@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace Project {
 namespace Export {
@@ -63,25 +64,42 @@ bool iptcTextHoldsText(const Exiv2::Iptcdatum &datum)
            Exiv2::IptcDataSets::dataSetName(datum.tag(), datum.record()).compare(0, 2, "0x") != 0;
 }
 
+// The codec the texts of that data are read with where they are not plain ASCII: the declared set's, or,
+// undeclared or declared in a set not known here, UTF-8 where a text is valid UTF-8 and Latin-1 where not.
+QTextCodec *iptcTextCodec(const Exiv2::IptcData &iptc, const std::string &bytes)
+{
+    const auto declaration = iptc.findKey(Exiv2::IptcKey(iptcTextCharacterSetKey));
+    QTextCodec *declared = declaration == iptc.end() ? nullptr : iptcTextDeclaredCodec(declaration->toString());
+    if (declared)
+        return declared;
+    return QTextCodec::codecForName(iptcTextIsUtf8(bytes) ? "UTF-8" : "ISO-8859-1");
+}
+
 } // namespace
+
+QString IptcText::toUnicode(const Exiv2::IptcData &iptc, const Exiv2::Iptcdatum &datum)
+{
+    const std::string bytes = datum.toString();
+    if (!iptcTextHoldsText(datum) || iptcTextIsAscii(bytes))
+        return QString::fromUtf8(bytes.data(), int(bytes.size()));
+    return iptcTextCodec(iptc, bytes)->toUnicode(bytes.data(), int(bytes.size()));
+}
 
 void IptcText::convertToUtf8(Exiv2::IptcData &iptc)
 {
     const auto declaration = iptc.findKey(Exiv2::IptcKey(iptcTextCharacterSetKey));
-    QTextCodec *declared = declaration == iptc.end() ? nullptr : iptcTextDeclaredCodec(declaration->toString());
-    if (declaration != iptc.end() && !declared)
+    if (declaration != iptc.end() && !iptcTextDeclaredCodec(declaration->toString()))
         LOG_WARNING("export_metadata") << QStringLiteral(
             "The IPTC declares a character set not known here; its texts that are not UTF-8 are taken as Latin-1");
-    QTextCodec *latin1 = QTextCodec::codecForName("ISO-8859-1");
+    // Converted all from the source's declaration before any text is rewritten.
+    std::vector<QString> texts;
+    for (const Exiv2::Iptcdatum &datum : iptc)
+        texts.push_back(toUnicode(iptc, datum));
+    auto text = texts.begin();
     for (Exiv2::Iptcdatum &datum : iptc) {
-        if (!iptcTextHoldsText(datum))
-            continue;
-        const std::string bytes = datum.toString();
-        if (iptcTextIsAscii(bytes))
-            continue;
-        QTextCodec *codec = declared ? declared : iptcTextIsUtf8(bytes) ? nullptr : latin1;
-        if (codec)
-            datum.setValue(codec->toUnicode(bytes.data(), int(bytes.size())).toUtf8().toStdString());
+        if (iptcTextHoldsText(datum))
+            datum.setValue(text->toUtf8().toStdString());
+        ++text;
     }
     declareUtf8(iptc);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <exiv2/iptc.hpp>
 
 namespace Project {
@@ -17,6 +19,9 @@ public:
     static void convertToUtf8(Exiv2::IptcData &iptc);
     // Declares UTF-8 when any text goes beyond ASCII; the texts must be UTF-8.
     static void declareUtf8(Exiv2::IptcData &iptc);
+    // One text dataset of that data as a reader takes it, by the same rule; its bytes as they are where
+    // the dataset holds no text.
+    static QString toUnicode(const Exiv2::IptcData &iptc, const Exiv2::Iptcdatum &datum);
 };
 
 } // namespace Export

@@ -1,6 +1,7 @@
 #include "project/export/MetadataImport.h"
 
 #include "app/Log.h"
+#include "project/export/IptcText.h"
 
 #include <exiv2/error.hpp>
 #include <exiv2/image.hpp>
@@ -38,7 +39,12 @@ QVariant iptcValue(const MetadataImage &image, const QString &key, const QVarian
         return defaultValue;
     const Exiv2::IptcData &iptc = image->iptcData();
     const auto it = iptc.findKey(Exiv2::IptcKey(key.toStdString()));
-    return it == iptc.end() ? defaultValue : toVariant(it->value());
+    if (it == iptc.end())
+        return defaultValue;
+    // IPTC texts are in the character set the data declares, which is not always UTF-8.
+    if (it->typeId() == Exiv2::string)
+        return Project::Export::IptcText::toUnicode(iptc, *it);
+    return toVariant(it->value());
 }
 
 QVariant toVariant(const Exiv2::Value &value)

@@ -238,6 +238,10 @@ void MetadataTest::copiedIptcTextIsWhatTheFileDeclares()
         arguments << QStringLiteral("-IPTC:Keywords=") + keyword;
     arguments << QStringLiteral("-IPTC:By-line=Renée") << QStringLiteral("-IPTC:Caption-Abstract=Légende été") << source;
     QCOMPARE(runExiftool(arguments), 0);
+    // As the metadata panel shows the source's texts.
+    QCOMPARE(Project::Import::iptcValue(Project::Import::readMetadata(source), QStringLiteral("Iptc.Application2.Byline"),
+                                        QVariant()),
+             QVariant(QStringLiteral("Renée")));
 
     MetadataWriter record;
     QVERIFY(record.readFrom(source));
