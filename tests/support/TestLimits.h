@@ -12,12 +12,14 @@
 // run, by one rule:
 // - QtTest ends a test function that runs past its limit (QTEST_FUNCTION_TIMEOUT, set by the build for
 //   each test a little below the runner's limit for the whole test; five minutes when unset). QtTest
-//   5.15 means to start that limit again for each data row, but here its watchdog misses the new start
-//   and ends a function whose rows together run past the limit, however short each row: the limit
-//   counts once for all the function's data rows, their init and their cleanup. A wait ends a tenth of
-//   that limit before it, counted from the function's first wait (QtTest tells nobody when a function
-//   starts). initTestCase, cleanupTestCase and the code around QTest::qExec, which QtTest does not
-//   time, each get as long as a function.
+//   5.15 means to start that limit again for each data row, but its watchdog misses a new start that
+//   comes soon after the last row or function ended: here it missed every row's, ending a function whose
+//   rows together ran past the limit however short each row, and now and then a function's. So the limit
+//   counts once for all the function's data rows, their init and their cleanup, and a wait ends a tenth
+//   of it before it, counted from the function's first wait (QtTest tells nobody when a function
+//   starts). Under the test runner the limit of the whole test below ends every wait before any
+//   function's limit could. initTestCase, cleanupTestCase and the code around QTest::qExec, which QtTest
+//   does not time, each get as long as a function.
 // - Under the test runner the whole test has a limit too (BRELVO_TEST_TIMEOUT_MS, set by the build), and
 //   a wait ends a tenth of it before it, counted from the start of the test's first program: a program
 //   the test runs of itself counts from that start as well, so its waits end before the test is ended,

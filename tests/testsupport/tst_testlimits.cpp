@@ -105,13 +105,10 @@ private:
 
 private slots:
     // A wait that runs out says what it waited for and whose time ran out: a row's share of its function's
-    // time, so the next row still waits, and passes. Once a function's time is spent, a later wait of it
-    // fails at once, naming what it waited for, even for an event that would come at once; the next function
-    // waits again.
-    void aWaitThatRunsOutSaysSoAndOnlyItsRowsLaterWaitsFailAtOnce()
+    // time, so the next row still waits, and passes, as does the next function.
+    void aWaitThatRunsOutSaysSoAndTheNextRowStillRuns()
     {
-        const QString report = runAgain({QStringLiteral("rowsShareTheFunctionsTime"), QStringLiteral("waitsAgainOnceSpent"),
-                                         QStringLiteral("aLaterFunctionHasItsOwnTime")},
+        const QString report = runAgain({QStringLiteral("rowsShareTheFunctionsTime"), QStringLiteral("aLaterFunctionHasItsOwnTime")},
                                         {{QStringLiteral("BRELVO_TEST_TIMEOUT_MS"), QString()}});
         const auto says = [&report](const QString &pattern) {
             return QRegularExpression(pattern, QRegularExpression::MultilineOption).match(report).hasMatch();
@@ -123,11 +120,23 @@ private slots:
                                      "together, after 6000 ms\\) ran out\\.$")),
                  qPrintable(report));
         QVERIFY2(says(QStringLiteral("^PASS   : WaitsUnderLimits::rowsShareTheFunctionsTime\\(comes later\\)$")), qPrintable(report));
+        QVERIFY2(says(QStringLiteral("^PASS   : WaitsUnderLimits::aLaterFunctionHasItsOwnTime\\(\\)$")), qPrintable(report));
+        QVERIFY2(!report.contains(QStringLiteral("timed out")), qPrintable(report));
+    }
+
+    // Once the time of a function is spent, a later wait of it fails at once, naming what it waited for, even
+    // for an event that would come at once. (A run of its own: a function after it could meet QtTest's limit
+    // counted from this one's start.)
+    void aWaitAfterTheTimeIsSpentFailsAtOnce()
+    {
+        const QString report = runAgain({QStringLiteral("waitsAgainOnceSpent")}, {{QStringLiteral("BRELVO_TEST_TIMEOUT_MS"), QString()}});
+        const auto says = [&report](const QString &pattern) {
+            return QRegularExpression(pattern, QRegularExpression::MultilineOption).match(report).hasMatch();
+        };
         QVERIFY2(says(QStringLiteral("^QWARN  : WaitsUnderLimits::waitsAgainOnceSpent\\(\\) No time is left to wait for fired: "
                                      "the 5400 ms that waitsAgainOnceSpent\\(\\) may wait .* are spent\\.$")),
                  qPrintable(report));
         QVERIFY2(says(QStringLiteral("^FAIL!  : WaitsUnderLimits::waitsAgainOnceSpent\\(\\) 'fired' returned FALSE")), qPrintable(report));
-        QVERIFY2(says(QStringLiteral("^PASS   : WaitsUnderLimits::aLaterFunctionHasItsOwnTime\\(\\)$")), qPrintable(report));
         QVERIFY2(!report.contains(QStringLiteral("timed out")), qPrintable(report));
     }
 
