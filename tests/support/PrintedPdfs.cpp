@@ -30,13 +30,22 @@ const char *const jobsRequest = R"({
 }
 )";
 
+// The process a job's document came from, by the name of the temporary file the print service's client
+// library gave it: the process id in hexadecimal, then 8 hexadecimal digits; 0 for another name.
+qint64 printingProcessOf(const QString &document)
+{
+    bool named = false;
+    const qint64 process = document.size() > 8 ? document.left(document.size() - 8).toLongLong(&named, 16) : 0;
+    return named ? process : 0;
+}
+
 } // namespace
 
 PrintedPdfs::PrintedPdfs()
     : m_startedSecs(QDateTime::currentSecsSinceEpoch())
 {
-    if (m_jobsRequest.open())
-        m_jobsRequest.write(jobsRequest);
+    if (!m_jobsRequest.open() || m_jobsRequest.write(jobsRequest) != qint64(qstrlen(jobsRequest)))
+        qWarning("Could not write the request for the print service's jobs: %s", qPrintable(m_jobsRequest.errorString()));
     m_jobsRequest.close();
 }
 
@@ -95,11 +104,10 @@ int PrintedPdfs::nextFinishedJob(qint64 printingProcess)
     // Lines of job-id,job-state,time-at-creation,document-name-supplied after a line that names them.
     for (const QString &line : lines.mid(1)) {
         const QStringList job = line.split(QLatin1Char(','));
-        const int id = job.value(0).toInt();
-        const QString document = job.value(3);
-        bool named = false;
-        if (job.size() != 4 || job.at(2).toLongLong() < m_startedSecs || m_handedOut.contains(id) || document.size() <= 8
-            || document.left(document.size() - 8).toLongLong(&named, 16) != printingProcess || !named || (next && id > next))
+        if (job.size() != 4 || printingProcessOf(job.at(3)) != printingProcess || job.at(2).toLongLong() < m_startedSecs)
+            continue;
+        const int id = job.at(0).toInt();
+        if (m_handedOut.contains(id) || (next && id > next))
             continue;
         next = id;
         finished = job.at(1) == QLatin1String("completed");
