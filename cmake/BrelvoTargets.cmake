@@ -75,6 +75,11 @@ foreach(font_set bare kde gnome)
         "</fontconfig>\n")
 endforeach()
 
+# The status of a test that could not run all it runs for want of a program the machine lacks (a desktop's
+# window manager: TestDesktops::notRunStatus in tests/support/TestDesktops.h): CTest reports it as not run,
+# not as failed. QtTest never gives it: its statuses, the count of failures, stay below 128.
+set(brelvo_test_not_run_status 200)
+
 # brelvo_add_desktop_font_runs(<test>...)
 # Runs each test, as registered, once more with the fonts of KDE's desktop and once with GNOME's, as
 # <test>_kde and <test>_gnome, each with a home of its own; called in the folder that registered the tests.
@@ -91,7 +96,8 @@ function(brelvo_add_desktop_font_runs)
             add_test(NAME ${run} COMMAND ${test})
             set_tests_properties(${run} PROPERTIES
                 ENVIRONMENT "${env};BRELVO_TEST_ROOT=${CMAKE_BINARY_DIR}/test-home/${run};FONTCONFIG_FILE=${BRELVO_FONT_SET_DIR}/${font_set}.conf"
-                TIMEOUT ${timeout} REQUIRED_FILES "${brelvo_font_set_face_${font_set}}")
+                TIMEOUT ${timeout} REQUIRED_FILES "${brelvo_font_set_face_${font_set}}"
+                SKIP_RETURN_CODE ${brelvo_test_not_run_status})
             if(lock)
                 set_tests_properties(${run} PROPERTIES RESOURCE_LOCK "${lock}")
             endif()
@@ -120,7 +126,8 @@ function(brelvo_add_tests)
         target_link_libraries(${target} PRIVATE Qt5::Test brelvo_testsupport ${ARG_LIBS})
         set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
         add_test(NAME ${target} COMMAND ${target})
-        set_tests_properties(${target} PROPERTIES REQUIRED_FILES "${brelvo_font_set_face_bare}")
+        set_tests_properties(${target} PROPERTIES REQUIRED_FILES "${brelvo_font_set_face_bare}"
+            SKIP_RETURN_CODE ${brelvo_test_not_run_status})
         set(env "BRELVO_TEST_ROOT=${CMAKE_BINARY_DIR}/test-home/${target}"
                 "FONTCONFIG_FILE=${BRELVO_FONT_SET_DIR}/bare.conf"
                 "BRELVO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"

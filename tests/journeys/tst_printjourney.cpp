@@ -84,7 +84,7 @@ void PrintJourney::canvasPlacedByHandLandsThereOnThePage()
     QVERIFY(program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_print"))));
     BRELVO_TRY_VERIFY(program.modalClassName(1000).isEmpty());
 
-    const QString pdf = m_pdfs.waitForNext();
+    const QString pdf = m_pdfs.waitForNext(program.process().processId());
     QVERIFY2(!pdf.isEmpty(), "no PDF landed");
     QCOMPARE(PrintedPdfs::pageCount(pdf), 1);
     const QSizeF points = PrintedPdfs::pagePoints(pdf);
@@ -200,7 +200,7 @@ void PrintJourney::missingPicturePrintsAsItsPlaceholder()
     QVERIFY(program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_print"))));
     BRELVO_TRY_VERIFY(program.modalClassName(1000).isEmpty());
 
-    const QString pdf = m_pdfs.waitForNext();
+    const QString pdf = m_pdfs.waitForNext(program.process().processId());
     QVERIFY2(!pdf.isEmpty(), "no PDF landed");
     const QImage page = PrintedPdfs::rasterise(pdf, 50, home);
     const QString mismatch = journeyPlaceholderMismatch(page);

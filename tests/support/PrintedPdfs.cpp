@@ -1,9 +1,9 @@
 #include "tests/support/PrintedPdfs.h"
 #include "tests/support/TestLimits.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest/QTest>
@@ -11,9 +11,42 @@
 #include <pwd.h>
 #include <unistd.h>
 
-PrintedPdfs::PrintedPdfs()
-    : m_started(QDateTime::currentDateTime())
+namespace {
+
+const char *const jobsRequest = R"({
+  OPERATION Get-Jobs
+  GROUP operation-attributes-tag
+  ATTR charset attributes-charset utf-8
+  ATTR naturalLanguage attributes-natural-language en
+  ATTR uri printer-uri $uri
+  ATTR name requesting-user-name $user
+  ATTR keyword which-jobs all
+  ATTR keyword requested-attributes job-id,job-state,time-at-creation,document-name-supplied
+  STATUS successful-ok
+  DISPLAY job-id
+  DISPLAY job-state
+  DISPLAY time-at-creation
+  DISPLAY document-name-supplied
+}
+)";
+
+// The process a job's document came from, by the name of the temporary file the print service's client
+// library gave it: the process id in hexadecimal, then 8 hexadecimal digits; 0 for another name.
+qint64 printingProcessOf(const QString &document)
 {
+    bool named = false;
+    const qint64 process = document.size() > 8 ? document.left(document.size() - 8).toLongLong(&named, 16) : 0;
+    return named ? process : 0;
+}
+
+} // namespace
+
+PrintedPdfs::PrintedPdfs()
+    : m_startedSecs(QDateTime::currentSecsSinceEpoch())
+{
+    if (!m_jobsRequest.open() || m_jobsRequest.write(jobsRequest) != qint64(qstrlen(jobsRequest)))
+        qWarning("Could not write the request for the print service's jobs: %s", qPrintable(m_jobsRequest.errorString()));
+    m_jobsRequest.close();
 }
 
 PrintedPdfs::~PrintedPdfs()
@@ -38,27 +71,48 @@ QString PrintedPdfs::folder()
     return QString::fromLocal8Bit(user ? user->pw_dir : "/root") + QStringLiteral("/PDF");
 }
 
-QString PrintedPdfs::waitForNext()
+QString PrintedPdfs::waitForNext(qint64 printingProcess)
 {
+    int job = 0;
     QString found;
+    const QByteArray what = "the PDF of a job of process " + QByteArray::number(printingProcess) + " to land";
     const bool landed = TestLimits::waitFor(
         [&]() {
-            const QFileInfoList files = QDir(folder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
-            for (const QFileInfo &file : files) {
-                // Written whole once the queue has no job left.
-                if (file.lastModified() >= m_started.addSecs(-1) && !m_seen.contains(file.filePath())
-                    && run(QStringLiteral("lpstat"), {QStringLiteral("-o"), queueName()}).trimmed().isEmpty()) {
-                    found = file.filePath();
-                    return true;
-                }
-            }
-            return false;
+            job = nextFinishedJob(printingProcess);
+            const QStringList files =
+                job ? QDir(folder()).entryList({QStringLiteral("*-job_%1.pdf").arg(job)}, QDir::Files) : QStringList();
+            if (files.isEmpty())
+                return false;
+            found = folder() + QLatin1Char('/') + files.first();
+            return true;
         },
-        "a printed PDF to land");
+        what.constData());
     if (!landed)
         return QString();
+    m_handedOut.append(job);
     m_seen.append(found);
     return found;
+}
+
+int PrintedPdfs::nextFinishedJob(qint64 printingProcess)
+{
+    const QStringList lines = run(QStringLiteral("ipptool"), {QStringLiteral("-c"), QStringLiteral("ipp://localhost/printers/") + queueName(),
+                                                             m_jobsRequest.fileName()})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int next = 0;
+    bool finished = false;
+    // Lines of job-id,job-state,time-at-creation,document-name-supplied after a line that names them.
+    for (const QString &line : lines.mid(1)) {
+        const QStringList job = line.split(QLatin1Char(','));
+        if (job.size() != 4 || printingProcessOf(job.at(3)) != printingProcess || job.at(2).toLongLong() < m_startedSecs)
+            continue;
+        const int id = job.at(0).toInt();
+        if (m_handedOut.contains(id) || (next && id > next))
+            continue;
+        next = id;
+        finished = job.at(1) == QLatin1String("completed");
+    }
+    return finished ? next : 0;
 }
 
 int PrintedPdfs::pageCount(const QString &pdf)

@@ -1,11 +1,14 @@
 #include "tests/support/TestDesktops.h"
 
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/TiedProcess.h"
 #include "tests/support/XvfbServer.h"
 
 #include <QByteArray>
+#include <QStandardPaths>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -26,19 +29,25 @@ QString testDesktopName()
 
 const int crashedRun = -1;
 
-// Runs this test program again on the desktop, in a test root of that desktop's name below this one's, and
-// gives its exit status: 1 when it did not run, crashedRun when a signal ended it. The run ends with this process,
-// however this one ends. Everything the child needs is made before the fork.
-int runOnDesktop(char *argv[], const QString &desktop)
+// Runs this test program again on the desktop, in a test root of that desktop's name below this one's and
+// with a share of its own of the time the test may still wait, equal with the runsAfter desktops to be
+// run after it, and gives its exit status: 1 when it did not run, crashedRun when a signal ended it. The
+// run ends with this process, however this one ends. Everything the child needs is made before the fork.
+int runOnDesktop(char *argv[], const QString &desktop, int runsAfter)
 {
     std::vector<std::string> settings{std::string(testDesktopVariable) + '=' + desktop.toStdString(),
                                       "BRELVO_TEST_ROOT="
                                           + (TestSupport::testRoot() + QLatin1Char('/') + desktop).toStdString()};
+    for (const QByteArray &setting : TestLimits::ownRunEnvironment(runsAfter))
+        settings.push_back(setting.toStdString());
     std::vector<char *> environment;
     for (std::string &setting : settings)
         environment.push_back(&setting[0]);
     for (char **inherited = environ; *inherited; ++inherited) {
-        if (std::strncmp(*inherited, "BRELVO_TEST_ROOT=", 17) != 0)
+        const auto replaced = [inherited](const std::string &setting) {
+            return std::strncmp(*inherited, setting.c_str(), setting.find('=') + 1) == 0;
+        };
+        if (std::none_of(settings.begin(), settings.end(), replaced))
             environment.push_back(*inherited);
     }
     environment.push_back(nullptr);
@@ -61,19 +70,6 @@ int runOnDesktop(char *argv[], const QString &desktop)
         return crashedRun;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
-// Starts the desktop's window manager on the server; true also for none.
-bool startWindowManager(XvfbServer &server, const QString &name)
-{
-    if (name == QLatin1String("none"))
-        return true;
-    if (name == QLatin1String("openbox"))
-        return server.startWindowManager(XvfbServer::WindowManager::Openbox);
-    if (name == QLatin1String("kwin"))
-        return server.startWindowManager(XvfbServer::WindowManager::KWin);
-    std::fprintf(stderr, "No window manager %s: a desktop runs none, openbox or kwin.\n", qPrintable(name));
-    return false;
 }
 
 } // namespace
@@ -100,26 +96,46 @@ int run(int argc, char *argv[], const QStringList &desktops, const std::function
     TestSupport::prepareEnvironment();
     if (!onOneDesktop()) {
         QStringList failed;
-        for (const QString &desktop : desktops) {
-            const int status = runOnDesktop(argv, desktop);
-            if (status != 0)
-                failed.append(desktop);
+        QStringList notRun;
+        for (int index = 0; index < desktops.size(); ++index) {
+            const int status = runOnDesktop(argv, desktops.at(index), int(desktops.size()) - index - 1);
+            if (status == notRunStatus)
+                notRun.append(desktops.at(index));
+            else if (status != 0)
+                failed.append(desktops.at(index));
             if (status == crashedRun)
                 break;
         }
+        if (!notRun.isEmpty())
+            std::fprintf(stderr, "Not run on the desktops %s.\n", qPrintable(notRun.join(QStringLiteral(", "))));
         if (!failed.isEmpty())
             std::fprintf(stderr, "Failed on the desktops %s.\n", qPrintable(failed.join(QStringLiteral(", "))));
-        return failed.isEmpty() ? 0 : 1;
+        // A failure is told whatever did not run beside it.
+        return !failed.isEmpty() ? 1 : !notRun.isEmpty() ? notRunStatus : 0;
     }
     if (ratio() != 1 && ratio() != 2) {
         std::fprintf(stderr, "No desktop %s: a desktop is named manager-ratio, the ratio 1 or 2.\n",
                      qPrintable(testDesktopName()));
         return 1;
     }
+    const QString managerName = windowManager();
+    if (managerName != QLatin1String("none") && managerName != QLatin1String("openbox") && managerName != QLatin1String("kwin")) {
+        std::fprintf(stderr, "No window manager %s: a desktop runs none, openbox or kwin.\n", qPrintable(managerName));
+        return 1;
+    }
+    const bool managed = managerName != QLatin1String("none");
+    const XvfbServer::WindowManager manager =
+        managerName == QLatin1String("kwin") ? XvfbServer::WindowManager::KWin : XvfbServer::WindowManager::Openbox;
+    // A machine without the desktop's window manager cannot show this desktop: the run says so rather than fail.
+    if (managed && QStandardPaths::findExecutable(XvfbServer::program(manager)).isEmpty()) {
+        std::fprintf(stderr, "Not run on the desktop %s: no program %s on the PATH.\n", qPrintable(testDesktopName()),
+                     qPrintable(XvfbServer::program(manager)));
+        return notRunStatus;
+    }
     XvfbServer server;
     if (!server.start({ratio() == 2 ? QStringLiteral("3840x2160x24") : QStringLiteral("1920x1080x24")}))
         return 1;
-    if (!startWindowManager(server, windowManager()))
+    if (managed && !server.startWindowManager(manager))
         return 1;
     // The programs the test starts scale their windows by the ratio, as on such a screen.
     qputenv("QT_SCALE_FACTOR", QByteArray::number(ratio()));

@@ -14,10 +14,18 @@
 // desktop alone.
 namespace TestDesktops {
 
+// The status of a test that passed where it ran but could not run on a desktop whose window manager the
+// machine lacks: the build has CTest report it as not run (skipped), not as failed. QtTest's own
+// statuses, the count of failures, stay below 128.
+constexpr int notRunStatus = 200;
+
 // The body of the test's main: prepares the environment and runs the test program once on each desktop,
-// one after the other, and gives 0 when every run passed; a run that crashed ends the runs, as what it
-// left behind is no ground for the next. Inside the run of one desktop it starts that desktop's server
-// and window manager, sets QT_SCALE_FACTOR to its ratio and gives runTest's status.
+// one after the other, each with an equal share of the time the test has left (TestLimits), and gives 0
+// when every run passed, notRunStatus when the others passed but one could not run for want of its window
+// manager, 1 when one failed; a run that crashed ends the runs, as what it left behind is no ground for
+// the next. Inside the run of one desktop it starts that desktop's server and window manager, sets
+// QT_SCALE_FACTOR to its ratio and gives runTest's status, or notRunStatus, saying why, when the window
+// manager's program is not on the PATH.
 int run(int argc, char *argv[], const QStringList &desktops, const std::function<int(int, char **)> &runTest);
 
 // Whether this is the run of one desktop, not the test's own run that starts them.

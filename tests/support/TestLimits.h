@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -10,18 +11,27 @@
 // builds and processes many times slower. So every wait of a test lasts as long as the test may still
 // run, by one rule:
 // - QtTest ends a test function that runs past its limit (QTEST_FUNCTION_TIMEOUT, set by the build for
-//   each test a little below the runner's limit for the whole test; five minutes when unset), counted
-//   once for all the function's data rows, their init and their cleanup. A wait ends a tenth of that
-//   limit before it, counted from the function's first wait (QtTest tells nobody when a function starts).
-//   initTestCase, cleanupTestCase and the code around QTest::qExec, which QtTest does not time, each get
-//   as long as a function.
+//   each test a little below the runner's limit for the whole test; five minutes when unset). QtTest
+//   5.15 means to start that limit again for each data row, but its watchdog misses a new start that
+//   comes soon after the last row or function ended: here it missed every row's, ending a function whose
+//   rows together ran past the limit however short each row, and now and then a function's. So the limit
+//   counts once for all the function's data rows, their init and their cleanup, and a wait ends a tenth
+//   of it before it, counted from the function's first wait (QtTest tells nobody when a function
+//   starts). Under the test runner the limit of the whole test below ends every wait before any
+//   function's limit could. initTestCase, cleanupTestCase and the code around QTest::qExec, which QtTest
+//   does not time, each get as long as a function.
 // - Under the test runner the whole test has a limit too (BRELVO_TEST_TIMEOUT_MS, set by the build), and
 //   a wait ends a tenth of it before it, counted from the start of the test's first program: a program
-//   the test runs of itself (once per screen ratio, say) counts from that start as well, so its waits
-//   end before the test is ended. Run by hand, a test has no such limit.
+//   the test runs of itself counts from that start as well, so its waits end before the test is ended,
+//   unless the test gives it a share of its own (ownRunEnvironment). Run by hand, a test has no such
+//   limit.
+// - Each data row of a function may wait an equal share, with the rows after it, of the time left to
+//   the function when the row first waits: a row that waits in vain leaves the rows after it their own
+//   time, so its failure is told where it happened and the rows after it still run. (A row named alone
+//   on the command line still leaves time for the rows after it.)
 // - A wait that runs out says so where it gave up, naming what it waited for and the limit that ran out;
-//   once that time is spent, each later wait of the function fails at once, saying so, instead of
-//   letting a later, unrelated line fail.
+//   once that time is spent, each later wait of the row fails at once, saying so, instead of letting a
+//   later, unrelated line fail.
 // - A check that nothing (more) happens never waits for some time: it ends on an event the test's own
 //   process answers after the events queued before (handleQueuedEvents, passTimersDueWithin; a journey
 //   on a round trip to the program).
@@ -48,6 +58,11 @@ bool passTimersDueWithin(int ms);
 // QTest::qWaitForWindowExposed and QTest::qWaitForWindowActive by the rule above.
 bool waitForWindowExposed(QWindow *window);
 bool waitForWindowActive(QWindow *window);
+
+// For a program the test runs of itself now, the settings ("NAME=value") to add to its environment that
+// give it an equal share, with the runsAfter programs the test runs after it, of the time the test may
+// still wait, counted from its own start: a program that spends its share leaves the ones after it theirs.
+QByteArrayList ownRunEnvironment(int runsAfter);
 
 #ifdef QT_WIDGETS_LIB
 // A widget's window, as QtTest's own take it; false when it has no native window yet.

@@ -195,6 +195,11 @@ bool XvfbServer::startTwoScreens()
     return start({QStringLiteral("1920x1080x24"), QStringLiteral("1280x1024x24")});
 }
 
+QString XvfbServer::program(WindowManager manager)
+{
+    return manager == WindowManager::Openbox ? QStringLiteral("openbox") : QStringLiteral("kwin_x11");
+}
+
 bool XvfbServer::startWindowManager(WindowManager manager)
 {
     if (m_pid <= 0) {
@@ -204,13 +209,14 @@ bool XvfbServer::startWindowManager(WindowManager manager)
     std::vector<std::string> arguments;
     if (manager == WindowManager::Openbox) {
         // Its session management off: the test's desktop has no session to join.
-        arguments = {"openbox", "--sm-disable"};
+        arguments = {program(manager).toStdString(), "--sm-disable"};
     } else {
         // Without compositing, as on a machine without a graphics card, and with its settings in a home of
         // the test's own.
         const QString home = TestSupport::testRoot() + QStringLiteral("/window-manager-home");
         QDir().mkpath(home);
-        arguments = {"env", "KWIN_COMPOSE=N", "HOME=" + QFile::encodeName(home).toStdString(), "kwin_x11", "--replace"};
+        arguments = {"env", "KWIN_COMPOSE=N", "HOME=" + QFile::encodeName(home).toStdString(), program(manager).toStdString(),
+                     "--replace"};
     }
     std::vector<char *> argv;
     for (std::string &argument : arguments)

@@ -27,6 +27,8 @@ public:
     bool startTwoScreens();
     // The window managers a test's desktop can run: openbox, and KDE Plasma's KWin (without compositing).
     enum class WindowManager { Openbox, KWin };
+    // The program that runs the window manager, found on the PATH.
+    static QString program(WindowManager manager);
     // Starts a window manager on the server started, as a user's desktop runs one, and waits until it
     // manages the screen; it ends with the server, and with the test however that ends. Says why when it
     // cannot. Never start one on a display that other tests share.

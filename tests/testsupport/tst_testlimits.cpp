@@ -34,8 +34,8 @@ class WaitsUnderLimits : public QObject
     Q_OBJECT
 
 private slots:
-    // QtTest's limit holds for a function with all its data rows: the time the first row spent waiting is
-    // gone for the second.
+    // QtTest's limit holds for a function with all its data rows: the first row may wait half of it, and the
+    // second has the rest.
     void rowsShareTheFunctionsTime_data()
     {
         QTest::addColumn<bool>("spending");
@@ -57,6 +57,12 @@ private slots:
         timerFires();
         const int left = TestLimits::waitMs();
         QVERIFY2(left > roleFunctionLimitMs * 8 / 10, qPrintable(QString::number(left)));
+    }
+
+    void waitsAgainOnceSpent()
+    {
+        (void)TestLimits::waitFor([] { return false; }, "what never comes");
+        timerFires();
     }
 
     void waitsForATimer() { timerFires(); }
@@ -98,10 +104,9 @@ private:
     }
 
 private slots:
-    // A wait that runs out says what it waited for and whose time ran out; a wait after it in that function
-    // fails at once, naming what it waited for, even for an event that would come at once; the next
-    // function waits again.
-    void aWaitThatRunsOutSaysSoAndLaterWaitsFailAtOnce()
+    // A wait that runs out says what it waited for and whose time ran out: a row's share of its function's
+    // time, so the next row still waits, and passes, as does the next function.
+    void aWaitThatRunsOutSaysSoAndTheNextRowStillRuns()
     {
         const QString report = runAgain({QStringLiteral("rowsShareTheFunctionsTime"), QStringLiteral("aLaterFunctionHasItsOwnTime")},
                                         {{QStringLiteral("BRELVO_TEST_TIMEOUT_MS"), QString()}});
@@ -109,15 +114,29 @@ private slots:
             return QRegularExpression(pattern, QRegularExpression::MultilineOption).match(report).hasMatch();
         };
         QVERIFY2(says(QStringLiteral("^QWARN  : WaitsUnderLimits::rowsShareTheFunctionsTime\\(spends it\\) Waited \\d+ ms for what "
-                                     "never comes in vain: the 5400 ms that rowsShareTheFunctionsTime\\(\\) may wait \\(QtTest "
-                                     "ends a function after 6000 ms\\) ran out\\.$")),
+                                     "never comes in vain: the 2700 ms that rowsShareTheFunctionsTime\\(spends it\\) may wait, "
+                                     "its share with the 1 row after it of the 5400 ms left of the 5400 ms that "
+                                     "rowsShareTheFunctionsTime\\(\\) may wait \\(QtTest ends a function, its data rows "
+                                     "together, after 6000 ms\\) ran out\\.$")),
                  qPrintable(report));
-        QVERIFY2(says(QStringLiteral("^QWARN  : WaitsUnderLimits::rowsShareTheFunctionsTime\\(comes later\\) No time is left to "
-                                     "wait for fired: the 5400 ms that rowsShareTheFunctionsTime\\(\\) may wait .* are spent\\.$")),
-                 qPrintable(report));
-        QVERIFY2(says(QStringLiteral("^FAIL!  : WaitsUnderLimits::rowsShareTheFunctionsTime\\(comes later\\) 'fired' returned FALSE")),
-                 qPrintable(report));
+        QVERIFY2(says(QStringLiteral("^PASS   : WaitsUnderLimits::rowsShareTheFunctionsTime\\(comes later\\)$")), qPrintable(report));
         QVERIFY2(says(QStringLiteral("^PASS   : WaitsUnderLimits::aLaterFunctionHasItsOwnTime\\(\\)$")), qPrintable(report));
+        QVERIFY2(!report.contains(QStringLiteral("timed out")), qPrintable(report));
+    }
+
+    // Once the time of a function is spent, a later wait of it fails at once, naming what it waited for, even
+    // for an event that would come at once. (A run of its own: a function after it could meet QtTest's limit
+    // counted from this one's start.)
+    void aWaitAfterTheTimeIsSpentFailsAtOnce()
+    {
+        const QString report = runAgain({QStringLiteral("waitsAgainOnceSpent")}, {{QStringLiteral("BRELVO_TEST_TIMEOUT_MS"), QString()}});
+        const auto says = [&report](const QString &pattern) {
+            return QRegularExpression(pattern, QRegularExpression::MultilineOption).match(report).hasMatch();
+        };
+        QVERIFY2(says(QStringLiteral("^QWARN  : WaitsUnderLimits::waitsAgainOnceSpent\\(\\) No time is left to wait for fired: "
+                                     "the 5400 ms that waitsAgainOnceSpent\\(\\) may wait .* are spent\\.$")),
+                 qPrintable(report));
+        QVERIFY2(says(QStringLiteral("^FAIL!  : WaitsUnderLimits::waitsAgainOnceSpent\\(\\) 'fired' returned FALSE")), qPrintable(report));
         QVERIFY2(!report.contains(QStringLiteral("timed out")), qPrintable(report));
     }
 
@@ -129,8 +148,9 @@ private slots:
         QTest::addColumn<QString>("ending");
         QTest::newRow("runner's limit spent") << QStringLiteral("100000")
                                               << QStringLiteral("^QWARN  : WaitsUnderLimits::waitsForATimer\\(\\) No time is left to "
-                                                                "wait for fired: the 90000 ms that the whole test may wait "
-                                                                "\\(the test runner ends it after 100000 ms\\) are spent\\.$");
+                                                                "wait for fired: the 90000 ms that this run of the test may "
+                                                                "wait \\(it has 100000 ms of the test runner's time\\) are "
+                                                                "spent\\.$");
         QTest::newRow("by hand") << QString() << QStringLiteral("^PASS   : WaitsUnderLimits::waitsForATimer\\(\\)$");
     }
 

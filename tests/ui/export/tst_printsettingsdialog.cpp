@@ -141,7 +141,7 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
-        const QString pdf = m_pdfs.waitForNext();
+        const QString pdf = m_pdfs.waitForNext(QCoreApplication::applicationPid());
         QVERIFY2(!pdf.isEmpty(), "no PDF landed");
         QCOMPARE(PrintedPdfs::pageCount(pdf), 1);
         const QSizeF points = PrintedPdfs::pagePoints(pdf);
@@ -220,7 +220,7 @@ private slots:
             QCOMPARE(dialog.warningLabel()->text(), QStringLiteral("Image overlaps printer margins; some clipping may occur."));
 
         QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
-        const QString pdf = m_pdfs.waitForNext();
+        const QString pdf = m_pdfs.waitForNext(QCoreApplication::applicationPid());
         QVERIFY(!pdf.isEmpty());
         QCOMPARE(PrintedPdfs::pageCount(pdf), copies);
         // The sheet is A4 in the tray's direction; a landscape page prints turned on it.
@@ -331,7 +331,7 @@ private slots:
         QVERIFY2(previewed.isEmpty(), qPrintable(QStringLiteral("preview: ") + previewed));
 
         QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
-        const QString pdf = m_pdfs.waitForNext();
+        const QString pdf = m_pdfs.waitForNext(QCoreApplication::applicationPid());
         QVERIFY2(!pdf.isEmpty(), "no PDF landed");
         // At 254 dpi one pixel is 0.1 mm.
         const QRect landed =
@@ -416,7 +416,7 @@ private slots:
         }
         if (ending == QLatin1String("print")) {
             QTest::mouseClick(dialog.printButton(), Qt::LeftButton);
-            QVERIFY2(!m_pdfs.waitForNext().isEmpty(), "no PDF landed");
+            QVERIFY2(!m_pdfs.waitForNext(QCoreApplication::applicationPid()).isEmpty(), "no PDF landed");
         } else if (ending == QLatin1String("escape")) {
             QTest::keyClick(&dialog, Qt::Key_Escape);
         } else {
