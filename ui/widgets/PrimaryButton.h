@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 class QPushButton;
 class QWidget;
@@ -28,5 +27,6 @@ private:
     void takeReturn();
 
     QPushButton *m_button;
-    QPointer<QWidget> m_window;
+    // The button's window, which outlives this child of the button.
+    QWidget *m_window;
 };

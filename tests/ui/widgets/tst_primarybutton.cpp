@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QJsonObject>
-#include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -126,7 +125,6 @@ private:
 
     void show(Shown &shown, const DialogMaker &make)
     {
-        shown.project->setModified(false);
         shown.dialog = make(shown.project.get());
         TestSupport::showActive(shown.dialog);
     }
