@@ -277,7 +277,6 @@ void CanvasSettingsDialog::buildForm()
     m_cancelButton->setProperty("qaid", QStringLiteral("canvas-settings__cancel"));
     m_applyButton = m_frame->addFooterButton(QStringLiteral("applyButton"), tr("Apply"), true);
     m_applyButton->setProperty("qaid", QStringLiteral("canvas-settings__apply"));
-    m_applyButton->setDefault(true);
 
     setTabOrder(m_templateId, m_sizeWidth);
     setTabOrder(m_sizeWidth, m_sizeLock);

@@ -184,7 +184,6 @@ void OptionsDialog::buildForm()
     m_cancelButton->setProperty("qaid", QStringLiteral("settings__cancel"));
     m_applyButton = m_frame->addFooterButton(QStringLiteral("applyButton"), tr("Save"), true);
     m_applyButton->setProperty("qaid", QStringLiteral("settings__save"));
-    m_applyButton->setDefault(true);
 }
 
 QGridLayout *OptionsDialog::addSection(QVBoxLayout *page, const QString &heading, const char *headingName,

@@ -25,7 +25,6 @@ BatchInterruptDialog::BatchInterruptDialog(QWidget *parent)
     m_continueButton = m_frame->addFooterButton(QStringLiteral("continueButton"), tr("Continue exporting"), true);
     // The keyboard starts on the primary answer: a key pressed at once, Return or Space, goes on
     // exporting; stopping the run takes a Tab first.
-    m_continueButton->setDefault(true);
     m_continueButton->setFocus(Qt::OtherFocusReason);
     // The close button's release closes the dialog, which rejects it, like "Continue exporting".
     connect(m_stopButton, &QPushButton::released, this, &QDialog::accept);

@@ -33,7 +33,6 @@ CustomExportItemCreateDialog::CustomExportItemCreateDialog(Project::Project *pro
     contents->addWidget(m_inputName);
     m_cancel = m_frame->addFooterButton(QStringLiteral("btn_cancel"), tr("Cancel"));
     m_ok = m_frame->addFooterButton(QStringLiteral("btn_ok"), tr("OK"), true);
-    m_ok->setDefault(true);
 
     m_inputName->setMaxLength(60);
     m_inputName->selectAll();

@@ -65,7 +65,6 @@ MissingFontsDialog::MissingFontsDialog(const QList<QPair<QString, QString>> &lay
 
     m_frame.footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QPushButton *ok = m_frame.addFooterButton(QStringLiteral("inputOk"), QStringLiteral("OK"), true);
-    ok->setAutoDefault(true);
 
     m_list->setItemDelegate(new MissingFontItemDelegate(m_list));
     connect(m_frame.closeButton, &QAbstractButton::pressed, this, &QDialog::accept);

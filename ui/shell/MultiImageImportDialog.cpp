@@ -11,6 +11,7 @@
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/HeaderDrag.h"
 #include "ui/widgets/MessageDialog.h"
+#include "ui/widgets/PrimaryButton.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -90,9 +91,9 @@ MultiImageImportDialog::MultiImageImportDialog(const QStringList &files, Project
     auto *singleButton = new QPushButton(QStringLiteral("Single layer"), footer);
     singleButton->setObjectName(QStringLiteral("singleLayerButton"));
     singleButton->setProperty("qaid", QStringLiteral("multi-import-import__single"));
-    singleButton->setProperty("primary", true);
     footerLayout->addWidget(singleButton);
     layout->addWidget(footer);
+    PrimaryButton::mark(singleButton);
 
     connect(multipleButton, &QAbstractButton::pressed, this, &MultiImageImportDialog::insertMultipleLayers);
     connect(singleButton, &QAbstractButton::pressed, this, &MultiImageImportDialog::insertSingleLayer);

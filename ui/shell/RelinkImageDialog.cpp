@@ -75,7 +75,6 @@ RelinkImageDialog::RelinkImageDialog(const QList<Project::AssetItemPtr> &missing
 
     m_frame.footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QPushButton *cancel = m_frame.addFooterButton(QStringLiteral("inputCancel"), QStringLiteral("Cancel"), true);
-    cancel->setAutoDefault(true);
 
     m_list->setItemDelegate(new RelinkImageItemDelegate(m_list));
     connect(m_frame.closeButton, &QAbstractButton::pressed, this, &QDialog::reject);

@@ -6,6 +6,7 @@
 #include "ui/widgets/BicolorButton.h"
 #include "ui/widgets/ColorExplorer.h"
 #include "ui/widgets/ColorPickerBoard.h"
+#include "ui/widgets/PrimaryButton.h"
 #include "ui/widgets/SpinBox.h"
 #include "ui/widgets/TransientWindow.h"
 #include "ui/widgets/WidgetResources.h"
@@ -219,9 +220,8 @@ void ColorPicker::buildForm()
     row->addWidget(m_cancelButton);
     m_acceptButton = new QPushButton(QStringLiteral("OK"), container3);
     m_acceptButton->setObjectName(QStringLiteral("btn_accept"));
-    m_acceptButton->setProperty("primary", true);
-    m_acceptButton->setDefault(true);
     row->addWidget(m_acceptButton);
+    PrimaryButton::mark(m_acceptButton);
     verticalLayout->addWidget(container3);
 
     QWidget::setTabOrder(m_board, m_explorerButton);

@@ -2,6 +2,7 @@
 
 #include "ui/shell/StyleHelper.h"
 #include "ui/widgets/HeaderDrag.h"
+#include "ui/widgets/PrimaryButton.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QBoxLayout>
@@ -65,9 +66,9 @@ QPushButton *DialogFrame::addFooterButton(const QString &objectName, const QStri
     auto *button = new QPushButton(text, footer);
     button->setObjectName(objectName);
     button->setAutoDefault(false);
-    if (primary)
-        button->setProperty("primary", true);
     footerLayout->addWidget(button);
+    if (primary)
+        PrimaryButton::mark(button);
     return button;
 }
 

@@ -15,7 +15,7 @@ class DialogFrame
 public:
     DialogFrame(QDialog *dialog, const QString &title, QBoxLayout *contentsLayout);
 
-    // Appends a footer button; a primary one carries the style property the style sheet marks.
+    // Appends a footer button; a primary one is the dialog's main action, which Return presses.
     QPushButton *addFooterButton(const QString &objectName, const QString &text, bool primary = false);
     // The header's close icon at 0.75 style units.
     void updateLayout();

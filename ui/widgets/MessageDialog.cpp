@@ -3,13 +3,13 @@
 #include "app/Log.h"
 #include "app/Settings.h"
 #include "ui/shell/DialogManager.h"
+#include "ui/widgets/PrimaryButton.h"
 #include "ui/widgets/TransientWindow.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -80,9 +80,7 @@ void MessageDialog::setPrimaryButton(QDialogButtonBox::StandardButton which)
     QPushButton *button = m_actions->button(which);
     if (!button)
         return;
-    button->setProperty("primary", true);
-    button->style()->unpolish(button);
-    button->style()->polish(button);
+    PrimaryButton::mark(button);
     button->setFocus(Qt::OtherFocusReason);
 }
 

@@ -88,7 +88,8 @@ private slots:
         SpinBox *quality = dialog.qualityInput()->spinBox();
         QVERIFY(TestSupport::focusToReplace(quality->spinBox()));
         QTest::keyClicks(quality->spinBox(), QStringLiteral("40"));
-        QTest::keyClick(quality->spinBox(), Qt::Key_Return);
+        // Left with Tab: Return would apply the dialog.
+        QTest::keyClick(quality->spinBox(), Qt::Key_Tab);
         QCOMPARE(qobject_cast<FormatJPEG *>(dialog.workingFormat())->quality(), 40);
         TestSupport::chooseFromDropdown(dialog.formatInput(), QStringLiteral("PNG"));
         QVERIFY(dialog.rowShown(2) && dialog.rowShown(5) && dialog.rowShown(6) && !dialog.rowShown(1));
