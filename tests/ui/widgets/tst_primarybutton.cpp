@@ -153,7 +153,7 @@ private:
                 pressed.append(nameOf(buttons.at(i)));
         }
         // The print dialog's main action prints: the page is taken from the queue.
-        if (pressed.contains(QStringLiteral("btn_print")) && m_printed.waitForNext().isEmpty())
+        if (pressed.contains(QStringLiteral("btn_print")) && m_printed.waitForNext(QCoreApplication::applicationPid()).isEmpty())
             pressed.append(QStringLiteral("(nothing printed)"));
         return pressed;
     }
