@@ -643,12 +643,16 @@ AssetPixels AssetItemImage::placeholderPixels(bool missingFile)
     return AssetPixels(layout, std::shared_ptr<const void>(image, image.get()), bits);
 }
 
+QString AssetItemImage::unreadableMessage(const QString &fileName)
+{
+    return QStringLiteral("\"%1\" could not be rendered, due to an unsupported type or image corruption.").arg(fileName);
+}
+
 AssetPixels AssetItemImage::failDecode(const QString &path)
 {
     AssetPixels pixels = placeholderPixels(false);
     Q_EMIT AssetNotifications::instance()->loadFailed(id());
-    AssetNotifications::emitError(
-        QStringLiteral("\"%1\" could not be rendered, due to an unsupported type or image corruption.").arg(path));
+    AssetNotifications::emitError(unreadableMessage(path));
     return pixels;
 }
 
@@ -676,8 +680,7 @@ AssetPixels AssetItemImage::loadPixels()
     AssetNotifications *notifications = AssetNotifications::instance();
     if (broken) {
         Q_EMIT notifications->loadFailed(id());
-        AssetNotifications::emitError(
-            QStringLiteral("\"%1\" could not be rendered, due to an unsupported type or image corruption.").arg(path));
+        AssetNotifications::emitError(unreadableMessage(path));
         return AssetPixels();
     }
     Q_EMIT notifications->loadStarted(id(), path, size, fileTypeName(state.header.format));

@@ -50,6 +50,8 @@ public:
 
     // Full decode for the GPU upload; see AssetPixels. Null for a broken asset.
     AssetPixels loadPixels();
+    // What the user is told of a file that cannot be read, wherever its placeholder is drawn.
+    static QString unreadableMessage(const QString &fileName);
 
     void setColorManaged(bool managed);
     bool isColorManaged() const;
