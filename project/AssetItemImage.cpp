@@ -677,12 +677,11 @@ AssetPixels AssetItemImage::loadPixels()
         state.header.icc = m_iccProfile;
         state.packed16Format = m_packed16Format;
     }
+    // A file whose header or preview could not be read is drawn as unsupported, like one that fails here:
+    // a layer never shows nothing in silence.
+    if (broken)
+        return failDecode(path);
     AssetNotifications *notifications = AssetNotifications::instance();
-    if (broken) {
-        Q_EMIT notifications->loadFailed(id());
-        AssetNotifications::emitError(unreadableMessage(path));
-        return AssetPixels();
-    }
     Q_EMIT notifications->loadStarted(id(), path, size, fileTypeName(state.header.format));
 
     if (!online || state.header.format == FIF_UNKNOWN) {
