@@ -643,12 +643,16 @@ AssetPixels AssetItemImage::placeholderPixels(bool missingFile)
     return AssetPixels(layout, std::shared_ptr<const void>(image, image.get()), bits);
 }
 
+QString AssetItemImage::unreadableMessage(const QString &fileName)
+{
+    return QStringLiteral("\"%1\" could not be rendered, due to an unsupported type or image corruption.").arg(fileName);
+}
+
 AssetPixels AssetItemImage::failDecode(const QString &path)
 {
     AssetPixels pixels = placeholderPixels(false);
     Q_EMIT AssetNotifications::instance()->loadFailed(id());
-    AssetNotifications::emitError(
-        QStringLiteral("\"%1\" could not be rendered, due to an unsupported type or image corruption.").arg(path));
+    AssetNotifications::emitError(unreadableMessage(path));
     return pixels;
 }
 
@@ -673,13 +677,11 @@ AssetPixels AssetItemImage::loadPixels()
         state.header.icc = m_iccProfile;
         state.packed16Format = m_packed16Format;
     }
+    // A file whose header or preview could not be read is drawn as unsupported, like one that fails here:
+    // a layer never shows nothing in silence.
+    if (broken)
+        return failDecode(path);
     AssetNotifications *notifications = AssetNotifications::instance();
-    if (broken) {
-        Q_EMIT notifications->loadFailed(id());
-        AssetNotifications::emitError(
-            QStringLiteral("\"%1\" could not be rendered, due to an unsupported type or image corruption.").arg(path));
-        return AssetPixels();
-    }
     Q_EMIT notifications->loadStarted(id(), path, size, fileTypeName(state.header.format));
 
     if (!online || state.header.format == FIF_UNKNOWN) {

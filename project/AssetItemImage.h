@@ -48,8 +48,11 @@ public:
     QImage toQImage(int width = -1, int height = -1, Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
     static QImage bitmapToQImage(FIBITMAP *bitmap);
 
-    // Full decode for the GPU upload; see AssetPixels. Null for a broken asset.
+    // Full decode for the GPU upload; see AssetPixels. A file that is missing or cannot be read gives its
+    // placeholder's pixels.
     AssetPixels loadPixels();
+    // What the user is told of a file that cannot be read, wherever its placeholder is drawn.
+    static QString unreadableMessage(const QString &fileName);
 
     void setColorManaged(bool managed);
     bool isColorManaged() const;

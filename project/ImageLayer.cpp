@@ -124,7 +124,13 @@ QUuid ImageLayer::textureId() const
 
 QUuid ImageLayer::textureIdOf(const AssetItem *asset) const
 {
-    return asset && asset->isOnline() ? asset->id() : m_offlineTextureId;
+    if (!asset)
+        return m_offlineTextureId;
+    if (asset->isOnline())
+        return asset->id();
+    // Each missing picture is a placeholder of its own, drawn from its own asset: two of the layer's items
+    // shown one after the other are two pictures, never the first one's pixels read as the second's.
+    return QUuid::createUuidV5(m_offlineTextureId, asset->id().toRfc4122());
 }
 
 MultiLayer::ItemView ImageLayer::itemView(int index, const QSize &canvas, bool withImage) const

@@ -22,7 +22,6 @@
 #include "render/plugin-host/EffectFactory.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -555,11 +554,7 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
         // whoever takes its picture learns what stands in.
         const Project::AssetPixelLayout layout = cache->uploadedLayout(layer.textureId);
         if (!layout.supported && layout.width > 0)
-            result->addMessage(RenderMessage(
-                RenderMessage::Placeholder,
-                QStringLiteral("The image \"%1\" of layer \"%2\" %3; a placeholder stands in for it.")
-                    .arg(QFileInfo(layer.imageAsset->fileName()).fileName(), layer.name,
-                         layout.missing ? QStringLiteral("is missing") : QStringLiteral("could not be read"))));
+            result->addPlaceholder({layer.imageAsset->fileName(), layer.name, layout.missing});
     }
 
     const int count = layer.effects.size();

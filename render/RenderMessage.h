@@ -3,13 +3,12 @@
 #include <QMetaType>
 #include <QString>
 
-// A text for the user that a render produced.
+// A text for the user that a render produced: it tells of a render that failed, wholly or in part. What a
+// placeholder stands in for is no failure, and no message (RenderPlaceholder).
 struct RenderMessage
 {
-    // Error, Warning and Info tell of a render that failed, wholly or in part. Placeholder tells that a
-    // placeholder picture stands in for an image whose file is missing or unreadable: the picture is
-    // whole, as good to show and keep as the document can give it, and the user learns what stands in.
-    enum Level { Error = 0, Warning = 1, Info = 2, Placeholder = 3 };
+    // Info names a GPU program that failed to load.
+    enum Level { Error = 0, Warning = 1, Info = 2 };
 
     RenderMessage() = default;
     RenderMessage(int level, const QString &text)

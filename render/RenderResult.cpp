@@ -6,8 +6,6 @@
 
 #include <FreeImage.h>
 
-#include <algorithm>
-
 RenderResult::~RenderResult()
 {
     releaseBitmap();
@@ -56,30 +54,20 @@ QImage RenderResult::convertToSrgbImage(FIBITMAP *bitmap) const
     return Project::AssetItemImage::bitmapToQImage(bitmap);
 }
 
-bool RenderResult::hasFailures() const
+QStringList RenderResult::failureTexts() const
 {
-    return std::any_of(m_messages.cbegin(), m_messages.cend(),
-                       [](const RenderMessage &message) { return message.level != RenderMessage::Placeholder; });
+    QStringList texts;
+    for (const RenderMessage &message : m_messages)
+        texts.append(message.text);
+    return texts;
 }
 
 QStringList RenderResult::placeholderNotes() const
 {
-    return messageTexts(true);
-}
-
-QStringList RenderResult::failureTexts() const
-{
-    return messageTexts(false);
-}
-
-QStringList RenderResult::messageTexts(bool placeholders) const
-{
-    QStringList texts;
-    for (const RenderMessage &message : m_messages) {
-        if ((message.level == RenderMessage::Placeholder) == placeholders)
-            texts.append(message.text);
-    }
-    return texts;
+    QStringList notes;
+    for (const RenderPlaceholder &placeholder : m_placeholders)
+        notes.append(placeholder.note());
+    return notes;
 }
 
 void RenderResult::addProgramFailures(QStringList &programNames)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/RenderMessage.h"
+#include "render/RenderPlaceholder.h"
 #include "render/RenderSettings.h"
 #include "render/RenderTiming.h"
 #include "render/RenderTree.h"
@@ -37,15 +38,14 @@ public:
     unsigned int textureId() const;
     std::shared_ptr<RenderResultTexture> texture() const { return m_texture; }
     RenderTiming timing() const { return m_timing; }
+    // What failed, of the whole render or of a part of it: its pixels, if any, are not the picture asked for.
     QList<RenderMessage> messages() const { return m_messages; }
-    bool hasMessages() const { return !m_messages.isEmpty(); }
-    // Whether a message tells of a failure, of the whole render or of a part of it: its pixels, if any,
-    // are not the picture asked for. Placeholders that stood in for images are no failure.
-    bool hasFailures() const;
-    // What each placeholder in the picture stands in for.
-    QStringList placeholderNotes() const;
-    // The texts of the messages that tell of failures.
+    bool hasFailures() const { return !m_messages.isEmpty(); }
     QStringList failureTexts() const;
+    // The placeholders in the picture, which stand in for images that could not be had: the picture is
+    // whole, as good to show and keep as the document can give it, and the user learns what stands in.
+    QList<RenderPlaceholder> placeholders() const { return m_placeholders; }
+    QStringList placeholderNotes() const;
     std::vector<float> &histogram() { return m_histogram; }
     const std::vector<float> &histogram() const { return m_histogram; }
     qint64 gpuMemoryUsage() const { return m_gpuMemoryUsage; }
@@ -75,6 +75,7 @@ public:
     void setRequestId(const QUuid &id) { m_requestId = id; }
     void setTree(const RenderTree &tree) { m_tree = tree; }
     void addMessage(const RenderMessage &message) { m_messages.append(message); }
+    void addPlaceholder(const RenderPlaceholder &placeholder) { m_placeholders.append(placeholder); }
     // One Info message per program name, in order; the given list is emptied.
     void addProgramFailures(QStringList &programNames);
     void setTexture(const std::shared_ptr<RenderResultTexture> &texture) { m_texture = texture; }
@@ -85,15 +86,13 @@ public:
     void setTiming(const RenderTiming &timing) { m_timing = timing; }
 
 private:
-    // The texts of the placeholders' messages, or of all the others.
-    QStringList messageTexts(bool placeholders) const;
-
     int m_width = 0;
     int m_height = 0;
     std::shared_ptr<RenderResultTexture> m_texture;
     RenderTiming m_timing;
     qint64 m_gpuMemoryUsage = 0;
     QList<RenderMessage> m_messages;
+    QList<RenderPlaceholder> m_placeholders;
     int m_workingProfile = 0;
     int m_renderingIntent = 0;
     std::vector<float> m_histogram;

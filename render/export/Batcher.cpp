@@ -377,8 +377,7 @@ void Batcher::exportRenderFinished(RenderResultPtr result)
         result->releaseBitmap();
         for (const QUuid &id : qAsConst(waiting)) {
             const int index = m_inFlight.take(id).index;
-            for (const RenderMessage &message : result->messages())
-                m_errors[index].append(message.text);
+            m_errors[index].append(result->failureTexts());
             countProcessed();
         }
         completionTest();

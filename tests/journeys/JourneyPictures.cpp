@@ -68,12 +68,17 @@ QImage journeyMissingPlaceholder()
     return QImage(QStringLiteral(":/missing-media.png")).convertToFormat(QImage::Format_ARGB32);
 }
 
-QString journeyPlaceholderMismatch(const QImage &shown)
+QImage journeyUnsupportedPlaceholder()
+{
+    journeyPicturesInitResources();
+    return QImage(QStringLiteral(":/unsupported-media.png")).convertToFormat(QImage::Format_ARGB32);
+}
+
+QString journeyPlaceholderMismatch(const QImage &shown, const QImage &placeholder)
 {
     if (shown.isNull())
         return QStringLiteral("no picture");
     const QImage image = shown.convertToFormat(QImage::Format_ARGB32);
-    const QImage placeholder = journeyMissingPlaceholder();
     const QColor ground = placeholder.pixelColor(2, 2);
     QRect box;
     for (int y = 0; y < image.height(); ++y) {

@@ -17,7 +17,9 @@ QColor journeyMiddleColour(const QImage &image);
 bool journeyColoursNear(const QColor &actual, const QColor &expected, int tolerance);
 // The picture the program draws where an image's file is missing, as its resources hold it.
 QImage journeyMissingPlaceholder();
-// Empty when the image shows the missing-file placeholder, scaled to the box its ground colour covers;
-// otherwise what it shows instead. The box is the whole image where it is a file of a canvas the
-// placeholder fills, the canvas's place where it is a view of it, a grab or a printed page.
-QString journeyPlaceholderMismatch(const QImage &shown);
+// The picture the program draws where an image's file cannot be read, as its resources hold it.
+QImage journeyUnsupportedPlaceholder();
+// Empty when the image shows the placeholder, scaled to the box its ground colour covers; otherwise what
+// it shows instead. The box is the whole image where it is a file of a canvas the placeholder fills, the
+// canvas's place where it is a view of it, a grab or a printed page.
+QString journeyPlaceholderMismatch(const QImage &shown, const QImage &placeholder = journeyMissingPlaceholder());

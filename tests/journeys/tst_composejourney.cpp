@@ -260,7 +260,7 @@ QImage ComposeJourney::engineExport(const QString &projectPath, const QString &o
     if (exports.isEmpty() && !exports.wait(TestLimits::waitMs()))
         return QImage();
     const RenderResultPtr result = exports.takeFirst().at(0).value<RenderResultPtr>();
-    if (!result || result->requestId() != id || result->hasMessages() || !result->bitmap())
+    if (!result || result->requestId() != id || result->hasFailures() || !result->placeholders().isEmpty() || !result->bitmap())
         return QImage();
     const QList<QString> errors = Project::Export::Exporter::exportTask(
         result->bitmap(), {result->workingProfile(), result->renderingIntent(), double(project.dpi())}, outputPath,

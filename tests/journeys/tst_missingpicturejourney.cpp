@@ -1,7 +1,7 @@
-// A project whose picture has gone missing, opened as a user opens it, who lets the relinking go with
-// Escape: the canvas, its later edits, the exported file, a batch's file and the saved thumbnail all show
-// the missing-media placeholder in the picture's place, and the message bar says once which picture is
-// missing.
+// A project whose picture has gone missing, or whose picture's file can no longer be read, opened as a
+// user opens it (letting the relinking of a missing one go with Escape): the canvas, its later edits, the
+// exported file, a batch's file and the saved thumbnail all show the placeholder in the picture's place,
+// the message bar names each picture once, and the outputs say what stands in.
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
@@ -15,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -29,9 +30,27 @@ const QString layerName = QStringLiteral("Solo");
 const QString messageTextPath =
     QStringLiteral("MainWindow::MessageBar::scrollArea::qt_scrollarea_viewport::scrollAreaWidgetContents::messageText");
 
-QString missingNotice()
+QString missingNotice(const QString &picture = QStringLiteral("solo.png"))
 {
-    return QStringLiteral("The image \"solo.png\" of layer \"%1\" is missing; a placeholder stands in for it.").arg(layerName);
+    return QStringLiteral("The image \"%1\" of layer \"%2\" is missing; a placeholder stands in for it.").arg(picture, layerName);
+}
+
+QString unreadableNotice()
+{
+    return QStringLiteral("The image \"solo.png\" of layer \"%1\" could not be read; a placeholder stands in for it.").arg(layerName);
+}
+
+// What the canvas says of a picture whose file cannot be read, naming the file as the project found it.
+QString unreadableMessage(const QString &path)
+{
+    return QStringLiteral("\"%1\" could not be rendered, due to an unsupported type or image corruption.").arg(path);
+}
+
+QColor itemColour(int item)
+{
+    static const QList<QColor> colours = {QColor(200, 40, 40), QColor(40, 180, 60), QColor(30, 140, 200),
+                                          QColor(220, 200, 40), QColor(150, 60, 170)};
+    return colours.at(item % colours.size());
 }
 
 QImage flatPicture(const QColor &colour)
@@ -41,39 +60,64 @@ QImage flatPicture(const QColor &colour)
     return picture;
 }
 
-// Saves into the folder a project of one image layer showing the picture "solo.png", with a PNG export
-// format and one PNG batch output into the folder's "batch" folder; with other pictures around it when
-// given, as the layer's items before and after it. The picture is then removed. Empty when it could not
-// be written.
-QString saveProjectWithMissingPicture(const QString &folder, const QList<QColor> &otherItems = {})
+QByteArray encoded(const QImage &picture, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, format) ? bytes : QByteArray();
+}
+
+// Saves into the folder a project of one image layer whose items show the pictures named, flat pictures
+// of itemColour by their place, the item at current shown; with a PNG export format and one PNG batch
+// output into the folder's "batch" folder. Empty when it could not be written.
+QString saveProject(const QString &folder, const QStringList &pictures, int current)
 {
     if (!QDir().mkpath(folder))
-        return QString();
-    const QString solo = folder + QStringLiteral("/solo.png");
-    if (!flatPicture(QColor(30, 140, 200)).save(solo))
         return QString();
     Project::Project project(pictureSize);
     const auto assets = project.assetManager().lock();
     auto *layer = new Project::ImageLayer(&project);
     layer->setName(layerName);
-    for (int item = 0; item < otherItems.size(); ++item) {
-        const QString path = folder + QStringLiteral("/item%1.png").arg(item);
-        if (!flatPicture(otherItems.at(item)).save(path))
+    for (int item = 0; item < pictures.size(); ++item) {
+        const QString path = folder + QLatin1Char('/') + pictures.at(item);
+        if (!flatPicture(itemColour(item)).save(path))
             return QString();
         layer->addItem(assets->assetForFile(path));
-        if (item == 0)
-            layer->addItem(assets->assetForFile(solo));
     }
-    if (otherItems.isEmpty())
-        layer->addItem(assets->assetForFile(solo));
-    layer->setCurrentIndex(otherItems.isEmpty() ? 0 : 1);
+    layer->setCurrentIndex(current);
     project.addLayer(layer, 0);
     project.setExportFormat(new Project::Export::FormatPNG);
     journeyUseOneBatchOutput(project, new Project::Export::FormatPNG, folder, QStringLiteral("{sequence}"));
     const QString path = folder + QStringLiteral("/solo.brelvo");
-    if (!Project::ProjectFile::save(project, path, {}) || !QFile::remove(solo))
-        return QString();
-    return path;
+    return Project::ProjectFile::save(project, path, {}) ? path : QString();
+}
+
+// A project of one layer showing "solo.png", whose file is then removed.
+QString saveProjectWithMissingPicture(const QString &folder)
+{
+    const QString path = saveProject(folder, {QStringLiteral("solo.png")}, 0);
+    return !path.isEmpty() && QFile::remove(folder + QStringLiteral("/solo.png")) ? path : QString();
+}
+
+// Writes over the picture what a damaged or mistaken file of that kind holds, under the picture's name.
+bool damagePicture(const QString &path, const QString &damage)
+{
+    const QByteArray png = encoded(flatPicture(Qt::darkCyan), "PNG");
+    QByteArray bytes;
+    if (damage == QLatin1String("signature"))
+        bytes = png.left(8);
+    else if (damage == QLatin1String("cut-header"))
+        bytes = png.left(20);
+    else if (damage == QLatin1String("text"))
+        bytes = "Shot list for Tuesday: the harbour at dawn, the market, the ferry.\n";
+    else if (damage == QLatin1String("jpeg-200"))
+        bytes = encoded(journeyGrainyPicture(pictureSize, Qt::darkCyan, 7), "JPEG").left(200);
+    else if (damage != QLatin1String("empty"))
+        return false;
+    if (png.isEmpty() || (damage == QLatin1String("jpeg-200") && bytes.size() != 200))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -87,6 +131,9 @@ private slots:
     void openedWithoutItsPictureShowsThePlaceholder();
     void everyOutputHoldsThePlaceholder();
     void itemOfAThreeItemLayerShowsItsPlaceholder();
+    void eachMissingItemIsNamedWhenShown();
+    void unreadablePictureShowsItsPlaceholderEverywhere_data();
+    void unreadablePictureShowsItsPlaceholderEverywhere();
 
 private:
     // Waits for "Relink files" and lets it go with Escape, then for the canvas's render.
@@ -94,9 +141,20 @@ private:
     // Opens the project through open_project and lets the relinking go.
     bool openWithoutRelinking(ProgramSession &program, const QString &path);
     // Waits until the canvas shows the placeholder; fails the test with what it shows otherwise.
-    void checkCanvasShowsPlaceholder(ProgramSession &program, const QString &home);
+    void checkCanvasShowsPlaceholder(ProgramSession &program, const QString &home,
+                                     const QImage &placeholder = journeyMissingPlaceholder());
+    // Ctrl+E writes the canvas with the placeholder and the bar says so with the notice; a batch of the
+    // layer's items writes the shown one's file with it, counts it written and lists the notice among its
+    // errors. Leaves the bar empty.
+    void checkOutputsHoldPlaceholder(ProgramSession &program, const QString &home, const QString &folder,
+                                     const QImage &placeholder, const QString &notice, int items = 1, int shownItem = 0);
+    // Shows the item of the first layer through the contents panel and waits for its render.
+    bool pickItem(ProgramSession &program, int item);
+    QColor middleOfCanvas(ProgramSession &program);
     QString messageShown(ProgramSession &program);
     bool messageBarShown(ProgramSession &program);
+    bool moreMessagesWait(ProgramSession &program);
+    bool dismissMessage(ProgramSession &program);
 };
 
 bool MissingPictureJourney::escapeRelink(ProgramSession &program)
@@ -118,14 +176,69 @@ bool MissingPictureJourney::openWithoutRelinking(ProgramSession &program, const 
     return escapeRelink(program);
 }
 
-void MissingPictureJourney::checkCanvasShowsPlaceholder(ProgramSession &program, const QString &home)
+void MissingPictureJourney::checkCanvasShowsPlaceholder(ProgramSession &program, const QString &home, const QImage &placeholder)
 {
     QImage shown;
     QString mismatch;
-    if (!TestLimits::waitFor([&] { return (mismatch = journeyPlaceholderMismatch(shown = program.grab(ProgramSession::canvasPath))).isEmpty(); })) {
+    if (!TestLimits::waitFor([&] {
+            return (mismatch = journeyPlaceholderMismatch(shown = program.grab(ProgramSession::canvasPath), placeholder)).isEmpty();
+        })) {
         shown.save(home + QStringLiteral("/canvas.png"));
         QFAIL(qPrintable(QStringLiteral("the canvas shows ") + mismatch + QStringLiteral(" (the grab is canvas.png in the test folder)")));
     }
+}
+
+void MissingPictureJourney::checkOutputsHoldPlaceholder(ProgramSession &program, const QString &home, const QString &folder,
+                                                        const QImage &placeholder, const QString &notice, int items,
+                                                        int shownItem)
+{
+    const QString exported = home + QStringLiteral("/solo-export.png");
+    QVERIFY(program.exportKeyOpensFileDialog());
+    QVERIFY(program.answerFileDialog(exported));
+    BRELVO_TRY_VERIFY(QFile::exists(exported) && program.waitForRenderIdle());
+    QString failure;
+    QVERIFY2(TestSupport::compareImages(QImage(exported), placeholder, 3, &failure),
+             qPrintable(QStringLiteral("the exported file: ") + failure));
+    BRELVO_TRY_COMPARE(messageShown(program), QStringLiteral("Exported \"solo-export.png\". ") + notice);
+    QVERIFY(dismissMessage(program));
+
+    QVERIFY(program.clickTabToggle());
+    QVERIFY(program.startBatch());
+    BRELVO_TRY_COMPARE(program.modalClassName(100), QStringLiteral("BatchCompletedDialog"));
+    const QStringList summary = program.modalTexts();
+    const QString counted = items == 1 ? QStringLiteral("1 of 1 item successfully exported to")
+                                       : QStringLiteral("%1 of %1 items successfully exported to").arg(items);
+    QVERIFY2(summary.contains(counted), qPrintable(summary.join(QStringLiteral(" / "))));
+    const QString errors = program.findChildPath(program.findPath(QStringLiteral("MainWindow::BatchCompletedDialog")),
+                                                 [](const QString &path, const QJsonObject &) {
+                                                     return path.endsWith(QLatin1String("::textarea_errors"));
+                                                 });
+    const QString listed = program.objectProperties(errors).value(QStringLiteral("plainText")).toString();
+    QVERIFY(program.closeBatchSummary());
+    // Each item of the layer is a file of its own, numbered from 01.
+    const QStringList batchFiles = QDir(folder + QStringLiteral("/batch")).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(batchFiles.size(), items);
+    const QString withPlaceholder = batchFiles.at(shownItem);
+    QCOMPARE(listed, QStringLiteral("\"%1\": %2").arg(withPlaceholder, notice));
+    QVERIFY2(TestSupport::compareImages(QImage(folder + QStringLiteral("/batch/") + withPlaceholder), placeholder, 3, &failure),
+             qPrintable(QStringLiteral("the batch's file: ") + failure));
+    QVERIFY(program.clickTabToggle());
+}
+
+bool MissingPictureJourney::pickItem(ProgramSession &program, int item)
+{
+    const QString row = program.findPath(ProgramSession::contentPanelPath + QStringLiteral("::contents::ContentImageList::ContentImageItem")
+                                         + (item ? QStringLiteral("-%1").arg(item) : QString()));
+    const QString shown = QStringLiteral("shown %1").arg(item);
+    return !row.isEmpty() && program.clickObject(row)
+           && TestLimits::waitFor([&] { return journeyLayerStates(program.documentJson()).value(0) == shown; })
+           && program.waitForRenderIdle();
+}
+
+QColor MissingPictureJourney::middleOfCanvas(ProgramSession &program)
+{
+    const QImage shown = program.grab(ProgramSession::canvasPath);
+    return shown.isNull() ? QColor() : shown.pixelColor(shown.rect().center());
 }
 
 QString MissingPictureJourney::messageShown(ProgramSession &program)
@@ -136,6 +249,19 @@ QString MissingPictureJourney::messageShown(ProgramSession &program)
 bool MissingPictureJourney::messageBarShown(ProgramSession &program)
 {
     return program.objectProperties(program.findPath(QStringLiteral("MainWindow::MessageBar"))).value(QStringLiteral("visible")).toBool();
+}
+
+bool MissingPictureJourney::moreMessagesWait(ProgramSession &program)
+{
+    return program.objectProperties(program.findPath(QStringLiteral("MainWindow::MessageBar::dismissAllButton")))
+        .value(QStringLiteral("visible"))
+        .toBool();
+}
+
+bool MissingPictureJourney::dismissMessage(ProgramSession &program)
+{
+    return program.clickObject(program.findPath(QStringLiteral("MainWindow::MessageBar::dismissButton")))
+           && TestLimits::waitFor([&] { return !messageBarShown(program); });
 }
 
 void MissingPictureJourney::openedWithoutItsPictureShowsThePlaceholder_data()
@@ -181,11 +307,8 @@ void MissingPictureJourney::openedWithoutItsPictureShowsThePlaceholder()
     if (QTest::currentTestFailed())
         return;
     BRELVO_TRY_COMPARE(messageShown(program), missingNotice());
-    QVERIFY2(!program.objectProperties(program.findPath(QStringLiteral("MainWindow::MessageBar::dismissAllButton")))
-                  .value(QStringLiteral("visible")).toBool(),
-             "more notices wait behind the first");
-    QVERIFY(program.clickObject(program.findPath(QStringLiteral("MainWindow::MessageBar::dismissButton"))));
-    BRELVO_TRY_VERIFY(!messageBarShown(program));
+    QVERIFY2(!moreMessagesWait(program), "more notices wait behind the first");
+    QVERIFY(dismissMessage(program));
 
     // Hidden and shown again, the layer is drawn once more.
     for (const QString &state : {QStringLiteral("hidden 0"), QStringLiteral("shown 0")}) {
@@ -216,30 +339,11 @@ void MissingPictureJourney::everyOutputHoldsThePlaceholder()
     BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QVERIFY(openWithoutRelinking(program, path));
     BRELVO_TRY_COMPARE(messageShown(program), missingNotice());
-    QVERIFY(program.clickObject(program.findPath(QStringLiteral("MainWindow::MessageBar::dismissButton"))));
-    BRELVO_TRY_VERIFY(!messageBarShown(program));
+    QVERIFY(dismissMessage(program));
 
-    const QString exported = home + QStringLiteral("/solo-export.png");
-    QVERIFY(program.exportKeyOpensFileDialog());
-    QVERIFY(program.answerFileDialog(exported));
-    BRELVO_TRY_VERIFY(QFile::exists(exported) && program.waitForRenderIdle());
-    QString failure;
-    QVERIFY2(TestSupport::compareImages(QImage(exported), journeyMissingPlaceholder(), 3, &failure),
-             qPrintable(QStringLiteral("the exported file: ") + failure));
-    BRELVO_TRY_COMPARE(messageShown(program), QStringLiteral("Exported \"solo-export.png\". ") + missingNotice());
-
-    QVERIFY(program.clickTabToggle());
-    QVERIFY(program.startBatch());
-    BRELVO_TRY_COMPARE(program.modalClassName(100), QStringLiteral("BatchCompletedDialog"));
-    const QStringList summary = program.modalTexts();
-    QVERIFY2(summary.contains(QStringLiteral("1 of 1 item successfully exported to")), qPrintable(summary.join(QStringLiteral(" / "))));
-    QVERIFY(program.closeBatchSummary());
-    const QStringList batchFiles = QDir(folder + QStringLiteral("/batch")).entryList(QDir::Files);
-    QCOMPARE(batchFiles.size(), 1);
-    QVERIFY2(TestSupport::compareImages(QImage(folder + QStringLiteral("/batch/") + batchFiles.first()),
-                                        journeyMissingPlaceholder(), 3, &failure),
-             qPrintable(QStringLiteral("the batch's file: ") + failure));
-    QVERIFY(program.clickTabToggle());
+    checkOutputsHoldPlaceholder(program, home, folder, journeyMissingPlaceholder(), missingNotice());
+    if (QTest::currentTestFailed())
+        return;
 
     const QString saved = folder + QStringLiteral("/solo-saved.brelvo");
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Alt+S")));
@@ -258,9 +362,10 @@ void MissingPictureJourney::itemOfAThreeItemLayerShowsItsPlaceholder()
 {
     const QString home = ProgramSession::freshHome(QStringLiteral("missing-picture/items"));
     QVERIFY(!home.isEmpty());
-    const QColor first(200, 40, 40);
-    const QString path = saveProjectWithMissingPicture(home + QStringLiteral("/project"), {first, QColor(40, 180, 60)});
+    const QString folder = home + QStringLiteral("/project");
+    const QString path = saveProject(folder, {QStringLiteral("item0.png"), QStringLiteral("solo.png"), QStringLiteral("item2.png")}, 1);
     QVERIFY(!path.isEmpty());
+    QVERIFY(QFile::remove(folder + QStringLiteral("/solo.png")));
 
     ProgramSession program(home);
     QVERIFY2(program.start(), "the program did not start with its automation server");
@@ -271,25 +376,102 @@ void MissingPictureJourney::itemOfAThreeItemLayerShowsItsPlaceholder()
         return;
 
     QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 0));
-    const auto pickItem = [&program](int item) {
-        const QString row = program.findPath(ProgramSession::contentPanelPath
-                                             + QStringLiteral("::contents::ContentImageList::ContentImageItem")
-                                             + (item ? QStringLiteral("-%1").arg(item) : QString()));
-        const QString shown = QStringLiteral("shown %1").arg(item);
-        return !row.isEmpty() && program.clickObject(row)
-               && TestLimits::waitFor([&] { return journeyLayerStates(program.documentJson()).value(0) == shown; })
-               && program.waitForRenderIdle();
-    };
-    QVERIFY(pickItem(0));
-    const auto middleOfCanvas = [&program] {
-        const QImage shown = program.grab(ProgramSession::canvasPath);
-        return shown.isNull() ? QColor() : shown.pixelColor(shown.rect().center());
-    };
-    BRELVO_TRY_VERIFY(journeyColoursNear(middleOfCanvas(), first, 4));
-    QVERIFY(pickItem(1));
+    QVERIFY(pickItem(program, 0));
+    BRELVO_TRY_VERIFY(journeyColoursNear(middleOfCanvas(program), itemColour(0), 4));
+    QVERIFY(pickItem(program, 1));
     checkCanvasShowsPlaceholder(program, home);
     if (QTest::currentTestFailed())
         return;
+    QVERIFY(program.quit());
+}
+
+// A layer of three items whose first two pictures were moved, opened showing the third, the relinking let
+// go: the first item shown is named, the second shown right after it is named too, and neither again when
+// shown once more.
+void MissingPictureJourney::eachMissingItemIsNamedWhenShown()
+{
+    const QString home = ProgramSession::freshHome(QStringLiteral("missing-picture/two-missing"));
+    QVERIFY(!home.isEmpty());
+    const QString folder = home + QStringLiteral("/project");
+    const QString path = saveProject(folder, {QStringLiteral("item0.png"), QStringLiteral("item1.png"), QStringLiteral("item2.png")}, 2);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(QFile::remove(folder + QStringLiteral("/item0.png")) && QFile::remove(folder + QStringLiteral("/item1.png")));
+
+    ProgramSession program(home);
+    QVERIFY2(program.start(), "the program did not start with its automation server");
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
+    QVERIFY(openWithoutRelinking(program, path));
+    BRELVO_TRY_VERIFY(journeyColoursNear(middleOfCanvas(program), itemColour(2), 4));
+    QVERIFY(program.handleQueuedEvents());
+    QVERIFY2(!messageBarShown(program), qPrintable(QStringLiteral("the bar says: ") + messageShown(program)));
+
+    QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), 0));
+    for (int item : {0, 1}) {
+        QVERIFY(pickItem(program, item));
+        checkCanvasShowsPlaceholder(program, home);
+        if (QTest::currentTestFailed())
+            return;
+        const QString named = missingNotice(QStringLiteral("item%1.png").arg(item));
+        QVERIFY2(TestLimits::waitFor([&] { return messageShown(program) == named; }),
+                 qPrintable(QStringLiteral("item %1 shown, the bar says \"%2\"").arg(item).arg(messageShown(program))));
+        QVERIFY2(!moreMessagesWait(program), "more notices wait behind the first");
+        QVERIFY(dismissMessage(program));
+    }
+    QVERIFY(pickItem(program, 0));
+    QVERIFY(program.handleQueuedEvents());
+    QVERIFY2(!messageBarShown(program), qPrintable(QStringLiteral("the bar says again: ") + messageShown(program)));
+    QVERIFY(program.quit());
+}
+
+void MissingPictureJourney::unreadablePictureShowsItsPlaceholderEverywhere_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("items");
+    QTest::newRow("zero-byte file") << QStringLiteral("empty") << 1;
+    QTest::newRow("PNG signature alone") << QStringLiteral("signature") << 1;
+    QTest::newRow("PNG cut inside its header") << QStringLiteral("cut-header") << 1;
+    QTest::newRow("text file named .png") << QStringLiteral("text") << 1;
+    QTest::newRow("JPEG cut to 200 bytes named .png") << QStringLiteral("jpeg-200") << 1;
+    QTest::newRow("emptied item of a five-item layer") << QStringLiteral("empty") << 5;
+}
+
+// A project whose picture's file was replaced by one whose header cannot be read opens at once: the
+// canvas shows the unsupported-media placeholder in the picture's box, the message bar names the file
+// once, and Ctrl+E and a batch write the placeholder and say so.
+void MissingPictureJourney::unreadablePictureShowsItsPlaceholderEverywhere()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, items);
+    const QString home = ProgramSession::freshHome(QStringLiteral("missing-picture/unreadable-%1-of-%2").arg(damage).arg(items));
+    QVERIFY(!home.isEmpty());
+    const QString folder = home + QStringLiteral("/project");
+    QStringList pictures;
+    for (int item = 0; item < items - 1; ++item)
+        pictures.append(QStringLiteral("item%1.png").arg(item));
+    const int shown = pictures.size() / 2;
+    pictures.insert(shown, QStringLiteral("solo.png"));
+    const QString path = saveProject(folder, pictures, shown);
+    QVERIFY(!path.isEmpty());
+    QVERIFY(damagePicture(folder + QStringLiteral("/solo.png"), damage));
+
+    ProgramSession program(home);
+    QVERIFY2(program.start(), "the program did not start with its automation server");
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), path}});
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.waitForRenderIdle());
+    checkCanvasShowsPlaceholder(program, home, journeyUnsupportedPlaceholder());
+    if (QTest::currentTestFailed())
+        return;
+    BRELVO_TRY_COMPARE(messageShown(program), unreadableMessage(folder + QStringLiteral("/solo.png")));
+    QVERIFY2(!moreMessagesWait(program), "more notices wait behind the first");
+    QVERIFY(dismissMessage(program));
+
+    checkOutputsHoldPlaceholder(program, home, folder, journeyUnsupportedPlaceholder(), unreadableNotice(), items, shown);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(program.handleQueuedEvents());
+    QVERIFY2(!messageBarShown(program), qPrintable(QStringLiteral("the bar says again: ") + messageShown(program)));
     QVERIFY(program.quit());
 }
 

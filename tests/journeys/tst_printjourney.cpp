@@ -160,7 +160,8 @@ void PrintJourney::dialogClosedWithoutAChangeLeavesTheProjectUnchanged()
 }
 
 // A project whose one picture has gone missing, opened with "Relink files" let go with Escape: Ctrl+P
-// brings the print settings, and the page printed holds the placeholder where the picture was.
+// brings the print settings, the message bar says what stands in, and the page printed holds the
+// placeholder where the picture was.
 void PrintJourney::missingPicturePrintsAsItsPlaceholder()
 {
     if (!PrintedPdfs::queueExists())
@@ -176,7 +177,9 @@ void PrintJourney::missingPicturePrintsAsItsPlaceholder()
     const QString saved = home + QStringLiteral("/solo.brelvo");
     {
         Project::Project project(QSize(400, 400));
-        project.addLayer(new Project::ImageLayer(project.assetManager().lock()->assetForFile(picture), &project), 0);
+        auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(picture), &project);
+        layer->setName(QStringLiteral("Solo"));
+        project.addLayer(layer, 0);
         QVERIFY(Project::ProjectFile::save(project, saved, {}));
     }
     QVERIFY(QFile::remove(picture));
@@ -192,9 +195,20 @@ void PrintJourney::missingPicturePrintsAsItsPlaceholder()
     BRELVO_TRY_VERIFY(program.modalClassName(50).isEmpty());
     QCOMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
+    const QString notice = QStringLiteral("The image \"solo.png\" of layer \"Solo\" is missing; a placeholder stands in for it.");
+    const auto barText = [&program] {
+        return program.objectProperties(program.findPath(QStringLiteral("MainWindow::MessageBar::scrollArea::qt_scrollarea_viewport::"
+                                                                         "scrollAreaWidgetContents::messageText")))
+            .value(QStringLiteral("text"))
+            .toString();
+    };
+    BRELVO_TRY_COMPARE(barText(), notice);
+    QVERIFY(program.clickObject(program.findPath(QStringLiteral("MainWindow::MessageBar::dismissButton"))));
 
+    // What is to be printed says what stands in, as an exported file does.
     QVERIFY(program.pressKeys(QStringLiteral("Ctrl+P")));
     BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("PrintSettingsDialog"));
+    BRELVO_TRY_COMPARE(barText(), QStringLiteral("To print: ") + notice);
     QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("input_printer")), PrintedPdfs::queueName()));
     QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("QWidget::input_pageSize")), QStringLiteral("A4")));
     QVERIFY(program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_print"))));

@@ -91,7 +91,8 @@ private Q_SLOTS:
         QCOMPARE(loaded->width(), 8);
     }
 
-    // A project whose image was replaced by something unreadable still opens; the asset is broken.
+    // A project whose image was replaced by something unreadable still opens; the asset is broken, and
+    // drawn as a file that cannot be read.
     void unreadableImageInProjectStillOpens()
     {
         TestAssetProject project;
@@ -106,7 +107,9 @@ private Q_SLOTS:
         const auto asset = std::static_pointer_cast<Project::AssetItemImage>(manager->assets().value(0));
         QVERIFY(asset);
         QVERIFY(asset->isBroken());
-        QVERIFY(asset->loadPixels().isNull());
+        const Project::AssetPixels pixels = asset->loadPixels();
+        QVERIFY(!pixels.isNull());
+        QVERIFY(!pixels.layout().supported && !pixels.layout().missing);
     }
 
     void relinkRefusals_data()

@@ -15,10 +15,18 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonObject>
 #include <QSignalSpy>
+#include <QUuid>
 #include <QtTest>
 
 #include <cstring>
+
+// The placeholders compiled into the document model.
+static void decodingTestInitResources()
+{
+    Q_INIT_RESOURCE(AssetPlaceholders);
+}
 
 // Real files of each common kind are written here, decoded through the asset, and probed at a few
 // pixels against the values the writer put in.
@@ -365,6 +373,59 @@ private Q_SLOTS:
         QCOMPARE(success.count(), 1);
         QCOMPARE(a->format(), int(FIF_PNG));
         QVERIFY(!a->isSupported());
+    }
+
+    // An import refuses a file whose header cannot be read; a project that names such a file still opens,
+    // and the file is drawn as the unsupported-media placeholder at the placeholder's own size, told with
+    // the sentence of a file that cannot be rendered.
+    void unreadableHeaderGivesUnsupportedPlaceholder_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray png;
+        QBuffer pngBuffer(&png);
+        QVERIFY(pngBuffer.open(QIODevice::WriteOnly) && picture(64, 48).save(&pngBuffer, "PNG"));
+        QByteArray jpeg;
+        QBuffer jpegBuffer(&jpeg);
+        QVERIFY(jpegBuffer.open(QIODevice::WriteOnly) && picture(64, 48).save(&jpegBuffer, "JPEG"));
+        QTest::newRow("zero bytes") << QByteArray();
+        QTest::newRow("PNG signature alone") << png.left(8);
+        QTest::newRow("PNG cut inside its header") << png.left(20);
+        QTest::newRow("text") << QByteArray("Captions for the ferry pictures, not a picture.\n");
+        QTest::newRow("JPEG cut to 200 bytes") << jpeg.left(200);
+    }
+    void unreadableHeaderGivesUnsupportedPlaceholder()
+    {
+        QFETCH(QByteArray, content);
+        decodingTestInitResources();
+        const QString file = path(QStringLiteral("unreadable-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(out.write(content), qint64(content.size()));
+        out.close();
+        QVERIFY_EXCEPTION_THROWN(asset(file), Project::AssetException);
+
+        const auto a = std::make_shared<Project::AssetItemImage>(QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString()}},
+                                                                 file, m_manager);
+        QVERIFY(a->isOnline());
+        QSignalSpy started(Project::AssetNotifications::instance(), &Project::AssetNotifications::loadStarted);
+        QSignalSpy failed(Project::AssetNotifications::instance(), &Project::AssetNotifications::loadFailed);
+        QSignalSpy errors(Project::AssetNotifications::instance(), &Project::AssetNotifications::error);
+        const Project::AssetPixels pixels = a->loadPixels();
+        QVERIFY(!pixels.isNull());
+        const Project::AssetPixelLayout &layout = pixels.layout();
+        QCOMPARE(QSize(layout.width, layout.height), QSize(400, 400));
+        QCOMPARE(QSize(a->width(), a->height()), QSize(400, 400));
+        QVERIFY(!layout.supported);
+        QVERIFY(!layout.missing);
+        QCOMPARE(pixels.byteCount(), size_t(400 * 400 * 4));
+        const QImage drawn(pixels.data(), layout.width, layout.height, layout.pitch, QImage::Format_ARGB32);
+        BRELVO_COMPARE_IMAGES(drawn, QImage(QStringLiteral(":/unsupported-media.png")).convertToFormat(QImage::Format_ARGB32), 1);
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().value<QUuid>(), a->id());
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().first().toString(),
+                 QStringLiteral("\"%1\" could not be rendered, due to an unsupported type or image corruption.").arg(file));
     }
 
     void unknownContentIsRefused()

@@ -578,6 +578,18 @@ void LayerKindsTest::imageTextureFollowsTheAssetOnline()
     QVERIFY(layer.textureId() != asset->id());
     QVERIFY(layer.textureId() != other.textureId());
     QCOMPARE(layer.textureId(), layer.textureId());
+
+    // And each of its missing pictures its own: an item shown after another never takes its pixels.
+    const QString elsewhere = writeImage(QStringLiteral("elsewhere.png"), 20, 20);
+    layer.addItem(project.assetManager().lock()->assetForFile(elsewhere));
+    QVERIFY(QFile::remove(elsewhere));
+    layer.setCurrentIndex(1);
+    layer.currentAsset()->updateOnlineState(true);
+    QVERIFY(!layer.currentAsset()->isOnline());
+    const QUuid second = layer.textureId();
+    layer.setCurrentIndex(0);
+    QVERIFY(second != layer.textureId());
+    QVERIFY(second != other.textureId());
 }
 
 void LayerKindsTest::solidColour()

@@ -766,7 +766,7 @@ void TestRenderEngine::screenResultKeepsItsPictureThroughAnExport()
     QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
     engine.requestRenderForScreen();
     const RenderResultPtr screen = waitForResult(screens);
-    QVERIFY(screen && !screen->hasMessages());
+    QVERIFY(screen && !screen->hasFailures());
     const QVector<RenderEngineTestPixel> before = screenPixels(screen);
     QVERIFY(!before.isEmpty());
 
@@ -811,14 +811,14 @@ void TestRenderEngine::exportAtFullViewHoldsNoSecondCanvas()
     top->setOpacity(0.75f);
     engine.requestRenderForScreen();
     const RenderResultPtr screen = waitForResult(screens);
-    QVERIFY(screen && !screen->hasMessages());
+    QVERIFY(screen && !screen->hasFailures());
     QVERIFY(screen->textureId() != 0);
     const QVector<RenderEngineTestPixel> before = screenPixels(screen);
 
     QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
     engine.requestRenderForExport(QUuid::createUuid(), project.get());
     const RenderResultPtr exported = waitForResult(exports);
-    QVERIFY(exported && exported->bitmap() && !exported->hasMessages());
+    QVERIFY(exported && exported->bitmap() && !exported->hasFailures());
     exported->releaseBitmap();
     const qint64 canvasBytes = qint64(canvas.width()) * canvas.height() * 8;
     QVERIFY2(exported->gpuMemoryUsage() - screen->gpuMemoryUsage() < canvasBytes,
@@ -836,7 +836,7 @@ void TestRenderEngine::exportAtFullViewHoldsNoSecondCanvas()
     top->setOpacity(0.5f);
     engine.requestRenderForScreen();
     const RenderResultPtr edited = waitForResult(screens);
-    QVERIFY(edited && !edited->hasMessages());
+    QVERIFY(edited && !edited->hasFailures());
     const QVector<RenderEngineTestPixel> pixels = screenPixels(edited);
     QCOMPARE(pixels.size(), canvas.width() * canvas.height());
     // Half green over blue, blended as the sRGB values and held linear.
@@ -870,7 +870,7 @@ void TestRenderEngine::waitingExportsKeepTheirPicturesWithinTheBudget()
     const RenderResultPtr withPicture = waitForResult(exports);
     render({solid});
     const RenderResultPtr without = waitForResult(exports);
-    QVERIFY(withPicture && without && !withPicture->hasMessages() && !without->hasMessages());
+    QVERIFY(withPicture && without && !withPicture->hasFailures() && !without->hasFailures());
     const qint64 picture = withPicture->gpuMemoryUsage() - without->gpuMemoryUsage();
     QVERIFY2(picture > 0, qPrintable(QString::number(picture)));
     engine.setKeptTexturesBudget(quint64(picture + picture / 2));
@@ -889,7 +889,7 @@ void TestRenderEngine::waitingExportsKeepTheirPicturesWithinTheBudget()
     holds->releaseRender();
     for (int i = 0; i < 2; ++i) {
         const RenderResultPtr result = waitForResult(exports);
-        QVERIFY(result && !result->hasMessages());
+        QVERIFY(result && !result->hasFailures());
     }
     QCOMPARE(decoded.load(), 3);
 }
@@ -930,7 +930,7 @@ void TestRenderEngine::outputsFlattenedOverWhite()
     engine.requestRenderForExport(QUuid::createUuid(), RenderTree(project.get()), canvas, 0,
                                   RenderSettings::WithTransparency | RenderSettings::FlattenedOverWhite);
     const RenderResultPtr exported = waitForResult(exports);
-    QVERIFY(exported && !exported->hasMessages());
+    QVERIFY(exported && !exported->hasFailures());
     const QVector<RenderEngineTestPixel> transparent =
         renderEngineTestPixels(exported->bitmap(RenderSettings::WithTransparency), false);
     FIBITMAP *flattenedBitmap = exported->bitmap(RenderSettings::FlattenedOverWhite);
@@ -969,7 +969,7 @@ void TestRenderEngine::outputsFlattenedOverWhite()
     QSignalSpy prints(&engine, &RenderEngine::finishedRenderingForPrint);
     engine.requestRenderForPrint(QUuid::createUuid());
     const RenderResultPtr printed = waitForResult(prints);
-    QVERIFY(printed && printed->bitmap() && !printed->hasMessages());
+    QVERIFY(printed && printed->bitmap() && !printed->hasFailures());
     const QVector<RenderEngineTestPixel> paper = renderEngineTestPixels(printed->bitmap(), false);
     QCOMPARE(paper.size(), flattened.size());
     QVERIFY(std::equal(paper.begin(), paper.end(), flattened.begin(),
@@ -1019,12 +1019,13 @@ void TestRenderEngine::badInputCompletesWithMessage_data()
                                      << QStringLiteral("Could not render effect plugin com.tallux.brelvo.effect.absent: "
                                                        "plug-in not available")
                                      << true;
-    // Placeholders stand in for the pictures a render cannot have: the render is whole.
-    QTest::newRow("image removed after it was read") << QStringLiteral("removed") << int(RenderMessage::Placeholder)
+    // Placeholders stand in for the pictures a render cannot have: the render is whole, and they are no
+    // message (level -1 here).
+    QTest::newRow("image removed after it was read") << QStringLiteral("removed") << -1
                                                      << QStringLiteral("The image \"gone.png\" of layer \"gone\" could not be "
                                                                        "read; a placeholder stands in for it.")
                                                      << true;
-    QTest::newRow("missing image") << QStringLiteral("missing") << int(RenderMessage::Placeholder)
+    QTest::newRow("missing image") << QStringLiteral("missing") << -1
                                    << QStringLiteral("The image \"nowhere.png\" of layer \"nowhere\" is missing; a "
                                                      "placeholder stands in for it.")
                                    << true;
@@ -1075,11 +1076,16 @@ void TestRenderEngine::badInputCompletesWithMessage()
     engine.requestRenderForScreen();
     const RenderResultPtr result = waitForResult(screens);
     QVERIFY(result);
-    QVERIFY2(result->messages().contains(RenderMessage(level, text)),
-             qPrintable(result->messages().isEmpty() ? QStringLiteral("no messages") : result->messages().first().text));
+    if (level < 0) {
+        QCOMPARE(result->placeholderNotes(), QStringList(text));
+        // What the canvas, the outputs and the thumbnail take as a picture.
+        QVERIFY2(!result->hasFailures(), qPrintable(result->failureTexts().join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY2(result->messages().contains(RenderMessage(level, text)),
+                 qPrintable(result->messages().isEmpty() ? QStringLiteral("no messages") : result->messages().first().text));
+        QVERIFY(result->placeholders().isEmpty());
+    }
     QCOMPARE(result->textureId() != 0, hasImage);
-    // What the canvas, the outputs and the thumbnail take as a picture.
-    QCOMPARE(result->hasFailures(), level != RenderMessage::Placeholder);
     // The queue is not stalled: the next request is rendered.
     project->setBackground(Qt::white);
     engine.requestRenderForScreen();

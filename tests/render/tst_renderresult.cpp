@@ -44,8 +44,8 @@ private slots:
     void resultTextureIsCompleteForOtherContexts();
     void exportResultsCarryTheirBitmap();
     void programFailuresAndMessages();
-    void placeholdersAreNoFailure_data();
-    void placeholdersAreNoFailure();
+    void placeholdersStandApartFromFailures_data();
+    void placeholdersStandApartFromFailures();
     void textureRegistryKeepsUsedTextures();
 
 private:
@@ -278,7 +278,7 @@ void TestRenderResult::exportResultsCarryTheirBitmap()
 void TestRenderResult::programFailuresAndMessages()
 {
     RenderResult result;
-    QVERIFY(!result.hasMessages());
+    QVERIFY(!result.hasFailures());
     result.addMessage(RenderMessage(RenderMessage::Warning, QStringLiteral("No OpenCL platforms are available")));
     QStringList failed{QStringLiteral("effects/Clarity"), QStringLiteral("kernels/Compositor")};
     result.addProgramFailures(failed);
@@ -290,33 +290,42 @@ void TestRenderResult::programFailuresAndMessages()
     QCOMPARE(result.timing().type, 4);
 }
 
-void TestRenderResult::placeholdersAreNoFailure_data()
+void TestRenderResult::placeholdersStandApartFromFailures_data()
 {
     QTest::addColumn<QList<int>>("levels");
-    QTest::addColumn<bool>("failed");
-    QTest::newRow("nothing said") << QList<int>{} << false;
-    QTest::newRow("placeholders") << QList<int>{RenderMessage::Placeholder, RenderMessage::Placeholder} << false;
-    QTest::newRow("placeholder and error") << QList<int>{RenderMessage::Placeholder, RenderMessage::Error} << true;
-    QTest::newRow("warning and placeholder") << QList<int>{RenderMessage::Warning, RenderMessage::Placeholder} << true;
-    QTest::newRow("program failure") << QList<int>{RenderMessage::Info} << true;
+    QTest::addColumn<int>("placeholders");
+    QTest::newRow("nothing said") << QList<int>{} << 0;
+    QTest::newRow("placeholders") << QList<int>{} << 2;
+    QTest::newRow("placeholder and error") << QList<int>{RenderMessage::Error} << 1;
+    QTest::newRow("warning and placeholders") << QList<int>{RenderMessage::Warning} << 2;
+    QTest::newRow("program failure") << QList<int>{RenderMessage::Info} << 0;
 }
 
-// Whatever else a render says, a placeholder's note leaves its picture whole, and the notes are told in
-// the order they came.
-void TestRenderResult::placeholdersAreNoFailure()
+// Whatever else a render says, its placeholders leave its picture whole and are no message of it; each
+// note names the picture's file and its layer, in the order they were drawn.
+void TestRenderResult::placeholdersStandApartFromFailures()
 {
     QFETCH(QList<int>, levels);
-    QFETCH(bool, failed);
+    QFETCH(int, placeholders);
     RenderResult result;
-    QStringList notes;
+    QStringList failures;
     for (int i = 0; i < levels.size(); ++i) {
-        const QString text = QStringLiteral("message %1").arg(i);
-        result.addMessage(RenderMessage(levels.at(i), text));
-        if (levels.at(i) == RenderMessage::Placeholder)
-            notes.append(text);
+        failures.append(QStringLiteral("failure %1").arg(i));
+        result.addMessage(RenderMessage(levels.at(i), failures.last()));
     }
-    QCOMPARE(result.hasFailures(), failed);
-    QCOMPARE(result.placeholderNotes(), notes);
+    const QList<RenderPlaceholder> drawn = {{QStringLiteral("/shoot/day 1/solo.png"), QStringLiteral("Sky"), true},
+                                            {QStringLiteral("/shoot/torn.jpg"), QStringLiteral("Ground"), false}};
+    for (int i = 0; i < placeholders; ++i)
+        result.addPlaceholder(drawn.at(i));
+    const QStringList notes = {
+        QStringLiteral("The image \"solo.png\" of layer \"Sky\" is missing; a placeholder stands in for it."),
+        QStringLiteral("The image \"torn.jpg\" of layer \"Ground\" could not be read; a placeholder stands in for it.")};
+
+    QCOMPARE(result.hasFailures(), !levels.isEmpty());
+    QCOMPARE(result.failureTexts(), failures);
+    QCOMPARE(result.messages().size(), levels.size());
+    QCOMPARE(result.placeholders(), drawn.mid(0, placeholders));
+    QCOMPARE(result.placeholderNotes(), notes.mid(0, placeholders));
 }
 
 void TestRenderResult::textureRegistryKeepsUsedTextures()

@@ -1,5 +1,7 @@
 #include "plugins/framework/include/SrgbTransfer.h"
+#include "project/AssetManager.h"
 #include "project/ColorManagement.h"
+#include "project/ImageLayer.h"
 #include "project/Layer.h"
 #include "project/Project.h"
 #include "project/TextLayer.h"
@@ -138,6 +140,7 @@ private slots:
     void diff_data();
     void diff();
     void diffAgainstDefaultTree();
+    void anotherMissingItemIsAnotherPicture();
     void snapshotUnchangedByLaterEdits();
     void snapshotsOfAnUnchangedDocumentCompareEqual();
 };
@@ -613,6 +616,24 @@ void TestRenderTree::diffAgainstDefaultTree()
     const QList<RenderTreeChange> changes = tree.diff(RenderTree());
     QVERIFY(changes.at(0).layerId.isNull());
     QCOMPARE(changes.at(1).layerId, fixture.c->id());
+}
+
+// Two missing pictures of a layer, the one shown after the other: another picture, whose placeholder the
+// render draws from its own asset and names.
+void TestRenderTree::anotherMissingItemIsAnotherPicture()
+{
+    Project::Project project(QSize(40, 30));
+    const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+    auto *layer = new Project::ImageLayer(&project);
+    for (const QString &name : {QStringLiteral("first.png"), QStringLiteral("second.png")})
+        layer->addItem(assets->assetForFile(TestSupport::testRoot() + QStringLiteral("/nowhere/") + name));
+    project.addLayer(layer, 0);
+    layer->setCurrentIndex(0);
+    const RenderTree first(&project);
+    layer->setCurrentIndex(1);
+    const RenderTree second(&project);
+    QCOMPARE(describe(second.diff(first)), QStringLiteral("7:0:-1"));
+    QVERIFY(RenderTree(&project).diff(second).isEmpty());
 }
 
 void TestRenderTree::snapshotUnchangedByLaterEdits()

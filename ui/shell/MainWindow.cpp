@@ -1,4 +1,5 @@
 // Headers that name "Project::" inside the namespace come before the class of that name.
+#include "project/AssetItemImage.h"
 #include "project/AssetNotifications.h"
 
 #include "ui/shell/MainWindow.h"
@@ -356,7 +357,9 @@ MainWindow::MainWindow(QWidget *parent)
     connect(notifications, &Project::AssetNotifications::loadSuccess, this, &MainWindow::assetImportCompleted);
     connect(notifications, &Project::AssetNotifications::loadFailed, this, &MainWindow::assetImportFailed);
     connect(notifications, &Project::AssetNotifications::loadAlreadyDone, this, &MainWindow::assetImportAlreadyLoaded);
-    connect(notifications, &Project::AssetNotifications::error, m_messageBar, &MessageBar::showMessage);
+    // An asset's trouble is told once per opening: every render that meets it again says the same.
+    connect(notifications, &Project::AssetNotifications::error, m_messageBar,
+            [this](const QString &message) { m_messageBar->showMessageOnce(message, message); });
     connect(notifications, &Project::AssetNotifications::requestRender, this, [this] {
         m_renderEngine->requestRenderForScreen();
     });
@@ -1461,20 +1464,24 @@ void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
     bool outOfMemory = false;
     QStringList failedPrograms;
     for (const RenderMessage &message : result->messages()) {
-        if (message.level == RenderMessage::Placeholder) {
-            // Every render that draws the placeholder says so again.
-            m_messageBar->showMessageOnce(message.text);
-        } else if (message.level == 1) {
+        switch (message.level) {
+        case RenderMessage::Warning:
             m_messageBar->showMessage(message.text);
-        } else if (message.level == 2) {
+            break;
+        case RenderMessage::Info:
             failedPrograms.append(message.text);
-        } else if (message.level == 0) {
+            break;
+        case RenderMessage::Error:
             outOfMemory = outOfMemory || message.text.contains(QStringLiteral("CL_OUT_OF_RESOURCES"))
                           || message.text.contains(QStringLiteral("CL_MEM_OBJECT_ALLOCATION_FAILURE"));
             LOG_CRITICAL("render") << message.text;
             errors.append(message.text);
+            break;
+        default:
+            break;
         }
     }
+    namePlaceholders(*result);
     if (outOfMemory) {
         showErrorModal(this, QStringLiteral("Insufficient graphics memory"),
                        QStringLiteral("Brelvo has run out of available graphics memory. Consider reducing the size of your "
@@ -1493,6 +1500,21 @@ void MainWindow::showScreenRenderResult(const RenderResultPtr &result)
                        QStringLiteral("Some programs failed to load, see log for details. Please <a href=\"%1\">report "
                                       "this bug</a> to the developers.").arg(mainWindowSupportUrl),
                        QString(), 5000);
+    }
+}
+
+void MainWindow::namePlaceholders(const RenderResult &result)
+{
+    // Every render that draws a placeholder says so again, and a render draws only what changed: each
+    // picture is named once per opening, keyed by the picture. An unreadable one is named in the words its
+    // asset's own error uses, and keyed by them, so that the two are one notice.
+    for (const RenderPlaceholder &placeholder : result.placeholders()) {
+        if (placeholder.missing) {
+            m_messageBar->showMessageOnce(placeholder.picture, placeholder.note());
+        } else {
+            const QString message = Project::AssetItemImage::unreadableMessage(placeholder.picture);
+            m_messageBar->showMessageOnce(message, message);
+        }
     }
 }
 
@@ -1643,9 +1665,7 @@ void MainWindow::handleExportRenderResult(const RenderResultPtr &result)
 
 void MainWindow::failOutputRender(const RenderResultPtr &result, const QString &title, const QString &outcome)
 {
-    QStringList reasons;
-    for (const RenderMessage &message : result->messages())
-        reasons.append(message.text);
+    const QStringList reasons = result->failureTexts();
     LOG_WARNING("ui_main-window") << title << reasons.join(QStringLiteral("; "));
     m_activity->endOutput();
     showErrorModal(this, title, outcome + QStringLiteral("<br>") + mainWindowReasonLines(reasons), QString());
@@ -1679,6 +1699,9 @@ void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
         m_activity->endOutput();
         auto *dialog = new PrintSettingsDialog(QPixmap::fromImage(image), project, this);
         result->releaseBitmap();
+        // What is printed with a placeholder in it is said, as of a file exported with one.
+        for (const QString &note : result->placeholderNotes())
+            m_messageBar->showMessage(tr("To print: %1").arg(note));
         queueWindowDialog(QStringLiteral("print-settings"), dialog);
         return;
     }

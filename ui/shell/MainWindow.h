@@ -233,6 +233,7 @@ private:
     void activatePanel(bool deleteEnabled, bool copyEnabled);
     void refreshDpi();
     void showScreenRenderResult(const RenderResultPtr &result);
+    void namePlaceholders(const RenderResult &result);
     void updateOutputActions();
     void showZoomToFit(bool shouldZoomToFit);
     void updateZoomDisplay(float zoomLevel);

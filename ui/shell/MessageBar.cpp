@@ -99,11 +99,11 @@ void MessageBar::showMessage(const QString &message)
     checkIfMultipleMessages();
 }
 
-void MessageBar::showMessageOnce(const QString &message)
+void MessageBar::showMessageOnce(const QString &key, const QString &message)
 {
-    if (m_shownOnce.contains(message))
+    if (m_shownOnce.contains(key))
         return;
-    m_shownOnce.insert(message);
+    m_shownOnce.insert(key);
     showMessage(message);
 }
 

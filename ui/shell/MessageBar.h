@@ -23,10 +23,10 @@ public:
     QString currentMessage() const;
     QStringList waitingMessages() const { return m_messages; }
 
-    // Shows the notice unless it was shown once already since the last reset: for what every render of
-    // a project says again, which the user needs to hear once.
-    void showMessageOnce(const QString &message);
-    // Dismisses every notice and forgets those shown once: they were about the project before.
+    // Shows the notice unless one was shown under the same key since the last reset: for what every render
+    // of a project says again of one thing, which the user needs to hear once.
+    void showMessageOnce(const QString &key, const QString &message);
+    // Dismisses every notice and forgets the keys of those shown once: they were about the project before.
     void reset();
 
 public slots:

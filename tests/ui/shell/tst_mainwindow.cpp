@@ -122,7 +122,7 @@ bool screenRenderArrives(MainWindow &window, QSignalSpy &screens, bool warned)
 {
     return TestLimits::waitFor([&] {
         return !screens.isEmpty() && !window.renderInProgress()
-               && screens.last().first().value<RenderResultPtr>()->hasMessages() == warned;
+               && screens.last().first().value<RenderResultPtr>()->hasFailures() == warned;
     });
 }
 

@@ -73,30 +73,34 @@ void MessageBarTest::dismissAllEmptiesTheQueue()
     QCOMPARE(fixture.bar->currentMessage(), QStringLiteral("later"));
 }
 
-// A notice every render repeats is shown once: dismissed, by one or by all, it stays away until the bar
-// is reset for another project, which also empties the queue.
+// A notice every render repeats of one thing is shown once under that thing's key, whatever its words:
+// dismissed, by one or by all, it stays away until the bar is reset for another project, which also empties
+// the queue. Another key is another notice.
 void MessageBarTest::noticeShownOnceComesBackOnlyAfterAReset()
 {
     Fixture fixture;
     MessageBar *bar = fixture.bar;
-    bar->showMessageOnce(QStringLiteral("missing"));
-    QCOMPARE(bar->currentMessage(), QStringLiteral("missing"));
+    const QString solo = QStringLiteral("/shoot/solo.png");
+    bar->showMessageOnce(solo, QStringLiteral("solo.png of layer A is missing"));
+    QCOMPARE(bar->currentMessage(), QStringLiteral("solo.png of layer A is missing"));
     QTest::mouseClick(fixture.button("dismissButton"), Qt::LeftButton);
-    bar->showMessageOnce(QStringLiteral("missing"));
+    bar->showMessageOnce(solo, QStringLiteral("solo.png of layer B is missing"));
     QVERIFY(!bar->isVisible());
     bar->showMessage(QStringLiteral("other"));
     bar->showMessage(QStringLiteral("more"));
     QTest::mouseClick(fixture.button("dismissAllButton"), Qt::LeftButton);
-    bar->showMessageOnce(QStringLiteral("missing"));
+    bar->showMessageOnce(solo, QStringLiteral("solo.png of layer A is missing"));
     QVERIFY(!bar->isVisible());
+    bar->showMessageOnce(QStringLiteral("/shoot/duo.png"), QStringLiteral("duo.png of layer A is missing"));
+    QCOMPARE(bar->currentMessage(), QStringLiteral("duo.png of layer A is missing"));
 
     bar->showMessage(QStringLiteral("stale"));
     bar->showMessage(QStringLiteral("stale too"));
     bar->reset();
     QVERIFY(!bar->isVisible());
     QVERIFY(bar->waitingMessages().isEmpty());
-    bar->showMessageOnce(QStringLiteral("missing"));
-    QCOMPARE(bar->currentMessage(), QStringLiteral("missing"));
+    bar->showMessageOnce(solo, QStringLiteral("solo.png of layer A is missing"));
+    QCOMPARE(bar->currentMessage(), QStringLiteral("solo.png of layer A is missing"));
 }
 
 void MessageBarTest::wideNoticesScrollAndShortOnesDoNot()
