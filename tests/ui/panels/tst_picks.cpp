@@ -123,9 +123,10 @@ private:
     ColorPicker *openPickerOn(const QString &kind);
     // Switches the picker's Preview off with a click.
     static void switchPreviewOff(ColorPicker *picker);
-    // A whole pick of colour with the control shown: typed into the picker's Hex, or taken from a swatch
-    // on the screen with the eye-dropper; accepted with OK or the eye-dropper's click, or cancelled with
-    // Cancel or Escape. While it is open, the document shows what it picks without an undo entry.
+    // A whole pick of colour with the control shown: typed into the picker's Hex, after another colour
+    // on the way, or taken from a swatch on the screen with the eye-dropper; accepted with OK or the
+    // eye-dropper's click, or cancelled with Cancel or Escape. While it is open, the document shows each
+    // colour the picker shows without an undo entry.
     void pick(const QColor &colour, bool accept);
     bool isEyeDropperPick() const;
     QPushButton *eyeDropperButton() const;
@@ -427,9 +428,13 @@ void TestPicks::pick(const QColor &colour, bool accept)
     if (!isEyeDropperPick()) {
         ColorPicker *picker = openPicker(m_kind);
         QVERIFY(picker);
-        QVERIFY(PanelTest::typeHexColor(picker, colour.name().mid(1), Qt::Key_Return));
-        QVERIFY2(shows(colour), qPrintable(m_kind));
-        QCOMPARE(stack->count(), entries);
+        // A colour on the way there first: each one the pick passes through is shown.
+        const QColor passing(0x12, 0x34, 0x56);
+        for (const QColor &shown : {passing, colour}) {
+            QVERIFY(PanelTest::typeHexColor(picker, shown.name().mid(1), Qt::Key_Return));
+            QVERIFY2(shows(shown), qPrintable(m_kind + QStringLiteral(" ") + shown.name()));
+            QCOMPARE(stack->count(), entries);
+        }
         const char *button = accept ? "btn_accept" : "btn_cancel";
         QTest::mouseClick(picker->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
         BRELVO_TRY_VERIFY(!picker->isVisible());

@@ -165,9 +165,11 @@ ColorPicker *EffectEditor::picker() const
 EffectEditor::~EffectEditor()
 {
     // Taken down without the scene ending its pick first, the editor can no longer tell its value: a
-    // pick still open leaves the effect as it was.
+    // pick still open leaves the effect as it was, unheard by the editor half gone.
     if (m_picker)
         disconnect(m_picker, nullptr, this, nullptr);
+    if (m_effect)
+        disconnect(m_effect, nullptr, this, nullptr);
     m_pickEdit.cancel();
     delete m_picker.data();
 }
