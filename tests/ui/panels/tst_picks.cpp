@@ -149,8 +149,6 @@ private:
     std::function<QColor()> m_colour;
     // The picked value as the document stores it.
     std::function<QVariant()> m_stored;
-    // The property of the effect that the canvas's editor edits.
-    QString m_canvasProperty;
 };
 
 void TestPicks::cleanup()
@@ -197,8 +195,8 @@ void TestPicks::showControl(const QString &kind)
         showCanvasEditor(solid, radial ? QStringLiteral("effect-canvas-radial.json") : QStringLiteral("effect-canvas-linear.json"));
         if (QTest::currentTestFailed())
             return;
-        m_canvasProperty = radial ? QStringLiteral("spot") : QStringLiteral("ramp");
-        m_stored = [this] { return m_effect->value(m_canvasProperty); };
+        const QString property = radial ? QStringLiteral("spot") : QStringLiteral("ramp");
+        m_stored = [this, property] { return m_effect->value(property); };
         m_project->undoStack()->clear();
         return;
     } else {
