@@ -516,7 +516,8 @@ void EffectItem::generateColorExplorerButtonControl(EffectPropertyInfo info)
     layout->addItem(new QSpacerItem(0, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
     const int row = placeEditor(info, container, button);
     const QString name = info.name;
-    connect(button, &ColorExplorerButton::valueChanged, button, [this, name](const QColor &c) { changedValue(name, colorToVariantMap(c)); });
+    editPicks(button->pickEdit(), name,
+              [](const QVariant &color) { return QVariant(colorToVariantMap(color.value<QColor>())); });
     if (info.watchIsActive) {
         connect(button, &ColorExplorerButton::pickingStarted, button, [this, name] {
             if (m_effect)
@@ -617,6 +618,7 @@ void EffectItem::generateCurvesEditorControl(EffectPropertyInfo info)
     });
     connect(editor, &CurvesEditor::valuesChanging, editor, [this, name](const QVariantMap &v) { changingValue(name, v); });
     connect(editor, &CurvesEditor::valuesChanged, editor, [this, name](const QVariantMap &v) { changedValue(name, v); });
+    editPicks(editor->pickEdit(), name);
     followValue(editor, [editor](const QVariant &value) { editor->setValues(value.toMap()); });
     followEditorVisibility(editor);
     attachTextures(editor, true);

@@ -65,16 +65,18 @@ void ColorExplorerButton::showColorExplorer()
     // The explorer that reported last may still be inside its own signal; release it later.
     if (m_explorer)
         m_explorer->deleteLater();
+    m_pickEdit.open();
     m_explorer = new ColorExplorer();
     TransientWindow::keepAbove(m_explorer, this);
     m_explorer->start();
     connect(m_explorer, &ColorExplorer::colorChanged, this, [this](const QColor &color) {
         m_button->setChecked(false);
-        emit valueChanged(color);
+        m_pickEdit.accept(color);
         emit pickingEnded();
     });
     connect(m_explorer, &QDialog::rejected, this, [this]() {
         m_button->setChecked(false);
+        m_pickEdit.cancel();
         emit pickingEnded();
     });
 }

@@ -484,15 +484,21 @@ void CurvesEditor::addPoint(QPointF coord)
 
 void CurvesEditor::addPointAtTone(int tone, int shift, QPointF coord)
 {
+    if (placePointAtTone(tone, shift, coord))
+        emitValuesChanged();
+}
+
+bool CurvesEditor::placePointAtTone(int tone, int shift, const QPointF &coord)
+{
     QList<CurvesEditorGraphPoint *> &list = m_points[m_channel];
     if (list.size() == m_maxPointsPerChannel)
-        return;
+        return false;
     for (CurvesEditorGraphPoint *point : list) {
         if (point->tone() == tone) {
             m_scene->clearSelection();
             point->setFocus();
             point->setSelected(true);
-            return;
+            return false;
         }
         if (point->tone() > tone)
             break;
@@ -507,7 +513,7 @@ void CurvesEditor::addPointAtTone(int tone, int shift, QPointF coord)
     if (point->isEndPoint())
         updateToneHandles();
     updateCurve();
-    emitValuesChanged();
+    return true;
 }
 
 void CurvesEditor::pointMoved(CurvesEditorGraphPoint *point, QPointF pos)
@@ -569,6 +575,7 @@ void CurvesEditor::pickColor(int mode)
     emit pickingColor();
     if (m_eyeDropper)
         m_eyeDropper->deleteLater();
+    m_pickEdit.open();
     m_eyeDropper = new ColorExplorer();
     TransientWindow::keepAbove(m_eyeDropper, this);
     m_eyeDropper->start();
@@ -576,6 +583,7 @@ void CurvesEditor::pickColor(int mode)
     connect(m_eyeDropper, &QDialog::rejected, this, [this, mode]() {
         if (QPushButton *button = pickButton(mode))
             button->setChecked(false);
+        m_pickEdit.cancel();
         emit pickedColor();
     });
 }
@@ -593,7 +601,6 @@ void CurvesEditor::applyPickedColor(int mode, const QColor &color)
         CurvesEditorGraphPoint *first = points.first();
         first->setTone(tone);
         first->setPos(toneToX(tone), first->y());
-        emitValuesChanged();
     } else if (mode == PickWhite && !points.isEmpty()) {
         m_whiteButton->setChecked(false);
         if (points.size() > 1)
@@ -601,14 +608,14 @@ void CurvesEditor::applyPickedColor(int mode, const QColor &color)
         CurvesEditorGraphPoint *last = points.last();
         last->setTone(tone);
         last->setPos(toneToX(tone), last->y());
-        emitValuesChanged();
     } else if (mode == PickTone) {
         m_toneButton->setChecked(false);
         const int y = static_cast<int>(m_curve->path().pointAtPercent(tone / 255.0).y());
-        addPointAtTone(tone, yToShift(y), QPointF(toneToX(tone), y));
+        placePointAtTone(tone, yToShift(y), QPointF(toneToX(tone), y));
         // No press created the point, so no release will end a drag of it.
         m_activePoint = nullptr;
     }
+    m_pickEdit.accept(values());
     emit pickedColor();
 }
 

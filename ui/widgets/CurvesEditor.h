@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/widgets/CurvesEditorToneHandle.h"
+#include "ui/widgets/PickEdit.h"
 
 #include <QList>
 #include <QMap>
@@ -28,7 +29,9 @@ class QPushButton;
 
 // The editor of a tone curve per channel (composite, red, green, blue, alpha): control points on a
 // graph over the layer's histogram, black and white point handles under it and eye-droppers that
-// take a tone, a black point or a white point from the screen. Its whole state is one value map.
+// take a tone, a black point or a white point from the screen. Its whole state is one value map. A tone
+// or point taken with an eye-dropper is the editor's pick (see PickEdit), with the whole map as its
+// value: accepted on the colour taken, cancelled when the eye-dropper is dismissed.
 class CurvesEditor : public QWidget
 {
     Q_OBJECT
@@ -74,6 +77,7 @@ public:
     QGraphicsRectItem *disabledOverlay() const { return m_disabledOverlay; }
     CurvesEditorHistogram *histogram() const { return m_histogram; }
     ColorExplorer *eyeDropper() const { return m_eyeDropper; }
+    PickEdit *pickEdit() { return &m_pickEdit; }
 
     void pickColor(int mode);
     void applyPickedColor(int mode, const QColor &color);
@@ -113,6 +117,9 @@ private:
     void createDefaultPoints();
     CurvesEditorGraphPoint *createPoint(int tone, int shift, const QPointF &position);
     void insertPoint(QList<CurvesEditorGraphPoint *> &list, CurvesEditorGraphPoint *point);
+    // Adds a point of the current channel without a report; false when the channel is full or has a
+    // point of that tone already, which is then selected.
+    bool placePointAtTone(int tone, int shift, const QPointF &coord);
     void emitValuesChanged();
     QPushButton *pickButton(int mode) const;
 
@@ -131,6 +138,7 @@ private:
     QPushButton *m_whiteButton;
 
     ColorExplorer *m_eyeDropper = nullptr;
+    PickEdit m_pickEdit;
     bool m_dragging = false;
     Channel m_channel = All;
     QGraphicsScene *m_scene;

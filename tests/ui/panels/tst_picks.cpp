@@ -1,8 +1,9 @@
 // Picks made with the mouse and keys as a user makes them, on every control that owns one: the wells of
-// the panels, a gradient stop's picker, the levels eye-droppers and the colour range eye-droppers. While a
-// pick is open the document shows its live value and the history holds nothing of it; an accepted pick is
-// one undo entry of its own, a cancelled one leaves document and history as they were, and a pick without
-// live preview leaves the document alone until it is accepted.
+// the panels, a gradient stop's picker, the levels, curves and colour range eye-droppers, an effect's
+// eye-dropper button and the colour pickers of the gradient editors on the canvas. While a pick is open
+// the document shows its live value and the history holds nothing of it; an accepted pick is one undo
+// entry of its own, a cancelled one leaves document and history as they were, and a pick without live
+// preview leaves the document alone until it is accepted.
 #include "project/Project.h"
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
@@ -13,17 +14,25 @@
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/canvas/ViewerTestSupport.h"
 #include "tests/ui/panels/PanelTestSupport.h"
 #include "tests/ui/panels/WindowHistoryKeys.h"
+#include "ui/canvas/Viewer.h"
+#include "ui/canvas/hud/EffectEditorLinearGradient.h"
+#include "ui/canvas/hud/EffectEditorLinearGradientStop.h"
+#include "ui/canvas/hud/Scene.h"
+#include "ui/canvas/hud/View.h"
 #include "ui/panels/EffectColorValue.h"
 #include "ui/panels/EffectItem.h"
 #include "ui/panels/MaskItem.h"
 #include "ui/panels/TextControls.h"
 #include "ui/panels/TransformControls.h"
 #include "ui/widgets/ColorExplorer.h"
+#include "ui/widgets/ColorExplorerButton.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/ColorSelector.h"
+#include "ui/widgets/CurvesEditor.h"
 #include "ui/widgets/GradientSlider.h"
 #include "ui/widgets/GradientSliderHandle.h"
 #include "ui/widgets/LevelsEditor.h"
@@ -33,7 +42,9 @@
 
 #include <QCheckBox>
 #include <QCursor>
+#include <QFile>
 #include <QGraphicsScene>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -65,6 +76,15 @@ double levelsTone(const QColor &colour)
     return 0.21 * colour.redF() + 0.72 * colour.greenF() + 0.07 * colour.blueF();
 }
 
+// The tones of a curves value's composite curve, in order.
+QList<int> curveTones(const QVariant &value)
+{
+    QList<int> tones;
+    for (const QVariant &point : value.toMap().value(QStringLiteral("points")).toMap().value(QStringLiteral("all")).toList())
+        tones.append(point.toMap().value(QStringLiteral("tone")).toInt());
+    return tones;
+}
+
 } // namespace
 
 class TestPicks : public QObject
@@ -88,20 +108,25 @@ private slots:
     void pickWithoutPreviewChangesTheDocumentAsItEnds();
 
 private:
-    // Shows the panel (or effect and mask rows) with the control of the pick named, bound to a new white
-    // layer of its own.
+    // Shows the panel (or effect and mask rows, or the canvas) with the control of the pick named, bound
+    // to a new white layer of its own.
     void showControl(const QString &kind);
+    // Shows the canvas with the gradient effect of the fixture named selected on the layer, and so its
+    // editor over the layer.
+    void showCanvasEditor(Project::Layer *layer, const QString &fixture);
     // Opens the picker of the pick named as a user does: a click on the well, a double click on the
-    // gradient's last stop, or a click on the gradient's bar that adds a stop; null when it does not come
-    // up and take the keys.
+    // gradient's last stop, or a click on the gradient's bar that adds a stop, a double click on a stop of
+    // the gradient on the canvas; null when it does not come up and take the keys.
     ColorPicker *openPicker(const QString &kind);
+    ColorPicker *openCanvasPicker();
     // Shows the window and opens its picker; null, the test failed, when either could not be done.
     ColorPicker *openPickerOn(const QString &kind);
     // Switches the picker's Preview off with a click.
     static void switchPreviewOff(ColorPicker *picker);
-    // A whole pick of colour with the control shown: typed into the picker's Hex, or taken from a swatch
-    // on the screen with the eye-dropper; accepted with OK or the eye-dropper's click, or cancelled with
-    // Cancel or Escape. While it is open, the document shows what it picks without an undo entry.
+    // A whole pick of colour with the control shown: typed into the picker's Hex, after another colour
+    // on the way, or taken from a swatch on the screen with the eye-dropper; accepted with OK or the
+    // eye-dropper's click, or cancelled with Cancel or Escape. While it is open, the document shows each
+    // colour the picker shows without an undo entry.
     void pick(const QColor &colour, bool accept);
     bool isEyeDropperPick() const;
     QPushButton *eyeDropperButton() const;
@@ -163,6 +188,17 @@ void TestPicks::showControl(const QString &kind)
         m_colour = [text] { return text->color(); };
         m_stored = [text] { return text->property("color"); };
         m_window.reset(panel);
+    } else if (kind.startsWith(QLatin1String("canvas"))) {
+        auto *solid = new Project::SolidLayer(m_project.get());
+        m_project->addLayer(solid, 0);
+        const bool radial = kind.contains(QLatin1String("radial"));
+        showCanvasEditor(solid, radial ? QStringLiteral("effect-canvas-radial.json") : QStringLiteral("effect-canvas-linear.json"));
+        if (QTest::currentTestFailed())
+            return;
+        const QString property = radial ? QStringLiteral("spot") : QStringLiteral("ramp");
+        m_stored = [this, property] { return m_effect->value(property); };
+        m_project->undoStack()->clear();
+        return;
     } else {
         auto *solid = new Project::SolidLayer(m_project.get());
         m_project->addLayer(solid, 0);
@@ -190,6 +226,10 @@ void TestPicks::showControl(const QString &kind)
                 return m_effect->value(QStringLiteral("linear"));
             if (m_kind.startsWith(QLatin1String("levels")))
                 return m_effect->value(QStringLiteral("levels"));
+            if (m_kind.startsWith(QLatin1String("curves")))
+                return m_effect->value(QStringLiteral("curve"));
+            if (m_kind == QLatin1String("colour explorer"))
+                return m_effect->value(QStringLiteral("explorer"));
             if (m_kind == QLatin1String("colour range"))
                 return m_effect->value(QStringLiteral("range"));
             if (m_kind == QLatin1String("colour mask range"))
@@ -204,6 +244,54 @@ void TestPicks::showControl(const QString &kind)
     TestSupport::showActive(m_window.get());
 }
 
+void TestPicks::showCanvasEditor(Project::Layer *layer, const QString &fixture)
+{
+    QFile file(TestSupport::dataFile(QStringLiteral("ui/canvas/") + fixture));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    m_effect = new Project::Effects::Effect(QJsonDocument::fromJson(file.readAll()).object(), QStringLiteral("libtest.so"));
+    if (m_effect->hudProperty().name == QLatin1String("ramp")) {
+        // A stop between the ends, which the editor makes again from each value it reads.
+        QVariantMap ramp = m_effect->value(QStringLiteral("ramp")).toMap();
+        QVariantList stops = ramp.value(QStringLiteral("stops")).toList();
+        stops.insert(1, QVariantMap{{QStringLiteral("position"), 0.5}, {QStringLiteral("r"), 128}, {QStringLiteral("g"), 128},
+                                    {QStringLiteral("b"), 128}, {QStringLiteral("a"), 255}});
+        ramp.insert(QStringLiteral("stops"), stops);
+        m_effect->setValue(QStringLiteral("ramp"), ramp);
+    }
+    layer->addEffect(m_effect, 0);
+    m_effect->setSelected(true);
+    m_project->selectLayer(layer, true);
+    auto *viewer = new Viewer;
+    viewer->resize(600, 400);
+    viewer->setProject(m_project.get());
+    m_window.reset(viewer);
+    TestSupport::showActive(viewer);
+    viewer->overlay()->setFocus(Qt::OtherFocusReason);
+    viewer->overlay()->reloadProject();
+    viewer->overlay()->updateItems();
+    QVERIFY(viewer->overlay()->scene()->effectEditor());
+}
+
+ColorPicker *TestPicks::openCanvasPicker()
+{
+    Hud::View *overlay = static_cast<Viewer *>(m_window.get())->overlay();
+    Hud::EffectEditor *editor = overlay->scene()->effectEditor();
+    // The stop between the ends of the linear gradient, the centre of the radial one.
+    QGraphicsObject *stop = editor;
+    if (auto *linear = dynamic_cast<Hud::EffectEditorLinearGradient *>(editor))
+        stop = linear->intermediateStops().value(0);
+    if (!stop || !TestSupport::waitUntilActive(m_window.get()))
+        return nullptr;
+    QWidget *viewport = overlay->viewport();
+    const QPoint place = overlay->mapFromScene(stop->scenePos());
+    // The scene finds the items under the pointer where the pointer is.
+    QCursor::setPos(viewport->mapToGlobal(place));
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, place);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, place);
+    ColorPicker *picker = editor->picker();
+    return picker && TestLimits::waitForWindowExposed(picker) && TestSupport::waitUntilActive(picker) ? picker : nullptr;
+}
+
 GradientSlider *TestPicks::gradientSlider() const
 {
     for (auto *editor : m_effectRow->findChildren<LinearGradientEditor *>())
@@ -214,6 +302,8 @@ GradientSlider *TestPicks::gradientSlider() const
 
 ColorPicker *TestPicks::openPicker(const QString &kind)
 {
+    if (kind.startsWith(QLatin1String("canvas")))
+        return openCanvasPicker();
     if (!kind.contains(QLatin1String("gradient")))
         return PanelTest::openColorPicker(m_well);
     GradientSlider *slider = gradientSlider();
@@ -259,7 +349,8 @@ void TestPicks::switchPreviewOff(ColorPicker *picker)
 
 bool TestPicks::isEyeDropperPick() const
 {
-    return m_kind.startsWith(QLatin1String("levels")) || m_kind.contains(QLatin1String("range"));
+    return m_kind.startsWith(QLatin1String("levels")) || m_kind.startsWith(QLatin1String("curves"))
+        || m_kind.startsWith(QLatin1String("colour"));
 }
 
 QPushButton *TestPicks::eyeDropperButton() const
@@ -269,6 +360,14 @@ QPushButton *TestPicks::eyeDropperButton() const
         const bool black = m_kind == QLatin1String("levels black point");
         return editor->findChild<QPushButton *>(black ? QStringLiteral("btn_input_black") : QStringLiteral("btn_input_white"));
     }
+    if (m_kind.startsWith(QLatin1String("curves"))) {
+        const QString button = m_kind == QLatin1String("curves black point") ? QStringLiteral("btn_black")
+                             : m_kind == QLatin1String("curves white point") ? QStringLiteral("btn_white")
+                                                                             : QStringLiteral("btn_tone");
+        return m_effectRow->findChild<CurvesEditor *>()->findChild<QPushButton *>(button);
+    }
+    if (m_kind == QLatin1String("colour explorer"))
+        return m_effectRow->findChild<ColorExplorerButton *>()->findChild<QPushButton *>(QStringLiteral("btn"));
     const QWidget *row = m_kind == QLatin1String("colour mask range") ? static_cast<QWidget *>(m_maskRow) : m_effectRow;
     return row->findChild<ColorSelector *>()->findChild<QPushButton *>(QStringLiteral("pickColor"));
 }
@@ -301,6 +400,17 @@ bool TestPicks::shows(const QColor &colour) const
         const double tone = stored.toMap().value(QLatin1String(key)).toMap().value(QStringLiteral("all")).toDouble();
         return std::abs(tone - levelsTone(colour)) < 0.005;
     }
+    if (m_kind.startsWith(QLatin1String("curves"))) {
+        const QList<int> tones = curveTones(stored);
+        const int tone = CurvesEditor::toneOfColor(colour);
+        if (m_kind == QLatin1String("curves black point"))
+            return tones.value(0, -1) == tone;
+        if (m_kind == QLatin1String("curves white point"))
+            return !tones.isEmpty() && tones.last() == tone;
+        return tones.contains(tone);
+    }
+    if (m_kind == QLatin1String("colour explorer"))
+        return variantMapToColor(stored.toMap()).rgb() == colour.rgb();
     if (m_kind == QLatin1String("colour range"))
         return std::abs(stored.toMap().value(QStringLiteral("hue")).toDouble() - colour.hueF() * 359.0) < 0.5;
     if (m_kind == QLatin1String("colour mask range"))
@@ -316,9 +426,13 @@ void TestPicks::pick(const QColor &colour, bool accept)
     if (!isEyeDropperPick()) {
         ColorPicker *picker = openPicker(m_kind);
         QVERIFY(picker);
-        QVERIFY(PanelTest::typeHexColor(picker, colour.name().mid(1), Qt::Key_Return));
-        QVERIFY2(shows(colour), qPrintable(m_kind));
-        QCOMPARE(stack->count(), entries);
+        // A colour on the way there first: each one the pick passes through is shown.
+        const QColor passing(0x12, 0x34, 0x56);
+        for (const QColor &shown : {passing, colour}) {
+            QVERIFY(PanelTest::typeHexColor(picker, shown.name().mid(1), Qt::Key_Return));
+            QVERIFY2(shows(shown), qPrintable(m_kind + QStringLiteral(" ") + shown.name()));
+            QCOMPARE(stack->count(), entries);
+        }
         const char *button = accept ? "btn_accept" : "btn_cancel";
         QTest::mouseClick(picker->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
         BRELVO_TRY_VERIFY(!picker->isVisible());
@@ -452,6 +566,7 @@ void TestPicks::eachKindOfPickIsOneEdit_data()
     const QColor hexSecond(0x00, 0x55, 0xaa);
     const QColor teal(17, 170, 153);
     const QColor brick(200, 60, 40);
+    const QColor slate(90, 110, 130);
     const struct {
         const char *kind;
         QColor first;
@@ -461,8 +576,14 @@ void TestPicks::eachKindOfPickIsOneEdit_data()
                  {"added gradient stop", hexFirst, hexSecond},
                  {"levels black point", QColor(51, 51, 51), QColor(25, 25, 25)},
                  {"levels white point", QColor(204, 204, 204), QColor(230, 230, 230)},
+                 {"curves black point", QColor(51, 51, 51), QColor(25, 25, 25)},
+                 {"curves white point", QColor(204, 204, 204), QColor(230, 230, 230)},
+                 {"curves tone", QColor(100, 100, 100), QColor(170, 170, 170)},
                  {"colour range", teal, brick},
-                 {"colour mask range", teal, brick}};
+                 {"colour mask range", teal, brick},
+                 {"colour explorer", teal, slate},
+                 {"canvas linear gradient stop", hexFirst, hexSecond},
+                 {"canvas radial gradient centre", hexFirst, hexSecond}};
     for (const auto &row : kinds) {
         for (const bool accepted : {true, false})
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(row.kind), accepted ? "accepted" : "cancelled")))
@@ -470,9 +591,10 @@ void TestPicks::eachKindOfPickIsOneEdit_data()
     }
 }
 
-// A pick of the first colour, accepted or cancelled, then one of the second, accepted: each accepted pick
-// is one undo entry of its own with the colour picked, and the undos give back the document as it was
-// after the first pick and before it; a cancelled pick leaves document and history as they were.
+// A pick of the first colour, accepted or cancelled, then one of the second, accepted, and one more of the
+// second: each accepted pick is one undo entry of its own with the colour picked, one that changes nothing
+// is none, and the undos give back the document as it was after the first pick and before it; a cancelled
+// pick leaves document and history as they were.
 void TestPicks::eachKindOfPickIsOneEdit()
 {
     QFETCH(QString, kind);
@@ -503,6 +625,15 @@ void TestPicks::eachKindOfPickIsOneEdit()
         return;
     QCOMPARE(stack->count(), 2);
     QVERIFY(shows(second));
+    // A stop added for a pick is a change of its own, whatever its colour.
+    if (kind != QLatin1String("added gradient stop")) {
+        const QJsonObject afterSecond = PanelTest::documentJson(*m_project);
+        pick(second, true);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(stack->count(), 2);
+        QCOMPARE(PanelTest::documentJson(*m_project), afterSecond);
+    }
     stack->undo();
     QCOMPARE(PanelTest::documentJson(*m_project), afterFirst);
     stack->undo();
@@ -513,12 +644,14 @@ void TestPicks::pickOpenAsItsPanelGoesIsOneEntry_data()
 {
     QTest::addColumn<QString>("kind");
     for (const QString &kind : {QStringLiteral("solid"), QStringLiteral("text"), QStringLiteral("outer glow"),
-                                QStringLiteral("gradient stop"), QStringLiteral("added gradient stop")})
+                                QStringLiteral("gradient stop"), QStringLiteral("added gradient stop"),
+                                QStringLiteral("canvas linear gradient stop"), QStringLiteral("canvas radial gradient centre")})
         QTest::newRow(qPrintable(kind)) << kind;
 }
 
-// A pick of #aa5500 still open as the panel (or effect row) of its control is taken down ends as a click
-// elsewhere ends it: the colour stays, as one undo entry, which gives back the value from before.
+// A pick of #aa5500 still open as the panel (or effect row, or the canvas with its editor) of its control
+// is taken down ends as a click elsewhere ends it: the colour stays, as one undo entry, which gives back
+// the value from before.
 void TestPicks::pickOpenAsItsPanelGoesIsOneEntry()
 {
     QFETCH(QString, kind);
@@ -574,5 +707,15 @@ void TestPicks::pickWithoutPreviewChangesTheDocumentAsItEnds()
     QCOMPARE(m_stored(), storedBefore);
 }
 
-BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestPicks)
+int main(int argc, char *argv[])
+{
+    TestSupport::prepareEnvironment();
+    // The canvas draws with the program's OpenGL set-up.
+    ViewerTestSupport::prepareOpenGL();
+    ProgramTestApplication app(argc, argv);
+    TestPicks test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return TestSupport::runTests(&test, argc, argv);
+}
+
 #include "tst_picks.moc"

@@ -216,7 +216,8 @@ private slots:
             QVERIFY(std::isfinite(path.elementAt(i).y));
     }
 
-    // A real pick through the eye-dropper: a white point picked from a black window.
+    // A real pick through the eye-dropper: a white point picked from a black window is the editor's pick,
+    // accepted with the new curve, and no change of its own.
     void pickWhiteFromScreen()
     {
         QWidget window(nullptr, Qt::FramelessWindowHint);
@@ -231,13 +232,20 @@ private slots:
         QVERIFY(TestLimits::waitFor([] { return QCursor::pos() == QPoint(700, 600); }));
         QSignalSpy picking(m_editor.get(), &CurvesEditor::pickingColor);
         QSignalSpy changed(m_editor.get(), &CurvesEditor::valuesChanged);
+        QVariantList accepted;
+        m_editor->pickEdit()->bind([this, &accepted]() -> PickEdit::Target {
+            const auto push = [&accepted](const QVariant &, const QVariant &final) { accepted.append(final); };
+            return {m_editor->values(), [](const QVariant &) {}, push};
+        });
         m_editor->pickColor(CurvesEditor::PickWhite);
         QCOMPARE(picking.count(), 1);
         ColorExplorer *explorer = m_editor->eyeDropper();
         QVERIFY(explorer && explorer->isVisible());
         QTest::mouseRelease(explorer, Qt::LeftButton, Qt::NoModifier, explorer->mapFromGlobal(QCursor::pos()));
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(accepted.size(), 1);
+        QCOMPARE(pointsOf(accepted.first().toMap()), (CurvePoints{{0, 0}, {4, 255}}));
         QCOMPARE(pointsOf(m_editor->values()), (CurvePoints{{0, 0}, {4, 255}}));
+        QCOMPARE(changed.count(), 0);
     }
 
     // After a change of the document (an Undo) the editor shows the document's curve, also after a

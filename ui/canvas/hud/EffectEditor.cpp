@@ -21,6 +21,17 @@ EffectEditor::EffectEditor(Project::Effects::Effect *effect, Project::Layer *lay
     // Hidden while its effect is switched off.
     if (effect)
         connect(effect, &Project::Effects::Effect::activeToggled, this, [this](bool isActive) { setVisible(isActive); });
+    m_pickEdit.bind([this]() -> PickEdit::Target {
+        const QPointer<Project::Effects::Effect> picked = m_effect;
+        if (!picked || !m_scene || !m_scene->project())
+            return {};
+        const QString name = m_pickedProperty;
+        const auto write = [picked, name](const QVariant &value) {
+            if (picked)
+                picked->setValue(name, value);
+        };
+        return {picked->value(name), write, [this, name](const QVariant &, const QVariant &final) { pushValue(name, final, true); }};
+    });
 }
 
 bool EffectEditor::findProperty(int uiType, EffectPropertyInfo *property) const
@@ -102,15 +113,24 @@ void EffectEditor::retireStop(QGraphicsObject *stop)
     stop->deleteLater();
 }
 
-ColorPicker *EffectEditor::openColorPicker(const QPointF &scenePoint, const QColor &initialColor)
+void EffectEditor::openColorPicker(const QString &propertyName, const QPointF &scenePoint, const QColor &initialColor,
+                                   std::function<QVariant(const QColor &)> valueWith)
 {
     if (m_picker) {
         // The pick still open on another stop ends first, as the click that leaves its picker ends it.
         m_picker->acceptAndClose();
         m_picker->deleteLater();
     }
+    m_pickedProperty = propertyName;
+    m_picking = true;
+    m_pickEdit.open();
     m_picker = new ColorPicker(initialColor);
     m_picker->setSelectedColor(initialColor);
+    connect(m_picker, &ColorPicker::colorChanged, this, [this, valueWith](const QColor &color) { m_pickEdit.show(valueWith(color)); });
+    connect(m_picker, &ColorPicker::colorChangeAccepted, this,
+            [this, valueWith](const QColor &color) { endPick(true, valueWith(color)); });
+    // The picker has shown its previous colour again by then.
+    connect(m_picker, &ColorPicker::colorChangeCancelled, this, [this] { endPick(false, QVariant()); });
     const QList<QGraphicsView *> views = QGraphicsItem::scene() ? QGraphicsItem::scene()->views() : QList<QGraphicsView *>();
     if (!views.isEmpty()) {
         QGraphicsView *view = views.first();
@@ -118,7 +138,23 @@ ColorPicker *EffectEditor::openColorPicker(const QPointF &scenePoint, const QCol
         m_picker->moveWithinWindow(view->viewport()->mapToGlobal(view->mapFromScene(scenePoint)));
     }
     m_picker->show();
-    return m_picker;
+}
+
+void EffectEditor::endPick(bool accepted, const QVariant &value)
+{
+    // The kept value written back and the pick's own command reach the editor as changes of the effect;
+    // its items already show the outcome.
+    if (accepted)
+        m_pickEdit.accept(value);
+    else
+        m_pickEdit.cancel();
+    m_picking = false;
+}
+
+void EffectEditor::acceptPick()
+{
+    if (m_picker)
+        m_picker->acceptAndClose();
 }
 
 ColorPicker *EffectEditor::picker() const
@@ -128,6 +164,13 @@ ColorPicker *EffectEditor::picker() const
 
 EffectEditor::~EffectEditor()
 {
+    // Taken down without the scene ending its pick first, the editor can no longer tell its value: a
+    // pick still open leaves the effect as it was, unheard by the editor half gone.
+    if (m_picker)
+        disconnect(m_picker, nullptr, this, nullptr);
+    if (m_effect)
+        disconnect(m_effect, nullptr, this, nullptr);
+    m_pickEdit.cancel();
     delete m_picker.data();
 }
 

@@ -3,12 +3,15 @@
 #include "project/Layer.h"
 #include "project/effects/Effect.h"
 #include "project/effects/EffectPropertyInfo.h"
+#include "ui/widgets/PickEdit.h"
 
 #include <QColor>
 #include <QVariantMap>
 
 #include <QGraphicsObject>
 #include <QPointer>
+
+#include <functional>
 
 class ColorPicker;
 
@@ -31,6 +34,9 @@ public:
     Scene *scene() const { return m_scene; }
     // The colour picker opened last (null until a colour is first requested); destroyed with the editor.
     ColorPicker *picker() const;
+    // Ends a pick in progress keeping the colour shown, as a click elsewhere does; the scene calls it
+    // before it takes the editor down, while the editor can still tell its value.
+    void acceptPick();
 
 protected:
     // The first property of the effect, in definition order, with this control type.
@@ -51,11 +57,23 @@ protected:
     // Takes a stop out of the scene and the editor at once; it is destroyed after the handler it may
     // still be delivering a signal from has returned.
     void retireStop(QGraphicsObject *stop);
-    // A new colour picker at a scene point, replacing (and destroying) the one opened before.
-    ColorPicker *openColorPicker(const QPointF &scenePoint, const QColor &initialColor);
+    // A colour pick of a property in a new colour picker at a scene point, replacing (and destroying)
+    // the one opened before, whose pick ends first. The pick is the editor's (see PickEdit): its live
+    // colours are set on the effect outside the history and the colour it is accepted on is one undo
+    // entry. valueWith shows a colour in the editor and gives the property's value with it.
+    void openColorPicker(const QString &propertyName, const QPointF &scenePoint, const QColor &initialColor,
+                         std::function<QVariant(const QColor &)> valueWith);
+    // From the opening of a pick until it has ended and the document holds its outcome: the editor's
+    // items show the pick, not a value of the effect read back.
+    bool isPicking() const { return m_picking; }
 
 private:
+    void endPick(bool accepted, const QVariant &value);
+
     QPointer<ColorPicker> m_picker;
+    PickEdit m_pickEdit;
+    QString m_pickedProperty;
+    bool m_picking = false;
     QPointer<Project::Effects::Effect> m_effect;
     QPointer<Project::Layer> m_layer;
     Scene *m_scene = nullptr;

@@ -2,10 +2,10 @@
 
 #include "app/Log.h"
 #include "ui/canvas/hud/EffectEditor.h"
-#include "ui/widgets/ColorPicker.h"
 
 #include <QLineF>
 #include <QList>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -13,8 +13,8 @@ namespace Hud {
 
 // What the linear and the radial gradient effect editors share: a gradient property whose value
 // holds colour stops along an axis, the intermediate stops between the two end stops (inserted in
-// order, slid along the axis short of their neighbours, deleted by a right-click), a colour picker
-// per stop, and the pushing and re-reading of the value. Stop is the editor's stop item: it has
+// order, slid along the axis short of their neighbours, deleted by a right-click), a colour pick per
+// stop, and the pushing and re-reading of the value. Stop is the editor's stop item: it has
 // fraction(), color(), setColor() and the signals movedTo, released, colorChanged,
 // colorPickerRequested and deleteRequested.
 template <class Stop>
@@ -56,7 +56,7 @@ protected:
     // A stop or handle let go after a drag: pushes the closing value and ends the change.
     virtual void dragReleased() = 0;
 
-    // A double-click on the stop opens the picker; a colour it takes is pushed.
+    // A double-click on the stop opens a pick of its colour.
     void connectColor(Stop *stop);
     void connectStop(Stop *stop);
     void deleteStop(Stop *stop);
@@ -123,7 +123,6 @@ void EffectEditorGradient<Stop>::connectColor(Stop *stop)
 {
     connect(stop, &Stop::colorPickerRequested, this,
             [this, stop](QPointF point, QColor initialColor) { showColorPicker(stop, point, initialColor); }, Qt::DirectConnection);
-    connect(stop, &Stop::colorChanged, this, &EffectEditorGradient::valueChanged);
 }
 
 template <class Stop>
@@ -198,7 +197,16 @@ void EffectEditorGradient<Stop>::mouseReleaseEvent(QGraphicsSceneMouseEvent *eve
 template <class Stop>
 void EffectEditorGradient<Stop>::showColorPicker(Stop *stop, const QPointF &point, const QColor &initialColor)
 {
-    connect(openColorPicker(point, initialColor), &ColorPicker::colorChangeAccepted, stop, &Stop::setColor);
+    const QPointer<Stop> picked = stop;
+    openColorPicker(m_property.name, point, initialColor, [this, picked](const QColor &color) -> QVariant {
+        if (picked)
+            picked->setColor(color);
+        // A pick changes colours only: the rest of the value stays as stored rather than taken back
+        // from the items' places on the canvas.
+        QVariantMap stored = effect() ? effect()->value(m_property.name).toMap() : QVariantMap();
+        stored.insert(QStringLiteral("stops"), value().value(QStringLiteral("stops")));
+        return stored;
+    });
 }
 
 template <class Stop>
@@ -218,7 +226,7 @@ void EffectEditorGradient<Stop>::valueChanged()
 template <class Stop>
 void EffectEditorGradient<Stop>::setValuesFromEffect()
 {
-    if (m_changing || !effect())
+    if (m_changing || isPicking() || !effect())
         return;
     LOG_INFO("ui_hud") << QStringLiteral("%1::setValuesFromEffect()").arg(QLatin1String(metaObject()->className()));
     const QVariantMap stored = effect()->value(m_property.name).toMap();

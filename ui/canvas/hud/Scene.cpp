@@ -543,6 +543,8 @@ void Scene::removeEffectEditor()
 {
     if (!m_effectEditor)
         return;
+    // A colour pick still open ends as a click elsewhere ends it, while its editor is whole.
+    m_effectEditor->acceptPick();
     removeItem(m_effectEditor);
     delete m_effectEditor;
     m_effectEditor = nullptr;

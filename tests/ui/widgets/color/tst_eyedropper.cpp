@@ -79,7 +79,8 @@ private slots:
         QVERIFY(!explorer.isVisible());
     }
 
-    // The button reports the pick once, and an Escape ends the pick without a value.
+    // Each activation of the button is one pick of its edit: an Escape cancels it, a colour taken is
+    // accepted once, as a change from the value kept as it opened.
     void buttonReportsPickOrRejection()
     {
         const auto window = colorWindow(QColor(120, 0, 240));
@@ -87,7 +88,13 @@ private slots:
         ColorExplorerButton button;
         button.show();
         QVERIFY(TestLimits::waitForWindowExposed(&button));
-        QSignalSpy value(&button, &ColorExplorerButton::valueChanged);
+        int opened = 0;
+        QList<QPair<QVariant, QVariant>> pushed;
+        button.pickEdit()->bind([&opened, &pushed]() -> PickEdit::Target {
+            ++opened;
+            const auto push = [&pushed](const QVariant &kept, const QVariant &final) { pushed.append({kept, final}); };
+            return {QColor(Qt::black), [](const QVariant &) {}, push};
+        });
         QSignalSpy started(&button, &ColorExplorerButton::pickingStarted);
         QSignalSpy ended(&button, &ColorExplorerButton::pickingEnded);
         auto *pushButton = button.findChild<QPushButton *>(QStringLiteral("btn"));
@@ -101,8 +108,10 @@ private slots:
                 explorer = candidate;
         }
         QVERIFY(explorer);
+        QCOMPARE(opened, 1);
         QTest::keyClick(explorer, Qt::Key_Escape);
-        QCOMPARE(value.count(), 0);
+        QVERIFY(!button.pickEdit()->isOpen());
+        QCOMPARE(pushed.size(), 0);
         QCOMPARE(ended.count(), 1);
         QVERIFY(!pushButton->isChecked());
 
@@ -115,9 +124,12 @@ private slots:
                 explorer = candidate;
         }
         QVERIFY(explorer);
+        QCOMPARE(opened, 2);
         QTest::mouseRelease(explorer, Qt::LeftButton, Qt::NoModifier, explorer->mapFromGlobal(QCursor::pos()));
-        QCOMPARE(value.count(), 1);
-        QCOMPARE(value.at(0).at(0).value<QColor>(), QColor(120, 0, 240));
+        QCOMPARE(pushed.size(), 1);
+        QCOMPARE(pushed.at(0).first.value<QColor>(), QColor(Qt::black));
+        QCOMPARE(pushed.at(0).second.value<QColor>(), QColor(120, 0, 240));
+        QVERIFY(!button.pickEdit()->isOpen());
         QCOMPARE(ended.count(), 2);
         QVERIFY(!pushButton->isChecked());
     }
