@@ -118,7 +118,8 @@ void modalKeyboardGive(QWindow *taker, xcb_timestamp_t time)
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return;
-    xcb_discard_reply(connection, xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT, window, time).sequence);
+    xcb_discard_reply(connection,
+                      xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT, window, time).sequence);
     xcb_flush(connection);
 }
 

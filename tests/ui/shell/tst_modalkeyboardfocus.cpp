@@ -154,7 +154,8 @@ public:
     // handled all it was sent before.
     bool waitForKeys()
     {
-        return waitForKeysIn(m_window) && syncWithWindowManager() && syncWithWindowManager() && keyboardFocus() == m_window;
+        return waitForKeysIn(m_window) && syncWithWindowManager() && syncWithWindowManager()
+               && keyboardFocus() == m_window;
     }
 
 private:
@@ -337,7 +338,8 @@ void TestModalKeyboardFocus::keysComeBackAfterThePicker()
     QVERIFY(TestLimits::waitForWindowExposed(picker));
     const auto onPicker = [picker](const char *name) {
         const auto *part = picker->findChild<QWidget *>(QString::fromLatin1(name));
-        return part ? DesktopWindows::screenRect(picker->winId()).topLeft() + part->mapTo(picker, part->rect().center()) : QPoint();
+        return part ? DesktopWindows::screenRect(picker->winId()).topLeft() + part->mapTo(picker, part->rect().center())
+                    : QPoint();
     };
     // A colour chosen on the board, which gives the picker the keys where no window manager did as it
     // showed.

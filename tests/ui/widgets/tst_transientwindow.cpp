@@ -13,6 +13,7 @@
 #include "ui/widgets/TransientWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest/QtTest>
@@ -122,28 +123,33 @@ void TestTransientWindow::dialogNamesTheWindowItBlocks()
     }
 }
 
-// The program knows where the window manager put its dialog each time it shows, so that the dialog's
-// lists open under their fields: openbox frames the dialog in a frame at the screen's corner and moves
-// the frame afterwards without a word, and the program, which learns where its windows stand from the
-// windowing system's notices, had read the corner in about one showing in four.
+// The program knows where the window manager put its dialog each time one shows, so that the dialog's
+// lists open under their fields: openbox frames a dialog in a frame at the screen's corner and moves the
+// frame afterwards without a word, and the program, which learns where its windows stand from the
+// windowing system's notices, had read the corner for about one dialog in two.
 void TestTransientWindow::programKnowsWhereTheDialogIs()
 {
     QWidget window;
     window.setGeometry(100, 100, 1000, 700);
     TestSupport::showActive(&window);
-    QDialog dialog(&window);
-    dialog.resize(400, 300);
-    TransientWindow::makeWindowModal(&dialog);
-    for (int showing = 1; showing <= 40; ++showing) {
+    // A dialog of its own each time, as the program makes one for each opening.
+    for (int opening = 1; opening <= 40; ++opening) {
+        QDialog dialog(&window);
+        dialog.resize(400, 300);
+        TransientWindow::makeWindowModal(&dialog);
         dialog.show();
         QVERIFY(TestLimits::waitForWindowExposed(&dialog));
         // Once the window manager, and then the program, have handled all that came of the showing.
         QVERIFY(DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && TestLimits::handleQueuedEvents());
         const QPoint known = dialog.mapToGlobal(QPoint());
         const QPoint placed = DesktopWindows::screenRect(dialog.winId()).topLeft();
-        QVERIFY2(known == placed, qPrintable(QStringLiteral("showing %1: the program has the dialog at %2,%3, the server at %4,%5")
-                                                 .arg(showing).arg(known.x()).arg(known.y()).arg(placed.x()).arg(placed.y())));
-        dialog.hide();
+        QVERIFY2(known == placed,
+                 qPrintable(QStringLiteral("opening %1: the program has the dialog at %2,%3, the server at %4,%5")
+                                .arg(opening)
+                                .arg(known.x())
+                                .arg(known.y())
+                                .arg(placed.x())
+                                .arg(placed.y())));
     }
 }
 
@@ -190,7 +196,8 @@ void TestTransientWindow::windowModalDialogBlocksThem()
 {
     QFETCH(QString, opened);
     if (TestDesktops::windowManager() != QLatin1String("none") && opened.startsWith(QLatin1String("picker")))
-        QSKIP("A window manager gives the dialog the activation, and a picker that loses it closes, as on a click elsewhere.");
+        QSKIP("A window manager gives the dialog the activation, and a picker that loses it closes, as on a click "
+              "elsewhere.");
     TransientOwner owner;
     TestSupport::showActive(&owner.window);
     QWidget *shown = owner.open(opened);
