@@ -11,6 +11,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -95,9 +96,19 @@ QWindow *modalKeyboardHolder(xcb_window_t window)
     return nullptr;
 }
 
-// Gives the keys to the window straight away, as a user's click into it would have the window manager
-// do, when it is on the screen to take them; a modal window that is not yet takes them once it shows.
-void modalKeyboardGive(QWindow *taker)
+// The server's time now, asked of the server itself (a property changed by nothing, whose notice
+// carries the time): a request for the keys stamped with it wins over the window manager's change made
+// for a click that has not reached the program yet, which the time of the program's last event would
+// lose to, and loses to any change made after it, another program's among them. No time at all when the
+// server does not answer.
+xcb_timestamp_t modalKeyboardServerTime()
+{
+    return xcb_timestamp_t(QX11Info::getTimestamp());
+}
+
+// Gives the keys to the window, as a user's click into it would have the window manager do, when it is
+// on the screen to take them.
+void modalKeyboardGive(QWindow *taker, xcb_timestamp_t time)
 {
     if (!taker->handle())
         return;
@@ -107,25 +118,31 @@ void modalKeyboardGive(QWindow *taker)
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return;
-    // The time of the server's own clock: a request stamped with the time of the program's last event
-    // would lose to the window manager's change, made for the click that has not reached the program yet.
     xcb_discard_reply(connection,
-                      xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME).sequence);
+                      xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT, window, time).sequence);
     xcb_flush(connection);
 }
 
-// Tells the framework that the window has the keys, in the event the server sends when it gives them:
-// sent to the program alone, which takes it as it comes.
-void modalKeyboardTellFocusIn(QWindow *window)
+// Keys that the server gives a window of the program that a modal window blocks go on to that modal
+// window. Who has them is asked of the server once the time of the request is known, not taken from the
+// notice that told of them, which the program may read long after: keys that another program, or no
+// window, has by then stay there.
+void modalKeyboardPassOnToModal()
 {
-    xcb_focus_in_event_t event{};
-    event.response_type = XCB_FOCUS_IN;
-    event.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
-    event.event = xcb_window_t(window->winId());
-    event.mode = XCB_NOTIFY_MODE_NORMAL;
+    const xcb_timestamp_t time = modalKeyboardServerTime();
+    if (time == XCB_CURRENT_TIME)
+        return;
+    QWindow *holder = modalKeyboardHolder(modalKeyboardFocusWindow());
+    if (QWindow *modal = holder ? modalKeyboardBlocker(holder) : nullptr)
+        modalKeyboardGive(modal, time);
+}
+
+xcb_atom_t modalKeyboardAtom(const char *name)
+{
     xcb_connection_t *connection = QX11Info::connection();
-    xcb_send_event(connection, false, event.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
-    xcb_flush(connection);
+    const ModalKeyboardReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 } // namespace
@@ -134,6 +151,7 @@ ModalKeyboardFocus::ModalKeyboardFocus(QObject *parent)
     : QObject(parent)
 {
     if (QX11Info::isPlatformX11()) {
+        m_activeWindow = modalKeyboardAtom("_NET_ACTIVE_WINDOW");
         QCoreApplication::instance()->installNativeEventFilter(this);
         QCoreApplication::instance()->installEventFilter(this);
         m_installed = true;
@@ -160,24 +178,22 @@ bool ModalKeyboardFocus::nativeEventFilter(const QByteArray &eventType, void *me
         if (focusIn->detail == XCB_NOTIFY_DETAIL_POINTER || focusIn->detail == XCB_NOTIFY_DETAIL_POINTER_ROOT
             || focusIn->detail == XCB_NOTIFY_DETAIL_NONE)
             break;
-        if (QWindow *window = modalKeyboardTopLevel(focusIn->event)) {
-            if (QWindow *modal = modalKeyboardBlocker(window))
-                modalKeyboardGive(modal);
-        }
+        QWindow *window = modalKeyboardTopLevel(focusIn->event);
+        if (window && modalKeyboardBlocker(window))
+            modalKeyboardPassOnToModal();
         break;
     }
-    case XCB_EXPOSE: {
-        // A modal window on the screen at last: the keys that stayed in a window it blocks, the server
-        // having refused the framework's request for them, go on to it.
-        const auto *expose = reinterpret_cast<const xcb_expose_event_t *>(event);
-        QWindow *window = expose->count == 0 ? modalKeyboardTopLevel(expose->window) : nullptr;
-        if (window && window->modality() != Qt::NonModal) {
-            if (QWindow *holder = modalKeyboardHolder(modalKeyboardFocusWindow())) {
-                if (QWindow *modal = modalKeyboardBlocker(holder))
-                    modalKeyboardGive(modal);
-            }
-        }
-        break;
+    case XCB_CLIENT_MESSAGE: {
+        // The framework hears its own request to the window manager to make a window the active one, sent
+        // to the root window, and takes it for the window manager's word that the window is active. A
+        // window that shows asks once it is on the screen; a box gone by then (the box of pictures loading
+        // goes within milliseconds) would be the active window although it is gone, and the window under
+        // it, which has the keys, would drop every key and shortcut.
+        const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+        if (message->type != m_activeWindow)
+            break;
+        QWindow *window = modalKeyboardTopLevel(message->window);
+        return window && !window->isVisible();
     }
     default:
         break;
@@ -190,36 +206,35 @@ bool ModalKeyboardFocus::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::Hide || !watched->isWidgetType())
         return false;
     const auto *widget = static_cast<const QWidget *>(watched);
-    QWindow *native = widget->isWindow() && widget->isModal() ? widget->windowHandle() : nullptr;
+    // A window that stood over another, modal or not (a colour picker is not); menus and lists hand the
+    // keys back themselves.
+    const Qt::WindowType type = widget->windowType();
+    QWindow *native = widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip ? widget->windowHandle() : nullptr;
     if (!native || !native->transientParent())
         return false;
     // Looked at once the framework has done with the hiding and the server with the window's going.
-    const QPointer<QWindow> blocked = native->transientParent();
+    const QPointer<QWindow> under = native->transientParent();
     QMetaObject::invokeMethod(
         this,
-        [this, blocked] {
-            if (blocked)
-                returnKeysAfterModalWindow(blocked);
+        [this, under] {
+            if (under)
+                returnKeysAfterWindowOver(under);
         },
         Qt::QueuedConnection);
     return false;
 }
 
-void ModalKeyboardFocus::returnKeysAfterModalWindow(QWindow *blocked)
+void ModalKeyboardFocus::returnKeysAfterWindowOver(QWindow *under)
 {
     // Still blocked, by the next dialog for instance, which takes the keys itself.
-    if (!blocked->isVisible() || !blocked->handle() || modalKeyboardBlocker(blocked))
+    if (!under->isVisible() || !under->handle() || modalKeyboardBlocker(under))
         return;
+    const xcb_timestamp_t time = modalKeyboardServerTime();
+    if (time == XCB_CURRENT_TIME)
+        return;
+    // The keys went with the window to no window at all, as they do without a window manager: back to
+    // the window it stood over. Keys that a window has, another program's among them, stay there.
     const xcb_window_t focus = modalKeyboardFocusWindow();
-    if (QWindow *holder = modalKeyboardHolder(focus)) {
-        if (QWindow *modal = modalKeyboardBlocker(holder))
-            modalKeyboardGive(modal);
-        else if (QGuiApplication::focusWindow() != holder)
-            modalKeyboardTellFocusIn(holder);
-        return;
-    }
-    // The keys went with the modal window to no window at all, as they do without a window manager: back
-    // to the window it stood over. Keys that another program holds stay there.
     if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == xcb_window_t(QX11Info::appRootWindow()))
-        modalKeyboardGive(blocked);
+        modalKeyboardGive(under, time);
 }

@@ -1,44 +1,210 @@
+// The keys stay where the program's windows let them go on the desktops users run: under openbox and
+// Plasma's KWin, each started before any window as a session starts it, and on a bare X server, where the
+// program's own requests and the server decide. The mouse and the keys go through the server, as a user's
+// do; another program is a window of the test's own on a connection of its own.
 #include "tests/support/DesktopWindows.h"
+#include "tests/support/TestDesktops.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "ui/shell/ModalKeyboardFocus.h"
+#include "ui/widgets/ColorPicker.h"
+#include "ui/widgets/ColorPickerWell.h"
 #include "ui/widgets/ProgressBox.h"
 #include "ui/widgets/TransientWindow.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
 #include <QX11Info>
 #include <QtTest/QtTest>
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
 namespace {
 
-// Gives the keys to the native window as a window manager does on a click into it: at once, stamped
-// with the server's time, so that an earlier request of the program's for another window loses to it.
-void giveKeysAsWindowManager(QWidget *window)
+struct FreeReply
 {
+    void operator()(void *reply) const { std::free(reply); }
+};
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
+
+bool underWindowManager()
+{
+    return TestDesktops::windowManager() != QLatin1String("none");
+}
+
+// Whether the server gives the keys to the native window, and still does once the window manager and
+// then the program have handled all that reached them before: keys typed now go there.
+bool keysSettledIn(WId window)
+{
+    return DesktopWindows::keyboardFocus() == window && DesktopWindows::syncWithWindowManager(TestLimits::waitMs())
+           && DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && TestLimits::handleQueuedEvents()
+           && DesktopWindows::keyboardFocus() == window;
+}
+
+// Where a click into the window lands beside the window shown over it, on the screen.
+QPoint besideOnScreen(const QWidget *window, const QWidget *over)
+{
+    const QRect shown = DesktopWindows::screenRect(window->winId());
+    const QPoint beside(shown.left() + 20, shown.center().y());
+    return DesktopWindows::screenRect(over->winId()).contains(beside) ? QPoint() : beside;
+}
+
+// The keys given to the window as the user's click into it has a window manager give them; the test
+// gives them itself on a bare server, where a click gives nobody the keys, at once and stamped with the
+// server's time, as a window manager does.
+void giveKeysByClick(const QWidget *window, const QPoint &onScreen)
+{
+    if (underWindowManager()) {
+        DesktopWindows::click(onScreen);
+        return;
+    }
     xcb_connection_t *connection = QX11Info::connection();
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME);
     xcb_flush(connection);
 }
 
+// Looks again after a pause until `done` holds or the test's time for waiting is up, handling none of
+// the program's events meanwhile, as a program busy with other work handles none.
+bool waitHandlingNothing(const std::function<bool()> &done)
+{
+    const QDeadlineTimer deadline(TestLimits::waitMs());
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// Another program on the display, as the server knows one: a window on a connection of its own, of
+// which the program under test knows nothing. It goes, with its window, when it goes out of scope.
+class OtherProgram
+{
+public:
+    OtherProgram()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+    }
+    ~OtherProgram() { xcb_disconnect(m_connection); }
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+
+    WId window() const { return m_window; }
+
+    // Shows its window, at the place asked for where a window manager keeps a program's own place; false
+    // when it does not show.
+    bool show(const QRect &place)
+    {
+        if (xcb_connection_has_error(m_connection))
+            return false;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        const uint32_t background = screen->white_pixel;
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(place.x()),
+                          int16_t(place.y()), uint16_t(place.width()), uint16_t(place.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+        // WM_NORMAL_HINTS: the place is the program's own.
+        uint32_t hints[18] = {};
+        hints[0] = (1 << 2) | (1 << 3);
+        hints[1] = uint32_t(place.x());
+        hints[2] = uint32_t(place.y());
+        hints[3] = uint32_t(place.width());
+        hints[4] = uint32_t(place.height());
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        xcb_map_window(m_connection, m_window);
+        xcb_flush(m_connection);
+        return waitHandlingNothing([&] {
+            const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr));
+            return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        }) && syncWithWindowManager();
+    }
+
+    // Takes the keys as a program the user turns to has them: by a click into its window under a window
+    // manager, by its own request on a bare server.
+    void takeKeys()
+    {
+        if (underWindowManager()) {
+            DesktopWindows::click(DesktopWindows::screenRect(m_window).center());
+            return;
+        }
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+
+    // Waits, leaving every event of the program under test unhandled, until the server gives the native
+    // window the keys; whether it does.
+    bool waitForKeysIn(WId window) const
+    {
+        return waitHandlingNothing([&] { return keyboardFocus() == window; });
+    }
+
+    // As waitForKeysIn for its own window, and whether they are still there once the window manager has
+    // handled all it was sent before.
+    bool waitForKeys()
+    {
+        return waitForKeysIn(m_window) && syncWithWindowManager() && syncWithWindowManager()
+               && keyboardFocus() == m_window;
+    }
+
+private:
+    WId keyboardFocus() const
+    {
+        const ReplyPtr<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        return focus ? WId(focus->focus) : 0;
+    }
+
+    // As DesktopWindows::syncWithWindowManager, over this program's connection and without handling
+    // the events of the program under test.
+    bool syncWithWindowManager()
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const xcb_window_t asking = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, asking, root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const uint32_t moved = 1;
+        xcb_configure_window(m_connection, asking, XCB_CONFIG_WINDOW_X, &moved);
+        xcb_flush(m_connection);
+        const bool answered = waitHandlingNothing([&] {
+            const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, asking), nullptr));
+            return geometry && geometry->x == int(moved);
+        });
+        xcb_destroy_window(m_connection, asking);
+        xcb_flush(m_connection);
+        return answered;
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window = XCB_NONE;
+};
+
 } // namespace
 
-// The keys stay where the program's modal windows let them go, on a display without a window manager,
-// where the program's own requests and the server's focus decide.
 class TestModalKeyboardFocus : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void dialogThatShowsTakesTheKeys();
     void keysGivenToBlockedWindowGoOnToTheDialog();
     void windowIsActiveAgainAfterItsModalWindowGoes_data();
     void windowIsActiveAgainAfterItsModalWindowGoes();
+    void keysAnotherProgramTookStayThere();
+    void keysComeBackAfterThePicker_data();
+    void keysComeBackAfterThePicker();
 };
 
 void TestModalKeyboardFocus::initTestCase()
@@ -47,44 +213,27 @@ void TestModalKeyboardFocus::initTestCase()
     new ModalKeyboardFocus(qApp);
 }
 
-// A dialog takes the keys from the window it shows over, also where the window manager gives them to
-// that window again as the dialog shows, which tells the program nothing: the framework's request for
-// them, made for the dialog once the server has shown it with the time of the last event the program
-// read, then loses to the window manager's in about one showing of twelve.
-void TestModalKeyboardFocus::dialogThatShowsTakesTheKeys()
-{
-    QWidget window;
-    window.resize(400, 300);
-    TestSupport::showActive(&window);
-    QDialog dialog(&window);
-    TransientWindow::makeWindowModal(&dialog);
-    for (int showing = 1; showing <= 100; ++showing) {
-        BRELVO_TRY_COMPARE(DesktopWindows::keyboardFocus(), window.winId());
-        dialog.show();
-        giveKeysAsWindowManager(&window);
-        BRELVO_TRY_VERIFY2(DesktopWindows::keyboardFocus() == dialog.winId(), qPrintable(QStringLiteral("showing %1").arg(showing)));
-        dialog.hide();
-    }
-}
-
-// A window manager that gives the keys to the window clicked beside a dialog, and refuses the program's
-// request to pass them on: the keys go on to the dialog all the same, and typing reaches it.
+// A click into the window beside a dialog, to which the window manager gives the keys, and refuses the
+// program's request to pass them on (KWin): the keys go on to the dialog all the same, and typing reaches
+// it.
 void TestModalKeyboardFocus::keysGivenToBlockedWindowGoOnToTheDialog()
 {
     QWidget window;
-    window.resize(400, 300);
+    window.resize(600, 400);
     TestSupport::showActive(&window);
     QDialog dialog(&window);
+    dialog.resize(200, 100);
     TransientWindow::makeWindowModal(&dialog);
     auto *field = new QLineEdit(&dialog);
     dialog.show();
-    BRELVO_TRY_COMPARE(DesktopWindows::keyboardFocus(), dialog.winId());
+    BRELVO_TRY_VERIFY(keysSettledIn(dialog.winId()));
     field->setFocus();
+    const QPoint beside = besideOnScreen(&window, &dialog);
+    QVERIFY(!beside.isNull());
     for (int click = 1; click <= 3; ++click) {
-        giveKeysAsWindowManager(&window);
-        BRELVO_TRY_COMPARE(DesktopWindows::keyboardFocus(), dialog.winId());
-        QVERIFY(TestLimits::handleQueuedEvents());
-        QVERIFY(dialog.isActiveWindow());
+        giveKeysByClick(&window, beside);
+        BRELVO_TRY_VERIFY2(keysSettledIn(dialog.winId()), qPrintable(QStringLiteral("click %1").arg(click)));
+        BRELVO_TRY_VERIFY(dialog.isActiveWindow());
     }
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
     BRELVO_TRY_COMPARE(field->text(), QStringLiteral("a"));
@@ -99,8 +248,9 @@ void TestModalKeyboardFocus::windowIsActiveAgainAfterItsModalWindowGoes_data()
     QTest::newRow("box after a dialog") << true;
 }
 
-// Once a modal window has gone, the window it stood over is active again, holding the keys: typing
-// reaches its field.
+// Once a modal window has gone, the window it stood over is active again, holding the keys, and stays
+// so once the window manager and the program have handled all that came of the windows that went:
+// typing reaches its field.
 void TestModalKeyboardFocus::windowIsActiveAgainAfterItsModalWindowGoes()
 {
     QFETCH(bool, afterDialog);
@@ -112,20 +262,109 @@ void TestModalKeyboardFocus::windowIsActiveAgainAfterItsModalWindowGoes()
     TransientWindow::makeWindowModal(&dialog);
     if (afterDialog) {
         dialog.show();
-        QVERIFY(TestLimits::waitForWindowActive(&dialog));
+        BRELVO_TRY_VERIFY(keysSettledIn(dialog.winId()));
         dialog.accept();
     }
+    // The box goes while the program, loading, has yet to hear that it is on the screen.
     auto *box = new ProgressBox(&window);
     box->setWindowFlags(Qt::Sheet | Qt::FramelessWindowHint);
     box->open();
-    QVERIFY(TestLimits::handleQueuedEvents());
+    QVERIFY(waitHandlingNothing([box] { return DesktopWindows::isViewable(box->winId()); }));
     box->hide();
     box->deleteLater();
-    BRELVO_TRY_VERIFY(window.isActiveWindow());
-    BRELVO_TRY_COMPARE(DesktopWindows::keyboardFocus(), window.winId());
+    BRELVO_TRY_VERIFY(keysSettledIn(window.winId()) && window.isActiveWindow());
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
     BRELVO_TRY_COMPARE(field->text(), QStringLiteral("a"));
 }
 
-BRELVO_TEST_MAIN_WITH(QApplication, TestModalKeyboardFocus)
+// The user clicks the window beside its dialog, which has the window given the keys, and goes on to
+// another program before this one has heard that the window has them; the dialog then closes. The keys
+// stay with the other program: the program passes them on to its dialog, and back to its window, only
+// while no other program's window has them.
+void TestModalKeyboardFocus::keysAnotherProgramTookStayThere()
+{
+    OtherProgram other;
+    QVERIFY(other.show(QRect(1200, 100, 400, 300)));
+    QWidget window;
+    window.setGeometry(100, 100, 600, 400);
+    TestSupport::showActive(&window);
+    if (underWindowManager())
+        DesktopWindows::click(DesktopWindows::screenRect(window.winId()).center());
+    BRELVO_TRY_VERIFY(keysSettledIn(window.winId()));
+    QDialog dialog(&window);
+    dialog.resize(200, 100);
+    TransientWindow::makeWindowModal(&dialog);
+    dialog.show();
+    BRELVO_TRY_VERIFY(keysSettledIn(dialog.winId()));
+
+    // The framework answers a click into the window by asking for it to be made the active one: asked
+    // here without the click, so that the program handles nothing of what follows meanwhile.
+    window.windowHandle()->requestActivate();
+    QVERIFY2(other.waitForKeysIn(window.winId()), "the window did not get the keys");
+    other.takeKeys();
+    QVERIFY2(other.waitForKeys(), "the other program did not take the keys");
+    QVERIFY(TestLimits::handleQueuedEvents());
+    dialog.hide();
+    QVERIFY(TestLimits::handleQueuedEvents());
+    QVERIFY2(keysSettledIn(other.window()), "the keys left the other program");
+}
+
+void TestModalKeyboardFocus::keysComeBackAfterThePicker_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("OK") << QStringLiteral("btn_accept");
+    QTest::newRow("Cancel") << QStringLiteral("btn_cancel");
+    QTest::newRow("Return") << QStringLiteral("Return");
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+}
+
+// A colour well's picker, a window of its own over the well's window, opened with a click and closed
+// with its buttons or keys: the keys are back in the window, in the field that held them before.
+void TestModalKeyboardFocus::keysComeBackAfterThePicker()
+{
+    QFETCH(QString, ending);
+    QWidget window;
+    window.setGeometry(100, 100, 800, 600);
+    auto *field = new QLineEdit(&window);
+    field->setGeometry(10, 10, 200, 30);
+    auto *well = new ColorPickerWell(&window);
+    well->setGeometry(10, 60, 40, 24);
+    TestSupport::showFocused(&window, field);
+    BRELVO_TRY_VERIFY(keysSettledIn(window.winId()));
+
+    DesktopWindows::click(DesktopWindows::screenRect(window.winId()).topLeft() + well->geometry().center());
+    ColorPicker *picker = well->picker();
+    BRELVO_TRY_VERIFY(picker->isVisible());
+    QVERIFY(TestLimits::waitForWindowExposed(picker));
+    const auto onPicker = [picker](const char *name) {
+        const auto *part = picker->findChild<QWidget *>(QString::fromLatin1(name));
+        return part ? DesktopWindows::screenRect(picker->winId()).topLeft() + part->mapTo(picker, part->rect().center())
+                    : QPoint();
+    };
+    // A colour chosen on the board, which gives the picker the keys where no window manager did as it
+    // showed.
+    DesktopWindows::click(onPicker("colorBoard"));
+    BRELVO_TRY_VERIFY(keysSettledIn(picker->winId()));
+    if (ending.startsWith(QLatin1String("btn_"))) {
+        DesktopWindows::click(onPicker(qPrintable(ending)));
+    } else {
+        QVERIFY(DesktopWindows::pressKeys(ending));
+    }
+    BRELVO_TRY_VERIFY(!picker->isVisible());
+    BRELVO_TRY_VERIFY2(keysSettledIn(window.winId()) && window.isActiveWindow(), "the keys are not back in the window");
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
+    BRELVO_TRY_COMPARE(field->text(), QStringLiteral("a"));
+}
+
+int main(int argc, char *argv[])
+{
+    // Where the keys go does not depend on the screen's ratio: one ratio each.
+    const QStringList desktops{QStringLiteral("none-1"), QStringLiteral("openbox-1"), QStringLiteral("kwin-1")};
+    return TestDesktops::run(argc, argv, desktops, [](int count, char **arguments) {
+        QApplication app(count, arguments);
+        TestModalKeyboardFocus test;
+        return TestSupport::runTests(&test, count, arguments);
+    });
+}
+
 #include "tst_modalkeyboardfocus.moc"

@@ -1,4 +1,5 @@
 #include "tests/support/DesktopWindows.h"
+#include "tests/support/TestDesktops.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -12,6 +13,7 @@
 #include "ui/widgets/TransientWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest/QtTest>
@@ -84,13 +86,16 @@ struct TransientOwner
 } // namespace
 
 // The window manager is told which window each of the program's windows stands over: the X property it
-// reads, not the framework's own record, which the framework does not pass on for a plain window.
+// reads, not the framework's own record, which the framework does not pass on for a plain window. On the
+// desktops users run: under openbox and Plasma's KWin, each started before any window as a session
+// starts it, and on a bare X server.
 class TestTransientWindow : public QObject
 {
     Q_OBJECT
 
 private slots:
     void dialogNamesTheWindowItBlocks();
+    void programKnowsWhereTheDialogIs();
     void windowWithoutParentNamesItsOwnersWindow_data();
     void windowWithoutParentNamesItsOwnersWindow();
     void windowModalDialogBlocksThem_data();
@@ -115,6 +120,36 @@ void TestTransientWindow::dialogNamesTheWindowItBlocks()
         QVERIFY(TestLimits::waitForWindowExposed(&dialog));
         QVERIFY2(DesktopWindows::transientParentOf(dialog.winId()) == window.winId(), qPrintable(context));
         dialog.hide();
+    }
+}
+
+// The program knows where the window manager put its dialog each time one shows, so that the dialog's
+// lists open under their fields: openbox frames a dialog in a frame at the screen's corner and moves the
+// frame afterwards without a word, and the program, which learns where its windows stand from the
+// windowing system's notices, had read the corner for about one dialog in two.
+void TestTransientWindow::programKnowsWhereTheDialogIs()
+{
+    QWidget window;
+    window.setGeometry(100, 100, 1000, 700);
+    TestSupport::showActive(&window);
+    // A dialog of its own each time, as the program makes one for each opening.
+    for (int opening = 1; opening <= 40; ++opening) {
+        QDialog dialog(&window);
+        dialog.resize(400, 300);
+        TransientWindow::makeWindowModal(&dialog);
+        dialog.show();
+        QVERIFY(TestLimits::waitForWindowExposed(&dialog));
+        // Once the window manager, and then the program, have handled all that came of the showing.
+        QVERIFY(DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && TestLimits::handleQueuedEvents());
+        const QPoint known = dialog.mapToGlobal(QPoint());
+        const QPoint placed = DesktopWindows::screenRect(dialog.winId()).topLeft();
+        QVERIFY2(known == placed,
+                 qPrintable(QStringLiteral("opening %1: the program has the dialog at %2,%3, the server at %4,%5")
+                                .arg(opening)
+                                .arg(known.x())
+                                .arg(known.y())
+                                .arg(placed.x())
+                                .arg(placed.y())));
     }
 }
 
@@ -160,6 +195,9 @@ void TestTransientWindow::windowModalDialogBlocksThem_data()
 void TestTransientWindow::windowModalDialogBlocksThem()
 {
     QFETCH(QString, opened);
+    if (TestDesktops::windowManager() != QLatin1String("none") && opened.startsWith(QLatin1String("picker")))
+        QSKIP("A window manager gives the dialog the activation, and a picker that loses it closes, as on a click "
+              "elsewhere.");
     TransientOwner owner;
     TestSupport::showActive(&owner.window);
     QWidget *shown = owner.open(opened);
@@ -182,5 +220,14 @@ void TestTransientWindow::windowModalDialogBlocksThem()
     BRELVO_TRY_COMPARE(picked.count(), 1);
 }
 
-BRELVO_TEST_MAIN_WITH(QApplication, TestTransientWindow)
+int main(int argc, char *argv[])
+{
+    // What the window manager is told and does does not depend on the screen's ratio: one ratio each.
+    const QStringList desktops{QStringLiteral("none-1"), QStringLiteral("openbox-1"), QStringLiteral("kwin-1")};
+    return TestDesktops::run(argc, argv, desktops, [](int count, char **arguments) {
+        QApplication app(count, arguments);
+        TestTransientWindow test;
+        return TestSupport::runTests(&test, count, arguments);
+    });
+}
 #include "tst_transientwindow.moc"
