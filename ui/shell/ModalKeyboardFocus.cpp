@@ -229,7 +229,10 @@ void ModalKeyboardFocus::returnKeysAfterWindowOver(QWindow *under)
     // Still blocked, by the next dialog for instance, which takes the keys itself.
     if (!under->isVisible() || !under->handle() || modalKeyboardBlocker(under))
         return;
-    const xcb_timestamp_t time = modalKeyboardServerTime();
+    // Stamped with the time of the program's last event, the click or key that closed the window: the
+    // server's time now would be later than the time the framework stamps its own next request with (the
+    // next window's activation) and have the server refuse that one.
+    const auto time = xcb_timestamp_t(QX11Info::appTime());
     if (time == XCB_CURRENT_TIME)
         return;
     // The keys went with the window to no window at all, as they do without a window manager: back to

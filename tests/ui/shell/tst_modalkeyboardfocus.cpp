@@ -205,6 +205,7 @@ private slots:
     void keysAnotherProgramTookStayThere();
     void keysComeBackAfterThePicker_data();
     void keysComeBackAfterThePicker();
+    void windowActivatedAsAnotherGoesTakesTheKeys();
 };
 
 void TestModalKeyboardFocus::initTestCase()
@@ -352,6 +353,34 @@ void TestModalKeyboardFocus::keysComeBackAfterThePicker()
     }
     BRELVO_TRY_VERIFY(!picker->isVisible());
     BRELVO_TRY_VERIFY2(keysSettledIn(window.winId()) && window.isActiveWindow(), "the keys are not back in the window");
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
+    BRELVO_TRY_COMPARE(field->text(), QStringLiteral("a"));
+}
+
+// A window over the main window goes and the program makes another of its windows, on the screen
+// already, the active one before it hears of anything else (the picker after its colour explorer): that
+// window is the active one, holding the keys, not the window under the one gone.
+void TestModalKeyboardFocus::windowActivatedAsAnotherGoesTakesTheKeys()
+{
+    QWidget window;
+    window.setGeometry(100, 100, 800, 600);
+    TestSupport::showActive(&window);
+    QWidget next(&window, Qt::Tool);
+    next.setGeometry(500, 300, 200, 100);
+    auto *field = new QLineEdit(&next);
+    field->setFocus();
+    next.setAttribute(Qt::WA_ShowWithoutActivating);
+    next.show();
+    QVERIFY(TestLimits::waitForWindowExposed(&next));
+    QWidget going(&window, Qt::Tool);
+    going.setGeometry(300, 200, 200, 100);
+    TestSupport::showActive(&going);
+    BRELVO_TRY_VERIFY(keysSettledIn(going.winId()));
+
+    going.hide();
+    QCoreApplication::sendPostedEvents();
+    next.activateWindow();
+    BRELVO_TRY_VERIFY2(keysSettledIn(next.winId()) && next.isActiveWindow(), "the keys are not in the window activated");
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
     BRELVO_TRY_COMPARE(field->text(), QStringLiteral("a"));
 }
