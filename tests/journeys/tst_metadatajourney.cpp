@@ -4,6 +4,7 @@
 // and as PNG in Adobe RGB, with a creator and a copyright typed in. The files are then read as other
 // programs read them: exiftool for every tag and its warnings, libtiff for the TIFFs.
 #include "tests/journeys/ProgramSession.h"
+#include "tests/support/ExiftoolReading.h"
 #include "tests/support/ReaderWarnings.h"
 #include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestLimits.h"
@@ -13,9 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <lcms2.h>
@@ -59,24 +57,6 @@ const QList<Output> &outputs()
     return list;
 }
 
-bool runExiftool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("exiftool"), arguments);
-    return process.waitForFinished(TestLimits::waitMs()) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-// Every tag exiftool reads from the file, by group and name, with numbers as numbers.
-QJsonObject exiftoolTags(const QString &path)
-{
-    QProcess process;
-    process.start(QStringLiteral("exiftool"),
-                  {QStringLiteral("-j"), QStringLiteral("-G1"), QStringLiteral("-n"), path});
-    process.waitForFinished(TestLimits::waitMs());
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).array().first().toObject();
-}
-
 bool writeLzwTiff(const QString &path, const QImage &picture)
 {
     TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
@@ -110,18 +90,6 @@ int itemOf(const QString &fileName)
 {
     const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("(\\d\\d)\\.[a-z]+$")).match(fileName);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
-
-QStringList textList(const QJsonValue &value)
-{
-    QStringList texts;
-    if (value.isArray()) {
-        for (const QJsonValue &entry : value.toArray())
-            texts.append(entry.toString());
-    } else if (!value.isUndefined()) {
-        texts.append(value.toVariant().toString());
-    }
-    return texts;
 }
 
 } // namespace
@@ -158,7 +126,7 @@ void MetadataJourney::initTestCase()
     cmsCloseProfile(adobe);
     const QString camera = m_home + QStringLiteral("/camera.jpg");
     QVERIFY(flatPicture(QColor(87, 110, 22)).save(camera, "JPEG", 95));
-    QVERIFY(runExiftool(
+    QVERIFY(ExiftoolReading::run(
         {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-ICC_Profile<=") + profile,
          QStringLiteral("-ExifIFD:ExifVersion=0231"), QStringLiteral("-ExifIFD:ColorSpace#=65535"),
          QStringLiteral("-InteropIFD:InteropIndex=R03"),
@@ -175,7 +143,7 @@ void MetadataJourney::initTestCase()
     // IPTC in Latin-1 that declares no character set, as older tools wrote it.
     const QString caption = m_home + QStringLiteral("/caption.jpg");
     QVERIFY(flatPicture(QColor(40, 80, 190)).save(caption, "JPEG", 95));
-    QVERIFY(runExiftool({QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-charset"),
+    QVERIFY(ExiftoolReading::run({QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-charset"),
                          QStringLiteral("iptc=Latin1"), QStringLiteral("-IPTC:Keywords=café"),
                          QStringLiteral("-IPTC:Keywords=Zürich"), QStringLiteral("-IPTC:By-line=Renée"),
                          QStringLiteral("-IPTC:Caption-Abstract=Légende été"), caption}));
@@ -297,7 +265,7 @@ void MetadataJourney::checkFile(const Output &output, const QString &path)
 {
     const int item = itemOf(path);
     QVERIFY2(item >= Camera && item <= OldCaption, qPrintable(path));
-    const QJsonObject tags = exiftoolTags(path);
+    const QJsonObject tags = ExiftoolReading::tags(path);
     const QString name = QFileInfo(path).fileName();
     const auto tag = [&](const char *key) { return tags.value(QLatin1String(key)); };
     const auto say = [&](const QString &what) { return name + QStringLiteral(": ") + what; };
@@ -339,15 +307,15 @@ void MetadataJourney::checkFile(const Output &output, const QString &path)
 
     // Copied IPTC text in the character set the file declares.
     if (item == OldCaption) {
-        QCOMPARE(textList(tag("IPTC:Keywords")), (QStringList{QStringLiteral("café"), QStringLiteral("Zürich")}));
+        QCOMPARE(ExiftoolReading::texts(tag("IPTC:Keywords")), (QStringList{QStringLiteral("café"), QStringLiteral("Zürich")}));
         QCOMPARE(tag("IPTC:Caption-Abstract").toString(), QStringLiteral("Légende été"));
     }
 
     // The typed names in every place readers take a creator or a copyright from.
     for (const char *creatorTag : {"IFD0:Artist", "IPTC:By-line", "IPTC:Writer-Editor", "XMP-dc:Creator"})
-        QVERIFY2(textList(tag(creatorTag)) == QStringList{creator},
+        QVERIFY2(ExiftoolReading::texts(tag(creatorTag)) == QStringList{creator},
                  qPrintable(say(QLatin1String(creatorTag) + QLatin1Char(' ') +
-                                textList(tag(creatorTag)).join(QLatin1Char('|')))));
+                                ExiftoolReading::texts(tag(creatorTag)).join(QLatin1Char('|')))));
     for (const char *copyrightTag : {"IFD0:Copyright", "IPTC:CopyrightNotice", "XMP-dc:Rights"})
         QVERIFY2(tag(copyrightTag).toString() == copyright,
                  qPrintable(say(QLatin1String(copyrightTag) + QLatin1Char(' ') + tag(copyrightTag).toString())));

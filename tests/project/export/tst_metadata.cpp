@@ -1,6 +1,7 @@
 #include "app/Log.h"
 #include "project/export/MetadataImport.h"
 #include "project/export/MetadataWriter.h"
+#include "tests/support/ExiftoolReading.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
@@ -8,10 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtTest/QTest>
 
 #include <exiv2/exiv2.hpp>
@@ -41,22 +39,6 @@ QString exifText(const MetadataWriter &record, const char *key)
     return it == record.exifData().end() ? QString() : QString::fromStdString(it->toString());
 }
 
-int runExiftool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("exiftool"), arguments);
-    process.waitForFinished(TestLimits::waitMs());
-    return process.exitCode();
-}
-
-QJsonObject exiftoolTags(const QString &path, const QStringList &options = {QStringLiteral("-n")})
-{
-    QProcess process;
-    process.start(QStringLiteral("exiftool"), QStringList{QStringLiteral("-j"), QStringLiteral("-G1")} + options + QStringList{path});
-    process.waitForFinished(TestLimits::waitMs());
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).array().first().toObject();
-}
-
 // Writes the record into a PNG of the path, as the exporter writes it into the file it encoded.
 bool writeIntoPicture(const MetadataWriter &record, const QString &path)
 {
@@ -71,18 +53,6 @@ bool writeIntoPicture(const MetadataWriter &record, const QString &path)
     file.close();
     return record.writeTo(&bytes, path) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
            && file.write(bytes) == bytes.size();
-}
-
-QStringList textList(const QJsonValue &value)
-{
-    QStringList texts;
-    if (value.isArray()) {
-        for (const QJsonValue &entry : value.toArray())
-            texts.append(entry.toString());
-    } else if (!value.isUndefined()) {
-        texts.append(value.toString());
-    }
-    return texts;
 }
 
 } // namespace
@@ -121,12 +91,11 @@ QString MetadataTest::makeSource()
     picture.fill(Qt::darkCyan);
     if (!picture.save(path) || !picture.scaled(16, 12).save(thumbnail))
         return QString();
-    if (runExiftool({QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Orientation#=6"),
+    if (!ExiftoolReading::run({QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Orientation#=6"),
                      QStringLiteral("-ExifImageWidth=4000"), QStringLiteral("-ExifImageHeight=3000"),
                      QStringLiteral("-IFD0:DateTimeOriginal=2001:02:03 04:05:06"), QStringLiteral("-IFD0:Software=Camera 1.0"),
                      QStringLiteral("-ExposureTime=0.004"), QStringLiteral("-IPTC:Writer-Editor=Ann Lee"),
-                     QStringLiteral("-XMP-tiff:Orientation#=6"), QStringLiteral("-ThumbnailImage<=") + thumbnail, path})
-        != 0)
+                     QStringLiteral("-XMP-tiff:Orientation#=6"), QStringLiteral("-ThumbnailImage<=") + thumbnail, path}))
         return QString();
     return path;
 }
@@ -188,7 +157,7 @@ void MetadataTest::writtenIntoEncodedFile()
     const QString path = m_folder + QStringLiteral("/export.png");
     QVERIFY(writeIntoPicture(record, path));
 
-    const QJsonObject tags = exiftoolTags(path);
+    const QJsonObject tags = ExiftoolReading::tags(path);
     QCOMPARE(tags.value(QStringLiteral("IFD0:Orientation")).toInt(), 1);
     QCOMPARE(tags.value(QStringLiteral("ExifIFD:DateTimeOriginal")).toString(), QStringLiteral("2001:02:03 04:05:06"));
     QVERIFY(!tags.contains(QStringLiteral("IFD0:DateTimeOriginal")));
@@ -237,7 +206,7 @@ void MetadataTest::copiedIptcTextIsWhatTheFileDeclares()
     for (const QString &keyword : keywords)
         arguments << QStringLiteral("-IPTC:Keywords=") + keyword;
     arguments << QStringLiteral("-IPTC:By-line=Renée") << QStringLiteral("-IPTC:Caption-Abstract=Légende été") << source;
-    QCOMPARE(runExiftool(arguments), 0);
+    QVERIFY(ExiftoolReading::run(arguments));
     // As the metadata panel shows the source's texts.
     QCOMPARE(Project::Import::iptcValue(Project::Import::readMetadata(source), QStringLiteral("Iptc.Application2.Byline"),
                                         QVariant()),
@@ -249,9 +218,9 @@ void MetadataTest::copiedIptcTextIsWhatTheFileDeclares()
     const QString path = m_folder + QStringLiteral("/captioned.png");
     QVERIFY(writeIntoPicture(record, path));
 
-    const QJsonObject tags = exiftoolTags(path, {});
+    const QJsonObject tags = ExiftoolReading::tags(path, {});
     QCOMPARE(tags.value(QStringLiteral("IPTC:CodedCharacterSet")).toString(), QStringLiteral("UTF8"));
-    QCOMPARE(textList(tags.value(QStringLiteral("IPTC:Keywords"))), keywords);
+    QCOMPARE(ExiftoolReading::texts(tags.value(QStringLiteral("IPTC:Keywords"))), keywords);
     QCOMPARE(tags.value(QStringLiteral("IPTC:By-line")).toString(), QStringLiteral("Renée"));
     QCOMPARE(tags.value(QStringLiteral("IPTC:Caption-Abstract")).toString(), QStringLiteral("Légende été"));
     QCOMPARE(tags.value(QStringLiteral("IPTC:CopyrightNotice")).toString(), QStringLiteral("© Studio North"));
