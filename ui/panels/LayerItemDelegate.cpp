@@ -167,12 +167,14 @@ void LayerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     case Project::Layer::Adjustment:
         drawCentredInThumbnail(painter, thumb, rowIconPixmap(QStringLiteral("adjustment-layer-normal"), ratio));
         break;
-    case Project::Layer::Image:
-        if (index.data(CurrentItemOnlineRole).toBool())
-            drawCentredInThumbnail(painter, thumb, thumbnail(index, thumb.size(), ratio));
-        else
-            drawCentredInThumbnail(painter, thumb, rowIconPixmap(QStringLiteral("missing-layer-normal"), ratio));
+    case Project::Layer::Image: {
+        // A picture whose file is gone, or cannot be read, shows the mark of a missing one.
+        const QPixmap picture =
+            index.data(CurrentItemOnlineRole).toBool() ? thumbnail(index, thumb.size(), ratio) : QPixmap();
+        drawCentredInThumbnail(painter, thumb,
+                               picture.isNull() ? rowIconPixmap(QStringLiteral("missing-layer-normal"), ratio) : picture);
         break;
+    }
     }
     painter->restore();
 }

@@ -25,6 +25,9 @@ QPixmap highDpiPixmap(const QString &path, qreal devicePixelRatio, qreal maximum
 
 QSize logicalSize(const QPixmap &pixmap)
 {
+    // A null pixmap has no size, and a ratio of 0.
+    if (pixmap.isNull())
+        return QSize(0, 0);
     const qreal ratio = pixmap.devicePixelRatioF();
     return QSize(int(pixmap.width() / ratio), int(pixmap.height() / ratio));
 }

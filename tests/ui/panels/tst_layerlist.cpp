@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QMenu>
 #include <QTimer>
@@ -49,6 +50,7 @@ private slots:
 
     void rowsFollowProjectAndSelectionBothWays();
     void rowsPaintThumbnailsAndState();
+    void unreadablePictureShowsTheMissingMark();
     void searchMapsRowsToLayers();
     void dragReorderIsOneUndoStepAndRenderFollows();
     void reorderRefusesRowsThatAreNotTheLayers_data();
@@ -218,6 +220,38 @@ void TestLayerList::rowsPaintThumbnailsAndState()
     emit image->stateChanged();
     BRELVO_TRY_VERIFY(!m_list->model()->index(0, 0).data(CurrentItemOnlineRole).toBool());
     BRELVO_TRY_VERIFY(!PanelTest::near(thumbnailCentre(0), QColor(250, 200, 0), 40));
+}
+
+// A project opened after its picture's file was emptied shows that layer's row with the mark of a missing
+// picture, as when the file is gone.
+void TestLayerList::unreadablePictureShowsTheMissingMark()
+{
+    const QString path = PanelTest::writeImageFile(QStringLiteral("emptied.png"), QSize(30, 20), QColor(250, 200, 0));
+    auto *image = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(path), m_project.get());
+    m_project->addLayer(image, 0);
+    const QString saved = QFileInfo(path).absolutePath() + QStringLiteral("/emptied.brelvo");
+    QVERIFY(m_project->save(saved, {}));
+    const auto thumbnailShown = [this] {
+        return m_list->viewport()->grab().toImage().copy(LayerItemDelegate::thumbnailRect(rowRect(0)));
+    };
+    QFile::remove(path);
+    image->currentAsset()->updateOnlineState(true);
+    emit image->stateChanged();
+    BRELVO_TRY_VERIFY(!m_list->model()->index(0, 0).data(CurrentItemOnlineRole).toBool());
+    QVERIFY(TestLimits::handleQueuedEvents());
+    const QImage missingMark = thumbnailShown();
+
+    QFile emptied(path);
+    QVERIFY(emptied.open(QIODevice::WriteOnly));
+    emptied.close();
+    // The list shows a project's rows as the project is read, as in the program.
+    auto reopened = std::make_unique<Project::Project>();
+    m_list->setProject(reopened.get());
+    m_project = std::move(reopened);
+    QVariantMap viewer;
+    QVERIFY(m_project->open(saved, viewer));
+    BRELVO_TRY_COMPARE(m_list->model()->rowCount(), 4);
+    BRELVO_TRY_COMPARE(thumbnailShown(), missingMark);
 }
 
 void TestLayerList::searchMapsRowsToLayers()
