@@ -293,7 +293,17 @@ const size_t embeddedProfileDateOffset = 24;
 // 2026-01-01 00:00:00.
 const unsigned char embeddedProfileDate[12] = {0x07, 0xEA, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
 
+// The description each embedded profile carries, which readers show as its name; by profile number.
+const char *const embeddedProfileDescriptions[] = {"", "sRGB", "sRGB (linear)", "ROMM RGB (linear)", "Adobe RGB (1998)",
+                                                   "ROMM RGB"};
+
 } // namespace
+
+QString embeddableProfileDescription(int embedded)
+{
+    using namespace ColorManagement;
+    return embedded <= NONE || embedded > E_PROPHOTO ? QString() : QString::fromLatin1(embeddedProfileDescriptions[embedded]);
+}
 
 std::vector<unsigned char> embeddableProfileData(int embedded)
 {
@@ -305,11 +315,10 @@ std::vector<unsigned char> embeddableProfileData(int embedded)
     QMutexLocker lock(&mutex);
     auto it = cache.find(embedded);
     if (it == cache.end()) {
-        static const char *const descriptions[] = {"", "sRGB", "sRGB (linear)", "ROMM RGB (linear)", "Adobe RGB (1998)", "ROMM RGB"};
         std::vector<unsigned char> bytes;
         if (cmsHPROFILE profile = createEmbeddedProfile(embedded)) {
             if (cmsMLU *text = cmsMLUalloc(nullptr, 1)) {
-                cmsMLUsetASCII(text, "EN", "us", descriptions[embedded]);
+                cmsMLUsetASCII(text, "EN", "us", embeddedProfileDescriptions[embedded]);
                 cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
                 cmsMLUfree(text);
             }

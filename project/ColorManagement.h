@@ -56,3 +56,5 @@ void littleCmsErrorHandler(cmsContext context, cmsUInt32Number code, const char 
 
 // ICC bytes to embed in an exported file; empty for NONE. Safe from any thread.
 std::vector<unsigned char> embeddableProfileData(int embedded);
+// The name readers show for that profile, its description; empty for NONE.
+QString embeddableProfileDescription(int embedded);

@@ -198,16 +198,6 @@ bool exporterClaimTiffResolution(QByteArray *tiff, MetadataWriter::Fraction frac
     return claimed == 2;
 }
 
-// The description of an ICC profile as readers show it.
-QString exporterProfileName(const std::vector<unsigned char> &profile)
-{
-    cmsHPROFILE opened = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
-    const QString name = ColorManagement::profileDescription(opened);
-    if (opened)
-        cmsCloseProfile(opened);
-    return name;
-}
-
 // Whether any pixel of a bitmap with alpha lets something show through.
 bool exporterHasTransparency(FIBITMAP *bitmap)
 {
@@ -598,7 +588,7 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, Source source, const QStri
         std::vector<unsigned char> profile = embeddableProfileData(format.embeddedColorProfile);
         if (!profile.empty()) {
             FreeImage_CreateICCProfile(converted.bitmap, profile.data(), static_cast<long>(profile.size()));
-            picture.embeddedProfileName = exporterProfileName(profile);
+            picture.embeddedProfileName = embeddableProfileDescription(format.embeddedColorProfile);
         }
     }
     metadata.describe(picture);
