@@ -74,6 +74,7 @@ private slots:
 
     void rowsShowWhatTheFileNowHolds_data();
     void rowsShowWhatTheFileNowHolds();
+    void relinkedRowsShowTheNewFile();
 
 private:
     // The application's cache, reading its folder as a program started in that home does.
@@ -232,6 +233,29 @@ void TestItemThumbnail::rowsShowWhatTheFileNowHolds()
     BRELVO_COMPARE_IMAGES(layerRow, markOnCheckerboard(layerRow.size()), 0);
     const QImage contentRow = contentRowPreview().convertToFormat(QImage::Format_RGB32);
     BRELVO_COMPARE_IMAGES(contentRow, markOnCheckerboard(contentRow.size()), 0);
+}
+
+// A picture shown in its rows is relinked to another file: both rows show the other picture.
+void TestItemThumbnail::relinkedRowsShowTheNewFile()
+{
+    const QString picture = m_folder + QStringLiteral("/picture.png");
+    const QString other = m_folder + QStringLiteral("/other.png");
+    QVERIFY(grainyPicture(pictureColour).save(picture));
+    QVERIFY(grainyPicture(otherPictureColour).save(other));
+    m_project = std::make_unique<Project::Project>(QSize(120, 80));
+    showRows(m_project.get());
+    const std::shared_ptr<Project::AssetManager> assets = m_project->assetManager().lock();
+    const Project::AssetItemPtr asset = assets->assetForFile(picture);
+    auto *layer = new Project::ImageLayer(asset, m_project.get());
+    m_project->addLayer(layer, 0);
+    QVERIFY(m_project->save(m_folder + QStringLiteral("/project.brelvo"), {}));
+    m_contents->updateSelectedLayer(layer);
+    BRELVO_TRY_VERIFY(PanelTest::near(layerRowThumbnail().pixelColor(18, 18), pictureColour, 8));
+    QVERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), pictureColour, 8));
+
+    QVERIFY(assets->relinkAsset(asset->id(), other, false, true));
+    BRELVO_TRY_VERIFY(PanelTest::near(layerRowThumbnail().pixelColor(18, 18), otherPictureColour, 8));
+    QVERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), otherPictureColour, 8));
 }
 
 BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestItemThumbnail)
