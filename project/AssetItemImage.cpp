@@ -475,8 +475,15 @@ QImage AssetItemImage::toQImage(int width, int height, Qt::AspectRatioMode mode)
                                   qMax(double(width) / stored.height(), double(height) / stored.width()));
         previewSide = scale < 1.0 ? int(std::ceil(qMax(stored.width(), stored.height()) * scale)) : 0;
     }
-    FIBITMAP *bitmap = loadPreview(path.toUtf8(), storedFormat, previewSide);
-    if (!bitmap || !FreeImage_HasPixels(bitmap))
+    FIBITMAP *bitmap = nullptr;
+    bool truncated = false;
+    {
+        AssetItemImageMessageScope messages;
+        bitmap = loadPreview(path.toUtf8(), storedFormat, previewSide);
+        truncated = messages.sawTruncation();
+    }
+    // A file that ends early is refused here as the canvas's decode refuses it, rather than shown half grey.
+    if (!bitmap || truncated || !FreeImage_HasPixels(bitmap))
         return fail(bitmap);
 
     cmsHPROFILE source = nullptr;

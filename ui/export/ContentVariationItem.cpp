@@ -5,6 +5,7 @@
 #include "project/commands/LayerPropertyChange.h"
 #include "ui/export/ContentVariationPreview.h"
 #include "ui/export/ContentVariationSelector.h"
+#include "ui/panels/ItemThumbnail.h"
 #include "ui/widgets/TransientWindow.h"
 #include "ui/widgets/VisualTabOrder.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
@@ -188,9 +189,10 @@ void ContentVariationItem::showSingleItemPreview(Project::LayerItem *layerItem)
     painter.setRenderHint(QPainter::Antialiasing);
     ContentVariationPreview::paintCheckerboard(painter, QRect(0, 0, w, h));
     auto *item = dynamic_cast<Project::ImageLayerItem *>(layerItem);
-    if (item) {
+    // Nothing of a picture whose file is gone or cannot be read, whatever was kept of it before.
+    if (ItemThumbnail::readable(item)) {
         const QPixmap thumbnail = ContentVariationPreview::thumbnail(
-            ContentVariationPreview::cacheKey(m_project, m_layer, item), QSize(w, h), ratio,
+            ItemThumbnail::cacheKey(m_project, m_layer, item), QSize(w, h), ratio,
             [item](int side) { return item->toQImage(side, side, Qt::KeepAspectRatio); });
         if (!thumbnail.isNull()) {
             const QSizeF shown = QSizeF(thumbnail.size()) / ratio;

@@ -1,11 +1,7 @@
 #include "ui/export/ContentVariationPreview.h"
 
 #include "app/ImageCache.h"
-#include "project/Layer.h"
-#include "project/LayerItem.h"
 #include "ui/export/ExportResources.h"
-// The project class last: once declared, it hides its namespace's name in the headers after it.
-#include "project/Project.h"
 
 #include <QImage>
 #include <QPainter>
@@ -19,11 +15,6 @@ namespace {
 constexpr int thumbnailSourceSide = 60;
 
 } // namespace
-
-QString cacheKey(const Project::Project *project, const Project::Layer *layer, const Project::LayerItem *item)
-{
-    return QStringLiteral("%1_%2_item_%3").arg(project->name()).arg(layer->id().toString()).arg(item->id().toString());
-}
 
 void paintCheckerboard(QPainter &painter, const QRect &rect)
 {

@@ -9,17 +9,10 @@
 class QImage;
 class QPainter;
 
-namespace Project {
-class Layer;
-class LayerItem;
-class Project;
-}
-
 // The previews of content items drawn over the checkerboard, with their thumbnails shared through
-// the application's image cache under the key the layer contents panel uses too.
+// the application's image cache under the key the layer contents panel uses too (ItemThumbnail::cacheKey).
 namespace ContentVariationPreview {
 
-QString cacheKey(const Project::Project *project, const Project::Layer *layer, const Project::LayerItem *item);
 // Fills the rectangle with the checkerboard tile repeated from its top-left corner.
 void paintCheckerboard(QPainter &painter, const QRect &rect);
 // A cached thumbnail of the key fitting `size` logical pixels, made in the device pixels of the ratio

@@ -4,8 +4,8 @@
 #include "project/MultiLayer.h"
 #include "project/TextLayerItem.h"
 #include "project/commands/LayerPropertyChange.h"
-#include "ui/export/ContentVariationPreview.h"
 #include "ui/export/ContentVariationSelectorImageDelegate.h"
+#include "ui/panels/ItemThumbnail.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/DialogFrame.h"
 // The project class last: once declared, it hides its namespace's name in the headers after it.
@@ -34,7 +34,7 @@ ContentVariationSelector::ContentVariationSelector(Project::MultiLayer *layer, P
     for (int i = 0; layer && (imageLayer || textLayer) && i < layer->itemCount(); ++i) {
         auto *row = new QStandardItem;
         if (auto *image = dynamic_cast<Project::ImageLayerItem *>(layer->item(i))) {
-            row->setData(ContentVariationPreview::cacheKey(project, layer, image), Qt::UserRole);
+            row->setData(ItemThumbnail::cacheKey(project, layer, image), Qt::UserRole);
             row->setData(image->fileName(), Qt::ToolTipRole);
         } else if (auto *text = dynamic_cast<Project::TextLayerItem *>(layer->item(i))) {
             row->setText(text->text());

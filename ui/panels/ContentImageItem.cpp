@@ -9,8 +9,8 @@
 #include "project/ImageLayerItem.h"
 #include "project/Project.h"
 #include "ui/export/ContentVariationPreview.h"
+#include "ui/panels/ItemThumbnail.h"
 #include "ui/panels/PanelResources.h"
-#include "ui/widgets/HighDpiPixmap.h"
 #include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/ModalFileChoice.h"
 
@@ -185,20 +185,14 @@ void ContentImageItem::updatePreviewAndLabel()
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.drawTiledPixmap(QRect(0, 0, w, h), QPixmap(QStringLiteral(":/preview-checkerboard-tile.png")), QPoint(0, 0));
-    if (online) {
-        const QString key = QStringLiteral("%1_%2_item_%3")
-                                .arg(m_project ? m_project->name() : QString(),
-                                     m_layer ? m_layer->id().toString() : QString(), m_item->id().toString());
-        const QPixmap picture = ContentVariationPreview::thumbnail(key, QSize(w, h), ratio, [this](int side) {
-            return m_item->toQImage(side, side, Qt::KeepAspectRatio);
-        });
-        if (!picture.isNull()) {
-            const QSizeF shown = QSizeF(picture.size()) / ratio;
-            painter.drawPixmap(int((w - shown.width()) * 0.5), int((h - shown.height()) * 0.5), picture);
-        }
-    } else {
-        painter.drawPixmap(5, 5, highDpiPixmap(QStringLiteral(":/images/icon/missing-layer-normal.png"), ratio));
+    // A picture whose file is gone or cannot be read shows the mark of a missing one, as its layer's row does.
+    QPixmap picture;
+    if (ItemThumbnail::readable(m_item)) {
+        picture = ContentVariationPreview::thumbnail(
+            ItemThumbnail::cacheKey(m_project, m_layer, m_item), QSize(w, h), ratio,
+            [this](int side) { return m_item->toQImage(side, side, Qt::KeepAspectRatio); });
     }
+    ItemThumbnail::drawCentred(painter, QRect(0, 0, w, h), picture, ratio);
     painter.end();
     m_preview->setPixmap(canvas);
 

@@ -6,6 +6,7 @@
 #include "project/MultiLayer.h"
 #include "project/Project.h"
 #include "project/commands/LayerPropertyChange.h"
+#include "ui/panels/ItemThumbnail.h"
 #include "ui/panels/LayerListRoles.h"
 #include "ui/panels/PanelResources.h"
 #include "ui/shell/StyleHelper.h"
@@ -167,14 +168,11 @@ void LayerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     case Project::Layer::Adjustment:
         drawCentredInThumbnail(painter, thumb, rowIconPixmap(QStringLiteral("adjustment-layer-normal"), ratio));
         break;
-    case Project::Layer::Image: {
-        // A picture whose file is gone, or cannot be read, shows the mark of a missing one.
-        const QPixmap picture =
-            index.data(CurrentItemOnlineRole).toBool() ? thumbnail(index, thumb.size(), ratio) : QPixmap();
-        drawCentredInThumbnail(painter, thumb,
-                               picture.isNull() ? rowIconPixmap(QStringLiteral("missing-layer-normal"), ratio) : picture);
+    case Project::Layer::Image:
+        ItemThumbnail::drawCentred(
+            *painter, thumb,
+            index.data(CurrentItemOnlineRole).toBool() ? thumbnail(index, thumb.size(), ratio) : QPixmap(), ratio);
         break;
-    }
     }
     painter->restore();
 }
@@ -182,29 +180,26 @@ void LayerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 QPixmap LayerItemDelegate::thumbnail(const QModelIndex &index, const QSize &size, qreal ratio) const
 {
     Project::Project *current = project();
-    auto *layer = qobject_cast<Project::MultiLayer *>(layerForIndex(index));
-    auto *item = layer ? dynamic_cast<Project::ImageLayerItem *>(layer->currentItem()) : nullptr;
-    const QString key = QStringLiteral("%1_%2_item_%3")
-                            .arg(current ? current->name() : QString(),
-                                 index.data(LayerIdRole).toUuid().toString(),
-                                 index.data(CurrentItemIdRole).toUuid().toString());
+    Project::Layer *layer = layerForIndex(index);
+    auto *multiLayer = qobject_cast<Project::MultiLayer *>(layer);
+    auto *item = multiLayer ? dynamic_cast<Project::ImageLayerItem *>(multiLayer->currentItem()) : nullptr;
+    // A picture whose file is gone or cannot be read has no thumbnail, whatever was kept of it before.
+    if (!ItemThumbnail::readable(item))
+        return QPixmap();
     // The picture is made in device pixels and drawn at the thumbnail's logical size.
     const QSize deviceSize = (QSizeF(size) * ratio).toSize();
     const int sourceSize = qCeil(rowThumbnailSourceSize * ratio);
     std::shared_ptr<App::ImageCache> cache = App::ImageCache::shared();
     if (!cache) {
         // Without the application's cache the thumbnail is read for every paint.
-        if (!item)
-            return QPixmap();
         QPixmap pixmap = QPixmap::fromImage(item->toQImage(sourceSize, sourceSize, Qt::KeepAspectRatio)
                                                 .scaled(deviceSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         pixmap.setDevicePixelRatio(ratio);
         return pixmap;
     }
+    const QString key = ItemThumbnail::cacheKey(current, layer, item);
     QPixmap pixmap = cache->pixmap(key, deviceSize, App::ImageCache::LargestUpToDouble);
     if (pixmap.isNull()) {
-        if (!item)
-            return QPixmap();
         const QImage image = item->toQImage(sourceSize, sourceSize, Qt::KeepAspectRatio);
         if (image.isNull())
             return QPixmap();
