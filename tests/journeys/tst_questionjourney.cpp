@@ -68,6 +68,8 @@ private slots:
     void projectOpenedWhileTheCloseQuestionIsUp_data();
     void projectOpenedWhileTheCloseQuestionIsUp();
     void windowClosedWhileTheCloseQuestionIsUp();
+    void closeQuestionAnsweredWithTheKeys_data();
+    void closeQuestionAnsweredWithTheKeys();
 };
 
 void QuestionJourney::projectCardOpenedAgainWhileItsMessageIsUp()
@@ -255,6 +257,66 @@ void QuestionJourney::windowClosedWhileTheCloseQuestionIsUp()
     BRELVO_TRY_COMPARE(program.currentPage(), 0);
     QCOMPARE(program.process().state(), QProcess::Running);
     QVERIFY(program.documentJson().isEmpty());
+    QVERIFY(program.quit());
+    QCOMPARE(program.process().exitCode(), 0);
+}
+
+void QuestionJourney::closeQuestionAnsweredWithTheKeys_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("savedLayers");
+    QTest::addColumn<int>("pageAfter");
+    QTest::newRow("Return on Yes") << QStringLiteral("Yes") << 2 << 0;
+    QTest::newRow("Tab to No, Return") << QStringLiteral("No") << 1 << 0;
+    QTest::newRow("Tab to Cancel, Return") << QStringLiteral("Cancel") << 1 << 1;
+}
+
+// A saved project gets a layer and the user goes home; the question about the change is answered with
+// the keys, Tab to the answer and Return, as a user answers it: the answer with the keyboard is the one
+// given, whichever is drawn as the main one. No lets the change go and leaves the file as it was; Cancel
+// stays on the project with its change, the file untouched.
+void QuestionJourney::closeQuestionAnsweredWithTheKeys()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, savedLayers);
+    QFETCH(int, pageAfter);
+    const QString home = ProgramSession::freshHome(QStringLiteral("close-question-keys-") + answer);
+    QVERIFY(!home.isEmpty());
+    const QString changed = home + QStringLiteral("/changed.brelvo");
+    writeProject(changed, 1, QCoreApplication::applicationVersion());
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray before = fileDigest(changed);
+
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), changed}});
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    BRELVO_TRY_COMPARE(layerCount(program), 2);
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.goHome().contains(unsavedChangesQuestion));
+
+    const auto focusedText = [&program] {
+        return program.objectProperties(program.focusedWidget()).value(QStringLiteral("text")).toString().remove(QLatin1Char('&'));
+    };
+    // The question opens with the keyboard on its main answer; Tab goes on through the others.
+    QCOMPARE(focusedText(), QStringLiteral("Yes"));
+    for (int tabs = 0; tabs < 3 && focusedText() != answer; ++tabs)
+        QVERIFY(program.pressKeysInFocus(QStringLiteral("Tab")));
+    QCOMPARE(focusedText(), answer);
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Return")));
+
+    BRELVO_TRY_VERIFY(program.modalClassName(0).isEmpty());
+    BRELVO_TRY_COMPARE(program.currentPage(), pageAfter);
+    QCOMPARE(journeySavedDocument(changed).value(QStringLiteral("layers")).toArray().size(), savedLayers);
+    if (answer != QLatin1String("Yes"))
+        QCOMPARE(fileDigest(changed), before);
+    if (answer == QLatin1String("Cancel"))
+        QCOMPARE(layerCount(program), 2);
+    else
+        QVERIFY(program.documentJson().isEmpty());
     QVERIFY(program.quit());
     QCOMPARE(program.process().exitCode(), 0);
 }

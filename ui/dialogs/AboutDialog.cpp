@@ -29,7 +29,6 @@ AboutDialog::AboutDialog(QWidget *parent)
     m_closeButton = new QPushButton(this);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setFlat(true);
-    m_closeButton->setAutoDefault(false);
     m_closeButton->setFixedSize(16, 16);
     m_closeButton->setIcon(QIcon(QStringLiteral(":/images/icon/close-normal.png")));
     m_logo = new QLabel(this);

@@ -220,7 +220,6 @@ void CanvasSettingsDialog::buildForm()
         button->setProperty("qaid", QString::fromLatin1(qaid));
         button->setFlat(true);
         button->setCheckable(true);
-        button->setAutoDefault(false);
         button->setMaximumSize(28, 28);
         QIcon buttonIcon;
         buttonIcon.addFile(QStringLiteral(":/images/icon/%1-normal.png").arg(icon), QSize(), QIcon::Normal, QIcon::Off);

@@ -80,7 +80,6 @@ void DiagnosticsDialog::buildForm()
     auto *saveRow = new QHBoxLayout;
     m_saveReport = new QPushButton(tr("Save to file"), contents);
     m_saveReport->setObjectName(QStringLiteral("btn_saveReport"));
-    m_saveReport->setAutoDefault(false);
     saveRow->addWidget(m_saveReport);
     saveRow->addStretch(1);
     column->addLayout(saveRow);
@@ -91,7 +90,6 @@ void DiagnosticsDialog::buildForm()
     m_crashCount->setObjectName(QStringLiteral("label_crashCount"));
     m_revealCrashes = new QPushButton(tr("Show files"), contents);
     m_revealCrashes->setObjectName(QStringLiteral("btn_revealCrashes"));
-    m_revealCrashes->setAutoDefault(false);
     crashRow->addWidget(m_crashCount, 1);
     crashRow->addWidget(m_revealCrashes);
     column->addLayout(crashRow);

@@ -74,6 +74,8 @@ DoubleClickLabel *optionsPropertyLabel(const QString &text, const char *name, co
     return label;
 }
 
+// A button of the logo row, of the cache sections or of the footer: not auto-default, so that Return on it
+// goes on to Save, the dialog's default button.
 QPushButton *optionsButton(const QString &text, const char *name, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -150,7 +152,8 @@ void OptionsDialog::buildForm()
     m_tabGroup = new QButtonGroup(this);
     m_tabGroup->setExclusive(true);
     auto tabButton = [this, tabs](const QString &text, const char *name, const char *qaid) {
-        QPushButton *button = optionsButton(text, name, m_frame->header);
+        auto *button = new QPushButton(text, m_frame->header);
+        button->setObjectName(QString::fromLatin1(name));
         button->setCheckable(true);
         if (qaid)
             button->setProperty("qaid", QString::fromLatin1(qaid));
@@ -181,6 +184,7 @@ void OptionsDialog::buildForm()
     m_resetAll->setToolTip(tr("Resets all user settings back to their defaults. This includes all warning dialogs."));
     m_frame->footerLayout->insertWidget(0, m_resetAll);
     m_cancelButton = m_frame->addFooterButton(QStringLiteral("cancelButton"), tr("Cancel"));
+    m_cancelButton->setAutoDefault(false);
     m_cancelButton->setProperty("qaid", QStringLiteral("settings__cancel"));
     m_applyButton = m_frame->addFooterButton(QStringLiteral("applyButton"), tr("Save"), true);
     m_applyButton->setProperty("qaid", QStringLiteral("settings__save"));

@@ -32,6 +32,8 @@ CustomExportItemCreateDialog::CustomExportItemCreateDialog(Project::Project *pro
     m_inputName->setObjectName(QStringLiteral("input_name"));
     contents->addWidget(m_inputName);
     m_cancel = m_frame->addFooterButton(QStringLiteral("btn_cancel"), tr("Cancel"));
+    // Not auto-default: Return on Cancel goes on to OK, the dialog's default button.
+    m_cancel->setAutoDefault(false);
     m_ok = m_frame->addFooterButton(QStringLiteral("btn_ok"), tr("OK"), true);
 
     m_inputName->setMaxLength(60);

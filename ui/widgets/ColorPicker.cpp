@@ -222,6 +222,10 @@ void ColorPicker::buildForm()
     m_acceptButton->setObjectName(QStringLiteral("btn_accept"));
     row->addWidget(m_acceptButton);
     PrimaryButton::mark(m_acceptButton);
+    // Return on a button presses it, as Space does; from the other inputs it accepts the colour. The
+    // picker is no dialog, where push buttons are auto-default and take Return by themselves.
+    m_resetButton->setAutoDefault(true);
+    m_cancelButton->setAutoDefault(true);
     verticalLayout->addWidget(container3);
 
     QWidget::setTabOrder(m_board, m_explorerButton);

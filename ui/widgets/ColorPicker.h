@@ -21,10 +21,10 @@ class SpinBox;
 // switch and Cancel / OK. It edits one colour in HSV terms.
 //
 // Each showing is one edit of that colour and ends in exactly one report, whatever closes it:
-// colorChangeAccepted (OK, Return in any input but the hex field, whose Return applies its text, a
-// click elsewhere, its owner accepting or hiding it) or colorChangeCancelled (Cancel, Escape, the
-// window's close button), the selected colour having gone back to the previous one first. The
-// previous colour is the one accepted last.
+// colorChangeAccepted (OK, Return in any input but the hex field, whose Return applies its text, or
+// a button, which Return presses as Space does, a click elsewhere, its owner accepting or hiding
+// it) or colorChangeCancelled (Cancel, Escape, the window's close button), the selected colour having
+// gone back to the previous one first. The previous colour is the one accepted last.
 class ColorPicker : public QWidget
 {
     Q_OBJECT

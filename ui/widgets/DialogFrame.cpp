@@ -65,7 +65,6 @@ QPushButton *DialogFrame::addFooterButton(const QString &objectName, const QStri
 {
     auto *button = new QPushButton(text, footer);
     button->setObjectName(objectName);
-    button->setAutoDefault(false);
     footerLayout->addWidget(button);
     if (primary)
         PrimaryButton::mark(button);

@@ -15,7 +15,8 @@ class DialogFrame
 public:
     DialogFrame(QDialog *dialog, const QString &title, QBoxLayout *contentsLayout);
 
-    // Appends a footer button; a primary one is the dialog's main action, which Return presses.
+    // Appends a footer button, which Return presses while it has the keyboard; a primary one is the
+    // dialog's main action, which Return presses from a field.
     QPushButton *addFooterButton(const QString &objectName, const QString &text, bool primary = false);
     // The header's close icon at 0.75 style units.
     void updateLayout();

@@ -5,12 +5,12 @@
 class QPushButton;
 class QWidget;
 
-// The button of a window's main action: the style sheet draws it apart, and Return in its window
-// presses it. A dialog gives Return to its default button, and a push button left auto-default, as
-// the framework leaves every button of a dialog, takes that place by taking the keyboard, or, while
-// no button is the default, by coming first in the tab chain. So the primary button is made the
-// default, and each time the window shows, its other push buttons, those added since included, stop
-// being auto-default.
+// The button of a window's main action: the style sheet draws it apart, and it is the window's default
+// button, which Return presses from a field, a list or anywhere else that is not a button. Return on a
+// focused button presses that button, as Space does: a push button left auto-default, as a dialog leaves
+// its push buttons, takes Return itself while it has the keyboard; a button of another kind (a tool
+// button, say) is pressed here, before the key reaches the dialog. A push button made not auto-default
+// passes Return on to the default button.
 class PrimaryButton : public QObject
 {
     Q_OBJECT
@@ -24,9 +24,7 @@ protected:
 
 private:
     explicit PrimaryButton(QPushButton *button);
-    void takeReturn();
 
-    QPushButton *m_button;
     // The button's window, which outlives this child of the button.
     QWidget *m_window;
 };

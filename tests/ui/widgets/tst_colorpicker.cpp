@@ -336,9 +336,9 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::newRow("OK") << "OK" << true;
         QTest::newRow("Return in a field") << "Return in G" << true;
-        QTest::newRow("Return on a button") << "Return" << true;
         QTest::newRow("hidden by its owner") << "hide" << true;
         QTest::newRow("Cancel") << "Cancel" << false;
+        QTest::newRow("Return on Cancel") << "Return on Cancel" << false;
         QTest::newRow("Escape") << "Escape" << false;
         QTest::newRow("close button") << "close" << false;
     }
@@ -367,8 +367,8 @@ private slots:
             QTest::keyClick(picker.windowHandle(), Qt::Key_Tab);
             BRELVO_TRY_VERIFY(fieldsOf(picker).g->isAncestorOf(QApplication::focusWidget()));
             QTest::keyClick(picker.windowHandle(), Qt::Key_Return);
-        } else if (closing == QLatin1String("Return")) {
-            cancel->setFocus();
+        } else if (closing == QLatin1String("Return on Cancel")) {
+            cancel->setFocus(Qt::TabFocusReason);
             QTest::keyClick(cancel, Qt::Key_Return);
         } else if (closing == QLatin1String("hide")) {
             picker.hide();
