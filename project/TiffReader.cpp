@@ -143,6 +143,18 @@ void tiffReaderInvertRow(T *values, uint32_t width)
         values[x] = static_cast<T>(std::numeric_limits<T>::max() - values[x]);
 }
 
+// Linear RGB of CIE XYZ, for the primaries whose white is the equal-energy point, as the image library's
+// HDR decoding gives it.
+void tiffReaderXyzToRgb(float *pixels, uint32_t width)
+{
+    for (uint32_t x = 0; x < width; ++x, pixels += 3) {
+        const double cx = pixels[0], cy = pixels[1], cz = pixels[2];
+        pixels[0] = float(2.690 * cx - 1.276 * cy - 0.414 * cz);
+        pixels[1] = float(-1.022 * cx + 1.978 * cy + 0.044 * cz);
+        pixels[2] = float(0.061 * cx - 0.224 * cy + 1.163 * cz);
+    }
+}
+
 template <int Channels>
 void tiffReaderSwapRedBlue(unsigned char *row, uint32_t width)
 {
@@ -182,6 +194,7 @@ struct TiffReader::Layout
     int alphaSample = -1;
     bool premultiplied = false;
     bool tiled = false;
+    bool xyz = false; // samples are CIE X, Y and Z
 
     bool alpha() const { return alphaSample >= 0; }
     bool cmyk() const { return photometric == PHOTOMETRIC_SEPARATED; }
@@ -327,6 +340,16 @@ TiffReader::Layout TiffReader::readLayout()
     case PHOTOMETRIC_ICCLAB:
     case PHOTOMETRIC_ITULAB:
         layout.kind = Layout::Rgba;
+        break;
+    case PHOTOMETRIC_LOGLUV:
+        // HDR pictures: the codec hands out CIE XYZ as single floats, which become linear RGB.
+        if ((compression != COMPRESSION_SGILOG && compression != COMPRESSION_SGILOG24) || samples != 3 || layout.planar
+            || TIFFSetField(m_tiff.get(), TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT) != 1)
+            failUnsupported(layout);
+        layout.colourSamples = 3;
+        layout.bitsPerSample = 32;
+        layout.sampleFormat = SAMPLEFORMAT_IEEEFP;
+        layout.xyz = true;
         break;
     default:
         failUnsupported(layout);
@@ -590,6 +613,8 @@ public:
                 tiffReaderInvertRow(reinterpret_cast<uint16_t *>(out), width);
             else if (m_invert)
                 tiffReaderInvertRow(reinterpret_cast<uint32_t *>(out), width);
+            else if (m_layout.xyz)
+                tiffReaderXyzToRgb(reinterpret_cast<float *>(out), width);
             return;
         }
         TiffReaderSampleRow row;
@@ -604,6 +629,8 @@ public:
             writeColour(row, out);
         else
             writeGrey(row, out);
+        if (m_layout.xyz)
+            tiffReaderXyzToRgb(reinterpret_cast<float *>(out), width);
     }
 
 private:

@@ -513,6 +513,41 @@ private Q_SLOTS:
         }
     }
 
+    // LogLuv HDR pictures hold CIE XYZ; they decode to linear float RGB in which the equal-energy grey stays
+    // grey at its luminance, above 1 too.
+    void logLuvBecomesLinearRgb()
+    {
+        const float levels[] = {0.02f, 0.5f, 1.0f, 3.0f, 40.0f};
+        const int width = int(std::size(levels));
+        const QString file = path(QStringLiteral("logluv.tif"));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_LOGLUV);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_SGILOG);
+        TIFFSetField(tiff, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        std::vector<float> xyz;
+        for (const float level : levels)
+            xyz.insert(xyz.end(), {level, level, level});
+        QCOMPARE(TIFFWriteScanline(tiff, xyz.data(), 0, 0), 1);
+        TIFFClose(tiff);
+
+        const Bitmap bitmap(Project::TiffReader(file).readPicture(Project::TiffReader::Cmyk::Inks));
+        QCOMPARE(int(FreeImage_GetImageType(bitmap.get())), int(FIT_RGBF));
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const double actual = decodedValue(bitmap.get(), x, 0, c);
+                // LogLuv keeps luminance to about 0.3 % and chromaticity to a few thousandths.
+                QVERIFY2(std::abs(actual - levels[x]) <= 0.015 * levels[x],
+                         qPrintable(QStringLiteral("pixel %1 channel %2: %3, expected %4").arg(x).arg(c).arg(actual).arg(levels[x])));
+            }
+        }
+    }
+
     // A file as raw converters and editors write it: profile, orientation, camera, a reduced copy in a
     // SubIFD, and a second page. The picture is the first directory; the preview is the reduced copy.
     void firstDirectoryAndThumbnail()
