@@ -350,7 +350,7 @@ TiffReader::Layout TiffReader::readLayout()
         layout.bitsPerSample = 32;
         layout.sampleFormat = SAMPLEFORMAT_IEEEFP;
         layout.xyz = true;
-        break;
+        return layout;
     default:
         failUnsupported(layout);
     }
@@ -495,7 +495,7 @@ FIBITMAP *TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32_t width, 
             palette[i].rgbReserved = 0;
         }
     }
-    if (layout.cmyk() && cmyk == Cmyk::Inks)
+    if (layout.kind == Layout::Samples && layout.cmyk() && cmyk == Cmyk::Inks)
         FreeImage_GetICCProfile(bitmap)->flags |= FIICC_COLOR_IS_CMYK;
     return bitmap;
 }

@@ -22,8 +22,9 @@ namespace Project {
 // throws an AssetException naming the file.
 //
 // Associated (premultiplied) alpha is turned into the straight alpha the renderer takes; grey with alpha
-// becomes RGBA. CMYK comes out either as its four inks, for a conversion through the file's CMYK
-// profile, or turned into RGB by the plain formula.
+// becomes RGBA; half floats are widened to single ones, and LogLuv HDR becomes linear float RGB. CMYK
+// comes out either as its four inks, for a conversion through the file's CMYK profile, or turned into
+// RGB by the plain formula.
 class TiffReader
 {
 public:
@@ -55,7 +56,7 @@ public:
     // The first picture's pixels; the caller owns the bitmap. Throws AssetException.
     FIBITMAP *readPicture(Cmyk cmyk);
     // The reduced picture a writer keeps in the first directory's first SubIFD, with CMYK as RGB; null
-    // when there is none or it cannot be read. Afterwards the reader stays on the SubIFD.
+    // when there is none or it cannot be read.
     FIBITMAP *readThumbnail();
 
 private:
