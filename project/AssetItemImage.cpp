@@ -6,10 +6,10 @@
 #include "project/AssetNotifications.h"
 #include "project/ColorManagement.h"
 #include "project/PngIccProfileReader.h"
+#include "project/TiffReader.h"
 
 #include <FreeImage.h>
 #include <lcms2.h>
-#include <tiffio.h>
 
 #include <QDebug>
 #include <QJsonObject>
@@ -312,6 +312,9 @@ AssetItemImage::Header AssetItemImage::probeHeader(const QString &path) const
     if (!FreeImage_FIFSupportsReading(fif))
         throw AssetException(AssetException::NotSupported, QStringLiteral("File type of ") + path + QStringLiteral(" not supported."));
 
+    if (fif == FIF_TIFF)
+        return probeTiffHeader(path);
+
     AssetItemImageBitmapPtr bitmap(FreeImage_FIFSupportsNoPixels(fif) == 1
                                        ? FreeImage_Load(fif, utf8.constData(), FIF_LOAD_NOPIXELS)
                                        : loadPreview(utf8, fif));
@@ -332,24 +335,7 @@ AssetItemImage::Header AssetItemImage::probeHeader(const QString &path) const
                                  .arg(path).arg(FreeImage_GetWidth(dib)).arg(FreeImage_GetHeight(dib)));
     }
 
-    if (fif == FIF_TIFF) {
-        // FreeImage does not hand out the ICC tag of every TIFF layout; libtiff does.
-        TIFF *tiff = TIFFOpen(utf8.constData(), "r");
-        if (tiff) {
-            uint32_t count = 0;
-            void *data = nullptr;
-            // FreeImage does not report the TIFF orientation tag; the decode turns TIFFs upright like JPEGs.
-            uint16_t tiffOrientation = 1;
-            if (TIFFGetField(tiff, TIFFTAG_ORIENTATION, &tiffOrientation) == 1 && tiffOrientation >= 1 && tiffOrientation <= 8)
-                header.orientation = tiffOrientation;
-            if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &count, &data) == 1 && data && count > 0) {
-                auto icc = std::make_shared<IccProfile>();
-                icc->data = QByteArray(static_cast<const char *>(data), static_cast<int>(count));
-                header.icc = icc;
-            }
-            TIFFClose(tiff);
-        }
-    } else if (fif == FIF_PNG) {
+    if (fif == FIF_PNG) {
         // FreeImage hands out no PNG profile.
         const QByteArray profile = PngIccProfileReader::read(path);
         if (!profile.isEmpty()) {
@@ -387,6 +373,34 @@ AssetItemImage::Header AssetItemImage::probeHeader(const QString &path) const
     return header;
 }
 
+// TIFFs are read through libtiff, never through the image library's TIFF reader: that reader reads freed
+// memory on a file with both a colour profile and an Exif directory, as cameras and editors write them.
+AssetItemImage::Header AssetItemImage::probeTiffHeader(const QString &path)
+{
+    const TiffReader reader(path);
+    const TiffReader::Facts &facts = reader.facts();
+    Header header;
+    header.format = FIF_TIFF;
+    header.imageType = facts.imageType;
+    header.colorType = facts.colorType;
+    header.width = facts.width;
+    header.height = facts.height;
+    header.bitsPerPixel = facts.bitsPerPixel;
+    header.pitch = facts.pitch;
+    // The decode turns TIFFs upright by their orientation tag, as the JPEG decoder does its files.
+    header.orientation = facts.orientation;
+    if (header.orientation >= 5 && header.orientation <= 8)
+        std::swap(header.width, header.height);
+    header.make = facts.make;
+    header.model = facts.model;
+    if (!facts.iccProfile.isEmpty()) {
+        auto icc = std::make_shared<IccProfile>();
+        icc->data = facts.iccProfile;
+        header.icc = icc;
+    }
+    return header;
+}
+
 void AssetItemImage::storeHeader(const Header &header)
 {
     QMutexLocker lock(&m_mutex);
@@ -415,6 +429,15 @@ FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, in
         return FreeImage_Load(fif, path, JPEG_FAST | JPEG_EXIFROTATE | scaledLoad);
     }
     case FIF_TIFF:
+        try {
+            TiffReader reader(QString::fromUtf8(utf8Path));
+            if (FIBITMAP *thumbnail = reader.readThumbnail())
+                return thumbnail;
+            return reader.readPicture(TiffReader::Cmyk::PlainRgb);
+        } catch (const AssetException &e) {
+            LOG_WARNING("project_asset-manager") << e.message();
+            return nullptr;
+        }
     case FIF_PSD:
     case FIF_EXR: {
         FIBITMAP *header = FreeImage_Load(fif, path, FIF_LOAD_NOPIXELS);
@@ -718,9 +741,6 @@ AssetPixels AssetItemImage::loadPixels()
     case FIF_JPEG:
         flags = cmyk ? (JPEG_ACCURATE | JPEG_CMYK | JPEG_EXIFROTATE) : (JPEG_ACCURATE | JPEG_EXIFROTATE);
         break;
-    case FIF_TIFF:
-        flags = cmyk ? TIFF_CMYK : 0;
-        break;
     case FIF_PSD:
         flags = cmyk ? PSD_CMYK : 0;
         break;
@@ -729,7 +749,14 @@ AssetPixels AssetItemImage::loadPixels()
     }
 
     FIBITMAP *bitmap = nullptr;
-    {
+    if (fif == FIF_TIFF) {
+        // CMYK stays as inks only where the file's profile can turn them into colour (normalise).
+        try {
+            bitmap = TiffReader(path).readPicture(cmyk ? TiffReader::Cmyk::Inks : TiffReader::Cmyk::PlainRgb);
+        } catch (const AssetException &e) {
+            LOG_WARNING("project_asset-manager") << e.message();
+        }
+    } else {
         AssetItemImageMessageScope messages;
         bitmap = FreeImage_Load(fif, path.toUtf8().constData(), flags);
         if (bitmap && (messages.sawTruncation() || !FreeImage_HasPixels(bitmap))) {

@@ -89,6 +89,7 @@ private:
     // A JPEG preview wanted at most maxSide pixels on a side is decoded at a reduced scale.
     static FIBITMAP *loadPreview(const QByteArray &utf8Path, int format, int maxSide = 0);
     Header probeHeader(const QString &fileName) const;
+    static Header probeTiffHeader(const QString &fileName);
     void storeHeader(const Header &header);
     FIBITMAP *normalise(FIBITMAP *bitmap, DecodeState &state) const;
     // The placeholder of a missing file, or of one that could not be decoded.

@@ -2,6 +2,7 @@
 #include "project/AssetItemImage.h"
 #include "project/AssetManager.h"
 #include "project/AssetNotifications.h"
+#include "tests/support/ExiftoolReading.h"
 #include "tests/support/TestSupport.h"
 
 #include <FreeImage.h>
@@ -20,6 +21,7 @@
 #include <QUuid>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 
 // The placeholders compiled into the document model.
@@ -286,6 +288,121 @@ private Q_SLOTS:
         QCOMPARE(preview.size(), QSize(13, 10));
         QVERIFY(!a->toQImage().isNull());
         QCOMPARE(a->toQImage().size(), QSize(40, 30));
+    }
+
+    // Files as cameras, raw converters and editors leave them: a colour profile and an Exif directory
+    // beside it, added by exiftool as a user's tools add them. Each imports, keeps its profile byte for
+    // byte, shows a preview and decodes to the values written.
+    void filesWithProfileAndExif_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("profile");
+        QTest::newRow("16-bit RGB TIFF in ProPhoto") << "tiff-rgb16" << "colord/ProPhotoRGB.icc";
+        QTest::newRow("8-bit RGB TIFF in Adobe RGB") << "tiff-rgb8" << "colord/AdobeRGB1998.icc";
+        QTest::newRow("CMYK TIFF") << "tiff-cmyk" << "ghostscript/default_cmyk.icc";
+        QTest::newRow("JPEG in Adobe RGB") << "jpeg" << "colord/AdobeRGB1998.icc";
+        QTest::newRow("16-bit PNG in ProPhoto") << "png16" << "colord/ProPhotoRGB.icc";
+    }
+    void filesWithProfileAndExif()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, profile);
+        QFile profileFile(QStringLiteral("/usr/share/color/icc/") + profile);
+        QVERIFY2(profileFile.open(QIODevice::ReadOnly), qPrintable(profileFile.fileName()));
+        const QByteArray icc = profileFile.readAll();
+        // Blocks of 16 pixels keep their colour through JPEG's chroma subsampling.
+        const int w = 64, h = 48;
+        const auto blockColour = [](int x, int y) { return colourAt(x / 16, y / 16); };
+        const unsigned char ink[2][4] = {{10, 200, 30, 0}, {180, 20, 60, 40}};
+        QString file;
+        if (kind.startsWith(QLatin1String("tiff"))) {
+            file = path(kind + QStringLiteral(".tif"));
+            if (kind == QLatin1String("tiff-cmyk")) {
+                writeTiff(file, 4, 8, PHOTOMETRIC_SEPARATED, icc, ORIENTATION_TOPLEFT,
+                          [&](int x, int, unsigned char *out) { std::memcpy(out, ink[(x / 16) % 2], 4); }, w, h);
+            } else {
+                const int bits = kind == QLatin1String("tiff-rgb16") ? 16 : 8;
+                writeTiff(file, 3, bits, PHOTOMETRIC_RGB, icc, ORIENTATION_TOPLEFT,
+                          [&](int x, int y, unsigned char *out) {
+                              const QColor c = blockColour(x, y);
+                              const int rgb[3] = {c.red(), c.green(), c.blue()};
+                              for (int s = 0; s < 3; ++s) {
+                                  if (bits == 16) {
+                                      const quint16 wide = quint16(rgb[s] * 257);
+                                      std::memcpy(out + 2 * s, &wide, 2);
+                                  } else {
+                                      out[s] = static_cast<unsigned char>(rgb[s]);
+                                  }
+                              }
+                          },
+                          w, h);
+            }
+        } else {
+            QImage image(w, h, QImage::Format_RGB32);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    image.setPixelColor(x, y, blockColour(x, y));
+            file = path(kind == QLatin1String("jpeg") ? QStringLiteral("profiled.jpg") : QStringLiteral("profiled16.png"));
+            if (kind == QLatin1String("jpeg"))
+                QVERIFY(image.save(file, "JPEG", 100));
+            else
+                QVERIFY(image.convertToFormat(QImage::Format_RGBA64).save(file, "PNG"));
+        }
+        QVERIFY(ExiftoolReading::run({QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                      QStringLiteral("-ICC_Profile<=") + profileFile.fileName(),
+                                      QStringLiteral("-ExifIFD:ColorSpace=Uncalibrated"),
+                                      QStringLiteral("-ExifIFD:DateTimeOriginal=2024:05:01 10:00:00"), file}));
+
+        auto a = asset(file);
+        QVERIFY(a->iccProfile());
+        QCOMPARE(a->iccProfile()->data, icc);
+        QCOMPARE(QSize(a->width(), a->height()), QSize(w, h));
+        QCOMPARE(a->toQImage(32, 32, Qt::KeepAspectRatio).size(), QSize(32, 24));
+
+        const Project::AssetPixels pixels = a->loadPixels();
+        QVERIFY(pixels.layout().supported);
+        QCOMPARE(QSize(pixels.layout().width, pixels.layout().height), QSize(w, h));
+        const int bytesPerPixel = pixels.layout().bitsPerPixel / 8;
+        for (const QPoint point : {QPoint(8, 8), QPoint(40, 8), QPoint(24, 40), QPoint(56, 24)}) {
+            const unsigned char *px = pixelOf(pixels, point.x(), point.y(), bytesPerPixel);
+            int expected[3] = {0, 0, 0};
+            int actual[3] = {0, 0, 0};
+            int tolerance = 0;
+            if (kind == QLatin1String("tiff-cmyk")) {
+                // Inks go through the file's profile to sRGB.
+                cmsHPROFILE cmyk = cmsOpenProfileFromMem(icc.constData(), static_cast<cmsUInt32Number>(icc.size()));
+                cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+                cmsHTRANSFORM transform = cmsCreateTransform(cmyk, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+                unsigned char rgb[3];
+                cmsDoTransform(transform, ink[(point.x() / 16) % 2], rgb, 1);
+                cmsDeleteTransform(transform);
+                cmsCloseProfile(cmyk);
+                cmsCloseProfile(srgb);
+                std::copy(rgb, rgb + 3, expected);
+                tolerance = 1;
+            } else {
+                const QColor c = blockColour(point.x(), point.y());
+                expected[0] = c.red();
+                expected[1] = c.green();
+                expected[2] = c.blue();
+                tolerance = kind == QLatin1String("jpeg") ? 6 : 0;
+            }
+            if (pixels.layout().componentFormat == Project::AssetItemImage::UInt16) {
+                const auto *wide = reinterpret_cast<const quint16 *>(px);
+                for (int s = 0; s < 3; ++s) {
+                    QCOMPARE(int(wide[s]), expected[s] * 257);
+                    actual[s] = wide[s] / 257;
+                }
+            } else {
+                actual[0] = px[FI_RGBA_RED];
+                actual[1] = px[FI_RGBA_GREEN];
+                actual[2] = px[FI_RGBA_BLUE];
+            }
+            for (int s = 0; s < 3; ++s)
+                QVERIFY2(qAbs(actual[s] - expected[s]) <= tolerance,
+                         qPrintable(QStringLiteral("pixel %1,%2 channel %3: %4, expected %5")
+                                        .arg(point.x()).arg(point.y()).arg(s).arg(actual[s]).arg(expected[s])));
+        }
     }
 
     // A PNG from Qt's writer with an iCCP chunk put in after its header, written here from the

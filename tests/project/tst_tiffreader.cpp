@@ -1,0 +1,697 @@
+#include "project/AssetException.h"
+#include "project/TiffReader.h"
+#include "tests/support/ExiftoolReading.h"
+#include "tests/support/TestSupport.h"
+
+#include <FreeImage.h>
+#include <tiffio.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// How a test picture is stored. Its samples follow one pattern, so every pixel's value is known.
+struct TiffKind
+{
+    uint16_t samples = 3;
+    uint16_t bits = 8;
+    uint16_t format = SAMPLEFORMAT_UINT;
+    uint16_t photometric = PHOTOMETRIC_RGB;
+    std::vector<uint16_t> extras; // ExtraSamples, one type per sample after the colour samples
+    bool planar = false;
+    bool tiled = false;
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t predictor = PREDICTOR_NONE;
+    uint32_t rowsPerStrip = 5;
+
+    int colourSamples() const { return samples - int(extras.size()); }
+    bool alpha() const { return !extras.empty() && extras[0] != EXTRASAMPLE_UNSPECIFIED; }
+    bool associated() const { return !extras.empty() && extras[0] == EXTRASAMPLE_ASSOCALPHA; }
+    bool floating() const { return format == SAMPLEFORMAT_IEEEFP; }
+    bool lossy() const { return compression == COMPRESSION_JPEG; }
+    double top() const { return std::ldexp(1.0, bits) - 1.0; }
+};
+
+TiffKind tiffKind(uint16_t samples, uint16_t bits, uint16_t photometric, uint16_t format = SAMPLEFORMAT_UINT,
+                  std::vector<uint16_t> extras = {})
+{
+    TiffKind kind;
+    kind.samples = samples;
+    kind.bits = bits;
+    kind.photometric = photometric;
+    kind.format = format;
+    kind.extras = std::move(extras);
+    return kind;
+}
+
+struct BitmapDeleter
+{
+    void operator()(FIBITMAP *bitmap) const { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+const int pictureWidth = 37;
+const int pictureHeight = 23;
+
+// Sample s of pixel (x, y) as meant, before it is stored: 0..1, floats spread to -0.25..1.75 so that
+// values outside the unit range survive too. JPEG gets colour constant over its 16-pixel blocks.
+double intended(const TiffKind &kind, int x, int y, int s)
+{
+    const bool alphaSample = kind.alpha() && s == kind.colourSamples();
+    double level = kind.lossy() ? 0.1 + 0.8 * ((x / 16 * 3 + y / 16 * 5 + s * 2) % 7) / 6.0
+                                : ((x * 7 + y * 13 + s * 29) % 97) / 96.0;
+    if (kind.floating() && !alphaSample)
+        level = level * 2.0 - 0.25;
+    return level;
+}
+
+uint16_t halfOf(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint32_t sign = (bits >> 16) & 0x8000u;
+    const int exponent = int((bits >> 23) & 0xffu) - 127 + 15;
+    const uint32_t mantissa = bits & 0x7fffffu;
+    if (exponent <= 0)
+        return uint16_t(sign); // the pattern has no values this small but zero
+    // Rounded to nearest; a carry out of the mantissa goes on into the exponent.
+    return uint16_t(sign | ((uint32_t(exponent) << 10) + ((mantissa + 0x1000u) >> 13)));
+}
+
+// The stored value of sample s at (x, y): what a writer puts in the file (colour multiplied by alpha
+// where alpha is associated), quantised for integer samples.
+double stored(const TiffKind &kind, int x, int y, int s)
+{
+    double value = intended(kind, x, y, s);
+    if (kind.associated() && s < kind.colourSamples())
+        value *= intended(kind, x, y, kind.colourSamples());
+    return kind.floating() ? value : std::round(value * kind.top());
+}
+
+void putSample(const TiffKind &kind, unsigned char *row, size_t index, double value)
+{
+    if (kind.floating() && kind.bits == 32) {
+        const float real = float(value);
+        std::memcpy(row + index * 4, &real, 4);
+    } else if (kind.floating()) {
+        const uint16_t half = halfOf(float(value));
+        std::memcpy(row + index * 2, &half, 2);
+    } else if (kind.bits == 16) {
+        const uint16_t wide = uint16_t(value);
+        std::memcpy(row + index * 2, &wide, 2);
+    } else if (kind.bits == 8) {
+        row[index] = static_cast<unsigned char>(value);
+    } else {
+        const size_t bit = index * kind.bits;
+        row[bit / 8] = static_cast<unsigned char>(row[bit / 8] | (int(value) << (8 - kind.bits - int(bit % 8))));
+    }
+}
+
+// A palette picture's colour map, 16-bit entries as the format asks.
+uint16_t mapEntry(int channel, int index)
+{
+    const int levels[3] = {index * 37 % 256, index * 91 % 256, 255 - index % 256};
+    return uint16_t(levels[channel] * 257);
+}
+
+void setDirectory(TIFF *tiff, const TiffKind &kind, int width, int height)
+{
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, kind.samples);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, kind.bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, kind.format);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, kind.photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, kind.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, kind.compression);
+    if (kind.predictor != PREDICTOR_NONE)
+        TIFFSetField(tiff, TIFFTAG_PREDICTOR, kind.predictor);
+    if (kind.compression == COMPRESSION_JPEG) {
+        TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 95);
+        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
+    if (!kind.extras.empty())
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, uint16_t(kind.extras.size()), kind.extras.data());
+    if (kind.photometric == PHOTOMETRIC_SEPARATED)
+        TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
+    if (kind.photometric == PHOTOMETRIC_PALETTE) {
+        std::vector<uint16_t> map[3];
+        for (int c = 0; c < 3; ++c) {
+            for (int i = 0; i < (1 << kind.bits); ++i)
+                map[c].push_back(mapEntry(c, i));
+        }
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
+    }
+}
+
+// Writes one directory's pixels: strips of 5 rows (16 for JPEG) or tiles of 16, so the last strip and the
+// tiles at the right and bottom edges are partial.
+bool writePixels(TIFF *tiff, const TiffKind &kind, int width, int height)
+{
+    const int planes = kind.planar ? kind.samples : 1;
+    const int perPixel = kind.planar ? 1 : kind.samples;
+    const auto fill = [&](std::vector<unsigned char> &buffer, size_t rowBytes, int left, int top, int columns,
+                          int rows, int plane) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                for (int k = 0; k < perPixel; ++k) {
+                    // Tiles beyond the picture's edge repeat its edge, as writers pad them.
+                    const int x = std::min(left + c, width - 1), y = std::min(top + r, height - 1);
+                    const int s = kind.planar ? plane : k;
+                    const double value = stored(kind, x, y, s);
+                    putSample(kind, buffer.data() + size_t(r) * rowBytes, size_t(c) * perPixel + k, value);
+                }
+            }
+        }
+    };
+    if (kind.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+        std::vector<unsigned char> tile(size_t(TIFFTileSize(tiff)));
+        for (int p = 0; p < planes; ++p) {
+            for (int top = 0; top < height; top += 16) {
+                for (int left = 0; left < width; left += 16) {
+                    fill(tile, size_t(TIFFTileRowSize(tiff)), left, top, 16, 16, p);
+                    if (TIFFWriteTile(tiff, tile.data(), uint32_t(left), uint32_t(top), 0, uint16_t(p)) < 0)
+                        return false;
+                }
+            }
+        }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kind.lossy() ? 16u : kind.rowsPerStrip);
+        std::vector<unsigned char> line(size_t(TIFFScanlineSize(tiff)));
+        for (int p = 0; p < planes; ++p) {
+            for (int y = 0; y < height; ++y) {
+                fill(line, line.size(), 0, y, width, 1, p);
+                if (TIFFWriteScanline(tiff, line.data(), uint32_t(y), uint16_t(p)) != 1)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool writeTiff(const QString &path, const TiffKind &kind)
+{
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    setDirectory(tiff, kind, pictureWidth, pictureHeight);
+    const bool written = writePixels(tiff, kind, pictureWidth, pictureHeight) && TIFFWriteDirectory(tiff) == 1;
+    TIFFClose(tiff);
+    return written;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeContents(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+uint32_t littleEndian(const QByteArray &bytes, int at, int size)
+{
+    uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+// Sets the value of a one-value SHORT or LONG entry of the first directory of a little-endian file; the
+// entry becomes a LONG.
+bool patchEntry(QByteArray &bytes, uint16_t tag, uint32_t value)
+{
+    const int directory = int(littleEndian(bytes, 4, 4));
+    const int entries = int(littleEndian(bytes, directory, 2));
+    for (int i = 0; i < entries; ++i) {
+        const int entry = directory + 2 + 12 * i;
+        const uint32_t type = littleEndian(bytes, entry + 2, 2);
+        if (littleEndian(bytes, entry, 2) != tag || littleEndian(bytes, entry + 4, 4) != 1
+            || (type != TIFF_SHORT && type != TIFF_LONG))
+            continue;
+        bytes[entry + 2] = static_cast<char>(TIFF_LONG);
+        bytes[entry + 3] = 0;
+        for (int b = 0; b < 4; ++b)
+            bytes[entry + 8 + b] = static_cast<char>(value >> (8 * b));
+        return true;
+    }
+    return false;
+}
+
+int channelsOf(FIBITMAP *bitmap)
+{
+    switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_BITMAP: return FreeImage_GetBPP(bitmap) <= 8 ? 1 : int(FreeImage_GetBPP(bitmap)) / 8;
+    case FIT_RGB16: case FIT_RGBF: return 3;
+    case FIT_RGBA16: case FIT_RGBAF: return 4;
+    default: return 1;
+    }
+}
+
+// Channel c of the decoded pixel (x, y), upright: integers scaled to 0..1, floats as they are, and the
+// palette index of a picture with a palette.
+double decodedValue(FIBITMAP *bitmap, int x, int y, int c)
+{
+    const BYTE *line = FreeImage_GetScanLine(bitmap, int(FreeImage_GetHeight(bitmap)) - 1 - y);
+    const unsigned depth = FreeImage_GetBPP(bitmap);
+    switch (FreeImage_GetImageType(bitmap)) {
+    case FIT_BITMAP: {
+        if (depth <= 8) {
+            const unsigned bit = unsigned(x) * depth;
+            return (line[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1u);
+        }
+        const int order[4] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE, FI_RGBA_ALPHA};
+        const int byte = FreeImage_GetColorType(bitmap) == FIC_CMYK ? c : order[c];
+        return line[size_t(x) * depth / 8 + size_t(byte)] / 255.0;
+    }
+    case FIT_UINT16: case FIT_RGB16: case FIT_RGBA16:
+        return reinterpret_cast<const uint16_t *>(line)[size_t(x) * size_t(channelsOf(bitmap)) + size_t(c)] / 65535.0;
+    default:
+        return reinterpret_cast<const float *>(line)[size_t(x) * size_t(channelsOf(bitmap)) + size_t(c)];
+    }
+}
+
+// What channel c of pixel (x, y) must decode to, and how far off it may be.
+struct Expectation
+{
+    double value = 0.0;
+    double tolerance = 0.0;
+    bool checked = true;
+};
+
+Expectation expectation(const TiffKind &kind, bool inks, int x, int y, int c)
+{
+    Expectation e;
+    const double top = kind.top();
+    const auto level = [&](int s) { return stored(kind, x, y, s) / top; };
+    e.tolerance = 1e-9;
+    if (kind.photometric == PHOTOMETRIC_PALETTE || (kind.colourSamples() == 1 && kind.bits < 8)
+        || (kind.samples == 1 && kind.bits == 8 && !kind.floating())) {
+        e.value = stored(kind, x, y, 0); // the index into the palette
+    } else if (kind.photometric == PHOTOMETRIC_SEPARATED && inks) {
+        e.value = level(c);
+    } else if (kind.photometric == PHOTOMETRIC_SEPARATED) {
+        e.value = (1.0 - level(c)) * (1.0 - level(3));
+        e.tolerance = 1.0 / top;
+    } else {
+        const int sample = c == 3 ? kind.colourSamples() : (kind.colourSamples() == 1 ? 0 : c);
+        const double meant = intended(kind, x, y, sample);
+        const bool straightened = kind.associated() && c != 3;
+        if (kind.floating()) {
+            // Only the float rounding of the stored value (half or single), and of alpha's division.
+            e.value = meant;
+            e.tolerance = (kind.bits == 16 ? 1e-3 : 1e-6) * std::max(1.0, std::abs(meant));
+            e.checked = !straightened || intended(kind, x, y, kind.colourSamples()) > 0.0;
+        } else if (straightened) {
+            // Colour was stored multiplied by alpha, and both rounded to the sample's steps; alpha divides
+            // it out, each rounding magnified by the steps alpha has, and the result is rounded again.
+            const double alpha = level(kind.colourSamples());
+            e.checked = alpha > 0.0;
+            e.value = meant;
+            e.tolerance = e.checked ? (0.5 + 0.5 * meant) / (alpha * top) + 0.5 / top + 1e-9 : 0.0;
+        } else {
+            e.value = level(sample);
+            if (kind.photometric == PHOTOMETRIC_MINISWHITE && kind.bits > 8)
+                e.value = 1.0 - e.value;
+        }
+        if (kind.lossy())
+            e.tolerance = 5.0 / 255.0;
+    }
+    return e;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TiffKind)
+
+// TIFFs of the kinds cameras, scanners, raw converters and editors write, made here with libtiff and read
+// back through the reader: every pixel is checked against the values written.
+class TestTiffReader : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_folder;
+
+    QString path(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_folder = TestSupport::testRoot() + QStringLiteral("/scratch");
+        QVERIFY(QDir().mkpath(m_folder));
+    }
+
+    void decodesEveryKind_data()
+    {
+        QTest::addColumn<TiffKind>("kind");
+        QTest::addColumn<bool>("inks");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("colorType");
+        const auto row = [](const char *name, const TiffKind &kind, int type, int depth, int colorType, bool inks = true) {
+            QTest::newRow(name) << kind << inks << type << depth << colorType;
+        };
+        const auto layout = [](TiffKind kind, bool planar, bool tiled, uint16_t compression = COMPRESSION_NONE,
+                               uint16_t predictor = PREDICTOR_NONE) {
+            kind.planar = planar;
+            kind.tiled = tiled;
+            kind.compression = compression;
+            kind.predictor = predictor;
+            return kind;
+        };
+        const uint16_t unsignedInt = SAMPLEFORMAT_UINT;
+        const uint16_t real = SAMPLEFORMAT_IEEEFP;
+        const std::vector<uint16_t> alpha{EXTRASAMPLE_UNASSALPHA};
+        const std::vector<uint16_t> associated{EXTRASAMPLE_ASSOCALPHA};
+
+        row("1-bit min-is-white", tiffKind(1, 1, PHOTOMETRIC_MINISWHITE), FIT_BITMAP, 1, FIC_MINISWHITE);
+        row("4-bit palette, tiled", layout(tiffKind(1, 4, PHOTOMETRIC_PALETTE), false, true), FIT_BITMAP, 4, FIC_PALETTE);
+        row("8-bit palette, PackBits", layout(tiffKind(1, 8, PHOTOMETRIC_PALETTE), false, false, COMPRESSION_PACKBITS),
+            FIT_BITMAP, 8, FIC_PALETTE);
+        row("8-bit grey", tiffKind(1, 8, PHOTOMETRIC_MINISBLACK), FIT_BITMAP, 8, FIC_MINISBLACK);
+        row("16-bit grey, min-is-white", tiffKind(1, 16, PHOTOMETRIC_MINISWHITE), FIT_UINT16, 16, FIC_MINISBLACK);
+        row("32-bit float grey", tiffKind(1, 32, PHOTOMETRIC_MINISBLACK, real), FIT_FLOAT, 32, FIC_MINISBLACK);
+        row("8-bit grey and associated alpha", tiffKind(2, 8, PHOTOMETRIC_MINISBLACK, unsignedInt, associated), FIT_BITMAP,
+            32, FIC_RGBALPHA);
+        row("16-bit grey and alpha, planar", layout(tiffKind(2, 16, PHOTOMETRIC_MINISBLACK, unsignedInt, alpha), true, false),
+            FIT_RGBA16, 64, FIC_RGBALPHA);
+
+        row("8-bit RGB, LZW with predictor",
+            layout(tiffKind(3, 8, PHOTOMETRIC_RGB), false, false, COMPRESSION_LZW, PREDICTOR_HORIZONTAL), FIT_BITMAP, 24, FIC_RGB);
+        row("8-bit RGB, tiled and planar, deflate",
+            layout(tiffKind(3, 8, PHOTOMETRIC_RGB), true, true, COMPRESSION_ADOBE_DEFLATE), FIT_BITMAP, 24, FIC_RGB);
+        row("8-bit JPEG in YCbCr, tiled", layout(tiffKind(3, 8, PHOTOMETRIC_YCBCR), false, true, COMPRESSION_JPEG),
+            FIT_BITMAP, 24, FIC_RGB);
+        row("16-bit RGB, tiled, deflate with predictor",
+            layout(tiffKind(3, 16, PHOTOMETRIC_RGB), false, true, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_HORIZONTAL), FIT_RGB16,
+            48, FIC_RGB);
+        row("16-bit RGB, planar, LZW", layout(tiffKind(3, 16, PHOTOMETRIC_RGB), true, false, COMPRESSION_LZW), FIT_RGB16, 48,
+            FIC_RGB);
+        row("8-bit RGBA", tiffKind(4, 8, PHOTOMETRIC_RGB, unsignedInt, alpha), FIT_BITMAP, 32, FIC_RGBALPHA);
+        row("8-bit RGBA, associated, planar", layout(tiffKind(4, 8, PHOTOMETRIC_RGB, unsignedInt, associated), true, false),
+            FIT_BITMAP, 32, FIC_RGBALPHA);
+        row("16-bit RGBA, associated, tiled", layout(tiffKind(4, 16, PHOTOMETRIC_RGB, unsignedInt, associated), false, true),
+            FIT_RGBA16, 64, FIC_RGBALPHA);
+        row("8-bit RGB, alpha and a spare channel",
+            tiffKind(5, 8, PHOTOMETRIC_RGB, unsignedInt, {EXTRASAMPLE_UNASSALPHA, EXTRASAMPLE_UNSPECIFIED}), FIT_BITMAP, 32,
+            FIC_RGBALPHA);
+        row("32-bit float RGB, floating-point predictor",
+            layout(tiffKind(3, 32, PHOTOMETRIC_RGB, real), false, false, COMPRESSION_ADOBE_DEFLATE, PREDICTOR_FLOATINGPOINT),
+            FIT_RGBF, 96, FIC_RGB);
+        row("32-bit float RGBA, associated", tiffKind(4, 32, PHOTOMETRIC_RGB, real, associated), FIT_RGBAF, 128, FIC_RGBALPHA);
+        row("16-bit half-float RGBA", tiffKind(4, 16, PHOTOMETRIC_RGB, real, alpha), FIT_RGBAF, 128, FIC_RGBALPHA);
+
+        const TiffKind cmyk8 = tiffKind(4, 8, PHOTOMETRIC_SEPARATED);
+        const TiffKind cmyk16 = layout(tiffKind(4, 16, PHOTOMETRIC_SEPARATED), true, false);
+        row("8-bit CMYK as inks", cmyk8, FIT_BITMAP, 32, FIC_CMYK);
+        row("8-bit CMYK as RGB", cmyk8, FIT_BITMAP, 24, FIC_RGB, false);
+        row("16-bit CMYK, planar, as inks", cmyk16, FIT_RGBA16, 64, FIC_CMYK);
+        row("16-bit CMYK, planar, as RGB", cmyk16, FIT_RGB16, 48, FIC_RGB, false);
+    }
+    void decodesEveryKind()
+    {
+        QFETCH(TiffKind, kind);
+        QFETCH(bool, inks);
+        QFETCH(int, type);
+        QFETCH(int, depth);
+        QFETCH(int, colorType);
+        const QString file = path(QStringLiteral("kind-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QVERIFY(writeTiff(file, kind));
+
+        Project::TiffReader reader(file);
+        const Bitmap bitmap(reader.readPicture(inks ? Project::TiffReader::Cmyk::Inks : Project::TiffReader::Cmyk::PlainRgb));
+        QVERIFY(bitmap);
+        QCOMPARE(int(FreeImage_GetImageType(bitmap.get())), type);
+        QCOMPARE(int(FreeImage_GetBPP(bitmap.get())), depth);
+        QCOMPARE(int(FreeImage_GetColorType(bitmap.get())), colorType);
+        QCOMPARE(int(FreeImage_GetWidth(bitmap.get())), pictureWidth);
+        QCOMPARE(int(FreeImage_GetHeight(bitmap.get())), pictureHeight);
+        // The header tells what the decode gives (CMYK as inks).
+        const Project::TiffReader::Facts &facts = reader.facts();
+        QCOMPARE(QSize(facts.width, facts.height), QSize(pictureWidth, pictureHeight));
+        if (inks) {
+            QCOMPARE(facts.imageType, type);
+            QCOMPARE(facts.bitsPerPixel, depth);
+            QCOMPARE(facts.colorType, colorType);
+            QCOMPARE(facts.pitch, int(FreeImage_GetPitch(bitmap.get())));
+        }
+        if (kind.photometric == PHOTOMETRIC_PALETTE) {
+            const RGBQUAD *palette = FreeImage_GetPalette(bitmap.get());
+            for (int i = 0; i < (1 << kind.bits); ++i) {
+                QCOMPARE(int(palette[i].rgbRed), mapEntry(0, i) >> 8);
+                QCOMPARE(int(palette[i].rgbGreen), mapEntry(1, i) >> 8);
+                QCOMPARE(int(palette[i].rgbBlue), mapEntry(2, i) >> 8);
+            }
+        }
+
+        const int channels = channelsOf(bitmap.get());
+        for (int y = 0; y < pictureHeight; ++y) {
+            for (int x = 0; x < pictureWidth; ++x) {
+                for (int c = 0; c < channels; ++c) {
+                    const Expectation e = expectation(kind, inks, x, y, c);
+                    const double actual = decodedValue(bitmap.get(), x, y, c);
+                    if (e.checked && std::abs(actual - e.value) > e.tolerance)
+                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 channel %3: %4, expected %5 within %6")
+                                             .arg(x).arg(y).arg(c).arg(actual).arg(e.value).arg(e.tolerance)));
+                }
+            }
+        }
+    }
+
+    // Colour models libtiff turns into RGB itself come out as its own RGBA reader gives them, row for row,
+    // whether stored in strips or tiles.
+    void colourModelsLibtiffConverts_data()
+    {
+        QTest::addColumn<bool>("tiled");
+        QTest::newRow("CIE L*a*b* in strips") << false;
+        QTest::newRow("CIE L*a*b* in deflate tiles") << true;
+    }
+    void colourModelsLibtiffConverts()
+    {
+        QFETCH(bool, tiled);
+        TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_CIELAB);
+        kind.tiled = tiled;
+        // libtiff's RGBA reader takes uncompressed tiles only from a file it maps, which the reader does not.
+        kind.compression = tiled ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE;
+        const QString file = path(QStringLiteral("lab-%1.tif").arg(tiled ? QStringLiteral("tiles") : QStringLiteral("strips")));
+        QVERIFY(writeTiff(file, kind));
+
+        std::vector<uint32_t> reference(size_t(pictureWidth) * pictureHeight);
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
+        QVERIFY(tiff);
+        const int read = TIFFReadRGBAImageOriented(tiff, pictureWidth, pictureHeight, reference.data(), ORIENTATION_TOPLEFT, 1);
+        TIFFClose(tiff);
+        QCOMPARE(read, 1);
+
+        const Bitmap bitmap(Project::TiffReader(file).readPicture(Project::TiffReader::Cmyk::Inks));
+        QCOMPARE(int(FreeImage_GetBPP(bitmap.get())), 24);
+        for (int y = 0; y < pictureHeight; ++y) {
+            for (int x = 0; x < pictureWidth; ++x) {
+                const uint32_t expected = reference[size_t(y) * pictureWidth + size_t(x)];
+                const int channels[3] = {int(TIFFGetR(expected)), int(TIFFGetG(expected)), int(TIFFGetB(expected))};
+                for (int c = 0; c < 3; ++c) {
+                    const int actual = int(std::lround(decodedValue(bitmap.get(), x, y, c) * 255.0));
+                    if (actual != channels[c])
+                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 channel %3: %4, expected %5").arg(x).arg(y).arg(c).arg(actual).arg(channels[c])));
+                }
+            }
+        }
+    }
+
+    // LogLuv HDR pictures hold CIE XYZ; they decode to linear float RGB in which the equal-energy grey stays
+    // grey at its luminance, above 1 too.
+    void logLuvBecomesLinearRgb()
+    {
+        const float levels[] = {0.02f, 0.5f, 1.0f, 3.0f, 40.0f};
+        const int width = int(std::size(levels));
+        const QString file = path(QStringLiteral("logluv.tif"));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_LOGLUV);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_SGILOG);
+        TIFFSetField(tiff, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        std::vector<float> xyz;
+        for (const float level : levels)
+            xyz.insert(xyz.end(), {level, level, level});
+        QCOMPARE(TIFFWriteScanline(tiff, xyz.data(), 0, 0), 1);
+        TIFFClose(tiff);
+
+        const Bitmap bitmap(Project::TiffReader(file).readPicture(Project::TiffReader::Cmyk::Inks));
+        QCOMPARE(int(FreeImage_GetImageType(bitmap.get())), int(FIT_RGBF));
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const double actual = decodedValue(bitmap.get(), x, 0, c);
+                // LogLuv keeps luminance to about 0.3 % and chromaticity to a few thousandths.
+                QVERIFY2(std::abs(actual - levels[x]) <= 0.015 * levels[x],
+                         qPrintable(QStringLiteral("pixel %1 channel %2: %3, expected %4").arg(x).arg(c).arg(actual).arg(levels[x])));
+            }
+        }
+    }
+
+    // A file as raw converters and editors write it: profile, orientation, camera, a reduced copy in a
+    // SubIFD, and a second page. The picture is the first directory; the preview is the reduced copy.
+    void firstDirectoryAndThumbnail()
+    {
+        QFile profileFile(QStringLiteral("/usr/share/color/icc/colord/AdobeRGB1998.icc"));
+        QVERIFY(profileFile.open(QIODevice::ReadOnly));
+        const QByteArray icc = profileFile.readAll();
+        const TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_RGB);
+        const QString file = path(QStringLiteral("pages.tif"));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        setDirectory(tiff, kind, pictureWidth, pictureHeight);
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+        TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);
+        TIFFSetField(tiff, TIFFTAG_MAKE, "Brelvo Optics");
+        TIFFSetField(tiff, TIFFTAG_MODEL, "Field 7");
+        uint64_t subDirectory = 0;
+        TIFFSetField(tiff, TIFFTAG_SUBIFD, 1, &subDirectory);
+        QVERIFY(writePixels(tiff, kind, pictureWidth, pictureHeight));
+        QCOMPARE(TIFFWriteDirectory(tiff), 1);
+        // libtiff writes the next directory as the SubIFD announced, then goes on with the main chain.
+        setDirectory(tiff, kind, 9, 6);
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+        QVERIFY(writePixels(tiff, kind, 9, 6));
+        QCOMPARE(TIFFWriteDirectory(tiff), 1);
+        setDirectory(tiff, kind, 20, 12);
+        TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        QVERIFY(writePixels(tiff, kind, 20, 12));
+        QCOMPARE(TIFFWriteDirectory(tiff), 1);
+        TIFFClose(tiff);
+
+        Project::TiffReader reader(file);
+        const Project::TiffReader::Facts &facts = reader.facts();
+        QCOMPARE(facts.iccProfile, icc);
+        QCOMPARE(facts.orientation, int(ORIENTATION_RIGHTTOP));
+        QCOMPARE(facts.make, QStringLiteral("Brelvo Optics"));
+        QCOMPARE(facts.model, QStringLiteral("Field 7"));
+        QCOMPARE(QSize(facts.width, facts.height), QSize(pictureWidth, pictureHeight));
+
+        const Bitmap thumbnail(reader.readThumbnail());
+        QVERIFY(thumbnail);
+        QCOMPARE(QSize(int(FreeImage_GetWidth(thumbnail.get())), int(FreeImage_GetHeight(thumbnail.get()))), QSize(9, 6));
+        for (const QPoint point : {QPoint(0, 0), QPoint(8, 5), QPoint(4, 2)}) {
+            for (int c = 0; c < 3; ++c)
+                QCOMPARE(decodedValue(thumbnail.get(), point.x(), point.y(), c), expectation(kind, true, point.x(), point.y(), c).value);
+        }
+        // Reading the preview leaves the picture where it was.
+        const Bitmap picture(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+        QCOMPARE(QSize(int(FreeImage_GetWidth(picture.get())), int(FreeImage_GetHeight(picture.get()))),
+                 QSize(pictureWidth, pictureHeight));
+        QCOMPARE(decodedValue(picture.get(), 36, 22, 1), expectation(kind, true, 36, 22, 1).value);
+
+        QVERIFY(writeTiff(path(QStringLiteral("single.tif")), kind));
+        Project::TiffReader single(path(QStringLiteral("single.tif")));
+        QVERIFY(!single.readThumbnail());
+        QVERIFY(Bitmap(single.readPicture(Project::TiffReader::Cmyk::Inks)));
+    }
+
+    // Damaged files never make the reader touch memory that is not the file's or the bitmap's (the
+    // sanitizer build runs this): each is refused with the file named, or, where damage inside
+    // compressed data goes unnoticed, decodes to the size its header announced.
+    void damagedFiles_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("refusal"); // what the message says; empty: refusal or decode both sound
+        QTest::newRow("nothing but the header") << "header" << "not readable.";
+        QTest::newRow("cut inside the directory") << "directory" << "not readable.";
+        QTest::newRow("cut inside the pixels, directory first") << "pixels" << "runs past the end of the file";
+        QTest::newRow("strip placed beyond the end") << "offset" << "runs past the end of the file";
+        QTest::newRow("strip longer than the file") << "count" << "runs past the end of the file";
+        QTest::newRow("200000 pixels a side") << "size" << "out of range";
+        QTest::newRow("unknown colour model") << "photometric" << "is not supported";
+        QTest::newRow("3 bits a sample") << "bits" << "is not supported";
+        QTest::newRow("LZW strips garbled") << "lzw" << "";
+        QTest::newRow("deflate tiles garbled") << "deflate" << "";
+        QTest::newRow("JPEG strips garbled") << "jpeg" << "";
+    }
+    void damagedFiles()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, refusal);
+        const QString file = path(QStringLiteral("damaged-%1.tif").arg(damage));
+        TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_RGB);
+        if (damage == QLatin1String("bits"))
+            kind = tiffKind(1, 8, PHOTOMETRIC_MINISBLACK);
+        else if (damage == QLatin1String("lzw"))
+            kind.compression = COMPRESSION_LZW;
+        else if (damage == QLatin1String("deflate"))
+            kind.compression = COMPRESSION_ADOBE_DEFLATE, kind.tiled = true;
+        else if (damage == QLatin1String("jpeg"))
+            kind = tiffKind(3, 8, PHOTOMETRIC_YCBCR), kind.compression = COMPRESSION_JPEG;
+        // One strip, so that its offset and byte count sit in their entries themselves. libtiff works out
+        // the byte count of an uncompressed strip itself when the stated one cannot be right.
+        if (damage == QLatin1String("offset") || damage == QLatin1String("count"))
+            kind.rowsPerStrip = pictureHeight;
+        if (damage == QLatin1String("count"))
+            kind.compression = COMPRESSION_LZW;
+        QVERIFY(writeTiff(file, kind));
+        if (damage == QLatin1String("pixels")) {
+            // exiftool rewrites a file with its directory first, as cameras do.
+            QVERIFY(ExiftoolReading::run({QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                          QStringLiteral("-ExifIFD:ColorSpace=Uncalibrated"), file}));
+        }
+        QByteArray bytes = contentsOf(file);
+        const int directory = int(littleEndian(bytes, 4, 4));
+        if (damage == QLatin1String("header")) {
+            bytes.truncate(8);
+        } else if (damage == QLatin1String("directory")) {
+            bytes.truncate(directory + 20);
+        } else if (damage == QLatin1String("pixels")) {
+            QVERIFY2(directory < bytes.size() / 2, "directory not first");
+            bytes.truncate(bytes.size() * 2 / 3);
+        } else if (damage == QLatin1String("offset") || damage == QLatin1String("count")) {
+            if (damage == QLatin1String("offset"))
+                QVERIFY(patchEntry(bytes, TIFFTAG_STRIPOFFSETS, uint32_t(bytes.size() + 1000)));
+            else
+                QVERIFY(patchEntry(bytes, TIFFTAG_STRIPBYTECOUNTS, 0x7ffffff0u));
+        } else if (damage == QLatin1String("size")) {
+            QVERIFY(patchEntry(bytes, TIFFTAG_IMAGEWIDTH, 200000));
+            QVERIFY(patchEntry(bytes, TIFFTAG_IMAGELENGTH, 200000));
+        } else if (damage == QLatin1String("photometric")) {
+            QVERIFY(patchEntry(bytes, TIFFTAG_PHOTOMETRIC, 99));
+        } else if (damage == QLatin1String("bits")) {
+            QVERIFY(patchEntry(bytes, TIFFTAG_BITSPERSAMPLE, 3));
+        } else {
+            // The pixel data lies between the header and the directory that libtiff writes last.
+            for (int i = 8 + (directory - 8) / 3; i < directory - (directory - 8) / 3; i += 7)
+                bytes[i] = static_cast<char>(bytes.at(i) ^ 0x5a);
+        }
+        QVERIFY(writeContents(file, bytes));
+
+        try {
+            Project::TiffReader reader(file);
+            const Bitmap bitmap(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+            QVERIFY2(refusal.isEmpty(), "a damaged file was taken for sound");
+            QCOMPARE(QSize(int(FreeImage_GetWidth(bitmap.get())), int(FreeImage_GetHeight(bitmap.get()))),
+                     QSize(reader.facts().width, reader.facts().height));
+        } catch (const Project::AssetException &e) {
+            QCOMPARE(e.code(), int(Project::AssetException::NotReadable));
+            QVERIFY2(e.message().startsWith(QStringLiteral("Image %1 not readable").arg(file)), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
+        }
+    }
+};
+
+BRELVO_TEST_MAIN_WITH(QCoreApplication, TestTiffReader)
+#include "tst_tiffreader.moc"
