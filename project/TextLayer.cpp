@@ -141,6 +141,10 @@ void TextLayer::rebuildFont()
 
 void TextLayer::rememberFont()
 {
+    // New text layers take the remembered font: one whose family this machine cannot draw would name a
+    // family that is missing in every project they go into.
+    if (!isUsableFontFamily(m_font.family()))
+        return;
     textLayerRememberedFont() = m_font;
 }
 

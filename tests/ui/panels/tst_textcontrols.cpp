@@ -187,6 +187,11 @@ void TestTextControls::storedFamilyShowsAsItRenders()
     QCOMPARE(layer->fontFamily(), family);
     QCOMPARE(layer->fontVariant(), QStringLiteral("Bold"));
     QCOMPARE(m_project->undoStack()->count(), 0);
+
+    // A layer shown next whose family is found shows no error left from this one.
+    m_panel->updateSelectedLayer(m_layer);
+    QVERIFY(familyBox->errorMessage().isEmpty());
+    QCOMPARE(familyBox->currentText(), m_layer->fontFamily());
 }
 
 void TestTextControls::sizesTypedAreAnEntryEachAndPixelsBecomePoints_data()
