@@ -386,6 +386,25 @@ void TextLayer::itemContentChanged()
     MultiLayer::itemContentChanged();
 }
 
+QList<Layer::PropertyValue> TextLayer::valuesChangedAlongWith(const QByteArray &property)
+{
+    if (property == "fontFamily")
+        return {{"fontVariant", m_fontVariant}};
+    if (property == "letterSpacingMetric")
+        return {{"letterSpacing", m_letterSpacing}};
+    // The box as the layer shows it, laid out; its pixel size last, as the scale writes it truncated.
+    // Auto drops a fixed box for the text's own; a new scale resizes the box.
+    if (property == "sizeRestricted") {
+        layout();
+        return {{"scale", QVariant::fromValue(Layer::scale())}, {"size", m_size}};
+    }
+    if (property == "scale") {
+        layout();
+        return {{"size", m_size}};
+    }
+    return {};
+}
+
 void TextLayer::updateSizeFromCanvas(int width, int height)
 {
     if (m_sizeRestricted) {
