@@ -695,6 +695,12 @@ QString Layer::propertyLabel(const QString &propertyName) const
     return m_propertyLabels.value(propertyName, propertyName);
 }
 
+QList<Layer::PropertyValue> Layer::valuesChangedAlongWith(const QByteArray &)
+{
+    // The base properties are set each on its own.
+    return {};
+}
+
 void Layer::addPropertyLabel(const QString &propertyName, const QString &label)
 {
     m_propertyLabels.insert(propertyName, label);

@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QString>
 #include <QUuid>
+#include <QVariant>
 #include <QVector2D>
 
 #include <functional>
@@ -205,6 +206,13 @@ public:
     QVector2D translateForPosition(const QPointF &anchorPoint, float canvasWidth, float canvasHeight) const;
 
     QString propertyLabel(const QString &propertyName) const;
+    // A property by name and a value of it.
+    using PropertyValue = QPair<QByteArray, QVariant>;
+    // The other stored properties that a write of the named one changes with it (a text layer's new
+    // family drops its style), with their values as they stand, in the order in which they are to be
+    // written back: an undo writes them after the property's own old value, and so gives back the layer
+    // the step found.
+    virtual QList<PropertyValue> valuesChangedAlongWith(const QByteArray &property);
     static QString layerTypeName(LayerType type);
     static LayerType layerTypeFromName(const QString &name);
     // A new layer of the kind, child of the project, as a file or the clipboard starts one before

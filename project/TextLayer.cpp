@@ -141,6 +141,10 @@ void TextLayer::rebuildFont()
 
 void TextLayer::rememberFont()
 {
+    // New text layers take the remembered font: one whose family this machine cannot draw would name a
+    // family that is missing in every project they go into.
+    if (!isUsableFontFamily(m_font.family()))
+        return;
     textLayerRememberedFont() = m_font;
 }
 
@@ -380,6 +384,25 @@ void TextLayer::itemContentChanged()
     m_layoutPending = true;
     layout();
     MultiLayer::itemContentChanged();
+}
+
+QList<Layer::PropertyValue> TextLayer::valuesChangedAlongWith(const QByteArray &property)
+{
+    if (property == "fontFamily")
+        return {{"fontVariant", m_fontVariant}};
+    if (property == "letterSpacingMetric")
+        return {{"letterSpacing", m_letterSpacing}};
+    // The box as the layer shows it, laid out; its pixel size last, as the scale writes it truncated.
+    // Auto drops a fixed box for the text's own; a new scale resizes the box.
+    if (property == "sizeRestricted") {
+        layout();
+        return {{"scale", QVariant::fromValue(Layer::scale())}, {"size", m_size}};
+    }
+    if (property == "scale") {
+        layout();
+        return {{"size", m_size}};
+    }
+    return {};
 }
 
 void TextLayer::updateSizeFromCanvas(int width, int height)

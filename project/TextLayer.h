@@ -158,6 +158,7 @@ public:
     QJsonObject toJson() const override;
     void fromJson(const QJsonObject &json, const std::weak_ptr<AssetManager> &assetManager) override;
     void itemContentChanged() override;
+    QList<PropertyValue> valuesChangedAlongWith(const QByteArray &property) override;
     ItemView itemView(int index, const QSize &canvas, bool withImage) const override;
 
     static QFont lastUsedFont();

@@ -48,10 +48,10 @@ void Command::redo()
         ++stepsTaken;
         return;
     }
-    m_pushed = true;
     m_stepsBeforePush = stepsTaken;
     m_finishedBeforePush = valuesFinished;
     apply();
+    m_pushed = true;
     m_lastStep = ++stepsTaken;
     m_finishedAtLastStep = m_finishedBeforePush;
 }

@@ -78,6 +78,9 @@ public:
 protected:
     virtual void apply() = 0;
     virtual void revert() = 0;
+    // Whether apply replays the step (a redo) rather than carries it out for the push that made it. A
+    // replay gives back the document the step left and nothing else: it asks the user nothing.
+    bool replaying() const { return m_pushed; }
 
 private:
     bool m_closing;

@@ -32,12 +32,15 @@ void LayerAdd::apply()
 {
     if (!m_project || !m_layer)
         return;
-    if (m_adding)
+    // The canvas size question is for the user who brings the picture in; a redo replays the document
+    // and asks nothing.
+    const bool quiet = m_adding || replaying();
+    if (quiet)
         m_project->setAddingLayers(true);
     m_project->clearLayerSelection();
     m_layer->setSelected(true);
     m_project->addLayer(m_layer, m_index);
-    if (m_adding)
+    if (quiet)
         m_project->setAddingLayers(false);
 }
 

@@ -4,8 +4,12 @@ namespace Project {
 namespace Commands {
 
 LayerPropertyChange::LayerPropertyChange(LayerPtr layer, const QString &propertyName, const QVariant &newValue, bool closing)
-    : LayerPropertyChange(layer, propertyName, newValue, layer->property(propertyName.toLatin1().constData()), closing)
+    : LayerPropertyChange(layer, propertyName, newValue, QVariant(), closing)
 {
+    // First: a layer that works its values out lazily brings them up to date as it answers.
+    const QByteArray name = propertyName.toLatin1();
+    m_oldValuesAlongWith = layer->valuesChangedAlongWith(name);
+    m_oldValue = layer->property(name.constData());
 }
 
 LayerPropertyChange::LayerPropertyChange(LayerPtr layer, const QString &propertyName, const QVariant &newValue,
@@ -28,8 +32,11 @@ LayerPropertyChange::LayerPropertyChange(LayerPtr layer, const QString &property
 
 void LayerPropertyChange::revert()
 {
-    if (m_layer)
-        m_layer->setProperty(m_propertyName.toLatin1().constData(), m_oldValue);
+    if (!m_layer)
+        return;
+    m_layer->setProperty(m_propertyName.toLatin1().constData(), m_oldValue);
+    for (const Layer::PropertyValue &value : qAsConst(m_oldValuesAlongWith))
+        m_layer->setProperty(value.first.constData(), value.second);
 }
 
 void LayerPropertyChange::apply()
@@ -48,7 +55,16 @@ bool LayerPropertyChange::mergeWith(const QUndoCommand *other)
     m_newValue = command->m_newValue;
     // An entry whose live edits end where they began (a slider dragged back to its start) is no step:
     // the stack drops it.
-    setObsolete(m_newValue == m_oldValue);
+    setObsolete(m_newValue == m_oldValue && alongWithAsBefore());
+    return true;
+}
+
+bool LayerPropertyChange::alongWithAsBefore() const
+{
+    for (const Layer::PropertyValue &value : m_oldValuesAlongWith) {
+        if (!m_layer || m_layer->property(value.first.constData()) != value.second)
+            return false;
+    }
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineF>
 
 namespace {
 
@@ -56,6 +57,50 @@ QByteArray fileDigest(const QString &path)
 
 const QString unsavedChangesQuestion = QStringLiteral("You have unsaved changes in your project");
 
+// A point in the selected layer's box on the canvas, halfway from its centre to a corner, clear of the
+// handles: where a user takes hold of the box to move it.
+bool selectedBoxGrip(ProgramSession &program, QPoint *grip)
+{
+    const QList<ProgramSession::CanvasItem> items = program.canvasItems();
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i).depth != 0 || items.at(i).className != QLatin1String("Hud::LayerEditor"))
+            continue;
+        const QPoint centre = items.at(i).centre;
+        QPoint corner = centre;
+        bool selected = false;
+        for (int j = i + 1; j < items.size() && items.at(j).depth > 0; ++j) {
+            const ProgramSession::CanvasItem &child = items.at(j);
+            if (child.className == QLatin1String("Hud::LayerEditorRotationHandle"))
+                selected = child.visible;
+            else if (child.visible && child.className == QLatin1String("QGraphicsObject")
+                     && QLineF(child.centre, centre).length() > QLineF(corner, centre).length())
+                corner = child.centre;
+        }
+        if (selected && corner != centre) {
+            *grip = centre + (corner - centre) / 2;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The project's document as compact JSON without what a replay renews by itself: a text layer's
+// texture id, and, when asked, which layers are selected.
+QByteArray replayedDocument(const QString &document, bool withoutSelection)
+{
+    QJsonObject json = QJsonDocument::fromJson(document.toUtf8()).object();
+    QJsonArray layers = json.value(QStringLiteral("layers")).toArray();
+    for (int i = 0; i < layers.size(); ++i) {
+        QJsonObject layer = layers.at(i).toObject();
+        layer.remove(QStringLiteral("textureId"));
+        if (withoutSelection)
+            layer.remove(QStringLiteral("selected"));
+        layers.replace(i, layer);
+    }
+    json.insert(QStringLiteral("layers"), layers);
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
 class QuestionJourney : public QObject
@@ -64,7 +109,7 @@ class QuestionJourney : public QObject
 
 private slots:
     void projectCardOpenedAgainWhileItsMessageIsUp();
-    void redoPressedAgainWhileItsQuestionIsUp();
+    void redoAfterUndoingEverythingAsksNothing();
     void projectOpenedWhileTheCloseQuestionIsUp_data();
     void projectOpenedWhileTheCloseQuestionIsUp();
     void windowClosedWhileTheCloseQuestionIsUp();
@@ -119,39 +164,60 @@ void QuestionJourney::projectCardOpenedAgainWhileItsMessageIsUp()
     QCOMPARE(program.process().exitCode(), 0);
 }
 
-void QuestionJourney::redoPressedAgainWhileItsQuestionIsUp()
+// Undo and redo replay the document; they never ask. A user imports a picture of another size than the
+// canvas and answers the question about it with No, adds a text layer, moves it and adds a solid layer;
+// then undoes everything with Ctrl+Z and redoes it all with Ctrl+Shift+Z: nothing is asked again, every
+// step is there to redo, and the end is the very document the user had made.
+void QuestionJourney::redoAfterUndoingEverythingAsksNothing()
 {
-    const QString home = TestSupport::testRoot() + QStringLiteral("/redo-twice");
+    const QString home = ProgramSession::freshHome(QStringLiteral("redo-asks-nothing"));
+    QVERIFY(!home.isEmpty());
     const QString imagePath = home + QStringLiteral("/quarters.png");
-    QDir().mkpath(home);
     QVERIFY(journeyQuarteredPicture(QSize(160, 120)).save(imagePath));
 
     ProgramSession program(home);
     QVERIFY(program.start());
-    QVERIFY(program.newProjectFromTemplate(QStringLiteral("5 x 7 inch")));
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("2 x 2.5 inch")));
+    QVERIFY(program.activateWindow());
+    QStringList states{program.projectDocument()};
+    // The document once the step the user took has come through.
+    const auto stepTaken = [&] {
+        if (!TestLimits::waitFor([&] { return program.projectDocument() != states.last(); }) || !program.waitForRenderIdle())
+            return false;
+        states.append(program.projectDocument());
+        return true;
+    };
 
-    // The image on the template's canvas asks whether the canvas should take the image's size.
     QVERIFY(program.importImageKeepingCanvas(imagePath));
-    BRELVO_TRY_COMPARE(layerCount(program), 1);
-    QVERIFY(program.click(QStringLiteral("edit-page__undo")));
-    BRELVO_TRY_COMPARE(layerCount(program), 0);
+    QVERIFY(stepTaken());
+    QVERIFY(program.click(QStringLiteral("edit-page__add-text-layer")));
+    QVERIFY(stepTaken());
+    QPoint grip;
+    BRELVO_TRY_VERIFY(selectedBoxGrip(program, &grip));
+    QVERIFY(program.dragOnCanvas(grip, grip + QPoint(40, 30)));
+    QVERIFY(stepTaken());
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    QVERIFY(stepTaken());
+    QCOMPARE(layerCount(program), 3);
 
-    // Redoing the layer asks again; Redo pressed once more while the question is up.
-    QVERIFY(program.click(QStringLiteral("edit-page__redo")));
-    BRELVO_TRY_VERIFY(program.modalTexts().contains(QStringLiteral("Canvas size mismatch")));
-    const QJsonObject again = program.client().request(
-        QStringLiteral("widget_click"),
-        {{QStringLiteral("oid"), program.find(QStringLiteral("edit-page__redo"))}, {QStringLiteral("mouseButton"), 1}});
-    QVERIFY2(blockedByMessage(again), text(again));
-    QVERIFY(program.answerMessageBox(QStringLiteral("No")));
-
-    // One question, one layer.
-    QVERIFY(program.handleQueuedEvents());
-    QCOMPARE(program.client().request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("modal")}})
-                 .value(QStringLiteral("errName")).toString(),
-             QStringLiteral("NoActiveWindow"));
-    QVERIFY(program.waitForRenderIdle());
-    QCOMPARE(layerCount(program), 1);
+    // Undoing a step leaves no layer selected where the step had selected one: the selection of the
+    // documents on the way back may differ.
+    for (int state = states.size() - 2; state >= 0; --state) {
+        QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
+        BRELVO_TRY_COMPARE(replayedDocument(program.projectDocument(), true), replayedDocument(states.at(state), true));
+    }
+    BRELVO_TRY_COMPARE(program.property(QStringLiteral("edit-page__undo"), QStringLiteral("enabled")).toBool(), false);
+    for (int state = 1; state < states.size(); ++state) {
+        QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Shift+Z")));
+        BRELVO_TRY_COMPARE(replayedDocument(program.projectDocument(), true), replayedDocument(states.at(state), true));
+        QVERIFY(program.handleQueuedEvents());
+        const QJsonObject modal =
+            program.client().request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("modal")}});
+        if (modal.value(QStringLiteral("errName")).toString() != QLatin1String("NoActiveWindow"))
+            QFAIL(qPrintable(QStringLiteral("The redo asked: ") + program.modalTexts().join(QLatin1Char(' '))));
+    }
+    QCOMPARE(replayedDocument(program.projectDocument(), false), replayedDocument(states.last(), false));
+    QCOMPARE(program.property(QStringLiteral("edit-page__redo"), QStringLiteral("enabled")).toBool(), false);
     QVERIFY(program.quit());
     QCOMPARE(program.process().exitCode(), 0);
 }

@@ -68,6 +68,8 @@ class CommandsTest : public QObject
 private slots:
     void init();
     void undoRestoresTheDocument();
+    void textPropertyUndoGivesBackTheLayer_data();
+    void textPropertyUndoGivesBackTheLayer();
     void dragMergesIntoOneEntry();
     void mergesKeepToTheirTarget();
     void entriesEndAtTheStepsOfTheHistoryAndAtValuesFinished_data();
@@ -138,6 +140,60 @@ void CommandsTest::undoRestoresTheDocument()
     // Undone back to the start, the project still counts as changed since its last save.
     stack->setIndex(0);
     QVERIFY(project.modified());
+}
+
+void CommandsTest::textPropertyUndoGivesBackTheLayer_data()
+{
+    QTest::addColumn<QSize>("fixedBox");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("value");
+    // A fixed box as a project file holds it (an empty size: the box follows the text); on this canvas
+    // of 400 x 400 pixels, 53, 59 and 105 pixels do not come back from their fraction of the canvas.
+    QTest::newRow("Auto drops the fixed box") << QSize(105, 59) << "sizeRestricted" << QVariant(false);
+    QTest::newRow("Fixed keeps the text's box") << QSize() << "sizeRestricted" << QVariant(true);
+    QTest::newRow("fixed box resized") << QSize(53, 59) << "scale" << QVariant(QVector2D(0.5f, 0.25f));
+    QTest::newRow("family drops the style") << QSize() << "fontFamily" << QVariant(QStringLiteral("DejaVu Serif"));
+    QTest::newRow("spacing metric resets the spacing") << QSize() << "letterSpacingMetric"
+                                                       << QVariant(int(Project::TextLayer::SpacingType_Absolute));
+    QTest::newRow("size lays the text out anew") << QSize() << "fontSize" << QVariant(48.0);
+}
+
+// A text property written may change others with it; its undo gives back the whole layer it found, and
+// its redo the layer it left.
+void CommandsTest::textPropertyUndoGivesBackTheLayer()
+{
+    QFETCH(QSize, fixedBox);
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+    Project::Project project(QSize(400, 400));
+    auto *text = new Project::TextLayer(QStringLiteral("Brelvo text"), QFont(QStringLiteral("DejaVu Sans"), 32), &project);
+    text->setFontVariant(QStringLiteral("Bold"));
+    text->setLetterSpacing(120.0);
+    if (fixedBox.isValid()) {
+        QJsonObject json = text->toJson();
+        QJsonObject properties = json.value(QStringLiteral("typeProperties")).toObject();
+        properties.insert(QStringLiteral("sizeRestricted"), true);
+        properties.insert(QStringLiteral("size"), QJsonObject{{"width", fixedBox.width()}, {"height", fixedBox.height()}});
+        json.insert(QStringLiteral("typeProperties"), properties);
+        text->fromJson(json, {});
+        QCOMPARE(text->size(), fixedBox);
+    }
+    project.addLayer(text, 0);
+    const auto state = [text] {
+        QJsonObject json = text->toJson();
+        json.remove(QStringLiteral("textureId"));
+        return json;
+    };
+    const QJsonObject before = state();
+
+    QUndoStack *stack = project.undoStack();
+    stack->push(new LayerPropertyChange(text, property, value, true));
+    const QJsonObject after = state();
+    QVERIFY(after != before);
+    stack->undo();
+    QCOMPARE(state(), before);
+    stack->redo();
+    QCOMPARE(state(), after);
 }
 
 void CommandsTest::dragMergesIntoOneEntry()

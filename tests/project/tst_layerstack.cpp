@@ -126,6 +126,12 @@ void LayerStackTest::imageLayerFromFile()
     empty.addImageLayer(path);
     QCOMPARE(firstMismatch.size(), 1);
     QCOMPARE(firstMismatch.first(), QVariantList({80, 60}));
+    // Undone and redone, the import replays the document and asks nothing.
+    empty.undoStack()->undo();
+    QCOMPARE(empty.layerCount(), 0);
+    empty.undoStack()->redo();
+    QCOMPARE(empty.layerCount(), 1);
+    QCOMPARE(firstMismatch.size(), 1);
 }
 
 void LayerStackTest::imageLayerFromUnreadableFile()

@@ -14,6 +14,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTextLayout>
 #include <QUndoStack>
@@ -57,6 +58,8 @@ private slots:
     void measurement();
     void renderCache();
     void rememberedFontAndSettings();
+    void missingFamilyIsNotRemembered_data();
+    void missingFamilyIsNotRemembered();
     void writers();
     void boxFollowsScaleAndCanvas();
     void autoBoxFitsTheItemShown_data();
@@ -280,6 +283,49 @@ void TextTest::rememberedFontAndSettings()
     QCOMPARE(tight.font().letterSpacing(), 0.0);
     QCOMPARE(TextLayer::defaultFont().family(), QStringLiteral("Arial"));
     QCOMPARE(TextLayer::defaultFont().pointSize(), 32);
+}
+
+void TextTest::missingFamilyIsNotRemembered_data()
+{
+    QTest::addColumn<bool>("editedAfterOpening");
+    QTest::newRow("opened") << false;
+    QTest::newRow("opened and its size set") << true;
+}
+
+// A project from a machine that has a family this one lacks: its text layer neither carries the family
+// into the text layers added afterwards, in this project or the next, nor does a later edit of it.
+void TextTest::missingFamilyIsNotRemembered()
+{
+    QFETCH(bool, editedAfterOpening);
+    const QString missing = QStringLiteral("No Such Family");
+    QVERIFY(!Project::FontFamilyAvailability::isAvailable(missing));
+    const QString path = TestSupport::testRoot() + QStringLiteral("/missing family.brelvo");
+    {
+        Project::Project elsewhere(QSize(400, 400));
+        auto *layer = new TextLayer(QStringLiteral("Brelvo text"), QFont(m_family, 30), &elsewhere);
+        layer->setFontFamily(missing);
+        elsewhere.addLayer(layer, 0);
+        QVERIFY(elsewhere.save(path, QVariantMap()));
+    }
+    // The font last used here is an installed one.
+    TextLayer edited(QStringLiteral("a"), QFont(m_family, 20), m_project.get());
+    edited.setFontSize(24.0);
+
+    Project::Project opened(QSize(1, 1));
+    QVariantMap viewer;
+    QVERIFY(opened.open(path, viewer));
+    auto *openedText = qobject_cast<TextLayer *>(opened.layers().value(0));
+    QVERIFY(openedText);
+    QCOMPARE(openedText->fontFamily(), missing);
+    if (editedAfterOpening)
+        openedText->setFontSize(48.0);
+
+    Project::Project next(QSize(1200, 1800));
+    TextLayer added(QStringLiteral("b"), &next);
+    QCOMPARE(added.fontFamily(), m_family);
+    QCOMPARE(added.fontSize(), 24.0);
+    const QJsonObject saved = added.toJson().value(QStringLiteral("typeProperties")).toObject();
+    QCOMPARE(saved.value(QStringLiteral("fontFamily")).toString(), m_family);
 }
 
 void TextTest::writers()

@@ -1520,10 +1520,10 @@ void MainWindow::namePlaceholders(const RenderResult &result)
 
 void MainWindow::showCanvasSizeWarning(int requiredWidth, int requiredHeight)
 {
-    // Raised by an undo or redo, the question waits for the step to end: a Yes pushes a command,
-    // which would delete the command the stack is still carrying out.
+    // Undo and redo replay the document and never ask; a Yes pushed inside a step would also delete the
+    // command the stack is still carrying out.
     if (m_historyStepRunning) {
-        m_deferredCanvasSize = QSize(requiredWidth, requiredHeight);
+        LOG_WARNING("ui_main-window") << QStringLiteral("Canvas size question raised by an undo or redo, not asked");
         return;
     }
     const QScopedValueRollback<bool> historyBusy(m_historyBusy, true);
@@ -1548,13 +1548,8 @@ void MainWindow::stepHistory(Step step)
         return;
     }
     const QScopedValueRollback<bool> historyBusy(m_historyBusy, true);
-    {
-        const QScopedValueRollback<bool> stepRunning(m_historyStepRunning, true);
-        step(project->undoStack());
-    }
-    const QSize asked = std::exchange(m_deferredCanvasSize, QSize());
-    if (asked.isValid())
-        showCanvasSizeWarning(asked.width(), asked.height());
+    const QScopedValueRollback<bool> stepRunning(m_historyStepRunning, true);
+    step(project->undoStack());
 }
 
 int MainWindow::showMemoryRequirementsWarning()

@@ -267,8 +267,6 @@ private:
     ProjectThumbnailer *m_thumbnailer = nullptr;
     bool m_historyBusy = false;
     bool m_historyStepRunning = false;
-    // A canvas size question raised inside an undo or redo, asked once the step has ended.
-    QSize m_deferredCanvasSize;
     QElapsedTimer m_renderTimer;
 
     // The single export asked for, with what it writes as it was when asked.

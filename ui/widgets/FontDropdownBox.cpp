@@ -48,6 +48,9 @@ void FontDropdownBox::setCurrentFont(const QString &family)
 {
     try {
         setCurrentText(family);
+        // The box shows a family found now, whatever it could not find before; a box whose signals are
+        // blocked while it is set does not hear its own change of value.
+        clearError();
     } catch (const std::runtime_error &error) {
         LOG_WARNING("ui_fontdropdown") << QString::fromUtf8(error.what());
         setError(tr("Font %1 not found, default font selected.").arg(family));

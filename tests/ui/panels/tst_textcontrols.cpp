@@ -21,6 +21,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -59,6 +60,8 @@ private slots:
     void spacingMergesAndAlignmentCloses();
     void pickedColorsAreAnEntryEach();
     void fixedBoxStartsAtTheTextSize();
+    void undoingASizeModeGivesBackTheBox_data();
+    void undoingASizeModeGivesBackTheBox();
     void resetIsOneMacro();
     void lockedOrHiddenLayerDisablesPanel();
 
@@ -187,6 +190,11 @@ void TestTextControls::storedFamilyShowsAsItRenders()
     QCOMPARE(layer->fontFamily(), family);
     QCOMPARE(layer->fontVariant(), QStringLiteral("Bold"));
     QCOMPARE(m_project->undoStack()->count(), 0);
+
+    // A layer shown next whose family is found shows no error left from this one.
+    m_panel->updateSelectedLayer(m_layer);
+    QVERIFY(familyBox->errorMessage().isEmpty());
+    QCOMPARE(familyBox->currentText(), m_layer->fontFamily());
 }
 
 void TestTextControls::sizesTypedAreAnEntryEachAndPixelsBecomePoints_data()
@@ -520,6 +528,57 @@ void TestTextControls::fixedBoxStartsAtTheTextSize()
     QTest::keyClicks(edit, QStringLiteral("25"));
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(m_layer->scale(), QVector2D(0.25f, height));
+}
+
+void TestTextControls::undoingASizeModeGivesBackTheBox_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::newRow("installed family") << "DejaVu Sans";
+    QTest::newRow("missing family") << "No Such Family";
+}
+
+// A fixed box typed to 90 % of a canvas 400 pixels wide, then Auto, which fits the box to the text: the
+// window's Undo gives back the box of 360 pixels the user had, and Redo Auto's box again.
+void TestTextControls::undoingASizeModeGivesBackTheBox()
+{
+    QFETCH(QString, family);
+    m_project->setCanvasSize(QSize(400, 400), false);
+    auto *layer = new Project::TextLayer(QStringLiteral("Brelvo text"), QFont(family, 32), m_project.get());
+    m_project->addLayer(layer, 0);
+    m_panel->updateSelectedLayer(layer);
+    const PanelTest::WindowHistoryKeys history(m_project->undoStack(), m_panel.get());
+    const auto state = [layer] {
+        QJsonObject json = layer->toJson();
+        json.remove(QStringLiteral("textureId"));
+        return json;
+    };
+
+    QTest::mouseClick(child<QPushButton>("fontFixed"), Qt::LeftButton);
+    const QSize textBox = layer->size();
+    QVERIFY(textBox.width() < 300);
+    QLineEdit *width = child<DoubleSpinBox>("textBoxWidth")->spinBox()->lineEdit();
+    QVERIFY(TestSupport::clickToReplace(width));
+    QTest::keyClicks(width, QStringLiteral("90"));
+    QTest::keyClick(width, Qt::Key_Return);
+    QCOMPARE(layer->size(), QSize(360, textBox.height()));
+    const QJsonObject fixed = state();
+
+    QTest::mouseClick(child<QPushButton>("fontAuto"), Qt::LeftButton);
+    QVERIFY(!layer->sizeRestricted());
+    QCOMPARE(layer->size(), textBox);
+    const QJsonObject automatic = state();
+
+    QWindow *keyboard = m_panel->windowHandle();
+    QTest::keyClick(keyboard, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(layer->sizeRestricted());
+    QCOMPARE(layer->size(), QSize(360, textBox.height()));
+    QCOMPARE(state(), fixed);
+    QVERIFY(child<QPushButton>("fontFixed")->isChecked());
+    QCOMPARE(child<DoubleSpinBox>("textBoxWidth")->value(), 90.0);
+
+    QTest::keyClick(keyboard, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(state(), automatic);
+    QVERIFY(child<QPushButton>("fontAuto")->isChecked());
 }
 
 void TestTextControls::resetIsOneMacro()

@@ -10,6 +10,7 @@
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/TextLayerItem.h"
+#include "project/commands/CanvasSizeChange.h"
 #include "project/effects/Effect.h"
 #include "project/export/BatchOutput.h"
 #include "project/export/DestinationLocal.h"
@@ -313,8 +314,8 @@ private slots:
     void zoomButtonNamesOnlyItsSteps();
     void zoomKeysStepTheZoom_data();
     void zoomKeysStepTheZoom();
-    void historyStepsWaitForTheQuestionOfARedoneLayer_data();
-    void historyStepsWaitForTheQuestionOfARedoneLayer();
+    void historyStepsWaitForTheQuestionOfAnImport_data();
+    void historyStepsWaitForTheQuestionOfAnImport();
     void failedSaveLeavesNothingToWriteLater_data();
     void failedSaveLeavesNothingToWriteLater();
     void saveWithoutAThumbnailSaysWhy();
@@ -885,7 +886,7 @@ void MainWindowTest::zoomKeysStepTheZoom()
     QVERIFY(window.closeProject(false));
 }
 
-void MainWindowTest::historyStepsWaitForTheQuestionOfARedoneLayer_data()
+void MainWindowTest::historyStepsWaitForTheQuestionOfAnImport_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("fitted");
@@ -893,7 +894,7 @@ void MainWindowTest::historyStepsWaitForTheQuestionOfARedoneLayer_data()
     QTest::newRow("canvas fitted") << QStringLiteral("Yes") << true;
 }
 
-void MainWindowTest::historyStepsWaitForTheQuestionOfARedoneLayer()
+void MainWindowTest::historyStepsWaitForTheQuestionOfAnImport()
 {
     QFETCH(QString, answer);
     QFETCH(bool, fitted);
@@ -901,24 +902,19 @@ void MainWindowTest::historyStepsWaitForTheQuestionOfARedoneLayer()
     TestSupport::showActive(&window);
     window.newProject();
     Project::Project *project = application()->currentProject();
-    const QSize canvas(project->width(), project->height());
+    QUndoStack *stack = project->undoStack();
+    const QSize start(project->width(), project->height());
+    // A step before the import, for an Undo to take back.
+    const QSize canvas(500, 400);
+    stack->push(new Project::Commands::CanvasSizeChange(project, canvas.width(), canvas.height(), true));
     const QSize imageSize(60, 40);
-    const QString imagePath = TestSupport::testRoot() + QStringLiteral("/redone.png");
+    const QString imagePath = TestSupport::testRoot() + QStringLiteral("/imported.png");
     QVERIFY(writeFlatPicture(imagePath, imageSize, Qt::blue));
 
-    // The image on the empty canvas asks once whether the canvas should take its size.
-    {
-        const auto answerer = TestSupport::whenModalOpens<MessageDialog>(
-            [](MessageDialog *question) { DialogTest::clickButton(question, QStringLiteral("No")); });
-        QVERIFY(window.openImage(imagePath));
-    }
-    QCOMPARE(project->layerCount(), 1);
-    globalAction(ActionController::Undo)->trigger();
-    QCOMPARE(project->layerCount(), 0);
-
-    // Redoing the layer asks again. While that question is up, Redo is clicked and Undo and Redo
-    // are triggered once more: none of them may run before the question is answered.
-    auto *redoButton = window.findChild<QWidget *>(QStringLiteral("redoButton"));
+    // The image on the empty canvas asks whether the canvas should take its size. While that question is
+    // up, Undo is clicked and Undo and Redo are triggered once more: none of them may run before the
+    // question is answered.
+    auto *undoButton = window.findChild<QWidget *>(QStringLiteral("undoButton"));
     QList<QPointer<MessageDialog>> questions;
     QTimer poll;
     poll.setInterval(10);
@@ -929,9 +925,9 @@ void MainWindowTest::historyStepsWaitForTheQuestionOfARedoneLayer()
         questions.append(question);
         const bool first = questions.size() == 1;
         // Acted on from the question's own event loop; a timer does not fire within its own handler.
-        QTimer::singleShot(0, question, [question = QPointer<MessageDialog>(question), first, redoButton, answer] {
+        QTimer::singleShot(0, question, [question = QPointer<MessageDialog>(question), first, undoButton, answer] {
             if (first) {
-                QTest::mouseClick(redoButton, Qt::LeftButton);
+                QTest::mouseClick(undoButton, Qt::LeftButton);
                 globalAction(ActionController::Undo)->trigger();
                 globalAction(ActionController::Redo)->trigger();
             }
@@ -940,15 +936,28 @@ void MainWindowTest::historyStepsWaitForTheQuestionOfARedoneLayer()
         });
     });
     poll.start();
-    globalAction(ActionController::Redo)->trigger();
-    poll.stop();
-
+    QVERIFY(window.openImage(imagePath));
     QCOMPARE(questions.size(), 1);
     QCOMPARE(project->layerCount(), 1);
-    QCOMPARE(QSize(project->width(), project->height()), fitted ? imageSize : canvas);
-    // The answer's canvas change follows the layer it was asked about.
-    QCOMPARE(project->undoStack()->count(), fitted ? 2 : 1);
-    QCOMPARE(project->undoStack()->index(), project->undoStack()->count());
+    const QSize imported = fitted ? imageSize : canvas;
+    QCOMPARE(QSize(project->width(), project->height()), imported);
+    QCOMPARE(stack->count(), fitted ? 3 : 2);
+    QCOMPARE(stack->index(), stack->count());
+
+    // Undone to the start and redone to the end, the import replays the document and asks nothing.
+    const int steps = stack->count();
+    for (int step = 0; step < steps; ++step)
+        globalAction(ActionController::Undo)->trigger();
+    QCOMPARE(project->layerCount(), 0);
+    QCOMPARE(QSize(project->width(), project->height()), start);
+    for (int step = 0; step < steps; ++step)
+        globalAction(ActionController::Redo)->trigger();
+    QVERIFY(TestLimits::handleQueuedEvents());
+    poll.stop();
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(project->layerCount(), 1);
+    QCOMPARE(QSize(project->width(), project->height()), imported);
+    QCOMPARE(stack->index(), stack->count());
     QVERIFY(window.closeProject(false));
 }
 

@@ -301,6 +301,16 @@ private slots:
         QVERIFY(box.errorMessage().isEmpty());
         QCOMPARE(box.toolTip(), QString());
         QCOMPARE(box.selectedItemButton()->property("valid"), QVariant(true));
+        // So does a family found while the box's signals are blocked, as a panel shows a layer's.
+        {
+            const QSignalBlocker blocker(&box);
+            box.setCurrentFont(QStringLiteral("No Such Family"));
+            QVERIFY(!box.errorMessage().isEmpty());
+            box.setCurrentFont(QStringLiteral("DejaVu Serif"));
+        }
+        QVERIFY(box.errorMessage().isEmpty());
+        QCOMPARE(box.toolTip(), QString());
+        QCOMPARE(box.selectedItemButton()->property("valid"), QVariant(true));
         QCOMPARE(box.selector()->height(), 500);
     }
 
