@@ -141,17 +141,14 @@ void MetadataCopyRule::keepCopied(Exiv2::IptcData &iptc)
         it = copyRuleCopies(CopyRuleFamily::Iptc, it->recordName(), it->tagName()) ? std::next(it) : iptc.erase(it);
 }
 
-bool MetadataCopyRule::copies(const Exiv2::XmpKey &key)
-{
-    // A member of an array ("subject[1]") or of a structure ("Flash/exif:Fired") goes with its property.
-    const std::string name = key.tagName();
-    return copyRuleCopies(CopyRuleFamily::Xmp, key.groupName(), name.substr(0, name.find_first_of("[/")));
-}
-
 void MetadataCopyRule::keepCopied(Exiv2::XmpData &xmp)
 {
-    for (auto it = xmp.begin(); it != xmp.end();)
-        it = copies(Exiv2::XmpKey(it->key())) ? std::next(it) : xmp.erase(it);
+    for (auto it = xmp.begin(); it != xmp.end();) {
+        // A member of an array ("subject[1]") or of a structure ("Flash/exif:Fired") goes with its property.
+        const std::string name = it->tagName();
+        const bool copied = copyRuleCopies(CopyRuleFamily::Xmp, it->groupName(), name.substr(0, name.find_first_of("[/")));
+        it = copied ? std::next(it) : xmp.erase(it);
+    }
 }
 
 } // namespace Export

@@ -18,9 +18,6 @@ public:
     static void keepCopied(Exiv2::ExifData &exif);
     static void keepCopied(Exiv2::IptcData &iptc);
     static void keepCopied(Exiv2::XmpData &xmp);
-    // Whether the rule copies the XMP property of that key (an array's or a structure's members go
-    // with it).
-    static bool copies(const Exiv2::XmpKey &key);
 };
 
 } // namespace Export
