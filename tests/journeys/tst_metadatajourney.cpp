@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -109,6 +108,18 @@ QImage flatPicture(const QColor &colour)
     return picture;
 }
 
+// Runs exiftool with the arguments from a file, as many as a layered file's history needs.
+bool runExiftoolWith(const QString &argumentFile, const QStringList &lines, const QString &path)
+{
+    QFile file(argumentFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    file.close();
+    return ExiftoolReading::run({QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-@"),
+                                 argumentFile, path});
+}
+
 // The item a file shows, from the content number its name ends with.
 int itemOf(const QString &fileName)
 {
@@ -185,27 +196,12 @@ void MetadataJourney::initTestCase()
     makeLatinSources();
 }
 
-// Runs exiftool with the arguments from a file, as many as a layered file's history needs.
-bool runExiftoolWith(const QString &argumentFile, const QStringList &lines, const QString &path)
-{
-    QFile file(argumentFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
-    file.close();
-    return ExiftoolReading::run({QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-@"),
-                                 argumentFile, path});
-}
-
 void MetadataJourney::makeLayeredTiff()
 {
     const QString layered = m_home + QStringLiteral("/layered.tiff");
     QVERIFY(writeLzwTiff(layered, flatPicture(QColor(120, 150, 60))));
     // The editor's layers, in the block it keeps them in.
-    QByteArray layers("Adobe Photoshop Document Data Block");
-    layers.append('\0');
-    while (layers.size() < 40000)
-        layers.append(char(QRandomGenerator::global()->bounded(256)));
+    const QByteArray layers = QByteArray("Adobe Photoshop Document Data Block", 36) + QByteArray(40000, '\x5a');
     QFile block(m_home + QStringLiteral("/layers.bin"));
     QVERIFY(block.open(QIODevice::WriteOnly) && block.write(layers) == layers.size());
     block.close();
