@@ -497,6 +497,30 @@ QString Exporter::metadataFailure(const QString &fileName)
     return QStringLiteral("Failed to write metadata to \"%1\".").arg(fileName);
 }
 
+namespace {
+
+QString exporterLeftOutStart(const QString &fileName)
+{
+    return QStringLiteral("The metadata written to \"%1\" leaves out ").arg(fileName);
+}
+
+} // namespace
+
+QString Exporter::metadataLeftOut(const QString &fileName, const QStringList &properties)
+{
+    return exporterLeftOutStart(fileName)
+           + QStringLiteral("%1 of its source: a JPEG file has no room for them.").arg(properties.join(QStringLiteral(", ")));
+}
+
+bool Exporter::onlyMetadataMissing(const QList<QString> &messages, const QString &fileName)
+{
+    const QString failure = metadataFailure(fileName);
+    const QString leftOut = exporterLeftOutStart(fileName);
+    return std::all_of(messages.begin(), messages.end(), [&](const QString &message) {
+        return message == failure || message.startsWith(leftOut);
+    });
+}
+
 Exporter::Credits Exporter::currentCredits()
 {
     Credits credits;
@@ -620,7 +644,8 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, Source source, const QStri
         errors.append(exporterFileError(fileName));
         return errors;
     }
-    const bool metadataWritten = metadata.writeTo(&fileData, fileName);
+    QStringList leftOut;
+    const bool metadataWritten = metadata.writeTo(&fileData, fileName, &leftOut);
 
     const QString partial = exporterWriteTemporary(fileName, fileData);
     if (partial.isEmpty() || !exporterPublish(partial, fileName)) {
@@ -632,6 +657,8 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, Source source, const QStri
     }
     if (!metadataWritten)
         errors.append(metadataFailure(fileName));
+    else if (!leftOut.isEmpty())
+        errors.append(metadataLeftOut(fileName, leftOut));
     return errors;
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 struct FIBITMAP;
 
@@ -77,6 +78,12 @@ public:
 
     // The error of an export whose file was written without its metadata: the file still counts.
     static QString metadataFailure(const QString &fileName);
+    // What an export whose file has no room for some of the metadata copied into it says: the file
+    // still counts. The properties are named as readers name them ("dc:subject").
+    static QString metadataLeftOut(const QString &fileName, const QStringList &properties);
+    // Whether the messages of an export to that file say only what its metadata lacks, so that the file
+    // was written.
+    static bool onlyMetadataMissing(const QList<QString> &messages, const QString &fileName);
 };
 
 } // namespace Export

@@ -18,15 +18,14 @@ namespace Export {
 namespace {
 
 const char iptcTextCharacterSetKey[] = "Iptc.Envelope.CharacterSet";
-// ISO 2022's designation of UTF-8.
+// ISO 2022's designations of UTF-8, and of Latin-1 as the upper half of an 8-bit code.
 const char iptcTextUtf8[] = "\x1b%G";
+const char iptcTextLatin1[] = "\x1b-A";
 
-// The codec of a declared character set: UTF-8, or a part of ISO 8859 designated as a 96-character set
-// (ESC, then "-", "." or "/", then the set's final byte); null for any other.
+// The codec of a declared part of ISO 8859, designated as a 96-character set (ESC, then "-", "." or "/",
+// then the set's final byte); null for any other declaration.
 QTextCodec *iptcTextDeclaredCodec(const std::string &declaration)
 {
-    if (declaration == iptcTextUtf8)
-        return QTextCodec::codecForName("UTF-8");
     if (declaration.size() != 3 || declaration[0] != '\x1b' ||
         std::string("-./").find(declaration[1]) == std::string::npos)
         return nullptr;
@@ -44,13 +43,6 @@ QTextCodec *iptcTextDeclaredCodec(const std::string &declaration)
     return nullptr;
 }
 
-bool iptcTextIsUtf8(const std::string &bytes)
-{
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.data(), int(bytes.size()), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
-}
-
 bool iptcTextIsAscii(const std::string &bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -64,18 +56,50 @@ bool iptcTextHoldsText(const Exiv2::Iptcdatum &datum)
            Exiv2::IptcDataSets::dataSetName(datum.tag(), datum.record()).compare(0, 2, "0x") != 0;
 }
 
-// The codec the texts of that data are read with where they are not plain ASCII: the declared set's, or,
-// undeclared or declared in a set not known here, UTF-8 where a text is valid UTF-8 and Latin-1 where not.
+// The codec a text of that data is read with where it is not plain ASCII: the declared part of ISO 8859's,
+// or else UTF-8 where the text is valid UTF-8 and Latin-1 where not.
 QTextCodec *iptcTextCodec(const Exiv2::IptcData &iptc, const std::string &bytes)
 {
     const auto declaration = iptc.findKey(Exiv2::IptcKey(iptcTextCharacterSetKey));
     QTextCodec *declared = declaration == iptc.end() ? nullptr : iptcTextDeclaredCodec(declaration->toString());
     if (declared)
         return declared;
-    return QTextCodec::codecForName(iptcTextIsUtf8(bytes) ? "UTF-8" : "ISO-8859-1");
+    return QTextCodec::codecForName(IptcText::isUtf8(bytes) ? "UTF-8" : "ISO-8859-1");
+}
+
+// The most bytes the dataset may hold; none for one the library does not know.
+std::string::size_type iptcTextMaxBytes(const Exiv2::Iptcdatum &datum)
+{
+    const Exiv2::DataSet *list = datum.record() == Exiv2::IptcDataSets::envelope ? Exiv2::IptcDataSets::envelopeRecordList()
+                                 : datum.record() == Exiv2::IptcDataSets::application2
+                                     ? Exiv2::IptcDataSets::application2RecordList()
+                                     : nullptr;
+    for (; list && list->number_ != 0xffff; ++list) {
+        if (list->number_ == datum.tag())
+            return list->maxbytes_;
+    }
+    return std::string::npos;
+}
+
+// The longest start of UTF-8 text that ends with a whole character and takes at most that many bytes.
+std::string iptcTextCutUtf8(const std::string &text, std::string::size_type maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    std::string::size_type cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+        --cut;
+    return text.substr(0, cut);
 }
 
 } // namespace
+
+bool IptcText::isUtf8(const std::string &bytes)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.data(), int(bytes.size()), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
 
 QString IptcText::toUnicode(const Exiv2::IptcData &iptc, const Exiv2::Iptcdatum &datum)
 {
@@ -88,7 +112,8 @@ QString IptcText::toUnicode(const Exiv2::IptcData &iptc, const Exiv2::Iptcdatum 
 void IptcText::convertToUtf8(Exiv2::IptcData &iptc)
 {
     const auto declaration = iptc.findKey(Exiv2::IptcKey(iptcTextCharacterSetKey));
-    if (declaration != iptc.end() && !iptcTextDeclaredCodec(declaration->toString()))
+    if (declaration != iptc.end() && declaration->toString() != iptcTextUtf8
+        && !iptcTextDeclaredCodec(declaration->toString()))
         LOG_WARNING("export_metadata") << QStringLiteral(
             "The IPTC declares a character set not known here; its texts that are not UTF-8 are taken as Latin-1");
     // Converted all from the source's declaration before any text is rewritten.
@@ -102,6 +127,40 @@ void IptcText::convertToUtf8(Exiv2::IptcData &iptc)
         ++text;
     }
     declareUtf8(iptc);
+}
+
+void IptcText::encodeForFile(Exiv2::IptcData &iptc)
+{
+    bool fitInUtf8 = true;
+    bool latin1 = true;
+    bool beyondAscii = false;
+    for (const Exiv2::Iptcdatum &datum : iptc) {
+        if (!iptcTextHoldsText(datum))
+            continue;
+        const std::string bytes = datum.toString();
+        fitInUtf8 = fitInUtf8 && bytes.size() <= iptcTextMaxBytes(datum);
+        beyondAscii = beyondAscii || !iptcTextIsAscii(bytes);
+        const QString text = QString::fromUtf8(bytes.data(), int(bytes.size()));
+        latin1 = latin1 && std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+    }
+    if (fitInUtf8)
+        return;
+    latin1 = latin1 && beyondAscii;
+    for (Exiv2::Iptcdatum &datum : iptc) {
+        if (!iptcTextHoldsText(datum))
+            continue;
+        std::string bytes = datum.toString();
+        if (latin1)
+            bytes = QString::fromUtf8(bytes.data(), int(bytes.size())).toLatin1().toStdString();
+        const std::string::size_type maxBytes = iptcTextMaxBytes(datum);
+        datum.setValue(latin1 ? bytes.substr(0, maxBytes) : iptcTextCutUtf8(bytes, maxBytes));
+    }
+    if (latin1) {
+        auto declaration = iptc.findKey(Exiv2::IptcKey(iptcTextCharacterSetKey));
+        if (declaration != iptc.end())
+            iptc.erase(declaration);
+        iptc[iptcTextCharacterSetKey] = std::string(iptcTextLatin1);
+    }
 }
 
 void IptcText::declareUtf8(Exiv2::IptcData &iptc)

@@ -4,24 +4,34 @@
 
 #include <exiv2/iptc.hpp>
 
+#include <string>
+
 namespace Project {
 namespace Export {
 
 // IPTC keeps its texts as bytes in the one character set its envelope declares; readers take the texts
-// of IPTC that declares none as Latin-1. This program declares UTF-8 for the texts it adds, so texts
-// taken over from another file are brought into UTF-8 first.
+// of IPTC that declares none as Latin-1. A record holds its texts in UTF-8, so texts taken over from
+// another file are brought into UTF-8 first, and a file receives them in the set that holds them whole.
 class IptcText
 {
 public:
-    // Every text dataset in UTF-8: converted from the set the data declares, or, where it declares none
-    // (or one not known here) and a text is not valid UTF-8, from Latin-1. The data then declares UTF-8
-    // when any text goes beyond ASCII, and no set otherwise.
+    // Every text dataset in UTF-8: converted from the part of ISO 8859 the data declares; otherwise (UTF-8
+    // declared, no set or one not known here) a text that is valid UTF-8 is taken as it is, and any other
+    // as Latin-1, in which the tools that write other sets write it and whatever else the data holds:
+    // data merged from several blocks may declare for texts that another wrote. The data then declares
+    // UTF-8 when any text goes beyond ASCII, and no set otherwise.
     static void convertToUtf8(Exiv2::IptcData &iptc);
     // Declares UTF-8 when any text goes beyond ASCII; the texts must be UTF-8.
     static void declareUtf8(Exiv2::IptcData &iptc);
+    // The UTF-8 texts of a record as a file holds them, each within the length of its dataset: in UTF-8
+    // where all fit; else, where all are Latin-1 characters, in Latin-1 (declared), which takes one byte
+    // a letter as the texts' source most likely did; else in UTF-8 cut at the last whole character that
+    // fits.
+    static void encodeForFile(Exiv2::IptcData &iptc);
     // One text dataset of that data as a reader takes it, by the same rule; its bytes as they are where
     // the dataset holds no text.
     static QString toUnicode(const Exiv2::IptcData &iptc, const Exiv2::Iptcdatum &datum);
+    static bool isUtf8(const std::string &bytes);
 };
 
 } // namespace Export

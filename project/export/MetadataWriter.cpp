@@ -4,10 +4,12 @@
 #include "project/ColorManagement.h"
 #include "project/export/Format.h"
 #include "project/export/IptcText.h"
+#include "project/export/MetadataCopyRule.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPair>
+#include <QUuid>
 
 #include <exiv2/basicio.hpp>
 #include <exiv2/datasets.hpp>
@@ -19,8 +21,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Project {
 namespace Export {
@@ -39,31 +45,55 @@ bool metadataWriterHasExif(const Exiv2::ExifData &exif, const char *key)
     return exif.findKey(Exiv2::ExifKey(key)) != exif.end();
 }
 
-// The first directory's tags that tell how a file lays out and encodes its pixels: true only of the
-// file they came from. A TIFF is written with its own; no other kind of file may hold them.
-bool metadataWriterIsStructureTag(uint16_t tag)
+// Exif texts in ASCII hold UTF-8 where the record's own texts go: a copied text that is not valid UTF-8
+// was written in Latin-1, as the tools that write other sets write it, and is brought into UTF-8.
+void metadataWriterExifTextsToUtf8(Exiv2::ExifData &exif)
 {
-    static const uint16_t structure[] = {
-        0x00fe, 0x00ff, 0x0100, 0x0101, 0x0102, 0x0103, 0x0106, 0x0107, 0x0108, 0x0109, 0x010a, 0x0111, 0x0115,
-        0x0116, 0x0117, 0x0118, 0x0119, 0x011c, 0x0122, 0x0123, 0x0124, 0x0125, 0x013d, 0x0140, 0x0141, 0x0142,
-        0x0143, 0x0144, 0x0145, 0x014a, 0x014c, 0x014d, 0x014e, 0x0150, 0x0152, 0x0153, 0x0154, 0x0155, 0x0156,
-        0x015b, 0x0200, 0x0201, 0x0202, 0x0203, 0x0205, 0x0206, 0x0207, 0x0208, 0x0209, 0x0211, 0x0212, 0x0213,
-        0x0214,
-        // The colours of the source's pixels: transfer function, white point, primaries, ICC profile.
-        0x012d, 0x013e, 0x013f, 0x8773,
-        // A TIFF's own copies of XMP, IPTC and image resources, which go into other files their own way.
-        0x02bc, 0x83bb, 0x8649};
-    return std::find(std::begin(structure), std::end(structure), tag) != std::end(structure);
+    for (Exiv2::Exifdatum &datum : exif) {
+        if (datum.typeId() != Exiv2::asciiString)
+            continue;
+        const std::string bytes = datum.toString();
+        if (!IptcText::isUtf8(bytes))
+            datum.setValue(QString::fromLatin1(bytes.data(), int(bytes.size())).toUtf8().toStdString());
+    }
 }
 
-// The same in XMP, which mirrors them, with the source's pixel dimensions and encoding.
-const char *const metadataWriterXmpStructure[] = {
-    "Xmp.tiff.ImageWidth", "Xmp.tiff.ImageLength", "Xmp.tiff.BitsPerSample", "Xmp.tiff.Compression",
-    "Xmp.tiff.PhotometricInterpretation", "Xmp.tiff.SamplesPerPixel", "Xmp.tiff.PlanarConfiguration",
-    "Xmp.tiff.YCbCrSubSampling", "Xmp.tiff.YCbCrPositioning", "Xmp.tiff.YCbCrCoefficients",
-    "Xmp.tiff.ReferenceBlackWhite", "Xmp.tiff.TransferFunction", "Xmp.tiff.WhitePoint",
-    "Xmp.tiff.PrimaryChromaticities", "Xmp.exif.PixelXDimension", "Xmp.exif.PixelYDimension",
-    "Xmp.exif.ComponentsConfiguration", "Xmp.exif.CompressedBitsPerPixel", "Xmp.exif.Gamma"};
+// The property an XMP key belongs to ("Xmp.dc.subject" of "Xmp.dc.subject[2]"), and its name as readers
+// write it ("dc:subject").
+std::string metadataWriterXmpProperty(const std::string &key)
+{
+    const std::string::size_type group = key.find('.', 4);
+    return key.substr(0, key.find_first_of("[/", group == std::string::npos ? 0 : group));
+}
+
+QString metadataWriterXmpName(const std::string &property)
+{
+    QString name = QString::fromStdString(property.substr(4));
+    return name.replace(name.indexOf(QLatin1Char('.')), 1, QLatin1Char(':'));
+}
+
+// The room a JPEG has for its XMP: one segment of at most 65535 bytes less its length and the XMP
+// namespace that opens it, as the metadata library writes it, compact and without formatting.
+const std::string::size_type metadataWriterJpegXmpRoom = 65535 - 2 - 29;
+
+std::string::size_type metadataWriterJpegXmpSize(const Exiv2::XmpData &xmp)
+{
+    if (xmp.empty())
+        return 0;
+    std::string packet;
+    Exiv2::XmpParser::encode(packet, xmp, Exiv2::XmpParser::useCompactFormat | Exiv2::XmpParser::omitAllFormatting);
+    return packet.size();
+}
+
+// "+HH:MM" of an offset from UTC, as Exif and XMP write it.
+QString metadataWriterOffsetText(int seconds)
+{
+    const int minutes = std::abs(seconds) / 60;
+    return QStringLiteral("%1%2:%3")
+        .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
 
 // Exif's version and Flashpix version as their four characters: "0232" and "0100".
 const char metadataWriterExifVersion[] = "48 50 51 50";
@@ -86,8 +116,9 @@ QString MetadataWriter::dateTimeText()
 
 void MetadataWriter::stamp()
 {
+    m_stamped = QDateTime::currentDateTime();
     setExif(QStringLiteral("Exif.Image.Software"), QCoreApplication::applicationName());
-    setExif(QStringLiteral("Exif.Image.DateTime"), dateTimeText());
+    setExif(QStringLiteral("Exif.Image.DateTime"), m_stamped.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
     setIptc(QStringLiteral("Iptc.Application2.Program"), QCoreApplication::applicationName());
     setIptc(QStringLiteral("Iptc.Application2.ProgramVersion"), QCoreApplication::applicationVersion());
 }
@@ -145,8 +176,23 @@ void MetadataWriter::setXmp(const char *key, const QString &value)
         // A text in several languages takes the one given as the default language's.
         property->read(property->typeId() == Exiv2::langAlt ? "lang=\"x-default\" " + text : text);
         m_xmp.add(xmpKey, property.get());
+        m_ownXmp.insert(key);
     } catch (const Exiv2::AnyError &error) {
         LOG_WARNING("export_metadata") << QStringLiteral("Could not set") << key << QString::fromUtf8(error.what());
+    }
+}
+
+void MetadataWriter::setXmpName(const char *array, const char *field, const QString &name)
+{
+    try {
+        eraseXmp(array);
+        Exiv2::XmpTextValue sequence;
+        sequence.setXmpArrayType(Exiv2::XmpValue::xaSeq);
+        m_xmp.add(Exiv2::XmpKey(array), &sequence);
+        m_xmp[std::string(array) + "[1]/" + field] = std::string(name.toUtf8().constData());
+        m_ownXmp.insert(array);
+    } catch (const Exiv2::AnyError &error) {
+        LOG_WARNING("export_metadata") << QStringLiteral("Could not set") << array << QString::fromUtf8(error.what());
     }
 }
 
@@ -161,6 +207,8 @@ void MetadataWriter::setCreator(const QString &creator)
         if (hasXmp(mirror))
             setXmp(mirror, creator);
     }
+    if (hasXmp("Xmp.plus.ImageCreator"))
+        setXmpName("Xmp.plus.ImageCreator", "plus:ImageCreatorName", creator);
     // Windows' own author tag holds UTF-16 text; without it readers take the creator above.
     metadataWriterEraseExif(m_exif, "Exif.Image.XPAuthor");
 }
@@ -172,6 +220,11 @@ void MetadataWriter::setCopyright(const QString &copyright)
     setXmp("Xmp.dc.rights", copyright);
     if (hasXmp("Xmp.tiff.Copyright"))
         setXmp("Xmp.tiff.Copyright", copyright);
+    // The holders a source names, who hold no rights in what this file shows unless the user says so.
+    if (hasXmp("Xmp.xmpRights.Owner"))
+        setXmp("Xmp.xmpRights.Owner", copyright);
+    if (hasXmp("Xmp.plus.CopyrightOwner"))
+        setXmpName("Xmp.plus.CopyrightOwner", "plus:CopyrightOwnerName", copyright);
 }
 
 MetadataWriter::Fraction MetadataWriter::resolutionFraction(double dotsPerInch)
@@ -238,6 +291,7 @@ bool MetadataWriter::readFrom(const QString &imagePath)
             << QStringLiteral("Exvi2 error reading image metadata: %1").arg(QString::fromUtf8(error.what()));
         return false;
     }
+    m_ownXmp.clear();
     normaliseForExport();
     stamp();
     return true;
@@ -245,24 +299,14 @@ bool MetadataWriter::readFrom(const QString &imagePath)
 
 void MetadataWriter::normaliseForExport()
 {
-    // The exported pixels are already upright and of another size: a copied orientation would turn
-    // the picture a second time in viewers, and the source's thumbnail, dimensions, encoding and colour
-    // profile describe a different image.
-    auto orientation = m_exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-    if (orientation != m_exif.end())
-        orientation->setValue("1");
-    Exiv2::ExifThumb(m_exif).erase();
-    for (auto it = m_exif.begin(); it != m_exif.end();)
-        it = it->groupName() == "Image" && metadataWriterIsStructureTag(it->tag()) ? m_exif.erase(it) : std::next(it);
-    for (const char *key : {"Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension", "Exif.Photo.ComponentsConfiguration",
-                            "Exif.Photo.CompressedBitsPerPixel", "Exif.Photo.Gamma"})
-        metadataWriterEraseExif(m_exif, key);
-
-    auto xmpOrientation = m_xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
-    if (xmpOrientation != m_xmp.end())
-        xmpOrientation->setValue("1");
-    for (const char *key : metadataWriterXmpStructure)
-        eraseXmp(key);
+    const auto xmpText = [this](const char *key) {
+        const auto it = m_xmp.findKey(Exiv2::XmpKey(key));
+        return it == m_xmp.end() ? std::string() : it->toString();
+    };
+    m_sourceDocumentId = xmpText("Xmp.xmpMM.DocumentID");
+    m_sourceInstanceId = xmpText("Xmp.xmpMM.InstanceID");
+    m_sourceOriginalDocumentId = xmpText("Xmp.xmpMM.OriginalDocumentID");
+    m_sourceHadImageId = metadataWriterHasExif(m_exif, "Exif.Photo.ImageUniqueID");
 
     // Where Exif keeps the capture date; a TIFF/EP source keeps it in its first directory, where
     // readers of Exif do not look.
@@ -274,6 +318,20 @@ void MetadataWriter::normaliseForExport()
             m_exif["Exif.Photo.DateTimeOriginal"] = date;
     }
 
+    MetadataCopyRule::keepCopied(m_exif);
+    MetadataCopyRule::keepCopied(m_iptc);
+    MetadataCopyRule::keepCopied(m_xmp);
+
+    // The exported pixels are already upright: a copied orientation would turn the picture a second
+    // time in viewers.
+    auto orientation = m_exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (orientation != m_exif.end())
+        orientation->setValue("1");
+    auto xmpOrientation = m_xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
+    if (xmpOrientation != m_xmp.end())
+        xmpOrientation->setValue("1");
+
+    metadataWriterExifTextsToUtf8(m_exif);
     IptcText::convertToUtf8(m_iptc);
 }
 
@@ -285,10 +343,7 @@ void MetadataWriter::describe(const Picture &picture)
     const bool jpeg = picture.formatType == Format::Jpeg;
 
     // Exif knows sRGB and "uncalibrated", where the profile tells the colours.
-    const QString colorSpace = srgb ? QStringLiteral("1") : QStringLiteral("65535");
-    setExif(QStringLiteral("Exif.Photo.ColorSpace"), colorSpace);
-    if (hasXmp("Xmp.exif.ColorSpace"))
-        setXmp("Xmp.exif.ColorSpace", colorSpace);
+    setExif(QStringLiteral("Exif.Photo.ColorSpace"), srgb ? QStringLiteral("1") : QStringLiteral("65535"));
     // Readers take the interoperability index for the colour space: "R98" for sRGB, "R03" beside
     // "uncalibrated" for Adobe RGB. TIFF readers know no interoperability directory.
     const char *index = tiff ? nullptr : srgb ? "R98" : adobeRgb ? "R03" : nullptr;
@@ -300,10 +355,6 @@ void MetadataWriter::describe(const Picture &picture)
     }
     if (indexed)
         setExif(QStringLiteral("Exif.Iop.InteroperabilityIndex"), QString::fromLatin1(index));
-    if (picture.embeddedProfileName.isEmpty())
-        eraseXmp("Xmp.photoshop.ICCProfile");
-    else if (hasXmp("Xmp.photoshop.ICCProfile"))
-        setXmp("Xmp.photoshop.ICCProfile", picture.embeddedProfileName);
 
     // The pixel dimensions belong to compressed files, the components and their siting to JPEG's YCbCr.
     if (tiff) {
@@ -321,14 +372,92 @@ void MetadataWriter::describe(const Picture &picture)
         metadataWriterEraseExif(m_exif, "Exif.Photo.ComponentsConfiguration");
         metadataWriterEraseExif(m_exif, "Exif.Image.YCbCrPositioning");
     }
-    // What readers require of every Exif directory.
-    if (!metadataWriterHasExif(m_exif, "Exif.Photo.ExifVersion"))
-        setExif(QStringLiteral("Exif.Photo.ExifVersion"), QLatin1String(metadataWriterExifVersion));
+    // What readers require of every Exif directory; the version is the one whose tags it holds (the
+    // offset below came with 2.31).
+    setExif(QStringLiteral("Exif.Photo.ExifVersion"), QLatin1String(metadataWriterExifVersion));
     if (!metadataWriterHasExif(m_exif, "Exif.Photo.FlashpixVersion"))
         setExif(QStringLiteral("Exif.Photo.FlashpixVersion"), QLatin1String(metadataWriterFlashpixVersion));
+
+    // The time of writing is this machine's: its offset from UTC goes beside it.
+    setExif(QStringLiteral("Exif.Photo.OffsetTime"), metadataWriterOffsetText(m_stamped.offsetFromUtc()));
+    describeOwnXmp(picture);
 }
 
-bool MetadataWriter::writeTo(QByteArray *fileData, const QString &fileName) const
+void MetadataWriter::describeOwnXmp(const Picture &picture)
+{
+    const QUuid instance = QUuid::createUuid();
+    // An id of the source's picture stays with the source; this one has its own.
+    if (m_sourceHadImageId)
+        setExif(QStringLiteral("Exif.Photo.ImageUniqueID"), QString::fromLatin1(instance.toRfc4122().toHex()));
+    const bool derived = !m_sourceDocumentId.empty() || !m_sourceInstanceId.empty();
+    if (m_xmp.empty() && !derived)
+        return;
+    // The same file and time as the Exif states, and the file's own ids: asset managers take files of
+    // one id for one file.
+    const QString written = m_stamped.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                            + metadataWriterOffsetText(m_stamped.offsetFromUtc());
+    setXmp("Xmp.xmp.CreatorTool", QCoreApplication::applicationName());
+    setXmp("Xmp.xmp.ModifyDate", written);
+    setXmp("Xmp.xmp.MetadataDate", written);
+    setXmp("Xmp.xmpMM.DocumentID", QStringLiteral("uuid:") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    setXmp("Xmp.xmpMM.InstanceID", QStringLiteral("uuid:") + instance.toString(QUuid::WithoutBraces));
+    if (!picture.embeddedProfileName.isEmpty())
+        setXmp("Xmp.photoshop.ICCProfile", picture.embeddedProfileName);
+    if (!derived)
+        return;
+    try {
+        eraseXmp("Xmp.xmpMM.DerivedFrom");
+        Exiv2::XmpTextValue reference;
+        reference.setXmpStruct();
+        m_xmp.add(Exiv2::XmpKey("Xmp.xmpMM.DerivedFrom"), &reference);
+        const std::pair<const char *, const std::string *> fields[] = {
+            {"Xmp.xmpMM.DerivedFrom/stRef:documentID", &m_sourceDocumentId},
+            {"Xmp.xmpMM.DerivedFrom/stRef:instanceID", &m_sourceInstanceId},
+            {"Xmp.xmpMM.DerivedFrom/stRef:originalDocumentID", &m_sourceOriginalDocumentId}};
+        for (const auto &field : fields) {
+            if (!field.second->empty())
+                m_xmp[field.first] = *field.second;
+        }
+        m_ownXmp.insert("Xmp.xmpMM.DerivedFrom");
+    } catch (const Exiv2::AnyError &error) {
+        LOG_WARNING("export_metadata") << QStringLiteral("Could not name the source") << QString::fromUtf8(error.what());
+    }
+}
+
+void MetadataWriter::fitIntoJpeg(Exiv2::XmpData &xmp, QStringList *leftOut) const
+{
+    while (metadataWriterJpegXmpSize(xmp) > metadataWriterJpegXmpRoom) {
+        // The bytes each copied property takes, roughly as the packet spells them.
+        std::map<std::string, std::string::size_type> sizes;
+        for (const Exiv2::Xmpdatum &datum : xmp) {
+            const std::string property = metadataWriterXmpProperty(datum.key());
+            if (!m_ownXmp.count(property))
+                sizes[property] += datum.key().size() + datum.toString().size();
+        }
+        // The record's own properties alone cannot be too large for a segment unless a typed name is:
+        // then the file goes without XMP, which would otherwise hold them beside Exif and IPTC.
+        std::vector<std::string> dropped;
+        if (sizes.empty()) {
+            for (const Exiv2::Xmpdatum &datum : xmp) {
+                const std::string property = metadataWriterXmpProperty(datum.key());
+                if (std::find(dropped.begin(), dropped.end(), property) == dropped.end())
+                    dropped.push_back(property);
+            }
+        } else {
+            dropped.push_back(std::max_element(sizes.begin(), sizes.end(), [](const auto &a, const auto &b) {
+                                  return a.second < b.second;
+                              })->first);
+        }
+        for (const std::string &property : dropped) {
+            for (auto it = xmp.begin(); it != xmp.end();)
+                it = metadataWriterXmpProperty(it->key()) == property ? xmp.erase(it) : std::next(it);
+            if (leftOut)
+                leftOut->append(metadataWriterXmpName(property));
+        }
+    }
+}
+
+bool MetadataWriter::writeTo(QByteArray *fileData, const QString &fileName, QStringList *leftOut) const
 {
     if (!fileData)
         return false;
@@ -341,9 +470,15 @@ bool MetadataWriter::writeTo(QByteArray *fileData, const QString &fileName) cons
             return false;
         // Reading first keeps the colour profile, which the writer would otherwise drop.
         image->readMetadata();
+        Exiv2::IptcData iptc = m_iptc;
+        IptcText::encodeForFile(iptc);
+        Exiv2::XmpData xmp = m_xmp;
+        QStringList left;
+        if (image->mimeType() == "image/jpeg")
+            fitIntoJpeg(xmp, &left);
         image->setExifData(m_exif);
-        image->setIptcData(m_iptc);
-        image->setXmpData(m_xmp);
+        image->setIptcData(iptc);
+        image->setXmpData(xmp);
         image->writeMetadata();
 
         Exiv2::BasicIo &written = image->io();
@@ -355,6 +490,8 @@ bool MetadataWriter::writeTo(QByteArray *fileData, const QString &fileName) cons
         if (read != bytes.size())
             return false;
         *fileData = bytes;
+        if (leftOut)
+            *leftOut = left;
         return true;
     } catch (const Exiv2::AnyError &error) {
         LOG_WARNING("export_metadata") << QStringLiteral("Exiv2 exception while writing to file ") + fileName

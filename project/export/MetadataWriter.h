@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <exiv2/exif.hpp>
 #include <exiv2/iptc.hpp>
 #include <exiv2/xmp_exiv2.hpp>
+
+#include <set>
+#include <string>
 
 namespace Project {
 namespace Export {
@@ -24,7 +29,7 @@ public:
     void setExif(const QString &key, const QString &value);
     void setIptc(const QString &key, const QString &value);
     // The user's creator and copyright, in place of any a source image named, in each place readers take
-    // a creator or a copyright from: Exif, IPTC and XMP.
+    // a creator, a copyright or the holder of the rights from: Exif, IPTC and XMP.
     void setCreator(const QString &creator);
     void setCopyright(const QString &copyright);
     // The resolution the file claims, in place of any a source image's metadata brought: readers take
@@ -51,17 +56,20 @@ public:
         // The description of the ICC profile the file embeds; empty when it embeds none.
         QString embeddedProfileName;
     };
-    // Makes the record state the file's own size and the colour space of its pixels, and keeps in it
-    // only what its kind of file may hold: readers believe the Exif colour tags before the pixels.
+    // Makes the record state the file's own facts in each container that holds them: its size and the
+    // colour space of its pixels (readers believe the Exif colour tags before the pixels), the time it is
+    // written with this machine's offset from UTC, this program as its tool, and ids of its own, naming
+    // the source's as what it derives from; and keeps in it only what its kind of file may hold.
     void describe(const Picture &picture);
 
-    // Takes over all metadata of a source image, made fit for a file of other size, orientation and
-    // kind, with its IPTC texts in UTF-8, then stamps again. False (and the record unchanged) when it
-    // cannot be read.
+    // Takes over what the metadata of a source image tells of its subject and rights (MetadataCopyRule),
+    // with its texts in UTF-8, then stamps again. False (and the record unchanged) when it cannot be read.
     bool readFrom(const QString &imagePath);
     // Writes the record into an encoded image file held in memory, replacing the metadata it
-    // carried (its colour profile stays). The bytes are unchanged when this fails.
-    bool writeTo(QByteArray *fileData, const QString &fileName) const;
+    // carried (its colour profile stays). The bytes are unchanged when this fails. What the record
+    // copied from a source and a JPEG's XMP has no room for is left out, the largest property first,
+    // and named in leftOut ("dc:subject").
+    bool writeTo(QByteArray *fileData, const QString &fileName, QStringList *leftOut = nullptr) const;
 
     const Exiv2::ExifData &exifData() const { return m_exif; }
     const Exiv2::IptcData &iptcData() const { return m_iptc; }
@@ -72,14 +80,28 @@ public:
 
 private:
     void normaliseForExport();
+    void describeOwnXmp(const Picture &picture);
     bool hasXmp(const char *key) const;
     // The property of that key with the one value, replacing any it had.
     void setXmp(const char *key, const QString &value);
+    // An ordered array of one structure whose field holds the name, replacing the array it was.
+    void setXmpName(const char *array, const char *field, const QString &name);
     void eraseXmp(const char *key);
+    // Leaves out the copied XMP properties a JPEG has no room for, the largest first.
+    void fitIntoJpeg(Exiv2::XmpData &xmp, QStringList *leftOut) const;
 
     Exiv2::ExifData m_exif;
     Exiv2::IptcData m_iptc;
     Exiv2::XmpData m_xmp;
+    // The ids of the source's file, which the files written name as what they derive from.
+    std::string m_sourceDocumentId;
+    std::string m_sourceInstanceId;
+    std::string m_sourceOriginalDocumentId;
+    bool m_sourceHadImageId = false;
+    // When the record was last stamped: the time the file is written, as Exif tells it.
+    QDateTime m_stamped;
+    // The XMP properties the record sets itself, which a lack of room never leaves out.
+    std::set<std::string> m_ownXmp;
 };
 
 } // namespace Export

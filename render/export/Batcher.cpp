@@ -468,12 +468,9 @@ void Batcher::exportFinished(const QUuid &jobId)
     if (job.run != m_run)
         return;
     m_errors[job.index].append(errors);
-    // Only a written file counts as exported; a file without its metadata is still a file. A job
-    // in flight when the run was stopped still finishes its file, which counts too.
-    const QString metadataFailure = Exporter::metadataFailure(job.filePath);
-    const bool written = QFileInfo::exists(job.filePath)
-                         && std::all_of(errors.begin(), errors.end(),
-                                        [&metadataFailure](const QString &error) { return error == metadataFailure; });
+    // Only a written file counts as exported; a file without (some of) its metadata is still a file. A
+    // job in flight when the run was stopped still finishes its file, which counts too.
+    const bool written = QFileInfo::exists(job.filePath) && Exporter::onlyMetadataMissing(errors, job.filePath);
     if (written) {
         ++m_exportedCount;
         for (const QString &note : qAsConst(job.placeholderNotes))

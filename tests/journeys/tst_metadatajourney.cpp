@@ -1,8 +1,12 @@
 // A batch whose files take their metadata from the pictures of a layer, as a user sets it up in the
-// export tab: a camera photograph in Adobe RGB, a TIFF scan and a picture whose IPTC an older tool wrote
-// in Latin-1, each shown in turn, written as JPEG, as TIFF and PNG without a profile, as TIFF in ROMM RGB
-// and as PNG in Adobe RGB, with a creator and a copyright typed in. The files are then read as other
-// programs read them: exiftool for every tag and its warnings, libtiff for the TIFFs.
+// export tab: a camera photograph in Adobe RGB, a TIFF scan, a picture whose IPTC an older tool wrote in
+// Latin-1, a layered TIFF as an editor saves it (its ids, develop settings, layers, thumbnail, colour
+// mode, holders, dates and thousands of placed documents), a TIFF with more keywords than a JPEG's XMP
+// holds, and two more pictures with Latin-1 IPTC: one that declares UTF-8, one with long texts that
+// exiftool last wrote beside an IPTC digest. Each is shown in turn and written as JPEG, as TIFF and PNG
+// without a profile, as TIFF in ROMM RGB and as PNG in Adobe RGB, with a creator and a copyright typed
+// in. The files are then read as other programs read them: exiftool for every tag and its warnings,
+// libtiff for the TIFFs.
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/ExiftoolReading.h"
 #include "tests/support/ReaderWarnings.h"
@@ -11,10 +15,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <lcms2.h>
 #include <tiffio.h>
@@ -28,7 +34,24 @@ const QString creator = QStringLiteral("Zoë Lima");
 const QString copyright = QStringLiteral("© Studio Norte");
 
 // The layer's items in the order they are added, as the files' content numbers count them.
-enum Item { Camera, Scan, OldCaption };
+enum Item { Camera, Scan, OldCaption, Layered, Tagged, DeclaredUtf8, LongTexts };
+const int itemCount = LongTexts + 1;
+
+// What the layered TIFF says of its own file, which no export may repeat.
+const QString layeredDocument = QStringLiteral("xmp.did:5f1c0a8e-layered-document");
+const QString layeredInstance = QStringLiteral("xmp.iid:5f1c0a8e-layered-instance");
+const QString layeredImageId = QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9");
+// More XMP keywords than a JPEG's XMP segment holds, fewer than exiftool lists.
+const int taggedKeywords = 900;
+// The longest keyword and caption IPTC allows, in Latin-1.
+const QString longKeyword = QString(64, QChar(0xe9));
+QString longCaption()
+{
+    QString caption;
+    while (caption.size() < 2000)
+        caption += QStringLiteral("Légende été à Zürich ; ");
+    return caption.left(2000);
+}
 
 struct Output
 {
@@ -85,6 +108,18 @@ QImage flatPicture(const QColor &colour)
     return picture;
 }
 
+// Runs exiftool with the arguments from a file, as many as a layered file's history needs.
+bool runExiftoolWith(const QString &argumentFile, const QStringList &lines, const QString &path)
+{
+    QFile file(argumentFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    file.close();
+    return ExiftoolReading::run({QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-@"),
+                                 argumentFile, path});
+}
+
 // The item a file shows, from the content number its name ends with.
 int itemOf(const QString &fileName)
 {
@@ -103,6 +138,9 @@ private slots:
     void copiedMetadataDescribesEachFile();
 
 private:
+    void makeLayeredTiff();
+    void makeTaggedTiff();
+    void makeLatinSources();
     void buildLayer();
     void setUpOutputs();
     void chooseMetadata();
@@ -111,6 +149,8 @@ private:
 
     QString m_home;
     QString m_layer;
+    // The ids the files written so far call their own.
+    QSet<QString> m_ids;
     std::unique_ptr<ProgramSession> m_program;
 };
 
@@ -150,6 +190,100 @@ void MetadataJourney::initTestCase()
     QFile file(caption);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY2(file.readAll().contains("caf\xe9"), "the caption's IPTC is not in Latin-1");
+
+    makeLayeredTiff();
+    makeTaggedTiff();
+    makeLatinSources();
+}
+
+void MetadataJourney::makeLayeredTiff()
+{
+    const QString layered = m_home + QStringLiteral("/layered.tiff");
+    QVERIFY(writeLzwTiff(layered, flatPicture(QColor(120, 150, 60))));
+    // The editor's layers, in the block it keeps them in.
+    const QByteArray layers = QByteArray("Adobe Photoshop Document Data Block", 36) + QByteArray(40000, '\x5a');
+    QFile block(m_home + QStringLiteral("/layers.bin"));
+    QVERIFY(block.open(QIODevice::WriteOnly) && block.write(layers) == layers.size());
+    block.close();
+    const QString thumbnail = m_home + QStringLiteral("/layered-thumbnail.jpg");
+    QVERIFY(flatPicture(QColor(120, 150, 60)).scaled(64, 40).save(thumbnail, "JPEG"));
+    QStringList lines{
+        QStringLiteral("-IFD0:ImageSourceData<=") + block.fileName(),
+        QStringLiteral("-XMP-xmpMM:DocumentID=") + layeredDocument,
+        QStringLiteral("-XMP-xmpMM:InstanceID=") + layeredInstance,
+        QStringLiteral("-ExifIFD:ImageUniqueID=") + layeredImageId,
+        QStringLiteral("-XMP-crs:Exposure2012=+1.50"), QStringLiteral("-XMP-crs:HasCrop=True"),
+        QStringLiteral("-XMP-crs:CropTop=0.1"), QStringLiteral("-XMP-crs:CropLeft=0.1"),
+        QStringLiteral("-XMP-crs:CropBottom=0.9"), QStringLiteral("-XMP-crs:CropRight=0.9"),
+        QStringLiteral("-XMP-xmp:ThumbnailImage<=") + thumbnail, QStringLiteral("-XMP-xmp:ThumbnailFormat=JPEG"),
+        QStringLiteral("-XMP-xmp:ThumbnailWidth=64"), QStringLiteral("-XMP-xmp:ThumbnailHeight=40"),
+        QStringLiteral("-XMP-photoshop:ColorMode#=4"),
+        QStringLiteral("-XMP-xmpRights:Owner=Layer Holder"), QStringLiteral("-XMP-plus:CopyrightOwnerName=Layer Holder"),
+        QStringLiteral("-IFD0:ModifyDate=2020:01:02 03:04:05"), QStringLiteral("-ExifIFD:OffsetTime=+09:00"),
+        QStringLiteral("-XMP-xmp:ModifyDate=2020:01:02 03:04:05+09:00"),
+        QStringLiteral("-XMP-xmp:MetadataDate=2020:01:02 03:04:05+09:00"),
+        QStringLiteral("-IFD0:Software=Other Editor 9"), QStringLiteral("-XMP-xmp:CreatorTool=Other Editor 9"),
+        // What the picture shows and where it was taken, which every export copies.
+        QStringLiteral("-XMP-dc:Title=Harbour at dawn"), QStringLiteral("-XMP-dc:Description=Boats in the harbour"),
+        QStringLiteral("-XMP-photoshop:City=Porto"), QStringLiteral("-XMP-photoshop:Headline=Harbour"),
+        QStringLiteral("-IPTC:Keywords=harbour"), QStringLiteral("-IPTC:City=Porto"),
+        QStringLiteral("-IFD0:Make=Camera Maker"), QStringLiteral("-ExifIFD:FNumber=8"),
+        QStringLiteral("-GPS:GPSLatitude=41.14"), QStringLiteral("-GPS:GPSLatitudeRef=N"),
+        QStringLiteral("-GPS:GPSProcessingMethod=GPS")};
+    // The documents placed and pasted into it, each of which an editor names.
+    for (int ancestor = 0; ancestor < 3000; ++ancestor)
+        lines << QStringLiteral("-XMP-photoshop:DocumentAncestors=xmp.did:%1-placed-document").arg(ancestor, 8, 10, QLatin1Char('0'));
+    QVERIFY(runExiftoolWith(m_home + QStringLiteral("/layered.args"), lines, layered));
+    QVERIFY2(QFileInfo(layered).size() > 200000, "the layered TIFF is missing its layers or its placed documents");
+}
+
+void MetadataJourney::makeTaggedTiff()
+{
+    const QString tagged = m_home + QStringLiteral("/tagged.tiff");
+    QVERIFY(writeLzwTiff(tagged, flatPicture(QColor(30, 120, 150))));
+    QStringList lines{QStringLiteral("-XMP-dc:Title=Tagged")};
+    for (int keyword = 0; keyword < taggedKeywords; ++keyword)
+        lines << QStringLiteral("-XMP-dc:Subject=keyword %1 of a list longer than a JPEG's metadata holds, as archives keep")
+                     .arg(keyword, 4, 10, QLatin1Char('0'));
+    QVERIFY(runExiftoolWith(m_home + QStringLiteral("/tagged.args"), lines, tagged));
+}
+
+void MetadataJourney::makeLatinSources()
+{
+    // Latin-1 texts under a declaration of UTF-8, as a tool that declares without converting leaves them.
+    const QString declared = m_home + QStringLiteral("/declared.jpg");
+    QVERIFY(flatPicture(QColor(150, 40, 120)).save(declared, "JPEG", 95));
+    QVERIFY(ExiftoolReading::run({QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-charset"),
+                                  QStringLiteral("iptc=Latin1"), QStringLiteral("-IPTC:Keywords=café"),
+                                  QStringLiteral("-IPTC:Keywords=Zürich"),
+                                  QStringLiteral("-IPTC:Caption-Abstract=Légende été"), declared}));
+    QVERIFY(ExiftoolReading::run({QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                  QStringLiteral("-IPTC:CodedCharacterSet=UTF8"), declared}));
+    QFile declaredFile(declared);
+    QVERIFY(declaredFile.open(QIODevice::ReadOnly));
+    const QByteArray declaredBytes = declaredFile.readAll();
+    QVERIFY2(declaredBytes.contains("caf\xe9") && declaredBytes.contains("\x1b%G"),
+             "the declared source is not Latin-1 under a declaration of UTF-8");
+
+    // The longest texts IPTC holds, in Latin-1 without a declaration, an IPTC digest beside them, and a
+    // credit and a source added in a second pass.
+    const QString longTexts = m_home + QStringLiteral("/long-texts.jpg");
+    QVERIFY(flatPicture(QColor(60, 60, 160)).save(longTexts, "JPEG", 95));
+    QVERIFY(runExiftoolWith(m_home + QStringLiteral("/long-texts.args"),
+                            {QStringLiteral("-charset"), QStringLiteral("iptc=Latin1"),
+                             QStringLiteral("-IPTC:Keywords=") + longKeyword, QStringLiteral("-IPTC:Keywords=café"),
+                             QStringLiteral("-IPTC:Caption-Abstract=") + longCaption(),
+                             QStringLiteral("-IPTC:By-line=Renée"), QStringLiteral("-IPTCDigest=new")},
+                            longTexts));
+    QVERIFY(runExiftoolWith(m_home + QStringLiteral("/long-texts-2.args"),
+                            {QStringLiteral("-charset"), QStringLiteral("iptc=Latin1"),
+                             QStringLiteral("-IPTC:Credit=Agence Côté"), QStringLiteral("-IPTC:Source=Château")},
+                            longTexts));
+    QFile longFile(longTexts);
+    QVERIFY(longFile.open(QIODevice::ReadOnly));
+    const QByteArray longBytes = longFile.readAll();
+    QVERIFY2(longBytes.contains(QByteArray(64, '\xe9')) && !longBytes.contains("\x1b%G"),
+             "the long texts are not undeclared Latin-1");
 }
 
 void MetadataJourney::copiedMetadataDescribesEachFile()
@@ -171,7 +305,7 @@ void MetadataJourney::copiedMetadataDescribesEachFile()
     for (const Output &output : outputs()) {
         const QString folder = m_home + QLatin1Char('/') + output.folder;
         const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
-        QCOMPARE(files.size(), 3);
+        QCOMPARE(files.size(), itemCount);
         for (const QString &file : files) {
             checkFile(output, folder + QLatin1Char('/') + file);
             if (QTest::currentTestFailed())
@@ -192,10 +326,12 @@ void MetadataJourney::buildLayer()
     const QString addContent =
         program.findPath(ProgramSession::contentPanelPath + QStringLiteral("::header::addButton"));
     QVERIFY(program.clickObject(addContent));
-    QVERIFY(program.answerFileDialog(QStringLiteral("\"%1/scan.tiff\" \"%1/caption.jpg\"").arg(m_home)));
+    QVERIFY(program.answerFileDialog(QStringLiteral("\"%1/scan.tiff\" \"%1/caption.jpg\" \"%1/layered.tiff\" "
+                                                   "\"%1/tagged.tiff\" \"%1/declared.jpg\" \"%1/long-texts.jpg\"")
+                                         .arg(m_home)));
     QVERIFY(!program
                  .findPath(ProgramSession::contentPanelPath +
-                               QStringLiteral("::contents::ContentImageList::ContentImageItem-2"),
+                               QStringLiteral("::contents::ContentImageList::ContentImageItem-%1").arg(itemCount - 1),
                            journeyStepTimeoutMs)
                  .isEmpty());
     const QStringList layers = program.viewTexts(program.find(QStringLiteral("edit-page__layer-list")));
@@ -250,21 +386,30 @@ void MetadataJourney::runBatch()
     QVERIFY(program.startBatch());
     BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("BatchCompletedDialog"));
     const QStringList summary = program.modalTexts();
-    QVERIFY2(summary.contains(QStringLiteral("15 of 15 items successfully exported to")),
+    const int files = itemCount * outputs().size();
+    QVERIFY2(summary.contains(QStringLiteral("%1 of %1 items successfully exported to").arg(files)),
              qPrintable(summary.join(QLatin1Char('|'))));
-    QCOMPARE(program
-                 .objectProperties(
-                     program.findPath(QStringLiteral("MainWindow::BatchCompletedDialog::contents::textarea_errors")))
-                 .value(QStringLiteral("plainText"))
-                 .toString(),
-             QString());
+    // The one JPEG whose copied keywords its XMP cannot hold is written without them, and the summary
+    // says so; nothing else is missing from any file.
+    const QStringList notes =
+        program
+            .objectProperties(
+                program.findPath(QStringLiteral("MainWindow::BatchCompletedDialog::contents::textarea_errors")))
+            .value(QStringLiteral("plainText"))
+            .toString()
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(notes.size() == 1, qPrintable(notes.join(QLatin1Char('|'))));
+    QVERIFY2(QRegularExpression(QStringLiteral("/jpeg/[^/]*%1\\.jpg.*dc:subject").arg(Tagged, 2, 10, QLatin1Char('0')))
+                 .match(notes.first())
+                 .hasMatch(),
+             qPrintable(notes.first()));
     QVERIFY(program.answerMessageBox(QStringLiteral("OK")));
 }
 
 void MetadataJourney::checkFile(const Output &output, const QString &path)
 {
     const int item = itemOf(path);
-    QVERIFY2(item >= Camera && item <= OldCaption, qPrintable(path));
+    QVERIFY2(item >= Camera && item < itemCount, qPrintable(path));
     const QJsonObject tags = ExiftoolReading::tags(path);
     const QString name = QFileInfo(path).fileName();
     const auto tag = [&](const char *key) { return tags.value(QLatin1String(key)); };
@@ -281,9 +426,7 @@ void MetadataJourney::checkFile(const Output &output, const QString &path)
              qPrintable(say(QStringLiteral("interoperability index ") + interop)));
     QVERIFY2(interop.isEmpty() || output.embedded.isEmpty() || output.embedded == QLatin1String("Adobe RGB (1998)"),
              qPrintable(say(QStringLiteral("interoperability index ") + interop)));
-    const QJsonValue xmpProfile = tag("XMP-photoshop:ICCProfileName");
-    QVERIFY2(xmpProfile.isUndefined() || xmpProfile.toString() == output.embedded,
-             qPrintable(say(QStringLiteral("XMP names the profile ") + xmpProfile.toString())));
+    QCOMPARE(tag("XMP-photoshop:ICCProfileName").toString(), output.embedded);
 
     // Its own size, and none of the source's structure.
     if (output.extension == QLatin1String("tiff")) {
@@ -305,10 +448,70 @@ void MetadataJourney::checkFile(const Output &output, const QString &path)
     if (item == Camera)
         QCOMPARE(tag("ExifIFD:DateTimeOriginal").toString(), QStringLiteral("2024:05:06 07:08:09"));
 
-    // Copied IPTC text in the character set the file declares.
-    if (item == OldCaption) {
+    // Copied IPTC text in the character set the file declares, whatever the source declared, and no text
+    // that a reader could not read.
+    if (item == OldCaption || item == DeclaredUtf8) {
         QCOMPARE(ExiftoolReading::texts(tag("IPTC:Keywords")), (QStringList{QStringLiteral("café"), QStringLiteral("Zürich")}));
         QCOMPARE(tag("IPTC:Caption-Abstract").toString(), QStringLiteral("Légende été"));
+    }
+    if (item == LongTexts) {
+        QCOMPARE(ExiftoolReading::texts(tag("IPTC:Keywords")), (QStringList{longKeyword, QStringLiteral("café")}));
+        QCOMPARE(tag("IPTC:Caption-Abstract").toString(), longCaption());
+        QCOMPARE(tag("IPTC:Credit").toString(), QStringLiteral("Agence Côté"));
+        QCOMPARE(tag("IPTC:Source").toString(), QStringLiteral("Château"));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY2(!file.readAll().contains("\xef\xbf\xbd"), qPrintable(say(QStringLiteral("a text no reader could read"))));
+
+    // What the layered TIFF tells of what it shows, and of its own file none of: its ids, develop
+    // settings, layers, thumbnail, colour mode, history and holders.
+    if (item == Layered) {
+        QCOMPARE(tag("XMP-dc:Title").toString(), QStringLiteral("Harbour at dawn"));
+        QCOMPARE(tag("XMP-dc:Description").toString(), QStringLiteral("Boats in the harbour"));
+        QCOMPARE(tag("XMP-photoshop:City").toString(), QStringLiteral("Porto"));
+        QCOMPARE(ExiftoolReading::texts(tag("IPTC:Keywords")), QStringList{QStringLiteral("harbour")});
+        QCOMPARE(tag("IFD0:Make").toString(), QStringLiteral("Camera Maker"));
+        QCOMPARE(tag("ExifIFD:FNumber").toDouble(), 8.0);
+        QVERIFY2(qAbs(tag("GPS:GPSLatitude").toDouble() - 41.14) < 1e-9, qPrintable(say(QStringLiteral("latitude"))));
+        QCOMPARE(tag("XMP-xmpMM:DerivedFromDocumentID").toString(), layeredDocument);
+        QCOMPARE(tag("XMP-xmpMM:DerivedFromInstanceID").toString(), layeredInstance);
+        QVERIFY2(tag("ExifIFD:ImageUniqueID").toString() != layeredImageId, qPrintable(say(QStringLiteral("the source's image id"))));
+    }
+    static const QRegularExpression sourceFile(QStringLiteral(
+        "^XMP-(crs|crss|xmpGImg):|^XMP-xmp:Thumbnail|^XMP-photoshop:(ColorMode|DocumentAncestors)$|^IFD0:ImageSourceData$"));
+    for (auto it = tags.begin(); it != tags.end(); ++it)
+        QVERIFY2(!sourceFile.match(it.key()).hasMatch(), qPrintable(say(QStringLiteral("the source's ") + it.key())));
+    for (const char *holder : {"XMP-xmpRights:Owner", "XMP-plus:CopyrightOwnerName"}) {
+        const QStringList holders = ExiftoolReading::texts(tag(holder));
+        QVERIFY2(holders.isEmpty() || holders == QStringList{copyright},
+                 qPrintable(say(QLatin1String(holder) + QLatin1Char(' ') + holders.join(QLatin1Char('|')))));
+    }
+
+    // The file's own facts, the same in each container: its time, told with this machine's offset from
+    // UTC, this program as the tool, and ids no other file has.
+    const int offset = QDateTime::currentDateTime().offsetFromUtc() / 60;
+    const QString offsetText = QStringLiteral("%1%2:%3")
+                                   .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                   .arg(qAbs(offset) / 60, 2, 10, QLatin1Char('0'))
+                                   .arg(qAbs(offset) % 60, 2, 10, QLatin1Char('0'));
+    QCOMPARE(tag("ExifIFD:OffsetTime").toString(), offsetText);
+    const QString modified = tag("IFD0:ModifyDate").toString() + offsetText;
+    QCOMPARE(tag("XMP-xmp:ModifyDate").toString(), modified);
+    QCOMPARE(tag("XMP-xmp:MetadataDate").toString(), modified);
+    QCOMPARE(tag("IFD0:Software").toString(), QStringLiteral("Brelvo Pro"));
+    QCOMPARE(tag("XMP-xmp:CreatorTool").toString(), QStringLiteral("Brelvo Pro"));
+    for (const char *idTag : {"XMP-xmpMM:DocumentID", "XMP-xmpMM:InstanceID"}) {
+        const QString id = tag(idTag).toString();
+        QVERIFY2(!id.isEmpty() && !m_ids.contains(id), qPrintable(say(QLatin1String(idTag) + QLatin1Char(' ') + id)));
+        m_ids.insert(id);
+    }
+
+    // The keywords a JPEG's XMP cannot hold are left out of the JPEG alone.
+    if (item == Tagged) {
+        QCOMPARE(tag("XMP-dc:Title").toString(), QStringLiteral("Tagged"));
+        QCOMPARE(ExiftoolReading::texts(tag("XMP-dc:Subject")).size(),
+                 output.extension == QLatin1String("jpg") ? 0 : taggedKeywords);
     }
 
     // The typed names in every place readers take a creator or a copyright from.

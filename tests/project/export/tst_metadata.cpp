@@ -1,21 +1,28 @@
 #include "app/Log.h"
+#include "project/export/Format.h"
 #include "project/export/MetadataImport.h"
 #include "project/export/MetadataWriter.h"
 #include "tests/support/ExiftoolReading.h"
+#include "tests/support/ReaderWarnings.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
+#include <QSet>
 #include <QtTest/QTest>
+
+#include <FreeImage.h>
 
 #include <exiv2/exiv2.hpp>
 
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace Project::Export;
 
@@ -33,14 +40,102 @@ std::set<std::string> keysOf(const MetadataWriter &record)
     return keys;
 }
 
+// The keys of a record or of a source's metadata that are the key or a member of it ("Xmp.dc.subject",
+// "Xmp.xmpMM.History[1]/stEvt:action").
+template <typename Containers>
+std::set<std::string> keysWith(const Containers &containers, const QString &key)
+{
+    const std::string name = key.toStdString();
+    std::set<std::string> keys;
+    const auto take = [&](const std::string &other) {
+        if (other == name || (other.size() > name.size() && other.compare(0, name.size(), name) == 0
+                              && (other[name.size()] == '[' || other[name.size()] == '/')))
+            keys.insert(other);
+    };
+    for (const Exiv2::Exifdatum &datum : containers->exifData())
+        take(datum.key());
+    for (const Exiv2::Iptcdatum &datum : containers->iptcData())
+        take(datum.key());
+    for (const Exiv2::Xmpdatum &datum : containers->xmpData())
+        take(datum.key());
+    return keys;
+}
+
+std::set<std::string> keysWith(const MetadataWriter &record, const QString &key)
+{
+    return keysWith(&record, key);
+}
+
+// A tag of the layered source, as exiftool writes it ("%1" is the test's folder), the key the metadata
+// library reads it as, and whether an export copies it.
+struct SourceTag
+{
+    const char *assignment;
+    const char *key;
+    bool copied;
+};
+
+const std::vector<SourceTag> &sourceTags()
+{
+    static const std::vector<SourceTag> tags{
+        // What the picture shows, where and when it was taken, with what, and who holds it.
+        {"-XMP-dc:Title=Harbour at dawn", "Xmp.dc.title", true},
+        {"-XMP-dc:Subject=harbour", "Xmp.dc.subject", true},
+        {"-XMP-photoshop:City=Porto", "Xmp.photoshop.City", true},
+        {"-XMP-photoshop:Credit=Agency", "Xmp.photoshop.Credit", true},
+        {"-XMP-iptcCore:Location=Ribeira", "Xmp.iptc.Location", true},
+        {"-XMP-iptcExt:PersonInImage=Ann Lee", "Xmp.iptcExt.PersonInImage", true},
+        {"-XMP-xmpRights:UsageTerms=Editorial use only", "Xmp.xmpRights.UsageTerms", true},
+        {"-XMP-xmpRights:Owner=Source Holder", "Xmp.xmpRights.Owner", true},
+        {"-XMP-plus:CopyrightOwnerName=Source Holder", "Xmp.plus.CopyrightOwner", true},
+        {"-XMP-plus:ImageCreatorName=Source Creator", "Xmp.plus.ImageCreator", true},
+        {"-XMP-exif:FNumber=8", "Xmp.exif.FNumber", true},
+        {"-XMP-aux:Lens=50 mm", "Xmp.aux.Lens", true},
+        {"-XMP-xmp:CreateDate=2020:01:01 10:00:00+09:00", "Xmp.xmp.CreateDate", true},
+        {"-IPTC:Keywords=harbour", "Iptc.Application2.Keywords", true},
+        {"-IPTC:Headline=Harbour", "Iptc.Application2.Headline", true},
+        {"-IFD0:Make=Camera Maker", "Exif.Image.Make", true},
+        {"-ExifIFD:FNumber=8", "Exif.Photo.FNumber", true},
+        {"-ExifIFD:DateTimeOriginal=2020:01:01 10:00:00", "Exif.Photo.DateTimeOriginal", true},
+        {"-ExifIFD:OffsetTimeOriginal=+09:00", "Exif.Photo.OffsetTimeOriginal", true},
+        {"-GPS:GPSLatitude=41.14", "Exif.GPSInfo.GPSLatitude", true},
+        // What the source's file is: its ids, history, develop settings, thumbnail, layers, colour mode,
+        // the documents placed in it, its size and format, and when and with what it was last saved.
+        {"-XMP-xmpMM:DocumentID=xmp.did:layered-document", "Xmp.xmpMM.DocumentID", false},
+        {"-XMP-xmpMM:InstanceID=xmp.iid:layered-instance", "Xmp.xmpMM.InstanceID", false},
+        {"-XMP-xmpMM:HistoryAction=saved", "Xmp.xmpMM.History", false},
+        {"-ExifIFD:ImageUniqueID=0123456789abcdef0123456789abcdef", "Exif.Photo.ImageUniqueID", false},
+        {"-XMP-crs:Exposure2012=+1.50", "Xmp.crs.Exposure2012", false},
+        {"-XMP-crs:HasCrop=True", "Xmp.crs.HasCrop", false},
+        {"-XMP-xmp:ThumbnailImage<=%1/thumbnail.jpg", "Xmp.xmp.Thumbnails", false},
+        {"-IFD0:ImageSourceData<=%1/layers.bin", "Exif.Image.0x935c", false},
+        {"-XMP-photoshop:ColorMode#=4", "Xmp.photoshop.ColorMode", false},
+        {"-XMP-photoshop:DocumentAncestors=xmp.did:placed-document", "Xmp.photoshop.DocumentAncestors", false},
+        {"-XMP-tiff:ImageWidth=48", "Xmp.tiff.ImageWidth", false},
+        {"-XMP-exif:ExifImageWidth=48", "Xmp.exif.PixelXDimension", false},
+        {"-XMP-iptcExt:MaxAvailWidth=48", "Xmp.iptcExt.MaxAvailWidth", false},
+        {"-XMP-dc:Format=image/tiff", "Xmp.dc.format", false},
+        {"-ExifIFD:OffsetTime=+09:00", "Exif.Photo.OffsetTime", false},
+        {"-XMP-xmp:ModifyDate=2020:01:02 03:04:05+09:00", "Xmp.xmp.ModifyDate", false},
+        {"-XMP-xmp:CreatorTool=Other Editor 9", "Xmp.xmp.CreatorTool", false}};
+    return tags;
+}
+
 QString exifText(const MetadataWriter &record, const char *key)
 {
     const auto it = record.exifData().findKey(Exiv2::ExifKey(key));
     return it == record.exifData().end() ? QString() : QString::fromStdString(it->toString());
 }
 
-// Writes the record into a PNG of the path, as the exporter writes it into the file it encoded.
-bool writeIntoPicture(const MetadataWriter &record, const QString &path)
+QString xmpText(const MetadataWriter &record, const char *key)
+{
+    const auto it = record.xmpData().findKey(Exiv2::XmpKey(key));
+    return it == record.xmpData().end() ? QString() : QString::fromStdString(it->toString());
+}
+
+// Writes the record into a picture of the path (its kind from the extension), as the exporter writes it
+// into the file it encoded; what had no room is named in leftOut.
+bool writeIntoPicture(const MetadataWriter &record, const QString &path, QStringList *leftOut = nullptr)
 {
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -51,8 +146,58 @@ bool writeIntoPicture(const MetadataWriter &record, const QString &path)
         return false;
     QByteArray bytes = file.readAll();
     file.close();
-    return record.writeTo(&bytes, path) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+    return record.writeTo(&bytes, path, leftOut) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
            && file.write(bytes) == bytes.size();
+}
+
+// Runs exiftool on the file with the arguments from a file, as many as a source's history needs.
+bool exiftoolWith(const QString &folder, const QStringList &arguments, const QString &path)
+{
+    QFile file(folder + QStringLiteral("/arguments.txt"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(arguments.join(QLatin1Char('\n')).toUtf8() + '\n');
+    file.close();
+    return ExiftoolReading::run(
+        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-@"), file.fileName(), path});
+}
+
+// Adds a block of IPTC that declares UTF-8 and holds nothing else before the IPTC of a JPEG's Photoshop
+// segment, as a tool that appends its block beside another's leaves it.
+bool addDeclaringBlock(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    file.close();
+    const int signature = bytes.indexOf(QByteArray("Photoshop 3.0", 14));
+    if (signature < 2)
+        return false;
+    const QByteArray iptc("\x1c\x01\x5a\x00\x03\x1b%G", 8);
+    QByteArray block("8BIM\x04\x04\x00\x00", 8);
+    block.append(char(0)).append(char(0)).append(char(0)).append(char(iptc.size())).append(iptc);
+    bytes.insert(signature + 14, block);
+    const int length = (uchar(bytes[signature - 2]) << 8 | uchar(bytes[signature - 1])) + block.size();
+    bytes[signature - 2] = char(length >> 8);
+    bytes[signature - 1] = char(length & 0xff);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool saveTiff(const QString &path)
+{
+    FIBITMAP *bitmap = FreeImage_Allocate(48, 32, 24);
+    const bool saved = bitmap && FreeImage_Save(FIF_TIFF, bitmap, QFile::encodeName(path).constData(), TIFF_LZW);
+    FreeImage_Unload(bitmap);
+    return saved;
+}
+
+QString longCaption()
+{
+    QString caption;
+    while (caption.size() < 2000)
+        caption += QStringLiteral("Légende été à Zürich ; ");
+    return caption.left(2000);
 }
 
 } // namespace
@@ -69,12 +214,20 @@ private slots:
     void writtenIntoEncodedFile();
     void copiedIptcTextIsWhatTheFileDeclares_data();
     void copiedIptcTextIsWhatTheFileDeclares();
+    void copiesTheSubjectNotTheSourceFile_data();
+    void copiesTheSubjectNotTheSourceFile();
+    void statesTheFilesOwnFacts();
+    void jpegLeavesOutWhatItHasNoRoomFor_data();
+    void jpegLeavesOutWhatItHasNoRoomFor();
     void importValues();
 
 private:
     // A camera-like JPEG: turned by its orientation tag, with a thumbnail and its own dimensions.
     QString makeSource();
+    // A TIFF as an editor saves it, with what it tells of its subject and of its own file; made once.
+    QString layeredSource();
     QString m_folder;
+    QString m_layered;
 };
 
 void MetadataTest::initTestCase()
@@ -175,38 +328,76 @@ void MetadataTest::writtenIntoEncodedFile()
 
 void MetadataTest::copiedIptcTextIsWhatTheFileDeclares_data()
 {
-    // How the source's tool wrote its IPTC, and the texts it holds.
+    // How the source's tool wrote its IPTC (a second pass after it, a block that declares UTF-8 beside
+    // it), the texts it holds, the character set the written file declares and its keywords as read.
     QTest::addColumn<QStringList>("writing");
+    QTest::addColumn<QStringList>("secondPass");
+    QTest::addColumn<bool>("declaringBlockBeside");
     QTest::addColumn<QStringList>("keywords");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<QStringList>("readKeywords");
+    const QStringList latin1{QStringLiteral("-charset"), QStringLiteral("iptc=Latin1")};
     const QStringList latin{QStringLiteral("café"), QStringLiteral("Zürich")};
-    QTest::newRow("Latin-1, undeclared") << QStringList{QStringLiteral("-charset"), QStringLiteral("iptc=Latin1")} << latin;
-    QTest::newRow("Latin-1, declared")
-        << QStringList{QStringLiteral("-charset"), QStringLiteral("iptc=Latin1"), QStringLiteral("-IPTC:CodedCharacterSet=ESC . A")}
-        << latin;
+    const QString caption = QStringLiteral("Légende été");
+    const QString utf8 = QStringLiteral("UTF8");
+    QTest::newRow("Latin-1, undeclared") << latin1 << QStringList() << false << latin << caption << utf8 << latin;
+    QTest::newRow("Latin-1, declared") << latin1 + QStringList{QStringLiteral("-IPTC:CodedCharacterSet=ESC . A")}
+                                       << QStringList() << false << latin << caption << utf8 << latin;
     // The tool writes Latin-2 as Windows' code page, which agrees with ISO 8859-2 in these letters.
-    QTest::newRow("Latin-2, declared")
-        << QStringList{QStringLiteral("-charset"), QStringLiteral("iptc=Latin2"), QStringLiteral("-IPTC:CodedCharacterSet=ESC - B")}
-        << QStringList{QStringLiteral("Żółw"), QStringLiteral("Dvořák")};
-    QTest::newRow("UTF-8, declared") << QStringList{QStringLiteral("-IPTC:CodedCharacterSet=UTF8")} << latin;
-    QTest::newRow("UTF-8, undeclared") << QStringList{QStringLiteral("-charset"), QStringLiteral("iptc=UTF8")} << latin;
+    const QStringList latin2{QStringLiteral("-charset"), QStringLiteral("iptc=Latin2"),
+                             QStringLiteral("-IPTC:CodedCharacterSet=ESC - B")};
+    const QStringList polish{QStringLiteral("Żółw"), QStringLiteral("Dvořák")};
+    QTest::newRow("Latin-2, declared") << latin2 << QStringList() << false << polish << caption << utf8 << polish;
+    QTest::newRow("UTF-8, declared") << QStringList{QStringLiteral("-IPTC:CodedCharacterSet=UTF8")} << QStringList()
+                                     << false << latin << caption << utf8 << latin;
+    QTest::newRow("UTF-8, undeclared") << QStringList{QStringLiteral("-charset"), QStringLiteral("iptc=UTF8")}
+                                       << QStringList() << false << latin << caption << utf8 << latin;
+    // A declaration added later over texts left as they were.
+    QTest::newRow("Latin-1 under a declaration of UTF-8")
+        << latin1 << QStringList{QStringLiteral("-IPTC:CodedCharacterSet=UTF8")} << false << latin << caption << utf8
+        << latin;
+    // The reader merges the blocks: the declaration of one is not the other's.
+    QTest::newRow("Latin-1 beside a block declaring UTF-8")
+        << latin1 << QStringList() << true << latin << caption << utf8 << latin;
+    // Whole in Latin-1, too long for their datasets in UTF-8: the file holds them in Latin-1.
+    const QStringList longest{QString(64, QChar(0xe9)), QStringLiteral("café")};
+    QTest::newRow("Latin-1, the longest texts") << latin1 << QStringList() << false << longest << longCaption()
+                                                << QStringLiteral("ESC - A") << longest;
+    // Beyond Latin-1 and too long in UTF-8: cut at the last whole letter that fits.
+    QTest::newRow("Latin-2, the longest keyword")
+        << latin2 << QStringList() << false << QStringList{QString(64, QChar(0x17b))} << caption << utf8
+        << QStringList{QString(32, QChar(0x17b))};
 }
 
 // Texts copied from a source are in the character set the written IPTC declares, beside a copyright
-// typed with a sign beyond ASCII, as a reader that follows the declaration reads them.
+// typed with a sign beyond ASCII, as a reader that follows the declaration reads them, each within the
+// length its dataset allows.
 void MetadataTest::copiedIptcTextIsWhatTheFileDeclares()
 {
     QFETCH(QStringList, writing);
+    QFETCH(QStringList, secondPass);
+    QFETCH(bool, declaringBlockBeside);
     QFETCH(QStringList, keywords);
+    QFETCH(QString, caption);
+    QFETCH(QString, declared);
+    QFETCH(QStringList, readKeywords);
     const QString source = m_folder + QStringLiteral("/captioned.jpg");
     QImage picture(32, 24, QImage::Format_RGB32);
     picture.fill(Qt::darkYellow);
     QVERIFY(picture.save(source));
-    QStringList arguments{QStringLiteral("-q"), QStringLiteral("-overwrite_original")};
-    arguments << writing;
+    QStringList arguments = writing;
     for (const QString &keyword : keywords)
         arguments << QStringLiteral("-IPTC:Keywords=") + keyword;
-    arguments << QStringLiteral("-IPTC:By-line=Renée") << QStringLiteral("-IPTC:Caption-Abstract=Légende été") << source;
-    QVERIFY(ExiftoolReading::run(arguments));
+    arguments << QStringLiteral("-IPTC:By-line=Renée") << QStringLiteral("-IPTC:Caption-Abstract=") + caption;
+    // The same caption in Exif, which declares no character set, as such tools write it there.
+    arguments << QStringLiteral("-charset") << QStringLiteral("exif=Latin1")
+              << QStringLiteral("-IFD0:ImageDescription=") + caption;
+    QVERIFY(exiftoolWith(m_folder, arguments, source));
+    if (!secondPass.isEmpty())
+        QVERIFY(exiftoolWith(m_folder, secondPass, source));
+    if (declaringBlockBeside)
+        QVERIFY(addDeclaringBlock(source));
     // As the metadata panel shows the source's texts.
     QCOMPARE(Project::Import::iptcValue(Project::Import::readMetadata(source), QStringLiteral("Iptc.Application2.Byline"),
                                         QVariant()),
@@ -219,11 +410,172 @@ void MetadataTest::copiedIptcTextIsWhatTheFileDeclares()
     QVERIFY(writeIntoPicture(record, path));
 
     const QJsonObject tags = ExiftoolReading::tags(path, {});
-    QCOMPARE(tags.value(QStringLiteral("IPTC:CodedCharacterSet")).toString(), QStringLiteral("UTF8"));
-    QCOMPARE(ExiftoolReading::texts(tags.value(QStringLiteral("IPTC:Keywords"))), keywords);
+    QCOMPARE(tags.value(QStringLiteral("IPTC:CodedCharacterSet")).toString(), declared);
+    QCOMPARE(ExiftoolReading::texts(tags.value(QStringLiteral("IPTC:Keywords"))), readKeywords);
     QCOMPARE(tags.value(QStringLiteral("IPTC:By-line")).toString(), QStringLiteral("Renée"));
-    QCOMPARE(tags.value(QStringLiteral("IPTC:Caption-Abstract")).toString(), QStringLiteral("Légende été"));
+    QCOMPARE(tags.value(QStringLiteral("IPTC:Caption-Abstract")).toString(), caption);
+    QCOMPARE(tags.value(QStringLiteral("IFD0:ImageDescription")).toString(), caption);
     QCOMPARE(tags.value(QStringLiteral("IPTC:CopyrightNotice")).toString(), QStringLiteral("© Studio North"));
+    QCOMPARE(ReaderWarnings::exiftool(path), QStringList());
+}
+
+QString MetadataTest::layeredSource()
+{
+    if (!m_layered.isEmpty())
+        return m_layered;
+    const QString path = m_folder + QStringLiteral("/layered.tiff");
+    const bool saved = saveTiff(path);
+    QImage thumbnail(16, 12, QImage::Format_RGB32);
+    thumbnail.fill(Qt::darkGreen);
+    QFile layers(m_folder + QStringLiteral("/layers.bin"));
+    if (!saved || !thumbnail.save(m_folder + QStringLiteral("/thumbnail.jpg")) || !layers.open(QIODevice::WriteOnly))
+        return QString();
+    layers.write(QByteArray("Adobe Photoshop Document Data Block") + QByteArray(4000, '\x5a'));
+    layers.close();
+    QStringList arguments;
+    for (const SourceTag &tag : sourceTags())
+        arguments << QString::fromUtf8(tag.assignment).replace(QStringLiteral("%1"), m_folder);
+    if (!exiftoolWith(m_folder, arguments, path))
+        return QString();
+    m_layered = path;
+    return path;
+}
+
+void MetadataTest::copiesTheSubjectNotTheSourceFile_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("copied");
+    for (const SourceTag &tag : sourceTags())
+        QTest::newRow(tag.key) << QString::fromLatin1(tag.key) << tag.copied;
+}
+
+// What a source tells of what it shows, where and when it was taken and who holds it is copied; what
+// it tells of its own file is not, nor what the file written states of itself.
+void MetadataTest::copiesTheSubjectNotTheSourceFile()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, copied);
+    const QString source = layeredSource();
+    QVERIFY2(!source.isEmpty(), "exiftool could not prepare the source image");
+    QVERIFY2(!keysWith(Project::Import::readMetadata(source), key).empty(), "the source lacks it");
+    MetadataWriter record;
+    QVERIFY(record.readFrom(source));
+    QCOMPARE(!keysWith(record, key).empty(), copied);
+}
+
+// The record states the file's own facts in each container: the time it is written with this machine's
+// offset from UTC, this program, its own ids with the source's as what it derives from; and the typed
+// credits stand in every place that names a creator or a holder.
+void MetadataTest::statesTheFilesOwnFacts()
+{
+    const QString source = layeredSource();
+    QVERIFY(!source.isEmpty());
+    MetadataWriter record;
+    QVERIFY(record.readFrom(source));
+    record.setCreator(QStringLiteral("Zoë Lima"));
+    record.setCopyright(QStringLiteral("© Studio North"));
+    MetadataWriter other = record;
+    MetadataWriter::Picture picture;
+    picture.width = 40;
+    picture.height = 30;
+    picture.formatType = Format::Jpeg;
+    record.describe(picture);
+    other.describe(picture);
+
+    const int offset = QDateTime::currentDateTime().offsetFromUtc() / 60;
+    const QString offsetText = QStringLiteral("%1%2:%3")
+                                   .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                   .arg(qAbs(offset) / 60, 2, 10, QLatin1Char('0'))
+                                   .arg(qAbs(offset) % 60, 2, 10, QLatin1Char('0'));
+    QCOMPARE(exifText(record, "Exif.Photo.OffsetTime"), offsetText);
+    const QString written = QDateTime::fromString(exifText(record, "Exif.Image.DateTime"), QStringLiteral("yyyy:MM:dd HH:mm:ss"))
+                                .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                            + offsetText;
+    QCOMPARE(xmpText(record, "Xmp.xmp.ModifyDate"), written);
+    QCOMPARE(xmpText(record, "Xmp.xmp.MetadataDate"), written);
+    QCOMPARE(xmpText(record, "Xmp.xmp.CreatorTool"), QCoreApplication::applicationName());
+    QCOMPARE(exifText(record, "Exif.Image.Software"), QCoreApplication::applicationName());
+
+    QCOMPARE(xmpText(record, "Xmp.xmpMM.DerivedFrom/stRef:documentID"), QStringLiteral("xmp.did:layered-document"));
+    QCOMPARE(xmpText(record, "Xmp.xmpMM.DerivedFrom/stRef:instanceID"), QStringLiteral("xmp.iid:layered-instance"));
+    const QStringList ids{xmpText(record, "Xmp.xmpMM.DocumentID"), xmpText(record, "Xmp.xmpMM.InstanceID"),
+                          exifText(record, "Exif.Photo.ImageUniqueID"), xmpText(other, "Xmp.xmpMM.DocumentID"),
+                          xmpText(other, "Xmp.xmpMM.InstanceID"), exifText(other, "Exif.Photo.ImageUniqueID"),
+                          QStringLiteral("xmp.did:layered-document"), QStringLiteral("xmp.iid:layered-instance"),
+                          QStringLiteral("0123456789abcdef0123456789abcdef")};
+    QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+    QVERIFY(QRegExp(QStringLiteral("[0-9a-f]{32}")).exactMatch(exifText(record, "Exif.Photo.ImageUniqueID")));
+
+    QCOMPARE(xmpText(record, "Xmp.xmpRights.Owner"), QStringLiteral("© Studio North"));
+    QCOMPARE(xmpText(record, "Xmp.plus.CopyrightOwner[1]/plus:CopyrightOwnerName"), QStringLiteral("© Studio North"));
+    QCOMPARE(xmpText(record, "Xmp.plus.ImageCreator[1]/plus:ImageCreatorName"), QStringLiteral("Zoë Lima"));
+    QVERIFY(keysWith(record, QStringLiteral("Xmp.plus.CopyrightOwner[2]")).empty());
+}
+
+void MetadataTest::jpegLeavesOutWhatItHasNoRoomFor_data()
+{
+    // The XMP a source's tool wrote, what a JPEG leaves out of it and the keywords the JPEG keeps.
+    QTest::addColumn<QStringList>("writing");
+    QTest::addColumn<QStringList>("leftOut");
+    QTest::addColumn<int>("jpegKeywords");
+    QStringList placed{QStringLiteral("-XMP-dc:Subject=harbour")};
+    for (int ancestor = 0; ancestor < 3000; ++ancestor)
+        placed << QStringLiteral("-XMP-photoshop:DocumentAncestors=xmp.did:%1-placed-document").arg(ancestor, 8, 10, QLatin1Char('0'));
+    // Copied, never kept: nothing is left out for them.
+    QTest::newRow("placed documents") << placed << QStringList() << 1;
+    QStringList keywords;
+    for (int keyword = 0; keyword < 900; ++keyword)
+        keywords << QStringLiteral("-XMP-dc:Subject=keyword %1 of a list longer than a JPEG's metadata holds, as archives keep")
+                        .arg(keyword, 4, 10, QLatin1Char('0'));
+    QTest::newRow("more keywords than a JPEG holds") << keywords << QStringList{QStringLiteral("dc:subject")} << 0;
+}
+
+// A source's XMP too large for a JPEG's segment leaves the JPEG its Exif, its IPTC and the typed
+// credits, with all of the XMP that has room and the name of what has none; other files hold it all.
+void MetadataTest::jpegLeavesOutWhatItHasNoRoomFor()
+{
+    QFETCH(QStringList, writing);
+    QFETCH(QStringList, leftOut);
+    QFETCH(int, jpegKeywords);
+    // A TIFF, whose XMP is one block however large.
+    const QString source = m_folder + QStringLiteral("/archived.tiff");
+    QVERIFY(saveTiff(source));
+    QVERIFY(exiftoolWith(m_folder, writing + QStringList{QStringLiteral("-XMP-dc:Title=Archived"),
+                                                         QStringLiteral("-IPTC:Headline=Archived"),
+                                                         QStringLiteral("-ExifIFD:FNumber=8")},
+                         source));
+    MetadataWriter record;
+    QVERIFY(record.readFrom(source));
+    record.setCreator(QStringLiteral("Zoë Lima"));
+    record.setCopyright(QStringLiteral("© Studio North"));
+    record.setResolution(300.0);
+    MetadataWriter::Picture described;
+    described.width = 40;
+    described.height = 30;
+    described.formatType = Format::Jpeg;
+    record.describe(described);
+
+    const QString jpeg = m_folder + QStringLiteral("/archived-export.jpg");
+    QStringList jpegLeftOut;
+    QVERIFY(writeIntoPicture(record, jpeg, &jpegLeftOut));
+    QCOMPARE(jpegLeftOut, leftOut);
+    const QJsonObject tags = ExiftoolReading::tags(jpeg);
+    QCOMPARE(tags.value(QStringLiteral("IFD0:Artist")).toString(), QStringLiteral("Zoë Lima"));
+    QCOMPARE(tags.value(QStringLiteral("ExifIFD:FNumber")).toDouble(), 8.0);
+    QCOMPARE(tags.value(QStringLiteral("IPTC:Headline")).toString(), QStringLiteral("Archived"));
+    QCOMPARE(tags.value(QStringLiteral("IPTC:CopyrightNotice")).toString(), QStringLiteral("© Studio North"));
+    QCOMPARE(tags.value(QStringLiteral("XMP-dc:Title")).toString(), QStringLiteral("Archived"));
+    QCOMPARE(ExiftoolReading::texts(tags.value(QStringLiteral("XMP-dc:Creator"))), QStringList{QStringLiteral("Zoë Lima")});
+    QVERIFY(!tags.value(QStringLiteral("XMP-xmpMM:InstanceID")).toString().isEmpty());
+    QCOMPARE(ExiftoolReading::texts(tags.value(QStringLiteral("XMP-dc:Subject"))).size(), jpegKeywords);
+    QCOMPARE(ReaderWarnings::exiftool(jpeg), QStringList());
+
+    const QString png = m_folder + QStringLiteral("/archived-export.png");
+    QStringList pngLeftOut;
+    QVERIFY(writeIntoPicture(record, png, &pngLeftOut));
+    QCOMPARE(pngLeftOut, QStringList());
+    QCOMPARE(ExiftoolReading::texts(ExiftoolReading::tags(png).value(QStringLiteral("XMP-dc:Subject"))).size(),
+             writing.filter(QStringLiteral("-XMP-dc:Subject=")).size());
 }
 
 void MetadataTest::importValues()
