@@ -25,19 +25,23 @@
 //   the test runs of itself counts from that start as well, so its waits end before the test is ended,
 //   unless the test gives it a share of its own (ownRunEnvironment). Run by hand, a test has no such
 //   limit.
-// - Each data row of a function may wait an equal share, with the rows after it, of the time left to
-//   the function when the row first waits: a row that waits in vain leaves the rows after it their own
-//   time, so its failure is told where it happened and the rows after it still run. (A row named alone
-//   on the command line still leaves time for the rows after it.)
+// - Each function of the run (initTestCase and cleanupTestCase among them) may wait an equal share, with
+//   the functions QtTest will run after it, of the time left to the whole test when the function first
+//   waits; and each data row of a function an equal share, with the rows after it, of the time left to
+//   the function when the row first waits. A function or row that waits in vain leaves those after it
+//   their own time, so its failure is told where it happened and the functions and rows after it still
+//   run. (A row named alone on the command line still leaves time for the rows after it.)
 // - A wait that runs out says so where it gave up, naming what it waited for and the limit that ran out;
-//   once that time is spent, each later wait of the row fails at once, saying so, instead of letting a
-//   later, unrelated line fail.
+//   once that time is spent, each later wait of the row fails at once. The first to find it spent says
+//   so, naming what it waited for; a wait for the same thing again, as in a loop or a condition polled
+//   again and again, does not repeat it.
 // - A check that nothing (more) happens never waits for some time: it ends on an event the test's own
 //   process answers after the events queued before (handleQueuedEvents, passTimersDueWithin; a journey
 //   on a round trip to the program).
 namespace TestLimits {
 
-// The milliseconds a wait starting now may take; 0, with a warning, when the time is spent.
+// The milliseconds a wait starting now may take; 0 when the time is spent, with a warning unless a wait
+// of the part said so already.
 int waitMs();
 
 // Handles events until `done` holds or the time for waiting is up; whether it holds. One that gives up
