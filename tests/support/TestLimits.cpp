@@ -277,11 +277,12 @@ QByteArrayList ownRunEnvironment(int runsAfter)
 {
     const qint64 now = monotonicNowMs();
     QByteArrayList settings{QByteArray(testStartVariable) + '=' + QByteArray::number(now)};
-    if (testLimitMs > 0) {
-        const qint64 left = testStartMs + testLimitMs - testLimitMs / 10 - now;
-        // A share of nothing still sets a limit: without one the program would wait as if run by hand.
-        settings.append(QByteArray(testLimitVariable) + '=' + QByteArray::number(qMax<qint64>(left / (runsAfter + 1), 1)));
-    }
+    const bool inFunction = QTest::currentTestFunction() != nullptr;
+    if (!inFunction && testLimitMs <= 0)
+        return settings;
+    const qint64 left = inFunction ? waitingEnd().atMs - now : testStartMs + testLimitMs - testLimitMs / 10 - now;
+    // A share of nothing still sets a limit: without one the program would wait as if run by hand.
+    settings.append(QByteArray(testLimitVariable) + '=' + QByteArray::number(qMax<qint64>(left / (runsAfter + 1), 1)));
     return settings;
 }
 

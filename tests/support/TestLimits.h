@@ -66,6 +66,9 @@ bool waitForWindowActive(QWindow *window);
 // For a program the test runs of itself now, the settings ("NAME=value") to add to its environment that
 // give it an equal share, with the runsAfter programs the test runs after it, of the time the test may
 // still wait, counted from its own start: a program that spends its share leaves the ones after it theirs.
+// Within a test function that is the time the function's current data row may still wait, so that a wait
+// of the program that runs out says so before the test gives up waiting for the program; outside the test
+// functions, under the test runner, the whole test's (run by hand, such a program has no limit).
 QByteArrayList ownRunEnvironment(int runsAfter);
 
 #ifdef QT_WIDGETS_LIB
