@@ -114,9 +114,20 @@ WaitingEnd functionEnd;
 WaitingEnd rowEnd;
 QSet<QByteArray> toldSpent;
 
+// Where the waits of a part of the test starting to wait now end when it may wait half the time left until
+// `whole` ends, and leaves the other half to the parts after it, `after` of the kind named.
+WaitingEnd halfOf(const WaitingEnd &whole, qint64 now, const QByteArray &part, int after, const char *kind)
+{
+    const qint64 left = qMax<qint64>(whole.atMs - now, 0);
+    return {now + left / 2, QByteArray::number(left / 2) + " ms that " + part + " may wait, half the "
+                                + QByteArray::number(left) + " ms left of the " + whole.of
+                                + ", the other half kept for the " + QByteArray::number(after) + ' ' + kind
+                                + (after == 1 ? "" : "s") + " after it"};
+}
+
 // Where the waits of the function starting to wait now end: QtTest's limit for it, or, under the test
-// runner, when that comes first, the end of its share of the time the run has left, equal with the
-// functionsAfter functions still to run after it.
+// runner, when that comes first, half the time the run has left, the other half kept for the functionsAfter
+// functions still to run after it, or all of it for the last.
 WaitingEnd endOfFunction(const QByteArray &function, qint64 now, int functionsAfter)
 {
     const QByteArray part =
@@ -131,15 +142,8 @@ WaitingEnd endOfFunction(const QByteArray &function, qint64 now, int functionsAf
                          QByteArray::number(testLimitMs - testLimitMs / 10)
                              + " ms that this run of the test may wait (it has " + QByteArray::number(testLimitMs)
                              + " ms of the test runner's time)"};
-    const qint64 left = qMax<qint64>(run.atMs - now, 0);
-    const qint64 share = left / (functionsAfter + 1);
-    if (now + share >= end.atMs)
-        return end;
-    if (functionsAfter == 0)
-        return run;
-    return {now + share, QByteArray::number(share) + " ms that " + part + " may wait, its share with the "
-                             + QByteArray::number(functionsAfter) + (functionsAfter == 1 ? " function" : " functions")
-                             + " after it of the " + QByteArray::number(left) + " ms left of the " + run.of};
+    const WaitingEnd share = functionsAfter == 0 ? run : halfOf(run, now, part, functionsAfter, "function");
+    return share.atMs < end.atMs ? share : end;
 }
 
 // The data rows of the running function from the current one on, as QtTest's table of them holds them;
@@ -187,11 +191,7 @@ WaitingEnd waitingEnd()
         rowEnd = functionEnd;
         return rowEnd;
     }
-    const qint64 left = qMax<qint64>(functionEnd.atMs - now, 0);
-    rowEnd = {now + left / rows, QByteArray::number(left / rows) + " ms that " + functionName + '(' + rowName
-                                     + ") may wait, its share with the " + QByteArray::number(rows - 1)
-                                     + (rows == 2 ? " row" : " rows") + " after it of the " + QByteArray::number(left)
-                                     + " ms left of the " + functionEnd.of};
+    rowEnd = halfOf(functionEnd, now, functionName + '(' + rowName + ')', rows - 1, "row");
     return rowEnd;
 }
 

@@ -25,12 +25,14 @@
 //   the test runs of itself counts from that start as well, so its waits end before the test is ended,
 //   unless the test gives it a share of its own (ownRunEnvironment). Run by hand, a test has no such
 //   limit.
-// - Each function of the run (initTestCase and cleanupTestCase among them) may wait an equal share, with
-//   the functions QtTest will run after it, of the time left to the whole test when the function first
-//   waits; and each data row of a function an equal share, with the rows after it, of the time left to
-//   the function when the row first waits. A function or row that waits in vain leaves those after it
-//   their own time, so its failure is told where it happened and the functions and rows after it still
-//   run. (A row named alone on the command line still leaves time for the rows after it.)
+// - A function of the run (initTestCase and cleanupTestCase among them) may wait half the time left to the
+//   whole test when it first waits, the other half kept for the functions QtTest runs after it; a data row
+//   half the time left to its function when the row first waits, the other half kept for the rows after
+//   it. The last function, and a function's last row, may wait all that is left. A function or row that
+//   waits in vain leaves those after it at least half the time, so its failure is told where it happened
+//   and the functions and rows after it still run; one that is slow and passes may take more than an equal
+//   share, as the first steps of a test often need (a program's start, its first render). (A row named
+//   alone on the command line still leaves time for the rows after it.)
 // - A wait that runs out says so where it gave up, naming what it waited for and the limit that ran out;
 //   once that time is spent, each later wait of the row fails at once. The first to find it spent says
 //   so, naming what it waited for; a wait for the same thing again, as in a loop or a condition polled

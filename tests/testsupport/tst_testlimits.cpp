@@ -110,9 +110,9 @@ private:
     }
 
 private slots:
-    // A wait that runs out says what it waited for and whose time ran out: a row's share of its function's
-    // time, or a function's share of the time the run has left, so the next row or function still waits,
-    // and passes, as does the function after them.
+    // A wait that runs out says what it waited for and whose time ran out: half the time its function has
+    // left for a row, or half the time the run has left for a function, so the next row or function still
+    // waits, and passes, as does the function after them.
     void aWaitThatRunsOutLeavesTheNextItsTime_data()
     {
         QTest::addColumn<QStringList>("functions");
@@ -123,19 +123,21 @@ private slots:
             << QStringList{QStringLiteral("rowsShareTheFunctionsTime"), QStringLiteral("aLaterFunctionHasItsOwnTime")}
             << QString()
             << QStringLiteral("rowsShareTheFunctionsTime\\(spends it\\) Waited \\d+ ms for what never comes in vain: "
-                              "the 2700 ms that rowsShareTheFunctionsTime\\(spends it\\) may wait, its share with "
-                              "the 1 row after it of the 5400 ms left of the 5400 ms that "
-                              "rowsShareTheFunctionsTime\\(\\) may wait \\(QtTest ends a function, its data rows "
-                              "together, after 6000 ms\\) ran out\\.")
+                              "the 2700 ms that rowsShareTheFunctionsTime\\(spends it\\) may wait, half the 5400 ms "
+                              "left of the 5400 ms that rowsShareTheFunctionsTime\\(\\) may wait \\(QtTest ends a "
+                              "function, its data rows together, after 6000 ms\\), the other half kept for the 1 row "
+                              "after it ran out\\.")
             << QStringList{QStringLiteral("rowsShareTheFunctionsTime(comes later)"),
                            QStringLiteral("aLaterFunctionHasItsOwnTime()")};
-        // Under the runner's limit, shorter than QtTest's for a function.
+        // Under the runner's limit, shorter than QtTest's for a function; a function named twice runs twice.
         QTest::newRow("function")
-            << QStringList{QStringLiteral("waitsInVain"), QStringLiteral("waitsForATimer")} << QStringLiteral("6000")
+            << QStringList{QStringLiteral("waitsInVain"), QStringLiteral("waitsForATimer"),
+                           QStringLiteral("waitsForATimer")}
+            << QStringLiteral("6000")
             << QStringLiteral("waitsInVain\\(\\) Waited \\d+ ms for what never comes in vain: the \\d+ ms that "
-                              "waitsInVain\\(\\) may wait, its share with the 1 function after it of the \\d+ ms "
-                              "left of the 5400 ms that this run of the test may wait \\(it has 6000 ms of the "
-                              "test runner's time\\) ran out\\.")
+                              "waitsInVain\\(\\) may wait, half the \\d+ ms left of the 5400 ms that this run of the "
+                              "test may wait \\(it has 6000 ms of the test runner's time\\), the other half kept for "
+                              "the 2 functions after it ran out\\.")
             << QStringList{QStringLiteral("waitsForATimer()")};
     }
 
