@@ -93,6 +93,12 @@ void fakeInput(uint8_t type, uint8_t detail, const QPoint &position = QPoint())
                         int16_t(position.y()), XCB_NONE);
 }
 
+// The X server's number of a mouse button.
+uint8_t buttonNumber(Qt::MouseButton button)
+{
+    return button == Qt::MiddleButton ? 2 : button == Qt::RightButton ? 3 : 1;
+}
+
 // The windows shown on the root window, bottom to top: those no window manager places (menus, lists),
 // or the others.
 QList<xcb_window_t> viewableRootChildren(bool overrideRedirect)
@@ -220,10 +226,10 @@ void DesktopWindows::click(const QPoint &screenPosition)
     xcb_flush(connection());
 }
 
-void DesktopWindows::press(const QPoint &screenPosition)
+void DesktopWindows::press(const QPoint &screenPosition, Qt::MouseButton button)
 {
     fakeInput(XCB_MOTION_NOTIFY, 0, screenPosition);
-    fakeInput(XCB_BUTTON_PRESS, 1);
+    fakeInput(XCB_BUTTON_PRESS, buttonNumber(button));
     xcb_flush(connection());
 }
 
@@ -233,9 +239,9 @@ void DesktopWindows::moveTo(const QPoint &screenPosition)
     xcb_flush(connection());
 }
 
-void DesktopWindows::release()
+void DesktopWindows::release(Qt::MouseButton button)
 {
-    fakeInput(XCB_BUTTON_RELEASE, 1);
+    fakeInput(XCB_BUTTON_RELEASE, buttonNumber(button));
     xcb_flush(connection());
 }
 

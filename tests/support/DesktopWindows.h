@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <Qt>
 #include <QtGui/qwindowdefs.h>
 
 // What the X server and its window manager hold of the windows on the test's display, read over the
@@ -40,10 +41,11 @@ public:
 
     // Moves the pointer to the screen position and clicks the left button there.
     static void click(const QPoint &screenPosition);
-    // The steps of a drag with the left button: pressed at a position, moved, let go where it is.
-    static void press(const QPoint &screenPosition);
+    // The steps of a drag with a button, the left one unless given: pressed at a position, moved, let go where
+    // it is.
+    static void press(const QPoint &screenPosition, Qt::MouseButton button = Qt::LeftButton);
     static void moveTo(const QPoint &screenPosition);
-    static void release();
+    static void release(Qt::MouseButton button = Qt::LeftButton);
     // Presses and releases the keys of a sequence such as "Ctrl+Shift+E", "Escape", "Down" or "Ctrl+Comma"; false,
     // pressing nothing, for a key the keyboard does not have.
     static bool pressKeys(const QString &sequence);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QtTest/QTest>
 
 #include <pwd.h>
@@ -29,6 +31,18 @@ const char *const jobsRequest = R"({
   DISPLAY document-name-supplied
 }
 )";
+
+// The URI of the queue on the print service the service's client library talks to: the one CUPS_SERVER
+// names (a host, perhaps with its port, or the path of a local socket), else the local one.
+QString queueUri(const QString &queue)
+{
+    QString server = qEnvironmentVariable("CUPS_SERVER");
+    if (server.isEmpty())
+        server = QStringLiteral("localhost");
+    else if (server.startsWith(QLatin1Char('/')))
+        server = QString::fromLatin1(QUrl::toPercentEncoding(server));
+    return QStringLiteral("ipp://%1/printers/%2").arg(server, queue);
+}
 
 // The process a job's document came from, by the name of the temporary file the print service's client
 // library gave it: the process id in hexadecimal, then 8 hexadecimal digits; 0 for another name.
@@ -71,8 +85,36 @@ QString PrintedPdfs::folder()
     return QString::fromLocal8Bit(user ? user->pw_dir : "/root") + QStringLiteral("/PDF");
 }
 
+QString PrintedPdfs::missing()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ipptool")).isEmpty())
+        return QStringLiteral("ipptool, the print service's command-line client (Debian's cups-ipp-utils), is not "
+                              "on the PATH: the print tests ask the service through it which job is whose.");
+    // A service that forgets its finished jobs lists no job of the process's by the time its PDF landed.
+    const QString settings =
+        qEnvironmentVariable("CUPS_SERVERROOT", QStringLiteral("/etc/cups")) + QStringLiteral("/cupsd.conf");
+    QFile file(settings);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    const QRegularExpression forgetting(
+        QStringLiteral("^\\s*PreserveJobHistory\\s+(No|Off|False)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch setting = forgetting.match(QString::fromLocal8Bit(file.readAll()));
+    if (!setting.hasMatch())
+        return QString();
+    return QStringLiteral("The print service forgets a job once it is finished (\"PreserveJobHistory %1\" in %2): "
+                          "the print tests tell whose PDF is whose from its history of jobs. Keep that history "
+                          "(\"PreserveJobHistory Yes\", the default) and restart the service.")
+        .arg(setting.captured(1), settings);
+}
+
 QString PrintedPdfs::waitForNext(qint64 printingProcess)
 {
+    const QString lacking = missing();
+    if (!lacking.isEmpty()) {
+        qWarning("Cannot take the PDF of a job of process %lld: %s", printingProcess, qPrintable(lacking));
+        return QString();
+    }
     int job = 0;
     QString found;
     const QByteArray what = "the PDF of a job of process " + QByteArray::number(printingProcess) + " to land";
@@ -96,9 +138,9 @@ QString PrintedPdfs::waitForNext(qint64 printingProcess)
 
 int PrintedPdfs::nextFinishedJob(qint64 printingProcess)
 {
-    const QStringList lines = run(QStringLiteral("ipptool"), {QStringLiteral("-c"), QStringLiteral("ipp://localhost/printers/") + queueName(),
-                                                             m_jobsRequest.fileName()})
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        run(QStringLiteral("ipptool"), {QStringLiteral("-c"), queueUri(queueName()), m_jobsRequest.fileName()})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     int next = 0;
     bool finished = false;
     // Lines of job-id,job-state,time-at-creation,document-name-supplied after a line that names them.

@@ -16,7 +16,9 @@
 // printed it: Qt hands the print service a temporary file of the service's own client library, which
 // names it after the process (its id in hexadecimal, then 8 hexadecimal digits), and the service keeps
 // that name as the job's document name. An instance hands out the PDFs of the jobs taken since it was
-// made, each once, and removes them when it goes.
+// made, each once, and removes them when it goes. The print service is the one its client library talks to
+// (CUPS_SERVER, the local one when unset), set up as in the folder CUPS_SERVERROOT names (/etc/cups when
+// unset).
 class PrintedPdfs
 {
 public:
@@ -33,7 +35,7 @@ public:
     static QString folder();
 
     // Waits for the PDF of the next job the process printed, written whole, as long as the test may wait;
-    // empty when none lands.
+    // empty when none lands, or at once, saying why, when something it needs is missing.
     QString waitForNext(qint64 printingProcess);
 
     static int pageCount(const QString &pdf);
@@ -46,6 +48,9 @@ public:
     static QString run(const QString &program, const QStringList &arguments);
 
 private:
+    // What keeps a test from telling which PDF is a process's own, or an empty text: the service's
+    // command-line client missing, or a service set to forget a job once it is finished.
+    static QString missing();
     // The first job the process printed since this instance was made and that it has not handed out, once
     // the print service has finished it; 0 while there is none.
     int nextFinishedJob(qint64 printingProcess);

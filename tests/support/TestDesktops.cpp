@@ -21,6 +21,8 @@
 namespace {
 
 const char *const testDesktopVariable = "BRELVO_TEST_DESKTOP";
+// Set where every desktop must run: on a machine where the window managers were installed for the tests.
+const char *const everyDesktopVariable = "BRELVO_TEST_EVERY_DESKTOP";
 
 QString testDesktopName()
 {
@@ -126,8 +128,14 @@ int run(int argc, char *argv[], const QStringList &desktops, const std::function
     const bool managed = managerName != QLatin1String("none");
     const XvfbServer::WindowManager manager =
         managerName == QLatin1String("kwin") ? XvfbServer::WindowManager::KWin : XvfbServer::WindowManager::Openbox;
-    // A machine without the desktop's window manager cannot show this desktop: the run says so rather than fail.
+    // A machine without the desktop's window manager cannot show this desktop: the run says so rather than fail,
+    // unless the window managers were installed for the tests, where one missing is a fault of the machine.
     if (managed && QStandardPaths::findExecutable(XvfbServer::program(manager)).isEmpty()) {
+        if (qEnvironmentVariableIsSet(everyDesktopVariable)) {
+            std::fprintf(stderr, "Failed on the desktop %s: no program %s on the PATH, and %s asks for every desktop.\n",
+                         qPrintable(testDesktopName()), qPrintable(XvfbServer::program(manager)), everyDesktopVariable);
+            return 1;
+        }
         std::fprintf(stderr, "Not run on the desktop %s: no program %s on the PATH.\n", qPrintable(testDesktopName()),
                      qPrintable(XvfbServer::program(manager)));
         return notRunStatus;

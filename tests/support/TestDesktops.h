@@ -25,7 +25,8 @@ constexpr int notRunStatus = 200;
 // manager, 1 when one failed; a run that crashed ends the runs, as what it left behind is no ground for
 // the next. Inside the run of one desktop it starts that desktop's server and window manager, sets
 // QT_SCALE_FACTOR to its ratio and gives runTest's status, or notRunStatus, saying why, when the window
-// manager's program is not on the PATH.
+// manager's program is not on the PATH; with BRELVO_TEST_EVERY_DESKTOP set (tools/test sets it, having
+// installed the window managers) a missing window manager fails the desktop instead.
 int run(int argc, char *argv[], const QStringList &desktops, const std::function<int(int, char **)> &runTest);
 
 // Whether this is the run of one desktop, not the test's own run that starts them.

@@ -25,19 +25,25 @@
 //   the test runs of itself counts from that start as well, so its waits end before the test is ended,
 //   unless the test gives it a share of its own (ownRunEnvironment). Run by hand, a test has no such
 //   limit.
-// - Each data row of a function may wait an equal share, with the rows after it, of the time left to
-//   the function when the row first waits: a row that waits in vain leaves the rows after it their own
-//   time, so its failure is told where it happened and the rows after it still run. (A row named alone
-//   on the command line still leaves time for the rows after it.)
+// - A function of the run (initTestCase and cleanupTestCase among them) may wait half the time left to the
+//   whole test when it first waits, the other half kept for the functions QtTest runs after it; a data row
+//   half the time left to its function when the row first waits, the other half kept for the rows after
+//   it. The last function, and a function's last row, may wait all that is left. A function or row that
+//   waits in vain leaves those after it at least half the time, so its failure is told where it happened
+//   and the functions and rows after it still run; one that is slow and passes may take more than an equal
+//   share, as the first steps of a test often need (a program's start, its first render). (A row named
+//   alone on the command line still leaves time for the rows after it.)
 // - A wait that runs out says so where it gave up, naming what it waited for and the limit that ran out;
-//   once that time is spent, each later wait of the row fails at once, saying so, instead of letting a
-//   later, unrelated line fail.
+//   once that time is spent, each later wait of the row fails at once. The first to find it spent says
+//   so, naming what it waited for; a wait for the same thing again, as in a loop or a condition polled
+//   again and again, does not repeat it.
 // - A check that nothing (more) happens never waits for some time: it ends on an event the test's own
 //   process answers after the events queued before (handleQueuedEvents, passTimersDueWithin; a journey
 //   on a round trip to the program).
 namespace TestLimits {
 
-// The milliseconds a wait starting now may take; 0, with a warning, when the time is spent.
+// The milliseconds a wait starting now may take; 0 when the time is spent, with a warning unless a wait
+// of the part said so already.
 int waitMs();
 
 // Handles events until `done` holds or the time for waiting is up; whether it holds. One that gives up
@@ -62,6 +68,9 @@ bool waitForWindowActive(QWindow *window);
 // For a program the test runs of itself now, the settings ("NAME=value") to add to its environment that
 // give it an equal share, with the runsAfter programs the test runs after it, of the time the test may
 // still wait, counted from its own start: a program that spends its share leaves the ones after it theirs.
+// Within a test function that is the time the function's current data row may still wait, so that a wait
+// of the program that runs out says so before the test gives up waiting for the program; outside the test
+// functions, under the test runner, the whole test's (run by hand, such a program has no limit).
 QByteArrayList ownRunEnvironment(int runsAfter);
 
 #ifdef QT_WIDGETS_LIB

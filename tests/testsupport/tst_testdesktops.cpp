@@ -92,25 +92,36 @@ private slots:
     }
 
     // On a machine without a desktop's window manager, the desktop is not run, saying why, and the others
-    // are; the test then tells that it did not run all of them, unless one failed.
+    // are; the test then tells that it did not run all of them, unless one failed. Where every desktop must
+    // run (the window managers were installed for the tests), a desktop without its window manager fails.
     void aDesktopWithoutItsWindowManagerIsNotRun_data()
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("testLimitMs");
+        QTest::addColumn<QString>("everyDesktop");
         QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
         QTest::addColumn<QString>("verdict");
-        QTest::newRow("others pass") << QString() << QString() << TestDesktops::notRunStatus
+        const QString notRun = QStringLiteral("Not run on the desktop %1: no program %2 on the PATH.\n");
+        QTest::newRow("others pass") << QString() << QString() << QString() << TestDesktops::notRunStatus << notRun
                                      << QStringLiteral("Not run on the desktops openbox-1, kwin-1.\n");
         // Spending a share of a short limit only.
-        QTest::newRow("another fails") << QStringLiteral("none-1") << QStringLiteral("2000") << 1
+        QTest::newRow("another fails") << QStringLiteral("none-1") << QStringLiteral("2000") << QString() << 1 << notRun
                                        << QStringLiteral("Failed on the desktops none-1.\n");
+        QTest::newRow("every desktop must run")
+            << QString() << QString() << QStringLiteral("1") << 1
+            << QStringLiteral("Failed on the desktop %1: no program %2 on the PATH, and BRELVO_TEST_EVERY_DESKTOP asks "
+                              "for every desktop.\n")
+            << QStringLiteral("Failed on the desktops openbox-1, kwin-1.\n");
     }
 
     void aDesktopWithoutItsWindowManagerIsNotRun()
     {
         QFETCH(QString, failing);
         QFETCH(QString, testLimitMs);
+        QFETCH(QString, everyDesktop);
         QFETCH(int, status);
+        QFETCH(QString, said);
         QFETCH(QString, verdict);
         // A PATH with the X server on it and no window manager.
         const QString programs = TestSupport::testRoot() + QStringLiteral("/programs");
@@ -124,13 +135,12 @@ private slots:
                                    {{QString::fromLatin1(failingDesktopVariable), failing},
                                     {QStringLiteral("BRELVO_TEST_TIMEOUT_MS"), testLimitMs},
                                     {QStringLiteral("BRELVO_TEST_STARTED_MS"), QString()},
+                                    {QStringLiteral("BRELVO_TEST_EVERY_DESKTOP"), everyDesktop},
                                     {QStringLiteral("PATH"), programs}},
                                    &report);
         QVERIFY2(ended == status, qPrintable(report));
-        QVERIFY2(report.contains(QStringLiteral("Not run on the desktop openbox-1: no program openbox on the PATH.\n")),
-                 qPrintable(report));
-        QVERIFY2(report.contains(QStringLiteral("Not run on the desktop kwin-1: no program kwin_x11 on the PATH.\n")),
-                 qPrintable(report));
+        QVERIFY2(report.contains(said.arg(QStringLiteral("openbox-1"), QStringLiteral("openbox"))), qPrintable(report));
+        QVERIFY2(report.contains(said.arg(QStringLiteral("kwin-1"), QStringLiteral("kwin_x11"))), qPrintable(report));
         QVERIFY2(report.contains(verdict), qPrintable(report));
         QCOMPARE(report.contains(QStringLiteral("PASS   : OnADesktop::waitsForATimer()")), failing.isEmpty());
     }

@@ -59,9 +59,15 @@ private slots:
         QVERIFY2(left > roleFunctionLimitMs * 8 / 10, qPrintable(QString::number(left)));
     }
 
+    void waitsInVain() { QVERIFY(TestLimits::waitFor([] { return false; }, "what never comes")); }
+
+    // Once the time is spent, waits repeated in a loop and a condition polled again and again, which asks
+    // for the time left each time it is looked at, and then a wait for something else.
     void waitsAgainOnceSpent()
     {
-        (void)TestLimits::waitFor([] { return false; }, "what never comes");
+        for (int wait = 0; wait < 3; ++wait)
+            (void)TestLimits::waitFor([] { return false; }, "what never comes");
+        (void)QTest::qWaitFor([] { return TestLimits::waitMs() > 0; }, 200);
         timerFires();
     }
 
@@ -104,29 +110,61 @@ private:
     }
 
 private slots:
-    // A wait that runs out says what it waited for and whose time ran out: a row's share of its function's
-    // time, so the next row still waits, and passes, as does the next function.
-    void aWaitThatRunsOutSaysSoAndTheNextRowStillRuns()
+    // A wait that runs out says what it waited for and whose time ran out: half the time its function has
+    // left for a row, or half the time the run has left for a function, so the next row or function still
+    // waits, and passes, as does the function after them.
+    void aWaitThatRunsOutLeavesTheNextItsTime_data()
     {
-        const QString report = runAgain({QStringLiteral("rowsShareTheFunctionsTime"), QStringLiteral("aLaterFunctionHasItsOwnTime")},
-                                        {{QStringLiteral("BRELVO_TEST_TIMEOUT_MS"), QString()}});
+        QTest::addColumn<QStringList>("functions");
+        QTest::addColumn<QString>("testLimitMs");
+        QTest::addColumn<QString>("ranOut");
+        QTest::addColumn<QStringList>("passed");
+        QTest::newRow("data row")
+            << QStringList{QStringLiteral("rowsShareTheFunctionsTime"), QStringLiteral("aLaterFunctionHasItsOwnTime")}
+            << QString()
+            << QStringLiteral("rowsShareTheFunctionsTime\\(spends it\\) Waited \\d+ ms for what never comes in vain: "
+                              "the 2700 ms that rowsShareTheFunctionsTime\\(spends it\\) may wait, half the 5400 ms "
+                              "left of the 5400 ms that rowsShareTheFunctionsTime\\(\\) may wait \\(QtTest ends a "
+                              "function, its data rows together, after 6000 ms\\), the other half kept for the 1 row "
+                              "after it ran out\\.")
+            << QStringList{QStringLiteral("rowsShareTheFunctionsTime(comes later)"),
+                           QStringLiteral("aLaterFunctionHasItsOwnTime()")};
+        // Under the runner's limit, shorter than QtTest's for a function; a function named twice runs twice.
+        QTest::newRow("function")
+            << QStringList{QStringLiteral("waitsInVain"), QStringLiteral("waitsForATimer"),
+                           QStringLiteral("waitsForATimer")}
+            << QStringLiteral("6000")
+            << QStringLiteral("waitsInVain\\(\\) Waited \\d+ ms for what never comes in vain: the \\d+ ms that "
+                              "waitsInVain\\(\\) may wait, half the \\d+ ms left of the 5400 ms that this run of the "
+                              "test may wait \\(it has 6000 ms of the test runner's time\\), the other half kept for "
+                              "the 2 functions after it ran out\\.")
+            << QStringList{QStringLiteral("waitsForATimer()")};
+    }
+
+    void aWaitThatRunsOutLeavesTheNextItsTime()
+    {
+        QFETCH(QStringList, functions);
+        QFETCH(QString, testLimitMs);
+        QFETCH(QString, ranOut);
+        QFETCH(QStringList, passed);
+        // The run counts the test's time from its own start.
+        const QString report = runAgain(functions, {{QStringLiteral("BRELVO_TEST_TIMEOUT_MS"), testLimitMs},
+                                                    {QStringLiteral("BRELVO_TEST_STARTED_MS"), QString()}});
         const auto says = [&report](const QString &pattern) {
             return QRegularExpression(pattern, QRegularExpression::MultilineOption).match(report).hasMatch();
         };
-        QVERIFY2(says(QStringLiteral("^QWARN  : WaitsUnderLimits::rowsShareTheFunctionsTime\\(spends it\\) Waited \\d+ ms for what "
-                                     "never comes in vain: the 2700 ms that rowsShareTheFunctionsTime\\(spends it\\) may wait, "
-                                     "its share with the 1 row after it of the 5400 ms left of the 5400 ms that "
-                                     "rowsShareTheFunctionsTime\\(\\) may wait \\(QtTest ends a function, its data rows "
-                                     "together, after 6000 ms\\) ran out\\.$")),
-                 qPrintable(report));
-        QVERIFY2(says(QStringLiteral("^PASS   : WaitsUnderLimits::rowsShareTheFunctionsTime\\(comes later\\)$")), qPrintable(report));
-        QVERIFY2(says(QStringLiteral("^PASS   : WaitsUnderLimits::aLaterFunctionHasItsOwnTime\\(\\)$")), qPrintable(report));
+        QVERIFY2(says(QStringLiteral("^QWARN  : WaitsUnderLimits::") + ranOut + QLatin1Char('$')), qPrintable(report));
+        for (const QString &function : passed) {
+            QVERIFY2(report.contains(QStringLiteral("\nPASS   : WaitsUnderLimits::") + function + QLatin1Char('\n')),
+                     qPrintable(report));
+        }
         QVERIFY2(!report.contains(QStringLiteral("timed out")), qPrintable(report));
     }
 
     // Once the time of a function is spent, a later wait of it fails at once, naming what it waited for, even
-    // for an event that would come at once. (A run of its own: a function after it could meet QtTest's limit
-    // counted from this one's start.)
+    // for an event that would come at once; a wait that the function repeats, or that a condition polled again
+    // and again makes, says so once. (A run of its own: a function after it could meet QtTest's limit counted
+    // from this one's start.)
     void aWaitAfterTheTimeIsSpentFailsAtOnce()
     {
         const QString report = runAgain({QStringLiteral("waitsAgainOnceSpent")}, {{QStringLiteral("BRELVO_TEST_TIMEOUT_MS"), QString()}});
@@ -137,6 +175,8 @@ private slots:
                                      "the 5400 ms that waitsAgainOnceSpent\\(\\) may wait .* are spent\\.$")),
                  qPrintable(report));
         QVERIFY2(says(QStringLiteral("^FAIL!  : WaitsUnderLimits::waitsAgainOnceSpent\\(\\) 'fired' returned FALSE")), qPrintable(report));
+        QVERIFY2(report.count(QStringLiteral("what never comes")) == 1 && report.count(QStringLiteral("No time is left")) == 1,
+                 qPrintable(report));
         QVERIFY2(!report.contains(QStringLiteral("timed out")), qPrintable(report));
     }
 

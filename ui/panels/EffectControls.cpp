@@ -10,6 +10,7 @@
 #include "ui/panels/EffectItem.h"
 #include "ui/panels/EffectList.h"
 #include "ui/shell/ActionController.h"
+#include "ui/widgets/PopupPlacement.h"
 #include "ui/widgets/ToggleButton.h"
 
 #include <QAction>
@@ -165,6 +166,11 @@ void EffectControls::showAddMenu()
     const int half = top->height() / 2;
     const int buttonTop = button->mapToGlobal(QPoint(0, 0)).y() - top->mapToGlobal(QPoint(0, 0)).y();
     const int below = top->height() - buttonTop;
+    // Wholly on the screen too, wherever the window lies on it.
+    const QRect opener(button->mapToGlobal(QPoint(0, 0)), button->size());
+    const auto placed = [this, opener](const QPoint &position) {
+        return PopupPlacement::onScreen(QRect(position, m_addMenu->size()), opener).topLeft();
+    };
     if (buttonTop > below) {
         m_addMenu->setMaximumHeight(std::min(buttonTop, half));
         m_addMenu->show();
@@ -172,11 +178,11 @@ void EffectControls::showAddMenu()
         const int windowTop = top->frameGeometry().top();
         if (position.y() < windowTop)
             position.setY(windowTop + 25);
-        m_addMenu->move(position);
+        m_addMenu->move(placed(position));
     } else {
         m_addMenu->setMaximumHeight(std::min(below - 25, half));
         m_addMenu->fitToContents();
-        m_addMenu->move(button->mapToGlobal(QPoint(button->width() - m_addMenu->width(), button->height())));
+        m_addMenu->move(placed(button->mapToGlobal(QPoint(button->width() - m_addMenu->width(), button->height()))));
         m_addMenu->show();
     }
 }

@@ -796,7 +796,7 @@ void TransformControls::originReleased()
         m_originPopup->hide();
     } else {
         const QPoint corner = m_origin->mapToGlobal(QPoint(m_origin->width(), m_origin->height()));
-        m_originPopup->moveToAnchor(corner);
+        m_originPopup->moveToAnchor(corner, QRect(m_origin->mapToGlobal(QPoint(0, 0)), m_origin->size()));
         m_originPopup->show();
     }
     m_popupWasOpen = false;

@@ -6,6 +6,7 @@
 #include "ui/widgets/BicolorButton.h"
 #include "ui/widgets/ColorExplorer.h"
 #include "ui/widgets/ColorPickerBoard.h"
+#include "ui/widgets/PopupPlacement.h"
 #include "ui/widgets/PrimaryButton.h"
 #include "ui/widgets/SpinBox.h"
 #include "ui/widgets/TransientWindow.h"
@@ -20,13 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
 ColorPicker::ColorPicker(const QColor &initialColor, QWidget *parent)
@@ -511,14 +510,5 @@ void ColorPicker::moveWithinWindow(int x, int y)
             y = referencePos.y() + referenceSize.height() - size.height();
     }
     // Whatever the window, the picker opens whole on the screen it opens on.
-    const QScreen *screen = QGuiApplication::screenAt(requested);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect available = screen->availableGeometry();
-        const QSize frame = frameGeometry().size();
-        x = std::max(available.left(), std::min(x, available.right() + 1 - frame.width()));
-        y = std::max(available.top(), std::min(y, available.bottom() + 1 - frame.height()));
-    }
-    move(x, y);
+    move(PopupPlacement::onScreen(QRect(QPoint(x, y), frameGeometry().size()), QRect(requested, QSize())).topLeft());
 }

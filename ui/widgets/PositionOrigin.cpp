@@ -1,6 +1,7 @@
 #include "ui/widgets/PositionOrigin.h"
 
 #include "ui/shell/StyleHelper.h"
+#include "ui/widgets/PopupPlacement.h"
 #include "ui/widgets/WidgetResources.h"
 
 #include <QEvent>
@@ -94,9 +95,10 @@ void PositionOrigin::setOrigin(Project::Layer::OriginPoint origin)
         m_buttons[origin]->setChecked(true);
 }
 
-void PositionOrigin::moveToAnchor(const QPoint &p)
+void PositionOrigin::moveToAnchor(const QPoint &p, const QRect &opener)
 {
-    move(p.x() - width(), p.y() + 2);
+    const QRect asked(QPoint(p.x() - width(), p.y() + 2), size());
+    move(PopupPlacement::onScreen(asked, opener.isNull() ? QRect(p, QSize()) : opener).topLeft());
 }
 
 int PositionOrigin::msecsSinceHidden() const

@@ -21,8 +21,10 @@ public:
 
     // Checks the button of the origin alone; emits nothing.
     void setOrigin(Project::Layer::OriginPoint origin);
-    // Places the popup so that its right edge lies at p.x and its top 2 pixels below p (global).
-    void moveToAnchor(const QPoint &p);
+    // Places the popup so that its right edge lies at p.x and its top 2 pixels below p (global), or, where
+    // that would run past the screen's edges, as near as keeps it whole on the screen beside the control it
+    // opens from (global; an empty rectangle for one at p).
+    void moveToAnchor(const QPoint &p, const QRect &opener = QRect());
     // Milliseconds since the popup last hid on losing activation, at least 1 once it has; 0 while it never has.
     int msecsSinceHidden() const;
 

@@ -1,5 +1,6 @@
 #include "ui/widgets/SearchableDropdownBox.h"
 
+#include "ui/widgets/PopupPlacement.h"
 #include "ui/widgets/SearchableDropdownBoxSelector.h"
 
 #include <QKeyEvent>
@@ -185,7 +186,11 @@ void SearchableDropdownBox::showSelector()
     if (shownCurrent.isValid())
         m_selector->setSelectedItem(shownCurrent);
 
-    m_selector->setGeometry(QRect(position, size));
+    // Wholly on the screen too: a window may reach past the screen's edges, and a list wider than its
+    // button past the screen's right edge.
+    const QRect button(m_selectedItemButton->mapToGlobal(QPoint(0, 0)), m_selectedItemButton->size());
+    const QRect placed = PopupPlacement::onScreen(QRect(position, QSize(size.width(), popupHeight)), button);
+    m_selector->setGeometry(QRect(placed.topLeft(), size));
     m_selector->raise();
     m_selector->show();
     list->setFocus(Qt::OtherFocusReason);

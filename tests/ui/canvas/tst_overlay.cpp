@@ -1,4 +1,6 @@
+#include "tests/support/DesktopWindows.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/canvas/OverlayTestSupport.h"
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
@@ -14,11 +16,13 @@
 #include "ui/canvas/hud/View.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUndoStack>
@@ -398,6 +402,66 @@ private slots:
         m_viewer->setCrosshairGridEnabled(false);
         QCOMPARE(scene()->grids().size(), 1);
         QCOMPARE(scene()->grids().at(0)->kind(), Hud::Grid::RuleOfThirds);
+    }
+
+    void dragEndsWhenAWindowTakesThePointer_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QPoint>("start");
+        // Beside the layer's box, and on it at the canvas's centre.
+        QTest::newRow("selection rectangle") << int(Qt::LeftButton) << QPoint(60, 60);
+        QTest::newRow("layer box") << int(Qt::LeftButton) << QPoint(300, 200);
+        QTest::newRow("middle-button pan") << int(Qt::MiddleButton) << QPoint(60, 60);
+    }
+
+    // A dialog that a shortcut opens during a drag on the canvas takes the pointer: Escape closes it, and the
+    // button let go after that no longer reaches the canvas. The drag ends as the dialog opens: no selection
+    // rectangle stays on the canvas, no box holds the pointer, and a pan with the middle button gives the
+    // select tool back.
+    void dragEndsWhenAWindowTakesThePointer()
+    {
+        QFETCH(int, button);
+        QFETCH(QPoint, start);
+        showProject(QSize(1200, 1800));
+        addImageLayer(600, 600);
+        QDialog dialog(m_viewer.get());
+        bool closed = false;
+        QShortcut shortcut(QKeySequence(QStringLiteral("Ctrl+Shift+E")), m_viewer.get());
+        connect(&shortcut, &QShortcut::activated, &dialog, [&] {
+            dialog.exec();
+            closed = true;
+        });
+        // Without a window manager no one hands the dialog the keyboard as it opens: Escape goes to it.
+        const auto escape =
+            TestSupport::whenModalOpens<QDialog>([](QDialog *open) { QTest::keyClick(open, Qt::Key_Escape); });
+        const Qt::MouseButton held = Qt::MouseButton(button);
+        QWidget *viewport = view()->viewport();
+        const qreal ratio = viewport->devicePixelRatioF();
+        const auto onScreen = [viewport, ratio](const QPoint &position) {
+            return viewport->mapToGlobal(position) * ratio;
+        };
+        const auto dragging = [&] {
+            return !view()->rubberBandRect().isEmpty() || scene()->mouseGrabberItem() || m_project->viewerMode() == 0;
+        };
+        bool released = false;
+        // A case that fails halfway lets the button go, so that the next starts with none held.
+        const auto letGo = qScopeGuard([&] {
+            if (!released)
+                DesktopWindows::release(held);
+        });
+        DesktopWindows::press(onScreen(start), held);
+        DesktopWindows::moveTo(onScreen(start + QPoint(40, 30)));
+        DesktopWindows::moveTo(onScreen(start + QPoint(120, 100)));
+        BRELVO_TRY_VERIFY(dragging());
+
+        QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Ctrl+Shift+E")));
+        BRELVO_TRY_VERIFY(closed);
+        DesktopWindows::release(held);
+        released = true;
+        QVERIFY(DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && TestLimits::handleQueuedEvents());
+        QVERIFY(view()->rubberBandRect().isNull());
+        QVERIFY(!scene()->mouseGrabberItem());
+        QCOMPARE(m_project->viewerMode(), 1);
     }
 
     // The pan the file stored reaches the overlay rounded to whole pixels, halves up.

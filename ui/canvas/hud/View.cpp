@@ -158,6 +158,7 @@ QVector2D View::panKeepingPoint(const QVector2D &pan, double r, const QPoint &po
 
 void View::mousePressEvent(QMouseEvent *event)
 {
+    followPointer(event);
     if (!m_project) {
         QGraphicsView::mousePressEvent(event);
         return;
@@ -175,6 +176,7 @@ void View::mousePressEvent(QMouseEvent *event)
 
 void View::mouseMoveEvent(QMouseEvent *event)
 {
+    followPointer(event);
     if (!m_project || m_project->viewerMode() != 0) {
         QGraphicsView::mouseMoveEvent(event);
         return;
@@ -191,6 +193,7 @@ void View::mouseMoveEvent(QMouseEvent *event)
 
 void View::mouseReleaseEvent(QMouseEvent *event)
 {
+    followPointer(event);
     if (!m_project || m_project->viewerMode() != 0) {
         QGraphicsView::mouseReleaseEvent(event);
         return;
@@ -220,6 +223,45 @@ void View::mouseReleaseEvent(QMouseEvent *event)
         }
     }
     m_dragged = false;
+}
+
+void View::followPointer(const QMouseEvent *event)
+{
+    m_heldButtons = event->buttons();
+    m_pointerPosition = event->pos();
+    m_pointerModifiers = event->modifiers();
+}
+
+// A window that opens over the canvas while a button is held on it, as a dialog its shortcut opens during a
+// drag, takes the pointer: the button's release goes to that window, or nowhere, and never reaches the
+// canvas, whose drag would hold on until the pointer next moved over it. So the drag ends as the window
+// opens, as a release where the pointer last was ends it: what the drag did so far stays as the user saw it
+// (the rectangle's selection, a box where it was dragged, one undo entry for the move), as it stays when
+// the canvas finds the buttons let go without hearing of it. A pan ends without the zoom of a click, and a
+// pan with the middle button gives back the tool it borrowed the canvas from.
+void View::endDragTakenAway()
+{
+    Qt::MouseButtons held = m_heldButtons;
+    if (held == Qt::NoButton)
+        return;
+    m_heldButtons = Qt::NoButton;
+    // The press went to the scene in the select tool, not in the pan tool, borrowed by the middle button or not.
+    const bool sceneHeld = !m_project || m_project->viewerMode() != 0;
+    if (m_middleButtonPan && m_project)
+        m_project->setViewerMode(m_savedViewerMode);
+    m_middleButtonPan = false;
+    m_dragged = false;
+    if (!sceneHeld)
+        return;
+    for (unsigned bit = 0; held != Qt::NoButton; ++bit) {
+        const auto button = Qt::MouseButton(1u << bit);
+        if (!(held & button))
+            continue;
+        held &= ~button;
+        QMouseEvent release(QEvent::MouseButtonRelease, m_pointerPosition, viewport()->mapToGlobal(m_pointerPosition),
+                            button, held, m_pointerModifiers);
+        QGraphicsView::mouseReleaseEvent(&release);
+    }
 }
 
 void View::wheelEvent(QWheelEvent *event)
@@ -270,6 +312,8 @@ void View::scrollByWheel(QWheelEvent *event)
 
 bool View::event(QEvent *event)
 {
+    if (event->type() == QEvent::WindowBlocked)
+        endDragTakenAway();
     // The editors on the canvas are no Tab stops: Tab and Shift+Tab go on from the canvas to the window's
     // next and previous controls. Left to the scene, a Tab goes back to the editor that held the keys
     // last, and the scene counts it as taken even where that editor can no longer take them, so every Tab

@@ -72,6 +72,10 @@ private:
     QVector2D panKeepingPoint(const QVector2D &pan, double r, const QPoint &position) const;
     // Moves a zoomed view by a wheel that nothing on the canvas took.
     void scrollByWheel(QWheelEvent *event);
+    // Notes the buttons held and where the pointer is, from an event of the pointer on the canvas.
+    void followPointer(const QMouseEvent *event);
+    // Ends the drag of the buttons held when a window takes the pointer from the canvas.
+    void endDragTakenAway();
     void connectWindowScreen();
     void savePastedImage(const QVariant &imageData);
 
@@ -81,6 +85,10 @@ private:
     bool m_middleButtonPan = false;
     QPoint m_lastMousePos;
     int m_savedViewerMode = 1;
+    // The buttons held on the canvas, and where the pointer last was on it with which keys, in the viewport.
+    Qt::MouseButtons m_heldButtons = Qt::NoButton;
+    QPoint m_pointerPosition;
+    Qt::KeyboardModifiers m_pointerModifiers = Qt::NoModifier;
     QMetaObject::Connection m_screenConnection;
     QMetaObject::Connection m_viewerModeConnection;
 };
