@@ -15,6 +15,7 @@ class CanvasSizeChange : public Command
 {
 public:
     // render false leaves the re-render to the caller (the canvas-size warning adds its layer next).
+    // A size the project's template does not have makes the canvas one of a custom size.
     CanvasSizeChange(Project *project, int width, int height, bool render);
 
     void revert() override;
@@ -26,6 +27,8 @@ private:
     QPointer<Project> m_project;
     int m_oldWidth;
     int m_oldHeight;
+    int m_oldTemplateId;
+    int m_newTemplateId;
     int m_newWidth;
     int m_newHeight;
     bool m_render;

@@ -4,6 +4,7 @@
 
 #include "project/AdjustmentLayer.h"
 #include "project/SolidLayer.h"
+#include "project/ProjectTemplate.h"
 #include "project/TextLayer.h"
 #include "project/commands/CanvasSettingsChange.h"
 #include "project/commands/CanvasSizeChange.h"
@@ -80,6 +81,8 @@ private slots:
     void splitCamelCase_data();
     void splitCamelCase();
     void canvasSizeUndoRenders();
+    void canvasSizeOffItsTemplateIsCustom_data();
+    void canvasSizeOffItsTemplateIsCustom();
     void multiPropertySignalsOnce();
 
 private:
@@ -407,6 +410,37 @@ void CommandsTest::canvasSizeUndoRenders()
     stack->undo();
     QCOMPARE(render.size(), 1);
     QCOMPARE(QSize(m_project->width(), m_project->height()), QSize(1200, 1800));
+}
+
+void CommandsTest::canvasSizeOffItsTemplateIsCustom_data()
+{
+    QTest::addColumn<int>("templateId");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("templateAfter");
+    QTest::newRow("print size, a picture's size") << 2003 << QSize(900, 600) << 1000;
+    QTest::newRow("print size, turned") << 2003 << QSize(1800, 1200) << 2003;
+    QTest::newRow("video frame, a picture's size") << 6000 << QSize(900, 600) << 1000;
+    QTest::newRow("custom") << 1000 << QSize(900, 600) << 1000;
+}
+
+// A canvas given a size its template does not have, as the canvas size question or the trim to a
+// layer give it, is of a custom size from then on; undo gives the template back with the size.
+void CommandsTest::canvasSizeOffItsTemplateIsCustom()
+{
+    QFETCH(int, templateId);
+    QFETCH(QSize, size);
+    QFETCH(int, templateAfter);
+    Project::Project project(*Project::ProjectTemplate::forId(templateId));
+    const QSize before(project.width(), project.height());
+    QUndoStack *stack = project.undoStack();
+    stack->push(new CanvasSizeChange(&project, size.width(), size.height(), true));
+    QCOMPARE(QSize(project.width(), project.height()), size);
+    QCOMPARE(project.templateId(), templateAfter);
+    stack->undo();
+    QCOMPARE(QSize(project.width(), project.height()), before);
+    QCOMPARE(project.templateId(), templateId);
+    stack->redo();
+    QCOMPARE(project.templateId(), templateAfter);
 }
 
 void CommandsTest::multiPropertySignalsOnce()

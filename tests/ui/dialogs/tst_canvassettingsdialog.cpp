@@ -2,6 +2,7 @@
 #include "project/ImageLayer.h"
 #include "project/Project.h"
 #include "project/ProjectTemplate.h"
+#include "project/commands/CanvasSizeChange.h"
 #include "render/RenderEngine.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/TestLimits.h"
@@ -254,6 +255,27 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&again, "applyButton"), Qt::LeftButton);
         QCOMPARE(QSize(project.width(), project.height()), size.transposed() / 2);
         QCOMPARE(project.dpi(), 150);
+    }
+
+    // A canvas from a print template that took a picture's size when the picture came in shows as of
+    // a custom size, open to typing, and another dpi leaves that size as it is.
+    void canvasResizedForAPictureIsCustom()
+    {
+        Project::Project project(*Project::ProjectTemplate::forId(2003));
+        project.undoStack()->push(new Project::Commands::CanvasSizeChange(&project, 900, 600, false));
+        CanvasSettingsDialog dialog(&project);
+        dialog.setAvailableGpuMemory(quint64(1) << 32);
+        TestSupport::showActive(&dialog);
+        auto *width = child<SpinBox>(&dialog, "sizeWidth");
+        auto *height = child<SpinBox>(&dialog, "sizeHeight");
+        QCOMPARE(child<DropdownBox>(&dialog, "templateId")->currentValue(), QVariant(1000));
+        QVERIFY(width->isEnabled());
+        DialogTest::typeNumber(child<SpinBox>(&dialog, "dpiInput"), 200);
+        QCOMPARE(QSize(width->value(), height->value()), QSize(900, 600));
+        QTest::mouseClick(child<QPushButton>(&dialog, "applyButton"), Qt::LeftButton);
+        QCOMPARE(QSize(project.width(), project.height()), QSize(900, 600));
+        QCOMPARE(project.templateId(), 1000);
+        QCOMPARE(project.dpi(), 200);
     }
 
     void layerSizeAppliesAsCustomAndRenders()
