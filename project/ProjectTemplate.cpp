@@ -100,7 +100,7 @@ int ProjectTemplate::idForKey(const QString &key)
             return row.id;
     }
     LOG_WARNING("project") << QStringLiteral("Unrecognised size mode key") << key;
-    return 1000;
+    return customId;
 }
 
 QString ProjectTemplate::keyForId(int id)

@@ -12,12 +12,15 @@ namespace Project {
 class ProjectTemplate
 {
 public:
+    // The id of Custom: a canvas of any size.
+    static constexpr int customId = 1000;
+
     // Every known template id, in table order.
     static QList<int> ids();
     // A new template filled from the table. An id the table does not know gives Custom.
     static std::shared_ptr<ProjectTemplate> forId(int id);
     static QString labelForId(int id);
-    // Key strings are what project files store; an unknown key means Custom (1000).
+    // Key strings are what project files store; an unknown key means Custom.
     static int idForKey(const QString &key);
     static QString keyForId(int id);
 

@@ -10,8 +10,6 @@ namespace Commands {
 
 namespace {
 
-constexpr int customTemplateId = 1000;
-
 // The template the canvas keeps at a new size: its own when the size is the template's at the canvas's
 // dpi, either way round, else Custom, so that no template is kept with a size it does not have.
 int templateForSize(const Project &project, const QSize &size)
@@ -19,7 +17,7 @@ int templateForSize(const Project &project, const QSize &size)
     const int templateId = project.templateId();
     const auto canvasTemplate = ProjectTemplate::forId(templateId);
     const QSize templateSize(canvasTemplate->width(project.dpi()), canvasTemplate->height(project.dpi()));
-    return size == templateSize || size == templateSize.transposed() ? templateId : customTemplateId;
+    return size == templateSize || size == templateSize.transposed() ? templateId : ProjectTemplate::customId;
 }
 
 } // namespace

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int customTemplateId = 1000;
+constexpr int customTemplateId = Project::ProjectTemplate::customId;
 
 // The dropdown holds template ids and, for "Match <layer>", layer ids; a layer id is no template.
 int canvasTemplateIdOf(const QVariant &value)
