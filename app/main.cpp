@@ -108,6 +108,19 @@ void registerAutomationHandlers(MainWindow *window)
     registerCustomFunction(QStringLiteral("held_output_render"), [holds](const QVariantMap &) {
         return QVariantMap{{QStringLiteral("held"), holds->renderHeld()}};
     });
+    // The first screen render of the project set next, in which its pictures load, goes on when let go, or
+    // once "limitMs" have passed; the reply names the limit that applies.
+    registerCustomFunction(QStringLiteral("hold_project_render"), [holds](const QVariantMap &arguments) {
+        const int limitMs = holds->holdNextProjectRender(arguments.value(QStringLiteral("limitMs")).toInt());
+        return QVariantMap{{QStringLiteral("limitMs"), limitMs}};
+    });
+    registerCustomFunction(QStringLiteral("release_project_render"), [holds](const QVariantMap &) {
+        holds->releaseProjectRender();
+        return QVariantMap();
+    });
+    registerCustomFunction(QStringLiteral("held_project_render"), [holds](const QVariantMap &) {
+        return QVariantMap{{QStringLiteral("held"), holds->projectRenderHeld()}};
+    });
     // The current project's document as the project file holds it, as compact text; empty without a project.
     registerCustomFunction(QStringLiteral("project_document"), [](const QVariantMap &) {
         const Project::Project *project = qobject_cast<App::Application *>(QCoreApplication::instance())->currentProject();

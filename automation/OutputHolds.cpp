@@ -89,6 +89,31 @@ void OutputHolds::outputRenderStarted(const QUuid &)
     m_renderHold.wait();
 }
 
+int OutputHolds::holdNextProjectRender(int limitMs)
+{
+    m_nextProjectRenderLimitMs = std::clamp(limitMs, 0, RenderHold::longestHoldMs);
+    return m_nextProjectRenderLimitMs;
+}
+
+void OutputHolds::releaseProjectRender()
+{
+    m_nextProjectRenderLimitMs = -1;
+    m_projectRenderHold.release();
+}
+
+void OutputHolds::projectSet()
+{
+    if (m_nextProjectRenderLimitMs < 0)
+        return;
+    m_projectRenderHold.arm(m_nextProjectRenderLimitMs);
+    m_nextProjectRenderLimitMs = -1;
+}
+
+void OutputHolds::screenRenderStarted()
+{
+    m_projectRenderHold.wait();
+}
+
 bool OutputHolds::keepsResult(const RenderResultPtr &result)
 {
     if (!m_heldRequests.removeOne(result->requestId()))
@@ -111,6 +136,7 @@ QList<RenderResultPtr> OutputHolds::takeKeptResults()
 void OutputHolds::letGoOfAll()
 {
     m_renderHold.release();
+    m_projectRenderHold.release();
     m_holdsLeft = 0;
     m_heldRequests.clear();
     m_resultLimit.stop();

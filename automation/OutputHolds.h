@@ -15,7 +15,9 @@ class RenderEngine;
 
 // The holds an automation client puts on the engine's export and print renders, so that a journey can
 // make an export, a print or a batch overlap its next steps whatever the machine's speed: the results of
-// the next few kept back until let go, and the render thread kept inside the next render. They stop the
+// the next few kept back until let go, and the render thread kept inside the next render; and on the
+// first screen render of the project set next, in which its pictures load, so that a journey can make
+// its steps overlap the loading of a project's pictures. They stop the
 // program no longer than a client may ask: a render and a result are each kept a minute at most, and
 // another project, a project's close or the program's end lets go of everything. GUI thread, but for what
 // the render thread calls.
@@ -42,8 +44,18 @@ public:
     // Whether the render thread is kept inside an export or print render now.
     bool renderHeld() const { return m_renderHold.holding(); }
 
+    // The render thread stays inside the first screen render that starts once another project is set,
+    // until releaseProjectRender, or until limitMs (a minute at most) have passed; the hold goes with the
+    // project as the others do. Returns the limit that applies.
+    int holdNextProjectRender(int limitMs);
+    void releaseProjectRender();
+    // Whether the render thread is kept inside a screen render now.
+    bool projectRenderHeld() const { return m_projectRenderHold.holding(); }
+
     void outputRequested(const QUuid &requestId) override;
     void outputRenderStarted(const QUuid &requestId) override;
+    void projectSet() override;
+    void screenRenderStarted() override;
     bool keepsResult(const RenderResultPtr &result) override;
     void letGoOfAll() override;
     QList<RenderResultPtr> takeKeptResults() override;
@@ -69,4 +81,7 @@ private:
     QList<KeptResult> m_heldResults;
     QTimer m_resultLimit;
     RenderHold m_renderHold;
+    // The limit of the hold of the next project's first screen render, while one is asked for.
+    int m_nextProjectRenderLimitMs = -1;
+    RenderHold m_projectRenderHold;
 };

@@ -5,10 +5,11 @@
 #include <QList>
 #include <QUuid>
 
-// What the render engine tells one observer of its export and print renders, installed with
-// RenderEngine::setOutputRenderObserver; there is none in normal use. The automation client's holds
-// are one: they keep such a render running, or its result back, so that a journey can make its steps
-// overlap the render whatever the machine's speed.
+// What the render engine tells one observer of its export and print renders, and of the screen renders in
+// which a project newly set loads its pictures, installed with RenderEngine::setOutputRenderObserver;
+// there is none in normal use. The automation client's holds are one: they keep such a render running,
+// or its result back, so that a journey can make its steps overlap the render whatever the machine's
+// speed.
 class OutputRenderObserver
 {
 public:
@@ -20,6 +21,11 @@ public:
     // Render thread, inside the render of that request before its layers, holding what a render holds:
     // the render goes on when this returns, which must be soon after letGoOfAll.
     virtual void outputRenderStarted(const QUuid &requestId) = 0;
+    // GUI thread: the engine has been given another project, after letGoOfAll.
+    virtual void projectSet() {}
+    // Render thread, inside a screen render before its layers, where the pictures not yet on the device
+    // load, holding what a render holds: as outputRenderStarted.
+    virtual void screenRenderStarted() {}
     // GUI thread: the result of an export or print request has come. True when the observer keeps it
     // back; it then hands it on later through RenderEngine::workerFinishedRendering, where it is asked
     // again.

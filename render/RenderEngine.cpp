@@ -53,9 +53,12 @@ RenderEngine::RenderEngine(Project::Project *project)
     connect(
         m_worker, &RenderEngineWorker::renderStarted, m_worker,
         [this](QUuid requestId, int kind) {
-            if (kind == RenderRequest::Screen || !announcedOutput(requestId))
+            const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver();
+            if (!observer)
                 return;
-            if (const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver())
+            if (kind == RenderRequest::Screen)
+                observer->screenRenderStarted();
+            else if (announcedOutput(requestId))
                 observer->outputRenderStarted(requestId);
         },
         Qt::DirectConnection);
@@ -136,6 +139,8 @@ void RenderEngine::setProject(Project::Project *project)
     }
     m_project = project;
     m_worker->resetPreviousRequest();
+    if (const std::shared_ptr<OutputRenderObserver> observer = outputRenderObserver())
+        observer->projectSet();
 }
 
 quint64 RenderEngine::gpuMemoryBudget() const

@@ -96,6 +96,7 @@ bool ProgramSession::releaseAllAndQuit()
 {
     releaseOutputRender();
     releaseOutputs();
+    releaseProjectRender();
     waitForRenderIdle();
     return quit();
 }
@@ -535,6 +536,23 @@ bool ProgramSession::outputRenderHeld()
 void ProgramSession::releaseOutputRender()
 {
     callFunction(QStringLiteral("release_output_render"));
+}
+
+int ProgramSession::holdProjectRender(int limitMs)
+{
+    return callFunction(QStringLiteral("hold_project_render"), {{QStringLiteral("limitMs"), limitMs}})
+        .value(QStringLiteral("limitMs")).toInt();
+}
+
+bool ProgramSession::waitForHeldProjectRender()
+{
+    return TestLimits::waitFor(
+        [this] { return callFunction(QStringLiteral("held_project_render")).value(QStringLiteral("held")).toBool(); });
+}
+
+void ProgramSession::releaseProjectRender()
+{
+    callFunction(QStringLiteral("release_project_render"));
 }
 
 QImage ProgramSession::grab(const QString &path)

@@ -110,6 +110,12 @@ public:
     // tell.
     QString renderHoldLost(const QString &fault);
     void releaseOutputRender();
+    // Keeps the render thread inside the first screen render of the project the program sets next, in which
+    // its pictures load, until releaseProjectRender or until limitMs have passed, so that a step overlaps
+    // the loading of a project's pictures; returns the limit the program applies (0 without an answer).
+    int holdProjectRender(int limitMs);
+    bool waitForHeldProjectRender();
+    void releaseProjectRender();
     int currentPage();
     // A round trip to the program's GUI thread, which answers only after handling the events queued
     // before, among them what the steps sent so far set off: the positive end of a check that nothing

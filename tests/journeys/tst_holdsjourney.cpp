@@ -53,6 +53,8 @@ private slots:
     void holdsEndWithTheProjectOrTheProgram();
     void resultKeptBackIsLetGoByLeavingTheProject_data();
     void resultKeptBackIsLetGoByLeavingTheProject();
+    void projectRenderHoldEndsWithTheProjectOrTheProgram_data();
+    void projectRenderHoldEndsWithTheProjectOrTheProgram();
 
 private:
     // Whether the window answers and keeps nothing: no render kept running, no result kept back.
@@ -83,12 +85,15 @@ void HoldsJourney::cleanup()
 bool HoldsJourney::answersHoldingNothing()
 {
     const QJsonObject render = m_program->callFunction(QStringLiteral("held_output_render"));
+    const QJsonObject projectRender = m_program->callFunction(QStringLiteral("held_project_render"));
     const QJsonObject results = m_program->callFunction(QStringLiteral("held_outputs"));
-    if (!render.contains(QStringLiteral("held")) || !results.contains(QStringLiteral("held"))) {
+    if (!render.contains(QStringLiteral("held")) || !projectRender.contains(QStringLiteral("held"))
+        || !results.contains(QStringLiteral("held"))) {
         qWarning() << "no answer:" << m_program->client().lastError();
         return false;
     }
-    return !render.value(QStringLiteral("held")).toBool() && results.value(QStringLiteral("held")).toInt() == 0;
+    return !render.value(QStringLiteral("held")).toBool() && !projectRender.value(QStringLiteral("held")).toBool()
+           && results.value(QStringLiteral("held")).toInt() == 0;
 }
 
 bool HoldsJourney::showsCanvasOfSize(const QSize &size)
@@ -304,6 +309,49 @@ void HoldsJourney::resultKeptBackIsLetGoByLeavingTheProject()
         m_program.reset();
         return;
     }
+    QVERIFY(answersHoldingNothing());
+    QVERIFY(program.quit());
+    m_program.reset();
+}
+
+void HoldsJourney::projectRenderHoldEndsWithTheProjectOrTheProgram_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("another project opened") << QStringLiteral("open");
+    QTest::newRow("program quit") << QStringLiteral("quit");
+}
+
+// The first render of the project opened next, in which its pictures load, is kept a minute at most
+// whatever limit was asked for; opening another project lets it go and holds nothing of the other one,
+// which shows drawn, and the program quits with it kept.
+void HoldsJourney::projectRenderHoldEndsWithTheProjectOrTheProgram()
+{
+    QFETCH(QString, ending);
+    const QString folder = m_home + QStringLiteral("/project-render-") + ending;
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QSize firstCanvas(120, 80);
+    const QSize secondCanvas(90, 150);
+    const QString first = saveSolidProject(folder + QStringLiteral("/first.brelvo"), firstCanvas, QColor(200, 60, 30));
+    const QString second = saveSolidProject(folder + QStringLiteral("/second.brelvo"), secondCanvas, QColor(40, 90, 210));
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+
+    m_program.reset(new ProgramSession(folder + QStringLiteral("/home")));
+    ProgramSession &program = *m_program;
+    QVERIFY2(program.start(), "the program did not start with its automation server");
+    QCOMPARE(program.holdProjectRender(askedHoldMs), longestHoldMs);
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), first}});
+    QVERIFY(showsCanvasOfSize(firstCanvas));
+    QVERIFY2(program.waitForHeldProjectRender(), "the project's first render was not kept");
+    if (ending == QLatin1String("quit")) {
+        QVERIFY2(program.quit(), "the program did not end with a project's render kept");
+        m_program.reset();
+        return;
+    }
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), second}});
+    QVERIFY2(showsCanvasOfSize(secondCanvas), "the window did not show the other project");
+    QVERIFY2(answersHoldingNothing(), "the hold outlasted the project it was asked for");
+    QVERIFY2(program.waitForRenderIdle(), "the other project's render was kept");
     QVERIFY(answersHoldingNothing());
     QVERIFY(program.quit());
     m_program.reset();

@@ -1,12 +1,17 @@
 #include "ui/shell/ModalKeyboardFocus.h"
 
+#include "ui/widgets/TransientWindow.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <QX11Info>
+// The framework's list of modal windows, which takes a window in only as the window shows.
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <xcb/xcb.h>
 
@@ -79,6 +84,17 @@ xcb_window_t modalKeyboardFocusWindow()
     return focus ? focus->focus : xcb_window_t(XCB_NONE);
 }
 
+// A top-level window that stands over another, a dialog, a box or a picker, not a menu or a list, which
+// hand the keys back themselves.
+QWindow *modalKeyboardWindowOver(QWidget *widget)
+{
+    const Qt::WindowType type = widget->windowType();
+    if (!widget->isWindow() || type == Qt::Popup || type == Qt::ToolTip)
+        return nullptr;
+    QWindow *native = widget->windowHandle();
+    return native && (native->transientParent() || widget->parentWidget()) ? native : nullptr;
+}
+
 // The application's top-level window that holds the native window, the window itself or a window
 // inside it; null when none does.
 QWindow *modalKeyboardHolder(xcb_window_t window)
@@ -95,6 +111,22 @@ QWindow *modalKeyboardHolder(xcb_window_t window)
     }
     return nullptr;
 }
+
+enum class ModalKeyboardKeys { InNoWindow, InProgram, InOtherProgram };
+
+// Where the keys are now, as the server has them, whatever the program has heard of so far.
+ModalKeyboardKeys modalKeyboardKeys()
+{
+    const xcb_window_t focus = modalKeyboardFocusWindow();
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == xcb_window_t(QX11Info::appRootWindow()))
+        return ModalKeyboardKeys::InNoWindow;
+    return modalKeyboardHolder(focus) ? ModalKeyboardKeys::InProgram : ModalKeyboardKeys::InOtherProgram;
+}
+
+// The framework's mark of a window that is to show without being made active: it then tells the window
+// manager so (_NET_WM_USER_TIME 0) as it maps the window. Qt::WA_ShowWithoutActivating sets it only as a
+// widget's native window is made.
+const char modalKeyboardShowWithoutActivating[] = "_q_showWithoutActivating";
 
 // The server's time now, asked of the server itself (a property changed by nothing, whose notice
 // carries the time): a request for the keys stamped with it wins over the window manager's change made
@@ -152,6 +184,9 @@ ModalKeyboardFocus::ModalKeyboardFocus(QObject *parent)
 {
     if (QX11Info::isPlatformX11()) {
         m_activeWindow = modalKeyboardAtom("_NET_ACTIVE_WINDOW");
+        m_windowState = modalKeyboardAtom("_NET_WM_STATE");
+        m_modalState = modalKeyboardAtom("_NET_WM_STATE_MODAL");
+        m_attentionState = modalKeyboardAtom("_NET_WM_STATE_DEMANDS_ATTENTION");
         QCoreApplication::instance()->installNativeEventFilter(this);
         QCoreApplication::instance()->installEventFilter(this);
         m_installed = true;
@@ -188,12 +223,14 @@ bool ModalKeyboardFocus::nativeEventFilter(const QByteArray &eventType, void *me
         // to the root window, and takes it for the window manager's word that the window is active. A
         // window that shows asks once it is on the screen; a box gone by then (the box of pictures loading
         // goes within milliseconds) would be the active window although it is gone, and the window under
-        // it, which has the keys, would drop every key and shortcut.
+        // it, which has the keys, would drop every key and shortcut. A window clicked asks too: one that a
+        // window modal dialog blocks, clicked as the user comes back from another program, would be the
+        // active one, and drop every key, while the window manager gives the keys to the dialog.
         const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
         if (message->type != m_activeWindow)
             break;
         QWindow *window = modalKeyboardTopLevel(message->window);
-        return window && !window->isVisible();
+        return window && (!window->isVisible() || modalKeyboardBlocker(window));
     }
     default:
         break;
@@ -203,41 +240,132 @@ bool ModalKeyboardFocus::nativeEventFilter(const QByteArray &eventType, void *me
 
 bool ModalKeyboardFocus::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::Hide || !watched->isWidgetType())
+    if (!watched->isWidgetType())
         return false;
-    const auto *widget = static_cast<const QWidget *>(watched);
-    // A window that stood over another, modal or not (a colour picker is not); menus and lists hand the
-    // keys back themselves.
-    const Qt::WindowType type = widget->windowType();
-    QWindow *native = widget->isWindow() && type != Qt::Popup && type != Qt::ToolTip ? widget->windowHandle() : nullptr;
-    if (!native || !native->transientParent())
-        return false;
-    // Looked at once the framework has done with the hiding and the server with the window's going.
-    const QPointer<QWindow> under = native->transientParent();
-    QMetaObject::invokeMethod(
-        this,
-        [this, under] {
-            if (under)
-                returnKeysAfterWindowOver(under);
-        },
-        Qt::QueuedConnection);
+    auto *widget = static_cast<QWidget *>(watched);
+    switch (event->type()) {
+    // The program's own showing, not the window manager's showing a window again.
+    case QEvent::Show:
+        if (!event->spontaneous())
+            windowShowing(widget);
+        break;
+    case QEvent::ShowToParent:
+        windowShown(widget);
+        break;
+    case QEvent::WindowActivate:
+        windowActivated(widget);
+        break;
+    case QEvent::Hide: {
+        QWindow *native = modalKeyboardWindowOver(widget);
+        if (!native || !native->transientParent())
+            break;
+        const bool askedForAttention = m_shownWithoutKeys.removeAll(native) > 0;
+        // Looked at once the framework has done with the hiding and the server with the window's going.
+        const QPointer<QWindow> under = native->transientParent();
+        QMetaObject::invokeMethod(
+            this,
+            [this, under, askedForAttention] {
+                if (under)
+                    returnKeysAfterWindowOver(under, askedForAttention);
+            },
+            Qt::QueuedConnection);
+        break;
+    }
+    default:
+        break;
+    }
     return false;
 }
 
-void ModalKeyboardFocus::returnKeysAfterWindowOver(QWindow *under)
+void ModalKeyboardFocus::windowShowing(QWidget *window)
+{
+    QWindow *native = modalKeyboardWindowOver(window);
+    if (!native || modalKeyboardKeys() != ModalKeyboardKeys::InOtherProgram)
+        return;
+    m_shownWithoutKeys.append(native);
+    TransientWindow::holdRaise(window);
+    // A window manager gives a window that maps the keys unless told that it is not to have them.
+    if (!window->testAttribute(Qt::WA_ShowWithoutActivating))
+        native->setProperty(modalKeyboardShowWithoutActivating, true);
+    // As the framework maps a modal window it asks for it to be made the active one, stamped with the time
+    // of the program's last event, which a window manager takes as the program's word and the server
+    // without one obeys: the window maps as a plain one.
+    native->setModality(Qt::NonModal);
+}
+
+void ModalKeyboardFocus::windowShown(QWidget *window)
+{
+    QWindow *native = modalKeyboardWindowOver(window);
+    if (!native || !m_shownWithoutKeys.contains(native))
+        return;
+    if (!window->testAttribute(Qt::WA_ShowWithoutActivating))
+        native->setProperty(modalKeyboardShowWithoutActivating, QVariant());
+    // From now on it stands modal as it was made, blocking the window under it. The window manager hears
+    // that it is modal once the user has come to it: told now, it would lift the window under it over the
+    // other program's (openbox does).
+    if (window->windowModality() != Qt::NonModal) {
+        native->setModality(window->windowModality());
+        QGuiApplicationPrivate::showModalWindow(native);
+    }
+    addWindowState(native, m_attentionState);
+}
+
+void ModalKeyboardFocus::windowActivated(QWidget *window)
+{
+    QWindow *native = modalKeyboardWindowOver(window);
+    if (!native || m_shownWithoutKeys.removeAll(native) == 0)
+        return;
+    if (window->windowModality() != Qt::NonModal)
+        addWindowState(native, m_modalState);
+}
+
+void ModalKeyboardFocus::addWindowState(QWindow *window, quint32 state) const
+{
+    xcb_connection_t *connection = QX11Info::connection();
+    const auto id = xcb_window_t(window->winId());
+    const ModalKeyboardReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr));
+    if (!tree)
+        return;
+    // As a client asks for a state of its window on the screen (the framework's own request for the
+    // user's attention waits on its idea of the active window, which may be older than the server's).
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = m_windowState;
+    message.data.data32[0] = 1; // add
+    message.data.data32[1] = state;
+    message.data.data32[3] = 1; // asked by the program
+    xcb_send_event(connection, false, tree->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+}
+
+void ModalKeyboardFocus::returnKeysAfterWindowOver(QWindow *under, bool askedForAttention)
 {
     // Still blocked, by the next dialog for instance, which takes the keys itself.
     if (!under->isVisible() || !under->handle() || modalKeyboardBlocker(under))
         return;
-    // Stamped with the time of the program's last event, the click or key that closed the window: the
-    // server's time now would be later than the time the framework stamps its own next request with (the
-    // next window's activation) and have the server refuse that one.
-    const auto time = xcb_timestamp_t(QX11Info::appTime());
-    if (time == XCB_CURRENT_TIME)
-        return;
     // The keys went with the window to no window at all, as they do without a window manager: back to
-    // the window it stood over. Keys that a window has, another program's among them, stay there.
-    const xcb_window_t focus = modalKeyboardFocusWindow();
-    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == xcb_window_t(QX11Info::appRootWindow()))
-        modalKeyboardGive(under, time);
+    // the window it stood over. Keys that a window has, another program's among them, stay there; what
+    // the window gone asked the user to look at is now in the window under it.
+    switch (modalKeyboardKeys()) {
+    case ModalKeyboardKeys::InNoWindow: {
+        // Stamped with the time of the program's last event, the click or key that closed the window:
+        // the server's time now would be later than the time the framework stamps its own next request
+        // with (the next window's activation) and have the server refuse that one.
+        const auto time = xcb_timestamp_t(QX11Info::appTime());
+        if (time != XCB_CURRENT_TIME)
+            modalKeyboardGive(under, time);
+        break;
+    }
+    case ModalKeyboardKeys::InOtherProgram:
+        if (askedForAttention)
+            addWindowState(under, m_attentionState);
+        break;
+    case ModalKeyboardKeys::InProgram:
+        break;
+    }
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
+class QWidget;
 class QWindow;
 
 // Keeps the keys where the program's windows let them go, whatever the window manager does with them.
@@ -17,7 +20,15 @@ class QWindow;
 // never the active one: the framework takes its own request for a window to be made active, which a
 // window that shows sends once it is on the screen, for the window manager's word that it is, also when
 // the window has gone by then (the box that shows while a project's pictures load is gone within
-// milliseconds), and the window under it would drop every key and shortcut.
+// milliseconds), and the window under it would drop every key and shortcut; nor is a window that a modal
+// window blocks, which asks to be made active as it is clicked.
+//
+// And the program takes the keys only while it has them: a window over another that shows while another
+// program's window has the keys (the summary of a batch that ended, the box of a project's pictures
+// loading, a notice) shows without taking them, whatever the program was last told, lifts none of the
+// program's windows over that program's, and asks for the user's attention instead; it stands modal all
+// the same. Once such a window goes with the keys still there, the window it stood over asks for it.
+// Shown while the program, or no window, has the keys, a window takes them as ever.
 class ModalKeyboardFocus : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -33,10 +44,25 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A window about to show: while another program has the keys, it is to show without taking them.
+    void windowShowing(QWidget *window);
+    // The window is on its way to the screen: one shown without the keys stands modal again, as it was
+    // made, and asks for the user's attention.
+    void windowShown(QWidget *window);
+    // The user has come to a window shown without the keys: it is shown as any other now.
+    void windowActivated(QWidget *window);
     // After a window that stood over `under` has gone: gives the keys back to `under` when no window has
-    // them.
-    void returnKeysAfterWindowOver(QWindow *under);
+    // them; and when another program has them and the window had asked for the user's attention, `under`
+    // asks for it.
+    void returnKeysAfterWindowOver(QWindow *under, bool askedForAttention);
+    // Asks the window manager to add the state (_NET_WM_STATE_...) to the window on the screen.
+    void addWindowState(QWindow *window, quint32 state) const;
 
     bool m_installed = false;
     quint32 m_activeWindow = 0;
+    quint32 m_windowState = 0;
+    quint32 m_modalState = 0;
+    quint32 m_attentionState = 0;
+    // The windows shown without the keys, until they go or the user comes to them.
+    QList<QPointer<QWindow>> m_shownWithoutKeys;
 };

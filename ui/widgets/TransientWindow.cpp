@@ -29,6 +29,12 @@ void TransientWindow::makeWindowModal(QWidget *dialog)
         new TransientWindow(dialog, nullptr, true);
 }
 
+void TransientWindow::holdRaise(QWidget *window)
+{
+    if (TransientWindow *kept = of(window))
+        kept->m_raiseHeld = true;
+}
+
 void TransientWindow::keepAbove(QWidget *window, QWidget *owner)
 {
     if (TransientWindow *kept = of(window))
@@ -61,8 +67,16 @@ bool TransientWindow::eventFilter(QObject *watched, QEvent *event)
         // window manager answers the request with where it framed the dialog, which the framework,
         // reading where the dialog went only once it stood in a frame still at the screen's corner,
         // learns from nothing else: the dialog's lists would open at that corner.
-        if (m_modal)
+        m_raiseOwed = m_modal && m_raiseHeld;
+        m_raiseHeld = false;
+        if (m_modal && !m_raiseOwed)
             m_window->raise();
+        break;
+    case QEvent::WindowActivate:
+        if (m_raiseOwed) {
+            m_raiseOwed = false;
+            m_window->raise();
+        }
         break;
     default:
         break;

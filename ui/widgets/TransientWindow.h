@@ -21,6 +21,11 @@ public:
     // Keeps window, a top-level window made without a parent, above the window owner is in whenever it
     // shows; that window also becomes its transient parent for the framework.
     static void keepAbove(QWidget *window, QWidget *owner);
+    // The showing of the window under way leaves it where the window manager stacks it: shown while the
+    // user works in another program, it is not to lift the program's windows over that program's, as
+    // raising a window raises the window it stands over with it. It is raised once it is the active
+    // window.
+    static void holdRaise(QWidget *window);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -34,4 +39,7 @@ private:
     // Null for a window with a parent: the framework names the parent's window then.
     QPointer<QWidget> m_owner;
     const bool m_modal;
+    // The showing under way raises nothing; the window is owed its raise until it is active.
+    bool m_raiseHeld = false;
+    bool m_raiseOwed = false;
 };

@@ -3,6 +3,7 @@
 // program's own requests and the server decide. The mouse and the keys go through the server, as a user's
 // do; another program is a window of the test's own on a connection of its own.
 #include "tests/support/DesktopWindows.h"
+#include "tests/support/OtherProgram.h"
 #include "tests/support/TestDesktops.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
@@ -10,32 +11,22 @@
 #include "ui/shell/ModalKeyboardFocus.h"
 #include "ui/widgets/ColorPicker.h"
 #include "ui/widgets/ColorPickerWell.h"
+#include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/ProgressBox.h"
 #include "ui/widgets/TransientWindow.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QX11Info>
 #include <QtTest/QtTest>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <functional>
 #include <memory>
 
 namespace {
-
-struct FreeReply
-{
-    void operator()(void *reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 
 bool underWindowManager()
 {
@@ -49,6 +40,13 @@ bool keysSettledIn(WId window)
     return DesktopWindows::keyboardFocus() == window && DesktopWindows::syncWithWindowManager(TestLimits::waitMs())
            && DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && TestLimits::handleQueuedEvents()
            && DesktopWindows::keyboardFocus() == window;
+}
+
+// Whether the window manager stacks the one window above the other.
+bool standsAbove(WId upper, WId lower)
+{
+    const QList<WId> stacking = DesktopWindows::managedStacking();
+    return stacking.indexOf(upper) > stacking.indexOf(lower);
 }
 
 // Where a click into the window lands beside the window shown over it, on the screen.
@@ -73,124 +71,6 @@ void giveKeysByClick(const QWidget *window, const QPoint &onScreen)
     xcb_flush(connection);
 }
 
-// Looks again after a pause until `done` holds or the test's time for waiting is up, handling none of
-// the program's events meanwhile, as a program busy with other work handles none.
-bool waitHandlingNothing(const std::function<bool()> &done)
-{
-    const QDeadlineTimer deadline(TestLimits::waitMs());
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-// Another program on the display, as the server knows one: a window on a connection of its own, of
-// which the program under test knows nothing. It goes, with its window, when it goes out of scope.
-class OtherProgram
-{
-public:
-    OtherProgram()
-        : m_connection(xcb_connect(nullptr, nullptr))
-    {
-    }
-    ~OtherProgram() { xcb_disconnect(m_connection); }
-    OtherProgram(const OtherProgram &) = delete;
-    OtherProgram &operator=(const OtherProgram &) = delete;
-
-    WId window() const { return m_window; }
-
-    // Shows its window, at the place asked for where a window manager keeps a program's own place; false
-    // when it does not show.
-    bool show(const QRect &place)
-    {
-        if (xcb_connection_has_error(m_connection))
-            return false;
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        m_window = xcb_generate_id(m_connection);
-        const uint32_t background = screen->white_pixel;
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(place.x()),
-                          int16_t(place.y()), uint16_t(place.width()), uint16_t(place.height()), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
-        // WM_NORMAL_HINTS: the place is the program's own.
-        uint32_t hints[18] = {};
-        hints[0] = (1 << 2) | (1 << 3);
-        hints[1] = uint32_t(place.x());
-        hints[2] = uint32_t(place.y());
-        hints[3] = uint32_t(place.width());
-        hints[4] = uint32_t(place.height());
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NORMAL_HINTS,
-                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
-        xcb_map_window(m_connection, m_window);
-        xcb_flush(m_connection);
-        return waitHandlingNothing([&] {
-            const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-                m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr));
-            return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        }) && syncWithWindowManager();
-    }
-
-    // Takes the keys as a program the user turns to has them: by a click into its window under a window
-    // manager, by its own request on a bare server.
-    void takeKeys()
-    {
-        if (underWindowManager()) {
-            DesktopWindows::click(DesktopWindows::screenRect(m_window).center());
-            return;
-        }
-        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
-    }
-
-    // Waits, leaving every event of the program under test unhandled, until the server gives the native
-    // window the keys; whether it does.
-    bool waitForKeysIn(WId window) const
-    {
-        return waitHandlingNothing([&] { return keyboardFocus() == window; });
-    }
-
-    // As waitForKeysIn for its own window, and whether they are still there once the window manager has
-    // handled all it was sent before.
-    bool waitForKeys()
-    {
-        return waitForKeysIn(m_window) && syncWithWindowManager() && syncWithWindowManager()
-               && keyboardFocus() == m_window;
-    }
-
-private:
-    WId keyboardFocus() const
-    {
-        const ReplyPtr<xcb_get_input_focus_reply_t> focus(
-            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-        return focus ? WId(focus->focus) : 0;
-    }
-
-    // As DesktopWindows::syncWithWindowManager, over this program's connection and without handling
-    // the events of the program under test.
-    bool syncWithWindowManager()
-    {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        const xcb_window_t asking = xcb_generate_id(m_connection);
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, asking, root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        const uint32_t moved = 1;
-        xcb_configure_window(m_connection, asking, XCB_CONFIG_WINDOW_X, &moved);
-        xcb_flush(m_connection);
-        const bool answered = waitHandlingNothing([&] {
-            const ReplyPtr<xcb_get_geometry_reply_t> geometry(
-                xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, asking), nullptr));
-            return geometry && geometry->x == int(moved);
-        });
-        xcb_destroy_window(m_connection, asking);
-        xcb_flush(m_connection);
-        return answered;
-    }
-
-    xcb_connection_t *m_connection;
-    xcb_window_t m_window = XCB_NONE;
-};
-
 } // namespace
 
 class TestModalKeyboardFocus : public QObject
@@ -206,6 +86,8 @@ private slots:
     void keysComeBackAfterThePicker_data();
     void keysComeBackAfterThePicker();
     void windowActivatedAsAnotherGoesTakesTheKeys();
+    void windowShownWhileAnotherProgramHasTheKeys_data();
+    void windowShownWhileAnotherProgramHasTheKeys();
 };
 
 void TestModalKeyboardFocus::initTestCase()
@@ -270,7 +152,7 @@ void TestModalKeyboardFocus::windowIsActiveAgainAfterItsModalWindowGoes()
     auto *box = new ProgressBox(&window);
     box->setWindowFlags(Qt::Sheet | Qt::FramelessWindowHint);
     box->open();
-    QVERIFY(waitHandlingNothing([box] { return DesktopWindows::isViewable(box->winId()); }));
+    QVERIFY(OtherProgram::waitHandlingNothing([box] { return DesktopWindows::isViewable(box->winId()); }));
     box->hide();
     box->deleteLater();
     BRELVO_TRY_VERIFY(keysSettledIn(window.winId()) && window.isActiveWindow());
@@ -383,6 +265,88 @@ void TestModalKeyboardFocus::windowActivatedAsAnotherGoesTakesTheKeys()
     BRELVO_TRY_VERIFY2(keysSettledIn(next.winId()) && next.isActiveWindow(), "the keys are not in the window activated");
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
     BRELVO_TRY_COMPARE(field->text(), QStringLiteral("a"));
+}
+
+void TestModalKeyboardFocus::windowShownWhileAnotherProgramHasTheKeys_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("busy");
+    // A dialog the program queues, a batch's summary; the box of a project's pictures loading; a notice
+    // that goes by itself ("Please wait"). The other program took the keys while this one handled its
+    // events, or while it was busy and heard nothing of it.
+    for (const char *shown : {"dialog", "box", "notice"}) {
+        QTest::addRow("%s", shown) << QString::fromLatin1(shown) << false;
+        QTest::addRow("%s, the program busy", shown) << QString::fromLatin1(shown) << true;
+    }
+}
+
+// The program shows a window over its window of its own accord while the user works in another program:
+// the keys stay there, and a key typed reaches it; the window asks for the user's attention instead,
+// lifts no window of the program over the other program's, and stands modal over the window all the same. The user comes back to the dialog by clicking the window
+// beside it, and the keys go on to the dialog; the box and the notice go by themselves, and the window
+// they stood over asks for the user's attention.
+void TestModalKeyboardFocus::windowShownWhileAnotherProgramHasTheKeys()
+{
+    QFETCH(QString, shown);
+    QFETCH(bool, busy);
+    OtherProgram other;
+    QVERIFY(other.show(QRect(1200, 100, 400, 300)));
+    QWidget window;
+    window.setGeometry(100, 100, 600, 400);
+    TestSupport::showActive(&window);
+    if (underWindowManager())
+        DesktopWindows::click(DesktopWindows::screenRect(window.winId()).center());
+    BRELVO_TRY_VERIFY(keysSettledIn(window.winId()));
+
+    other.takeKeys();
+    QVERIFY2(other.waitForKeys(), "the other program did not take the keys");
+    if (!busy)
+        BRELVO_TRY_VERIFY(!QGuiApplication::focusWindow());
+    QWidget *over = nullptr;
+    QLineEdit *field = nullptr;
+    if (shown == QLatin1String("dialog")) {
+        auto *dialog = new QDialog(&window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->resize(200, 100);
+        field = new QLineEdit(dialog);
+        TransientWindow::makeWindowModal(dialog);
+        dialog->open();
+        over = dialog;
+    } else if (shown == QLatin1String("box")) {
+        auto *box = new ProgressBox(&window);
+        box->setWindowFlags(Qt::Sheet | Qt::FramelessWindowHint);
+        box->open();
+        over = box;
+    } else {
+        // It goes by itself only after the test has looked.
+        showErrorModal(&window, QStringLiteral("Please wait"), QStringLiteral("An export is still in progress."), QString(),
+                       10 * TestLimits::waitMs());
+        over = window.findChild<MessageDialog *>();
+    }
+    QVERIFY(over);
+    BRELVO_TRY_VERIFY(DesktopWindows::isViewable(over->winId()));
+    QVERIFY2(keysSettledIn(other.window()) && !other.lostKeys(), "the window shown took the keys");
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
+    QVERIFY2(other.waitForTypedKey(), "the key typed did not reach the other program");
+    BRELVO_TRY_VERIFY2(other.seesAttentionAskedFor(over->winId()), "the window shown does not ask for attention");
+    QVERIFY2(!underWindowManager() || standsAbove(other.window(), window.winId()), "the window rose over the other program's");
+    QCOMPARE(QApplication::activeModalWidget(), over);
+
+    if (field) {
+        const QPoint beside = besideOnScreen(&window, over);
+        QVERIFY(!beside.isNull());
+        giveKeysByClick(&window, beside);
+        BRELVO_TRY_VERIFY2(keysSettledIn(over->winId()) && over->isActiveWindow(), "the keys did not go on to the dialog");
+        QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
+        BRELVO_TRY_COMPARE(field->text(), QStringLiteral("a"));
+        over->close();
+        return;
+    }
+    const WId gone = over->winId();
+    over->close();
+    BRELVO_TRY_VERIFY(!DesktopWindows::isViewable(gone));
+    QVERIFY2(keysSettledIn(other.window()) && !other.lostKeys(), "the keys left the other program");
+    BRELVO_TRY_VERIFY2(other.seesAttentionAskedFor(window.winId()), "the window does not ask for attention");
 }
 
 int main(int argc, char *argv[])

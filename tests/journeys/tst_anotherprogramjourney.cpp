@@ -1,0 +1,281 @@
+// The program's windows while the user works in another program: a batch left running, a project whose
+// pictures take long to load, a close refused while an export runs. What the program shows at their end
+// leaves the keys with the program the user types into and asks for attention instead; with the keys in
+// the program, it takes them as ever. The program runs on an X server of the test's own, under openbox and
+// Plasma's KWin (each started before the program, as a session starts it) and on a bare server; the other
+// program is a window of the test's own on a connection of its own, and the keys go through the server,
+// as a user's do. Holds on the program's renders make each end come while the other program has the keys,
+// whatever the machine's speed.
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/Project.h"
+#include "project/ProjectFile.h"
+#include "project/export/FormatPNG.h"
+#include "tests/journeys/JourneyPictures.h"
+#include "tests/journeys/JourneyProjects.h"
+#include "tests/journeys/ProgramSession.h"
+#include "tests/journeys/SharedProgramJourney.h"
+#include "tests/support/DesktopWindows.h"
+#include "tests/support/OtherProgram.h"
+#include "tests/support/TestDesktops.h"
+#include "tests/support/TestLimits.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+bool underWindowManager()
+{
+    return TestDesktops::windowManager() != QLatin1String("none");
+}
+
+// The windows on the screen, bottom to top: those the window manager manages, or without one the programs'
+// windows on the root window.
+QList<WId> shownWindows()
+{
+    return underWindowManager() ? DesktopWindows::managedStacking() : DesktopWindows::shownWindows();
+}
+
+// A saved project of one image layer holding the pictures, one item each, of the size given.
+bool saveProjectOfPictures(const QString &path, const QStringList &pictures, const QSize &size)
+{
+    Project::Project project(size);
+    const auto assets = project.assetManager().lock();
+    auto *layer = new Project::ImageLayer(assets->assetForFile(pictures.first()), &project);
+    for (const QString &picture : pictures.mid(1))
+        layer->addItem(assets->assetForFile(picture));
+    project.addLayer(layer, 0);
+    project.setExportFormat(new Project::Export::FormatPNG);
+    journeyUseOneBatchOutput(project, new Project::Export::FormatPNG, QFileInfo(path).absolutePath(), QStringLiteral("{sequence}"));
+    return Project::ProjectFile::save(project, path, {});
+}
+
+} // namespace
+
+class AnotherProgramJourney : public SharedProgramJourney
+{
+    Q_OBJECT
+
+public:
+    AnotherProgramJourney()
+        : SharedProgramJourney(QStringLiteral("another-program"))
+    {
+    }
+
+private slots:
+    void windowAtAnEndLeavesTheKeysWhereTheUserIs_data();
+    void windowAtAnEndLeavesTheKeysWhereTheUserIs();
+    void cleanup();
+
+private:
+    // Writes the projects and notes the program's window, once.
+    void prepare();
+    // Opens the project and waits until the window shows it drawn.
+    bool openProject(const QString &path);
+    // Makes the program's window the one that the keys reach, as a click into it would.
+    bool windowHasTheKeys();
+    // Whether the server gives the keys to the native window, and still does once the window manager and
+    // then the program have handled all that reached them before: keys typed now go there.
+    bool keysSettledIn(WId window);
+    // Waits for a window of the program to show over the ones before: its native window, or 0.
+    WId shownOver(const QList<WId> &before, WId other);
+    // Turns the edit page to its export tab, unless it shows it already.
+    bool showExportTab();
+
+    WId m_window = 0;
+    QString m_batch;
+    QString m_pictures;
+};
+
+void AnotherProgramJourney::prepare()
+{
+    if (m_window)
+        return;
+    const QString folder = m_home + QStringLiteral("/projects");
+    QVERIFY(QDir().mkpath(folder));
+    const QSize size(160, 120);
+    QStringList pictures;
+    for (int item = 0; item < 6; ++item) {
+        pictures << folder + QStringLiteral("/item%1.png").arg(item);
+        QVERIFY(journeyGrainyPicture(size, QColor::fromHsv(item * 60, 200, 200), 40 + item).save(pictures.last()));
+    }
+    // Six contents of one layer: a batch of six jobs, through one output.
+    m_batch = folder + QStringLiteral("/batch.brelvo");
+    QVERIFY(saveProjectOfPictures(m_batch, pictures, size));
+    // Pictures that load, behind the box that tells of them, as the project opens.
+    m_pictures = folder + QStringLiteral("/pictures.brelvo");
+    QVERIFY(saveProjectOfPictures(m_pictures, pictures.mid(0, 2), size));
+
+    QVERIFY(openProject(m_batch));
+    const QList<WId> shown = shownWindows();
+    QCOMPARE(shown.size(), 1);
+    m_window = shown.first();
+}
+
+bool AnotherProgramJourney::openProject(const QString &path)
+{
+    m_program->callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), path}});
+    return TestLimits::waitFor([&] { return m_program->currentPage() == 1; }) && m_program->waitForRenderIdle()
+           && TestLimits::waitFor([&] { return m_program->modalClassName(0).isEmpty(); });
+}
+
+bool AnotherProgramJourney::showExportTab()
+{
+    const QString toggle = m_program->findPath(QStringLiteral("MainWindow::pages::edit::ribbon::outputActions::tabToggleButton"));
+    return m_program->objectProperties(toggle).value(QStringLiteral("checked")).toBool() || m_program->clickTabToggle();
+}
+
+bool AnotherProgramJourney::windowHasTheKeys()
+{
+    const QString window = m_program->findPath(QStringLiteral("MainWindow"));
+    return m_program->activateWindow() && TestLimits::waitFor([&] {
+               return keysSettledIn(m_window) && m_program->objectProperties(window).value(QStringLiteral("isActiveWindow")).toBool();
+           });
+}
+
+bool AnotherProgramJourney::keysSettledIn(WId window)
+{
+    // KWin takes a turn of its own after it took a click to give the keys to the window clicked: two round
+    // trips through the window manager.
+    return DesktopWindows::keyboardFocus() == window && DesktopWindows::syncWithWindowManager(TestLimits::waitMs())
+           && DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && m_program->handleQueuedEvents()
+           && DesktopWindows::keyboardFocus() == window;
+}
+
+WId AnotherProgramJourney::shownOver(const QList<WId> &before, WId other)
+{
+    WId shown = 0;
+    TestLimits::waitFor([&] {
+        const QList<WId> now = shownWindows();
+        for (WId window : now) {
+            if (window != other && !before.contains(window) && DesktopWindows::isViewable(window))
+                shown = window;
+        }
+        return shown != 0;
+    });
+    return shown;
+}
+
+void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("elsewhere");
+    QTest::newRow("a batch's end, the user in another program") << QStringLiteral("batch") << true;
+    QTest::newRow("a batch's end, the user in the program") << QStringLiteral("batch") << false;
+    QTest::newRow("a long open, the user in another program") << QStringLiteral("open") << true;
+    QTest::newRow("a close during an export, the user in another program") << QStringLiteral("wait") << true;
+}
+
+// The user leaves a batch running, opens a project whose pictures take long to load, or tries to close
+// the project while an export runs, and turns to another program, clicking into it. What the program shows
+// at the end, the batch's summary, the box of the pictures loading or "Please wait", leaves the keys with
+// the other program, which gets the next key typed and stays over the program's window, and asks for the
+// user's attention; after the load the program's window asks for it, the keys still with the other
+// program. The user who stays in the program gets the summary with the keys in it.
+void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, elsewhere);
+    ProgramSession &program = *m_program;
+    prepare();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(openProject(m_batch));
+    OtherProgram other;
+    QVERIFY(other.show(QRect(1300, 100, 400, 300)));
+    QVERIFY(windowHasTheKeys());
+
+    // Under way, held where it ends: every job's result kept back, the project's first render, which
+    // loads its pictures, kept going, the export's render kept going.
+    if (end == QLatin1String("batch")) {
+        // A job whose file is there already fails at once, and the run would end as it starts.
+        QVERIFY(QDir(m_home + QStringLiteral("/projects/batch")).removeRecursively());
+        program.holdOutputs(6);
+        QVERIFY(showExportTab());
+        QVERIFY(program.startBatch());
+        QVERIFY(program.waitForHeldOutputs(1));
+    } else if (end == QLatin1String("open")) {
+        program.holdProjectRender(TestLimits::waitMs());
+    } else {
+        program.holdOutputRender(TestLimits::waitMs());
+        program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), m_home + QStringLiteral("/export.png")}});
+        QVERIFY(program.waitForHeldOutputRender());
+    }
+    if (elsewhere) {
+        other.takeKeys();
+        QVERIFY2(other.waitForKeys(), "the other program did not take the keys");
+    }
+
+    const QList<WId> before = shownWindows();
+    if (end == QLatin1String("batch"))
+        program.releaseOutputs();
+    else if (end == QLatin1String("open"))
+        program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), m_pictures}});
+    else
+        QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    const QString expected = end == QLatin1String("batch") ? QStringLiteral("BatchCompletedDialog")
+                             : end == QLatin1String("open") ? QStringLiteral("ProgressBox")
+                                                            : QStringLiteral("MessageDialog");
+    BRELVO_TRY_COMPARE(program.modalClassName(), expected);
+    const WId shown = shownOver(before, other.window());
+    QVERIFY2(shown, "no window showed");
+
+    if (!elsewhere) {
+        const QString summary = program.findPath(QStringLiteral("BatchCompletedDialog"));
+        BRELVO_TRY_VERIFY2(keysSettledIn(shown) && program.objectProperties(summary).value(QStringLiteral("isActiveWindow")).toBool(),
+                           "the summary did not take the keys");
+        QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
+        BRELVO_TRY_VERIFY(program.modalClassName(0).isEmpty());
+        return;
+    }
+    QVERIFY2(keysSettledIn(other.window()) && !other.lostKeys(), qPrintable(expected + QStringLiteral(" took the keys")));
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
+    QVERIFY2(other.waitForTypedKey(), "the key typed did not reach the other program");
+    // "Please wait" goes by itself after a moment, and may be gone by now: the window then asks instead.
+    BRELVO_TRY_VERIFY2(other.seesAttentionAskedFor(shown) || (end == QLatin1String("wait") && other.seesAttentionAskedFor(m_window)),
+                       qPrintable(expected + QStringLiteral(" does not ask for attention")));
+    if (underWindowManager()) {
+        const QList<WId> stacking = DesktopWindows::managedStacking();
+        QVERIFY2(stacking.indexOf(other.window()) > stacking.indexOf(m_window), "the program's window rose over the other program's");
+    }
+
+    if (end == QLatin1String("open")) {
+        // The pictures load, the box goes and the project shows.
+        program.releaseProjectRender();
+        BRELVO_TRY_VERIFY(program.modalClassName(0).isEmpty());
+        QVERIFY(program.waitForRenderIdle());
+        QVERIFY2(keysSettledIn(other.window()) && !other.lostKeys(), "the window took the keys once the project showed");
+        QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
+        QVERIFY2(other.waitForTypedKey(), "the key typed did not reach the other program");
+        BRELVO_TRY_VERIFY2(other.seesAttentionAskedFor(m_window), "the window does not ask for attention");
+    }
+}
+
+void AnotherProgramJourney::cleanup()
+{
+    // Whatever a case held goes on, and the summary it left up closes.
+    m_program->releaseOutputRender();
+    m_program->releaseOutputs();
+    m_program->releaseProjectRender();
+    QVERIFY(m_program->waitForRenderIdle());
+    if (m_program->modalClassName(0) == QLatin1String("BatchCompletedDialog"))
+        QVERIFY(m_program->closeBatchSummary());
+    // "Please wait" goes by itself.
+    BRELVO_TRY_VERIFY(m_program->modalClassName(0).isEmpty());
+}
+
+int main(int argc, char *argv[])
+{
+    const QStringList desktops{QStringLiteral("none-1"), QStringLiteral("openbox-1"), QStringLiteral("kwin-1")};
+    return TestDesktops::run(argc, argv, desktops, [](int count, char **arguments) {
+        QApplication app(count, arguments);
+        AnotherProgramJourney journey;
+        return TestSupport::runTests(&journey, count, arguments);
+    });
+}
+
+#include "tst_anotherprogramjourney.moc"
