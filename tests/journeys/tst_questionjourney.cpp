@@ -57,6 +57,20 @@ QByteArray fileDigest(const QString &path)
 
 const QString unsavedChangesQuestion = QStringLiteral("You have unsaved changes in your project");
 
+// Starts the program, opens the saved project of one layer at path, adds a layer and goes home, where the
+// program asks about the change.
+void goHomeFromAChangedProject(ProgramSession &program, const QString &path)
+{
+    QVERIFY(program.start());
+    BRELVO_TRY_COMPARE(program.currentPage(), 0);
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), path}});
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
+    BRELVO_TRY_COMPARE(layerCount(program), 2);
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.goHome().contains(unsavedChangesQuestion));
+}
+
 // A point in the selected layer's box on the canvas, halfway from its centre to a corner, clear of the
 // handles: where a user takes hold of the box to move it.
 bool selectedBoxGrip(ProgramSession &program, QPoint *grip)
@@ -249,14 +263,9 @@ void QuestionJourney::projectOpenedWhileTheCloseQuestionIsUp()
     QVERIFY(journeyQuarteredPicture(QSize(160, 120)).save(picture));
 
     ProgramSession program(home);
-    QVERIFY(program.start());
-    BRELVO_TRY_COMPARE(program.currentPage(), 0);
-    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), changed}});
-    BRELVO_TRY_COMPARE(program.currentPage(), 1);
-    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
-    BRELVO_TRY_COMPARE(layerCount(program), 2);
-    QVERIFY(program.waitForRenderIdle());
-    QVERIFY(program.goHome().contains(unsavedChangesQuestion));
+    goHomeFromAChangedProject(program, changed);
+    if (QTest::currentTestFailed())
+        return;
 
     const QJsonObject refused = program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), other}});
     QVERIFY2(refused.value(QStringLiteral("errName")).toString() == QLatin1String("CloseUnderWay"), text(refused));
@@ -355,14 +364,9 @@ void QuestionJourney::closeQuestionAnsweredWithTheKeys()
     const QByteArray before = fileDigest(changed);
 
     ProgramSession program(home);
-    QVERIFY(program.start());
-    BRELVO_TRY_COMPARE(program.currentPage(), 0);
-    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), changed}});
-    BRELVO_TRY_COMPARE(program.currentPage(), 1);
-    QVERIFY(program.click(QStringLiteral("edit-page__add-solid-layer")));
-    BRELVO_TRY_COMPARE(layerCount(program), 2);
-    QVERIFY(program.waitForRenderIdle());
-    QVERIFY(program.goHome().contains(unsavedChangesQuestion));
+    goHomeFromAChangedProject(program, changed);
+    if (QTest::currentTestFailed())
+        return;
 
     const auto focusedText = [&program] {
         return program.objectProperties(program.focusedWidget()).value(QStringLiteral("text")).toString().remove(QLatin1Char('&'));

@@ -71,6 +71,17 @@ void giveKeysByClick(const QWidget *window, const QPoint &onScreen)
     xcb_flush(connection);
 }
 
+// Shows the window as the user's own, clicked into where a window manager gives the keys so, and waits until
+// the keys are settled in it.
+void showWithTheKeys(QWidget *window)
+{
+    window->setGeometry(100, 100, 600, 400);
+    TestSupport::showActive(window);
+    if (underWindowManager())
+        DesktopWindows::click(DesktopWindows::screenRect(window->winId()).center());
+    BRELVO_TRY_VERIFY(keysSettledIn(window->winId()));
+}
+
 } // namespace
 
 class TestModalKeyboardFocus : public QObject
@@ -169,11 +180,9 @@ void TestModalKeyboardFocus::keysAnotherProgramTookStayThere()
     OtherProgram other;
     QVERIFY(other.show(QRect(1200, 100, 400, 300)));
     QWidget window;
-    window.setGeometry(100, 100, 600, 400);
-    TestSupport::showActive(&window);
-    if (underWindowManager())
-        DesktopWindows::click(DesktopWindows::screenRect(window.winId()).center());
-    BRELVO_TRY_VERIFY(keysSettledIn(window.winId()));
+    showWithTheKeys(&window);
+    if (QTest::currentTestFailed())
+        return;
     QDialog dialog(&window);
     dialog.resize(200, 100);
     TransientWindow::makeWindowModal(&dialog);
@@ -292,11 +301,9 @@ void TestModalKeyboardFocus::windowShownWhileAnotherProgramHasTheKeys()
     OtherProgram other;
     QVERIFY(other.show(QRect(1200, 100, 400, 300)));
     QWidget window;
-    window.setGeometry(100, 100, 600, 400);
-    TestSupport::showActive(&window);
-    if (underWindowManager())
-        DesktopWindows::click(DesktopWindows::screenRect(window.winId()).center());
-    BRELVO_TRY_VERIFY(keysSettledIn(window.winId()));
+    showWithTheKeys(&window);
+    if (QTest::currentTestFailed())
+        return;
 
     other.takeKeys();
     QVERIFY2(other.waitForKeys(), "the other program did not take the keys");
