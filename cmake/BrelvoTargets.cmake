@@ -30,8 +30,13 @@ endfunction()
 # The test's time limit, and QtTest's limit for each of its functions a little below it (QtTest's own is
 # five minutes): a function that hangs is ended and named by QtTest before CTest ends the whole test
 # without saying where it stood. The test's waits end before either limit (tests/support/TestLimits.h),
-# and read the whole test's from BRELVO_TEST_TIMEOUT_MS.
+# and read the whole test's from BRELVO_TEST_TIMEOUT_MS. The seconds are the plain build's: the sanitizer
+# build, which runs the kernels and the image code several times slower, gives every test four times as
+# long, the tests that take longer than most as well as the others.
 function(brelvo_set_test_timeout test seconds)
+    if(BRELVO_SANITIZE)
+        math(EXPR seconds "${seconds} * 4")
+    endif()
     math(EXPR function_timeout_ms "${seconds} * 950")
     math(EXPR test_timeout_ms "${seconds} * 1000")
     get_property(env TEST ${test} PROPERTY ENVIRONMENT)
@@ -143,14 +148,8 @@ function(brelvo_add_tests)
         if(NOT ARG_GUI)
             list(APPEND env "QT_QPA_PLATFORM=offscreen")
         endif()
-        # The sanitizer build runs the kernels and the image code several times slower.
-        if(BRELVO_SANITIZE)
-            set(timeout 1200)
-        else()
-            set(timeout 300)
-        endif()
         set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}")
-        brelvo_set_test_timeout(${target} ${timeout})
+        brelvo_set_test_timeout(${target} 300)
         if(ARG_SERIAL)
             set_tests_properties(${target} PROPERTIES RUN_SERIAL ON)
         elseif(ARG_GUI AND area MATCHES "^(ui|automation)")
