@@ -1709,7 +1709,13 @@ void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
 void MainWindow::addLayer(Project::Layer *layer, int index)
 {
     Project::Project *project = currentProject();
-    project->undoStack()->push(new Project::Commands::LayerAdd(project, layer, index, false));
+    // A first picture asks whether the canvas should take its size while it is added; the canvas change a
+    // Yes makes belongs to the add, and the two are one step to undo.
+    auto *add = new Project::Commands::LayerAdd(project, layer, index, false);
+    QUndoStack *stack = project->undoStack();
+    stack->beginMacro(add->text());
+    stack->push(add);
+    stack->endMacro();
 }
 
 template <typename MakeLayer>

@@ -941,7 +941,8 @@ void MainWindowTest::historyStepsWaitForTheQuestionOfAnImport()
     QCOMPARE(project->layerCount(), 1);
     const QSize imported = fitted ? imageSize : canvas;
     QCOMPARE(QSize(project->width(), project->height()), imported);
-    QCOMPARE(stack->count(), fitted ? 3 : 2);
+    // The canvas change of a Yes is part of the import: one Undo takes back both.
+    QCOMPARE(stack->count(), 2);
     QCOMPARE(stack->index(), stack->count());
 
     // Undone to the start and redone to the end, the import replays the document and asks nothing.
