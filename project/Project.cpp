@@ -597,8 +597,14 @@ void Project::addImageLayer(const QString &filePath, bool adding)
         emit importFailed(QString::fromUtf8(error.what()), filePath);
         return;
     }
-    m_undoStack->beginMacro(QStringLiteral("Add %1 layer: %2").arg(Layer::layerTypeName(layer->type()).toLower(), layer->displayName()));
-    m_undoStack->push(new Commands::LayerAdd(this, layer, firstSelectedIndex(0), adding));
+    pushLayerAdd(layer, firstSelectedIndex(0), adding);
+}
+
+void Project::pushLayerAdd(LayerPtr layer, int index, bool adding)
+{
+    auto *add = new Commands::LayerAdd(this, layer, index, adding);
+    m_undoStack->beginMacro(add->text());
+    m_undoStack->push(add);
     m_undoStack->endMacro();
 }
 

@@ -141,6 +141,9 @@ public:
     // An image layer for the file, added above the first selected layer as one undo entry;
     // importFailed when the file cannot be read as an image.
     void addImageLayer(const QString &filePath, bool adding = false);
+    // Adds the layer at the index as one undo entry, with the canvas change that the answer to the canvas
+    // size question a first picture raises makes while it is added.
+    void pushLayerAdd(LayerPtr layer, int index, bool adding);
 
     // Selection; the selected state is each layer's own.
     int selectedLayerCount() const;

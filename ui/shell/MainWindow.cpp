@@ -22,7 +22,6 @@
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
 #include "project/commands/CanvasSizeChange.h"
-#include "project/commands/LayerAdd.h"
 #include "project/export/BatchException.h"
 #include "project/export/BatchOutput.h"
 #include "project/export/Format.h"
@@ -1708,14 +1707,7 @@ void MainWindow::handlePrintRenderResult(const RenderResultPtr &result)
 
 void MainWindow::addLayer(Project::Layer *layer, int index)
 {
-    Project::Project *project = currentProject();
-    // A first picture asks whether the canvas should take its size while it is added; the canvas change a
-    // Yes makes belongs to the add, and the two are one step to undo.
-    auto *add = new Project::Commands::LayerAdd(project, layer, index, false);
-    QUndoStack *stack = project->undoStack();
-    stack->beginMacro(add->text());
-    stack->push(add);
-    stack->endMacro();
+    currentProject()->pushLayerAdd(layer, index, false);
 }
 
 template <typename MakeLayer>
