@@ -14,12 +14,20 @@ LayerPropertyChange::LayerPropertyChange(LayerPtr layer, const QString &property
 
 LayerPropertyChange::LayerPropertyChange(LayerPtr layer, const QString &propertyName, const QVariant &newValue,
                                          const QVariant &oldValue, bool closing)
+    : LayerPropertyChange(layer, propertyName, newValue, oldValue, {}, closing)
+{
+}
+
+LayerPropertyChange::LayerPropertyChange(LayerPtr layer, const QString &propertyName, const QVariant &newValue,
+                                         const QVariant &oldValue, const QList<Layer::PropertyValue> &oldValuesAlongWith,
+                                         bool closing)
     : Command(closing)
     , m_layer(layer)
     , m_layerId(layer->id())
     , m_propertyName(propertyName)
     , m_oldValue(oldValue)
     , m_newValue(newValue)
+    , m_oldValuesAlongWith(oldValuesAlongWith)
 {
     QString label = layer->propertyLabel(propertyName);
     if (label.isEmpty())

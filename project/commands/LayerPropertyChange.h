@@ -21,6 +21,10 @@ public:
     // the write changes along with the property is not known then, and the undo leaves it as it is.
     LayerPropertyChange(LayerPtr layer, const QString &propertyName, const QVariant &newValue, const QVariant &oldValue,
                         bool closing);
+    // The same, with the values of the properties changed along with it as the caller took them before the
+    // live edit began (Layer::valuesChangedAlongWith), which the undo gives back too.
+    LayerPropertyChange(LayerPtr layer, const QString &propertyName, const QVariant &newValue, const QVariant &oldValue,
+                        const QList<Layer::PropertyValue> &oldValuesAlongWith, bool closing);
 
     void revert() override;
     void apply() override;

@@ -11,7 +11,6 @@
 #include "project/SolidLayer.h"
 #include "project/commands/CanvasSizeChange.h"
 #include "project/commands/EffectAdd.h"
-#include "project/commands/LayerAdd.h"
 #include "project/commands/LayerPropertyChange.h"
 #include "project/commands/LayerRemove.h"
 #include "project/commands/MaskAdd.h"
@@ -500,8 +499,9 @@ void LayerList::pasteItems()
         emit error(tr("The layers on the clipboard cannot be read."));
         return;
     }
+    // Each pasted layer is a step of its own, taking along the canvas change a first picture's question makes.
     for (LayerPtr layer : layers)
-        m_project->undoStack()->push(new Project::Commands::LayerAdd(m_project, layer, pasteRow(), false));
+        m_project->pushLayerAdd(layer, pasteRow(), false);
 }
 
 void LayerList::duplicateSelectedItems()

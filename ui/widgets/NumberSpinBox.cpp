@@ -8,7 +8,7 @@ NumberSpinBox<Field, Value>::NumberSpinBox(const QString &styleType, QWidget *pa
     : SpinBoxFrame(styleType, parent)
     , m_spinBox(new Field(this))
 {
-    setField(m_spinBox);
+    setField(m_spinBox, m_spinBox->lineEdit());
 }
 
 template <class Field, class Value>

@@ -1,10 +1,13 @@
 #include "ui/widgets/SpinBoxFrame.h"
 
 #include <QAbstractSpinBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QVariant>
 #include <QWheelEvent>
@@ -34,9 +37,10 @@ SpinBoxFrame::~SpinBoxFrame()
     }
 }
 
-void SpinBoxFrame::setField(QAbstractSpinBox *field)
+void SpinBoxFrame::setField(QAbstractSpinBox *field, QLineEdit *editor)
 {
     m_field = field;
+    m_editor = editor;
     m_field->setProperty("type", m_styleType);
     m_field->setProperty("qaid", "spinner");
     m_field->setAlignment(Qt::AlignRight);
@@ -52,6 +56,8 @@ void SpinBoxFrame::setField(QAbstractSpinBox *field)
     m_suffixLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_suffixLabel->setIndent(0);
     layout()->addWidget(m_suffixLabel);
+    m_prefixLabel->installEventFilter(this);
+    m_suffixLabel->installEventFilter(this);
 
     // The labels take no focus of their own: Tab goes from number field to number field, and a click
     // on a label reaches the frame, which hands the focus to its field.
@@ -110,6 +116,17 @@ void SpinBoxFrame::setFocusedState(bool focused)
 
 bool SpinBoxFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (watched == m_prefixLabel || watched == m_suffixLabel || watched == m_field)
+            return forwardToEditor(static_cast<QMouseEvent *>(event));
+        break;
+    default:
+        break;
+    }
     if (watched != m_field)
         return QWidget::eventFilter(watched, event);
 
@@ -118,8 +135,7 @@ bool SpinBoxFrame::eventFilter(QObject *watched, QEvent *event)
         // The style sheet gives the number's editor a font of its own, which a later sheet without a
         // font size the framework takes (it takes whole pixels only) leaves in place, in the sizes of
         // a sheet made for another scale: the editor follows the field's font.
-        if (auto *editor = m_field->findChild<QLineEdit *>())
-            editor->setFont(m_field->font());
+        m_editor->setFont(m_field->font());
         break;
     case QEvent::FocusOut:
         setFocusedState(false);
@@ -171,6 +187,25 @@ bool SpinBoxFrame::eventFilter(QObject *watched, QEvent *event)
         stepForWheel(notches, wheel->modifiers());
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The prefix, the suffix and the margins of the field around its editor are drawn as one field with it, and
+// the mouse handles them as it handles the editor: a drag anywhere on the field scrubs it and a click
+// anywhere edits it. Left to the labels and the margins, a press would pass through to the panel behind.
+bool SpinBoxFrame::forwardToEditor(QMouseEvent *event)
+{
+    if (!isEnabled())
+        return false;
+    // An event the editor lets through comes back to the field it sits in: it ends there.
+    if (!m_forwardingMouse) {
+        const QScopedValueRollback<bool> forwarding(m_forwardingMouse, true);
+        QMouseEvent onEditor(event->type(), QPointF(m_editor->mapFromGlobal(event->globalPos())), event->windowPos(),
+                             event->screenPos(), event->button(), event->buttons(), event->modifiers(), event->source());
+        onEditor.setTimestamp(event->timestamp());
+        QCoreApplication::sendEvent(m_editor, &onEditor);
+    }
+    event->accept();
+    return true;
 }
 
 // The inner field's hints come from its font's metrics of its widest value text (its minimum or its

@@ -6,6 +6,8 @@
 
 class QAbstractSpinBox;
 class QLabel;
+class QLineEdit;
+class QMouseEvent;
 
 // The row shared by the integer and floating-point number fields: optional prefix (text or icon), the
 // scrubbable number and an optional suffix, styled as one control. Subclasses own the typed field and
@@ -32,8 +34,9 @@ protected:
     // styleType is the style sheet type of the field; the labels get it with "-prefix" and "-suffix".
     SpinBoxFrame(const QString &styleType, QWidget *parent);
 
-    // Puts the field between prefix and suffix; called once from the subclass constructor.
-    void setField(QAbstractSpinBox *field);
+    // Puts the field, with the editor that shows its number, between prefix and suffix; called once from the
+    // subclass constructor.
+    void setField(QAbstractSpinBox *field, QLineEdit *editor);
     void setStyleType(const QString &styleType);
 
     // Page Up / Page Down: pages is +1 or -1.
@@ -46,11 +49,14 @@ protected:
 private:
     void refreshPrefixPixmap();
     void setFocusedState(bool focused);
+    bool forwardToEditor(QMouseEvent *event);
 
     QString m_styleType;
     QLabel *m_prefixLabel;
     QLabel *m_suffixLabel = nullptr;
     QAbstractSpinBox *m_field = nullptr;
+    QLineEdit *m_editor = nullptr;
+    bool m_forwardingMouse = false;
     QIcon m_prefixIcon;
     QSize m_prefixIconSize{16, 16};
     int m_wheelRemainder = 0;

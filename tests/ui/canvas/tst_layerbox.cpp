@@ -49,6 +49,15 @@ private:
     }
     QUndoStack *undo() const { return m_fixture.project->undoStack(); }
 
+    // A canvas of the size showing one text layer of the text.
+    Project::TextLayer *showTextLayer(const QSize &canvas, const QString &text)
+    {
+        m_fixture.show(canvas);
+        auto *layer = new Project::TextLayer(text, QFont(QStringLiteral("DejaVu Sans"), 20), m_fixture.project.get());
+        m_fixture.project->addLayer(layer, 0);
+        return layer;
+    }
+
     // A selected image layer at 100 % whose box shows its rotation handle; null when it does not.
     Project::ImageLayer *selectTurnableLayer()
     {
@@ -183,6 +192,53 @@ private slots:
         QCOMPARE(editor->rect().size(), QSizeF(5, 5));
     }
 
+    void handleResizeUndoneGivesBackTheTextBox_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QPoint>("move");
+        QTest::newRow("right edge out") << int(Hud::LayerEditorHandle::Right) << QPoint(30, 0);
+        QTest::newRow("bottom edge in") << int(Hud::LayerEditorHandle::Bottom) << QPoint(0, -12);
+        QTest::newRow("top-left corner out") << int(Hud::LayerEditorHandle::TopLeft) << QPoint(-20, -15);
+    }
+
+    // A fixed 105 x 59 text box on a 400 x 400 canvas, whose fraction of the canvas times the canvas comes to
+    // a hair under 105 x 59 in single precision: a resize by a handle undone gives back the box to the pixel,
+    // and redone the box the drag left.
+    void handleResizeUndoneGivesBackTheTextBox()
+    {
+        QFETCH(int, role);
+        QFETCH(QPoint, move);
+        Project::TextLayer *text = showTextLayer(QSize(400, 400), QStringLiteral("Fixed"));
+        // The box a layout made, then fixed: its scale is the box's fraction of the canvas.
+        const QSize fixed(105, 59);
+        const QVector2D scale(float(fixed.width()) / 400.0f, float(fixed.height()) / 400.0f);
+        text->setScale(scale);
+        text->setSize(fixed);
+        text->setSizeRestricted(true);
+        QCOMPARE(text->size(), fixed);
+        m_fixture.project->setZoomLevelFixed(1.0f, false);
+        m_fixture.click(centreOf(text));
+        const QVector2D translate = text->translate();
+        undo()->clear();
+
+        Hud::LayerEditor *editor = box(text);
+        Hud::LayerEditorHandle *handle = editor->handles().at(role);
+        BRELVO_TRY_VERIFY(handle->isVisible());
+        const QPoint from = editor->mapToScene(handle->pos()).toPoint();
+        m_fixture.drag(from, from + move);
+        const QSize resized = text->size();
+        QVERIFY2(resized != fixed, "the drag left the box as it was");
+        QCOMPARE(undo()->count(), 1);
+
+        undo()->undo();
+        QCOMPARE(text->size(), fixed);
+        QCOMPARE(text->scale(), scale);
+        QCOMPARE(text->translate(), translate);
+        BRELVO_TRY_COMPARE(editor->rect().size(), QSizeF(fixed));
+        undo()->redo();
+        QCOMPARE(text->size(), resized);
+    }
+
     void heldShiftEndsWhenTheCanvasLosesTheKeys_data()
     {
         QTest::addColumn<bool>("shiftPressedOnCanvas");
@@ -201,10 +257,7 @@ private slots:
     {
         QFETCH(bool, shiftPressedOnCanvas);
         QFETCH(QString, ending);
-        m_fixture.show(QSize(400, 300));
-        auto *text = new Project::TextLayer(QStringLiteral("Held"), QFont(QStringLiteral("DejaVu Sans"), 20),
-                                            m_fixture.project.get());
-        m_fixture.project->addLayer(text, 0);
+        Project::TextLayer *text = showTextLayer(QSize(400, 300), QStringLiteral("Held"));
         m_fixture.project->setZoomLevelFixed(1.0f, false);
         m_fixture.click(centreOf(text));
         const QList<Hud::LayerEditorHandle *> handles = box(text)->handles();
@@ -322,10 +375,7 @@ private slots:
     // Enter commits one entry; Escape leaves none; the caret's flash time comes back.
     void textEditedInPlace()
     {
-        m_fixture.show(QSize(400, 300));
-        auto *text = new Project::TextLayer(QStringLiteral("Hi"), QFont(QStringLiteral("DejaVu Sans"), 20),
-                                            m_fixture.project.get());
-        m_fixture.project->addLayer(text, 0);
+        Project::TextLayer *text = showTextLayer(QSize(400, 300), QStringLiteral("Hi"));
         m_fixture.project->setZoomLevelFixed(1.0f, false);
         const int flashTime = QApplication::cursorFlashTime();
         m_fixture.click(centreOf(text));

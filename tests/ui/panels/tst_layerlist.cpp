@@ -7,6 +7,7 @@
 #include "project/LayerClipboard.h"
 #include "project/Project.h"
 #include "project/SolidLayer.h"
+#include "project/commands/CanvasSizeChange.h"
 #include "project/effects/Effect.h"
 #include "project/masks/GradientMask.h"
 #include "tests/support/TestLimits.h"
@@ -57,6 +58,8 @@ private slots:
     void reorderRefusesRowsThatAreNotTheLayers();
     void eyeClickAndAltClickSolo();
     void copyPasteKeepsOrderWithNewIds();
+    void pasteIntoAnEmptyProjectIsOneStepWithItsCanvasChange_data();
+    void pasteIntoAnEmptyProjectIsOneStepWithItsCanvasChange();
     void copiesKeepEffectsSwitchedOff();
     void cutWithLockedLayerRemovesOnlyUnlocked();
     void deleteInClickOrderUndoesToOldRows();
@@ -417,6 +420,64 @@ void TestLayerList::copyPasteKeepsOrderWithNewIds()
     QCOMPARE(onClipboard.size(), 1);
     QCOMPARE(static_cast<Project::SolidLayer *>(onClipboard.first())->color(), QColor(Qt::red));
     qDeleteAll(onClipboard);
+}
+
+void TestLayerList::pasteIntoAnEmptyProjectIsOneStepWithItsCanvasChange_data()
+{
+    QTest::addColumn<bool>("withSolid");
+    QTest::newRow("a picture") << false;
+    QTest::newRow("a picture and a solid") << true;
+}
+
+// A picture layer copied, a new project from a template, a paste and Yes to the canvas size question: the
+// canvas change is part of the picture's add. One undo of it leaves the template's canvas, and the redo
+// asks nothing. Several layers pasted are a step each.
+void TestLayerList::pasteIntoAnEmptyProjectIsOneStepWithItsCanvasChange()
+{
+    QFETCH(bool, withSolid);
+    const QString path = PanelTest::writeImageFile(QStringLiteral("pasted.png"), QSize(60, 40), Qt::darkCyan);
+    auto *picture = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(path), m_project.get());
+    // Under the top solid, the picture is the first record pasted: the records go in from the bottom up.
+    m_project->addLayer(picture, 1);
+    clickRow(1);
+    if (withSolid)
+        clickRow(0, Qt::ControlModifier);
+    m_list->copySelectedItems();
+
+    const QSize templateCanvas(1200, 1800);
+    Project::Project target(templateCanvas);
+    m_list->setProject(&target);
+    QSignalSpy questions(&target, &Project::Project::canvasSizeMismatch);
+    // The window's Yes, pushed while the question's add is under way.
+    connect(&target, &Project::Project::canvasSizeMismatch, &target, [&target](int width, int height) {
+        target.undoStack()->push(new Project::Commands::CanvasSizeChange(&target, width, height, false));
+    });
+    m_list->pasteItems();
+    QCOMPARE(questions.count(), 1);
+    QCOMPARE(QSize(target.width(), target.height()), QSize(60, 40));
+    const int layers = withSolid ? 2 : 1;
+    QCOMPARE(target.layerCount(), layers);
+    QUndoStack *stack = target.undoStack();
+    QCOMPARE(stack->count(), layers);
+    // The picture was pasted first: its step is the oldest.
+    QCOMPARE(stack->text(0), QStringLiteral("Add image layer: %1").arg(target.layers().last()->displayName()));
+
+    // The latest layer's undo first; the picture's takes the canvas change back with it.
+    if (withSolid) {
+        stack->undo();
+        QCOMPARE(target.layerCount(), 1);
+        QCOMPARE(QSize(target.width(), target.height()), QSize(60, 40));
+    }
+    stack->undo();
+    QCOMPARE(target.layerCount(), 0);
+    QCOMPARE(QSize(target.width(), target.height()), templateCanvas);
+    QVERIFY(!stack->canUndo());
+    while (stack->canRedo())
+        stack->redo();
+    QCOMPARE(target.layerCount(), layers);
+    QCOMPARE(QSize(target.width(), target.height()), QSize(60, 40));
+    QCOMPARE(questions.count(), 1);
+    m_list->setProject(m_project.get());
 }
 
 void TestLayerList::copiesKeepEffectsSwitchedOff()

@@ -3,6 +3,7 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/shell/ActionController.h"
+#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/DoubleSpinBox.h"
 #include "ui/widgets/ScrollBlockedDoubleSpinBox.h"
 #include "ui/widgets/ScrollBlockedQSpinBox.h"
@@ -13,7 +14,10 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QtTest>
+
+#include <functional>
 
 class TestDoubleSpinBox : public QObject
 {
@@ -125,6 +129,78 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(box.value(), 12.25);
         QCOMPARE(finished.count(), 1);
+    }
+
+    void plainClickAnywhereInTheFieldEditsIt_data()
+    {
+        QTest::addColumn<bool>("integer");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("integer with a suffix, as the opacity") << true << QString() << "%";
+        QTest::newRow("floating point with a prefix and a suffix") << false << "W" << "px";
+    }
+
+    // In the program's style, with another control holding the keys: a plain click on any pixel of the
+    // field, its prefix, its suffix and the margins around its number included, gives it the keys with
+    // its number selected for typing over, and what is typed then becomes its value.
+    void plainClickAnywhereInTheFieldEditsIt()
+    {
+        QFETCH(bool, integer);
+        QFETCH(QString, prefix);
+        QFETCH(QString, suffix);
+        QWidget panel;
+        panel.setStyleSheet(StyleHelper::shared()->styleSheet());
+        auto *row = new QHBoxLayout(&panel);
+        auto *other = new QLineEdit(&panel);
+        row->addWidget(other);
+        SpinBoxFrame *field = nullptr;
+        QAbstractSpinBox *inner = nullptr;
+        QLineEdit *edit = nullptr;
+        std::function<double()> value;
+        std::function<void()> reset;
+        if (integer) {
+            auto *box = new SpinBox(&panel);
+            box->setMaximum(100);
+            field = box;
+            inner = box->spinBox();
+            edit = box->spinBox()->lineEdit();
+            value = [box] { return double(box->value()); };
+            reset = [box] { box->setValue(100); };
+        } else {
+            auto *box = new DoubleSpinBox(&panel);
+            box->setDecimals(2);
+            box->setMaximum(1000);
+            field = box;
+            inner = box->spinBox();
+            edit = box->spinBox()->lineEdit();
+            value = [box] { return box->value(); };
+            reset = [box] { box->setValue(12.5); };
+        }
+        if (!prefix.isEmpty())
+            field->setPrefix(prefix);
+        field->setSuffix(suffix);
+        field->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        row->addWidget(field);
+        TestSupport::showActive(&panel);
+
+        QList<QPoint> points;
+        for (int x = 0; x < field->width(); ++x)
+            points << QPoint(x, field->height() / 2);
+        points << QPoint(field->width() / 2, 0) << QPoint(field->width() / 2, field->height() - 1);
+        for (const QPoint &point : points) {
+            const QString where = QStringLiteral("clicked at %1,%2 of a field %3 x %4")
+                                      .arg(point.x()).arg(point.y()).arg(field->width()).arg(field->height());
+            other->setFocus(Qt::OtherFocusReason);
+            BRELVO_TRY_VERIFY2(other->hasFocus(), qPrintable(where));
+            reset();
+            // Through the window system, as a click comes: it is what gives a widget the keys.
+            QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, Qt::NoModifier, field->mapTo(&panel, point));
+            QVERIFY2(edit->hasFocus() && !inner->isReadOnly(), qPrintable(where));
+            QVERIFY2(!edit->text().isEmpty() && edit->selectedText() == edit->text(), qPrintable(where));
+            QVERIFY(TestSupport::typeInFocus(QStringLiteral("50")));
+            QVERIFY(TestSupport::pressInFocus(Qt::Key_Return));
+            QVERIFY2(value() == 50.0, qPrintable(where));
+        }
     }
 
     void keysAndWheelStep()

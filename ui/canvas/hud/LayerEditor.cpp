@@ -194,6 +194,8 @@ void LayerEditor::setResizing(bool isResizing)
     if (!m_layer || !m_project)
         return;
     if (isResizing) {
+        // First: a layer that works its values out lazily brings them up to date as it answers.
+        m_alongWithScaleAtResizeStart = m_layer->valuesChangedAlongWith("scale");
         m_scaleAtResizeStart = m_layer->scale();
         m_translateAtResizeStart = m_layer->translate();
         return;
@@ -201,7 +203,7 @@ void LayerEditor::setResizing(bool isResizing)
     QUndoStack *stack = m_project->undoStack();
     stack->beginMacro(QStringLiteral("Set %1 scale").arg(m_layer->name()));
     stack->push(new Project::Commands::LayerPropertyChange(m_layer, QStringLiteral("scale"), m_layer->scale(),
-                                                          m_scaleAtResizeStart, true));
+                                                          m_scaleAtResizeStart, m_alongWithScaleAtResizeStart, true));
     stack->push(new Project::Commands::LayerPropertyChange(m_layer, QStringLiteral("translate"), m_layer->translate(),
                                                           m_translateAtResizeStart, true));
     stack->endMacro();

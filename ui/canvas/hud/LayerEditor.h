@@ -128,6 +128,8 @@ private:
     bool m_cornersOnlyAllowed = true;
     bool m_altDown = false;
     QVector2D m_scaleAtResizeStart;
+    // What the scale's write changes along with it (a text layer's box in whole pixels), as the resize found it.
+    QList<Project::Layer::PropertyValue> m_alongWithScaleAtResizeStart;
     QVector2D m_translateAtResizeStart;
     QRectF m_rect;
     QPointF m_rotationHandlePos;
