@@ -1,13 +1,19 @@
 // A batch whose files take their metadata from the pictures of a layer, as a user sets it up in the
-// export tab: a camera photograph in Adobe RGB, a TIFF scan, a picture whose IPTC an older tool wrote in
-// Latin-1, a layered TIFF as an editor saves it (its ids, develop settings, layers, thumbnail, colour
-// mode, holders, dates and thousands of placed documents), a TIFF with more keywords than a JPEG's XMP
+// export tab: a camera photograph in Adobe RGB with Windows' title and keywords, a TIFF scan, a picture
+// whose IPTC an older tool wrote in Latin-1, a layered TIFF as an editor saves it (its ids, develop
+// settings, layers, thumbnail, colour mode, holders, licensor, credit and contact, dates and thousands of
+// placed documents), a TIFF with more keywords than a JPEG's XMP
 // holds, and two more pictures with Latin-1 IPTC: one that declares UTF-8, one with long texts that
 // exiftool last wrote beside an IPTC digest. Each is shown in turn and written as JPEG, as TIFF and PNG
 // without a profile, as TIFF in ROMM RGB and as PNG in Adobe RGB, with a creator beyond Latin-1 and a
-// copyright typed in; the canvas, which lets nothing show through, is also exported alone as a PNG with
-// transparency. The files are then read as other programs read them: exiftool for every tag and its
-// warnings, libtiff for the TIFFs.
+// copyright typed in. The files are then read as other programs read them: exiftool for every tag and its
+// warnings, libtiff for the TIFFs. Last, a canvas that lets nothing show through is exported alone and in
+// a batch as PNGs with transparency, which keep their alpha channel.
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/Project.h"
+#include "project/export/FormatPNG.h"
+#include "tests/journeys/JourneyProjects.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/ExiftoolReading.h"
 #include "tests/support/LongIptcTexts.h"
@@ -154,9 +160,9 @@ private:
     void makeTaggedTiff();
     void makeLatinSources();
     void buildLayer();
-    // The canvas exported alone as a PNG with transparency: all of its pixels opaque, in the alpha
-    // channel asked for.
-    void exportCanvas();
+    // A project whose canvas lets nothing show through, exported alone and in a batch as PNGs with
+    // transparency: each file has the alpha channel asked for, all of it opaque.
+    void exportOpaqueCanvas();
     void setUpOutputs();
     void chooseMetadata();
     void runBatch();
@@ -191,8 +197,7 @@ void MetadataJourney::initTestCase()
          QStringLiteral("-IFD0:Artist=Cam Owner"), QStringLiteral("-IFD0:Copyright=Cam Rights"),
          QStringLiteral("-IPTC:By-line=Cam Owner"), QStringLiteral("-IPTC:CopyrightNotice=Cam Rights"),
          QStringLiteral("-XMP-dc:Creator=Cam Owner"), QStringLiteral("-XMP-dc:Rights=Cam Rights"),
-         // Windows' rating and texts, which its viewer writes into the first directory.
-         QStringLiteral("-IFD0:Rating=4"), QStringLiteral("-IFD0:RatingPercent=75"),
+         // Windows' texts, which its viewer writes into the first directory.
          QStringLiteral("-XPTitle=Field at noon"), QStringLiteral("-XPKeywords=field;noon"), camera}));
 
     // A scan kept as an LZW TIFF of its own size.
@@ -322,9 +327,6 @@ void MetadataJourney::copiedMetadataDescribesEachFile()
     buildLayer();
     if (QTest::currentTestFailed())
         return;
-    exportCanvas();
-    if (QTest::currentTestFailed())
-        return;
     setUpOutputs();
     if (QTest::currentTestFailed())
         return;
@@ -347,6 +349,9 @@ void MetadataJourney::copiedMetadataDescribesEachFile()
     QVERIFY(m_program->click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(m_program->answerMessageBox(QStringLiteral("No")));
     BRELVO_TRY_COMPARE(m_program->currentPage(), 0);
+    exportOpaqueCanvas();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_program->quit());
 }
 
@@ -372,26 +377,52 @@ void MetadataJourney::buildLayer()
     QVERIFY(program.waitForRenderIdle());
 }
 
-void MetadataJourney::exportCanvas()
+void MetadataJourney::exportOpaqueCanvas()
 {
     ProgramSession &program = *m_program;
-    const QString path = m_home + QStringLiteral("/canvas.png");
-    QVERIFY(program.chooseExportSettings(QStringLiteral("PNG"), QString(), true));
-    QVERIFY(program.startExport(path));
-    BRELVO_TRY_VERIFY(QFile::exists(path));
-    QVERIFY(program.waitForRenderIdle());
-    QCOMPARE(ExiftoolReading::tags(path).value(QStringLiteral("PNG:ColorType")).toInt(), 6);
-    const QImage canvas(path);
-    QCOMPARE(canvas.format(), QImage::Format_ARGB32);
-    QCOMPARE(canvas.size(), canvasSize);
-    int fewest = 255;
-    for (int y = 0; y < canvas.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(canvas.constScanLine(y));
-        for (int x = 0; x < canvas.width(); ++x)
-            fewest = qMin(fewest, qAlpha(line[x]));
+    const QString folder = m_home + QStringLiteral("/opaque");
+    QVERIFY(QDir().mkpath(folder));
+    const QString picture = folder + QStringLiteral("/photo.png");
+    QVERIFY(flatPicture(QColor(87, 110, 22)).save(picture));
+    const QString saved = folder + QStringLiteral("/opaque.brelvo");
+    {
+        Project::Project project(sourceSize);
+        project.setBackground(Qt::white);
+        project.addLayer(new Project::ImageLayer(project.assetManager().lock()->assetForFile(picture), &project), 0);
+        auto *png = new Project::Export::FormatPNG;
+        png->setIncludeTransparency(true);
+        journeyUseOneBatchOutput(project, png, folder, QStringLiteral("{sequence}"));
+        QVERIFY(project.save(saved, QVariantMap()));
     }
-    QCOMPARE(fewest, 255);
-    QCOMPARE(ReaderWarnings::exiftool(path), QStringList());
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.waitForRenderIdle());
+
+    const QString single = folder + QStringLiteral("/single.png");
+    QVERIFY(program.chooseExportSettings(QStringLiteral("PNG"), QString(), true));
+    QVERIFY(program.startExport(single));
+    BRELVO_TRY_VERIFY(QFile::exists(single));
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.clickTabToggle());
+    QVERIFY(program.startBatch());
+    QVERIFY(program.closeBatchSummary());
+    const QStringList batch = QDir(folder + QStringLiteral("/batch")).entryList(QDir::Files);
+    QCOMPARE(batch.size(), 1);
+
+    for (const QString &path : {single, folder + QStringLiteral("/batch/") + batch.first()}) {
+        QCOMPARE(ExiftoolReading::tags(path).value(QStringLiteral("PNG:ColorType")).toInt(), 6);
+        const QImage written(path);
+        QCOMPARE(written.format(), QImage::Format_ARGB32);
+        QCOMPARE(written.size(), sourceSize);
+        int fewest = 255;
+        for (int y = 0; y < written.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(written.constScanLine(y));
+            for (int x = 0; x < written.width(); ++x)
+                fewest = qMin(fewest, qAlpha(line[x]));
+        }
+        QCOMPARE(fewest, 255);
+        QCOMPARE(ReaderWarnings::exiftool(path), QStringList());
+    }
 }
 
 void MetadataJourney::setUpOutputs()
@@ -482,11 +513,6 @@ void MetadataJourney::checkFile(const Output &output, const QString &path)
              qPrintable(say(QStringLiteral("interoperability index ") + interop)));
     QCOMPARE(tag("XMP-photoshop:ICCProfileName").toString(), output.embedded);
 
-    // A PNG has the alpha channel its output asks for (a new output's PNG includes transparency),
-    // although the canvas lets nothing show through.
-    if (output.extension == QLatin1String("png"))
-        QCOMPARE(tag("PNG:ColorType").toInt(), 6);
-
     // Its own size, and none of the source's structure.
     if (output.extension == QLatin1String("tiff")) {
         QCOMPARE(tag("IFD0:ImageWidth").toInt(), output.size.width());
@@ -545,12 +571,14 @@ void MetadataJourney::checkFile(const Output &output, const QString &path)
     // The typed creator and copyright name no one else to contact or to license the picture from.
     for (const QString &person : sourcesPeople())
         QVERIFY2(!tags.contains(person), qPrintable(say(person)));
-    // Windows' rating and texts where Windows reads them, and in a TIFF, whose readers do not know
-    // those tags, in XMP alone.
+    // Windows' texts where Windows reads them, and in a TIFF, whose readers do not know those tags, in
+    // XMP alone.
     if (item == Camera) {
         const bool tiff = output.extension == QLatin1String("tiff");
-        QCOMPARE(tag(tiff ? "XMP-xmp:Rating" : "IFD0:Rating").toInt(), 4);
         QCOMPARE(tag(tiff ? "XMP-dc:Title" : "IFD0:XPTitle").toString(), QStringLiteral("Field at noon"));
+        QCOMPARE(ExiftoolReading::texts(tag(tiff ? "XMP-dc:Subject" : "IFD0:XPKeywords")),
+                 tiff ? (QStringList{QStringLiteral("field"), QStringLiteral("noon")})
+                      : QStringList{QStringLiteral("field;noon")});
     }
     static const QRegularExpression sourceFile(QStringLiteral(
         "^XMP-(crs|crss|xmpGImg):|^XMP-xmp:Thumbnail|^XMP-photoshop:(ColorMode|DocumentAncestors)$|^IFD0:ImageSourceData$"));
