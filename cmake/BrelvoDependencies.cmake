@@ -4,6 +4,8 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets OpenGL Network Concur
 find_package(QuaZip-Qt5 REQUIRED)
 find_package(exiv2 REQUIRED CONFIG)
 find_package(TIFF REQUIRED)
+# The exporter writes PNGs whose alpha channel the image library would drop.
+find_package(PNG REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Fontconfig REQUIRED)
 find_package(OpenCL REQUIRED)

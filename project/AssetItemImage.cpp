@@ -680,6 +680,9 @@ QString AssetItemImage::unreadableMessage(const QString &fileName)
 
 AssetPixels AssetItemImage::failDecode(const QString &path)
 {
+    // What shows the picture elsewhere (its rows' thumbnails, made from a preview the file may keep
+    // beside it) shows the placeholder too, until the file reads again.
+    markBroken();
     AssetPixels pixels = placeholderPixels(false);
     Q_EMIT AssetNotifications::instance()->loadFailed(id());
     AssetNotifications::emitError(unreadableMessage(path));

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "project/ColorManagement.h"
 #include "project/export/Format.h"
+#include "project/export/RgbaPngEncoder.h"
 
 #include <QFile>
 #include <QHash>
@@ -196,6 +197,24 @@ bool exporterClaimTiffResolution(QByteArray *tiff, MetadataWriter::Fraction frac
         ++claimed;
     }
     return claimed == 2;
+}
+
+// The file's bytes as the format encodes the 8-bit bitmap; empty when it cannot. A PNG with
+// transparency keeps its alpha channel also where nothing shows through, which the image library drops.
+QByteArray exporterEncode(FIBITMAP *bitmap, const Exporter::FormatSettings &format)
+{
+    if (format.type == Format::Png && format.keepsTransparency)
+        return RgbaPngEncoder::encode(bitmap, format.saveFlags);
+    ExporterMemoryHolder memory;
+    memory.memory = FreeImage_OpenMemory();
+    if (!memory.memory ||
+        !FreeImage_SaveToMemory(FREE_IMAGE_FORMAT(format.freeImageFormat), bitmap, memory.memory, format.saveFlags))
+        return QByteArray();
+    BYTE *encoded = nullptr;
+    DWORD encodedSize = 0;
+    if (!FreeImage_AcquireMemory(memory.memory, &encoded, &encodedSize) || !encoded || encodedSize == 0)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(encoded), static_cast<int>(encodedSize));
 }
 
 // Whether any pixel of a bitmap with alpha lets something show through.
@@ -619,23 +638,11 @@ QList<QString> Exporter::exportTask(FIBITMAP *bitmap, Source source, const QStri
 
     // Encoded in memory so the metadata goes in before anything touches the disk; the file is then
     // written once, under a temporary name in the same folder, and renamed when complete.
-    ExporterMemoryHolder memory;
-    memory.memory = FreeImage_OpenMemory();
-    if (!memory.memory
-        || !FreeImage_SaveToMemory(FREE_IMAGE_FORMAT(format.freeImageFormat), converted.bitmap, memory.memory,
-                                   format.saveFlags)) {
+    QByteArray fileData = exporterEncode(converted.bitmap, format);
+    if (fileData.isEmpty()) {
         errors.append(exporterFileError(fileName));
         return errors;
     }
-    BYTE *encoded = nullptr;
-    DWORD encodedSize = 0;
-    if (!FreeImage_AcquireMemory(memory.memory, &encoded, &encodedSize) || !encoded || encodedSize == 0) {
-        errors.append(exporterFileError(fileName));
-        return errors;
-    }
-    QByteArray fileData(reinterpret_cast<const char *>(encoded), static_cast<int>(encodedSize));
-    FreeImage_CloseMemory(memory.memory);
-    memory.memory = nullptr;
     FreeImage_Unload(converted.bitmap);
     converted.bitmap = nullptr;
 

@@ -18,9 +18,8 @@ namespace Export {
 namespace {
 
 const char iptcTextCharacterSetKey[] = "Iptc.Envelope.CharacterSet";
-// ISO 2022's designations of UTF-8, and of Latin-1 as the upper half of an 8-bit code.
+// ISO 2022's designation of UTF-8.
 const char iptcTextUtf8[] = "\x1b%G";
-const char iptcTextLatin1[] = "\x1b-A";
 
 // The codec of a declared part of ISO 8859, designated as a 96-character set (ESC, then "-", "." or "/",
 // then the set's final byte); null for any other declaration.
@@ -129,38 +128,18 @@ void IptcText::convertToUtf8(Exiv2::IptcData &iptc)
     declareUtf8(iptc);
 }
 
+bool IptcText::tooLong(const Exiv2::Iptcdatum &datum)
+{
+    return iptcTextHoldsText(datum) && datum.toString().size() > iptcTextMaxBytes(datum);
+}
+
 void IptcText::encodeForFile(Exiv2::IptcData &iptc)
 {
-    bool fitInUtf8 = true;
-    bool latin1 = true;
-    bool beyondAscii = false;
-    for (const Exiv2::Iptcdatum &datum : iptc) {
-        if (!iptcTextHoldsText(datum))
-            continue;
-        const std::string bytes = datum.toString();
-        fitInUtf8 = fitInUtf8 && bytes.size() <= iptcTextMaxBytes(datum);
-        beyondAscii = beyondAscii || !iptcTextIsAscii(bytes);
-        const QString text = QString::fromUtf8(bytes.data(), int(bytes.size()));
-        latin1 = latin1 && std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
-    }
-    if (fitInUtf8)
-        return;
-    latin1 = latin1 && beyondAscii;
     for (Exiv2::Iptcdatum &datum : iptc) {
-        if (!iptcTextHoldsText(datum))
-            continue;
-        std::string bytes = datum.toString();
-        if (latin1)
-            bytes = QString::fromUtf8(bytes.data(), int(bytes.size())).toLatin1().toStdString();
-        const std::string::size_type maxBytes = iptcTextMaxBytes(datum);
-        datum.setValue(latin1 ? bytes.substr(0, maxBytes) : iptcTextCutUtf8(bytes, maxBytes));
+        if (tooLong(datum))
+            datum.setValue(iptcTextCutUtf8(datum.toString(), iptcTextMaxBytes(datum)));
     }
-    if (latin1) {
-        auto declaration = iptc.findKey(Exiv2::IptcKey(iptcTextCharacterSetKey));
-        if (declaration != iptc.end())
-            iptc.erase(declaration);
-        iptc[iptcTextCharacterSetKey] = std::string(iptcTextLatin1);
-    }
+    declareUtf8(iptc);
 }
 
 void IptcText::declareUtf8(Exiv2::IptcData &iptc)

@@ -23,11 +23,14 @@ public:
     static void convertToUtf8(Exiv2::IptcData &iptc);
     // Declares UTF-8 when any text goes beyond ASCII; the texts must be UTF-8.
     static void declareUtf8(Exiv2::IptcData &iptc);
-    // The UTF-8 texts of a record as a file holds them, each within the length of its dataset: in UTF-8
-    // where all fit; else, where all are Latin-1 characters, in Latin-1 (declared), which takes one byte
-    // a letter as the texts' source most likely did; else in UTF-8 cut at the last whole character that
-    // fits.
+    // The UTF-8 texts of a record as a file holds them: in UTF-8, declared so when any goes beyond ASCII,
+    // which every reader follows, each cut at the last whole character within the length of its dataset.
+    // Readers of other sets than UTF-8 and Latin-1 are rare, and readers of Latin-1 alone take a declared
+    // set for none. What a text loses here is kept whole in its XMP twin (IptcXmpTwins).
     static void encodeForFile(Exiv2::IptcData &iptc);
+    // Whether a UTF-8 text dataset holds more than its dataset's length allows; false for one that holds
+    // no text.
+    static bool tooLong(const Exiv2::Iptcdatum &datum);
     // One text dataset of that data as a reader takes it, by the same rule; its bytes as they are where
     // the dataset holds no text.
     static QString toUnicode(const Exiv2::IptcData &iptc, const Exiv2::Iptcdatum &datum);

@@ -4,6 +4,7 @@
 #include "project/ColorManagement.h"
 #include "project/export/Format.h"
 #include "project/export/IptcText.h"
+#include "project/export/IptcXmpTwins.h"
 #include "project/export/MetadataCopyRule.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 
 #include <exiv2/basicio.hpp>
 #include <exiv2/datasets.hpp>
+#include <exiv2/easyaccess.hpp>
 #include <exiv2/error.hpp>
 #include <exiv2/exif.hpp>
 #include <exiv2/image.hpp>
@@ -56,6 +58,20 @@ void metadataWriterExifTextsToUtf8(Exiv2::ExifData &exif)
         if (!IptcText::isUtf8(bytes))
             datum.setValue(QString::fromLatin1(bytes.data(), int(bytes.size())).toUtf8().toStdString());
     }
+}
+
+// The name of the lens the camera's maker note records, as the metadata library knows it; empty where
+// the source has none or the library knows no name for the number recorded ("(9999)", "n/a").
+std::string metadataWriterMakerNoteLens(const Exiv2::ExifData &exif)
+{
+    const auto lens = Exiv2::lensName(exif);
+    if (lens == exif.end() || lens->groupName() == "Photo")
+        return std::string();
+    const std::string name = lens->print(&exif);
+    const bool named =
+        !name.empty() && name.front() != '(' && name != "n/a" &&
+        std::any_of(name.begin(), name.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    return named ? name : std::string();
 }
 
 // The property an XMP key belongs to ("Xmp.dc.subject" of "Xmp.dc.subject[2]"), and its name as readers
@@ -136,8 +152,7 @@ void MetadataWriter::setIptc(const QString &key, const QString &value)
 {
     try {
         const Exiv2::IptcKey iptcKey(key.toStdString());
-        for (auto it = m_iptc.findKey(iptcKey); it != m_iptc.end(); it = m_iptc.findKey(iptcKey))
-            m_iptc.erase(it);
+        eraseIptc(iptcKey.key().c_str());
         const Exiv2::Value::AutoPtr text =
             Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(iptcKey.tag(), iptcKey.record()));
         text->read(std::string(value.toUtf8().constData()));
@@ -164,6 +179,13 @@ void MetadataWriter::eraseXmp(const char *key)
                             && (other[name.size()] == '[' || other[name.size()] == '/');
         it = other == name || member ? m_xmp.erase(it) : std::next(it);
     }
+}
+
+void MetadataWriter::eraseIptc(const char *key)
+{
+    const Exiv2::IptcKey iptcKey(key);
+    for (auto it = m_iptc.findKey(iptcKey); it != m_iptc.end(); it = m_iptc.findKey(iptcKey))
+        m_iptc.erase(it);
 }
 
 void MetadataWriter::setXmp(const char *key, const QString &value)
@@ -211,6 +233,11 @@ void MetadataWriter::setCreator(const QString &creator)
         setXmpName("Xmp.plus.ImageCreator", "plus:ImageCreatorName", creator);
     // Windows' own author tag holds UTF-16 text; without it readers take the creator above.
     metadataWriterEraseExif(m_exif, "Exif.Image.XPAuthor");
+    // How to reach the source's creator, and the post the source's creator held: not the user's.
+    eraseIptc("Iptc.Application2.Contact");
+    eraseIptc("Iptc.Application2.BylineTitle");
+    eraseXmp("Xmp.iptc.CreatorContactInfo");
+    eraseXmp("Xmp.photoshop.AuthorsPosition");
 }
 
 void MetadataWriter::setCopyright(const QString &copyright)
@@ -225,6 +252,12 @@ void MetadataWriter::setCopyright(const QString &copyright)
         setXmp("Xmp.xmpRights.Owner", copyright);
     if (hasXmp("Xmp.plus.CopyrightOwner"))
         setXmpName("Xmp.plus.CopyrightOwner", "plus:CopyrightOwnerName", copyright);
+    // Whom the source is licensed from, the page of its rights and the credit its holder asks for, which
+    // would have readers license this picture from the source's people. Its terms of use stay.
+    eraseXmp("Xmp.plus.Licensor");
+    eraseXmp("Xmp.xmpRights.WebStatement");
+    eraseIptc("Iptc.Application2.Credit");
+    eraseXmp("Xmp.photoshop.Credit");
 }
 
 MetadataWriter::Fraction MetadataWriter::resolutionFraction(double dotsPerInch)
@@ -307,6 +340,9 @@ void MetadataWriter::normaliseForExport()
     m_sourceInstanceId = xmpText("Xmp.xmpMM.InstanceID");
     m_sourceOriginalDocumentId = xmpText("Xmp.xmpMM.OriginalDocumentID");
     m_sourceHadImageId = metadataWriterHasExif(m_exif, "Exif.Photo.ImageUniqueID");
+    // The maker note is not copied: a lens it alone names is named where Exif and XMP name lenses.
+    const std::string makerNoteLens =
+        metadataWriterHasExif(m_exif, "Exif.Photo.LensModel") ? std::string() : metadataWriterMakerNoteLens(m_exif);
 
     // Where Exif keeps the capture date; a TIFF/EP source keeps it in its first directory, where
     // readers of Exif do not look.
@@ -321,6 +357,11 @@ void MetadataWriter::normaliseForExport()
     MetadataCopyRule::keepCopied(m_exif);
     MetadataCopyRule::keepCopied(m_iptc);
     MetadataCopyRule::keepCopied(m_xmp);
+    if (!makerNoteLens.empty()) {
+        m_exif["Exif.Photo.LensModel"] = makerNoteLens;
+        if (m_xmp.findKey(Exiv2::XmpKey("Xmp.exifEX.LensModel")) == m_xmp.end())
+            m_xmp["Xmp.exifEX.LensModel"] = makerNoteLens;
+    }
 
     // The exported pixels are already upright: a copied orientation would turn the picture a second
     // time in viewers.
@@ -333,6 +374,7 @@ void MetadataWriter::normaliseForExport()
 
     metadataWriterExifTextsToUtf8(m_exif);
     IptcText::convertToUtf8(m_iptc);
+    IptcXmpTwins::keepWhole(m_iptc, m_xmp);
 }
 
 void MetadataWriter::describe(const Picture &picture)
@@ -355,6 +397,9 @@ void MetadataWriter::describe(const Picture &picture)
     }
     if (indexed)
         setExif(QStringLiteral("Exif.Iop.InteroperabilityIndex"), QString::fromLatin1(index));
+
+    if (tiff)
+        moveWindowsTagsIntoXmp();
 
     // The pixel dimensions belong to compressed files, the components and their siting to JPEG's YCbCr.
     if (tiff) {
@@ -381,6 +426,44 @@ void MetadataWriter::describe(const Picture &picture)
     // The time of writing is this machine's: its offset from UTC goes beside it.
     setExif(QStringLiteral("Exif.Photo.OffsetTime"), metadataWriterOffsetText(m_stamped.offsetFromUtc()));
     describeOwnXmp(picture);
+}
+
+void MetadataWriter::moveWindowsTagsIntoXmp()
+{
+    // Each tag beside the XMP property readers take the same from.
+    const std::pair<const char *, const char *> twins[] = {
+        {"Exif.Image.Rating", "Xmp.xmp.Rating"},        {"Exif.Image.XPTitle", "Xmp.dc.title"},
+        {"Exif.Image.XPSubject", "Xmp.dc.description"}, {"Exif.Image.XPComment", "Xmp.exif.UserComment"},
+        {"Exif.Image.XPAuthor", "Xmp.dc.creator"},      {"Exif.Image.XPKeywords", "Xmp.dc.subject"}};
+    for (const auto &twin : twins) {
+        const auto tag = m_exif.findKey(Exiv2::ExifKey(twin.first));
+        // The texts are UTF-16, which the library prints as UTF-8.
+        const QString text = tag == m_exif.end() ? QString() : QString::fromStdString(tag->print(&m_exif)).trimmed();
+        if (text.isEmpty() || hasXmp(twin.second))
+            continue;
+        try {
+            const Exiv2::XmpKey key(twin.second);
+            const Exiv2::TypeId type = Exiv2::XmpProperties::propertyType(key);
+            const Exiv2::Value::AutoPtr value = Exiv2::Value::create(type);
+            if (type == Exiv2::xmpBag || type == Exiv2::xmpSeq) {
+                // Windows lists names and keywords parted by semicolons.
+                for (const QString &entry : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                    value->read(entry.trimmed().toUtf8().toStdString());
+            } else {
+                value->read((type == Exiv2::langAlt ? QStringLiteral("lang=\"x-default\" ") + text : text)
+                                .toUtf8()
+                                .toStdString());
+            }
+            m_xmp.add(key, value.get());
+        } catch (const Exiv2::AnyError &error) {
+            LOG_WARNING("export_metadata") << QStringLiteral("Could not keep in XMP") << QString::fromLatin1(twin.first)
+                                           << QString::fromUtf8(error.what());
+        }
+    }
+    for (const char *key :
+         {"Exif.Image.Rating", "Exif.Image.RatingPercent", "Exif.Image.XPTitle", "Exif.Image.XPComment",
+          "Exif.Image.XPAuthor", "Exif.Image.XPKeywords", "Exif.Image.XPSubject"})
+        metadataWriterEraseExif(m_exif, key);
 }
 
 void MetadataWriter::describeOwnXmp(const Picture &picture)

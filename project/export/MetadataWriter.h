@@ -29,7 +29,9 @@ public:
     void setExif(const QString &key, const QString &value);
     void setIptc(const QString &key, const QString &value);
     // The user's creator and copyright, in place of any a source image named, in each place readers take
-    // a creator, a copyright or the holder of the rights from: Exif, IPTC and XMP.
+    // a creator, a copyright or the holder of the rights from: Exif, IPTC and XMP. Who else the source
+    // names for them goes: beside a creator, the source creator's contact and job title; beside a
+    // copyright, the source's licensor, rights web page and credit line. Terms of use stay.
     void setCreator(const QString &creator);
     void setCopyright(const QString &copyright);
     // The resolution the file claims, in place of any a source image's metadata brought: readers take
@@ -59,11 +61,14 @@ public:
     // Makes the record state the file's own facts in each container that holds them: its size and the
     // colour space of its pixels (readers believe the Exif colour tags before the pixels), the time it is
     // written with this machine's offset from UTC, this program as its tool, and ids of its own, naming
-    // the source's as what it derives from; and keeps in it only what its kind of file may hold.
+    // the source's as what it derives from; and keeps in it only what its kind of file may hold: a TIFF
+    // keeps Windows' rating and texts in XMP alone.
     void describe(const Picture &picture);
 
     // Takes over what the metadata of a source image tells of its subject and rights (MetadataCopyRule),
-    // with its texts in UTF-8, then stamps again. False (and the record unchanged) when it cannot be read.
+    // with its texts in UTF-8 and each IPTC text too long for IPTC whole in its XMP twin, and the lens a
+    // maker note alone names as the Exif and XMP lens model; then stamps again. False (and the record
+    // unchanged) when it cannot be read.
     bool readFrom(const QString &imagePath);
     // Writes the record into an encoded image file held in memory, replacing the metadata it
     // carried (its colour profile stays). The bytes are unchanged when this fails. What the record
@@ -81,6 +86,10 @@ public:
 private:
     void normaliseForExport();
     void describeOwnXmp(const Picture &picture);
+    // Windows' rating and texts, which TIFF readers do not know, out of the first directory and into XMP
+    // where it lacks them.
+    void moveWindowsTagsIntoXmp();
+    void eraseIptc(const char *key);
     bool hasXmp(const char *key) const;
     // The property of that key with the one value, replacing any it had.
     void setXmp(const char *key, const QString &value);

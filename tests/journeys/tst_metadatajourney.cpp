@@ -1,14 +1,22 @@
 // A batch whose files take their metadata from the pictures of a layer, as a user sets it up in the
-// export tab: a camera photograph in Adobe RGB, a TIFF scan, a picture whose IPTC an older tool wrote in
-// Latin-1, a layered TIFF as an editor saves it (its ids, develop settings, layers, thumbnail, colour
-// mode, holders, dates and thousands of placed documents), a TIFF with more keywords than a JPEG's XMP
+// export tab: a camera photograph in Adobe RGB with Windows' title and keywords, a TIFF scan, a picture
+// whose IPTC an older tool wrote in Latin-1, a layered TIFF as an editor saves it (its ids, develop
+// settings, layers, thumbnail, colour mode, holders, licensor, credit and contact, dates and thousands of
+// placed documents), a TIFF with more keywords than a JPEG's XMP
 // holds, and two more pictures with Latin-1 IPTC: one that declares UTF-8, one with long texts that
 // exiftool last wrote beside an IPTC digest. Each is shown in turn and written as JPEG, as TIFF and PNG
-// without a profile, as TIFF in ROMM RGB and as PNG in Adobe RGB, with a creator and a copyright typed
-// in. The files are then read as other programs read them: exiftool for every tag and its warnings,
-// libtiff for the TIFFs.
+// without a profile, as TIFF in ROMM RGB and as PNG in Adobe RGB, with a creator beyond Latin-1 and a
+// copyright typed in. The files are then read as other programs read them: exiftool for every tag and its
+// warnings, libtiff for the TIFFs. Last, a canvas that lets nothing show through is exported alone and in
+// a batch as PNGs with transparency, which keep their alpha channel.
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/Project.h"
+#include "project/export/FormatPNG.h"
+#include "tests/journeys/JourneyProjects.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/ExiftoolReading.h"
+#include "tests/support/LongIptcTexts.h"
 #include "tests/support/ReaderWarnings.h"
 #include "tests/support/ReferenceProfiles.h"
 #include "tests/support/TestLimits.h"
@@ -30,7 +38,7 @@ namespace {
 const QSize sourceSize(1200, 750);
 // The "4 x 6 inch" template's canvas.
 const QSize canvasSize(1200, 1800);
-const QString creator = QStringLiteral("Zoë Lima");
+const QString creator = QStringLiteral("Zoë Łukasz 山田");
 const QString copyright = QStringLiteral("© Studio Norte");
 
 // The layer's items in the order they are added, as the files' content numbers count them.
@@ -43,14 +51,24 @@ const QString layeredInstance = QStringLiteral("xmp.iid:5f1c0a8e-layered-instanc
 const QString layeredImageId = QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9");
 // More XMP keywords than a JPEG's XMP segment holds, fewer than exiftool lists.
 const int taggedKeywords = 900;
-// The longest keyword and caption IPTC allows, in Latin-1.
+// The longest keyword IPTC allows, in Latin-1.
 const QString longKeyword = QString(64, QChar(0xe9));
-QString longCaption()
+
+// The people a source names beside its creator and holder, as exiftool names their tags, which files
+// with a typed creator and copyright never repeat: the creator's contact and job title, the licensor,
+// the rights web page and the credit line.
+const QStringList &sourcesPeople()
 {
-    QString caption;
-    while (caption.size() < 2000)
-        caption += QStringLiteral("Légende été à Zürich ; ");
-    return caption.left(2000);
+    static const QStringList tags{QStringLiteral("IPTC:Contact"),
+                                  QStringLiteral("XMP-iptcCore:CreatorWorkEmail"),
+                                  QStringLiteral("IPTC:By-lineTitle"),
+                                  QStringLiteral("XMP-photoshop:AuthorsPosition"),
+                                  QStringLiteral("XMP-plus:LicensorName"),
+                                  QStringLiteral("XMP-plus:LicensorEmail"),
+                                  QStringLiteral("XMP-xmpRights:WebStatement"),
+                                  QStringLiteral("IPTC:Credit"),
+                                  QStringLiteral("XMP-photoshop:Credit")};
+    return tags;
 }
 
 struct Output
@@ -142,6 +160,9 @@ private:
     void makeTaggedTiff();
     void makeLatinSources();
     void buildLayer();
+    // A project whose canvas lets nothing show through, exported alone and in a batch as PNGs with
+    // transparency: each file has the alpha channel asked for, all of it opaque.
+    void exportOpaqueCanvas();
     void setUpOutputs();
     void chooseMetadata();
     void runBatch();
@@ -175,7 +196,9 @@ void MetadataJourney::initTestCase()
          QStringLiteral("-ExifIFD:DateTimeOriginal=2024:05:06 07:08:09"), QStringLiteral("-IFD0:Make=Camera Maker"),
          QStringLiteral("-IFD0:Artist=Cam Owner"), QStringLiteral("-IFD0:Copyright=Cam Rights"),
          QStringLiteral("-IPTC:By-line=Cam Owner"), QStringLiteral("-IPTC:CopyrightNotice=Cam Rights"),
-         QStringLiteral("-XMP-dc:Creator=Cam Owner"), QStringLiteral("-XMP-dc:Rights=Cam Rights"), camera}));
+         QStringLiteral("-XMP-dc:Creator=Cam Owner"), QStringLiteral("-XMP-dc:Rights=Cam Rights"),
+         // Windows' texts, which its viewer writes into the first directory.
+         QStringLiteral("-XPTitle=Field at noon"), QStringLiteral("-XPKeywords=field;noon"), camera}));
 
     // A scan kept as an LZW TIFF of its own size.
     QVERIFY(writeLzwTiff(m_home + QStringLiteral("/scan.tiff"), flatPicture(QColor(200, 60, 40))));
@@ -211,14 +234,25 @@ void MetadataJourney::makeLayeredTiff()
         QStringLiteral("-IFD0:ImageSourceData<=") + block.fileName(),
         QStringLiteral("-XMP-xmpMM:DocumentID=") + layeredDocument,
         QStringLiteral("-XMP-xmpMM:InstanceID=") + layeredInstance,
-        QStringLiteral("-ExifIFD:ImageUniqueID=") + layeredImageId,
-        QStringLiteral("-XMP-crs:Exposure2012=+1.50"), QStringLiteral("-XMP-crs:HasCrop=True"),
-        QStringLiteral("-XMP-crs:CropTop=0.1"), QStringLiteral("-XMP-crs:CropLeft=0.1"),
-        QStringLiteral("-XMP-crs:CropBottom=0.9"), QStringLiteral("-XMP-crs:CropRight=0.9"),
-        QStringLiteral("-XMP-xmp:ThumbnailImage<=") + thumbnail, QStringLiteral("-XMP-xmp:ThumbnailFormat=JPEG"),
-        QStringLiteral("-XMP-xmp:ThumbnailWidth=64"), QStringLiteral("-XMP-xmp:ThumbnailHeight=40"),
-        QStringLiteral("-XMP-photoshop:ColorMode#=4"),
-        QStringLiteral("-XMP-xmpRights:Owner=Layer Holder"), QStringLiteral("-XMP-plus:CopyrightOwnerName=Layer Holder"),
+        QStringLiteral("-ExifIFD:ImageUniqueID=") + layeredImageId, QStringLiteral("-XMP-crs:Exposure2012=+1.50"),
+        QStringLiteral("-XMP-crs:HasCrop=True"), QStringLiteral("-XMP-crs:CropTop=0.1"),
+        QStringLiteral("-XMP-crs:CropLeft=0.1"), QStringLiteral("-XMP-crs:CropBottom=0.9"),
+        QStringLiteral("-XMP-crs:CropRight=0.9"), QStringLiteral("-XMP-xmp:ThumbnailImage<=") + thumbnail,
+        QStringLiteral("-XMP-xmp:ThumbnailFormat=JPEG"), QStringLiteral("-XMP-xmp:ThumbnailWidth=64"),
+        QStringLiteral("-XMP-xmp:ThumbnailHeight=40"), QStringLiteral("-XMP-photoshop:ColorMode#=4"),
+        QStringLiteral("-XMP-xmpRights:Owner=Layer Holder"),
+        QStringLiteral("-XMP-plus:CopyrightOwnerName=Layer Holder"),
+        // Who else the editor's user named: a licensor, a rights web page, a credit line, their contact
+        // and job title; and the terms of use, which stay with the picture.
+        QStringLiteral("-XMP-plus:LicensorName=Layer Licensing"),
+        QStringLiteral("-XMP-plus:LicensorEmail=licensing@layer.example"),
+        QStringLiteral("-XMP-xmpRights:WebStatement=https://layer.example/licence"),
+        QStringLiteral("-IPTC:Credit=Layer Agency"), QStringLiteral("-XMP-photoshop:Credit=Layer Agency"),
+        QStringLiteral("-IPTC:Contact=Layer Holder, +1 555 0100"),
+        QStringLiteral("-XMP-iptcCore:CreatorWorkEmail=holder@layer.example"),
+        QStringLiteral("-IPTC:By-lineTitle=Staff photographer"),
+        QStringLiteral("-XMP-photoshop:AuthorsPosition=Staff photographer"),
+        QStringLiteral("-XMP-xmpRights:UsageTerms=Editorial use only"),
         QStringLiteral("-IFD0:ModifyDate=2020:01:02 03:04:05"), QStringLiteral("-ExifIFD:OffsetTime=+09:00"),
         QStringLiteral("-XMP-xmp:ModifyDate=2020:01:02 03:04:05+09:00"),
         QStringLiteral("-XMP-xmp:MetadataDate=2020:01:02 03:04:05+09:00"),
@@ -272,7 +306,7 @@ void MetadataJourney::makeLatinSources()
     QVERIFY(runExiftoolWith(m_home + QStringLiteral("/long-texts.args"),
                             {QStringLiteral("-charset"), QStringLiteral("iptc=Latin1"),
                              QStringLiteral("-IPTC:Keywords=") + longKeyword, QStringLiteral("-IPTC:Keywords=café"),
-                             QStringLiteral("-IPTC:Caption-Abstract=") + longCaption(),
+                             QStringLiteral("-IPTC:Caption-Abstract=") + LongIptcTexts::caption(),
                              QStringLiteral("-IPTC:By-line=Renée"), QStringLiteral("-IPTCDigest=new")},
                             longTexts));
     QVERIFY(runExiftoolWith(m_home + QStringLiteral("/long-texts-2.args"),
@@ -315,6 +349,9 @@ void MetadataJourney::copiedMetadataDescribesEachFile()
     QVERIFY(m_program->click(QStringLiteral("edit-page__back-to-home")));
     QVERIFY(m_program->answerMessageBox(QStringLiteral("No")));
     BRELVO_TRY_COMPARE(m_program->currentPage(), 0);
+    exportOpaqueCanvas();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(m_program->quit());
 }
 
@@ -338,6 +375,54 @@ void MetadataJourney::buildLayer()
     QCOMPARE(layers.size(), 1);
     m_layer = layers.first();
     QVERIFY(program.waitForRenderIdle());
+}
+
+void MetadataJourney::exportOpaqueCanvas()
+{
+    ProgramSession &program = *m_program;
+    const QString folder = m_home + QStringLiteral("/opaque");
+    QVERIFY(QDir().mkpath(folder));
+    const QString picture = folder + QStringLiteral("/photo.png");
+    QVERIFY(flatPicture(QColor(87, 110, 22)).save(picture));
+    const QString saved = folder + QStringLiteral("/opaque.brelvo");
+    {
+        Project::Project project(sourceSize);
+        project.setBackground(Qt::white);
+        project.addLayer(new Project::ImageLayer(project.assetManager().lock()->assetForFile(picture), &project), 0);
+        auto *png = new Project::Export::FormatPNG;
+        png->setIncludeTransparency(true);
+        journeyUseOneBatchOutput(project, png, folder, QStringLiteral("{sequence}"));
+        QVERIFY(project.save(saved, QVariantMap()));
+    }
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.waitForRenderIdle());
+
+    const QString single = folder + QStringLiteral("/single.png");
+    QVERIFY(program.chooseExportSettings(QStringLiteral("PNG"), QString(), true));
+    QVERIFY(program.startExport(single));
+    BRELVO_TRY_VERIFY(QFile::exists(single));
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.clickTabToggle());
+    QVERIFY(program.startBatch());
+    QVERIFY(program.closeBatchSummary());
+    const QStringList batch = QDir(folder + QStringLiteral("/batch")).entryList(QDir::Files);
+    QCOMPARE(batch.size(), 1);
+
+    for (const QString &path : {single, folder + QStringLiteral("/batch/") + batch.first()}) {
+        QCOMPARE(ExiftoolReading::tags(path).value(QStringLiteral("PNG:ColorType")).toInt(), 6);
+        const QImage written(path);
+        QCOMPARE(written.format(), QImage::Format_ARGB32);
+        QCOMPARE(written.size(), sourceSize);
+        int fewest = 255;
+        for (int y = 0; y < written.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(written.constScanLine(y));
+            for (int x = 0; x < written.width(); ++x)
+                fewest = qMin(fewest, qAlpha(line[x]));
+        }
+        QCOMPARE(fewest, 255);
+        QCOMPARE(ReaderWarnings::exiftool(path), QStringList());
+    }
 }
 
 void MetadataJourney::setUpOutputs()
@@ -454,10 +539,14 @@ void MetadataJourney::checkFile(const Output &output, const QString &path)
         QCOMPARE(ExiftoolReading::texts(tag("IPTC:Keywords")), (QStringList{QStringLiteral("café"), QStringLiteral("Zürich")}));
         QCOMPARE(tag("IPTC:Caption-Abstract").toString(), QStringLiteral("Légende été"));
     }
+    // In UTF-8, declared so; what IPTC's lengths cut is whole in XMP.
     if (item == LongTexts) {
-        QCOMPARE(ExiftoolReading::texts(tag("IPTC:Keywords")), (QStringList{longKeyword, QStringLiteral("café")}));
-        QCOMPARE(tag("IPTC:Caption-Abstract").toString(), longCaption());
-        QCOMPARE(tag("IPTC:Credit").toString(), QStringLiteral("Agence Côté"));
+        QCOMPARE(tag("IPTC:CodedCharacterSet").toString(), QStringLiteral("\x1b%G"));
+        QCOMPARE(ExiftoolReading::texts(tag("IPTC:Keywords")),
+                 (QStringList{LongIptcTexts::utf8Start(longKeyword, 64), QStringLiteral("café")}));
+        QCOMPARE(tag("IPTC:Caption-Abstract").toString(), LongIptcTexts::utf8Start(LongIptcTexts::caption(), 2000));
+        QCOMPARE(ExiftoolReading::texts(tag("XMP-dc:Subject")), (QStringList{longKeyword, QStringLiteral("café")}));
+        QCOMPARE(tag("XMP-dc:Description").toString(), LongIptcTexts::caption());
         QCOMPARE(tag("IPTC:Source").toString(), QStringLiteral("Château"));
     }
     QFile file(path);
@@ -477,6 +566,19 @@ void MetadataJourney::checkFile(const Output &output, const QString &path)
         QCOMPARE(tag("XMP-xmpMM:DerivedFromDocumentID").toString(), layeredDocument);
         QCOMPARE(tag("XMP-xmpMM:DerivedFromInstanceID").toString(), layeredInstance);
         QVERIFY2(tag("ExifIFD:ImageUniqueID").toString() != layeredImageId, qPrintable(say(QStringLiteral("the source's image id"))));
+        QCOMPARE(tag("XMP-xmpRights:UsageTerms").toString(), QStringLiteral("Editorial use only"));
+    }
+    // The typed creator and copyright name no one else to contact or to license the picture from.
+    for (const QString &person : sourcesPeople())
+        QVERIFY2(!tags.contains(person), qPrintable(say(person)));
+    // Windows' texts where Windows reads them, and in a TIFF, whose readers do not know those tags, in
+    // XMP alone.
+    if (item == Camera) {
+        const bool tiff = output.extension == QLatin1String("tiff");
+        QCOMPARE(tag(tiff ? "XMP-dc:Title" : "IFD0:XPTitle").toString(), QStringLiteral("Field at noon"));
+        QCOMPARE(ExiftoolReading::texts(tag(tiff ? "XMP-dc:Subject" : "IFD0:XPKeywords")),
+                 tiff ? (QStringList{QStringLiteral("field"), QStringLiteral("noon")})
+                      : QStringList{QStringLiteral("field;noon")});
     }
     static const QRegularExpression sourceFile(QStringLiteral(
         "^XMP-(crs|crss|xmpGImg):|^XMP-xmp:Thumbnail|^XMP-photoshop:(ColorMode|DocumentAncestors)$|^IFD0:ImageSourceData$"));

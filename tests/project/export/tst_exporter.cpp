@@ -170,7 +170,8 @@ QString profileDescription(const QByteArray &icc)
     return QString::fromLatin1(text);
 }
 
-// "jpeg", "jpeg for the web", "png32" (with alpha), "png24" (without) or "tiff".
+// "jpeg", "jpeg for the web", "png32" (with alpha), "png32 opaque" (with alpha, from a render without
+// transparency), "png24" (without) or "tiff".
 std::unique_ptr<Format> makeFormat(const QString &kind, int profile)
 {
     std::unique_ptr<Format> format;
@@ -181,7 +182,7 @@ std::unique_ptr<Format> makeFormat(const QString &kind, int profile)
         format.reset(jpeg);
     } else if (kind.startsWith(QLatin1String("png"))) {
         auto *png = new FormatPNG;
-        png->setIncludeTransparency(kind == QLatin1String("png32"));
+        png->setIncludeTransparency(kind.startsWith(QLatin1String("png32")));
         format.reset(png);
     } else {
         format.reset(new FormatTIFF);
@@ -264,6 +265,9 @@ void ExporterTest::pixelsProfilesAndDepth_data()
     // chroma; it never carries a profile.
     QTest::newRow("jpeg, asks Adobe RGB, gets sRGB") << "jpeg" << int(E_ADOBERGB) << int(SRGB) << "3x8" << "" << 16 << 2;
     QTest::newRow("png with alpha, Adobe RGB") << "png32" << int(E_ADOBERGB) << int(SRGB) << "4x8" << "Adobe RGB (1998)" << bitmapWidth << 1;
+    // The alpha channel asked for, also where the canvas lets nothing show through.
+    QTest::newRow("png with alpha from an opaque render") << "png32 opaque" << int(E_SRGB) << int(SRGB) << "4x8"
+                                                          << "sRGB" << bitmapWidth << 1;
     QTest::newRow("png without alpha, Adobe RGB") << "png24" << int(E_ADOBERGB) << int(SRGB) << "3x8" << "Adobe RGB (1998)" << bitmapWidth << 1;
     QTest::newRow("png sRGB from a ProPhoto render") << "png32" << int(E_SRGB) << int(PROPHOTO) << "4x8" << "sRGB" << bitmapWidth << 1;
     QTest::newRow("png without alpha from a ProPhoto render") << "png24" << int(E_SRGB) << int(PROPHOTO) << "3x8"

@@ -3,6 +3,7 @@
 #include "project/export/MetadataImport.h"
 #include "project/export/MetadataWriter.h"
 #include "tests/support/ExiftoolReading.h"
+#include "tests/support/LongIptcTexts.h"
 #include "tests/support/ReaderWarnings.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSet>
 #include <QtTest/QTest>
 
@@ -133,13 +135,21 @@ QString xmpText(const MetadataWriter &record, const char *key)
     return it == record.xmpData().end() ? QString() : QString::fromStdString(it->toString());
 }
 
+bool saveTiff(const QString &path)
+{
+    FIBITMAP *bitmap = FreeImage_Allocate(48, 32, 24);
+    const bool saved = bitmap && FreeImage_Save(FIF_TIFF, bitmap, QFile::encodeName(path).constData(), TIFF_LZW);
+    FreeImage_Unload(bitmap);
+    return saved;
+}
+
 // Writes the record into a picture of the path (its kind from the extension), as the exporter writes it
 // into the file it encoded; what had no room is named in leftOut.
 bool writeIntoPicture(const MetadataWriter &record, const QString &path, QStringList *leftOut = nullptr)
 {
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    if (!picture.save(path))
+    if (!(path.endsWith(QLatin1String(".tiff")) ? saveTiff(path) : picture.save(path)))
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -148,6 +158,16 @@ bool writeIntoPicture(const MetadataWriter &record, const QString &path, QString
     file.close();
     return record.writeTo(&bytes, path, leftOut) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
            && file.write(bytes) == bytes.size();
+}
+
+// A JPEG of that name in the folder, of one colour and without metadata, for a test to give some; empty
+// when it cannot be written.
+QString plainJpeg(const QString &folder, const QString &name)
+{
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".jpg");
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    return picture.save(path) ? path : QString();
 }
 
 // Runs exiftool on the file with the arguments from a file, as many as a source's history needs.
@@ -184,20 +204,14 @@ bool addDeclaringBlock(const QString &path)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-bool saveTiff(const QString &path)
+// A property of the file as ImageMagick reads it ("IPTC:2:25", the keywords joined by ";"), its bytes
+// taken as UTF-8.
+QString imageMagickProperty(const QString &path, const QString &property)
 {
-    FIBITMAP *bitmap = FreeImage_Allocate(48, 32, 24);
-    const bool saved = bitmap && FreeImage_Save(FIF_TIFF, bitmap, QFile::encodeName(path).constData(), TIFF_LZW);
-    FreeImage_Unload(bitmap);
-    return saved;
-}
-
-QString longCaption()
-{
-    QString caption;
-    while (caption.size() < 2000)
-        caption += QStringLiteral("Légende été à Zürich ; ");
-    return caption.left(2000);
+    QProcess process;
+    process.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[%1]").arg(property), path});
+    process.waitForFinished(TestLimits::waitMs());
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace
@@ -219,6 +233,12 @@ private slots:
     void statesTheFilesOwnFacts();
     void jpegLeavesOutWhatItHasNoRoomFor_data();
     void jpegLeavesOutWhatItHasNoRoomFor();
+    void typedCreditsReplaceTheSourcesPeople_data();
+    void typedCreditsReplaceTheSourcesPeople();
+    void lensNamedOnlyByTheMakerNote_data();
+    void lensNamedOnlyByTheMakerNote();
+    void windowsTagsOfTiffStayInXmp_data();
+    void windowsTagsOfTiffStayInXmp();
     void importValues();
 
 private:
@@ -329,50 +349,59 @@ void MetadataTest::writtenIntoEncodedFile()
 void MetadataTest::copiedIptcTextIsWhatTheFileDeclares_data()
 {
     // How the source's tool wrote its IPTC (a second pass after it, a block that declares UTF-8 beside
-    // it), the texts it holds, the character set the written file declares and its keywords as read.
+    // it), the texts it holds, the creator typed (none when empty), and the keywords and caption as the
+    // written IPTC holds them.
     QTest::addColumn<QStringList>("writing");
     QTest::addColumn<QStringList>("secondPass");
     QTest::addColumn<bool>("declaringBlockBeside");
     QTest::addColumn<QStringList>("keywords");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("declared");
-    QTest::addColumn<QStringList>("readKeywords");
+    QTest::addColumn<QString>("creator");
+    QTest::addColumn<QStringList>("iptcKeywords");
+    QTest::addColumn<QString>("iptcCaption");
     const QStringList latin1{QStringLiteral("-charset"), QStringLiteral("iptc=Latin1")};
+    const QStringList declareUtf8{QStringLiteral("-IPTC:CodedCharacterSet=UTF8")};
     const QStringList latin{QStringLiteral("café"), QStringLiteral("Zürich")};
     const QString caption = QStringLiteral("Légende été");
-    const QString utf8 = QStringLiteral("UTF8");
-    QTest::newRow("Latin-1, undeclared") << latin1 << QStringList() << false << latin << caption << utf8 << latin;
+    QTest::newRow("Latin-1, undeclared") << latin1 << QStringList() << false << latin << caption << QString() << latin
+                                         << caption;
     QTest::newRow("Latin-1, declared") << latin1 + QStringList{QStringLiteral("-IPTC:CodedCharacterSet=ESC . A")}
-                                       << QStringList() << false << latin << caption << utf8 << latin;
+                                       << QStringList() << false << latin << caption << QString() << latin << caption;
     // The tool writes Latin-2 as Windows' code page, which agrees with ISO 8859-2 in these letters.
     const QStringList latin2{QStringLiteral("-charset"), QStringLiteral("iptc=Latin2"),
                              QStringLiteral("-IPTC:CodedCharacterSet=ESC - B")};
     const QStringList polish{QStringLiteral("Żółw"), QStringLiteral("Dvořák")};
-    QTest::newRow("Latin-2, declared") << latin2 << QStringList() << false << polish << caption << utf8 << polish;
-    QTest::newRow("UTF-8, declared") << QStringList{QStringLiteral("-IPTC:CodedCharacterSet=UTF8")} << QStringList()
-                                     << false << latin << caption << utf8 << latin;
+    QTest::newRow("Latin-2, declared") << latin2 << QStringList() << false << polish << caption << QString() << polish
+                                       << caption;
+    QTest::newRow("UTF-8, declared") << declareUtf8 << QStringList() << false << latin << caption << QString() << latin
+                                     << caption;
     QTest::newRow("UTF-8, undeclared") << QStringList{QStringLiteral("-charset"), QStringLiteral("iptc=UTF8")}
-                                       << QStringList() << false << latin << caption << utf8 << latin;
+                                       << QStringList() << false << latin << caption << QString() << latin << caption;
     // A declaration added later over texts left as they were.
     QTest::newRow("Latin-1 under a declaration of UTF-8")
-        << latin1 << QStringList{QStringLiteral("-IPTC:CodedCharacterSet=UTF8")} << false << latin << caption << utf8
-        << latin;
+        << latin1 << declareUtf8 << false << latin << caption << QString() << latin << caption;
     // The reader merges the blocks: the declaration of one is not the other's.
     QTest::newRow("Latin-1 beside a block declaring UTF-8")
-        << latin1 << QStringList() << true << latin << caption << utf8 << latin;
-    // Whole in Latin-1, too long for their datasets in UTF-8: the file holds them in Latin-1.
+        << latin1 << QStringList() << true << latin << caption << QString() << latin << caption;
+    // The longest texts Latin-1 holds, too long for their datasets in UTF-8: IPTC holds them cut at
+    // the last whole letter that fits, their XMP twins whole.
     const QStringList longest{QString(64, QChar(0xe9)), QStringLiteral("café")};
-    QTest::newRow("Latin-1, the longest texts") << latin1 << QStringList() << false << longest << longCaption()
-                                                << QStringLiteral("ESC - A") << longest;
-    // Beyond Latin-1 and too long in UTF-8: cut at the last whole letter that fits.
+    const QStringList longestCut{QString(32, QChar(0xe9)), QStringLiteral("café")};
+    const QString captionCut = LongIptcTexts::utf8Start(LongIptcTexts::caption(), 2000);
+    QTest::newRow("Latin-1, the longest texts") << latin1 << QStringList() << false << longest
+                                                << LongIptcTexts::caption() << QString() << longestCut << captionCut;
+    QTest::newRow("Latin-1 under a declaration of UTF-8, the longest texts, a creator beyond Latin-1")
+        << latin1 << declareUtf8 << false << longest << LongIptcTexts::caption() << QStringLiteral("Zoë Łukasz 山田")
+        << longestCut << captionCut;
     QTest::newRow("Latin-2, the longest keyword")
-        << latin2 << QStringList() << false << QStringList{QString(64, QChar(0x17b))} << caption << utf8
-        << QStringList{QString(32, QChar(0x17b))};
+        << latin2 << QStringList() << false << QStringList{QString(64, QChar(0x17b))} << caption << QString()
+        << QStringList{QString(32, QChar(0x17b))} << caption;
 }
 
-// Texts copied from a source are in the character set the written IPTC declares, beside a copyright
-// typed with a sign beyond ASCII, as a reader that follows the declaration reads them, each within the
-// length its dataset allows.
+// Texts copied from a source are in UTF-8, declared so, beside a copyright typed with a sign beyond
+// ASCII, as a reader that follows the declaration reads them and as one that takes UTF-8 for granted
+// does; each IPTC text within the length its dataset allows, and every text whole in IPTC or in its XMP
+// twin.
 void MetadataTest::copiedIptcTextIsWhatTheFileDeclares()
 {
     QFETCH(QStringList, writing);
@@ -380,12 +409,11 @@ void MetadataTest::copiedIptcTextIsWhatTheFileDeclares()
     QFETCH(bool, declaringBlockBeside);
     QFETCH(QStringList, keywords);
     QFETCH(QString, caption);
-    QFETCH(QString, declared);
-    QFETCH(QStringList, readKeywords);
-    const QString source = m_folder + QStringLiteral("/captioned.jpg");
-    QImage picture(32, 24, QImage::Format_RGB32);
-    picture.fill(Qt::darkYellow);
-    QVERIFY(picture.save(source));
+    QFETCH(QString, creator);
+    QFETCH(QStringList, iptcKeywords);
+    QFETCH(QString, iptcCaption);
+    const QString source = plainJpeg(m_folder, QStringLiteral("captioned"));
+    QVERIFY(!source.isEmpty());
     QStringList arguments = writing;
     for (const QString &keyword : keywords)
         arguments << QStringLiteral("-IPTC:Keywords=") + keyword;
@@ -406,17 +434,27 @@ void MetadataTest::copiedIptcTextIsWhatTheFileDeclares()
     MetadataWriter record;
     QVERIFY(record.readFrom(source));
     record.setIptc(QStringLiteral("Iptc.Application2.Copyright"), QStringLiteral("© Studio North"));
+    if (!creator.isEmpty())
+        record.setCreator(creator);
     const QString path = m_folder + QStringLiteral("/captioned.png");
     QVERIFY(writeIntoPicture(record, path));
 
     const QJsonObject tags = ExiftoolReading::tags(path, {});
-    QCOMPARE(tags.value(QStringLiteral("IPTC:CodedCharacterSet")).toString(), declared);
-    QCOMPARE(ExiftoolReading::texts(tags.value(QStringLiteral("IPTC:Keywords"))), readKeywords);
-    QCOMPARE(tags.value(QStringLiteral("IPTC:By-line")).toString(), QStringLiteral("Renée"));
-    QCOMPARE(tags.value(QStringLiteral("IPTC:Caption-Abstract")).toString(), caption);
+    QCOMPARE(tags.value(QStringLiteral("IPTC:CodedCharacterSet")).toString(), QStringLiteral("UTF8"));
+    QCOMPARE(ExiftoolReading::texts(tags.value(QStringLiteral("IPTC:Keywords"))), iptcKeywords);
+    QCOMPARE(tags.value(QStringLiteral("IPTC:Caption-Abstract")).toString(), iptcCaption);
+    QCOMPARE(tags.value(QStringLiteral("IPTC:By-line")).toString(),
+             creator.isEmpty() ? QStringLiteral("Renée") : creator);
     QCOMPARE(tags.value(QStringLiteral("IFD0:ImageDescription")).toString(), caption);
     QCOMPARE(tags.value(QStringLiteral("IPTC:CopyrightNotice")).toString(), QStringLiteral("© Studio North"));
+    // Readers that take XMP before IPTC, where there is XMP, see the whole texts.
+    const QStringList xmpKeywords = ExiftoolReading::texts(tags.value(QStringLiteral("XMP-dc:Subject")));
+    const QString xmpCaption = tags.value(QStringLiteral("XMP-dc:Description")).toString();
+    QCOMPARE(xmpKeywords.isEmpty() ? iptcKeywords : xmpKeywords, keywords);
+    QCOMPARE(xmpCaption.isEmpty() ? iptcCaption : xmpCaption, caption);
     QCOMPARE(ReaderWarnings::exiftool(path), QStringList());
+    // A reader that takes IPTC as UTF-8 without reading its declaration.
+    QCOMPARE(imageMagickProperty(path, QStringLiteral("IPTC:2:25")), iptcKeywords.join(QLatin1Char(';')));
 }
 
 QString MetadataTest::layeredSource()
@@ -576,6 +614,202 @@ void MetadataTest::jpegLeavesOutWhatItHasNoRoomFor()
     QCOMPARE(pngLeftOut, QStringList());
     QCOMPARE(ExiftoolReading::texts(ExiftoolReading::tags(png).value(QStringLiteral("XMP-dc:Subject"))).size(),
              writing.filter(QStringLiteral("-XMP-dc:Subject=")).size());
+}
+
+void MetadataTest::typedCreditsReplaceTheSourcesPeople_data()
+{
+    // The creator and copyright typed (none when empty), and what of the source's credits the file then
+    // leaves out, as exiftool names them.
+    QTest::addColumn<QString>("creator");
+    QTest::addColumn<QString>("copyright");
+    QTest::addColumn<QStringList>("leftOut");
+    const QStringList creatorsPeople{QStringLiteral("IPTC:Contact"), QStringLiteral("XMP-iptcCore:CreatorWorkEmail"),
+                                     QStringLiteral("IPTC:By-lineTitle"),
+                                     QStringLiteral("XMP-photoshop:AuthorsPosition")};
+    const QStringList rightsPeople{QStringLiteral("XMP-plus:LicensorName"), QStringLiteral("XMP-plus:LicensorEmail"),
+                                   QStringLiteral("XMP-xmpRights:WebStatement"), QStringLiteral("IPTC:Credit"),
+                                   QStringLiteral("XMP-photoshop:Credit")};
+    const QString creator = QStringLiteral("Zoë Lima");
+    const QString copyright = QStringLiteral("© Studio North");
+    QTest::newRow("nothing typed") << QString() << QString() << QStringList();
+    QTest::newRow("a creator") << creator << QString() << creatorsPeople;
+    QTest::newRow("a copyright") << QString() << copyright << rightsPeople;
+    QTest::newRow("both") << creator << copyright << creatorsPeople + rightsPeople;
+}
+
+// The typed creator and copyright replace the source's: a creator typed leaves out the source
+// creator's contact and job title, a copyright typed the source's licensor, rights web page and credit
+// line, so that the file names no one else to license the picture from or to contact. The terms of use
+// and the instructions stay with the picture.
+void MetadataTest::typedCreditsReplaceTheSourcesPeople()
+{
+    QFETCH(QString, creator);
+    QFETCH(QString, copyright);
+    QFETCH(QStringList, leftOut);
+    const QString source = plainJpeg(m_folder, QStringLiteral("licensed"));
+    QVERIFY(!source.isEmpty());
+    const QJsonObject credits{
+        {QStringLiteral("IPTC:By-line"), QStringLiteral("Ann Source")},
+        {QStringLiteral("XMP-dc:Creator"), QStringLiteral("Ann Source")},
+        {QStringLiteral("IPTC:CopyrightNotice"), QStringLiteral("Source Rights")},
+        {QStringLiteral("XMP-dc:Rights"), QStringLiteral("Source Rights")},
+        {QStringLiteral("IPTC:Contact"), QStringLiteral("Ann Source, +1 555 0100")},
+        {QStringLiteral("XMP-iptcCore:CreatorWorkEmail"), QStringLiteral("ann@source.example")},
+        {QStringLiteral("IPTC:By-lineTitle"), QStringLiteral("Staff photographer")},
+        {QStringLiteral("XMP-photoshop:AuthorsPosition"), QStringLiteral("Staff photographer")},
+        {QStringLiteral("XMP-plus:LicensorName"), QStringLiteral("Source Licensing")},
+        {QStringLiteral("XMP-plus:LicensorEmail"), QStringLiteral("licensing@source.example")},
+        {QStringLiteral("XMP-xmpRights:WebStatement"), QStringLiteral("https://source.example/licence")},
+        {QStringLiteral("IPTC:Credit"), QStringLiteral("Source Agency")},
+        {QStringLiteral("XMP-photoshop:Credit"), QStringLiteral("Source Agency")},
+        {QStringLiteral("XMP-xmpRights:UsageTerms"), QStringLiteral("Editorial use only")},
+        {QStringLiteral("IPTC:SpecialInstructions"), QStringLiteral("Embargo until noon")},
+        {QStringLiteral("XMP-photoshop:Instructions"), QStringLiteral("Embargo until noon")}};
+    QStringList arguments;
+    for (auto it = credits.begin(); it != credits.end(); ++it)
+        arguments << QStringLiteral("-%1=%2").arg(it.key(), it.value().toString());
+    QVERIFY(exiftoolWith(m_folder, arguments, source));
+
+    MetadataWriter record;
+    QVERIFY(record.readFrom(source));
+    if (!creator.isEmpty())
+        record.setCreator(creator);
+    if (!copyright.isEmpty())
+        record.setCopyright(copyright);
+    const QString path = m_folder + QStringLiteral("/licensed-export.png");
+    QVERIFY(writeIntoPicture(record, path));
+
+    const QJsonObject tags = ExiftoolReading::tags(path);
+    for (auto it = credits.begin(); it != credits.end(); ++it) {
+        QString expected = leftOut.contains(it.key()) ? QString() : it.value().toString();
+        if (!creator.isEmpty() &&
+            (it.key() == QLatin1String("IPTC:By-line") || it.key() == QLatin1String("XMP-dc:Creator")))
+            expected = creator;
+        if (!copyright.isEmpty() &&
+            (it.key() == QLatin1String("IPTC:CopyrightNotice") || it.key() == QLatin1String("XMP-dc:Rights")))
+            expected = copyright;
+        QVERIFY2(ExiftoolReading::texts(tags.value(it.key())).join(QLatin1Char('|')) == expected,
+                 qPrintable(QStringLiteral("%1: %2").arg(it.key(), tags.value(it.key()).toVariant().toString())));
+    }
+    QCOMPARE(ReaderWarnings::exiftool(path), QStringList());
+}
+
+void MetadataTest::lensNamedOnlyByTheMakerNote_data()
+{
+    // The lens type the camera's maker note records (Canon's numbering), the Exif lens model the camera
+    // wrote (none when empty), and the lens model the file written names in Exif and in XMP.
+    QTest::addColumn<int>("lensType");
+    QTest::addColumn<QString>("lensModel");
+    QTest::addColumn<QString>("exifModel");
+    QTest::addColumn<QString>("xmpModel");
+    const QString named = QStringLiteral("Canon EF-S 18-55mm f/3.5-5.6 [II]");
+    QTest::newRow("in the maker note alone") << 45 << QString() << named << named;
+    // The camera's own name of it stands, as the camera wrote it.
+    const QString own = QStringLiteral("EF-S18-55mm f/3.5-5.6 II");
+    QTest::newRow("in Exif too") << 45 << own << own << QString();
+    QTest::newRow("a lens type no one knows") << 9999 << QString() << QString() << QString();
+}
+
+// A camera that names its lens only in its maker note, which is not copied, keeps its lens named in
+// Exif and XMP; its serial number and the rest of the maker note stay out.
+void MetadataTest::lensNamedOnlyByTheMakerNote()
+{
+    QFETCH(int, lensType);
+    QFETCH(QString, lensModel);
+    QFETCH(QString, exifModel);
+    QFETCH(QString, xmpModel);
+    const QString source = plainJpeg(m_folder, QStringLiteral("canon"));
+    QVERIFY(!source.isEmpty());
+    {
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(source).toStdString());
+        QVERIFY(image.get());
+        image->readMetadata();
+        Exiv2::ExifData &exif = image->exifData();
+        exif["Exif.Image.Make"] = "Canon";
+        exif["Exif.Image.Model"] = "Canon EOS 400D DIGITAL";
+        exif["Exif.Photo.FocalLength"] = Exiv2::URational(18, 1);
+        exif["Exif.CanonCs.LensType"] = uint16_t(lensType);
+        // The zoom's long and short focal lengths and their unit, which tell lenses of one type apart.
+        exif["Exif.CanonCs.Lens"] = "55 18 1";
+        exif["Exif.Canon.SerialNumber"] = uint32_t(1254919);
+        if (!lensModel.isEmpty())
+            exif["Exif.Photo.LensModel"] = lensModel.toStdString();
+        image->writeMetadata();
+    }
+    QVERIFY(ExiftoolReading::tags(source).contains(QStringLiteral("Canon:SerialNumber")));
+
+    MetadataWriter record;
+    QVERIFY(record.readFrom(source));
+    MetadataWriter::Picture described;
+    described.width = 40;
+    described.height = 30;
+    described.formatType = Format::Png;
+    record.describe(described);
+    const QString path = m_folder + QStringLiteral("/canon.png");
+    QVERIFY(writeIntoPicture(record, path));
+
+    const QJsonObject tags = ExiftoolReading::tags(path);
+    QCOMPARE(tags.value(QStringLiteral("ExifIFD:LensModel")).toString(), exifModel);
+    QCOMPARE(tags.value(QStringLiteral("XMP-exifEX:LensModel")).toString(), xmpModel);
+    for (auto it = tags.begin(); it != tags.end(); ++it) {
+        QVERIFY2(!it.key().startsWith(QLatin1String("Canon:")) && !it.key().endsWith(QLatin1String("SerialNumber")) &&
+                     !it.key().endsWith(QLatin1String("MakerNote")),
+                 qPrintable(it.key()));
+    }
+    QCOMPARE(ReaderWarnings::exiftool(path), QStringList());
+}
+
+void MetadataTest::windowsTagsOfTiffStayInXmp_data()
+{
+    // The file written, and whether its first directory holds Windows' rating and texts.
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<bool>("inFirstDirectory");
+    QTest::newRow("TIFF") << QStringLiteral("tiff") << false;
+    QTest::newRow("JPEG") << QStringLiteral("jpg") << true;
+}
+
+// Windows keeps its rating and its texts in tags of the first directory. TIFF readers do not know those
+// tags and warn of them, so a TIFF holds them in XMP alone, where readers take them from; other files
+// hold them where Windows reads them.
+void MetadataTest::windowsTagsOfTiffStayInXmp()
+{
+    QFETCH(QString, extension);
+    QFETCH(bool, inFirstDirectory);
+    const QString source = plainJpeg(m_folder, QStringLiteral("rated"));
+    QVERIFY(!source.isEmpty());
+    QVERIFY(exiftoolWith(m_folder,
+                         {QStringLiteral("-IFD0:Rating=4"), QStringLiteral("-IFD0:RatingPercent=75"),
+                          QStringLiteral("-XPTitle=Harbour at dawn"), QStringLiteral("-XPSubject=Boats in the harbour"),
+                          QStringLiteral("-XPComment=Shot from the pier"), QStringLiteral("-XPAuthor=Ann Lee"),
+                          QStringLiteral("-XPKeywords=boats;harbour")},
+                         source));
+
+    MetadataWriter record;
+    QVERIFY(record.readFrom(source));
+    MetadataWriter::Picture described;
+    described.width = 48;
+    described.height = 32;
+    described.formatType = extension == QLatin1String("tiff") ? Format::Tiff : Format::Jpeg;
+    record.describe(described);
+    const QString path = m_folder + QStringLiteral("/rated-export.") + extension;
+    QVERIFY(writeIntoPicture(record, path));
+
+    const QJsonObject tags = ExiftoolReading::tags(path);
+    for (const char *windowsTag : {"IFD0:Rating", "IFD0:RatingPercent", "IFD0:XPTitle", "IFD0:XPSubject",
+                                   "IFD0:XPComment", "IFD0:XPAuthor", "IFD0:XPKeywords"})
+        QVERIFY2(tags.contains(QLatin1String(windowsTag)) == inFirstDirectory, windowsTag);
+    if (!inFirstDirectory) {
+        QCOMPARE(ReaderWarnings::libtiff(path), QStringList());
+        QCOMPARE(tags.value(QStringLiteral("XMP-xmp:Rating")).toInt(), 4);
+        QCOMPARE(tags.value(QStringLiteral("XMP-dc:Title")).toString(), QStringLiteral("Harbour at dawn"));
+        QCOMPARE(tags.value(QStringLiteral("XMP-dc:Description")).toString(), QStringLiteral("Boats in the harbour"));
+        QCOMPARE(tags.value(QStringLiteral("XMP-exif:UserComment")).toString(), QStringLiteral("Shot from the pier"));
+        QCOMPARE(ExiftoolReading::texts(tags.value(QStringLiteral("XMP-dc:Creator"))),
+                 QStringList{QStringLiteral("Ann Lee")});
+        QCOMPARE(ExiftoolReading::texts(tags.value(QStringLiteral("XMP-dc:Subject"))),
+                 (QStringList{QStringLiteral("boats"), QStringLiteral("harbour")}));
+        QCOMPARE(ReaderWarnings::exiftool(path), QStringList());
+    }
 }
 
 void MetadataTest::importValues()

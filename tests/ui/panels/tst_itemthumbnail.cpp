@@ -4,6 +4,7 @@
 // never the thumbnail kept of the file before. A picture that never had a thumbnail kept does the same.
 #include "app/ImageCache.h"
 #include "app/Settings.h"
+#include "project/AssetItemImage.h"
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
@@ -27,6 +28,9 @@
 #include <QRandomGenerator>
 
 #include <memory>
+#include <vector>
+
+#include <tiffio.h>
 
 namespace {
 
@@ -62,6 +66,59 @@ QImage markOnCheckerboard(const QSize &square)
     return expected;
 }
 
+// A TIFF as cameras and editors write one: its picture in the first directory, compressed, and a reduced
+// copy of it in that directory's SubIFD, which thumbnails are made from. The picture's compressed bytes
+// are then overwritten, so that its header and the reduced copy read but the picture does not decode.
+bool writeTiffWithDamagedPicture(const QString &path, const QColor &colour)
+{
+    const auto writeDirectory = [&colour](TIFF *tiff, uint32_t width, uint32_t height, uint16_t compression) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+        std::vector<uchar> row(size_t(width) * 3);
+        for (uint32_t x = 0; x < width; ++x) {
+            row[3 * x] = uchar(colour.red());
+            row[3 * x + 1] = uchar(colour.green());
+            row[3 * x + 2] = uchar(colour.blue());
+        }
+        bool written = true;
+        for (uint32_t y = 0; y < height && written; ++y)
+            written = TIFFWriteScanline(tiff, row.data(), y, 0) == 1;
+        return written && TIFFWriteDirectory(tiff) == 1;
+    };
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    // The next directory written is the SubIFD.
+    uint64_t subIfd = 0;
+    TIFFSetField(tiff, TIFFTAG_SUBIFD, 1, &subIfd);
+    const bool written =
+        writeDirectory(tiff, 120, 80, COMPRESSION_LZW) && writeDirectory(tiff, 30, 20, COMPRESSION_NONE);
+    TIFFClose(tiff);
+    if (!written)
+        return false;
+
+    tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tiff)
+        return false;
+    uint64_t *offsets = nullptr;
+    uint64_t *byteCounts = nullptr;
+    const bool found = TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) == 1 &&
+                       TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &byteCounts) == 1;
+    const qint64 offset = found ? qint64(offsets[0]) : 0;
+    const qint64 byteCount = found ? qint64(byteCounts[0]) : 0;
+    TIFFClose(tiff);
+    QFile file(path);
+    // Codes beyond any the LZW table holds yet.
+    return found && file.open(QIODevice::ReadWrite) && file.seek(offset) &&
+           file.write(QByteArray(int(byteCount), '\xff')) == byteCount;
+}
+
 } // namespace
 
 class TestItemThumbnail : public QObject
@@ -75,6 +132,7 @@ private slots:
     void rowsShowWhatTheFileNowHolds_data();
     void rowsShowWhatTheFileNowHolds();
     void relinkedRowsShowTheNewFile();
+    void previewOfAPictureTheCanvasCannotDecode();
 
 private:
     // The application's cache, reading its folder as a program started in that home does.
@@ -256,6 +314,36 @@ void TestItemThumbnail::relinkedRowsShowTheNewFile()
     QVERIFY(assets->relinkAsset(asset->id(), other, false, true));
     BRELVO_TRY_VERIFY(PanelTest::near(layerRowThumbnail().pixelColor(18, 18), otherPictureColour, 8));
     QVERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), otherPictureColour, 8));
+}
+
+// A TIFF whose reduced copy reads but whose picture does not decode: its rows show the reduced copy
+// until the canvas decodes the picture and fails, and from then on the mark of a missing picture, as the
+// canvas shows its placeholder, never the thumbnail kept of the reduced copy.
+void TestItemThumbnail::previewOfAPictureTheCanvasCannotDecode()
+{
+    const QString picture = m_folder + QStringLiteral("/damaged.tiff");
+    QVERIFY(writeTiffWithDamagedPicture(picture, pictureColour));
+    m_project = std::make_unique<Project::Project>(QSize(120, 80));
+    showRows(m_project.get());
+    const Project::AssetItemPtr asset = m_project->assetManager().lock()->assetForFile(picture);
+    auto *layer = new Project::ImageLayer(asset, m_project.get());
+    m_project->addLayer(layer, 0);
+    m_contents->updateSelectedLayer(layer);
+    BRELVO_TRY_VERIFY(PanelTest::near(layerRowThumbnail().pixelColor(18, 18), pictureColour, 8));
+    QVERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), pictureColour, 8));
+
+    // What the canvas's render does with the picture.
+    const auto image = std::dynamic_pointer_cast<Project::AssetItemImage>(asset);
+    QVERIFY(image);
+    image->loadPixels();
+    QVERIFY(image->isBroken());
+
+    showRows(m_project.get());
+    m_contents->updateSelectedLayer(layer);
+    const QImage layerRow = layerRowThumbnail().convertToFormat(QImage::Format_RGB32);
+    BRELVO_COMPARE_IMAGES(layerRow, markOnCheckerboard(layerRow.size()), 0);
+    const QImage contentRow = contentRowPreview().convertToFormat(QImage::Format_RGB32);
+    BRELVO_COMPARE_IMAGES(contentRow, markOnCheckerboard(contentRow.size()), 0);
 }
 
 BRELVO_TEST_MAIN_WITH(ProgramTestApplication, TestItemThumbnail)
