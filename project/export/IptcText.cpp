@@ -1,6 +1,7 @@
 #include "project/export/IptcText.h"
 
 #include "app/Log.h"
+#include "project/export/IptcXmpTwins.h"
 
 #include <QByteArray>
 #include <QString>
@@ -136,7 +137,8 @@ bool IptcText::tooLong(const Exiv2::Iptcdatum &datum)
 void IptcText::encodeForFile(Exiv2::IptcData &iptc)
 {
     for (Exiv2::Iptcdatum &datum : iptc) {
-        if (tooLong(datum))
+        // A text with no XMP twin stays whole: IPTC is the one place that keeps it.
+        if (tooLong(datum) && IptcXmpTwins::hasTwin(datum.key()))
             datum.setValue(iptcTextCutUtf8(datum.toString(), iptcTextMaxBytes(datum)));
     }
     declareUtf8(iptc);

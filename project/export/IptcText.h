@@ -24,9 +24,11 @@ public:
     // Declares UTF-8 when any text goes beyond ASCII; the texts must be UTF-8.
     static void declareUtf8(Exiv2::IptcData &iptc);
     // The UTF-8 texts of a record as a file holds them: in UTF-8, declared so when any goes beyond ASCII,
-    // which every reader follows, each cut at the last whole character within the length of its dataset.
-    // Readers of other sets than UTF-8 and Latin-1 are rare, and readers of Latin-1 alone take a declared
-    // set for none. What a text loses here is kept whole in its XMP twin (IptcXmpTwins).
+    // which every reader follows, each text that has an XMP twin cut at the last whole character within the
+    // length of its dataset; what it loses is kept whole in its twin (IptcXmpTwins). A text with no twin
+    // stays whole: readers take a dataset longer than its length, and a cut would lose the text from every
+    // place. Readers of other sets than UTF-8 and Latin-1 are rare, and readers of Latin-1 alone take a
+    // declared set for none.
     static void encodeForFile(Exiv2::IptcData &iptc);
     // Whether a UTF-8 text dataset holds more than its dataset's length allows; false for one that holds
     // no text.

@@ -120,5 +120,11 @@ void IptcXmpTwins::keepWhole(const Exiv2::IptcData &iptc, Exiv2::XmpData &xmp)
     }
 }
 
+bool IptcXmpTwins::hasTwin(const std::string &iptcKey)
+{
+    return std::any_of(std::begin(iptcXmpTwins), std::end(iptcXmpTwins),
+                       [&iptcKey](const IptcXmpTwin &twin) { return iptcKey == twin.iptc; });
+}
+
 } // namespace Export
 } // namespace Project

@@ -3,6 +3,8 @@
 #include <exiv2/iptc.hpp>
 #include <exiv2/xmp_exiv2.hpp>
 
+#include <string>
+
 namespace Project {
 namespace Export {
 
@@ -16,6 +18,8 @@ public:
     // of keywords all of them, so readers that take XMP before IPTC see the same list), and a list there
     // takes the cut texts it lacks. A twin that holds a text of its own keeps it: it is the source's.
     static void keepWhole(const Exiv2::IptcData &iptc, Exiv2::XmpData &xmp);
+    // Whether the dataset (its key, as "Iptc.Application2.Caption") has an XMP twin.
+    static bool hasTwin(const std::string &iptcKey);
 };
 
 } // namespace Export

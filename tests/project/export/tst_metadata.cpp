@@ -359,43 +359,51 @@ void MetadataTest::copiedIptcTextIsWhatTheFileDeclares_data()
     QTest::addColumn<QString>("creator");
     QTest::addColumn<QStringList>("iptcKeywords");
     QTest::addColumn<QString>("iptcCaption");
+    // A text IPTC holds with no XMP twin: whole, however long, the one place that keeps it.
+    QTest::addColumn<QString>("place");
     const QStringList latin1{QStringLiteral("-charset"), QStringLiteral("iptc=Latin1")};
     const QStringList declareUtf8{QStringLiteral("-IPTC:CodedCharacterSet=UTF8")};
     const QStringList latin{QStringLiteral("café"), QStringLiteral("Zürich")};
     const QString caption = QStringLiteral("Légende été");
     QTest::newRow("Latin-1, undeclared") << latin1 << QStringList() << false << latin << caption << QString() << latin
-                                         << caption;
+                                         << caption << QStringLiteral("Zürich");
     QTest::newRow("Latin-1, declared") << latin1 + QStringList{QStringLiteral("-IPTC:CodedCharacterSet=ESC . A")}
-                                       << QStringList() << false << latin << caption << QString() << latin << caption;
+                                       << QStringList() << false << latin << caption << QString() << latin << caption
+                                       << QStringLiteral("Zürich");
     // The tool writes Latin-2 as Windows' code page, which agrees with ISO 8859-2 in these letters.
     const QStringList latin2{QStringLiteral("-charset"), QStringLiteral("iptc=Latin2"),
                              QStringLiteral("-IPTC:CodedCharacterSet=ESC - B")};
     const QStringList polish{QStringLiteral("Żółw"), QStringLiteral("Dvořák")};
     QTest::newRow("Latin-2, declared") << latin2 << QStringList() << false << polish << caption << QString() << polish
-                                       << caption;
+                                       << caption << QStringLiteral("Zürich");
     QTest::newRow("UTF-8, declared") << declareUtf8 << QStringList() << false << latin << caption << QString() << latin
-                                     << caption;
+                                     << caption << QStringLiteral("Zürich");
     QTest::newRow("UTF-8, undeclared") << QStringList{QStringLiteral("-charset"), QStringLiteral("iptc=UTF8")}
-                                       << QStringList() << false << latin << caption << QString() << latin << caption;
+                                       << QStringList() << false << latin << caption << QString() << latin << caption
+                                       << QStringLiteral("Zürich");
     // A declaration added later over texts left as they were.
     QTest::newRow("Latin-1 under a declaration of UTF-8")
-        << latin1 << declareUtf8 << false << latin << caption << QString() << latin << caption;
+        << latin1 << declareUtf8 << false << latin << caption << QString() << latin << caption
+        << QStringLiteral("Zürich");
     // The reader merges the blocks: the declaration of one is not the other's.
     QTest::newRow("Latin-1 beside a block declaring UTF-8")
-        << latin1 << QStringList() << true << latin << caption << QString() << latin << caption;
+        << latin1 << QStringList() << true << latin << caption << QString() << latin << caption
+        << QStringLiteral("Zürich");
     // The longest texts Latin-1 holds, too long for their datasets in UTF-8: IPTC holds them cut at
     // the last whole letter that fits, their XMP twins whole.
     const QStringList longest{QString(64, QChar(0xe9)), QStringLiteral("café")};
     const QStringList longestCut{QString(32, QChar(0xe9)), QStringLiteral("café")};
     const QString captionCut = LongIptcTexts::utf8Start(LongIptcTexts::caption(), 2000);
+    const QString longestPlace(64, QChar(0xe9));
     QTest::newRow("Latin-1, the longest texts") << latin1 << QStringList() << false << longest
-                                                << LongIptcTexts::caption() << QString() << longestCut << captionCut;
+                                                << LongIptcTexts::caption() << QString() << longestCut << captionCut
+                                                << longestPlace;
     QTest::newRow("Latin-1 under a declaration of UTF-8, the longest texts, a creator beyond Latin-1")
         << latin1 << declareUtf8 << false << longest << LongIptcTexts::caption() << QStringLiteral("Zoë Łukasz 山田")
-        << longestCut << captionCut;
+        << longestCut << captionCut << longestPlace;
     QTest::newRow("Latin-2, the longest keyword")
         << latin2 << QStringList() << false << QStringList{QString(64, QChar(0x17b))} << caption << QString()
-        << QStringList{QString(32, QChar(0x17b))} << caption;
+        << QStringList{QString(32, QChar(0x17b))} << caption << longestPlace;
 }
 
 // Texts copied from a source are in UTF-8, declared so, beside a copyright typed with a sign beyond
@@ -412,12 +420,14 @@ void MetadataTest::copiedIptcTextIsWhatTheFileDeclares()
     QFETCH(QString, creator);
     QFETCH(QStringList, iptcKeywords);
     QFETCH(QString, iptcCaption);
+    QFETCH(QString, place);
     const QString source = plainJpeg(m_folder, QStringLiteral("captioned"));
     QVERIFY(!source.isEmpty());
     QStringList arguments = writing;
     for (const QString &keyword : keywords)
         arguments << QStringLiteral("-IPTC:Keywords=") + keyword;
-    arguments << QStringLiteral("-IPTC:By-line=Renée") << QStringLiteral("-IPTC:Caption-Abstract=") + caption;
+    arguments << QStringLiteral("-IPTC:By-line=Renée") << QStringLiteral("-IPTC:Caption-Abstract=") + caption
+              << QStringLiteral("-IPTC:ContentLocationName=") + place;
     // The same caption in Exif, which declares no character set, as such tools write it there.
     arguments << QStringLiteral("-charset") << QStringLiteral("exif=Latin1")
               << QStringLiteral("-IFD0:ImageDescription=") + caption;
@@ -452,7 +462,12 @@ void MetadataTest::copiedIptcTextIsWhatTheFileDeclares()
     const QString xmpCaption = tags.value(QStringLiteral("XMP-dc:Description")).toString();
     QCOMPARE(xmpKeywords.isEmpty() ? iptcKeywords : xmpKeywords, keywords);
     QCOMPARE(xmpCaption.isEmpty() ? iptcCaption : xmpCaption, caption);
-    QCOMPARE(ReaderWarnings::exiftool(path), QStringList());
+    QCOMPARE(tags.value(QStringLiteral("IPTC:ContentLocationName")).toString(), place);
+    // exiftool notes the one text longer than its dataset, and reads it whole.
+    const int placeBytes = place.toUtf8().size();
+    const QStringList noted{
+        QStringLiteral("[minor] IPTC ContentLocationName too long (%1 bytes; should be 64 max)").arg(placeBytes)};
+    QCOMPARE(ReaderWarnings::exiftool(path), placeBytes > 64 ? noted : QStringList());
     // A reader that takes IPTC as UTF-8 without reading its declaration.
     QCOMPARE(imageMagickProperty(path, QStringLiteral("IPTC:2:25")), iptcKeywords.join(QLatin1Char(';')));
 }
