@@ -166,7 +166,8 @@ void PanoramaJourney::panoramaDrawnAndExported()
     BRELVO_TRY_COMPARE(program.currentPage(), 1);
     QVERIFY(program.waitForRenderIdle());
     // The canvas draws it: no box comes up.
-    QVERIFY2(program.modalClassName(50).isEmpty(), qPrintable(program.modalTexts().join(QLatin1Char('\n'))));
+    if (!program.modalClassName(50).isEmpty())
+        QFAIL(qPrintable(program.modalTexts().join(QLatin1Char('\n'))));
 
     const QString exported = folder + QStringLiteral("/export.png");
     QVERIFY(program.chooseExportSettings(QStringLiteral("PNG"), QString(), false));
