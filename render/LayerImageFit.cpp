@@ -61,15 +61,17 @@ LayerImageFit LayerImageFit::choose(QSize imageSize, float renderScale, float sc
                                     const QRectF &shownArea, QSize deviceLimit, quint64 deviceBytes)
 {
     LayerImageFit fit;
-    // The composite reads a layer scaled down on the canvas at no more than its scale.
-    fit.m_density = QSizeF(double(renderScale) * qMin(1.0, std::fabs(double(scaleX))),
-                           double(renderScale) * qMin(1.0, std::fabs(double(scaleY))));
-    const QSize whole = layerImageFitWhole(imageSize, fit.m_density);
-    fit.m_window = layerImageFitWindow(shownArea, fit.m_density, whole);
+    // The composite reads a layer scaled down on the canvas at no more than its scale. Masks and
+    // effects draw over the layer's own image at its density, finer than the canvas: for them it is
+    // reduced only as far as the device needs.
+    const bool allNeeded = shownArea.isEmpty();
+    fit.m_density = QSizeF(double(renderScale) * (allNeeded ? 1.0 : qMin(1.0, std::fabs(double(scaleX)))),
+                           double(renderScale) * (allNeeded ? 1.0 : qMin(1.0, std::fabs(double(scaleY)))));
+    fit.m_window = layerImageFitWindow(shownArea, fit.m_density, layerImageFitWhole(imageSize, fit.m_density));
     // Rounding and the margin may leave a reduced window a pixel over: a few rounds settle it.
     for (int round = 0; round < 8 && !fits(fit.m_window.size(), deviceLimit, deviceBytes); ++round) {
         QSizeF reduction = layerImageFitReduction(fit.m_window.size(), deviceLimit, deviceBytes,
-                                                  shownArea.isEmpty() ? 1 : 2 * windowMargin + 2);
+                                                  allNeeded ? 1 : 2 * windowMargin + 2);
         if (round > 0) {
             // Only the sides still over the limit give a little more.
             if (reduction.width() < 1.0)

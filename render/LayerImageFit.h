@@ -5,10 +5,11 @@
 #include <QSize>
 #include <QSizeF>
 
-// How a layer's own image is kept when the device cannot hold it at the render's resolution: at the
-// density the composite reads it with (a layer scaled down on the canvas needs no more), and, where
-// the canvas shows only part of it, as the window the canvas shows; reduced further only where even
-// that exceeds what the device holds. Sizes and windows count rows from the bottom, as the images do.
+// How a layer's own image is kept when the device cannot hold it at the render's resolution. Where
+// the canvas alone reads it, at the density the composite reads it with (a layer scaled down on the
+// canvas needs no more) and as the window the canvas shows; where masks and effects need all of it,
+// at the render's resolution. Either is reduced further only as far as the device needs. Sizes and
+// windows count rows from the bottom, as the images do.
 class LayerImageFit
 {
 public:

@@ -228,6 +228,9 @@ void TestLayerRenderer::pictureBeyondTheDeviceKeepsWhatTheCanvasUses_data()
     QTest::newRow("the whole needed (effects, masks), reduced to the device's width")
         << QSize(40000, 3000) << 1.0f << 1.0f << QRectF() << plenty << QSizeF(16384.0 / 40000, 1)
         << QRect(0, 0, 16384, 3000);
+    QTest::newRow("the whole needed on a layer scaled down, reduced only as far as the device needs")
+        << QSize(40000, 3000) << 1.0f << 0.25f << QRectF() << plenty << QSizeF(16384.0 / 40000, 1)
+        << QRect(0, 0, 16384, 3000);
     QTest::newRow("the part shown beyond the device, reduced to fit")
         << QSize(40000, 3000) << 1.0f << 1.0f << QRectF(0, 0, 20000, 3000) << plenty
         << QSizeF(16384.0 / 20004, 1) << QRect();

@@ -260,6 +260,7 @@ private slots:
     void badInputCompletesWithMessage();
     void pictureLargerThanTheDeviceImage_data();
     void pictureLargerThanTheDeviceImage();
+    void maskedPictureLargerThanTheDeviceImage();
 
 private:
     std::unique_ptr<Project::Project> makeProject(QSize canvas);
@@ -1073,6 +1074,13 @@ void TestRenderEngine::badInputCompletesWithMessage_data()
                                    << QStringLiteral("The image \"nowhere.png\" of layer \"nowhere\" is missing; a "
                                                      "placeholder stands in for it.")
                                    << true;
+    // A damaged picture whose header states more than the device's largest image: its placeholder
+    // stands in at the size the header states.
+    QTest::newRow("damaged picture wider than the device")
+        << QStringLiteral("damaged-wide") << -1
+        << QStringLiteral("The image \"damaged-wide.png\" of layer \"damaged-wide\" could not be read; a placeholder "
+                          "stands in for it.")
+        << true;
     // What failed while a layer was drawn names the layer.
     QTest::newRow("area mask without width") << QStringLiteral("area") << int(RenderMessage::Error)
                                              << QStringLiteral("Layer \"flat\": MaskRenderer: Area mask has no width or height")
@@ -1108,6 +1116,18 @@ void TestRenderEngine::badInputCompletesWithMessage()
         Project::ImageLayer *layer = addPhotoLayer(project.get(), QStringLiteral("gone"), QSize(16, 12));
         QVERIFY(layer);
         QVERIFY(QFile::remove(TestSupport::testRoot() + QStringLiteral("/gone.png")));
+    } else if (kind == QLatin1String("damaged-wide")) {
+        const QString path = TestSupport::testRoot() + QStringLiteral("/damaged-wide.png");
+        QImage wide(20000, 8, QImage::Format_RGB32);
+        wide.fill(Qt::green);
+        QVERIFY(wide.save(path));
+        // The header stays whole; the pixel data is cut short.
+        QFile file(path);
+        QVERIFY(file.resize(120));
+        const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+        layer->setName(QStringLiteral("damaged-wide"));
+        project->addLayer(layer, 0);
     } else if (kind == QLatin1String("missing")) {
         const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
         auto *layer = new Project::ImageLayer(assets->assetForFile(TestSupport::testRoot() + QStringLiteral("/nowhere.png")));
@@ -1250,6 +1270,57 @@ void TestRenderEngine::pictureLargerThanTheDeviceImage()
         }
     }
     QVERIFY(compared >= rendered.width() * rendered.height() / 4);
+}
+
+// A mask needs the whole picture, which the device then keeps as finely as it can: a new gradient
+// mask on a panorama scaled to the canvas covers each canvas row as the gradient covers the rows of
+// the picture under it.
+void TestRenderEngine::maskedPictureLargerThanTheDeviceImage()
+{
+    const QSize picture(17000, 200);
+    const QSize canvas(340, 4);
+    const QString path = TestSupport::testRoot() + QStringLiteral("/masked-panorama.png");
+    QVERIFY(renderEngineTestPanorama(picture.width(), picture.height()).save(path));
+    // The panorama scaled to the canvas over black, with and without the mask.
+    QVector<RenderEngineTestPixel> renders[2];
+    for (int masked = 0; masked < 2; ++masked) {
+        std::unique_ptr<Project::Project> project = makeProject(canvas);
+        project->setBackground(Qt::black);
+        const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+        layer->setScale(QVector2D(0.02f, 0.02f));
+        if (masked == 1)
+            layer->addMask(new Project::Masks::GradientMask(), 0);
+        project->addLayer(layer, 0);
+        RenderEngine engine(project.get());
+        QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
+        engine.requestRenderForExport(QUuid::createUuid(), project.get());
+        const RenderResultPtr result = waitForResult(exports);
+        QVERIFY(result);
+        QCOMPARE(result->messages(), QList<RenderMessage>());
+        QVERIFY(result->bitmap());
+        renders[masked] = renderEngineTestPixels(result->bitmap(), false);
+        result->releaseBitmap();
+        QCOMPARE(renders[masked].size(), canvas.width() * canvas.height());
+    }
+
+    // A new gradient shows the picture's bottom row (v = 1) and hides its top (v = 0) along the curve
+    // (1 - cos(pi v)) / 2; a canvas row covers a quarter of the picture's rows, v from 1 - (y + 1) / 4
+    // to 1 - y / 4 for row y from the bottom, and shows the curve's mean over them: the masked render
+    // over black is the unmasked one times that, in the encoded values the blend mixes.
+    for (int y = 0; y < canvas.height(); ++y) {
+        const double from = 1.0 - (y + 1) / 4.0;
+        const double to = 1.0 - y / 4.0;
+        const double mean = 0.5 - (std::sin(M_PI * to) - std::sin(M_PI * from)) / (M_PI * (to - from)) / 2.0;
+        double coverage = 0;
+        for (int x = 0; x < canvas.width(); ++x) {
+            const int i = y * canvas.width() + x;
+            coverage += renderEngineTestEncode(renders[1].at(i).g) / renderEngineTestEncode(renders[0].at(i).g);
+        }
+        coverage /= canvas.width();
+        QVERIFY2(std::abs(coverage - mean) < 0.02,
+                 qPrintable(QStringLiteral("row %1: %2 against %3").arg(y).arg(coverage).arg(mean)));
+    }
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestRenderEngine)
