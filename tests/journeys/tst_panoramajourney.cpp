@@ -174,10 +174,7 @@ void PanoramaJourney::panoramaDrawnAndExported()
     QVERIFY(program.startExport(exported));
     BRELVO_TRY_VERIFY(QFile::exists(exported));
     QVERIFY(program.waitForRenderIdle());
-    QVERIFY(program.clickTabToggle());
-    QVERIFY(program.startBatch());
-    QVERIFY(program.closeBatchSummary());
-    QVERIFY(program.clickTabToggle());
+    QVERIFY(program.runBatch());
     const QStringList batchFiles = QDir(folder + QStringLiteral("/batch")).entryList(QDir::Files);
     QCOMPARE(batchFiles.size(), 1);
 

@@ -268,6 +268,8 @@ private:
     RenderResultPtr waitForResult(QSignalSpy &spy);
     // A screen result's pixels read from its texture, as the program reads them for a thumbnail.
     QVector<RenderEngineTestPixel> screenPixels(const RenderResultPtr &result);
+    // The answer to an export request of the project; null when none came.
+    RenderResultPtr exportResult(RenderEngine &engine, Project::Project *project);
     QVector<RenderEngineTestPixel> exportPixels(RenderEngine &engine, Project::Project *project);
 
     QString m_fontFamily;
@@ -324,13 +326,19 @@ QVector<RenderEngineTestPixel> TestRenderEngine::screenPixels(const RenderResult
     return renderEngineTestPixels(CLImage::halfTexelsToBitmap(texels, texture->size()), true);
 }
 
-QVector<RenderEngineTestPixel> TestRenderEngine::exportPixels(RenderEngine &engine, Project::Project *project)
+RenderResultPtr TestRenderEngine::exportResult(RenderEngine &engine, Project::Project *project)
 {
     QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
     const QUuid id = QUuid::createUuid();
     engine.requestRenderForExport(id, project);
     RenderResultPtr result = waitForResult(exports);
-    if (!result || result->requestId() != id)
+    return result && result->requestId() == id ? result : nullptr;
+}
+
+QVector<RenderEngineTestPixel> TestRenderEngine::exportPixels(RenderEngine &engine, Project::Project *project)
+{
+    const RenderResultPtr result = exportResult(engine, project);
+    if (!result)
         return {};
     const QVector<RenderEngineTestPixel> pixels = renderEngineTestPixels(result->bitmap(), false);
     result->releaseBitmap();
@@ -1220,9 +1228,7 @@ void TestRenderEngine::pictureLargerThanTheDeviceImage()
         rendered = result->texture()->size();
         actual = screenPixels(result);
     } else {
-        QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
-        engine.requestRenderForExport(QUuid::createUuid(), project.get());
-        const RenderResultPtr result = waitForResult(exports);
+        const RenderResultPtr result = exportResult(engine, project.get());
         QVERIFY(result);
         QCOMPARE(result->messages(), QList<RenderMessage>());
         QVERIFY(result->bitmap());
@@ -1293,9 +1299,7 @@ void TestRenderEngine::maskedPictureLargerThanTheDeviceImage()
             layer->addMask(new Project::Masks::GradientMask(), 0);
         project->addLayer(layer, 0);
         RenderEngine engine(project.get());
-        QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
-        engine.requestRenderForExport(QUuid::createUuid(), project.get());
-        const RenderResultPtr result = waitForResult(exports);
+        const RenderResultPtr result = exportResult(engine, project.get());
         QVERIFY(result);
         QCOMPARE(result->messages(), QList<RenderMessage>());
         QVERIFY(result->bitmap());
