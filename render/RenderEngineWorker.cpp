@@ -650,7 +650,7 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
     return true;
 }
 
-QRectF RenderEngineWorker::shownArea(const RenderTreeLayer &layer)
+QRectF RenderEngineWorker::shownArea(const RenderTreeLayer &layer) const
 {
     // Effects and masks read the whole layer, and only a picture can be larger than the device holds.
     const bool effectsRun = layer.effectsDisplayMode == 0 &&
