@@ -1,7 +1,9 @@
 // Render engine benchmark: a screen render of a 1200 x 1800 canvas with five layers and two masks,
 // full and after moving the top layer, beside the same compositing in a single-threaded C++ loop
 // over float pixels and beside the memory-bandwidth time of the passes; then the same project at
-// export size (4000 x 6000) with its time and the device memory it held.
+// export size (4000 x 6000) with its time and the device memory it held; then export renders of a
+// panorama wider than the device's largest image, part of it at full size and all of it scaled
+// down, beside the same renders of a picture the device holds whole.
 
 // The asset notifications (through the text layer) must come before the project class's name
 // shadows the namespace's.
@@ -19,6 +21,7 @@
 #include "render/opencl/CLContext.h"
 
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -163,6 +166,41 @@ BenchProject benchBuildProject(QSize canvas, const QString &folder)
     return built;
 }
 
+struct BenchPanoramaCase
+{
+    const char *name;
+    int canvasWidth;
+    float scale;
+};
+
+// The export render of a picture of that size on a canvas 1000 pixels high, centred at the scale:
+// the second of two renders (the first decodes and uploads it), with the device memory it held.
+double benchPanoramaExport(const QString &folder, QSize picture, int canvasWidth, float scale, double *memory)
+{
+    const QString path = folder + QStringLiteral("/panorama-%1.png").arg(picture.width());
+    if (!QFile::exists(path))
+        benchPhoto(picture.width(), picture.height(), 5).save(path);
+    Project::Project project(QSize(canvasWidth, picture.height()));
+    auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(path), &project);
+    layer->setScale(QVector2D(scale, scale));
+    project.addLayer(layer, 0);
+    RenderEngine engine(&project);
+    const auto exportSignal = &RenderEngine::finishedRenderingForExport;
+    RenderResultPtr exported;
+    double ms = 0;
+    for (int round = 0; round < 2; ++round) {
+        ms = benchRender(engine, exportSignal, [&] { engine.requestRenderForExport(QUuid::createUuid(), &project); },
+                         &exported);
+        if (!exported)
+            return -1;
+        for (const RenderMessage &message : exported->messages())
+            std::printf("  message: %s\n", qPrintable(message.text));
+        *memory = exported->gpuMemoryUsage() / 1e6;
+        exported->releaseBitmap();
+    }
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -243,6 +281,26 @@ int main(int argc, char *argv[])
         for (const RenderMessage &message : exported->messages())
             std::printf("  message: %s\n", qPrintable(message.text));
         exported->releaseBitmap();
+    }
+
+    // A 40000 x 1000 panorama, wider than the device's largest image, beside a 16000 x 1000 picture
+    // that the device holds whole, each on the same canvas: at full size the canvas shows 4000
+    // pixels of either, scaled down it shows all of either in 4000 pixels.
+    const QSize panorama(40000, 1000);
+    const QSize reference(16000, 1000);
+    std::printf("export render of a picture wider than the device's largest image (%d x %d)\n",
+                support.cl()->maxImage2DSize().width(), support.cl()->maxImage2DSize().height());
+    const BenchPanoramaCase cases[] = {{"part at full size", 4000, 1.0f}, {"all scaled down", 4000, 0.0f}};
+    for (const BenchPanoramaCase &panoramaCase : cases) {
+        const float wideScale = panoramaCase.scale > 0.0f ? panoramaCase.scale : 4000.0f / panorama.width();
+        const float referenceScale = panoramaCase.scale > 0.0f ? panoramaCase.scale : 4000.0f / reference.width();
+        double wideMemory = 0;
+        double referenceMemory = 0;
+        const double wide = benchPanoramaExport(folder, panorama, panoramaCase.canvasWidth, wideScale, &wideMemory);
+        const double within =
+            benchPanoramaExport(folder, reference, panoramaCase.canvasWidth, referenceScale, &referenceMemory);
+        std::printf("  %-18s 40000 wide %8.1f ms (%.1f MB held), 16000 wide %8.1f ms (%.1f MB held): %.2fx\n",
+                    panoramaCase.name, wide, wideMemory, within, referenceMemory, within > 0 ? wide / within : 0.0);
     }
     return 0;
 }

@@ -9,10 +9,20 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMetaObject>
 #include <QVariant>
 
 #include <lcms2.h>
+
+#include <atomic>
+
+namespace {
+
+// Process-wide: the one graphics device the render engine uses.
+std::atomic<quint64> assetManagerLargestPicture{0};
+
+} // namespace
 
 namespace Project {
 
@@ -74,9 +84,27 @@ AssetItemPtr AssetManager::assetForFile(const QString &path)
 {
     if (hasUnchangedAsset(path))
         return m_assets.value(m_idsByPath.value(path));
-    AssetItemPtr asset = std::make_shared<AssetItemImage>(path, shared_from_this());
+    const auto asset = std::make_shared<AssetItemImage>(path, shared_from_this());
+    // A picture the device cannot take would never be drawn: refused before it becomes a layer.
+    const quint64 largest = assetManagerLargestPicture.load();
+    const quint64 bytes = quint64(qMax(0, asset->pitch())) * quint64(qMax(0, asset->height()));
+    if (largest > 0 && bytes > largest) {
+        const QLocale locale = QLocale::c();
+        throw AssetException(AssetException::NotSupported,
+                             QStringLiteral("\"%1\" is %2 x %3 pixels, %4 decoded, more than the %5 the graphics "
+                                            "device can hold in one piece.")
+                                 .arg(QFileInfo(path).fileName())
+                                 .arg(asset->width())
+                                 .arg(asset->height())
+                                 .arg(locale.formattedDataSize(qint64(bytes)), locale.formattedDataSize(qint64(largest))));
+    }
     registerAsset(asset);
     return asset;
+}
+
+void AssetManager::setLargestPictureBytes(quint64 bytes)
+{
+    assetManagerLargestPicture.store(bytes);
 }
 
 AssetItemPtr AssetManager::assetById(const AssetId &id) const

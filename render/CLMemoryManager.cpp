@@ -67,7 +67,8 @@ CLBuffer *CLMemoryManager::upload(const QUuid &id, Project::AssetItemImage *asse
     const Project::AssetPixels pixels = asset->loadPixels();
     const Project::AssetPixelLayout layout = pixels.layout();
     const quint64 length = quint64(pixels.byteCount());
-    const QSize limit = m_context->maxImage2DSize();
+    // The rows go into a buffer, which only the allocation limit binds: the device's largest image
+    // binds the layer images drawn from them, which keep what the device holds of a larger picture.
     QString tooLarge;
     if (length > m_context->maxAllocationSize()) {
         LOG_CRITICAL_ALWAYS("cl-memory-manager")
@@ -76,15 +77,6 @@ CLBuffer *CLMemoryManager::upload(const QUuid &id, Project::AssetItemImage *asse
         tooLarge = QStringLiteral("%1 bytes, more than the %2 bytes the device can allocate at once")
                        .arg(length)
                        .arg(quint64(m_context->maxAllocationSize()));
-    } else if (layout.width > limit.width() || layout.height > limit.height()) {
-        LOG_CRITICAL_ALWAYS("cl-memory-manager")
-            << QStringLiteral("CLMemoryManager::upload() called with image larger than maximum device image size:")
-            << layout.width << layout.height;
-        tooLarge = QStringLiteral("%1 x %2 pixels, larger than the %3 x %4 pixels the device allows")
-                       .arg(layout.width)
-                       .arg(layout.height)
-                       .arg(limit.width())
-                       .arg(limit.height());
     }
 
     if (!tooLarge.isEmpty()) {

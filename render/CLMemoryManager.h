@@ -39,7 +39,7 @@ public:
     CLBuffer *dataBuffer(const QUuid &id, const void *data, size_t bytes);
 
     // The asset's decoded pixels, decoded and uploaded once per id. A file beyond the device's
-    // limits gives a buffer without any device memory (size 0) and a warning (takeWarnings).
+    // allocation limit gives a buffer without any device memory (size 0) and a warning (takeWarnings).
     CLBuffer *upload(const QUuid &id, Project::AssetItemImage *asset);
     // How the rows in the id's uploaded buffer are laid out; a default record when nothing was decoded.
     Project::AssetPixelLayout uploadedLayout(const QUuid &id) const;

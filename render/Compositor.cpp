@@ -18,6 +18,8 @@
 #include <QFloat16>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPolygonF>
+#include <QRectF>
 #include <QSizeF>
 #include <QVector3D>
 #include <QVector4D>
@@ -276,8 +278,20 @@ QMatrix4x4 Compositor::layerTransform(const RenderTreeLayer &layer, float kx, fl
     return matrix;
 }
 
+QRectF Compositor::shownArea(const RenderTreeLayer &layer) const
+{
+    const float toLayer = m_scale > 0.0f ? 1.0f / m_scale : 1.0f;
+    const QMatrix4x4 transform = layerTransform(layer, toLayer, toLayer);
+    const float width = float(m_renderWidth);
+    const float height = float(m_renderHeight);
+    QPolygonF corners;
+    for (const QPointF &corner : {QPointF(0, 0), QPointF(width, 0), QPointF(0, height), QPointF(width, height)})
+        corners.append(transform.map(corner));
+    return corners.boundingRect();
+}
+
 void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *ratio, int workingProfile,
-                           CLBuffer *mask)
+                           CLBuffer *mask, QPoint imageOrigin)
 {
     if (!(layer.opacity > 0.0f))
         return;
@@ -312,13 +326,23 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
         return;
     }
 
-    const int level = samplingLevel(layer.scaleX, layer.scaleY);
-    const QPoint steps = samplingSteps(layer.scaleX, layer.scaleY);
-    const float levelFactor = std::pow(0.5f, float(level));
     const QSizeF layerRatio = ratio ? *ratio : QSizeF(1.0, 1.0);
+    // An image stored smaller than the render's pixels has already been reduced that far: the level
+    // it is read from answers only for the rest of the layer's scale.
+    const float storedScaleX = layerRatio.width() > 0.0 ? float(double(layer.scaleX) / layerRatio.width()) : layer.scaleX;
+    const float storedScaleY =
+        layerRatio.height() > 0.0 ? float(double(layer.scaleY) / layerRatio.height()) : layer.scaleY;
+    const int level = samplingLevel(storedScaleX, storedScaleY);
+    const QPoint steps = samplingSteps(storedScaleX, storedScaleY);
+    const float levelFactor = std::pow(0.5f, float(level));
     const float kx = float(layerRatio.width()) * levelFactor;
     const float ky = float(layerRatio.height()) * levelFactor;
-    const QMatrix4x4 transform = layerTransform(layer, kx, ky);
+    QMatrix4x4 transform = layerTransform(layer, kx, ky);
+    if (!imageOrigin.isNull()) {
+        QMatrix4x4 window;
+        window.translate(-float(imageOrigin.x()) * levelFactor, -float(imageOrigin.y()) * levelFactor);
+        transform = window * transform;
+    }
 
     QSize layerSize;
     bool layerFloats = false;
@@ -333,7 +357,8 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     m_kernel->setArg(1, layerPixels);
     m_kernel->setArg(2, layerFloats ? 1 : 0);
     m_kernel->setArg(3, layerSize);
-    m_kernel->setArg(4, int(kx * layer.width * m_scale), int(ky * layer.height * m_scale));
+    m_kernel->setArg(4, int(kx * layer.width * m_scale) - int(float(imageOrigin.x()) * levelFactor),
+                     int(ky * layer.height * m_scale) - int(float(imageOrigin.y()) * levelFactor));
     m_kernel->setArg(5, steps.x(), steps.y());
     m_kernel->setArg(6, transform);
     m_kernel->setArg(7, layer.opacity);

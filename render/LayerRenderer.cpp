@@ -5,6 +5,7 @@
 #include "plugins/framework/include/EffectRenderTarget.h"
 #include "project/AssetItemImage.h"
 #include "render/CLMemoryManager.h"
+#include "render/LayerImageFit.h"
 #include "render/RenderContext.h"
 #include "render/RenderMessage.h"
 #include "render/RenderRequest.h"
@@ -110,10 +111,12 @@ QSizeF LayerRenderer::sizeRatio(int k) const
     const QSize limit(int(std::ceil(float(m_maxSize.width()) * m_scale)),
                       int(std::ceil(float(m_maxSize.height()) * m_scale)));
     if (limit.width() >= padded.width() && limit.height() >= padded.height())
-        return QSizeF(1.0, 1.0);
+        return m_storedRatio;
     // Only ever a reduction: a dimension that fits is stored as it is.
-    return QSizeF(padded.width() > 0 ? qMin(1.0, double(limit.width()) / double(padded.width())) : 1.0,
-                  padded.height() > 0 ? qMin(1.0, double(limit.height()) / double(padded.height())) : 1.0);
+    return QSizeF(
+        (padded.width() > 0 ? qMin(1.0, double(limit.width()) / double(padded.width())) : 1.0) * m_storedRatio.width(),
+        (padded.height() > 0 ? qMin(1.0, double(limit.height()) / double(padded.height())) : 1.0) *
+            m_storedRatio.height());
 }
 
 QSize LayerRenderer::limitMaxSize(QSize layerSize, QSize paddedSize)
@@ -272,8 +275,13 @@ cl_mem LayerRenderer::setImageArguments(CLKernel *kernel, RenderContext *context
     return placeholder;
 }
 
+bool LayerRenderer::fitsDevice(QSize size, const CLContext *cl)
+{
+    return LayerImageFit::fits(size, cl->maxImage2DSize(), quint64(cl->maxAllocationSize()));
+}
+
 bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int renderingIntent, CLImage *backdrop,
-                                float renderScale, QSize canvasSize)
+                                float renderScale, QSize canvasSize, const QRectF &shownArea)
 {
     const std::shared_ptr<RenderContext> context = m_context.lock();
     if (!context)
@@ -287,6 +295,8 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     m_renderScale = renderScale;
     updatePadding(canvasSize);
     m_scale = renderScale;
+    m_storedRatio = QSizeF(1.0, 1.0);
+    m_imageOrigin = QPoint();
 
     QString kernelName;
     switch (m_layer.type) {
@@ -300,7 +310,23 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     const QSize renderSize(int(std::ceil(float(m_maxSize.width()) * renderScale)),
                            int(std::ceil(float(m_maxSize.height()) * renderScale)));
 
-    m_currentImage = cache->image(m_currentId, ownResolution ? m_maxSize : renderSize);
+    // A picture the device cannot hold at its own resolution is drawn straight at the density the
+    // composite reads it with, and of a picture the canvas shows only part of, that part alone.
+    QSize drawSize = ownResolution ? m_maxSize : renderSize;
+    const bool fitted = m_layer.type == LayerRendererImage && !fitsDevice(m_maxSize, cl);
+    QSizeF density(1.0, 1.0);
+    if (fitted) {
+        const LayerImageFit fit = LayerImageFit::choose(m_maxSize, renderScale, m_layer.scaleX, m_layer.scaleY,
+                                                        shownArea, cl->maxImage2DSize(),
+                                                        quint64(cl->maxAllocationSize()));
+        density = fit.density();
+        m_storedRatio = QSizeF(density.width() / double(renderScale), density.height() / double(renderScale));
+        m_imageOrigin = fit.window().topLeft();
+        drawSize = fit.window().size();
+        kernelName = QStringLiteral("RenderImageArea");
+    }
+
+    m_currentImage = cache->image(m_currentId, drawSize);
     m_currentImage->releaseLevels();
     cl_mem output = m_currentImage->image(0);
     if (!output)
@@ -323,14 +349,27 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     }
     if (!ready)
         return false;
+    if (fitted) {
+        const QSize picture(int(m_layer.width), int(m_layer.height));
+        // The picture's extent in the output: its stored pixels less those before the window.
+        kernel->setArg(LayerArgument_Size,
+                       int(std::ceil(picture.width() * density.width())) - m_imageOrigin.x(),
+                       int(std::ceil(picture.height() * density.height())) - m_imageOrigin.y());
+        kernel->setArg(ImageArgument_Origin, m_imageOrigin.x(), m_imageOrigin.y());
+        kernel->setArg(ImageArgument_Density, density);
+        kernel->setArg(ImageArgument_PictureSize, picture);
+    }
     kernel->run(m_currentImage->size());
     cl->enqueueBarrier();
     if (placeholder)
         clReleaseMemObject(placeholder);
 
     // No fill: the reduction below writes every pixel of it, and otherwise the next pass that
-    // takes the scratch image writes or clears it first.
-    m_scratchImage = cache->image(m_scratchId, renderSize);
+    // takes the scratch image writes or clears it first. A fitted picture is drawn at its density
+    // already, and its scratch image is its own size.
+    m_scratchImage = cache->image(m_scratchId, fitted ? drawSize : renderSize);
+    if (fitted)
+        return true;
 
     // At level 0 into an image of the same size the reduction would copy every texel as it is.
     const int level = qMax(0, qAbs(int(std::ceil(std::log2(qMin(renderScale, 1.0f))))));

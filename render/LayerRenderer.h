@@ -7,6 +7,7 @@
 #include <QList>
 #include <QOpenGLFunctions>
 #include <QPoint>
+#include <QRectF>
 #include <QSize>
 #include <QSizeF>
 #include <QUuid>
@@ -14,6 +15,7 @@
 #include <memory>
 
 class CLBuffer;
+class CLContext;
 class CLImage;
 class CLKernel;
 class CLMemoryManager;
@@ -40,9 +42,11 @@ public:
     LayerRenderer &operator=(const LayerRenderer &) = delete;
 
     // False when the layer's image cannot be allocated or a text layer's pixels cannot be put on
-    // the device. The backdrop is the composite of the layers below.
+    // the device. The backdrop is the composite of the layers below. shownArea is the part of the
+    // layer the canvas shows, in layer pixels with rows from the bottom, or empty where the whole
+    // layer is needed: a picture larger than the device holds is then kept as that part alone.
     bool renderLayer(RenderTreeLayer layer, int workingProfile, int renderingIntent, CLImage *backdrop,
-                     float renderScale, QSize canvasSize);
+                     float renderScale, QSize canvasSize, const QRectF &shownArea = QRectF());
     // Runs the effect at that list position through its plug-in. Messages go to the result; stop
     // is set when the layer's remaining effects must not run.
     void renderEffect(int index, CLImage *backdrop, CLBuffer *effectMask, const std::shared_ptr<RenderResult> &result,
@@ -60,6 +64,9 @@ public:
     QPoint nextOffset(int k) const { return layerOffset(k + 1); }
     float scale() const { return m_scale; }
     CLImage *image() const { return m_currentImage; }
+    // Where the image starts in the layer's whole image, in its own pixels: not at the corner only
+    // where it holds the part of a picture the canvas shows.
+    QPoint imageOrigin() const { return m_imageOrigin; }
     QList<EffectPadding> paddings() const { return m_paddings; }
 
     // Forgets the images when the GPU image cache was emptied.
@@ -77,6 +84,8 @@ private:
     bool setTextArguments(CLKernel *kernel, CLMemoryManager *cache);
     bool setAdjustmentArguments(CLKernel *kernel, CLImage *backdrop);
     cl_mem setImageArguments(CLKernel *kernel, RenderContext *context);
+    // The device's limits for one image, which a picture's own image may exceed.
+    static bool fitsDevice(QSize size, const CLContext *cl);
     void updatePadding(QSize canvasSize);
     EffectRenderParams paddingParams(int index, QSize inputSize, QPoint layerOffset, QSize canvasSize) const;
     void swapImages();
@@ -97,5 +106,9 @@ private:
     float m_renderScale = 1.0f;
     float m_scale = 1.0f;
     QSize m_maxSize{0, 0};
+    // The layer's images are stored this much smaller than the render's pixels, beyond R(k), where
+    // the device cannot hold a picture at the render's resolution; the image starts at m_imageOrigin.
+    QSizeF m_storedRatio{1.0, 1.0};
+    QPoint m_imageOrigin;
     QList<EffectPadding> m_paddings;
 };

@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "plugins/framework/include/SrgbTransfer.h"
 #include "project/AssetItemImage.h"
+#include "project/AssetManager.h"
 #include "project/ColorManagement.h"
 #include "project/export/BatchOutput.h"
 #include "render/CLMemoryManager.h"
@@ -248,6 +249,10 @@ void RenderEngineWorker::initializeRendering()
             },
             Qt::DirectConnection);
         m_renderContext->programManager()->holdCacheFiles(true);
+        // A picture is uploaded in one buffer: imports of larger ones are refused with this limit.
+        const CLContext *cl = m_renderContext->clContext();
+        if (!cl->hasError())
+            Project::AssetManager::setLargestPictureBytes(quint64(cl->maxAllocationSize()));
     }
     if (!m_compositor)
         m_compositor = new Compositor(m_renderContext);
@@ -541,7 +546,7 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
                                (layer.effectsDisplayMode == 0 && !layer.effects.isEmpty());
     CLImage *backdrop = readsBackdrop ? compositor()->currentImage() : nullptr;
     if (!m_layerRenderer->renderLayer(layer, tree.workingProfile, tree.renderingIntent, backdrop,
-                                      compositor()->scale(), tree.canvasSize)) {
+                                      compositor()->scale(), tree.canvasSize, shownArea(layer))) {
         result->addMessage(
             RenderMessage(RenderMessage::Error, QStringLiteral("Failed to paint layer \"%1\"").arg(layer.name)));
         addContextMessages(result);
@@ -639,9 +644,26 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
     placed.x = float(double(layer.x) + moved.x() / double(s));
     placed.y = float(double(layer.y) + moved.y() / double(s));
     QSizeF ratio = m_layerRenderer->fullRatio();
-    compositor()->composite(placed, m_layerRenderer->image(), &ratio, result->workingProfile(), keptMask);
+    compositor()->composite(placed, m_layerRenderer->image(), &ratio, result->workingProfile(), keptMask,
+                            m_layerRenderer->imageOrigin());
     addLayerMessages(result, layer);
     return true;
+}
+
+QRectF RenderEngineWorker::shownArea(const RenderTreeLayer &layer) const
+{
+    // Effects and masks read the whole layer, and only a picture can be larger than the device holds.
+    const bool effectsRun = layer.effectsDisplayMode == 0 &&
+                            std::any_of(layer.effects.cbegin(), layer.effects.cend(),
+                                        [](const RenderTreeEffect &effect) { return !effect.bypassed; });
+    if (layer.type != RenderEngineWorkerImageLayer || effectsRun || !layer.masks.isEmpty())
+        return QRectF();
+    // Without effects the layer image is the layer itself, placed where the layer is.
+    const float s = compositor()->scale();
+    RenderTreeLayer placed = layer;
+    placed.width = std::ceil(s * layer.width) / s;
+    placed.height = std::ceil(s * layer.height) / s;
+    return compositor()->shownArea(placed);
 }
 
 void RenderEngineWorker::findRestartPoints(const QList<RenderTreeChange> &changes, QList<QUuid> &releasedTextures,

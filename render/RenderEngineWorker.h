@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QRectF>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -117,6 +118,8 @@ private:
                       bool *failed);
     // One layer through the layer renderer, its effects and masks, composited. False when the
     // render ends here: failed set when it failed, else it was stopped.
+    // The part of the layer the canvas shows, where the layer renderer may keep that part alone.
+    QRectF shownArea(const RenderTreeLayer &layer) const;
     bool drawLayer(const RenderResultPtr &result, const RenderTreeLayer &layer, int i, int lowestLayer, int lowestStep,
                    bool largeDevice, bool *failed);
     void findRestartPoints(const QList<RenderTreeChange> &changes, QList<QUuid> &releasedTextures, int &lowestLayer,

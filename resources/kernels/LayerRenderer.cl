@@ -157,18 +157,13 @@ __kernel void RenderSolid(__write_only image2d_t output, int2 size, float4 colou
     write_imagef(output, position, colour);
 }
 
-__kernel void RenderImage(__write_only image2d_t output, int2 size, __global const uchar *pixels,
-                          __read_only image3d_t table, int useTable, int workingProfile, int encoding, int upright,
-                          int2 sourceSize, int pitch, int channels, int componentFormat, int swapRedBlue,
-                          int packed16, int invert, int pixelOffset)
+// The colour of one source pixel in the working space: fetched, swapped, inverted, then converted by
+// the table or the encoding.
+static float4 layerImageColour(__global const uchar *pixels, __read_only image3d_t table, int useTable,
+                               int workingProfile, int encoding, int2 source, int2 sourceSize, int pitch,
+                               int channels, int componentFormat, int swapRedBlue, int packed16, int invert)
 {
-    const int2 position = (int2)(get_global_id(0), get_global_id(1));
-    if (layerOutside(position, size, output))
-        return;
-    // The decoded rows start pixelOffset bytes into the buffer.
-    if (pixels != 0)
-        pixels += pixelOffset;
-    float4 colour = layerFetch(pixels, position, sourceSize, pitch, channels, componentFormat, packed16);
+    float4 colour = layerFetch(pixels, source, sourceSize, pitch, channels, componentFormat, packed16);
     if (swapRedBlue == 1)
         colour = colour.zyxw;
     if (invert == 1)
@@ -193,8 +188,65 @@ __kernel void RenderImage(__write_only image2d_t output, int2 size, __global con
         else if (encoding == 0)
             colour = srgbToProPhoto(colour);
     }
+    return colour;
+}
+
+__kernel void RenderImage(__write_only image2d_t output, int2 size, __global const uchar *pixels,
+                          __read_only image3d_t table, int useTable, int workingProfile, int encoding, int upright,
+                          int2 sourceSize, int pitch, int channels, int componentFormat, int swapRedBlue,
+                          int packed16, int invert, int pixelOffset)
+{
+    const int2 position = (int2)(get_global_id(0), get_global_id(1));
+    if (layerOutside(position, size, output))
+        return;
+    // The decoded rows start pixelOffset bytes into the buffer.
+    if (pixels != 0)
+        pixels += pixelOffset;
+    const float4 colour = layerImageColour(pixels, table, useTable, workingProfile, encoding, position, sourceSize,
+                                           pitch, channels, componentFormat, swapRedBlue, packed16, invert);
     const int2 target = upright == 0 ? (int2)(position.x, size.y - 1 - position.y) : position;
     write_imagef(output, target, colour);
+}
+
+// A picture the device cannot hold at its own resolution, drawn at a lower density and from a window:
+// output pixel p stands for stored pixel p + origin of the whole picture at density stored pixels per
+// picture pixel, and is the area average of the picture pixels under it, weighed by how much of each
+// it covers and by their alpha. size is the picture's extent in the output.
+__kernel void RenderImageArea(__write_only image2d_t output, int2 size, __global const uchar *pixels,
+                              __read_only image3d_t table, int useTable, int workingProfile, int encoding,
+                              int upright, int2 sourceSize, int pitch, int channels, int componentFormat,
+                              int swapRedBlue, int packed16, int invert, int pixelOffset, int2 origin,
+                              float2 density, int2 pictureSize)
+{
+    const int2 position = (int2)(get_global_id(0), get_global_id(1));
+    if (layerOutside(position, size, output))
+        return;
+    if (pixels != 0)
+        pixels += pixelOffset;
+    const float2 stored = convert_float2(position + origin);
+    const float2 from = fmax(stored / density, 0.0f);
+    const float2 to = fmin((stored + 1.0f) / density, convert_float2(pictureSize));
+    const int2 first = convert_int2(floor(from));
+    const int2 last = min(convert_int2(ceil(to)), pictureSize);
+    float4 sum = (float4)(0.0f);
+    float area = 0.0f;
+    for (int y = first.y; y < last.y; ++y) {
+        const float wy = fmin((float)(y + 1), to.y) - fmax((float)y, from.y);
+        // Rows of a top-down source (the placeholders) are read from the other end.
+        const int row = upright == 0 ? pictureSize.y - 1 - y : y;
+        for (int x = first.x; x < last.x; ++x) {
+            const float w = wy * (fmin((float)(x + 1), to.x) - fmax((float)x, from.x));
+            const float4 colour =
+                layerImageColour(pixels, table, useTable, workingProfile, encoding, (int2)(x, row), sourceSize,
+                                 pitch, channels, componentFormat, swapRedBlue, packed16, invert);
+            sum += (float4)(colour.xyz * colour.w, colour.w) * w;
+            area += w;
+        }
+    }
+    float4 colour = (float4)(0.0f);
+    if (area > 0.0f && sum.w > 0.0f)
+        colour = (float4)(sum.xyz / sum.w, sum.w / area);
+    write_imagef(output, position, colour);
 }
 
 __kernel void RenderText(__write_only image2d_t output, int2 size, __global const uchar *coverage, int pitch,

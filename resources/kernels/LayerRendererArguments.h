@@ -27,7 +27,11 @@ enum ImageKernelArgument {
     ImageArgument_SwapRedBlue = 12,
     ImageArgument_Packed16 = 13,
     ImageArgument_Invert = 14,
-    ImageArgument_PixelOffset = 15
+    ImageArgument_PixelOffset = 15,
+    // RenderImageArea only: the picture drawn at a lower density, from a window of it.
+    ImageArgument_Origin = 16,
+    ImageArgument_Density = 17,
+    ImageArgument_PictureSize = 18
 };
 
 #endif

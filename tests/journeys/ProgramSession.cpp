@@ -695,6 +695,11 @@ bool ProgramSession::closeBatchSummary()
            && answerMessageBox(QStringLiteral("OK"));
 }
 
+bool ProgramSession::runBatch()
+{
+    return clickTabToggle() && startBatch() && closeBatchSummary() && clickTabToggle();
+}
+
 bool ProgramSession::importImageKeepingCanvas(const QString &path)
 {
     callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), path}});

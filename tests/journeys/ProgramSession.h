@@ -159,6 +159,8 @@ public:
     bool startBatch();
     // Waits for the summary of the batch that ran and closes it.
     bool closeBatchSummary();
+    // From the edit tab: runs the batch from the export tab, closes its summary and goes back.
+    bool runBatch();
 
     // Makes the program's window the active one, as a click into it would, and waits until it is:
     // window shortcuts reach only the active window.

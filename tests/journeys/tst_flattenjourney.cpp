@@ -313,10 +313,7 @@ void FlattenJourney::picturesWithoutTransparencyShowWhatTheCanvasShows()
     QVERIFY(exportAs(QStringLiteral("PNG"), false, withoutAlpha));
     QVERIFY(exportAs(QStringLiteral("JPEG"), false, jpeg));
 
-    QVERIFY(program.clickTabToggle());
-    QVERIFY(program.startBatch());
-    QVERIFY(program.closeBatchSummary());
-    QVERIFY(program.clickTabToggle());
+    QVERIFY(program.runBatch());
     const QStringList batchFiles = QDir(folder + QStringLiteral("/batch")).entryList(QDir::Files);
     QCOMPARE(batchFiles.size(), 1);
 

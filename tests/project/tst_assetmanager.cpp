@@ -1,3 +1,4 @@
+#include "project/AssetException.h"
 #include "project/AssetItemImage.h"
 #include "project/AssetManager.h"
 #include "project/AssetNotifications.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -61,6 +63,41 @@ private Q_SLOTS:
         f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
         f.close();
         QVERIFY(manager->assetForFile(file)->id() != first->id());
+    }
+
+    // A picture the graphics device cannot take in one piece is refused at import, naming its size
+    // and the device's limit; within the limit, or while no device has said, it is taken.
+    void pictureBeyondTheDeviceRefused_data()
+    {
+        QTest::addColumn<quint64>("largest");
+        QTest::addColumn<QString>("refusal");
+        // 8 x 6 pixels of three or four bytes: 144 bytes at least, 192 at most.
+        QTest::newRow("beyond the device") << quint64(100) << QStringLiteral("\"picture.png\" is 8 x 6 pixels, 1");
+        QTest::newRow("within the device") << quint64(4096) << QString();
+        QTest::newRow("no device yet") << quint64(0) << QString();
+    }
+    void pictureBeyondTheDeviceRefused()
+    {
+        QFETCH(quint64, largest);
+        QFETCH(QString, refusal);
+        const auto restore = qScopeGuard([] { Project::AssetManager::setLargestPictureBytes(0); });
+        Project::AssetManager::setLargestPictureBytes(largest);
+        auto manager = std::make_shared<Project::AssetManager>(nullptr);
+        const QString file = image(QStringLiteral("picture.png"));
+        QString told;
+        try {
+            manager->assetForFile(file);
+        } catch (const Project::AssetException &error) {
+            told = QString::fromUtf8(error.what());
+        }
+        if (refusal.isEmpty()) {
+            QCOMPARE(told, QString());
+            QCOMPARE(manager->assets().size(), 1);
+        } else {
+            QVERIFY2(told.startsWith(refusal) && told.contains(QStringLiteral("more than the 100 bytes the graphics device")),
+                     qPrintable(told));
+            QCOMPARE(manager->assets().size(), 0);
+        }
     }
 
     void jsonRoundTripFollowsTheProjectFolder()

@@ -24,13 +24,6 @@
 
 namespace {
 
-QStringList capturedMessages;
-
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    capturedMessages.append(message);
-}
-
 QByteArray clMemoryTestReadBuffer(CLTestEnvironment &env, CLBuffer *buffer)
 {
     QByteArray bytes(int(buffer->size()), '\0');
@@ -229,8 +222,9 @@ void TestCLMemoryManager::unreadableFileGivesPlaceholder()
     QCOMPARE(buffer->size(), layout.byteCount());
 }
 
-// A file the device cannot hold allocates nothing, so no uninitialised memory can be drawn,
-// and the user is told which file and which limit.
+// A picture wider than the device's largest image is uploaded all the same: its rows go into a
+// buffer, which only the allocation limit binds, and the layer renderer keeps what the device
+// holds of it.
 void TestCLMemoryManager::imageBeyondDeviceLimits()
 {
     const QSize limit = m_env->cl->maxImage2DSize();
@@ -241,31 +235,18 @@ void TestCLMemoryManager::imageBeyondDeviceLimits()
     QSignalSpy already(Project::AssetNotifications::instance(), &Project::AssetNotifications::loadAlreadyDone);
 
     const QUuid id = QUuid::createUuid();
-    capturedMessages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     CLBuffer *buffer = m_cache->upload(id, asset.get());
-    qInstallMessageHandler(previous);
-    QVERIFY2(capturedMessages.filter(QStringLiteral("CLMemoryManager::upload() called with image larger than maximum "
-                                                    "device image size:\" %1 2").arg(limit.width() + 3616))
-                     .size() == 1,
-             qPrintable(capturedMessages.join(QLatin1Char('\n'))));
     QVERIFY(buffer);
-    QCOMPARE(buffer->size(), size_t(0));
-    QVERIFY(!buffer->buffer());
-    QCOMPARE(already.count(), 1);
-    const QStringList warnings = m_cache->takeWarnings();
-    QCOMPARE(warnings.size(), 1);
-    QVERIFY2(warnings.first().contains(QLatin1String("\"wide.png\"")) &&
-                 warnings.first().contains(QStringLiteral("%1 x %2").arg(limit.width()).arg(limit.height())),
-             qPrintable(warnings.first()));
+    const Project::AssetPixelLayout layout = m_cache->uploadedLayout(id);
+    QCOMPARE(layout.width, limit.width() + 3616);
+    QVERIFY(buffer->buffer());
+    QCOMPARE(buffer->size(), layout.byteCount());
+    QCOMPARE(already.count(), 0);
     QCOMPARE(m_cache->takeWarnings(), QStringList());
 
-    // Nothing is decoded again for that id, and other uploads carry on.
+    // Nothing is decoded again for that id.
     QCOMPARE(m_cache->upload(id, asset.get()), buffer);
-    QImage small(2, 2, QImage::Format_RGB32);
-    small.fill(Qt::blue);
-    auto fits = makeAsset(QStringLiteral("fits.png"), small);
-    QVERIFY(m_cache->upload(QUuid::createUuid(), fits.get())->buffer());
+    QCOMPARE(already.count(), 1);
     QCOMPARE(m_env->cl->takeMessages(), QStringList());
 }
 

@@ -7,6 +7,7 @@
 #include "project/AssetItemImage.h"
 #include "project/AssetManager.h"
 #include "render/CLMemoryManager.h"
+#include "render/LayerImageFit.h"
 #include "render/LayerRenderer.h"
 #include "render/RenderContext.h"
 #include "render/RenderRequest.h"
@@ -110,6 +111,8 @@ private slots:
     void init();
     void sizeLimit_data();
     void sizeLimit();
+    void pictureBeyondTheDeviceKeepsWhatTheCanvasUses_data();
+    void pictureBeyondTheDeviceKeepsWhatTheCanvasUses();
     void unpaddedSizes();
     void solidLayerAtRenderScale();
     void imageLayerDecodedUpright();
@@ -197,6 +200,66 @@ void TestLayerRenderer::sizeLimit()
     QFETCH(QSize, padded);
     QFETCH(QSize, expected);
     QCOMPARE(LayerRenderer::limitMaxSize(layer, padded), expected);
+}
+
+void TestLayerRenderer::pictureBeyondTheDeviceKeepsWhatTheCanvasUses_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<float>("renderScale");
+    QTest::addColumn<float>("layerScale");
+    QTest::addColumn<QRectF>("shown");
+    QTest::addColumn<quint64>("deviceBytes");
+    QTest::addColumn<QSizeF>("density");
+    QTest::addColumn<QRect>("window");
+    const quint64 plenty = quint64(1) << 33;
+    // A device of 16384 x 16384 images.
+    QTest::newRow("40000 at full size on a 16000 canvas keeps full density, as the part shown")
+        << QSize(40000, 3000) << 1.0f << 1.0f << QRectF(12000, 0, 16000, 3000) << plenty << QSizeF(1, 1)
+        << QRect(11998, 0, 16004, 3000);
+    QTest::newRow("at a reduced render scale, the part shown at that scale")
+        << QSize(40000, 3000) << 0.5f << 1.0f << QRectF(12000, 0, 16000, 3000) << plenty << QSizeF(0.5, 0.5)
+        << QRect(5998, 0, 8004, 1500);
+    QTest::newRow("scaled down on the canvas, at the layer's scale")
+        << QSize(40000, 3000) << 1.0f << 0.25f << QRectF(0, 0, 40000, 3000) << plenty << QSizeF(0.25, 0.25)
+        << QRect(0, 0, 10000, 750);
+    QTest::newRow("beside the canvas, one pixel")
+        << QSize(40000, 3000) << 1.0f << 1.0f << QRectF(-9000, 0, 2000, 3000) << plenty << QSizeF(1, 1)
+        << QRect(0, 0, 1, 1);
+    QTest::newRow("the whole needed (effects, masks), reduced to the device's width")
+        << QSize(40000, 3000) << 1.0f << 1.0f << QRectF() << plenty << QSizeF(16384.0 / 40000, 1)
+        << QRect(0, 0, 16384, 3000);
+    QTest::newRow("the whole needed on a layer scaled down, reduced only as far as the device needs")
+        << QSize(40000, 3000) << 1.0f << 0.25f << QRectF() << plenty << QSizeF(16384.0 / 40000, 1)
+        << QRect(0, 0, 16384, 3000);
+    QTest::newRow("the part shown beyond the device, reduced to fit")
+        << QSize(40000, 3000) << 1.0f << 1.0f << QRectF(0, 0, 20000, 3000) << plenty
+        << QSizeF(16384.0 / 20004, 1) << QRect();
+    QTest::newRow("the allocation limit reduces both sides alike")
+        << QSize(10000, 10000) << 1.0f << 1.0f << QRectF() << quint64(8) * 5000 * 5000 << QSizeF(0.5, 0.5)
+        << QRect(0, 0, 5000, 5000);
+}
+
+void TestLayerRenderer::pictureBeyondTheDeviceKeepsWhatTheCanvasUses()
+{
+    QFETCH(QSize, picture);
+    QFETCH(float, renderScale);
+    QFETCH(float, layerScale);
+    QFETCH(QRectF, shown);
+    QFETCH(quint64, deviceBytes);
+    QFETCH(QSizeF, density);
+    QFETCH(QRect, window);
+    const QSize device(16384, 16384);
+    const LayerImageFit fit =
+        LayerImageFit::choose(picture, renderScale, layerScale, layerScale, shown, device, deviceBytes);
+    QVERIFY(LayerImageFit::fits(fit.window().size(), device, deviceBytes));
+    QVERIFY2(std::abs(fit.density().width() - density.width()) < 1e-3 &&
+                 std::abs(fit.density().height() - density.height()) < 1e-3,
+             qPrintable(QStringLiteral("density %1 x %2").arg(fit.density().width()).arg(fit.density().height())));
+    // Where the density was reduced to fit, the window fills the device's width within rounding.
+    if (window.isValid())
+        QCOMPARE(fit.window(), window);
+    else
+        QVERIFY2(fit.window().width() > device.width() - 8, qPrintable(QString::number(fit.window().width())));
 }
 
 void TestLayerRenderer::unpaddedSizes()

@@ -186,6 +186,48 @@ QImage renderEngineTestPhoto(int width, int height)
     return picture;
 }
 
+// A picture for pictures wider than the device's images: slow waves across and down, and a fine
+// texture that any shift or softening at full size shows.
+QImage renderEngineTestPanorama(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            row[x] = qRgb(int(128 + 100 * std::sin(x * 2.0 * M_PI / 997.0)),
+                          int(128 + 100 * std::sin(y * 2.0 * M_PI / 37.0 + x / 3000.0)), (x * 37 + y * 11) % 256);
+        }
+    }
+    return picture;
+}
+
+// The picture's linear colour averaged over a rectangle of its pixels (rows from the bottom), each
+// pixel weighed by how much of it the rectangle covers: the picture scaled independently of the
+// device's way of doing it.
+RenderEngineTestPixel renderEngineTestAreaAverage(const QImage &picture, const QRectF &area)
+{
+    const double left = qMax(0.0, area.left());
+    const double right = qMin(double(picture.width()), area.right());
+    const double bottom = qMax(0.0, area.top());
+    const double top = qMin(double(picture.height()), area.bottom());
+    double sum[3] = {0, 0, 0};
+    double weight = 0;
+    for (int y = int(std::floor(bottom)); y < int(std::ceil(top)); ++y) {
+        const double wy = qMin(y + 1.0, top) - qMax(double(y), bottom);
+        const auto *row = reinterpret_cast<const QRgb *>(picture.constScanLine(picture.height() - 1 - y));
+        for (int x = int(std::floor(left)); x < int(std::ceil(right)); ++x) {
+            const double w = wy * (qMin(x + 1.0, right) - qMax(double(x), left));
+            sum[0] += w * renderEngineTestDecode(qRed(row[x]) / 255.0f);
+            sum[1] += w * renderEngineTestDecode(qGreen(row[x]) / 255.0f);
+            sum[2] += w * renderEngineTestDecode(qBlue(row[x]) / 255.0f);
+            weight += w;
+        }
+    }
+    if (weight <= 0)
+        return {};
+    return {float(sum[0] / weight), float(sum[1] / weight), float(sum[2] / weight), 1.0f};
+}
+
 } // namespace
 
 class TestRenderEngine : public QObject
@@ -216,6 +258,9 @@ private slots:
     void anotherProjectShowsNothingOfTheOneBefore();
     void badInputCompletesWithMessage_data();
     void badInputCompletesWithMessage();
+    void pictureLargerThanTheDeviceImage_data();
+    void pictureLargerThanTheDeviceImage();
+    void maskedPictureLargerThanTheDeviceImage();
 
 private:
     std::unique_ptr<Project::Project> makeProject(QSize canvas);
@@ -223,6 +268,8 @@ private:
     RenderResultPtr waitForResult(QSignalSpy &spy);
     // A screen result's pixels read from its texture, as the program reads them for a thumbnail.
     QVector<RenderEngineTestPixel> screenPixels(const RenderResultPtr &result);
+    // The answer to an export request of the project; null when none came.
+    RenderResultPtr exportResult(RenderEngine &engine, Project::Project *project);
     QVector<RenderEngineTestPixel> exportPixels(RenderEngine &engine, Project::Project *project);
 
     QString m_fontFamily;
@@ -279,13 +326,19 @@ QVector<RenderEngineTestPixel> TestRenderEngine::screenPixels(const RenderResult
     return renderEngineTestPixels(CLImage::halfTexelsToBitmap(texels, texture->size()), true);
 }
 
-QVector<RenderEngineTestPixel> TestRenderEngine::exportPixels(RenderEngine &engine, Project::Project *project)
+RenderResultPtr TestRenderEngine::exportResult(RenderEngine &engine, Project::Project *project)
 {
     QSignalSpy exports(&engine, &RenderEngine::finishedRenderingForExport);
     const QUuid id = QUuid::createUuid();
     engine.requestRenderForExport(id, project);
     RenderResultPtr result = waitForResult(exports);
-    if (!result || result->requestId() != id)
+    return result && result->requestId() == id ? result : nullptr;
+}
+
+QVector<RenderEngineTestPixel> TestRenderEngine::exportPixels(RenderEngine &engine, Project::Project *project)
+{
+    const RenderResultPtr result = exportResult(engine, project);
+    if (!result)
         return {};
     const QVector<RenderEngineTestPixel> pixels = renderEngineTestPixels(result->bitmap(), false);
     result->releaseBitmap();
@@ -1029,6 +1082,13 @@ void TestRenderEngine::badInputCompletesWithMessage_data()
                                    << QStringLiteral("The image \"nowhere.png\" of layer \"nowhere\" is missing; a "
                                                      "placeholder stands in for it.")
                                    << true;
+    // A damaged picture whose header states more than the device's largest image: its placeholder
+    // stands in at the size the header states.
+    QTest::newRow("damaged picture wider than the device")
+        << QStringLiteral("damaged-wide") << -1
+        << QStringLiteral("The image \"damaged-wide.png\" of layer \"damaged-wide\" could not be read; a placeholder "
+                          "stands in for it.")
+        << true;
     // What failed while a layer was drawn names the layer.
     QTest::newRow("area mask without width") << QStringLiteral("area") << int(RenderMessage::Error)
                                              << QStringLiteral("Layer \"flat\": MaskRenderer: Area mask has no width or height")
@@ -1064,6 +1124,18 @@ void TestRenderEngine::badInputCompletesWithMessage()
         Project::ImageLayer *layer = addPhotoLayer(project.get(), QStringLiteral("gone"), QSize(16, 12));
         QVERIFY(layer);
         QVERIFY(QFile::remove(TestSupport::testRoot() + QStringLiteral("/gone.png")));
+    } else if (kind == QLatin1String("damaged-wide")) {
+        const QString path = TestSupport::testRoot() + QStringLiteral("/damaged-wide.png");
+        QImage wide(20000, 8, QImage::Format_RGB32);
+        wide.fill(Qt::green);
+        QVERIFY(wide.save(path));
+        // The header stays whole; the pixel data is cut short.
+        QFile file(path);
+        QVERIFY(file.resize(120));
+        const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+        layer->setName(QStringLiteral("damaged-wide"));
+        project->addLayer(layer, 0);
     } else if (kind == QLatin1String("missing")) {
         const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
         auto *layer = new Project::ImageLayer(assets->assetForFile(TestSupport::testRoot() + QStringLiteral("/nowhere.png")));
@@ -1090,6 +1162,169 @@ void TestRenderEngine::badInputCompletesWithMessage()
     project->setBackground(Qt::white);
     engine.requestRenderForScreen();
     QVERIFY(waitForResult(screens));
+}
+
+void TestRenderEngine::pictureLargerThanTheDeviceImage_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<float>("rotation");
+    QTest::addColumn<QVector2D>("translate");
+    QTest::addColumn<float>("zoom");
+    QTest::addColumn<bool>("screen");
+    // Where the picture's pixels meet the render's one to one, its fine texture is compared too;
+    // elsewhere, where any resampling mixes it by where the grids happen to fall, its slow waves.
+    QTest::addColumn<bool>("texture");
+    // Wider than any device's largest image here (16384 on the CPU device): the canvas shows part
+    // of it at full size, all of it scaled down, or it turned.
+    QTest::newRow("17000 x 64 at full size, export") << QSize(17000, 64) << QSize(96, 64) << 1.0f << 0.0f
+                                                      << QVector2D(0, 0) << 1.0f << false << true;
+    QTest::newRow("17000 x 64 at full size, screen") << QSize(17000, 64) << QSize(96, 64) << 1.0f << 0.0f
+                                                      << QVector2D(0, 0) << 1.0f << true << true;
+    QTest::newRow("40000 x 64 at full size off centre, export")
+        << QSize(40000, 64) << QSize(2000, 64) << 1.0f << 0.0f << QVector2D(0.4f, 0.0f) << 1.0f << false << true;
+    QTest::newRow("40000 x 64 at full size off centre, screen at a reduced scale")
+        << QSize(40000, 64) << QSize(2000, 200) << 1.0f << 0.0f << QVector2D(0.4f, 0.0f) << 0.5f << true << false;
+    QTest::newRow("17000 x 200 scaled to the canvas, export")
+        << QSize(17000, 200) << QSize(340, 4) << 0.02f << 0.0f << QVector2D(0, 0) << 1.0f << false << false;
+    QTest::newRow("40000 x 64 turned a quarter, export")
+        << QSize(40000, 64) << QSize(64, 600) << 1.0f << 90.0f << QVector2D(0, 0) << 1.0f << false << true;
+}
+
+void TestRenderEngine::pictureLargerThanTheDeviceImage()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, canvas);
+    QFETCH(float, scale);
+    QFETCH(float, rotation);
+    QFETCH(QVector2D, translate);
+    QFETCH(float, zoom);
+    QFETCH(bool, screen);
+    QFETCH(bool, texture);
+    std::unique_ptr<Project::Project> project = makeProject(canvas);
+    project->setZoomLevelFixed(zoom, false);
+    const QImage pictureImage = renderEngineTestPanorama(picture.width(), picture.height());
+    const QString path = TestSupport::testRoot() + QStringLiteral("/panorama-%1.png").arg(picture.width());
+    QVERIFY(pictureImage.save(path));
+    const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
+    auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+    layer->setName(QStringLiteral("panorama"));
+    layer->setScale(QVector2D(scale, scale));
+    layer->setRotation(rotation);
+    layer->setTranslate(translate);
+    project->addLayer(layer, 0);
+
+    RenderEngine engine(project.get());
+    QVector<RenderEngineTestPixel> actual;
+    QSize rendered;
+    if (screen) {
+        QSignalSpy screens(&engine, &RenderEngine::finishedRenderingForScreen);
+        engine.requestRenderForScreen();
+        const RenderResultPtr result = waitForResult(screens);
+        QVERIFY(result);
+        QCOMPARE(result->messages(), QList<RenderMessage>());
+        QVERIFY(result->texture());
+        rendered = result->texture()->size();
+        actual = screenPixels(result);
+    } else {
+        const RenderResultPtr result = exportResult(engine, project.get());
+        QVERIFY(result);
+        QCOMPARE(result->messages(), QList<RenderMessage>());
+        QVERIFY(result->bitmap());
+        rendered = QSize(int(FreeImage_GetWidth(result->bitmap())), int(FreeImage_GetHeight(result->bitmap())));
+        actual = renderEngineTestPixels(result->bitmap(), false);
+        result->releaseBitmap();
+    }
+    QCOMPARE(actual.size(), rendered.width() * rendered.height());
+
+    // Each pixel of the render is the picture averaged over the area the pixel covers on it.
+    const RenderTree tree(project.get());
+    RenderEngineTestLayer model;
+    model.record = tree.layers().value(0);
+    const double toCanvas = double(canvas.width()) / rendered.width();
+    // Half floats: 3 levels of 255; a resampling at another scale mixes steep rows a little more.
+    const float tolerance = (texture ? 3.0f : 5.0f) / 255.0f;
+    int compared = 0;
+    for (int y = 0; y < rendered.height(); ++y) {
+        for (int x = 0; x < rendered.width(); ++x) {
+            const QPointF a = model.layerPoint(float(x * toCanvas), float(y * toCanvas), canvas);
+            const QPointF b = model.layerPoint(float((x + 1) * toCanvas), float((y + 1) * toCanvas), canvas);
+            const QRectF area = QRectF(a, b).normalized();
+            // Pixels the picture's edge crosses mix it with the background.
+            const double slack = 1e-3;
+            if (area.left() < -slack || area.top() < -slack || area.right() > picture.width() + slack ||
+                area.bottom() > picture.height() + slack)
+                continue;
+            const RenderEngineTestPixel expected = renderEngineTestAreaAverage(pictureImage, area);
+            const RenderEngineTestPixel &got = actual.at(y * rendered.width() + x);
+            float difference = qMax(std::abs(renderEngineTestEncode(got.r) - renderEngineTestEncode(expected.r)),
+                                    std::abs(renderEngineTestEncode(got.g) - renderEngineTestEncode(expected.g)));
+            if (texture)
+                difference = qMax(difference, std::abs(renderEngineTestEncode(got.b) - renderEngineTestEncode(expected.b)));
+            QVERIFY2(difference <= tolerance,
+                     qPrintable(QStringLiteral("pixel (%1, %2) from the bottom left: got %3 %4 %5, expected %6 %7 %8")
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(renderEngineTestEncode(got.r) * 255)
+                                    .arg(renderEngineTestEncode(got.g) * 255)
+                                    .arg(renderEngineTestEncode(got.b) * 255)
+                                    .arg(renderEngineTestEncode(expected.r) * 255)
+                                    .arg(renderEngineTestEncode(expected.g) * 255)
+                                    .arg(renderEngineTestEncode(expected.b) * 255)));
+            ++compared;
+        }
+    }
+    QVERIFY(compared >= rendered.width() * rendered.height() / 4);
+}
+
+// A mask needs the whole picture, which the device then keeps as finely as it can: a new gradient
+// mask on a panorama scaled to the canvas covers each canvas row as the gradient covers the rows of
+// the picture under it.
+void TestRenderEngine::maskedPictureLargerThanTheDeviceImage()
+{
+    const QSize picture(17000, 200);
+    const QSize canvas(340, 4);
+    const QString path = TestSupport::testRoot() + QStringLiteral("/masked-panorama.png");
+    QVERIFY(renderEngineTestPanorama(picture.width(), picture.height()).save(path));
+    // The panorama scaled to the canvas over black, with and without the mask.
+    QVector<RenderEngineTestPixel> renders[2];
+    for (int masked = 0; masked < 2; ++masked) {
+        std::unique_ptr<Project::Project> project = makeProject(canvas);
+        project->setBackground(Qt::black);
+        const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+        layer->setScale(QVector2D(0.02f, 0.02f));
+        if (masked == 1)
+            layer->addMask(new Project::Masks::GradientMask(), 0);
+        project->addLayer(layer, 0);
+        RenderEngine engine(project.get());
+        const RenderResultPtr result = exportResult(engine, project.get());
+        QVERIFY(result);
+        QCOMPARE(result->messages(), QList<RenderMessage>());
+        QVERIFY(result->bitmap());
+        renders[masked] = renderEngineTestPixels(result->bitmap(), false);
+        result->releaseBitmap();
+        QCOMPARE(renders[masked].size(), canvas.width() * canvas.height());
+    }
+
+    // A new gradient shows the picture's bottom row (v = 1) and hides its top (v = 0) along the curve
+    // (1 - cos(pi v)) / 2; a canvas row covers a quarter of the picture's rows, v from 1 - (y + 1) / 4
+    // to 1 - y / 4 for row y from the bottom, and shows the curve's mean over them: the masked render
+    // over black is the unmasked one times that, in the encoded values the blend mixes.
+    for (int y = 0; y < canvas.height(); ++y) {
+        const double from = 1.0 - (y + 1) / 4.0;
+        const double to = 1.0 - y / 4.0;
+        const double mean = 0.5 - (std::sin(M_PI * to) - std::sin(M_PI * from)) / (M_PI * (to - from)) / 2.0;
+        double coverage = 0;
+        for (int x = 0; x < canvas.width(); ++x) {
+            const int i = y * canvas.width() + x;
+            coverage += renderEngineTestEncode(renders[1].at(i).g) / renderEngineTestEncode(renders[0].at(i).g);
+        }
+        coverage /= canvas.width();
+        QVERIFY2(std::abs(coverage - mean) < 0.02,
+                 qPrintable(QStringLiteral("row %1: %2 against %3").arg(y).arg(coverage).arg(mean)));
+    }
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestRenderEngine)

@@ -1,0 +1,189 @@
+// Panoramas wider than the graphics device's largest image: a user opens a project whose picture is
+// 17000 or 40000 pixels wide, shown whole and scaled down or at full size in part, and exports it
+// with Ctrl+E and in a batch. No error comes up, and both files hold the picture as it lies on the
+// canvas, which the test scales itself from the picture's own pixels.
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/Project.h"
+#include "project/export/FormatPNG.h"
+#include "tests/journeys/JourneyProjects.h"
+#include "tests/journeys/ProgramSession.h"
+#include "tests/journeys/SharedProgramJourney.h"
+#include "tests/support/TestLimits.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QVector2D>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+// Slow waves across and down: a picture whose colours a scaled copy keeps, whichever way it averages.
+QImage panoramaPicture(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = qRgb(int(128 + 100 * std::sin(x * 2.0 * M_PI / 4000.0)),
+                          int(128 + 90 * std::sin(y * 2.0 * M_PI / size.height() + x / 5000.0)),
+                          int(40 + 180.0 * x / size.width()));
+    }
+    return picture;
+}
+
+double panoramaLinear(int level)
+{
+    const double v = level / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+int panoramaEncoded(double linear)
+{
+    const double v = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+    return qBound(0, int(std::lround(v * 255.0)), 255);
+}
+
+// The picture centred on a canvas of that size at that scale: each canvas pixel the average, in
+// linear light, of the picture's pixels it covers, weighed by how much of each it covers.
+QImage panoramaOnCanvas(const QImage &picture, const QSize &canvas, double scale)
+{
+    QImage expected(canvas, QImage::Format_RGB32);
+    const double left = picture.width() / 2.0 - canvas.width() / 2.0 / scale;
+    const double top = picture.height() / 2.0 - canvas.height() / 2.0 / scale;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const double y0 = top + y / scale;
+        const double y1 = top + (y + 1) / scale;
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double x0 = left + x / scale;
+            const double x1 = left + (x + 1) / scale;
+            double sums[3] = {0, 0, 0};
+            double weight = 0;
+            for (int v = int(std::floor(y0)); v < int(std::ceil(y1)); ++v) {
+                const double wy = qMin(v + 1.0, y1) - qMax(double(v), y0);
+                const auto *row = reinterpret_cast<const QRgb *>(picture.constScanLine(v));
+                for (int u = int(std::floor(x0)); u < int(std::ceil(x1)); ++u) {
+                    const double w = wy * (qMin(u + 1.0, x1) - qMax(double(u), x0));
+                    sums[0] += w * panoramaLinear(qRed(row[u]));
+                    sums[1] += w * panoramaLinear(qGreen(row[u]));
+                    sums[2] += w * panoramaLinear(qBlue(row[u]));
+                    weight += w;
+                }
+            }
+            expected.setPixel(x, y, qRgb(panoramaEncoded(sums[0] / weight), panoramaEncoded(sums[1] / weight),
+                                         panoramaEncoded(sums[2] / weight)));
+        }
+    }
+    return expected;
+}
+
+// Empty when the file holds the expected picture within the tolerance; else what differs where.
+QString panoramaDifference(const QString &path, const QImage &expected, int tolerance)
+{
+    const QImage file = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (file.isNull())
+        return path + QStringLiteral(" cannot be read");
+    if (file.size() != expected.size())
+        return QStringLiteral("%1 is %2 x %3").arg(path).arg(file.width()).arg(file.height());
+    for (int y = 0; y < file.height(); ++y) {
+        for (int x = 0; x < file.width(); ++x) {
+            const QRgb a = file.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > tolerance || std::abs(qGreen(a) - qGreen(b)) > tolerance ||
+                std::abs(qBlue(a) - qBlue(b)) > tolerance)
+                return QStringLiteral("%1 holds (%2,%3,%4) at %5,%6 where the scaled picture is (%7,%8,%9)")
+                    .arg(QFileInfo(path).fileName())
+                    .arg(qRed(a))
+                    .arg(qGreen(a))
+                    .arg(qBlue(a))
+                    .arg(x)
+                    .arg(y)
+                    .arg(qRed(b))
+                    .arg(qGreen(b))
+                    .arg(qBlue(b));
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+class PanoramaJourney : public SharedProgramJourney
+{
+    Q_OBJECT
+
+public:
+    PanoramaJourney()
+        : SharedProgramJourney(QStringLiteral("panorama"))
+    {}
+
+private slots:
+    void panoramaDrawnAndExported_data();
+    void panoramaDrawnAndExported();
+};
+
+void PanoramaJourney::panoramaDrawnAndExported_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<double>("scale");
+    // The device here holds images of 16384 pixels a side at most.
+    QTest::newRow("17000 wide, part of it at full size") << QSize(17000, 64) << QSize(96, 64) << 1.0;
+    QTest::newRow("17000 wide, all of it scaled down") << QSize(17000, 400) << QSize(340, 8) << 0.02;
+    QTest::newRow("40000 wide, part of it at full size") << QSize(40000, 64) << QSize(1500, 64) << 1.0;
+    QTest::newRow("40000 wide, all of it scaled down") << QSize(40000, 800) << QSize(400, 8) << 0.01;
+}
+
+void PanoramaJourney::panoramaDrawnAndExported()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, canvas);
+    QFETCH(double, scale);
+    const QString folder =
+        m_home + QStringLiteral("/%1-%2").arg(picture.width()).arg(scale == 1.0 ? QStringLiteral("part") : QStringLiteral("whole"));
+    QVERIFY(QDir().mkpath(folder));
+    const QImage pictureImage = panoramaPicture(picture);
+    const QString pictureFile = folder + QStringLiteral("/panorama.png");
+    QVERIFY(pictureImage.save(pictureFile));
+
+    const QString saved = folder + QStringLiteral("/panorama.brelvo");
+    {
+        Project::Project project(canvas);
+        project.setBackground(Qt::white);
+        auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(pictureFile), &project);
+        layer->setScale(QVector2D(float(scale), float(scale)));
+        project.addLayer(layer, 0);
+        journeyUseOneBatchOutput(project, new Project::Export::FormatPNG, folder, QStringLiteral("{sequence}"));
+        QVERIFY(project.save(saved, QVariantMap()));
+    }
+    ProgramSession &program = *m_program;
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.waitForRenderIdle());
+    // The canvas draws it: no box comes up.
+    if (!program.modalClassName(50).isEmpty())
+        QFAIL(qPrintable(program.modalTexts().join(QLatin1Char('\n'))));
+
+    const QString exported = folder + QStringLiteral("/export.png");
+    QVERIFY(program.chooseExportSettings(QStringLiteral("PNG"), QString(), false));
+    QVERIFY(program.startExport(exported));
+    BRELVO_TRY_VERIFY(QFile::exists(exported));
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.runBatch());
+    const QStringList batchFiles = QDir(folder + QStringLiteral("/batch")).entryList(QDir::Files);
+    QCOMPARE(batchFiles.size(), 1);
+
+    const QImage expected = panoramaOnCanvas(pictureImage, canvas, scale);
+    QStringList failures{panoramaDifference(exported, expected, 2),
+                         panoramaDifference(folder + QStringLiteral("/batch/") + batchFiles.first(), expected, 2)};
+    failures.removeAll(QString());
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+}
+
+BRELVO_TEST_MAIN_WITH(QApplication, PanoramaJourney)
+#include "tst_panoramajourney.moc"
