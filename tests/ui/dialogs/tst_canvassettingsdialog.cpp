@@ -3,9 +3,9 @@
 #include "project/Project.h"
 #include "project/ProjectTemplate.h"
 #include "project/commands/CanvasSizeChange.h"
-#include "render/CanvasLimit.h"
 #include "render/RenderEngine.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/StandInCanvasDevice.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -15,7 +15,6 @@
 #include "ui/widgets/ColorPickerWell.h"
 
 #include <QJsonDocument>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QUndoStack>
@@ -320,9 +319,7 @@ private slots:
         QFETCH(QSize, typed);
         QFETCH(int, deviceSide);
         QFETCH(QSize, proposal);
-        const auto forget = qScopeGuard([] { CanvasLimit::forgetDevice(); });
-        if (deviceSide > 0)
-            CanvasLimit::setDevice(quint64(1) << 40, quint64(1) << 40, QSize(deviceSide, deviceSide));
+        const TestSupport::StandInCanvasDevice device(deviceSide);
         auto project = makeProject();
         CanvasSettingsDialog dialog(project.get());
         TestSupport::showActive(&dialog);

@@ -10,7 +10,7 @@
 #include "project/commands/CanvasSizeChange.h"
 #include "project/effects/Effect.h"
 #include "project/masks/GradientMask.h"
-#include "render/CanvasLimit.h"
+#include "tests/support/StandInCanvasDevice.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -35,7 +35,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QUndoStack>
@@ -717,9 +716,7 @@ void TestLayerList::trimCanvasToImageLayer()
     QFETCH(int, deviceSide);
     QFETCH(QSize, canvas);
     QFETCH(float, scale);
-    const auto forget = qScopeGuard([] { CanvasLimit::forgetDevice(); });
-    if (deviceSide > 0)
-        CanvasLimit::setDevice(quint64(1) << 40, quint64(1) << 40, QSize(deviceSide, deviceSide));
+    const TestSupport::StandInCanvasDevice device(deviceSide);
     const QString path = PanelTest::writeImageFile(QStringLiteral("trim.png"), QSize(17, 11), Qt::gray);
     auto *image = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(path), m_project.get());
     m_project->addLayer(image, 0);

@@ -3,10 +3,10 @@
 #include "project/ImageLayerItem.h"
 #include "project/Project.h"
 #include "project/ProjectFile.h"
+#include "tests/support/StandInCanvasDevice.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
-#include "render/CanvasLimit.h"
 #include "ui/shell/DialogManager.h"
 #include "ui/shell/MissingFontsDialog.h"
 #include "ui/shell/MultiImageImportDialog.h"
@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -238,9 +237,7 @@ void ImportDialogsTest::resizeToFitSetsTheCanvasInTheSameStep()
     QFETCH(int, deviceSide);
     QFETCH(QSize, canvas);
     QFETCH(float, scale);
-    const auto forget = qScopeGuard([] { CanvasLimit::forgetDevice(); });
-    if (deviceSide > 0)
-        CanvasLimit::setDevice(quint64(1) << 40, quint64(1) << 40, QSize(deviceSide, deviceSide));
+    const TestSupport::StandInCanvasDevice device(deviceSide);
     Project::Project project(QSize(2000, 2000));
     const QStringList files{writeImage(path(QStringLiteral("a.png")), QSize(120, 80), Qt::red),
                             writeDamaged(path(QStringLiteral("broken.png"))),
