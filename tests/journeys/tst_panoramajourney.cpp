@@ -3,6 +3,7 @@
 // with Ctrl+E and in a batch. No error comes up, and both files hold the picture as it lies on the
 // canvas, which the test scales itself from the picture's own pixels. A panorama brought into a new
 // project gets the largest canvas of its proportions the device draws, and the canvas shows it whole.
+// Printed, the page holds it whole as well.
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
@@ -10,6 +11,7 @@
 #include "tests/journeys/JourneyProjects.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/journeys/SharedProgramJourney.h"
+#include "tests/support/PrintedPdfs.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,6 +21,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTransform>
 #include <QVector2D>
 #include <QtTest>
 
@@ -202,6 +205,7 @@ private slots:
     void panoramaDrawnAndExported();
     void panoramaBroughtIntoANewProjectGetsACanvasTheDeviceDraws_data();
     void panoramaBroughtIntoANewProjectGetsACanvasTheDeviceDraws();
+    void panoramaPrintedWhole();
 };
 
 void PanoramaJourney::panoramaDrawnAndExported_data()
@@ -323,6 +327,55 @@ void PanoramaJourney::panoramaBroughtIntoANewProjectGetsACanvasTheDeviceDraws()
     BRELVO_TRY_COMPARE(panoramaDocumentLayers(program), 0);
     QCOMPARE(panoramaDocumentCanvas(program), canvasAfterUndo);
     QVERIFY(program.modalClassName(50).isEmpty());
+}
+
+// Printing reads all of the picture at once, as the canvas holds it, and scales it to the paper.
+void PanoramaJourney::panoramaPrintedWhole()
+{
+    if (!PrintedPdfs::queueExists())
+        QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
+              "'source tools/common.sh; ensure_print_queue' first.");
+    const QSize canvas(1700, 60);
+    const QString folder = m_home + QStringLiteral("/print");
+    QVERIFY(QDir().mkpath(folder));
+    const QImage picture = panoramaStripes(QSize(17000, 600));
+    const QString pictureFile = folder + QStringLiteral("/stripes.png");
+    QVERIFY(picture.save(pictureFile));
+    const QString saved = folder + QStringLiteral("/panorama.brelvo");
+    {
+        Project::Project project(canvas);
+        auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(pictureFile), &project);
+        layer->setScale(QVector2D(0.1f, 0.1f));
+        project.addLayer(layer, 0);
+        QVERIFY(project.save(saved, QVariantMap()));
+    }
+    ProgramSession &program = *m_program;
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
+    BRELVO_TRY_VERIFY(program.currentPage() == 1 && panoramaDocumentCanvas(program) == canvas);
+    QVERIFY(program.waitForRenderIdle());
+
+    PrintedPdfs pdfs;
+    const QString settings = QStringLiteral("MainWindow::PrintSettingsDialog::contents::widget_settings::");
+    QVERIFY(program.click(QStringLiteral("edit-page__print")));
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("PrintSettingsDialog"));
+    QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("input_printer")),
+                                         PrintedPdfs::queueName()));
+    QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("QWidget::input_pageSize")),
+                                         QStringLiteral("A4")));
+    QVERIFY(
+        program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_print"))));
+    BRELVO_TRY_VERIFY(program.modalClassName(1000).isEmpty());
+
+    const QString pdf = pdfs.waitForNext(program.process().processId());
+    QVERIFY2(!pdf.isEmpty(), "no PDF landed");
+    // The dialog prints a wide canvas on a landscape page, which the paper holds turned a quarter
+    // counter-clockwise: turned back, the canvas reads from left to right.
+    const QImage page = PrintedPdfs::rasterise(pdf, 254, folder).transformed(QTransform().rotate(90));
+    const QString printed = panoramaShownDifference(page, picture, canvas);
+    if (!printed.isEmpty()) {
+        page.save(folder + QStringLiteral("/page.png"));
+        QFAIL(qPrintable(printed + QStringLiteral(" (page.png in the test folder)")));
+    }
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, PanoramaJourney)
