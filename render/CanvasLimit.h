@@ -19,7 +19,7 @@ public:
     static CanvasLimit ofDevice();
     // The device's figures, from the render thread once it has set up its device.
     static void setDevice(quint64 globalMemory, quint64 maxAllocation, const QSize &maxImage);
-    // No device any more: no limit known.
+    // The render thread has given its device up: no limit known.
     static void forgetDevice();
     // Bytes of screen memory (three buffers per screen): the share of the device memory the display
     // keeps for itself. GUI thread: the window system is asked.

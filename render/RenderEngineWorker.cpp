@@ -990,6 +990,7 @@ void RenderEngineWorker::shutdown()
     if (m_renderContext)
         m_renderContext->textureRegistry()->destroyTextures();
     std::atomic_store(&m_renderContext, std::shared_ptr<RenderContext>());
+    CanvasLimit::forgetDevice();
     if (m_glContext)
         m_glContext->doneCurrent();
     m_glContext = nullptr;
