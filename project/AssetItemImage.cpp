@@ -804,12 +804,16 @@ AssetPixels AssetItemImage::loadPixels()
     case FIT_UINT32: layout.channels = bytesPerPixel / 4; componentFormat = UInt32; break;
     case FIT_INT32: layout.channels = bytesPerPixel / 4; componentFormat = Int32; break;
     case FIT_FLOAT: layout.channels = bytesPerPixel / 4; componentFormat = Float32; break;
-    case FIT_DOUBLE: layout.channels = bytesPerPixel / 8; componentFormat = Float64; break;
-    case FIT_COMPLEX: layout.channels = bytesPerPixel / 16; componentFormat = Float64; break;
     case FIT_RGB16: layout.channels = 3; componentFormat = UInt16; break;
     case FIT_RGBA16: layout.channels = 4; componentFormat = UInt16; break;
     case FIT_RGBF: layout.channels = 3; componentFormat = Float32; break;
     case FIT_RGBAF: layout.channels = 4; componentFormat = Float32; break;
+    case FIT_DOUBLE:
+    case FIT_COMPLEX:
+        // The layer renderer reads no 64-bit components: the decoders hand 64-bit samples out as
+        // single floats, and anything else would be drawn as noise.
+        FreeImage_Unload(bitmap);
+        return failDecode(path);
     default:
         qDebug() << "Unknown image type";
         FreeImage_Unload(bitmap);

@@ -60,6 +60,12 @@ float tiffReaderWiden(TiffReaderHalf half)
     return value;
 }
 
+// 64-bit floats are kept as single ones, which is what the renderer reads.
+float tiffReaderWiden(double value)
+{
+    return static_cast<float>(value);
+}
+
 template <typename T>
 T tiffReaderWiden(T value)
 {
@@ -172,6 +178,40 @@ bool tiffReaderSizeAcceptable(uint32_t width, uint32_t height)
         && qint64(width) * qint64(height) <= AssetItemImage::maximumPixelCount;
 }
 
+// The most bytes a codec can make of the given stored bytes, or 0 where it has no such bound: JPEG, fax
+// and the newer codecs code a flat area in next to nothing.
+uint64_t tiffReaderLargestDecode(uint16_t compression, uint64_t stored)
+{
+    // Keeps the products below from overflowing; no file comes near it.
+    stored = std::min<uint64_t>(stored, uint64_t(1) << 48);
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return stored;
+    case COMPRESSION_PACKBITS:
+        // Two bytes repeat one byte at most 128 times.
+        return stored * 64 + 128;
+    case COMPRESSION_LZW:
+        // A code takes at least 9 bits and stands for a string no longer than the code table (5119
+        // entries, with the room libtiff leaves for writers that overrun it).
+        return (stored * 8 / 9 + 1) * 5120;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        // A match of at most 258 bytes takes at least two bits.
+        return stored * 1032 + 1032;
+    default:
+        return 0;
+    }
+}
+
+// A decode buffer that is not cleared first: its pages take memory only as the codec fills them, so a
+// size the file states costs no more than the data behind it.
+std::unique_ptr<unsigned char[]> tiffReaderBuffer(uint64_t rows, uint64_t rowBytes)
+{
+    if (rowBytes != 0 && rows > std::numeric_limits<size_t>::max() / rowBytes)
+        throw std::bad_alloc();
+    return std::unique_ptr<unsigned char[]>(new unsigned char[static_cast<size_t>(rows * rowBytes)]);
+}
+
 } // namespace
 
 // How the directory's pixels are stored and what they become.
@@ -232,7 +272,7 @@ TiffReader::TiffReader(const QString &fileName)
         m_facts.model = QString::fromLatin1(text);
 
     const Layout layout = readLayout();
-    checkDataWithinFile();
+    checkPixelData(layout);
     // A one-pixel bitmap of the kind the picture decodes to tells its type, depth and colour type
     // (the image library reads the colour type off the palette) without the picture's memory.
     FIBITMAP *sample = allocate(layout, Cmyk::Inks, 1, 1);
@@ -397,7 +437,7 @@ TiffReader::Layout TiffReader::readLayout()
     if (layout.cmyk())
         supported = integer && (bits == 8 || bits == 16);
     else if (layout.colourSamples == 3 || layout.alpha())
-        supported = (integer && (bits == 8 || bits == 16)) || (floating && (bits == 16 || bits == 32));
+        supported = (integer && (bits == 8 || bits == 16)) || (floating && (bits == 16 || bits == 32 || bits == 64));
     else
         supported = bits == 8 ? integer
                               : bits == 16 || bits == 32 ? (integer || layout.sampleFormat == SAMPLEFORMAT_INT || floating)
@@ -407,17 +447,47 @@ TiffReader::Layout TiffReader::readLayout()
     return layout;
 }
 
-void TiffReader::checkDataWithinFile() const
+void TiffReader::checkPixelData(const Layout &layout) const
 {
-    const toff_t fileSize = TIFFGetSizeProc(m_tiff.get())(TIFFClientdata(m_tiff.get()));
-    const uint32_t pieces = TIFFNumberOfStrips(m_tiff.get());
-    if (pieces == 0)
+    TIFF *tiff = m_tiff.get();
+    const toff_t fileSize = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
+    const uint32_t pieces = TIFFNumberOfStrips(tiff);
+    uint32_t pieceWidth = layout.width;
+    uint32_t pieceLength = layout.height;
+    if (layout.tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &pieceWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &pieceLength);
+    } else {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &pieceLength);
+        pieceLength = std::min(pieceLength, layout.height);
+    }
+    if (pieces == 0 || pieceWidth == 0 || pieceLength == 0)
         fail();
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t across = (uint64_t(layout.width) + pieceWidth - 1) / pieceWidth;
+    const uint64_t down = (uint64_t(layout.height) + pieceLength - 1) / pieceLength;
+    // libtiff's RGBA reader decodes whole tiles; the reader's own loops decode only the tile rows inside
+    // the picture.
+    const bool wholeTiles = layout.tiled && layout.kind == Layout::Rgba;
     for (uint32_t i = 0; i < pieces; ++i) {
-        const uint64_t offset = TIFFGetStrileOffset(m_tiff.get(), i);
-        const uint64_t bytes = TIFFGetStrileByteCount(m_tiff.get(), i);
+        const uint64_t offset = TIFFGetStrileOffset(tiff, i);
+        const uint64_t bytes = TIFFGetStrileByteCount(tiff, i);
         if (bytes > 0 && (offset > fileSize || bytes > fileSize - offset))
             fail(QStringLiteral("its pixel data runs past the end of the file"));
+        // Refused before anything is allocated: a few bytes that state a huge strip or tile would
+        // otherwise take the memory of all it states.
+        const uint64_t largest = tiffReaderLargestDecode(compression, bytes);
+        if (largest == 0)
+            continue;
+        const uint64_t top = (i % (across * down)) / across * pieceLength;
+        const uint32_t rows = wholeTiles ? pieceLength : static_cast<uint32_t>(std::min<uint64_t>(pieceLength, layout.height - top));
+        const uint64_t needed = layout.tiled ? TIFFVTileSize64(tiff, rows) : TIFFVStripSize64(tiff, rows);
+        if (needed <= largest)
+            continue;
+        if (layout.tiled)
+            fail(QStringLiteral("its pixel data cannot fill the %1 x %2 tiles it states").arg(pieceWidth).arg(pieceLength));
+        fail(QStringLiteral("its pixel data cannot fill the %1 x %2 pixels it states").arg(layout.width).arg(layout.height));
     }
 }
 
@@ -441,20 +511,18 @@ FIBITMAP *TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32_t width, 
             depth = bits * 3;
         }
     } else if (layout.colourSamples == 3 || alpha) {
-        // Half floats are widened to single ones.
+        // Half and 64-bit floats become single ones.
         const int channels = alpha ? 4 : 3;
         type = bits == 8 ? FIT_BITMAP : floating ? (alpha ? FIT_RGBAF : FIT_RGBF) : (alpha ? FIT_RGBA16 : FIT_RGB16);
         depth = (floating ? 32 : bits) * channels;
     } else {
-        depth = floating ? std::max(bits, 32) : bits;
-        if (bits == 16 && floating)
+        depth = floating ? 32 : bits;
+        if (floating)
             type = FIT_FLOAT;
         else if (bits == 16)
             type = layout.sampleFormat == SAMPLEFORMAT_INT ? FIT_INT16 : FIT_UINT16;
         else if (bits == 32)
-            type = floating ? FIT_FLOAT : layout.sampleFormat == SAMPLEFORMAT_INT ? FIT_INT32 : FIT_UINT32;
-        else if (bits == 64)
-            type = FIT_DOUBLE;
+            type = layout.sampleFormat == SAMPLEFORMAT_INT ? FIT_INT32 : FIT_UINT32;
     }
     const bool rgbMasks = type == FIT_BITMAP && depth >= 24;
     FIBITMAP *bitmap = FreeImage_AllocateT(type, static_cast<int>(width), static_cast<int>(height), depth,
@@ -508,7 +576,7 @@ FIBITMAP *TiffReader::readPicture(Cmyk cmyk)
         m_onFirstDirectory = true;
     }
     const Layout layout = readLayout();
-    checkDataWithinFile();
+    checkPixelData(layout);
     return decode(layout, cmyk);
 }
 
@@ -524,7 +592,7 @@ FIBITMAP *TiffReader::readThumbnail()
         return nullptr;
     try {
         const Layout layout = readLayout();
-        checkDataWithinFile();
+        checkPixelData(layout);
         return decode(layout, Cmyk::PlainRgb);
     } catch (const AssetException &) {
         return nullptr;
@@ -550,7 +618,9 @@ FIBITMAP *TiffReader::decode(const Layout &layout, Cmyk cmyk)
     return bitmap;
 }
 
-// Writes the rows of one picture into its bitmap, from the samples as libtiff decodes them.
+// Writes the pixels of one picture into its bitmap, from the samples as libtiff decodes them: spans of
+// rows from strips or tiles, all samples at once where they are interleaved and plane by plane where
+// each has a plane of its own.
 class TiffReader::RowWriter
 {
 public:
@@ -559,10 +629,8 @@ public:
         , m_bitmap(bitmap)
         , m_cmyk(cmyk)
         , m_bytesPerSample(static_cast<size_t>(std::max(layout.bitsPerSample / 8, 1)))
-        , m_rowBytes(static_cast<size_t>((uint64_t(layout.width) * uint64_t(layout.planar ? 1 : layout.samplesPerPixel)
-                                              * uint64_t(layout.bitsPerSample)
-                                          + 7)
-                                         / 8))
+        , m_pixelBits(uint64_t(layout.planar ? 1 : layout.samplesPerPixel) * uint64_t(layout.bitsPerSample))
+        , m_outputBits(FreeImage_GetBPP(bitmap))
     {
         // The samples the picture uses: colour, then alpha; other extra samples are left unread.
         for (int s = 0; s < layout.colourSamples; ++s)
@@ -585,121 +653,203 @@ public:
             m_asStored = bits == 8 || (bits == 16 && !floating) || (bits == 32 && floating);
             m_swapRedBlue = bits == 8 && FI_RGBA_RED != 0;
         } else if (layout.colourSamples == 1 && !layout.alpha() && allSamplesUsed) {
-            m_asStored = !(bits == 16 && floating);
+            m_asStored = !floating || bits == 32;
             // 8-bit grey carries its palette, which says which end is white; wider grey has none, so
             // min-is-white values are turned round.
             m_invert = bits > 8 && layout.photometric == PHOTOMETRIC_MINISWHITE && layout.sampleFormat == SAMPLEFORMAT_UINT;
         }
-        m_asStored = m_asStored && m_rowBytes <= FreeImage_GetPitch(bitmap);
+        m_asStored = m_asStored && rowBytes() <= FreeImage_GetPitch(bitmap);
     }
 
     // Bytes of one row of one plane as libtiff decodes it.
-    size_t rowBytes() const { return m_rowBytes; }
-    // The planes to read: all samples lie in the first unless the picture is stored plane by plane.
+    size_t rowBytes() const { return spanBytes(m_layout.width); }
+    // The planes to read: all samples lie in the first unless the picture is stored plane by plane,
+    // colour before alpha.
     std::vector<int> planesRead() const { return m_layout.planar ? m_used : std::vector<int>{0}; }
 
-    // Row y, top first, from the start of its samples in each plane read.
-    void write(uint32_t y, const std::vector<const unsigned char *> &planeRows) const
+    // Pixels left .. left + columns - 1 of row y (top first), from the span's samples in the given plane.
+    void write(uint32_t y, uint32_t left, uint32_t columns, int plane, const unsigned char *samples) const
     {
-        const uint32_t width = m_layout.width;
-        BYTE *out = FreeImage_GetScanLine(m_bitmap, static_cast<int>(m_layout.height - 1 - y));
+        BYTE *out = FreeImage_GetScanLine(m_bitmap, static_cast<int>(m_layout.height - 1 - y))
+            + static_cast<size_t>(uint64_t(left) * m_outputBits / 8);
         if (m_asStored) {
-            std::memcpy(out, planeRows[0], m_rowBytes);
+            std::memcpy(out, samples, spanBytes(columns));
             if (m_swapRedBlue && m_layout.samplesPerPixel == 3)
-                tiffReaderSwapRedBlue<3>(out, width);
+                tiffReaderSwapRedBlue<3>(out, columns);
             else if (m_swapRedBlue)
-                tiffReaderSwapRedBlue<4>(out, width);
+                tiffReaderSwapRedBlue<4>(out, columns);
             else if (m_invert && m_layout.bitsPerSample == 16)
-                tiffReaderInvertRow(reinterpret_cast<uint16_t *>(out), width);
+                tiffReaderInvertRow(reinterpret_cast<uint16_t *>(out), columns);
             else if (m_invert)
-                tiffReaderInvertRow(reinterpret_cast<uint32_t *>(out), width);
+                tiffReaderInvertRow(reinterpret_cast<uint32_t *>(out), columns);
             else if (m_layout.xyz)
-                tiffReaderXyzToRgb(reinterpret_cast<float *>(out), width);
+                tiffReaderXyzToRgb(reinterpret_cast<float *>(out), columns);
             return;
         }
         TiffReaderSampleRow row;
-        for (size_t slot = 0; slot < m_used.size(); ++slot) {
-            row.base[slot] = m_layout.planar ? planeRows[static_cast<size_t>(m_used[slot])]
-                                             : planeRows[0] + static_cast<size_t>(m_used[slot]) * m_bytesPerSample;
+        if (m_layout.planar) {
+            row.base[0] = samples;
+            row.step = m_bytesPerSample;
+            const auto slot = static_cast<int>(std::find(m_used.begin(), m_used.end(), plane) - m_used.begin());
+            if (m_layout.cmyk())
+                writeCmykPlane(row, columns, slot, out);
+            else if (m_layout.colourSamples == 3 || m_layout.alpha())
+                writeColourPlane(row, columns, slot, out);
+            else
+                writeGrey(row, columns, out);
+            return;
         }
-        row.step = m_layout.planar ? m_bytesPerSample : m_bytesPerSample * m_layout.samplesPerPixel;
+        for (size_t slot = 0; slot < m_used.size(); ++slot)
+            row.base[slot] = samples + static_cast<size_t>(m_used[slot]) * m_bytesPerSample;
+        row.step = m_bytesPerSample * m_layout.samplesPerPixel;
         if (m_layout.cmyk())
-            writeCmyk(row, out);
+            writeCmyk(row, columns, out);
         else if (m_layout.colourSamples == 3 || m_layout.alpha())
-            writeColour(row, out);
+            writeColour(row, columns, out);
         else
-            writeGrey(row, out);
+            writeGrey(row, columns, out);
         if (m_layout.xyz)
-            tiffReaderXyzToRgb(reinterpret_cast<float *>(out), width);
+            tiffReaderXyzToRgb(reinterpret_cast<float *>(out), columns);
     }
 
 private:
-    void writeCmyk(const TiffReaderSampleRow &row, BYTE *out) const
+    size_t spanBytes(uint32_t columns) const { return static_cast<size_t>((uint64_t(columns) * m_pixelBits + 7) / 8); }
+
+    void writeCmyk(const TiffReaderSampleRow &row, uint32_t columns, BYTE *out) const
     {
-        const uint32_t width = m_layout.width;
         if (m_layout.bitsPerSample == 8) {
             if (m_cmyk == Cmyk::Inks)
-                tiffReaderCopySamples<uint8_t>(row, width, 4, out);
+                tiffReaderCopySamples<uint8_t>(row, columns, 4, out);
             else
-                tiffReaderPlainCmykRow<uint8_t>(row, width, out, tiffReaderBgrOrder);
+                tiffReaderPlainCmykRow<uint8_t>(row, columns, out, tiffReaderBgrOrder);
         } else if (m_cmyk == Cmyk::Inks) {
-            tiffReaderCopySamples<uint16_t>(row, width, 4, reinterpret_cast<uint16_t *>(out));
+            tiffReaderCopySamples<uint16_t>(row, columns, 4, reinterpret_cast<uint16_t *>(out));
         } else {
-            tiffReaderPlainCmykRow<uint16_t>(row, width, reinterpret_cast<uint16_t *>(out), tiffReaderRgbOrder);
+            tiffReaderPlainCmykRow<uint16_t>(row, columns, reinterpret_cast<uint16_t *>(out), tiffReaderRgbOrder);
         }
     }
 
-    template <typename Stored, typename T>
-    void writeColourAs(const TiffReaderSampleRow &row, T *out, const int (&order)[4]) const
+    // One ink's plane: as it is, or taken from white, black scaling what the others left.
+    template <typename T>
+    void writeCmykPlaneAs(const TiffReaderSampleRow &row, uint32_t columns, int slot, T *out, const int (&order)[4]) const
     {
-        const uint32_t width = m_layout.width;
-        const bool premultiplied = m_layout.premultiplied;
-        if (m_layout.colourSamples == 1)
-            tiffReaderColourRow<Stored, T, 1, true>(row, width, premultiplied, out, order);
-        else if (m_layout.alpha())
-            tiffReaderColourRow<Stored, T, 3, true>(row, width, premultiplied, out, order);
-        else
-            tiffReaderColourRow<Stored, T, 3, false>(row, width, false, out, order);
+        constexpr uint32_t top = std::numeric_limits<T>::max();
+        for (uint32_t x = 0; x < columns; ++x) {
+            const T ink = tiffReaderLoad<T, T>(row, 0, x);
+            if (m_cmyk == Cmyk::Inks) {
+                out[static_cast<size_t>(x) * 4 + static_cast<size_t>(slot)] = ink;
+                continue;
+            }
+            T *pixel = out + static_cast<size_t>(x) * 3;
+            if (slot < 3) {
+                pixel[order[slot]] = static_cast<T>(top - ink);
+            } else {
+                const uint32_t white = top - ink;
+                for (int c = 0; c < 3; ++c)
+                    pixel[order[c]] = static_cast<T>(pixel[order[c]] * white / top);
+            }
+        }
     }
 
-    // RGB with or without alpha, or grey with alpha, into an RGB(A) bitmap; half floats widened.
-    void writeColour(const TiffReaderSampleRow &row, BYTE *out) const
+    void writeCmykPlane(const TiffReaderSampleRow &row, uint32_t columns, int slot, BYTE *out) const
+    {
+        if (m_layout.bitsPerSample == 8)
+            writeCmykPlaneAs<uint8_t>(row, columns, slot, out, tiffReaderBgrOrder);
+        else
+            writeCmykPlaneAs<uint16_t>(row, columns, slot, reinterpret_cast<uint16_t *>(out), tiffReaderRgbOrder);
+    }
+
+    template <typename Stored, typename T>
+    void writeColourAs(const TiffReaderSampleRow &row, uint32_t columns, T *out, const int (&order)[4]) const
+    {
+        const bool premultiplied = m_layout.premultiplied;
+        if (m_layout.colourSamples == 1)
+            tiffReaderColourRow<Stored, T, 1, true>(row, columns, premultiplied, out, order);
+        else if (m_layout.alpha())
+            tiffReaderColourRow<Stored, T, 3, true>(row, columns, premultiplied, out, order);
+        else
+            tiffReaderColourRow<Stored, T, 3, false>(row, columns, false, out, order);
+    }
+
+    // RGB with or without alpha, or grey with alpha, into an RGB(A) bitmap; half and 64-bit floats
+    // become single ones.
+    void writeColour(const TiffReaderSampleRow &row, uint32_t columns, BYTE *out) const
     {
         const int bits = m_layout.bitsPerSample;
         if (bits == 8)
-            writeColourAs<uint8_t>(row, out, tiffReaderBgrOrder);
+            writeColourAs<uint8_t>(row, columns, out, tiffReaderBgrOrder);
         else if (m_layout.sampleFormat != SAMPLEFORMAT_IEEEFP)
-            writeColourAs<uint16_t>(row, reinterpret_cast<uint16_t *>(out), tiffReaderRgbOrder);
+            writeColourAs<uint16_t>(row, columns, reinterpret_cast<uint16_t *>(out), tiffReaderRgbOrder);
         else if (bits == 16)
-            writeColourAs<TiffReaderHalf>(row, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
+            writeColourAs<TiffReaderHalf>(row, columns, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
+        else if (bits == 32)
+            writeColourAs<float>(row, columns, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
         else
-            writeColourAs<float>(row, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
+            writeColourAs<double>(row, columns, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
     }
 
-    // One grey sample, kept at its own depth (half floats widened), from beside unused extra samples.
-    void writeGrey(const TiffReaderSampleRow &row, BYTE *out) const
+    // One colour or alpha plane into its channel of an RGB(A) bitmap. Alpha comes last: where it is
+    // associated, it also turns the colour already written straight.
+    template <typename Stored, typename T>
+    void writeColourPlaneAs(const TiffReaderSampleRow &row, uint32_t columns, int slot, T *out, const int (&order)[4]) const
     {
-        const uint32_t width = m_layout.width;
+        const size_t channels = m_layout.alpha() ? 4 : 3;
+        const bool alpha = m_layout.alpha() && slot == m_layout.colourSamples;
+        for (uint32_t x = 0; x < columns; ++x) {
+            T *pixel = out + static_cast<size_t>(x) * channels;
+            const T value = tiffReaderLoad<Stored, T>(row, 0, x);
+            if (alpha) {
+                pixel[order[3]] = value;
+                for (int c = 0; c < 3 && m_layout.premultiplied; ++c)
+                    pixel[order[c]] = tiffReaderStraight(pixel[order[c]], value);
+            } else if (m_layout.colourSamples == 1) {
+                pixel[order[0]] = pixel[order[1]] = pixel[order[2]] = value;
+            } else {
+                pixel[order[slot]] = value;
+            }
+        }
+    }
+
+    void writeColourPlane(const TiffReaderSampleRow &row, uint32_t columns, int slot, BYTE *out) const
+    {
+        const int bits = m_layout.bitsPerSample;
+        if (bits == 8)
+            writeColourPlaneAs<uint8_t>(row, columns, slot, out, tiffReaderBgrOrder);
+        else if (m_layout.sampleFormat != SAMPLEFORMAT_IEEEFP)
+            writeColourPlaneAs<uint16_t>(row, columns, slot, reinterpret_cast<uint16_t *>(out), tiffReaderRgbOrder);
+        else if (bits == 16)
+            writeColourPlaneAs<TiffReaderHalf>(row, columns, slot, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
+        else if (bits == 32)
+            writeColourPlaneAs<float>(row, columns, slot, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
+        else
+            writeColourPlaneAs<double>(row, columns, slot, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
+    }
+
+    // One grey sample, kept at its own depth (half and 64-bit floats as single ones), from beside unused
+    // extra samples.
+    void writeGrey(const TiffReaderSampleRow &row, uint32_t columns, BYTE *out) const
+    {
+        const bool floating = m_layout.sampleFormat == SAMPLEFORMAT_IEEEFP;
         switch (m_layout.bitsPerSample) {
         case 8:
-            tiffReaderCopySamples<uint8_t>(row, width, 1, out);
+            tiffReaderCopySamples<uint8_t>(row, columns, 1, out);
             break;
         case 16:
-            if (m_layout.sampleFormat == SAMPLEFORMAT_IEEEFP) {
-                tiffReaderCopySamples<TiffReaderHalf, float>(row, width, 1, reinterpret_cast<float *>(out));
+            if (floating) {
+                tiffReaderCopySamples<TiffReaderHalf, float>(row, columns, 1, reinterpret_cast<float *>(out));
                 break;
             }
-            tiffReaderCopySamples<uint16_t>(row, width, 1, reinterpret_cast<uint16_t *>(out));
+            tiffReaderCopySamples<uint16_t>(row, columns, 1, reinterpret_cast<uint16_t *>(out));
             if (m_invert)
-                tiffReaderInvertRow(reinterpret_cast<uint16_t *>(out), width);
+                tiffReaderInvertRow(reinterpret_cast<uint16_t *>(out), columns);
             break;
         case 32:
-            tiffReaderCopySamples<uint32_t>(row, width, 1, reinterpret_cast<uint32_t *>(out));
+            tiffReaderCopySamples<uint32_t>(row, columns, 1, reinterpret_cast<uint32_t *>(out));
             if (m_invert)
-                tiffReaderInvertRow(reinterpret_cast<uint32_t *>(out), width);
+                tiffReaderInvertRow(reinterpret_cast<uint32_t *>(out), columns);
             break;
         default:
-            tiffReaderCopySamples<uint64_t>(row, width, 1, reinterpret_cast<uint64_t *>(out));
+            tiffReaderCopySamples<double, float>(row, columns, 1, reinterpret_cast<float *>(out));
             break;
         }
     }
@@ -708,7 +858,8 @@ private:
     FIBITMAP *m_bitmap;
     Cmyk m_cmyk;
     size_t m_bytesPerSample;
-    size_t m_rowBytes;
+    uint64_t m_pixelBits;
+    uint64_t m_outputBits;
     std::vector<int> m_used;
     bool m_asStored = false;
     bool m_swapRedBlue = false;
@@ -718,90 +869,75 @@ private:
 void TiffReader::readRows(const Layout &layout, FIBITMAP *bitmap, Cmyk cmyk)
 {
     const RowWriter writer(layout, bitmap, cmyk);
-    const uint32_t width = layout.width;
-    const uint32_t height = layout.height;
-    const uint64_t bits = layout.bitsPerSample;
-    const uint64_t samplesInPlane = layout.planar ? 1 : layout.samplesPerPixel;
-    const size_t rowBytes = writer.rowBytes();
-    const std::vector<int> planesRead = writer.planesRead();
-    std::vector<const unsigned char *> planeRows(layout.planar ? layout.samplesPerPixel : 1u, nullptr);
+    if (layout.tiled)
+        readTiles(layout, writer);
+    else
+        readStrips(layout, writer);
+}
 
-    if (layout.tiled) {
-        uint32_t tileWidth = 0;
-        uint32_t tileLength = 0;
-        TIFFGetField(m_tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth);
-        TIFFGetField(m_tiff.get(), TIFFTAG_TILELENGTH, &tileLength);
-        const uint64_t tileRowBits = uint64_t(tileWidth) * samplesInPlane * bits;
-        const tmsize_t tileRowBytes = TIFFTileRowSize(m_tiff.get());
-        const tmsize_t tileBytes = TIFFTileSize(m_tiff.get());
-        // Each tile's columns must start on a byte, and a tile hold whole rows of its row size.
-        if (tileWidth == 0 || tileLength == 0 || tileRowBits % 8 != 0 || tileRowBytes <= 0
-            || uint64_t(tileRowBytes) < tileRowBits / 8 || tileBytes < tileRowBytes * tmsize_t(tileLength))
-            fail();
-        std::vector<unsigned char> tile(static_cast<size_t>(tileBytes));
-        std::vector<std::vector<unsigned char>> band(planeRows.size());
-        for (int p : planesRead)
-            band[size_t(p)].resize(rowBytes * tileLength);
-        for (uint32_t top = 0; top < height; top += tileLength) {
-            const uint32_t rows = std::min(tileLength, height - top);
-            for (int p : planesRead) {
-                for (uint32_t left = 0; left < width; left += tileWidth) {
-                    const uint32_t index = TIFFComputeTile(m_tiff.get(), left, top, 0, static_cast<uint16_t>(p));
-                    if (TIFFReadEncodedTile(m_tiff.get(), index, tile.data(), tileBytes) < 0)
-                        fail(QStringLiteral("its pixel data is damaged"));
-                    const uint32_t columns = std::min(tileWidth, width - left);
-                    const size_t offset = static_cast<size_t>(uint64_t(left) * samplesInPlane * bits / 8);
-                    const size_t bytes = static_cast<size_t>((uint64_t(columns) * samplesInPlane * bits + 7) / 8);
-                    for (uint32_t r = 0; r < rows; ++r)
-                        std::memcpy(band[size_t(p)].data() + size_t(r) * rowBytes + offset,
-                                    tile.data() + size_t(r) * size_t(tileRowBytes), bytes);
-                }
-            }
-            for (uint32_t r = 0; r < rows; ++r) {
-                for (int p : planesRead)
-                    planeRows[size_t(p)] = band[size_t(p)].data() + size_t(r) * rowBytes;
-                writer.write(top + r, planeRows);
-            }
-        }
-        return;
-    }
-
-    const tmsize_t scanlineBytes = TIFFScanlineSize(m_tiff.get());
-    if (scanlineBytes <= 0 || uint64_t(scanlineBytes) < rowBytes)
+// Tiles are read plane by plane, a band of tiles at a time, and only their rows inside the picture are
+// decoded: a tile stated far larger than the picture costs no more than the rows of it that are used.
+void TiffReader::readTiles(const Layout &layout, const RowWriter &writer)
+{
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    TIFFGetField(m_tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(m_tiff.get(), TIFFTAG_TILELENGTH, &tileLength);
+    const uint64_t tileRowBits = uint64_t(tileWidth) * uint64_t(layout.planar ? 1 : layout.samplesPerPixel)
+        * uint64_t(layout.bitsPerSample);
+    const tmsize_t tileRowBytes = TIFFTileRowSize(m_tiff.get());
+    // Each tile's columns must start on a byte.
+    if (tileWidth == 0 || tileLength == 0 || tileRowBits % 8 != 0 || tileRowBytes <= 0 || uint64_t(tileRowBytes) < tileRowBits / 8)
         fail();
-    uint32_t rowsPerStrip = height;
-    TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::max<uint32_t>(1, std::min(rowsPerStrip, height));
-
-    // A picture stored as one huge strip is read a row at a time, so that it is not held twice.
-    constexpr uint64_t largestStrip = 64u << 20;
-    if (!layout.planar && uint64_t(scanlineBytes) * rowsPerStrip > largestStrip) {
-        std::vector<unsigned char> line(static_cast<size_t>(scanlineBytes));
-        planeRows[0] = line.data();
-        for (uint32_t y = 0; y < height; ++y) {
-            if (TIFFReadScanline(m_tiff.get(), line.data(), y, 0) < 0)
-                fail(QStringLiteral("its pixel data is damaged"));
-            writer.write(y, planeRows);
+    const uint32_t bandRows = std::min(tileLength, layout.height);
+    const auto band = tiffReaderBuffer(bandRows, uint64_t(tileRowBytes));
+    for (int p : writer.planesRead()) {
+        for (uint32_t top = 0; top < layout.height; top += tileLength) {
+            const uint32_t rows = std::min(tileLength, layout.height - top);
+            const tmsize_t wanted = tileRowBytes * tmsize_t(rows);
+            for (uint32_t left = 0; left < layout.width; left += tileWidth) {
+                const uint32_t index = TIFFComputeTile(m_tiff.get(), left, top, 0, static_cast<uint16_t>(p));
+                if (TIFFReadEncodedTile(m_tiff.get(), index, band.get(), wanted) != wanted)
+                    fail(QStringLiteral("its pixel data is damaged"));
+                const uint32_t columns = std::min(tileWidth, layout.width - left);
+                for (uint32_t r = 0; r < rows; ++r)
+                    writer.write(top + r, left, columns, p, band.get() + size_t(r) * size_t(tileRowBytes));
+            }
         }
-        return;
     }
-    // Otherwise strips are decoded whole, a band of rows of each plane read at once: reading separate
-    // planes a row at a time would decode each compressed strip again for every row.
-    std::vector<std::vector<unsigned char>> strips(planeRows.size());
-    for (int p : planesRead)
-        strips[size_t(p)].resize(static_cast<size_t>(scanlineBytes) * rowsPerStrip);
-    for (uint32_t top = 0; top < height; top += rowsPerStrip) {
-        const uint32_t rows = std::min(rowsPerStrip, height - top);
-        const tmsize_t wanted = scanlineBytes * tmsize_t(rows);
-        for (int p : planesRead) {
-            const uint32_t index = TIFFComputeStrip(m_tiff.get(), top, static_cast<uint16_t>(p));
-            if (TIFFReadEncodedStrip(m_tiff.get(), index, strips[size_t(p)].data(), wanted) != wanted)
-                fail(QStringLiteral("its pixel data is damaged"));
+}
+
+// Strips are read plane by plane, each decoded whole into one buffer; a strip larger than that buffer
+// may be (a picture stored as one strip, or one a plane) is read a row at a time, so that the picture is
+// never held twice.
+void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
+{
+    const tmsize_t scanlineBytes = TIFFScanlineSize(m_tiff.get());
+    if (scanlineBytes <= 0 || uint64_t(scanlineBytes) < writer.rowBytes())
+        fail();
+    uint32_t rowsPerStrip = layout.height;
+    TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::max<uint32_t>(1, std::min(rowsPerStrip, layout.height));
+    constexpr uint64_t largestStrip = 4u << 20;
+    const bool byRow = uint64_t(scanlineBytes) * rowsPerStrip > largestStrip;
+    const auto strip = tiffReaderBuffer(byRow ? 1 : rowsPerStrip, uint64_t(scanlineBytes));
+    for (int p : writer.planesRead()) {
+        if (byRow) {
+            for (uint32_t y = 0; y < layout.height; ++y) {
+                if (TIFFReadScanline(m_tiff.get(), strip.get(), y, static_cast<uint16_t>(p)) < 0)
+                    fail(QStringLiteral("its pixel data is damaged"));
+                writer.write(y, 0, layout.width, p, strip.get());
+            }
+            continue;
         }
-        for (uint32_t r = 0; r < rows; ++r) {
-            for (int p : planesRead)
-                planeRows[size_t(p)] = strips[size_t(p)].data() + size_t(r) * size_t(scanlineBytes);
-            writer.write(top + r, planeRows);
+        for (uint32_t top = 0; top < layout.height; top += rowsPerStrip) {
+            const uint32_t rows = std::min(rowsPerStrip, layout.height - top);
+            const tmsize_t wanted = scanlineBytes * tmsize_t(rows);
+            const uint32_t index = TIFFComputeStrip(m_tiff.get(), top, static_cast<uint16_t>(p));
+            if (TIFFReadEncodedStrip(m_tiff.get(), index, strip.get(), wanted) != wanted)
+                fail(QStringLiteral("its pixel data is damaged"));
+            for (uint32_t r = 0; r < rows; ++r)
+                writer.write(top + r, 0, layout.width, p, strip.get() + size_t(r) * size_t(scanlineBytes));
         }
     }
 }

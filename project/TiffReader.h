@@ -17,12 +17,13 @@ namespace Project {
 // program works with, laid out as the image library lays out what it decodes: bottom row first, 8-bit
 // colour as BGR(A), 16-bit and float colour as RGB(A), 1-, 4- and 8-bit grey and palette pictures with
 // their palette. TIFF files come from every kind of camera, scanner and editor, so the file is
-// untrusted: its size is checked against the program's limits and its pixel data against the file's
-// length before anything is allocated, every read is bounded by the buffer it fills, and each fault
-// throws an AssetException naming the file.
+// untrusted: its size is checked against the program's limits, and its pixel data against the file's
+// length and against what its codec can make of it, before anything is allocated; every read is bounded
+// by the buffer it fills, and each fault throws an AssetException naming the file. Beside the bitmap the
+// reader holds at most one strip or one band of tile rows of one plane.
 //
 // Associated (premultiplied) alpha is turned into the straight alpha the renderer takes; grey with alpha
-// becomes RGBA; half floats are widened to single ones, and LogLuv HDR becomes linear float RGB. CMYK
+// becomes RGBA; half and 64-bit floats become single ones, and LogLuv HDR becomes linear float RGB. CMYK
 // comes out either as its four inks, for a conversion through the file's CMYK profile, or turned into
 // RGB by the plain formula.
 class TiffReader
@@ -70,10 +71,14 @@ private:
     [[noreturn]] void failUnsupported(const Layout &layout) const;
     // Reads the current directory's layout; sets up the JPEG codec's colour conversion where it applies.
     Layout readLayout();
-    void checkDataWithinFile() const;
+    // Refuses pixel data that lies beyond the file, or that is too short to fill the strips or tiles the
+    // directory states.
+    void checkPixelData(const Layout &layout) const;
     FIBITMAP *decode(const Layout &layout, Cmyk cmyk);
     FIBITMAP *allocate(const Layout &layout, Cmyk cmyk, uint32_t width, uint32_t height) const;
     void readRows(const Layout &layout, FIBITMAP *bitmap, Cmyk cmyk);
+    void readTiles(const Layout &layout, const RowWriter &writer);
+    void readStrips(const Layout &layout, const RowWriter &writer);
     void readThroughRgba(FIBITMAP *bitmap, bool alpha);
 
     struct Closer

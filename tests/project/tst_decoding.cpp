@@ -68,7 +68,8 @@ private:
     }
 
     static void writeTiff(const QString &file, int samples, int bits, int photometric, const QByteArray &icc,
-                          int orientation, const std::function<void(int x, int y, unsigned char *)> &fill, int w, int h)
+                          int orientation, const std::function<void(int x, int y, unsigned char *)> &fill, int w, int h,
+                          int sampleFormat = SAMPLEFORMAT_UINT)
     {
         TIFF *tiff = TIFFOpen(file.toUtf8().constData(), "w");
         QVERIFY(tiff);
@@ -76,6 +77,7 @@ private:
         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
         TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+        TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, sampleFormat);
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
@@ -168,6 +170,43 @@ private Q_SLOTS:
         QCOMPARE(int(px[FI_RGBA_RED]), 0);
         QCOMPARE(int(px[FI_RGBA_GREEN]), 128);
         QCOMPARE(int(px[FI_RGBA_BLUE]), 0);
+    }
+
+    // 64-bit float samples reach the renderer as the single floats it reads, grey and colour alike.
+    void sixtyFourBitFloatsBecomeSingleFloats_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("imageType");
+        QTest::newRow("grey") << 1 << int(FIT_FLOAT);
+        QTest::newRow("RGB") << 3 << int(FIT_RGBF);
+    }
+    void sixtyFourBitFloatsBecomeSingleFloats()
+    {
+        QFETCH(int, samples);
+        QFETCH(int, imageType);
+        // Values a single float holds exactly, beyond 0..1 too.
+        const auto value = [](int x, int y, int c) { return (x * 3 + y * 5 + c) / 16.0 - 0.125; };
+        const QString file = path(QStringLiteral("double-%1.tif").arg(samples));
+        writeTiff(file, samples, 64, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB, QByteArray(), ORIENTATION_TOPLEFT,
+                  [&](int x, int y, unsigned char *out) {
+                      for (int c = 0; c < samples; ++c) {
+                          const double sample = value(x, y, c);
+                          std::memcpy(out + c * 8, &sample, 8);
+                      }
+                  },
+                  5, 3, SAMPLEFORMAT_IEEEFP);
+        const Project::AssetPixels pixels = asset(file)->loadPixels();
+        QVERIFY(pixels.layout().supported);
+        QCOMPARE(pixels.layout().imageType, imageType);
+        QCOMPARE(pixels.layout().componentFormat, int(Project::AssetItemImage::Float32));
+        QCOMPARE(pixels.layout().channels, samples);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                const auto *px = reinterpret_cast<const float *>(pixelOf(pixels, x, y, samples * 4));
+                for (int c = 0; c < samples; ++c)
+                    QCOMPARE(double(px[c]), value(x, y, c));
+            }
+        }
     }
 
     void cmykTiffThroughItsProfile()

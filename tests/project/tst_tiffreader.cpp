@@ -9,10 +9,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
+
+#include <malloc.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -31,6 +35,7 @@ struct TiffKind
     uint16_t compression = COMPRESSION_NONE;
     uint16_t predictor = PREDICTOR_NONE;
     uint32_t rowsPerStrip = 5;
+    uint32_t tileSide = 16;
 
     int colourSamples() const { return samples - int(extras.size()); }
     bool alpha() const { return !extras.empty() && extras[0] != EXTRASAMPLE_UNSPECIFIED; }
@@ -98,7 +103,9 @@ double stored(const TiffKind &kind, int x, int y, int s)
 
 void putSample(const TiffKind &kind, unsigned char *row, size_t index, double value)
 {
-    if (kind.floating() && kind.bits == 32) {
+    if (kind.floating() && kind.bits == 64) {
+        std::memcpy(row + index * 8, &value, 8);
+    } else if (kind.floating() && kind.bits == 32) {
         const float real = float(value);
         std::memcpy(row + index * 4, &real, 4);
     } else if (kind.floating()) {
@@ -152,8 +159,8 @@ void setDirectory(TIFF *tiff, const TiffKind &kind, int width, int height)
     }
 }
 
-// Writes one directory's pixels: strips of 5 rows (16 for JPEG) or tiles of 16, so the last strip and the
-// tiles at the right and bottom edges are partial.
+// Writes one directory's pixels: strips of 5 rows (16 for JPEG) or tiles of 16 (or the kind's side), so
+// the last strip and the tiles at the right and bottom edges are partial.
 bool writePixels(TIFF *tiff, const TiffKind &kind, int width, int height)
 {
     const int planes = kind.planar ? kind.samples : 1;
@@ -174,13 +181,14 @@ bool writePixels(TIFF *tiff, const TiffKind &kind, int width, int height)
         }
     };
     if (kind.tiled) {
-        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
-        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+        const int side = int(kind.tileSide);
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, side);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, side);
         std::vector<unsigned char> tile(size_t(TIFFTileSize(tiff)));
         for (int p = 0; p < planes; ++p) {
-            for (int top = 0; top < height; top += 16) {
-                for (int left = 0; left < width; left += 16) {
-                    fill(tile, size_t(TIFFTileRowSize(tiff)), left, top, 16, 16, p);
+            for (int top = 0; top < height; top += side) {
+                for (int left = 0; left < width; left += side) {
+                    fill(tile, size_t(TIFFTileRowSize(tiff)), left, top, side, side, p);
                     if (TIFFWriteTile(tiff, tile.data(), uint32_t(left), uint32_t(top), 0, uint16_t(p)) < 0)
                         return false;
                 }
@@ -312,7 +320,8 @@ Expectation expectation(const TiffKind &kind, bool inks, int x, int y, int c)
         const double meant = intended(kind, x, y, sample);
         const bool straightened = kind.associated() && c != 3;
         if (kind.floating()) {
-            // Only the float rounding of the stored value (half or single), and of alpha's division.
+            // Only the float rounding of the stored value (half, or single as 64-bit floats are kept),
+            // and of alpha's division.
             e.value = meant;
             e.tolerance = (kind.bits == 16 ? 1e-3 : 1e-6) * std::max(1.0, std::abs(meant));
             e.checked = !straightened || intended(kind, x, y, kind.colourSamples()) > 0.0;
@@ -332,6 +341,36 @@ Expectation expectation(const TiffKind &kind, bool inks, int x, int y, int c)
             e.tolerance = 5.0 / 255.0;
     }
     return e;
+}
+
+// A value of the process's status in bytes: "VmRSS:" its resident memory, "VmHWM:" its peak since the
+// last reset.
+qint64 statusBytes(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// How far the process's resident memory rose above what it held before, at its peak during the read.
+// Counted by the kernel, so it sees every allocation, libtiff's and the image library's too. Memory that
+// earlier reads freed is handed back first, so the read cannot reuse it unseen.
+template <typename Read>
+qint64 peakGrowth(const Read &read)
+{
+    malloc_trim(0);
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return -1;
+    reset.close();
+    const qint64 before = statusBytes("VmRSS:");
+    read();
+    return statusBytes("VmHWM:") - before;
 }
 
 } // namespace
@@ -386,6 +425,7 @@ private Q_SLOTS:
         row("8-bit grey", tiffKind(1, 8, PHOTOMETRIC_MINISBLACK), FIT_BITMAP, 8, FIC_MINISBLACK);
         row("16-bit grey, min-is-white", tiffKind(1, 16, PHOTOMETRIC_MINISWHITE), FIT_UINT16, 16, FIC_MINISBLACK);
         row("32-bit float grey", tiffKind(1, 32, PHOTOMETRIC_MINISBLACK, real), FIT_FLOAT, 32, FIC_MINISBLACK);
+        row("64-bit float grey", tiffKind(1, 64, PHOTOMETRIC_MINISBLACK, real), FIT_FLOAT, 32, FIC_MINISBLACK);
         row("8-bit grey and associated alpha", tiffKind(2, 8, PHOTOMETRIC_MINISBLACK, unsignedInt, associated), FIT_BITMAP,
             32, FIC_RGBALPHA);
         row("16-bit grey and alpha, planar", layout(tiffKind(2, 16, PHOTOMETRIC_MINISBLACK, unsignedInt, alpha), true, false),
@@ -415,6 +455,18 @@ private Q_SLOTS:
             FIT_RGBF, 96, FIC_RGB);
         row("32-bit float RGBA, associated", tiffKind(4, 32, PHOTOMETRIC_RGB, real, associated), FIT_RGBAF, 128, FIC_RGBALPHA);
         row("16-bit half-float RGBA", tiffKind(4, 16, PHOTOMETRIC_RGB, real, alpha), FIT_RGBAF, 128, FIC_RGBALPHA);
+        row("64-bit float RGB, deflate", layout(tiffKind(3, 64, PHOTOMETRIC_RGB, real), false, false, COMPRESSION_ADOBE_DEFLATE),
+            FIT_RGBF, 96, FIC_RGB);
+        row("64-bit float grey and associated alpha, planar",
+            layout(tiffKind(2, 64, PHOTOMETRIC_MINISBLACK, real, associated), true, false), FIT_RGBAF, 128, FIC_RGBALPHA);
+
+        // Writers that keep one tile size whatever the picture: a tile larger than the whole picture.
+        TiffKind bigTiles = layout(tiffKind(3, 8, PHOTOMETRIC_RGB), false, true, COMPRESSION_ADOBE_DEFLATE);
+        bigTiles.tileSide = 256;
+        row("8-bit RGB in a 256-pixel tile, deflate", bigTiles, FIT_BITMAP, 24, FIC_RGB);
+        bigTiles = layout(tiffKind(4, 16, PHOTOMETRIC_RGB, unsignedInt, associated), true, true);
+        bigTiles.tileSide = 256;
+        row("16-bit RGBA, associated, planar in a 256-pixel tile", bigTiles, FIT_RGBA16, 64, FIC_RGBALPHA);
 
         const TiffKind cmyk8 = tiffKind(4, 8, PHOTOMETRIC_SEPARATED);
         const TiffKind cmyk16 = layout(tiffKind(4, 16, PHOTOMETRIC_SEPARATED), true, false);
@@ -604,6 +656,119 @@ private Q_SLOTS:
         Project::TiffReader single(path(QStringLiteral("single.tif")));
         QVERIFY(!single.readThumbnail());
         QVERIFY(Bitmap(single.readPicture(Project::TiffReader::Cmyk::Inks)));
+    }
+
+    // A few bytes of pixel data under a directory that states a huge strip or huge tiles: the file is
+    // refused with its reason before the reader takes the memory of what it states.
+    void statedSizesTakeNoMemoryTheirDataCannotFill_data()
+    {
+        QTest::addColumn<TiffKind>("kind");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("data"); // the stored bytes of each strip or tile
+        QTest::addColumn<QString>("refusal");
+        // A whole deflate stream that makes nothing, and bytes no LZW decoder makes much of.
+        const QByteArray emptyDeflate = QByteArray::fromHex("789c030000000001");
+        QByteArray garbled(4000, '\0');
+        for (int i = 0; i < garbled.size(); ++i)
+            garbled[i] = static_cast<char>((i * 131 + 7) % 251);
+        const auto kind = [](TiffKind k, uint16_t compression, uint32_t tileSide) {
+            k.compression = compression;
+            k.tiled = tileSide > 0;
+            k.tileSide = tileSide;
+            return k;
+        };
+        QTest::newRow("8192-pixel RGB tiles on a 64-pixel picture, deflate")
+            << kind(tiffKind(3, 8, PHOTOMETRIC_RGB), COMPRESSION_ADOBE_DEFLATE, 8192) << QSize(64, 64) << emptyDeflate
+            << "cannot fill the 8192 x 8192 tiles it states";
+        QTest::newRow("8192-pixel 16-bit grey tiles, uncompressed")
+            << kind(tiffKind(1, 16, PHOTOMETRIC_MINISBLACK), COMPRESSION_NONE, 8192) << QSize(64, 64) << QByteArray(64, '\x40')
+            << "cannot fill the 8192 x 8192 tiles it states";
+        QTest::newRow("8000 x 8000 RGB in one damaged LZW strip")
+            << kind(tiffKind(3, 8, PHOTOMETRIC_RGB), COMPRESSION_LZW, 0) << QSize(8000, 8000) << garbled
+            << "cannot fill the 8000 x 8000 pixels it states";
+        QTest::newRow("4000 x 4000 float RGBA in one deflate strip")
+            << kind(tiffKind(4, 32, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP, {EXTRASAMPLE_UNASSALPHA}), COMPRESSION_ADOBE_DEFLATE, 0)
+            << QSize(4000, 4000) << emptyDeflate << "cannot fill the 4000 x 4000 pixels it states";
+    }
+    void statedSizesTakeNoMemoryTheirDataCannotFill()
+    {
+        QFETCH(TiffKind, kind);
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, refusal);
+        const QString file = path(QStringLiteral("stated-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        setDirectory(tiff, kind, size.width(), size.height());
+        bool written = false;
+        if (kind.tiled) {
+            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, kind.tileSide);
+            TIFFSetField(tiff, TIFFTAG_TILELENGTH, kind.tileSide);
+            written = TIFFWriteRawTile(tiff, 0, data.data(), data.size()) == data.size();
+        } else {
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(size.height()));
+            written = TIFFWriteRawStrip(tiff, 0, data.data(), data.size()) == data.size();
+        }
+        written = written && TIFFWriteDirectory(tiff) == 1;
+        TIFFClose(tiff);
+        QVERIFY(written);
+        QVERIFY(QFileInfo(file).size() < 8192);
+
+        QString message;
+        const qint64 growth = peakGrowth([&] {
+            try {
+                Project::TiffReader reader(file);
+                const Bitmap picture(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+            } catch (const Project::AssetException &e) {
+                message = e.message();
+            }
+        });
+        QVERIFY2(growth >= 0 && growth < (16 << 20), qPrintable(QStringLiteral("the read took %1 MB").arg(growth >> 20)));
+        QVERIFY2(message.startsWith(QStringLiteral("Image %1 not readable").arg(file)) && message.contains(refusal),
+                 qPrintable(message));
+    }
+
+    // Large pictures stored as one strip, one strip a plane, or planes of tiles take little more memory to
+    // read than their bitmap: the reader never holds a plane, or the whole picture, beside it.
+    void largePicturesTakeLittleMoreThanTheirBitmap_data()
+    {
+        QTest::addColumn<TiffKind>("kind");
+        TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_RGB);
+        kind.compression = COMPRESSION_ADOBE_DEFLATE;
+        kind.rowsPerStrip = std::numeric_limits<uint32_t>::max();
+        QTest::newRow("interleaved in one strip") << kind;
+        kind.planar = true;
+        QTest::newRow("planar, one strip a plane") << kind;
+        kind.tiled = true;
+        kind.tileSide = 256;
+        QTest::newRow("planar in 256-pixel tiles") << kind;
+    }
+    void largePicturesTakeLittleMoreThanTheirBitmap()
+    {
+        QFETCH(TiffKind, kind);
+        const int width = 2400;
+        const int height = 2000;
+        const QString file = path(QStringLiteral("large-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        setDirectory(tiff, kind, width, height);
+        const bool written = writePixels(tiff, kind, width, height) && TIFFWriteDirectory(tiff) == 1;
+        TIFFClose(tiff);
+        QVERIFY(written);
+
+        Bitmap bitmap;
+        const qint64 growth = peakGrowth([&] {
+            Project::TiffReader reader(file);
+            bitmap.reset(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+        });
+        QVERIFY(bitmap);
+        const qint64 bitmapBytes = qint64(FreeImage_GetPitch(bitmap.get())) * height;
+        QVERIFY2(growth > 0 && growth < bitmapBytes * 7 / 5,
+                 qPrintable(QStringLiteral("the read took %1 MB for a bitmap of %2 MB").arg(growth >> 20).arg(bitmapBytes >> 20)));
+        for (const QPoint point : {QPoint(0, 0), QPoint(width - 1, height - 1), QPoint(1283, 977), QPoint(255, 256)}) {
+            for (int c = 0; c < 3; ++c)
+                QCOMPARE(decodedValue(bitmap.get(), point.x(), point.y(), c), expectation(kind, true, point.x(), point.y(), c).value);
+        }
     }
 
     // Damaged files never make the reader touch memory that is not the file's or the bitmap's (the
