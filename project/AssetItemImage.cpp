@@ -810,8 +810,8 @@ AssetPixels AssetItemImage::loadPixels()
     case FIT_RGBAF: layout.channels = 4; componentFormat = Float32; break;
     case FIT_DOUBLE:
     case FIT_COMPLEX:
-        // The layer renderer reads no 64-bit components: the decoders hand 64-bit samples out as
-        // single floats, and anything else would be drawn as noise.
+        // The layer renderer reads no 64-bit components. Of the formats read only TIFF carries 64-bit
+        // samples, which its reader hands out as single floats; anything else would be drawn as noise.
         FreeImage_Unload(bitmap);
         return failDecode(path);
     default:
