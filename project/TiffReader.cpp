@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -178,9 +179,9 @@ bool tiffReaderSizeAcceptable(uint32_t width, uint32_t height)
         && qint64(width) * qint64(height) <= AssetItemImage::maximumPixelCount;
 }
 
-// The most bytes a codec can make of the given stored bytes, or 0 where it has no such bound: JPEG, fax
+// The most bytes a codec can make of the given stored bytes, or none where it has no such bound: JPEG, fax
 // and the newer codecs code a flat area in next to nothing.
-uint64_t tiffReaderLargestDecode(uint16_t compression, uint64_t stored)
+std::optional<uint64_t> tiffReaderLargestDecode(uint16_t compression, uint64_t stored)
 {
     // Keeps the products below from overflowing; no file comes near it.
     stored = std::min<uint64_t>(stored, uint64_t(1) << 48);
@@ -199,9 +200,19 @@ uint64_t tiffReaderLargestDecode(uint16_t compression, uint64_t stored)
         // A match of at most 258 bytes takes at least two bits.
         return stored * 1032 + 1032;
     default:
-        return 0;
+        return std::nullopt;
     }
 }
+
+// libjpeg makes up what a stream lacks: it codes the rest of a picture whose data ends early as grey and
+// says so only in a warning.
+bool tiffReaderFillsIn(uint16_t compression)
+{
+    return compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG;
+}
+
+// The most the reader decodes at once from a strip, or from a large piece whose codec fills in.
+constexpr int64_t tiffReaderLargestPiece = 4 << 20;
 
 // A decode buffer that is not cleared first: its pages take memory only as the codec fills them, so a
 // size the file states costs no more than the data behind it.
@@ -210,6 +221,14 @@ std::unique_ptr<unsigned char[]> tiffReaderBuffer(uint64_t rows, uint64_t rowByt
     if (rowBytes != 0 && rows > std::numeric_limits<size_t>::max() / rowBytes)
         throw std::bad_alloc();
     return std::unique_ptr<unsigned char[]>(new unsigned char[static_cast<size_t>(rows * rowBytes)]);
+}
+
+// The bytes that pad a row of the bitmap to its pitch, which no decode writes, set as the image library
+// sets them.
+void tiffReaderClearPadding(FIBITMAP *bitmap, BYTE *row)
+{
+    const unsigned line = FreeImage_GetLine(bitmap);
+    std::memset(row + line, 0, FreeImage_GetPitch(bitmap) - line);
 }
 
 } // namespace
@@ -247,7 +266,7 @@ TiffReader::TiffReader(const QString &fileName)
     if (!options)
         fail(QStringLiteral("there is not enough memory to open it"));
     TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffReader::keepError, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffReader::dropWarning, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffReader::noteWarning, this);
     // Read through file calls rather than a mapping: a file cut short by another program while it is
     // mapped would end the process.
     m_tiff.reset(TIFFOpenExt(QFile::encodeName(fileName).constData(), "rm", options));
@@ -275,16 +294,16 @@ TiffReader::TiffReader(const QString &fileName)
     checkPixelData(layout);
     // A one-pixel bitmap of the kind the picture decodes to tells its type, depth and colour type
     // (the image library reads the colour type off the palette) without the picture's memory.
-    FIBITMAP *sample = allocate(layout, Cmyk::Inks, 1, 1);
+    const Picture sample = allocate(layout, Cmyk::Inks, 1, 1);
     m_facts.width = static_cast<int>(layout.width);
     m_facts.height = static_cast<int>(layout.height);
-    m_facts.imageType = FreeImage_GetImageType(sample);
-    m_facts.colorType = FreeImage_GetColorType(sample);
-    m_facts.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(sample));
+    m_facts.imageType = FreeImage_GetImageType(sample.bitmap);
+    m_facts.colorType = FreeImage_GetColorType(sample.bitmap);
+    m_facts.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(sample.bitmap));
     // Rows of whole bytes, padded to four as the image library pads them.
     const uint64_t rowBytes = (uint64_t(layout.width) * uint64_t(m_facts.bitsPerPixel) + 7) / 8;
     m_facts.pitch = static_cast<int>((rowBytes + 3) & ~uint64_t(3));
-    FreeImage_Unload(sample);
+    FreeImage_Unload(sample.bitmap);
 }
 
 TiffReader::~TiffReader() = default;
@@ -303,9 +322,27 @@ int TiffReader::keepError(struct tiff *, void *reader, const char *module, const
     return 1;
 }
 
-// libtiff warns of every tag it does not know and of harmless slips of writers; the picture decides.
-int TiffReader::dropWarning(struct tiff *, void *, const char *, const char *, va_list)
+// libtiff warns of every tag it does not know and of harmless slips of writers, which are dropped. What
+// its JPEG codecs warn of the pixel data is kept: a stream that ends early is finished in grey, and one
+// smaller than its strip or tile is decoded into part of it, the rest left as it was.
+int TiffReader::noteWarning(struct tiff *, void *reader, const char *, const char *format, va_list arguments)
 {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    DataWarnings &warnings = static_cast<TiffReader *>(reader)->m_warnings;
+    if (QByteArray(text).toLower().contains("premature end"))
+        warnings.endedEarly = true;
+    static constexpr char smaller[] = "Improper JPEG strip/tile size";
+    if (std::strncmp(text, smaller, sizeof smaller - 1) == 0) {
+        // "expected WxH, got wxh"; a size not read covers nothing.
+        unsigned width = 0;
+        unsigned height = 0;
+        if (std::sscanf(text + sizeof smaller - 1, ", expected %*ux%*u, got %ux%u", &width, &height) != 2)
+            width = height = 0;
+        warnings.smallerStream = true;
+        warnings.streamWidth = width;
+        warnings.streamHeight = height;
+    }
     return 1;
 }
 
@@ -317,6 +354,18 @@ void TiffReader::fail(const QString &reason) const
         ? QStringLiteral("Image %1 not readable.").arg(m_fileName)
         : QStringLiteral("Image %1 not readable: %2.").arg(m_fileName, reason);
     throw AssetException(AssetException::NotReadable, message);
+}
+
+void TiffReader::failCannotFill(const Layout &layout) const
+{
+    if (layout.tiled) {
+        uint32_t tileWidth = 0;
+        uint32_t tileLength = 0;
+        TIFFGetField(m_tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(m_tiff.get(), TIFFTAG_TILELENGTH, &tileLength);
+        fail(QStringLiteral("its pixel data cannot fill the %1 x %2 tiles it states").arg(tileWidth).arg(tileLength));
+    }
+    fail(QStringLiteral("its pixel data cannot fill the %1 x %2 pixels it states").arg(layout.width).arg(layout.height));
 }
 
 void TiffReader::failUnsupported(const Layout &layout) const
@@ -477,21 +526,18 @@ void TiffReader::checkPixelData(const Layout &layout) const
             fail(QStringLiteral("its pixel data runs past the end of the file"));
         // Refused before anything is allocated: a few bytes that state a huge strip or tile would
         // otherwise take the memory of all it states.
-        const uint64_t largest = tiffReaderLargestDecode(compression, bytes);
-        if (largest == 0)
+        const std::optional<uint64_t> largest = tiffReaderLargestDecode(compression, bytes);
+        if (!largest)
             continue;
         const uint64_t top = (i % (across * down)) / across * pieceLength;
         const uint32_t rows = wholeTiles ? pieceLength : static_cast<uint32_t>(std::min<uint64_t>(pieceLength, layout.height - top));
         const uint64_t needed = layout.tiled ? TIFFVTileSize64(tiff, rows) : TIFFVStripSize64(tiff, rows);
-        if (needed <= largest)
-            continue;
-        if (layout.tiled)
-            fail(QStringLiteral("its pixel data cannot fill the %1 x %2 tiles it states").arg(pieceWidth).arg(pieceLength));
-        fail(QStringLiteral("its pixel data cannot fill the %1 x %2 pixels it states").arg(layout.width).arg(layout.height));
+        if (needed > *largest)
+            failCannotFill(layout);
     }
 }
 
-FIBITMAP *TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32_t width, uint32_t height) const
+TiffReader::Picture TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32_t width, uint32_t height) const
 {
     const int bits = layout.bitsPerSample;
     const bool floating = layout.sampleFormat == SAMPLEFORMAT_IEEEFP;
@@ -525,11 +571,19 @@ FIBITMAP *TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32_t width, 
             type = layout.sampleFormat == SAMPLEFORMAT_INT ? FIT_INT32 : FIT_UINT32;
     }
     const bool rgbMasks = type == FIT_BITMAP && depth >= 24;
-    FIBITMAP *bitmap = FreeImage_AllocateT(type, static_cast<int>(width), static_cast<int>(height), depth,
-                                           rgbMasks ? FI_RGBA_RED_MASK : 0, rgbMasks ? FI_RGBA_GREEN_MASK : 0,
-                                           rgbMasks ? FI_RGBA_BLUE_MASK : 0);
-    if (!bitmap)
+    // Rows of whole bytes padded to four, as the image library lays them out. The sizes are within the
+    // program's limits, so the product cannot overflow.
+    const uint64_t pitch = ((uint64_t(width) * uint64_t(depth) + 7) / 8 + 3) & ~uint64_t(3);
+    Picture picture;
+    picture.pixels.reset(new (std::nothrow) unsigned char[static_cast<size_t>(pitch * height)], std::default_delete<unsigned char[]>());
+    if (picture.pixels)
+        picture.bitmap = FreeImage_ConvertFromRawBitsEx(FALSE, static_cast<BYTE *>(picture.pixels.get()), type, static_cast<int>(width),
+                                                        static_cast<int>(height), static_cast<int>(pitch), static_cast<unsigned>(depth),
+                                                        rgbMasks ? FI_RGBA_RED_MASK : 0, rgbMasks ? FI_RGBA_GREEN_MASK : 0,
+                                                        rgbMasks ? FI_RGBA_BLUE_MASK : 0);
+    if (!picture.bitmap)
         fail(QStringLiteral("there is not enough memory for its pixels"));
+    FIBITMAP *bitmap = picture.bitmap;
 
     if (type == FIT_BITMAP && depth <= 8) {
         RGBQUAD *palette = FreeImage_GetPalette(bitmap);
@@ -565,10 +619,10 @@ FIBITMAP *TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32_t width, 
     }
     if (layout.kind == Layout::Samples && layout.cmyk() && cmyk == Cmyk::Inks)
         FreeImage_GetICCProfile(bitmap)->flags |= FIICC_COLOR_IS_CMYK;
-    return bitmap;
+    return picture;
 }
 
-FIBITMAP *TiffReader::readPicture(Cmyk cmyk)
+TiffReader::Picture TiffReader::readPicture(Cmyk cmyk)
 {
     if (!m_onFirstDirectory) {
         if (TIFFSetDirectory(m_tiff.get(), 0) != 1)
@@ -580,42 +634,43 @@ FIBITMAP *TiffReader::readPicture(Cmyk cmyk)
     return decode(layout, cmyk);
 }
 
-FIBITMAP *TiffReader::readThumbnail()
+TiffReader::Picture TiffReader::readThumbnail()
 {
     uint16_t count = 0;
     const uint64_t *offsets = nullptr;
     if (TIFFGetField(m_tiff.get(), TIFFTAG_SUBIFD, &count, &offsets) != 1 || count == 0 || !offsets)
-        return nullptr;
+        return Picture();
     const uint64_t offset = offsets[0];
     m_onFirstDirectory = false;
     if (TIFFSetSubDirectory(m_tiff.get(), offset) != 1)
-        return nullptr;
+        return Picture();
     try {
         const Layout layout = readLayout();
         checkPixelData(layout);
         return decode(layout, Cmyk::PlainRgb);
     } catch (const AssetException &) {
-        return nullptr;
+        return Picture();
     }
 }
 
-FIBITMAP *TiffReader::decode(const Layout &layout, Cmyk cmyk)
+TiffReader::Picture TiffReader::decode(const Layout &layout, Cmyk cmyk)
 {
-    FIBITMAP *bitmap = allocate(layout, cmyk, layout.width, layout.height);
+    const Picture picture = allocate(layout, cmyk, layout.width, layout.height);
+    m_warnings = DataWarnings();
     try {
         if (layout.kind == Layout::Rgba)
-            readThroughRgba(bitmap, layout.alpha());
+            readThroughRgba(layout, picture.bitmap);
         else
-            readRows(layout, bitmap, cmyk);
+            readRows(layout, picture.bitmap, cmyk);
     } catch (const std::bad_alloc &) {
         // The buffers a strip or tile needs follow sizes the file states.
-        FreeImage_Unload(bitmap);
+        FreeImage_Unload(picture.bitmap);
         fail(QStringLiteral("there is not enough memory for its pixels"));
     } catch (...) {
-        FreeImage_Unload(bitmap);
+        FreeImage_Unload(picture.bitmap);
         throw;
     }
-    return bitmap;
+    return picture;
 }
 
 // Writes the pixels of one picture into its bitmap, from the samples as libtiff decodes them: spans of
@@ -670,8 +725,10 @@ public:
     // Pixels left .. left + columns - 1 of row y (top first), from the span's samples in the given plane.
     void write(uint32_t y, uint32_t left, uint32_t columns, int plane, const unsigned char *samples) const
     {
-        BYTE *out = FreeImage_GetScanLine(m_bitmap, static_cast<int>(m_layout.height - 1 - y))
-            + static_cast<size_t>(uint64_t(left) * m_outputBits / 8);
+        BYTE *line = FreeImage_GetScanLine(m_bitmap, static_cast<int>(m_layout.height - 1 - y));
+        if (left + columns == m_layout.width)
+            tiffReaderClearPadding(m_bitmap, line);
+        BYTE *out = line + static_cast<size_t>(uint64_t(left) * m_outputBits / 8);
         if (m_asStored) {
             std::memcpy(out, samples, spanBytes(columns));
             if (m_swapRedBlue && m_layout.samplesPerPixel == 3)
@@ -897,9 +954,9 @@ void TiffReader::readTiles(const Layout &layout, const RowWriter &writer)
             const tmsize_t wanted = tileRowBytes * tmsize_t(rows);
             for (uint32_t left = 0; left < layout.width; left += tileWidth) {
                 const uint32_t index = TIFFComputeTile(m_tiff.get(), left, top, 0, static_cast<uint16_t>(p));
-                if (TIFFReadEncodedTile(m_tiff.get(), index, band.get(), wanted) != wanted)
-                    fail(QStringLiteral("its pixel data is damaged"));
                 const uint32_t columns = std::min(tileWidth, layout.width - left);
+                if (decodePiece(layout, index, band.get(), wanted, columns, rows) != wanted)
+                    fail(QStringLiteral("its pixel data is damaged"));
                 for (uint32_t r = 0; r < rows; ++r)
                     writer.write(top + r, left, columns, p, band.get() + size_t(r) * size_t(tileRowBytes));
             }
@@ -918,14 +975,14 @@ void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
     uint32_t rowsPerStrip = layout.height;
     TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::max<uint32_t>(1, std::min(rowsPerStrip, layout.height));
-    constexpr uint64_t largestStrip = 4u << 20;
-    const bool byRow = uint64_t(scanlineBytes) * rowsPerStrip > largestStrip;
+    const bool byRow = scanlineBytes * tmsize_t(rowsPerStrip) > tiffReaderLargestPiece;
     const auto strip = tiffReaderBuffer(byRow ? 1 : rowsPerStrip, uint64_t(scanlineBytes));
     for (int p : writer.planesRead()) {
         if (byRow) {
             for (uint32_t y = 0; y < layout.height; ++y) {
                 if (TIFFReadScanline(m_tiff.get(), strip.get(), y, static_cast<uint16_t>(p)) < 0)
                     fail(QStringLiteral("its pixel data is damaged"));
+                checkWarnings(layout, layout.width, std::min(rowsPerStrip, layout.height - y / rowsPerStrip * rowsPerStrip));
                 writer.write(y, 0, layout.width, p, strip.get());
             }
             continue;
@@ -934,7 +991,7 @@ void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
             const uint32_t rows = std::min(rowsPerStrip, layout.height - top);
             const tmsize_t wanted = scanlineBytes * tmsize_t(rows);
             const uint32_t index = TIFFComputeStrip(m_tiff.get(), top, static_cast<uint16_t>(p));
-            if (TIFFReadEncodedStrip(m_tiff.get(), index, strip.get(), wanted) != wanted)
+            if (decodePiece(layout, index, strip.get(), wanted, layout.width, rows) != wanted)
                 fail(QStringLiteral("its pixel data is damaged"));
             for (uint32_t r = 0; r < rows; ++r)
                 writer.write(top + r, 0, layout.width, p, strip.get() + size_t(r) * size_t(scanlineBytes));
@@ -942,8 +999,69 @@ void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
     }
 }
 
-void TiffReader::readThroughRgba(FIBITMAP *bitmap, bool alpha)
+int64_t TiffReader::decodePiece(const Layout &layout, uint32_t index, unsigned char *buffer, int64_t bytes, uint32_t columns,
+                                uint32_t rows)
 {
+    TIFF *tiff = m_tiff.get();
+    const auto read = [&](tmsize_t size) {
+        m_warnings = DataWarnings();
+        const tmsize_t decoded = layout.tiled ? TIFFReadEncodedTile(tiff, index, buffer, size) : TIFFReadEncodedStrip(tiff, index, buffer, size);
+        if (decoded < 0)
+            fail(QStringLiteral("its pixel data is damaged"));
+        checkWarnings(layout, columns, rows);
+        return decoded;
+    };
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (tiffReaderFillsIn(compression) && bytes > tiffReaderLargestPiece) {
+        // A large piece is first decoded a growing share at a time, each from its start, so that data that
+        // ends early is found before the rest of the piece takes memory. Such pieces cost at most one more
+        // decode. Shares are whole blocks of 16 rows, which every subsampling and JPEG block height divides.
+        const tmsize_t rowBytes = layout.tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
+        uint32_t shareRows = static_cast<uint32_t>(std::max<tmsize_t>(1, tiffReaderLargestPiece / std::max<tmsize_t>(rowBytes, 1) / 16)) * 16;
+        for (;;) {
+            const tmsize_t share = layout.tiled ? TIFFVTileSize(tiff, shareRows) : TIFFVStripSize(tiff, shareRows);
+            if (share <= 0 || share >= bytes)
+                break;
+            const tmsize_t decoded = read(share);
+            if (decoded < share)
+                return decoded;
+            shareRows *= 2;
+        }
+    }
+    return read(bytes);
+}
+
+void TiffReader::checkWarnings(const Layout &layout, uint32_t columns, uint32_t rows)
+{
+    const DataWarnings warnings = m_warnings;
+    m_warnings = DataWarnings();
+    if (warnings.endedEarly)
+        fail(QStringLiteral("its pixel data ends early"));
+    if (warnings.smallerStream && (warnings.streamWidth < columns || warnings.streamHeight < rows))
+        failCannotFill(layout);
+}
+
+// libtiff's RGBA reader takes a whole strip or tile, cleared, before it decodes it. Where the codec has no
+// largest output to check the data against, large pieces are first decoded here into memory taken only
+// as it fills, so that data that cannot fill them fails before that: such files are decoded twice.
+void TiffReader::proveRgbaPieces(const Layout &layout)
+{
+    TIFF *tiff = m_tiff.get();
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const tmsize_t pieceBytes = layout.tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    if (tiffReaderLargestDecode(compression, 0) || pieceBytes <= tiffReaderLargestPiece)
+        return;
+    const auto piece = tiffReaderBuffer(1, uint64_t(pieceBytes));
+    constexpr uint32_t all = std::numeric_limits<uint32_t>::max();
+    for (uint32_t i = 0; i < TIFFNumberOfStrips(tiff); ++i)
+        decodePiece(layout, i, piece.get(), pieceBytes, all, all);
+}
+
+void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)
+{
+    proveRgbaPieces(layout);
     char message[1024] = {};
     TIFFRGBAImage image;
     if (TIFFRGBAImageBegin(&image, m_tiff.get(), 1, message) != 1)
@@ -959,25 +1077,36 @@ void TiffReader::readThroughRgba(FIBITMAP *bitmap, bool alpha)
     else
         TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_ROWSPERSTRIP, &band);
     band = std::max<uint32_t>(1, std::min(band, height));
-    std::vector<uint32_t> raster;
+    std::unique_ptr<unsigned char[]> raster;
     try {
-        raster.resize(size_t(width) * band);
+        raster = tiffReaderBuffer(band, uint64_t(width) * sizeof(uint32_t));
     } catch (const std::bad_alloc &) {
         TIFFRGBAImageEnd(&image);
         throw;
     }
+    const bool alpha = layout.alpha();
     const int channels = alpha ? 4 : 3;
+    constexpr uint32_t all = std::numeric_limits<uint32_t>::max();
     for (uint32_t top = 0; top < height; top += band) {
         const uint32_t rows = std::min(band, height - top);
         image.row_offset = static_cast<int>(top);
         image.col_offset = 0;
-        if (TIFFRGBAImageGet(&image, raster.data(), width, rows) != 1) {
+        m_warnings = DataWarnings();
+        const bool read = TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t *>(raster.get()), width, rows) == 1;
+        if (!read) {
             TIFFRGBAImageEnd(&image);
             fail(QStringLiteral("its pixel data is damaged"));
         }
+        try {
+            checkWarnings(layout, all, all);
+        } catch (...) {
+            TIFFRGBAImageEnd(&image);
+            throw;
+        }
         for (uint32_t r = 0; r < rows; ++r) {
             BYTE *out = FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - (top + r)));
-            const uint32_t *in = raster.data() + size_t(r) * width;
+            tiffReaderClearPadding(bitmap, out);
+            const auto *in = reinterpret_cast<const uint32_t *>(raster.get()) + size_t(r) * width;
             for (uint32_t x = 0; x < width; ++x) {
                 BYTE *pixel = out + size_t(x) * channels;
                 const uint32_t value = in[x];

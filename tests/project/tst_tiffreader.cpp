@@ -57,11 +57,31 @@ TiffKind tiffKind(uint16_t samples, uint16_t bits, uint16_t photometric, uint16_
     return kind;
 }
 
-struct BitmapDeleter
+// A decoded picture, unloaded as it goes.
+class Bitmap
 {
-    void operator()(FIBITMAP *bitmap) const { FreeImage_Unload(bitmap); }
+public:
+    Bitmap() = default;
+    explicit Bitmap(Project::TiffReader::Picture picture)
+        : m_picture(std::move(picture))
+    {
+    }
+    ~Bitmap() { reset(Project::TiffReader::Picture()); }
+    Bitmap(const Bitmap &) = delete;
+    Bitmap &operator=(const Bitmap &) = delete;
+
+    FIBITMAP *get() const { return m_picture.bitmap; }
+    explicit operator bool() const { return m_picture.bitmap != nullptr; }
+    void reset(Project::TiffReader::Picture picture)
+    {
+        if (m_picture.bitmap)
+            FreeImage_Unload(m_picture.bitmap);
+        m_picture = std::move(picture);
+    }
+
+private:
+    Project::TiffReader::Picture m_picture;
 };
-using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
 const int pictureWidth = 37;
 const int pictureHeight = 23;
@@ -341,6 +361,44 @@ Expectation expectation(const TiffKind &kind, bool inks, int x, int y, int c)
             e.tolerance = 5.0 / 255.0;
     }
     return e;
+}
+
+// The stored bytes of the one strip or tile of a small picture of the given kind: a whole stream of its
+// codec, JPEG with its own tables.
+QByteArray firstPieceOf(TiffKind kind, const QString &file)
+{
+    const int side = 16;
+    kind.tileSide = side;
+    kind.rowsPerStrip = side;
+    TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+    if (!tiff)
+        return QByteArray();
+    setDirectory(tiff, kind, side, side);
+    if (kind.compression == COMPRESSION_JPEG)
+        TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
+    const bool written = writePixels(tiff, kind, side, side) && TIFFWriteDirectory(tiff) == 1;
+    TIFFClose(tiff);
+    tiff = written ? TIFFOpen(QFile::encodeName(file).constData(), "r") : nullptr;
+    if (!tiff)
+        return QByteArray();
+    QByteArray piece(int(TIFFGetStrileByteCount(tiff, 0)), '\0');
+    const tmsize_t read = kind.tiled ? TIFFReadRawTile(tiff, 0, piece.data(), piece.size())
+                                     : TIFFReadRawStrip(tiff, 0, piece.data(), piece.size());
+    TIFFClose(tiff);
+    return read == piece.size() ? piece : QByteArray();
+}
+
+// A JPEG stream whose frame header states the given size, while its data still codes the small picture
+// it was made from: its data ends long before the frame does.
+QByteArray statingSize(QByteArray jpeg, int width, int height)
+{
+    const int frame = jpeg.indexOf(QByteArray::fromHex("ffc0"));
+    if (frame < 0)
+        return QByteArray();
+    const int values[4] = {height >> 8, height & 0xff, width >> 8, width & 0xff};
+    for (int i = 0; i < 4; ++i)
+        jpeg[frame + 5 + i] = static_cast<char>(values[i]);
+    return jpeg;
 }
 
 // A value of the process's status in bytes: "VmRSS:" its resident memory, "VmHWM:" its peak since the
@@ -654,7 +712,7 @@ private Q_SLOTS:
 
         QVERIFY(writeTiff(path(QStringLiteral("single.tif")), kind));
         Project::TiffReader single(path(QStringLiteral("single.tif")));
-        QVERIFY(!single.readThumbnail());
+        QVERIFY(!Bitmap(single.readThumbnail()));
         QVERIFY(Bitmap(single.readPicture(Project::TiffReader::Cmyk::Inks)));
     }
 
@@ -689,6 +747,27 @@ private Q_SLOTS:
         QTest::newRow("4000 x 4000 float RGBA in one deflate strip")
             << kind(tiffKind(4, 32, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP, {EXTRASAMPLE_UNASSALPHA}), COMPRESSION_ADOBE_DEFLATE, 0)
             << QSize(4000, 4000) << emptyDeflate << "cannot fill the 4000 x 4000 pixels it states";
+
+        // Codecs that can code a flat area in next to nothing have no largest output to check the data
+        // against: what they decode must land before the memory is taken.
+        const TiffKind ycbcr = tiffKind(3, 8, PHOTOMETRIC_YCBCR);
+        const QByteArray jpegStrip = firstPieceOf(kind(ycbcr, COMPRESSION_JPEG, 0), path(QStringLiteral("piece-jpeg-strip.tif")));
+        const QByteArray jpegTile = firstPieceOf(kind(ycbcr, COMPRESSION_JPEG, 16), path(QStringLiteral("piece-jpeg-tile.tif")));
+        QTest::newRow("8000 x 8000 in one JPEG strip that codes 16 x 16")
+            << kind(ycbcr, COMPRESSION_JPEG, 0) << QSize(8000, 8000) << jpegStrip << "cannot fill the 8000 x 8000 pixels it states";
+        QTest::newRow("8000 x 8000 in one JPEG strip whose data ends early")
+            << kind(ycbcr, COMPRESSION_JPEG, 0) << QSize(8000, 8000) << statingSize(jpegStrip, 8000, 8000) << "ends early";
+        QTest::newRow("8192-pixel JPEG tiles that code 16 x 16 on a 4000-pixel picture")
+            << kind(ycbcr, COMPRESSION_JPEG, 8192) << QSize(4000, 4000) << jpegTile << "cannot fill the 8192 x 8192 tiles it states";
+        QTest::newRow("8192-pixel JPEG tiles whose data ends early on a 4000-pixel picture")
+            << kind(ycbcr, COMPRESSION_JPEG, 8192) << QSize(4000, 4000) << statingSize(jpegTile, 8192, 8192) << "ends early";
+        const TiffKind rgb = tiffKind(3, 8, PHOTOMETRIC_RGB);
+        QTest::newRow("8000 x 8000 RGB in one ZSTD strip that codes 16 rows")
+            << kind(rgb, COMPRESSION_ZSTD, 0) << QSize(8000, 8000)
+            << firstPieceOf(kind(rgb, COMPRESSION_ZSTD, 0), path(QStringLiteral("piece-zstd.tif"))) << "is damaged";
+        QTest::newRow("8000 x 8000 RGB in one LZMA strip that codes 16 rows")
+            << kind(rgb, COMPRESSION_LZMA, 0) << QSize(8000, 8000)
+            << firstPieceOf(kind(rgb, COMPRESSION_LZMA, 0), path(QStringLiteral("piece-lzma.tif"))) << "is damaged";
     }
     void statedSizesTakeNoMemoryTheirDataCannotFill()
     {
@@ -699,7 +778,10 @@ private Q_SLOTS:
         const QString file = path(QStringLiteral("stated-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
         TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
         QVERIFY(tiff);
+        QVERIFY(!data.isEmpty());
         setDirectory(tiff, kind, size.width(), size.height());
+        if (kind.compression == COMPRESSION_JPEG)
+            TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
         bool written = false;
         if (kind.tiled) {
             TIFFSetField(tiff, TIFFTAG_TILEWIDTH, kind.tileSide);
@@ -789,6 +871,7 @@ private Q_SLOTS:
         QTest::newRow("LZW strips garbled") << "lzw" << "";
         QTest::newRow("deflate tiles garbled") << "deflate" << "";
         QTest::newRow("JPEG strips garbled") << "jpeg" << "";
+        QTest::newRow("JPEG strip cut short") << "jpeg cut" << "ends early";
     }
     void damagedFiles()
     {
@@ -802,7 +885,7 @@ private Q_SLOTS:
             kind.compression = COMPRESSION_LZW;
         else if (damage == QLatin1String("deflate"))
             kind.compression = COMPRESSION_ADOBE_DEFLATE, kind.tiled = true;
-        else if (damage == QLatin1String("jpeg"))
+        else if (damage.startsWith(QLatin1String("jpeg")))
             kind = tiffKind(3, 8, PHOTOMETRIC_YCBCR), kind.compression = COMPRESSION_JPEG;
         // One strip, so that its offset and byte count sit in their entries themselves. libtiff works out
         // the byte count of an uncompressed strip itself when the stated one cannot be right.
@@ -811,6 +894,35 @@ private Q_SLOTS:
         if (damage == QLatin1String("count"))
             kind.compression = COMPRESSION_LZW;
         QVERIFY(writeTiff(file, kind));
+        if (damage == QLatin1String("jpeg cut")) {
+            // The file stays whole; the second strip's stream, and its byte count, end halfway.
+            TIFF *source = TIFFOpen(QFile::encodeName(file).constData(), "r");
+            QVERIFY(source);
+            std::vector<QByteArray> strips;
+            for (uint32_t i = 0; i < TIFFNumberOfStrips(source); ++i) {
+                QByteArray strip(int(TIFFGetStrileByteCount(source, i)), '\0');
+                QCOMPARE(TIFFReadRawStrip(source, i, strip.data(), strip.size()), tmsize_t(strip.size()));
+                strips.push_back(strip);
+            }
+            uint32_t tablesSize = 0;
+            void *tables = nullptr;
+            QCOMPARE(TIFFGetField(source, TIFFTAG_JPEGTABLES, &tablesSize, &tables), 1);
+            const QByteArray tableBytes(static_cast<const char *>(tables), int(tablesSize));
+            TIFFClose(source);
+            QCOMPARE(strips.size(), size_t(2));
+            strips[1].truncate(strips[1].size() / 2);
+            TIFF *cut = TIFFOpen(QFile::encodeName(file).constData(), "w");
+            QVERIFY(cut);
+            setDirectory(cut, kind, pictureWidth, pictureHeight);
+            TIFFSetField(cut, TIFFTAG_ROWSPERSTRIP, 16);
+            TIFFSetField(cut, TIFFTAG_JPEGTABLES, tablesSize, tableBytes.constData());
+            bool written = true;
+            for (uint32_t i = 0; i < strips.size(); ++i)
+                written = written && TIFFWriteRawStrip(cut, i, strips[i].data(), strips[i].size()) == strips[i].size();
+            written = written && TIFFWriteDirectory(cut) == 1;
+            TIFFClose(cut);
+            QVERIFY(written);
+        }
         if (damage == QLatin1String("pixels")) {
             // exiftool rewrites a file with its directory first, as cameras do.
             QVERIFY(ExiftoolReading::run({QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
@@ -837,7 +949,7 @@ private Q_SLOTS:
             QVERIFY(patchEntry(bytes, TIFFTAG_PHOTOMETRIC, 99));
         } else if (damage == QLatin1String("bits")) {
             QVERIFY(patchEntry(bytes, TIFFTAG_BITSPERSAMPLE, 3));
-        } else {
+        } else if (damage != QLatin1String("jpeg cut")) {
             // The pixel data lies between the header and the directory that libtiff writes last.
             for (int i = 8 + (directory - 8) / 3; i < directory - (directory - 8) / 3; i += 7)
                 bytes[i] = static_cast<char>(bytes.at(i) ^ 0x5a);
