@@ -179,7 +179,7 @@ void setDirectory(TIFF *tiff, const TiffKind &kind, int width, int height)
     }
 }
 
-// Writes one directory's pixels: strips of 5 rows (16 for JPEG) or tiles of 16 (or the kind's side), so
+// Writes one directory's pixels: strips of 5 rows (16 for JPEG) or tiles of 16, or as the kind says, so
 // the last strip and the tiles at the right and bottom edges are partial.
 bool writePixels(TIFF *tiff, const TiffKind &kind, int width, int height)
 {
@@ -215,7 +215,8 @@ bool writePixels(TIFF *tiff, const TiffKind &kind, int width, int height)
             }
         }
     } else {
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kind.lossy() ? 16u : kind.rowsPerStrip);
+        // JPEG strips hold whole blocks of 16 rows.
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kind.lossy() && kind.rowsPerStrip % 16 != 0 ? 16u : kind.rowsPerStrip);
         std::vector<unsigned char> line(size_t(TIFFScanlineSize(tiff)));
         for (int p = 0; p < planes; ++p) {
             for (int y = 0; y < height; ++y) {
@@ -623,6 +624,66 @@ private Q_SLOTS:
         }
     }
 
+    // JPEG in strips and tiles, as YCbCr and as RGB, decodes as libtiff's RGBA reader decodes it, pixel for
+    // pixel: also where a strip is read a row at a time and a large tile a growing share at a time.
+    void jpegAsLibtiffDecodesIt_data()
+    {
+        QTest::addColumn<TiffKind>("kind");
+        QTest::addColumn<QSize>("size");
+        const auto jpeg = [](uint16_t photometric, uint32_t rowsPerStrip, uint32_t tileSide) {
+            TiffKind kind = tiffKind(3, 8, photometric);
+            kind.compression = COMPRESSION_JPEG;
+            kind.rowsPerStrip = rowsPerStrip;
+            kind.tiled = tileSide > 0;
+            kind.tileSide = tileSide;
+            return kind;
+        };
+        QTest::newRow("YCbCr in strips of 16 rows") << jpeg(PHOTOMETRIC_YCBCR, 16, 0) << QSize(301, 203);
+        QTest::newRow("RGB in one strip, read by rows") << jpeg(PHOTOMETRIC_RGB, 1008, 0) << QSize(1700, 1000);
+        QTest::newRow("YCbCr in 64-pixel tiles") << jpeg(PHOTOMETRIC_YCBCR, 0, 64) << QSize(301, 203);
+        QTest::newRow("YCbCr in 2048-pixel tiles, read in shares") << jpeg(PHOTOMETRIC_YCBCR, 0, 2048) << QSize(2100, 1500);
+        QTest::newRow("RGB in 2048-pixel tiles, read in shares") << jpeg(PHOTOMETRIC_RGB, 0, 2048) << QSize(700, 2100);
+    }
+    void jpegAsLibtiffDecodesIt()
+    {
+        QFETCH(TiffKind, kind);
+        QFETCH(QSize, size);
+        const QString file = path(QStringLiteral("jpeg-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        setDirectory(tiff, kind, size.width(), size.height());
+        const bool written = writePixels(tiff, kind, size.width(), size.height()) && TIFFWriteDirectory(tiff) == 1;
+        TIFFClose(tiff);
+        QVERIFY(written);
+
+        std::vector<uint32_t> reference(size_t(size.width()) * size_t(size.height()));
+        tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
+        QVERIFY(tiff);
+        const int read = TIFFReadRGBAImageOriented(tiff, uint32_t(size.width()), uint32_t(size.height()), reference.data(),
+                                                   ORIENTATION_TOPLEFT, 1);
+        TIFFClose(tiff);
+        QCOMPARE(read, 1);
+
+        const Bitmap bitmap(Project::TiffReader(file).readPicture(Project::TiffReader::Cmyk::Inks));
+        QVERIFY(bitmap);
+        QCOMPARE(int(FreeImage_GetBPP(bitmap.get())), 24);
+        for (int y = 0; y < size.height(); ++y) {
+            const BYTE *line = FreeImage_GetScanLine(bitmap.get(), size.height() - 1 - y);
+            for (int x = 0; x < size.width(); ++x) {
+                const uint32_t expected = reference[size_t(y) * size_t(size.width()) + size_t(x)];
+                const BYTE *pixel = line + size_t(x) * 3;
+                if (pixel[FI_RGBA_RED] != TIFFGetR(expected) || pixel[FI_RGBA_GREEN] != TIFFGetG(expected)
+                    || pixel[FI_RGBA_BLUE] != TIFFGetB(expected))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2: %3 %4 %5, expected %6 %7 %8")
+                                         .arg(x).arg(y).arg(pixel[FI_RGBA_RED]).arg(pixel[FI_RGBA_GREEN]).arg(pixel[FI_RGBA_BLUE])
+                                         .arg(TIFFGetR(expected)).arg(TIFFGetG(expected)).arg(TIFFGetB(expected))));
+            }
+            // The bytes that pad each row to its pitch are cleared, as the image library clears them.
+            for (unsigned b = FreeImage_GetLine(bitmap.get()); b < FreeImage_GetPitch(bitmap.get()); ++b)
+                QCOMPARE(int(line[b]), 0);
+        }
+    }
+
     // LogLuv HDR pictures hold CIE XYZ; they decode to linear float RGB in which the equal-energy grey stays
     // grey at its luminance, above 1 too.
     void logLuvBecomesLinearRgb()
@@ -768,6 +829,12 @@ private Q_SLOTS:
         QTest::newRow("8000 x 8000 RGB in one LZMA strip that codes 16 rows")
             << kind(rgb, COMPRESSION_LZMA, 0) << QSize(8000, 8000)
             << firstPieceOf(kind(rgb, COMPRESSION_LZMA, 0), path(QStringLiteral("piece-lzma.tif"))) << "is damaged";
+        // libtiff's own RGBA reader, which takes the colour models it converts itself, clears a whole strip
+        // before it decodes it.
+        const TiffKind lab = tiffKind(3, 8, PHOTOMETRIC_CIELAB);
+        QTest::newRow("8000 x 8000 CIE L*a*b* in one ZSTD strip that codes 16 rows")
+            << kind(lab, COMPRESSION_ZSTD, 0) << QSize(8000, 8000)
+            << firstPieceOf(kind(lab, COMPRESSION_ZSTD, 0), path(QStringLiteral("piece-lab.tif"))) << "is damaged";
     }
     void statedSizesTakeNoMemoryTheirDataCannotFill()
     {
