@@ -209,6 +209,31 @@ private Q_SLOTS:
         }
     }
 
+    // The image library hands 64-bit float samples out as FIT_DOUBLE bitmaps, which the decode turns into
+    // the single floats the renderer reads. No format it reads here gives them (TIFF goes through the
+    // program's own reader), so the conversion is checked on its own: values beyond 0..1 are kept.
+    void doubleBitmapsBecomeSingleFloats()
+    {
+        const double values[2][3] = {{-2.5, 0.0, 0.1}, {0.75, 1.0, 40000.5}};
+        FIBITMAP *doubles = FreeImage_AllocateT(FIT_DOUBLE, 3, 2, 64);
+        QVERIFY(doubles);
+        for (int y = 0; y < 2; ++y)
+            std::memcpy(FreeImage_GetScanLine(doubles, y), values[y], sizeof values[y]);
+        FIBITMAP *floats = Project::AssetItemImage::singleFloatsOf(doubles);
+        FIBITMAP *notDoubles = Project::AssetItemImage::singleFloatsOf(floats);
+        FreeImage_Unload(doubles);
+        QVERIFY(floats);
+        QVERIFY(!notDoubles);
+        QCOMPARE(int(FreeImage_GetImageType(floats)), int(FIT_FLOAT));
+        QCOMPARE(QSize(int(FreeImage_GetWidth(floats)), int(FreeImage_GetHeight(floats))), QSize(3, 2));
+        for (int y = 0; y < 2; ++y) {
+            const auto *row = reinterpret_cast<const float *>(FreeImage_GetScanLine(floats, y));
+            for (int x = 0; x < 3; ++x)
+                QCOMPARE(row[x], float(values[y][x]));
+        }
+        FreeImage_Unload(floats);
+    }
+
     void cmykTiffThroughItsProfile()
     {
         QFile profileFile(QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc"));
