@@ -204,6 +204,13 @@ std::optional<uint64_t> tiffReaderLargestDecode(uint16_t compression, uint64_t s
     }
 }
 
+// How much a codec with no such bound is taken to make of the given stored bytes without proof: as much
+// as deflate's could. Huffman-coded JPEG never comes near that.
+uint64_t tiffReaderPlausibleDecode(uint64_t stored)
+{
+    return *tiffReaderLargestDecode(COMPRESSION_ADOBE_DEFLATE, stored);
+}
+
 // libjpeg makes up what a stream lacks: it codes the rest of a picture whose data ends early as grey and
 // says so only in a warning.
 bool tiffReaderFillsIn(uint16_t compression)
@@ -1013,7 +1020,8 @@ int64_t TiffReader::decodePiece(const Layout &layout, uint32_t index, unsigned c
     };
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    if (tiffReaderFillsIn(compression) && bytes > tiffReaderLargestPiece) {
+    if (tiffReaderFillsIn(compression) && bytes > tiffReaderLargestPiece
+        && uint64_t(bytes) > tiffReaderPlausibleDecode(TIFFGetStrileByteCount(tiff, index))) {
         // A large piece is first decoded a growing share at a time, each from its start, so that data that
         // ends early is found before the rest of the piece takes memory. Such pieces cost at most one more
         // decode. Shares are whole blocks of 16 rows, which every subsampling and JPEG block height divides.
@@ -1043,8 +1051,9 @@ void TiffReader::checkWarnings(const Layout &layout, uint32_t columns, uint32_t 
 }
 
 // libtiff's RGBA reader takes a whole strip or tile, cleared, before it decodes it. Where the codec has no
-// largest output to check the data against, large pieces are first decoded here into memory taken only
-// as it fills, so that data that cannot fill them fails before that: such files are decoded twice.
+// largest output to check the data against, large pieces that their data may not fill are first decoded
+// here into memory taken only as it fills, so that data that cannot fill them fails before that: such
+// pieces are decoded twice.
 void TiffReader::proveRgbaPieces(const Layout &layout)
 {
     TIFF *tiff = m_tiff.get();
@@ -1055,8 +1064,10 @@ void TiffReader::proveRgbaPieces(const Layout &layout)
         return;
     const auto piece = tiffReaderBuffer(1, uint64_t(pieceBytes));
     constexpr uint32_t all = std::numeric_limits<uint32_t>::max();
-    for (uint32_t i = 0; i < TIFFNumberOfStrips(tiff); ++i)
-        decodePiece(layout, i, piece.get(), pieceBytes, all, all);
+    for (uint32_t i = 0; i < TIFFNumberOfStrips(tiff); ++i) {
+        if (uint64_t(pieceBytes) > tiffReaderPlausibleDecode(TIFFGetStrileByteCount(tiff, i)))
+            decodePiece(layout, i, piece.get(), pieceBytes, all, all);
+    }
 }
 
 void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)

@@ -625,7 +625,7 @@ private Q_SLOTS:
     }
 
     // JPEG in strips and tiles, as YCbCr and as RGB, decodes as libtiff's RGBA reader decodes it, pixel for
-    // pixel: also where a strip is read a row at a time and a large tile a growing share at a time.
+    // pixel: also where a strip is read a row at a time and where a tile is larger than a strip.
     void jpegAsLibtiffDecodesIt_data()
     {
         QTest::addColumn<TiffKind>("kind");
@@ -641,8 +641,8 @@ private Q_SLOTS:
         QTest::newRow("YCbCr in strips of 16 rows") << jpeg(PHOTOMETRIC_YCBCR, 16, 0) << QSize(301, 203);
         QTest::newRow("RGB in one strip, read by rows") << jpeg(PHOTOMETRIC_RGB, 1008, 0) << QSize(1700, 1000);
         QTest::newRow("YCbCr in 64-pixel tiles") << jpeg(PHOTOMETRIC_YCBCR, 0, 64) << QSize(301, 203);
-        QTest::newRow("YCbCr in 2048-pixel tiles, read in shares") << jpeg(PHOTOMETRIC_YCBCR, 0, 2048) << QSize(2100, 1500);
-        QTest::newRow("RGB in 2048-pixel tiles, read in shares") << jpeg(PHOTOMETRIC_RGB, 0, 2048) << QSize(700, 2100);
+        QTest::newRow("YCbCr in 2048-pixel tiles") << jpeg(PHOTOMETRIC_YCBCR, 0, 2048) << QSize(2100, 1500);
+        QTest::newRow("RGB in 2048-pixel tiles") << jpeg(PHOTOMETRIC_RGB, 0, 2048) << QSize(700, 2100);
     }
     void jpegAsLibtiffDecodesIt()
     {
