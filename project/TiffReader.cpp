@@ -230,6 +230,12 @@ std::unique_ptr<unsigned char[]> tiffReaderBuffer(uint64_t rows, uint64_t rowByt
     return std::unique_ptr<unsigned char[]>(new unsigned char[static_cast<size_t>(rows * rowBytes)]);
 }
 
+// The bytes a bitmap row takes: whole bytes, padded to four as the image library pads them.
+uint64_t tiffReaderPitch(uint64_t width, int depth)
+{
+    return ((width * uint64_t(depth) + 7) / 8 + 3) & ~uint64_t(3);
+}
+
 // The bytes that pad a row of the bitmap to its pitch, which no decode writes, set as the image library
 // sets them.
 void tiffReaderClearPadding(FIBITMAP *bitmap, BYTE *row)
@@ -307,9 +313,7 @@ TiffReader::TiffReader(const QString &fileName)
     m_facts.imageType = FreeImage_GetImageType(sample.bitmap);
     m_facts.colorType = FreeImage_GetColorType(sample.bitmap);
     m_facts.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(sample.bitmap));
-    // Rows of whole bytes, padded to four as the image library pads them.
-    const uint64_t rowBytes = (uint64_t(layout.width) * uint64_t(m_facts.bitsPerPixel) + 7) / 8;
-    m_facts.pitch = static_cast<int>((rowBytes + 3) & ~uint64_t(3));
+    m_facts.pitch = static_cast<int>(tiffReaderPitch(layout.width, m_facts.bitsPerPixel));
     FreeImage_Unload(sample.bitmap);
 }
 
@@ -578,9 +582,8 @@ TiffReader::Picture TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32
             type = layout.sampleFormat == SAMPLEFORMAT_INT ? FIT_INT32 : FIT_UINT32;
     }
     const bool rgbMasks = type == FIT_BITMAP && depth >= 24;
-    // Rows of whole bytes padded to four, as the image library lays them out. The sizes are within the
-    // program's limits, so the product cannot overflow.
-    const uint64_t pitch = ((uint64_t(width) * uint64_t(depth) + 7) / 8 + 3) & ~uint64_t(3);
+    // The sizes are within the program's limits, so the product cannot overflow.
+    const uint64_t pitch = tiffReaderPitch(width, depth);
     Picture picture;
     picture.pixels.reset(new (std::nothrow) unsigned char[static_cast<size_t>(pitch * height)], std::default_delete<unsigned char[]>());
     if (picture.pixels)
