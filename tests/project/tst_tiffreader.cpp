@@ -872,7 +872,13 @@ private Q_SLOTS:
                 message = e.message();
             }
         });
-        QVERIFY2(growth >= 0 && growth < (16 << 20), qPrintable(QStringLiteral("the read took %1 MB").arg(growth >> 20)));
+        qint64 allowed = 16 << 20;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer marks an eighth of every allocation in memory of its own, the bitmap's and the
+        // decode buffer's too, whether their pages are used or not.
+        allowed += qint64(size.width()) * size.height() * kind.samples * kind.bits / 8 / 4;
+#endif
+        QVERIFY2(growth >= 0 && growth < allowed, qPrintable(QStringLiteral("the read took %1 MB").arg(growth >> 20)));
         QVERIFY2(message.startsWith(QStringLiteral("Image %1 not readable").arg(file)) && message.contains(refusal),
                  qPrintable(message));
     }
