@@ -270,7 +270,8 @@ void AnotherProgramJourney::cleanup()
 
 int main(int argc, char *argv[])
 {
-    const QStringList desktops{QStringLiteral("none-1"), QStringLiteral("openbox-1"), QStringLiteral("kwin-1")};
+    const QStringList desktops{QStringLiteral("none-1"), QStringLiteral("openbox-1"), QStringLiteral("kwin-1"),
+                               QStringLiteral("xfwm4-1"), QStringLiteral("metacity-1")};
     return TestDesktops::run(argc, argv, desktops, [](int count, char **arguments) {
         QApplication app(count, arguments);
         AnotherProgramJourney journey;

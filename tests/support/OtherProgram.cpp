@@ -82,16 +82,7 @@ void OtherProgram::takeKeys()
     m_lostKeys = false;
     if (underWindowManager()) {
         // Brought up from a task bar, as a user turns to a program under others' windows, and clicked into.
-        xcb_client_message_event_t message = {};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = m_window;
-        message.type = atom("_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = 2; // asked by a task bar, for the user
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        xcb_send_event(m_connection, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&message));
-        xcb_flush(m_connection);
+        DesktopWindows::bringUp(m_window);
         syncWithWindowManager();
         DesktopWindows::click(DesktopWindows::screenRect(m_window).center());
         return;
@@ -128,7 +119,9 @@ bool OtherProgram::waitForTypedKey()
 bool OtherProgram::seesAttentionAskedFor(WId window)
 {
     readEvents();
-    if (!underWindowManager())
+    // Metacity marks no window wholly in view as asking, whatever its program asked for.
+    if (!underWindowManager()
+        || (TestDesktops::windowManager() == QLatin1String("metacity") && DesktopWindows::whollyInView(window)))
         return m_attentionAsked.contains(window);
     const ReplyPtr<xcb_get_property_reply_t> state(xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, false, xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),

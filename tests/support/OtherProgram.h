@@ -40,7 +40,8 @@ public:
     bool waitForTypedKey();
     // Whether the native window asks for the user's attention as this program sees it: under a window
     // manager, its state (_NET_WM_STATE_DEMANDS_ATTENTION) holds it; on a bare server, where nobody holds
-    // such a state, its program has asked for it.
+    // such a state, and for a window wholly in view under metacity, which marks none such, its program has
+    // asked for it.
     bool seesAttentionAskedFor(WId window);
 
     // Looks again after a pause until done holds or the test's time for waiting is up, handling none of

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class QWidget;
 class QWindow;
 
@@ -43,14 +45,44 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private slots:
+    // A window over another shows or goes: told before the window leaves the screen.
+    void windowVisibilityChanged(bool visible);
+
 private:
-    // A window about to show: while another program has the keys, it is to show without taking them.
+    struct ShownBeneath
+    {
+        QPointer<QWindow> window;
+        QPointer<QWindow> question;
+    };
+    struct OwedKeys
+    {
+        QPointer<QWindow> window;
+        // Where the keys were as it showed: another program's window, or none.
+        std::optional<quint32> keysWereAt;
+    };
+
+    // The user dropped something onto a window of the program, at the server's time: the windows shown
+    // as the program handles the drop are shown in answer to it.
+    void userDropped(quint32 time);
+    // A window about to show: while another program has the keys, it is to show without taking them, and
+    // while the user answers a question over the same window, beneath it.
     void windowShowing(QWidget *window);
+    // The window is on the screen: owed the keys, it takes them, as long as they are where they were as it
+    // showed.
+    void windowExposed(QWindow *window);
+    // The window shows, modal or not, without asking to be made the active window.
+    void showWithoutTakingTheKeys(QWidget *window, QWindow *native);
     // The window is on its way to the screen: one shown without the keys stands modal again, as it was
-    // made, and asks for the user's attention.
+    // made, and asks for the user's attention; one beneath a question keeps that question over it.
     void windowShown(QWidget *window);
+    // The native window of a window made modal stands modal again.
+    void standModal(QWidget *window, QWindow *native);
     // The user has come to a window shown without the keys: it is shown as any other now.
     void windowActivated(QWidget *window);
+    // A window over another is to leave the screen: the windows beneath it stand modal, and the keys in it
+    // go to the window it stood over.
+    void windowGoing(QWindow *window);
     // After a window that stood over `under` has gone: gives the keys back to `under` when no window has
     // them; and when another program has them and the window had asked for the user's attention, `under`
     // asks for it.
@@ -63,6 +95,13 @@ private:
     quint32 m_windowState = 0;
     quint32 m_modalState = 0;
     quint32 m_attentionState = 0;
+    quint32 m_drop = 0;
+    // While the program handles the user's drop: the window that had the keys as it came.
+    std::optional<quint32> m_keysAtDrop;
     // The windows shown without the keys, until they go or the user comes to them.
     QList<QPointer<QWindow>> m_shownWithoutKeys;
+    // The windows shown beneath a question, until it goes.
+    QList<ShownBeneath> m_shownBeneath;
+    // The windows shown to take the keys, until they are on the screen.
+    QList<OwedKeys> m_keysOwed;
 };
