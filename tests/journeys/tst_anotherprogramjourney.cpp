@@ -33,6 +33,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 bool underWindowManager()
@@ -426,16 +428,23 @@ void AnotherProgramJourney::boxOfABatchStaysUnderTheQuestion()
 
 void AnotherProgramJourney::cleanup()
 {
-    // Whatever a case held goes on, and the summary it left up closes.
+    // Whatever a case held goes on, and what it left up is answered as a user leaves it, a question with No,
+    // the question to stop a batch with Continue, a summary or a notice with OK, the windows that come up
+    // after it too.
     m_program->releaseOutputRender();
     m_program->releaseOutputs();
     m_program->releaseProjectRender();
     m_program->releasePictureLoad();
-    QVERIFY(m_program->waitForRenderIdle());
-    if (m_program->modalClassName(0) == QLatin1String("BatchCompletedDialog"))
-        QVERIFY(m_program->closeBatchSummary());
-    // "Please wait" goes by itself.
-    BRELVO_TRY_VERIFY(m_program->modalClassName(0).isEmpty());
+    for (int left = 0; left < 4; ++left) {
+        QVERIFY(m_program->waitForRenderIdle());
+        const QString modal = m_program->modalClassName(0);
+        if (modal.isEmpty())
+            return;
+        const QStringList answers{QStringLiteral("No"), QStringLiteral("Continue exporting"), QStringLiteral("OK")};
+        QVERIFY(std::any_of(answers.cbegin(), answers.cend(), [this](const QString &answer) { return m_program->answerMessageBox(answer); }));
+        BRELVO_TRY_VERIFY(m_program->modalClassName(0) != modal);
+    }
+    QFAIL("windows kept coming up");
 }
 
 int main(int argc, char *argv[])
