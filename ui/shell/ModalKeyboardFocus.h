@@ -28,9 +28,18 @@ class QWindow;
 // And the program takes the keys only while it has them: a window over another that shows while another
 // program's window has the keys (the summary of a batch that ended, the box of a project's pictures
 // loading, a notice) shows without taking them, whatever the program was last told, lifts none of the
-// program's windows over that program's, and asks for the user's attention instead; it stands modal all
-// the same. Once such a window goes with the keys still there, the window it stood over asks for it.
-// Shown while the program, or no window, has the keys, a window takes them as ever.
+// program's windows over that program's, not even where the window manager lifts the window a new window
+// names as its own (xfwm4), and asks for the user's attention instead; it stands modal all the same. The
+// user who comes to it has it come up with the window it stands over. Once such a window goes with the
+// keys still there, the window it stood over asks for it. A window shown in answer to the user's drop onto
+// the program, which moves no keys, takes them from the program dragged from. Shown while the program, or
+// no window, has the keys (the window manager's own window holds them for no program), a window takes them
+// as ever, given them where the window manager does not. A window that goes while it has the keys hands them
+// to the window it stood over before it leaves the screen: a window manager would hand them to the window
+// it focused before, the other program's when the user came back to a window shown while away. And a window
+// the program shows by itself while the user answers a question over the same window (a picture's box as a
+// batch loads it) waits beneath the question, neither taking the keys nor covering it, and stands modal
+// once the question has gone.
 class ModalKeyboardFocus : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
