@@ -374,6 +374,9 @@ void ModalKeyboardFocus::windowShowing(QWidget *window)
     if (!native)
         return;
     connect(native, &QWindow::visibleChanged, this, &ModalKeyboardFocus::windowVisibilityChanged, Qt::UniqueConnection);
+    // Shown again: of its own kind until it is to show without the keys again.
+    if (m_plainKind.removeAll(native) > 0)
+        native->setFlags(window->windowFlags());
     // A window the program shows by itself while the user answers a question over the same window waits
     // beneath it, as one queued after it would: it neither takes the keys nor covers the question.
     if (QWindow *question = modalKeyboardQuestionOver(native->transientParent())) {
@@ -405,8 +408,10 @@ void ModalKeyboardFocus::windowShowing(QWidget *window)
     // (xfwm4), over the program the user is in: the framework names it as it maps a window of a dialog's
     // kind, which this one is not while the user has not come to it.
     const Qt::WindowFlags flags = native->flags();
-    if ((flags & Qt::WindowType_Mask) != Qt::Window)
+    if ((flags & Qt::WindowType_Mask) != Qt::Window) {
         native->setFlags((flags & ~Qt::WindowType_Mask) | Qt::Window);
+        m_plainKind.append(native);
+    }
     TransientWindow::holdStacking(window);
 }
 
@@ -480,7 +485,7 @@ void ModalKeyboardFocus::windowActivated(QWidget *window)
         return;
     // The user has come to it: it is shown as any other now, of its own kind, over the window it stands
     // over, and the two come up together over the program the user was in.
-    if (native->flags() != window->windowFlags()) {
+    if (m_plainKind.removeAll(native) > 0) {
         native->setFlags(window->windowFlags());
         TransientWindow::nameTransientParent(native);
     }

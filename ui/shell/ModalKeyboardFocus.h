@@ -109,6 +109,9 @@ private:
     std::optional<quint32> m_keysAtDrop;
     // The windows shown without the keys, until they go or the user comes to them.
     QList<QPointer<QWindow>> m_shownWithoutKeys;
+    // The windows of a dialog's kind shown as plain ones without the keys, until the user comes to them or
+    // they show again.
+    QList<QPointer<QWindow>> m_plainKind;
     // The windows shown beneath a question, until it goes.
     QList<ShownBeneath> m_shownBeneath;
     // The windows shown to take the keys, until they are on the screen.
