@@ -121,6 +121,19 @@ void registerAutomationHandlers(MainWindow *window)
     registerCustomFunction(QStringLiteral("held_project_render"), [holds](const QVariantMap &) {
         return QVariantMap{{QStringLiteral("held"), holds->projectRenderHeld()}};
     });
+    // The next load of a picture's pixels goes on, once the window was told of it, when let go, or once
+    // "limitMs" have passed; the reply names the limit that applies.
+    registerCustomFunction(QStringLiteral("hold_picture_load"), [holds](const QVariantMap &arguments) {
+        const int limitMs = holds->holdNextPictureLoad(arguments.value(QStringLiteral("limitMs")).toInt());
+        return QVariantMap{{QStringLiteral("limitMs"), limitMs}};
+    });
+    registerCustomFunction(QStringLiteral("release_picture_load"), [holds](const QVariantMap &) {
+        holds->releasePictureLoad();
+        return QVariantMap();
+    });
+    registerCustomFunction(QStringLiteral("held_picture_load"), [holds](const QVariantMap &) {
+        return QVariantMap{{QStringLiteral("held"), holds->pictureLoadHeld()}};
+    });
     // The current project's document as the project file holds it, as compact text; empty without a project.
     registerCustomFunction(QStringLiteral("project_document"), [](const QVariantMap &) {
         const Project::Project *project = qobject_cast<App::Application *>(QCoreApplication::instance())->currentProject();

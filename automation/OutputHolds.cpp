@@ -1,8 +1,11 @@
 #include "automation/OutputHolds.h"
 
+#include "project/AssetNotifications.h"
 #include "render/RenderEngine.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 
 #include <algorithm>
 #include <utility>
@@ -19,6 +22,18 @@ OutputHolds::OutputHolds(RenderEngine *engine)
 {
     m_resultLimit.setSingleShot(true);
     QObject::connect(&m_resultLimit, &QTimer::timeout, [this] { letExpiredGo(); });
+    // Told on the thread that loads, after the window, connected before, was told; the window's own
+    // thread, which may read a picture's header, is never kept.
+    m_pictureLoadStarted = QObject::connect(Project::AssetNotifications::instance(), &Project::AssetNotifications::loadStarted, [this] {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            m_pictureLoadHold.wait();
+    });
+}
+
+OutputHolds::~OutputHolds()
+{
+    QObject::disconnect(m_pictureLoadStarted);
+    m_pictureLoadHold.release();
 }
 
 int OutputHolds::holdResults(int count, int limitMs)
@@ -74,6 +89,16 @@ int OutputHolds::holdNextRender(int limitMs)
 void OutputHolds::releaseRender()
 {
     m_renderHold.release();
+}
+
+int OutputHolds::holdNextPictureLoad(int limitMs)
+{
+    return m_pictureLoadHold.arm(limitMs);
+}
+
+void OutputHolds::releasePictureLoad()
+{
+    m_pictureLoadHold.release();
 }
 
 void OutputHolds::outputRequested(const QUuid &requestId)
@@ -137,6 +162,7 @@ void OutputHolds::letGoOfAll()
 {
     m_renderHold.release();
     m_projectRenderHold.release();
+    m_pictureLoadHold.release();
     m_holdsLeft = 0;
     m_heldRequests.clear();
     m_resultLimit.stop();

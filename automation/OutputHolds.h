@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QList>
+#include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 #include <QUuid>
@@ -15,9 +16,10 @@ class RenderEngine;
 
 // The holds an automation client puts on the engine's export and print renders, so that a journey can
 // make an export, a print or a batch overlap its next steps whatever the machine's speed: the results of
-// the next few kept back until let go, and the render thread kept inside the next render; and on the
-// first screen render of the project set next, in which its pictures load, so that a journey can make
-// its steps overlap the loading of a project's pictures. They stop the
+// the next few kept back until let go, and the render thread kept inside the next render; on the first
+// screen render of the project set next, in which its pictures load, so that a journey can make its steps
+// overlap the loading of a project's pictures; and on the next load of a picture's pixels, once the
+// window has been told of it (a large picture's box shows). They stop the
 // program no longer than a client may ask: a render and a result are each kept a minute at most, and
 // another project, a project's close or the program's end lets go of everything. GUI thread, but for what
 // the render thread calls.
@@ -26,6 +28,9 @@ class OutputHolds : public OutputRenderObserver
 public:
     // Holds installed as the engine's output render observer.
     static std::shared_ptr<OutputHolds> installOn(RenderEngine *engine);
+    ~OutputHolds() override;
+    OutputHolds(const OutputHolds &) = delete;
+    OutputHolds &operator=(const OutputHolds &) = delete;
 
     // The results of the next count export and print requests are kept back when they arrive, each until
     // let go or until limitMs have passed from its arrival, bounded to 0 .. RenderHold::longestHoldMs.
@@ -51,6 +56,14 @@ public:
     void releaseProjectRender();
     // Whether the render thread is kept inside a screen render now.
     bool projectRenderHeld() const { return m_projectRenderHold.holding(); }
+
+    // The thread that loads a picture's pixels, the render thread, stays inside the next load once the
+    // window has been told that it started, until releasePictureLoad, or until limitMs (a minute at most)
+    // have passed; the hold goes with the project as the others do. Returns the limit that applies.
+    int holdNextPictureLoad(int limitMs);
+    void releasePictureLoad();
+    // Whether a thread is kept inside a picture's load now.
+    bool pictureLoadHeld() const { return m_pictureLoadHold.holding(); }
 
     void outputRequested(const QUuid &requestId) override;
     void outputRenderStarted(const QUuid &requestId) override;
@@ -84,4 +97,6 @@ private:
     // The limit of the hold of the next project's first screen render, while one is asked for.
     int m_nextProjectRenderLimitMs = -1;
     RenderHold m_projectRenderHold;
+    RenderHold m_pictureLoadHold;
+    QMetaObject::Connection m_pictureLoadStarted;
 };

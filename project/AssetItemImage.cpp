@@ -61,16 +61,28 @@ void assetItemImageEnsureMessageHandler()
     std::call_once(once, [] { FreeImage_SetOutputMessage(freeImageMessageHandler); });
 }
 
+// Unloads a bitmap, and lets go of the memory its pixels lie in where that is not the image library's
+// (a TIFF's, see TiffReader::Picture).
 struct AssetItemImageBitmapDeleter
 {
-    void operator()(FIBITMAP *bitmap) const
+    std::shared_ptr<void> pixels;
+
+    void operator()(FIBITMAP *bitmap)
     {
         if (bitmap)
             FreeImage_Unload(bitmap);
+        pixels.reset();
     }
 };
 
 using AssetItemImageBitmapPtr = std::unique_ptr<FIBITMAP, AssetItemImageBitmapDeleter>;
+
+// Lets go of the memory a decode put the pixels in once the bitmap in use is a converted copy.
+void assetItemImageReleaseUnused(FIBITMAP *bitmap, std::shared_ptr<void> &pixels)
+{
+    if (pixels && (!bitmap || FreeImage_GetBits(bitmap) != pixels.get()))
+        pixels.reset();
+}
 
 // Replaces *bitmap with converted (unloading the old one) when the conversion made a new bitmap.
 void assetItemImageReplace(FIBITMAP *&bitmap, FIBITMAP *converted)
@@ -315,9 +327,10 @@ AssetItemImage::Header AssetItemImage::probeHeader(const QString &path) const
     if (fif == FIF_TIFF)
         return probeTiffHeader(path);
 
+    std::shared_ptr<void> previewPixels;
     AssetItemImageBitmapPtr bitmap(FreeImage_FIFSupportsNoPixels(fif) == 1
                                        ? FreeImage_Load(fif, utf8.constData(), FIF_LOAD_NOPIXELS)
-                                       : loadPreview(utf8, fif));
+                                       : loadPreview(utf8, fif, 0, previewPixels));
     if (!bitmap)
         throw AssetException(AssetException::NotReadable, QStringLiteral("Image ") + path + QStringLiteral(" not readable."));
 
@@ -418,7 +431,7 @@ void AssetItemImage::storeHeader(const Header &header)
     m_supported = true;
 }
 
-FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, int maxSide)
+FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, int maxSide, std::shared_ptr<void> &pixels)
 {
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
     const char *path = utf8Path.constData();
@@ -431,9 +444,11 @@ FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, in
     case FIF_TIFF:
         try {
             TiffReader reader(QString::fromUtf8(utf8Path));
-            if (FIBITMAP *thumbnail = reader.readThumbnail())
-                return thumbnail;
-            return reader.readPicture(TiffReader::Cmyk::PlainRgb);
+            TiffReader::Picture picture = reader.readThumbnail();
+            if (!picture.bitmap)
+                picture = reader.readPicture(TiffReader::Cmyk::PlainRgb);
+            pixels = std::move(picture.pixels);
+            return picture.bitmap;
         } catch (const AssetException &e) {
             LOG_WARNING("project_asset-manager") << e.message();
             return nullptr;
@@ -498,11 +513,12 @@ QImage AssetItemImage::toQImage(int width, int height, Qt::AspectRatioMode mode)
                                   qMax(double(width) / stored.height(), double(height) / stored.width()));
         previewSide = scale < 1.0 ? int(std::ceil(qMax(stored.width(), stored.height()) * scale)) : 0;
     }
+    std::shared_ptr<void> decodedPixels;
     FIBITMAP *bitmap = nullptr;
     bool truncated = false;
     {
         AssetItemImageMessageScope messages;
-        bitmap = loadPreview(path.toUtf8(), storedFormat, previewSide);
+        bitmap = loadPreview(path.toUtf8(), storedFormat, previewSide, decodedPixels);
         truncated = messages.sawTruncation();
     }
     // A file that ends early is refused here as the canvas's decode refuses it, rather than shown half grey.
@@ -527,6 +543,7 @@ QImage AssetItemImage::toQImage(int width, int height, Qt::AspectRatioMode mode)
                                  .scaled(width, height, mode);
         if (FIBITMAP *scaled = FreeImage_Rescale(bitmap, target.width(), target.height(), FILTER_CATMULLROM))
             assetItemImageReplace(bitmap, scaled);
+        assetItemImageReleaseUnused(bitmap, decodedPixels);
     }
     FreeImage_FlipVertical(bitmap);
 
@@ -751,11 +768,15 @@ AssetPixels AssetItemImage::loadPixels()
         break;
     }
 
+    // The memory a TIFF is decoded into, held while a bitmap over it is in use.
+    std::shared_ptr<void> decodedPixels;
     FIBITMAP *bitmap = nullptr;
     if (fif == FIF_TIFF) {
         // CMYK stays as inks only where the file's profile can turn them into colour (normalise).
         try {
-            bitmap = TiffReader(path).readPicture(cmyk ? TiffReader::Cmyk::Inks : TiffReader::Cmyk::PlainRgb);
+            TiffReader::Picture picture = TiffReader(path).readPicture(cmyk ? TiffReader::Cmyk::Inks : TiffReader::Cmyk::PlainRgb);
+            bitmap = picture.bitmap;
+            decodedPixels = std::move(picture.pixels);
         } catch (const AssetException &e) {
             LOG_WARNING("project_asset-manager") << e.message();
         }
@@ -771,6 +792,8 @@ AssetPixels AssetItemImage::loadPixels()
         FreeImage_Unload(bitmap);
         bitmap = nullptr;
     }
+    if (bitmap && FreeImage_GetImageType(bitmap) == FIT_DOUBLE)
+        assetItemImageReplace(bitmap, singleFloatsOf(bitmap));
     bitmap = normalise(bitmap, state);
 
     // Every format is turned upright here, so the decoded size always matches the header's.
@@ -786,6 +809,7 @@ AssetPixels AssetItemImage::loadPixels()
             FreeImage_Unload(bitmap);
         bitmap = oriented;
     }
+    assetItemImageReleaseUnused(bitmap, decodedPixels);
     if (!bitmap)
         return failDecode(path);
 
@@ -807,12 +831,15 @@ AssetPixels AssetItemImage::loadPixels()
     case FIT_UINT32: layout.channels = bytesPerPixel / 4; componentFormat = UInt32; break;
     case FIT_INT32: layout.channels = bytesPerPixel / 4; componentFormat = Int32; break;
     case FIT_FLOAT: layout.channels = bytesPerPixel / 4; componentFormat = Float32; break;
-    case FIT_DOUBLE: layout.channels = bytesPerPixel / 8; componentFormat = Float64; break;
-    case FIT_COMPLEX: layout.channels = bytesPerPixel / 16; componentFormat = Float64; break;
     case FIT_RGB16: layout.channels = 3; componentFormat = UInt16; break;
     case FIT_RGBA16: layout.channels = 4; componentFormat = UInt16; break;
     case FIT_RGBF: layout.channels = 3; componentFormat = Float32; break;
     case FIT_RGBAF: layout.channels = 4; componentFormat = Float32; break;
+    case FIT_COMPLEX:
+        // Complex samples have no one value to draw; 64-bit floats became single ones above.
+        LOG_WARNING("project_asset-manager") << QStringLiteral("Image %1 not readable: its samples are complex numbers.").arg(path);
+        FreeImage_Unload(bitmap);
+        return failDecode(path);
     default:
         qDebug() << "Unknown image type";
         FreeImage_Unload(bitmap);
@@ -833,9 +860,27 @@ AssetPixels AssetItemImage::loadPixels()
         m_supported = true;
     }
     Q_EMIT notifications->loadSuccess(id());
-    std::shared_ptr<FIBITMAP> owner(bitmap, AssetItemImageBitmapDeleter());
+    std::shared_ptr<FIBITMAP> owner(bitmap, AssetItemImageBitmapDeleter{std::move(decodedPixels)});
     const unsigned char *bits = FreeImage_GetBits(bitmap);
     return AssetPixels(layout, std::shared_ptr<const void>(owner, bits), bits);
+}
+
+FIBITMAP *AssetItemImage::singleFloatsOf(FIBITMAP *bitmap)
+{
+    if (!bitmap || FreeImage_GetImageType(bitmap) != FIT_DOUBLE || FreeImage_GetBPP(bitmap) != 64)
+        return nullptr;
+    const unsigned width = FreeImage_GetWidth(bitmap);
+    const unsigned height = FreeImage_GetHeight(bitmap);
+    FIBITMAP *floats = FreeImage_AllocateT(FIT_FLOAT, static_cast<int>(width), static_cast<int>(height), 32);
+    if (!floats)
+        return nullptr;
+    for (unsigned y = 0; y < height; ++y) {
+        const auto *in = reinterpret_cast<const double *>(FreeImage_GetScanLine(bitmap, static_cast<int>(y)));
+        auto *out = reinterpret_cast<float *>(FreeImage_GetScanLine(floats, static_cast<int>(y)));
+        for (unsigned x = 0; x < width; ++x)
+            out[x] = static_cast<float>(in[x]);
+    }
+    return floats;
 }
 
 FIBITMAP *AssetItemImage::normalise(FIBITMAP *bitmap, DecodeState &state) const

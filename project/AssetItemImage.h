@@ -47,6 +47,9 @@ public:
 
     QImage toQImage(int width = -1, int height = -1, Qt::AspectRatioMode mode = Qt::IgnoreAspectRatio);
     static QImage bitmapToQImage(FIBITMAP *bitmap);
+    // A copy of a bitmap of 64-bit float samples as the single floats the layer renderer reads, values
+    // kept to a single float's precision; null for any other bitmap or when there is no memory for it.
+    static FIBITMAP *singleFloatsOf(FIBITMAP *bitmap);
 
     // Full decode for the GPU upload; see AssetPixels. A file that is missing or cannot be read gives its
     // placeholder's pixels.
@@ -86,8 +89,9 @@ private:
     struct DecodeState;
 
     // Returns a FreeImage bitmap or null.
-    // A JPEG preview wanted at most maxSide pixels on a side is decoded at a reduced scale.
-    static FIBITMAP *loadPreview(const QByteArray &utf8Path, int format, int maxSide = 0);
+    // A JPEG preview wanted at most maxSide pixels on a side is decoded at a reduced scale. A bitmap whose
+    // pixels lie in memory of the decode's own leaves that memory in `pixels`: keep it while it is used.
+    static FIBITMAP *loadPreview(const QByteArray &utf8Path, int format, int maxSide, std::shared_ptr<void> &pixels);
     Header probeHeader(const QString &fileName) const;
     static Header probeTiffHeader(const QString &fileName);
     void storeHeader(const Header &header);

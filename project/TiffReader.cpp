@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -58,6 +59,12 @@ float tiffReaderWiden(TiffReaderHalf half)
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+// 64-bit floats are kept as single ones, which is what the renderer reads.
+float tiffReaderWiden(double value)
+{
+    return static_cast<float>(value);
 }
 
 template <typename T>
@@ -172,6 +179,71 @@ bool tiffReaderSizeAcceptable(uint32_t width, uint32_t height)
         && qint64(width) * qint64(height) <= AssetItemImage::maximumPixelCount;
 }
 
+// The most bytes a codec can make of the given stored bytes, or none where it has no such bound: JPEG, fax
+// and the newer codecs code a flat area in next to nothing.
+std::optional<uint64_t> tiffReaderLargestDecode(uint16_t compression, uint64_t stored)
+{
+    // Keeps the products below from overflowing; no file comes near it.
+    stored = std::min<uint64_t>(stored, uint64_t(1) << 48);
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return stored;
+    case COMPRESSION_PACKBITS:
+        // Two bytes repeat one byte at most 128 times.
+        return stored * 64 + 128;
+    case COMPRESSION_LZW:
+        // A code takes at least 9 bits and stands for a string no longer than the code table (5119
+        // entries, with the room libtiff leaves for writers that overrun it).
+        return (stored * 8 / 9 + 1) * 5120;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        // A match of at most 258 bytes takes at least two bits.
+        return stored * 1032 + 1032;
+    default:
+        return std::nullopt;
+    }
+}
+
+// How much a codec with no such bound is taken to make of the given stored bytes without proof: as much
+// as deflate's could. Huffman-coded JPEG never comes near that.
+uint64_t tiffReaderPlausibleDecode(uint64_t stored)
+{
+    return *tiffReaderLargestDecode(COMPRESSION_ADOBE_DEFLATE, stored);
+}
+
+// libjpeg makes up what a stream lacks: it codes the rest of a picture whose data ends early as grey and
+// says so only in a warning.
+bool tiffReaderFillsIn(uint16_t compression)
+{
+    return compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG;
+}
+
+// The most the reader decodes at once from a strip, or from a large piece whose codec fills in.
+constexpr int64_t tiffReaderLargestPiece = 4 << 20;
+
+// A decode buffer that is not cleared first: its pages take memory only as the codec fills them, so a
+// size the file states costs no more than the data behind it.
+std::unique_ptr<unsigned char[]> tiffReaderBuffer(uint64_t rows, uint64_t rowBytes)
+{
+    if (rowBytes != 0 && rows > std::numeric_limits<size_t>::max() / rowBytes)
+        throw std::bad_alloc();
+    return std::unique_ptr<unsigned char[]>(new unsigned char[static_cast<size_t>(rows * rowBytes)]);
+}
+
+// The bytes a bitmap row takes: whole bytes, padded to four as the image library pads them.
+uint64_t tiffReaderPitch(uint64_t width, int depth)
+{
+    return ((width * uint64_t(depth) + 7) / 8 + 3) & ~uint64_t(3);
+}
+
+// The bytes that pad a row of the bitmap to its pitch, which no decode writes, set as the image library
+// sets them.
+void tiffReaderClearPadding(FIBITMAP *bitmap, BYTE *row)
+{
+    const unsigned line = FreeImage_GetLine(bitmap);
+    std::memset(row + line, 0, FreeImage_GetPitch(bitmap) - line);
+}
+
 } // namespace
 
 // How the directory's pixels are stored and what they become.
@@ -207,7 +279,7 @@ TiffReader::TiffReader(const QString &fileName)
     if (!options)
         fail(QStringLiteral("there is not enough memory to open it"));
     TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffReader::keepError, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffReader::dropWarning, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffReader::noteWarning, this);
     // Read through file calls rather than a mapping: a file cut short by another program while it is
     // mapped would end the process.
     m_tiff.reset(TIFFOpenExt(QFile::encodeName(fileName).constData(), "rm", options));
@@ -232,19 +304,17 @@ TiffReader::TiffReader(const QString &fileName)
         m_facts.model = QString::fromLatin1(text);
 
     const Layout layout = readLayout();
-    checkDataWithinFile();
+    checkPixelData(layout);
     // A one-pixel bitmap of the kind the picture decodes to tells its type, depth and colour type
     // (the image library reads the colour type off the palette) without the picture's memory.
-    FIBITMAP *sample = allocate(layout, Cmyk::Inks, 1, 1);
+    const Picture sample = allocate(layout, Cmyk::Inks, 1, 1);
     m_facts.width = static_cast<int>(layout.width);
     m_facts.height = static_cast<int>(layout.height);
-    m_facts.imageType = FreeImage_GetImageType(sample);
-    m_facts.colorType = FreeImage_GetColorType(sample);
-    m_facts.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(sample));
-    // Rows of whole bytes, padded to four as the image library pads them.
-    const uint64_t rowBytes = (uint64_t(layout.width) * uint64_t(m_facts.bitsPerPixel) + 7) / 8;
-    m_facts.pitch = static_cast<int>((rowBytes + 3) & ~uint64_t(3));
-    FreeImage_Unload(sample);
+    m_facts.imageType = FreeImage_GetImageType(sample.bitmap);
+    m_facts.colorType = FreeImage_GetColorType(sample.bitmap);
+    m_facts.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(sample.bitmap));
+    m_facts.pitch = static_cast<int>(tiffReaderPitch(layout.width, m_facts.bitsPerPixel));
+    FreeImage_Unload(sample.bitmap);
 }
 
 TiffReader::~TiffReader() = default;
@@ -263,9 +333,27 @@ int TiffReader::keepError(struct tiff *, void *reader, const char *module, const
     return 1;
 }
 
-// libtiff warns of every tag it does not know and of harmless slips of writers; the picture decides.
-int TiffReader::dropWarning(struct tiff *, void *, const char *, const char *, va_list)
+// libtiff warns of every tag it does not know and of harmless slips of writers, which are dropped. What
+// its JPEG codecs warn of the pixel data is kept: a stream that ends early is finished in grey, and one
+// smaller than its strip or tile is decoded into part of it, the rest left as it was.
+int TiffReader::noteWarning(struct tiff *, void *reader, const char *, const char *format, va_list arguments)
 {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    DataWarnings &warnings = static_cast<TiffReader *>(reader)->m_warnings;
+    if (QByteArray(text).toLower().contains("premature end"))
+        warnings.endedEarly = true;
+    static constexpr char smaller[] = "Improper JPEG strip/tile size";
+    if (std::strncmp(text, smaller, sizeof smaller - 1) == 0) {
+        // "expected WxH, got wxh"; a size not read covers nothing.
+        unsigned width = 0;
+        unsigned height = 0;
+        if (std::sscanf(text + sizeof smaller - 1, ", expected %*ux%*u, got %ux%u", &width, &height) != 2)
+            width = height = 0;
+        warnings.smallerStream = true;
+        warnings.streamWidth = width;
+        warnings.streamHeight = height;
+    }
     return 1;
 }
 
@@ -277,6 +365,18 @@ void TiffReader::fail(const QString &reason) const
         ? QStringLiteral("Image %1 not readable.").arg(m_fileName)
         : QStringLiteral("Image %1 not readable: %2.").arg(m_fileName, reason);
     throw AssetException(AssetException::NotReadable, message);
+}
+
+void TiffReader::failCannotFill(const Layout &layout) const
+{
+    if (layout.tiled) {
+        uint32_t tileWidth = 0;
+        uint32_t tileLength = 0;
+        TIFFGetField(m_tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(m_tiff.get(), TIFFTAG_TILELENGTH, &tileLength);
+        fail(QStringLiteral("its pixel data cannot fill the %1 x %2 tiles it states").arg(tileWidth).arg(tileLength));
+    }
+    fail(QStringLiteral("its pixel data cannot fill the %1 x %2 pixels it states").arg(layout.width).arg(layout.height));
 }
 
 void TiffReader::failUnsupported(const Layout &layout) const
@@ -397,7 +497,7 @@ TiffReader::Layout TiffReader::readLayout()
     if (layout.cmyk())
         supported = integer && (bits == 8 || bits == 16);
     else if (layout.colourSamples == 3 || layout.alpha())
-        supported = (integer && (bits == 8 || bits == 16)) || (floating && (bits == 16 || bits == 32));
+        supported = (integer && (bits == 8 || bits == 16)) || (floating && (bits == 16 || bits == 32 || bits == 64));
     else
         supported = bits == 8 ? integer
                               : bits == 16 || bits == 32 ? (integer || layout.sampleFormat == SAMPLEFORMAT_INT || floating)
@@ -407,21 +507,48 @@ TiffReader::Layout TiffReader::readLayout()
     return layout;
 }
 
-void TiffReader::checkDataWithinFile() const
+void TiffReader::checkPixelData(const Layout &layout) const
 {
-    const toff_t fileSize = TIFFGetSizeProc(m_tiff.get())(TIFFClientdata(m_tiff.get()));
-    const uint32_t pieces = TIFFNumberOfStrips(m_tiff.get());
-    if (pieces == 0)
+    TIFF *tiff = m_tiff.get();
+    const toff_t fileSize = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
+    const uint32_t pieces = TIFFNumberOfStrips(tiff);
+    uint32_t pieceWidth = layout.width;
+    uint32_t pieceLength = layout.height;
+    if (layout.tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &pieceWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &pieceLength);
+    } else {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &pieceLength);
+        pieceLength = std::min(pieceLength, layout.height);
+    }
+    if (pieces == 0 || pieceWidth == 0 || pieceLength == 0)
         fail();
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t across = (uint64_t(layout.width) + pieceWidth - 1) / pieceWidth;
+    const uint64_t down = (uint64_t(layout.height) + pieceLength - 1) / pieceLength;
+    // libtiff's RGBA reader decodes whole tiles; the reader's own loops decode only the tile rows inside
+    // the picture.
+    const bool wholeTiles = layout.tiled && layout.kind == Layout::Rgba;
     for (uint32_t i = 0; i < pieces; ++i) {
-        const uint64_t offset = TIFFGetStrileOffset(m_tiff.get(), i);
-        const uint64_t bytes = TIFFGetStrileByteCount(m_tiff.get(), i);
+        const uint64_t offset = TIFFGetStrileOffset(tiff, i);
+        const uint64_t bytes = TIFFGetStrileByteCount(tiff, i);
         if (bytes > 0 && (offset > fileSize || bytes > fileSize - offset))
             fail(QStringLiteral("its pixel data runs past the end of the file"));
+        // Refused before anything is allocated: a few bytes that state a huge strip or tile would
+        // otherwise take the memory of all it states.
+        const std::optional<uint64_t> largest = tiffReaderLargestDecode(compression, bytes);
+        if (!largest)
+            continue;
+        const uint64_t top = (i % (across * down)) / across * pieceLength;
+        const uint32_t rows = wholeTiles ? pieceLength : static_cast<uint32_t>(std::min<uint64_t>(pieceLength, layout.height - top));
+        const uint64_t needed = layout.tiled ? TIFFVTileSize64(tiff, rows) : TIFFVStripSize64(tiff, rows);
+        if (needed > *largest)
+            failCannotFill(layout);
     }
 }
 
-FIBITMAP *TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32_t width, uint32_t height) const
+TiffReader::Picture TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32_t width, uint32_t height) const
 {
     const int bits = layout.bitsPerSample;
     const bool floating = layout.sampleFormat == SAMPLEFORMAT_IEEEFP;
@@ -441,27 +568,32 @@ FIBITMAP *TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32_t width, 
             depth = bits * 3;
         }
     } else if (layout.colourSamples == 3 || alpha) {
-        // Half floats are widened to single ones.
+        // Half and 64-bit floats become single ones.
         const int channels = alpha ? 4 : 3;
         type = bits == 8 ? FIT_BITMAP : floating ? (alpha ? FIT_RGBAF : FIT_RGBF) : (alpha ? FIT_RGBA16 : FIT_RGB16);
         depth = (floating ? 32 : bits) * channels;
     } else {
-        depth = floating ? std::max(bits, 32) : bits;
-        if (bits == 16 && floating)
+        depth = floating ? 32 : bits;
+        if (floating)
             type = FIT_FLOAT;
         else if (bits == 16)
             type = layout.sampleFormat == SAMPLEFORMAT_INT ? FIT_INT16 : FIT_UINT16;
         else if (bits == 32)
-            type = floating ? FIT_FLOAT : layout.sampleFormat == SAMPLEFORMAT_INT ? FIT_INT32 : FIT_UINT32;
-        else if (bits == 64)
-            type = FIT_DOUBLE;
+            type = layout.sampleFormat == SAMPLEFORMAT_INT ? FIT_INT32 : FIT_UINT32;
     }
     const bool rgbMasks = type == FIT_BITMAP && depth >= 24;
-    FIBITMAP *bitmap = FreeImage_AllocateT(type, static_cast<int>(width), static_cast<int>(height), depth,
-                                           rgbMasks ? FI_RGBA_RED_MASK : 0, rgbMasks ? FI_RGBA_GREEN_MASK : 0,
-                                           rgbMasks ? FI_RGBA_BLUE_MASK : 0);
-    if (!bitmap)
+    // The sizes are within the program's limits, so the product cannot overflow.
+    const uint64_t pitch = tiffReaderPitch(width, depth);
+    Picture picture;
+    picture.pixels.reset(new (std::nothrow) unsigned char[static_cast<size_t>(pitch * height)], std::default_delete<unsigned char[]>());
+    if (picture.pixels)
+        picture.bitmap = FreeImage_ConvertFromRawBitsEx(FALSE, static_cast<BYTE *>(picture.pixels.get()), type, static_cast<int>(width),
+                                                        static_cast<int>(height), static_cast<int>(pitch), static_cast<unsigned>(depth),
+                                                        rgbMasks ? FI_RGBA_RED_MASK : 0, rgbMasks ? FI_RGBA_GREEN_MASK : 0,
+                                                        rgbMasks ? FI_RGBA_BLUE_MASK : 0);
+    if (!picture.bitmap)
         fail(QStringLiteral("there is not enough memory for its pixels"));
+    FIBITMAP *bitmap = picture.bitmap;
 
     if (type == FIT_BITMAP && depth <= 8) {
         RGBQUAD *palette = FreeImage_GetPalette(bitmap);
@@ -497,10 +629,10 @@ FIBITMAP *TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32_t width, 
     }
     if (layout.kind == Layout::Samples && layout.cmyk() && cmyk == Cmyk::Inks)
         FreeImage_GetICCProfile(bitmap)->flags |= FIICC_COLOR_IS_CMYK;
-    return bitmap;
+    return picture;
 }
 
-FIBITMAP *TiffReader::readPicture(Cmyk cmyk)
+TiffReader::Picture TiffReader::readPicture(Cmyk cmyk)
 {
     if (!m_onFirstDirectory) {
         if (TIFFSetDirectory(m_tiff.get(), 0) != 1)
@@ -508,49 +640,52 @@ FIBITMAP *TiffReader::readPicture(Cmyk cmyk)
         m_onFirstDirectory = true;
     }
     const Layout layout = readLayout();
-    checkDataWithinFile();
+    checkPixelData(layout);
     return decode(layout, cmyk);
 }
 
-FIBITMAP *TiffReader::readThumbnail()
+TiffReader::Picture TiffReader::readThumbnail()
 {
     uint16_t count = 0;
     const uint64_t *offsets = nullptr;
     if (TIFFGetField(m_tiff.get(), TIFFTAG_SUBIFD, &count, &offsets) != 1 || count == 0 || !offsets)
-        return nullptr;
+        return Picture();
     const uint64_t offset = offsets[0];
     m_onFirstDirectory = false;
     if (TIFFSetSubDirectory(m_tiff.get(), offset) != 1)
-        return nullptr;
+        return Picture();
     try {
         const Layout layout = readLayout();
-        checkDataWithinFile();
+        checkPixelData(layout);
         return decode(layout, Cmyk::PlainRgb);
     } catch (const AssetException &) {
-        return nullptr;
+        return Picture();
     }
 }
 
-FIBITMAP *TiffReader::decode(const Layout &layout, Cmyk cmyk)
+TiffReader::Picture TiffReader::decode(const Layout &layout, Cmyk cmyk)
 {
-    FIBITMAP *bitmap = allocate(layout, cmyk, layout.width, layout.height);
+    const Picture picture = allocate(layout, cmyk, layout.width, layout.height);
+    m_warnings = DataWarnings();
     try {
         if (layout.kind == Layout::Rgba)
-            readThroughRgba(bitmap, layout.alpha());
+            readThroughRgba(layout, picture.bitmap);
         else
-            readRows(layout, bitmap, cmyk);
+            readRows(layout, picture.bitmap, cmyk);
     } catch (const std::bad_alloc &) {
         // The buffers a strip or tile needs follow sizes the file states.
-        FreeImage_Unload(bitmap);
+        FreeImage_Unload(picture.bitmap);
         fail(QStringLiteral("there is not enough memory for its pixels"));
     } catch (...) {
-        FreeImage_Unload(bitmap);
+        FreeImage_Unload(picture.bitmap);
         throw;
     }
-    return bitmap;
+    return picture;
 }
 
-// Writes the rows of one picture into its bitmap, from the samples as libtiff decodes them.
+// Writes the pixels of one picture into its bitmap, from the samples as libtiff decodes them: spans of
+// rows from strips or tiles, all samples at once where they are interleaved and plane by plane where
+// each has a plane of its own.
 class TiffReader::RowWriter
 {
 public:
@@ -559,10 +694,8 @@ public:
         , m_bitmap(bitmap)
         , m_cmyk(cmyk)
         , m_bytesPerSample(static_cast<size_t>(std::max(layout.bitsPerSample / 8, 1)))
-        , m_rowBytes(static_cast<size_t>((uint64_t(layout.width) * uint64_t(layout.planar ? 1 : layout.samplesPerPixel)
-                                              * uint64_t(layout.bitsPerSample)
-                                          + 7)
-                                         / 8))
+        , m_pixelBits(uint64_t(layout.planar ? 1 : layout.samplesPerPixel) * uint64_t(layout.bitsPerSample))
+        , m_outputBits(FreeImage_GetBPP(bitmap))
     {
         // The samples the picture uses: colour, then alpha; other extra samples are left unread.
         for (int s = 0; s < layout.colourSamples; ++s)
@@ -585,121 +718,205 @@ public:
             m_asStored = bits == 8 || (bits == 16 && !floating) || (bits == 32 && floating);
             m_swapRedBlue = bits == 8 && FI_RGBA_RED != 0;
         } else if (layout.colourSamples == 1 && !layout.alpha() && allSamplesUsed) {
-            m_asStored = !(bits == 16 && floating);
+            m_asStored = !floating || bits == 32;
             // 8-bit grey carries its palette, which says which end is white; wider grey has none, so
             // min-is-white values are turned round.
             m_invert = bits > 8 && layout.photometric == PHOTOMETRIC_MINISWHITE && layout.sampleFormat == SAMPLEFORMAT_UINT;
         }
-        m_asStored = m_asStored && m_rowBytes <= FreeImage_GetPitch(bitmap);
+        m_asStored = m_asStored && rowBytes() <= FreeImage_GetPitch(bitmap);
     }
 
     // Bytes of one row of one plane as libtiff decodes it.
-    size_t rowBytes() const { return m_rowBytes; }
-    // The planes to read: all samples lie in the first unless the picture is stored plane by plane.
+    size_t rowBytes() const { return spanBytes(m_layout.width); }
+    // The planes to read: all samples lie in the first unless the picture is stored plane by plane,
+    // colour before alpha.
     std::vector<int> planesRead() const { return m_layout.planar ? m_used : std::vector<int>{0}; }
 
-    // Row y, top first, from the start of its samples in each plane read.
-    void write(uint32_t y, const std::vector<const unsigned char *> &planeRows) const
+    // Pixels left .. left + columns - 1 of row y (top first), from the span's samples in the given plane.
+    void write(uint32_t y, uint32_t left, uint32_t columns, int plane, const unsigned char *samples) const
     {
-        const uint32_t width = m_layout.width;
-        BYTE *out = FreeImage_GetScanLine(m_bitmap, static_cast<int>(m_layout.height - 1 - y));
+        BYTE *line = FreeImage_GetScanLine(m_bitmap, static_cast<int>(m_layout.height - 1 - y));
+        if (left + columns == m_layout.width)
+            tiffReaderClearPadding(m_bitmap, line);
+        BYTE *out = line + static_cast<size_t>(uint64_t(left) * m_outputBits / 8);
         if (m_asStored) {
-            std::memcpy(out, planeRows[0], m_rowBytes);
+            std::memcpy(out, samples, spanBytes(columns));
             if (m_swapRedBlue && m_layout.samplesPerPixel == 3)
-                tiffReaderSwapRedBlue<3>(out, width);
+                tiffReaderSwapRedBlue<3>(out, columns);
             else if (m_swapRedBlue)
-                tiffReaderSwapRedBlue<4>(out, width);
+                tiffReaderSwapRedBlue<4>(out, columns);
             else if (m_invert && m_layout.bitsPerSample == 16)
-                tiffReaderInvertRow(reinterpret_cast<uint16_t *>(out), width);
+                tiffReaderInvertRow(reinterpret_cast<uint16_t *>(out), columns);
             else if (m_invert)
-                tiffReaderInvertRow(reinterpret_cast<uint32_t *>(out), width);
+                tiffReaderInvertRow(reinterpret_cast<uint32_t *>(out), columns);
             else if (m_layout.xyz)
-                tiffReaderXyzToRgb(reinterpret_cast<float *>(out), width);
+                tiffReaderXyzToRgb(reinterpret_cast<float *>(out), columns);
             return;
         }
         TiffReaderSampleRow row;
-        for (size_t slot = 0; slot < m_used.size(); ++slot) {
-            row.base[slot] = m_layout.planar ? planeRows[static_cast<size_t>(m_used[slot])]
-                                             : planeRows[0] + static_cast<size_t>(m_used[slot]) * m_bytesPerSample;
+        if (m_layout.planar) {
+            row.base[0] = samples;
+            row.step = m_bytesPerSample;
+            const auto slot = static_cast<int>(std::find(m_used.begin(), m_used.end(), plane) - m_used.begin());
+            if (m_layout.cmyk())
+                writeCmykPlane(row, columns, slot, out);
+            else if (m_layout.colourSamples == 3 || m_layout.alpha())
+                writeColourPlane(row, columns, slot, out);
+            else
+                writeGrey(row, columns, out);
+            return;
         }
-        row.step = m_layout.planar ? m_bytesPerSample : m_bytesPerSample * m_layout.samplesPerPixel;
+        for (size_t slot = 0; slot < m_used.size(); ++slot)
+            row.base[slot] = samples + static_cast<size_t>(m_used[slot]) * m_bytesPerSample;
+        row.step = m_bytesPerSample * m_layout.samplesPerPixel;
         if (m_layout.cmyk())
-            writeCmyk(row, out);
+            writeCmyk(row, columns, out);
         else if (m_layout.colourSamples == 3 || m_layout.alpha())
-            writeColour(row, out);
+            writeColour(row, columns, out);
         else
-            writeGrey(row, out);
+            writeGrey(row, columns, out);
         if (m_layout.xyz)
-            tiffReaderXyzToRgb(reinterpret_cast<float *>(out), width);
+            tiffReaderXyzToRgb(reinterpret_cast<float *>(out), columns);
     }
 
 private:
-    void writeCmyk(const TiffReaderSampleRow &row, BYTE *out) const
+    size_t spanBytes(uint32_t columns) const { return static_cast<size_t>((uint64_t(columns) * m_pixelBits + 7) / 8); }
+
+    void writeCmyk(const TiffReaderSampleRow &row, uint32_t columns, BYTE *out) const
     {
-        const uint32_t width = m_layout.width;
         if (m_layout.bitsPerSample == 8) {
             if (m_cmyk == Cmyk::Inks)
-                tiffReaderCopySamples<uint8_t>(row, width, 4, out);
+                tiffReaderCopySamples<uint8_t>(row, columns, 4, out);
             else
-                tiffReaderPlainCmykRow<uint8_t>(row, width, out, tiffReaderBgrOrder);
+                tiffReaderPlainCmykRow<uint8_t>(row, columns, out, tiffReaderBgrOrder);
         } else if (m_cmyk == Cmyk::Inks) {
-            tiffReaderCopySamples<uint16_t>(row, width, 4, reinterpret_cast<uint16_t *>(out));
+            tiffReaderCopySamples<uint16_t>(row, columns, 4, reinterpret_cast<uint16_t *>(out));
         } else {
-            tiffReaderPlainCmykRow<uint16_t>(row, width, reinterpret_cast<uint16_t *>(out), tiffReaderRgbOrder);
+            tiffReaderPlainCmykRow<uint16_t>(row, columns, reinterpret_cast<uint16_t *>(out), tiffReaderRgbOrder);
         }
     }
 
-    template <typename Stored, typename T>
-    void writeColourAs(const TiffReaderSampleRow &row, T *out, const int (&order)[4]) const
+    // One ink's plane: as it is, or taken from white, black scaling what the others left.
+    template <typename T>
+    void writeCmykPlaneAs(const TiffReaderSampleRow &row, uint32_t columns, int slot, T *out, const int (&order)[4]) const
     {
-        const uint32_t width = m_layout.width;
-        const bool premultiplied = m_layout.premultiplied;
-        if (m_layout.colourSamples == 1)
-            tiffReaderColourRow<Stored, T, 1, true>(row, width, premultiplied, out, order);
-        else if (m_layout.alpha())
-            tiffReaderColourRow<Stored, T, 3, true>(row, width, premultiplied, out, order);
-        else
-            tiffReaderColourRow<Stored, T, 3, false>(row, width, false, out, order);
+        constexpr uint32_t top = std::numeric_limits<T>::max();
+        for (uint32_t x = 0; x < columns; ++x) {
+            const T ink = tiffReaderLoad<T, T>(row, 0, x);
+            if (m_cmyk == Cmyk::Inks) {
+                out[static_cast<size_t>(x) * 4 + static_cast<size_t>(slot)] = ink;
+                continue;
+            }
+            T *pixel = out + static_cast<size_t>(x) * 3;
+            if (slot < 3) {
+                pixel[order[slot]] = static_cast<T>(top - ink);
+            } else {
+                const uint32_t white = top - ink;
+                for (int c = 0; c < 3; ++c)
+                    pixel[order[c]] = static_cast<T>(pixel[order[c]] * white / top);
+            }
+        }
     }
 
-    // RGB with or without alpha, or grey with alpha, into an RGB(A) bitmap; half floats widened.
-    void writeColour(const TiffReaderSampleRow &row, BYTE *out) const
+    void writeCmykPlane(const TiffReaderSampleRow &row, uint32_t columns, int slot, BYTE *out) const
+    {
+        if (m_layout.bitsPerSample == 8)
+            writeCmykPlaneAs<uint8_t>(row, columns, slot, out, tiffReaderBgrOrder);
+        else
+            writeCmykPlaneAs<uint16_t>(row, columns, slot, reinterpret_cast<uint16_t *>(out), tiffReaderRgbOrder);
+    }
+
+    template <typename Stored, typename T>
+    void writeColourAs(const TiffReaderSampleRow &row, uint32_t columns, T *out, const int (&order)[4]) const
+    {
+        const bool premultiplied = m_layout.premultiplied;
+        if (m_layout.colourSamples == 1)
+            tiffReaderColourRow<Stored, T, 1, true>(row, columns, premultiplied, out, order);
+        else if (m_layout.alpha())
+            tiffReaderColourRow<Stored, T, 3, true>(row, columns, premultiplied, out, order);
+        else
+            tiffReaderColourRow<Stored, T, 3, false>(row, columns, false, out, order);
+    }
+
+    // RGB with or without alpha, or grey with alpha, into an RGB(A) bitmap; half and 64-bit floats
+    // become single ones.
+    void writeColour(const TiffReaderSampleRow &row, uint32_t columns, BYTE *out) const
     {
         const int bits = m_layout.bitsPerSample;
         if (bits == 8)
-            writeColourAs<uint8_t>(row, out, tiffReaderBgrOrder);
+            writeColourAs<uint8_t>(row, columns, out, tiffReaderBgrOrder);
         else if (m_layout.sampleFormat != SAMPLEFORMAT_IEEEFP)
-            writeColourAs<uint16_t>(row, reinterpret_cast<uint16_t *>(out), tiffReaderRgbOrder);
+            writeColourAs<uint16_t>(row, columns, reinterpret_cast<uint16_t *>(out), tiffReaderRgbOrder);
         else if (bits == 16)
-            writeColourAs<TiffReaderHalf>(row, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
+            writeColourAs<TiffReaderHalf>(row, columns, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
+        else if (bits == 32)
+            writeColourAs<float>(row, columns, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
         else
-            writeColourAs<float>(row, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
+            writeColourAs<double>(row, columns, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
     }
 
-    // One grey sample, kept at its own depth (half floats widened), from beside unused extra samples.
-    void writeGrey(const TiffReaderSampleRow &row, BYTE *out) const
+    // One colour or alpha plane into its channel of an RGB(A) bitmap. Alpha comes last: where it is
+    // associated, it also turns the colour already written straight.
+    template <typename Stored, typename T>
+    void writeColourPlaneAs(const TiffReaderSampleRow &row, uint32_t columns, int slot, T *out, const int (&order)[4]) const
     {
-        const uint32_t width = m_layout.width;
+        const size_t channels = m_layout.alpha() ? 4 : 3;
+        const bool alpha = m_layout.alpha() && slot == m_layout.colourSamples;
+        for (uint32_t x = 0; x < columns; ++x) {
+            T *pixel = out + static_cast<size_t>(x) * channels;
+            const T value = tiffReaderLoad<Stored, T>(row, 0, x);
+            if (alpha) {
+                pixel[order[3]] = value;
+                for (int c = 0; c < 3 && m_layout.premultiplied; ++c)
+                    pixel[order[c]] = tiffReaderStraight(pixel[order[c]], value);
+            } else if (m_layout.colourSamples == 1) {
+                pixel[order[0]] = pixel[order[1]] = pixel[order[2]] = value;
+            } else {
+                pixel[order[slot]] = value;
+            }
+        }
+    }
+
+    void writeColourPlane(const TiffReaderSampleRow &row, uint32_t columns, int slot, BYTE *out) const
+    {
+        const int bits = m_layout.bitsPerSample;
+        if (bits == 8)
+            writeColourPlaneAs<uint8_t>(row, columns, slot, out, tiffReaderBgrOrder);
+        else if (m_layout.sampleFormat != SAMPLEFORMAT_IEEEFP)
+            writeColourPlaneAs<uint16_t>(row, columns, slot, reinterpret_cast<uint16_t *>(out), tiffReaderRgbOrder);
+        else if (bits == 16)
+            writeColourPlaneAs<TiffReaderHalf>(row, columns, slot, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
+        else if (bits == 32)
+            writeColourPlaneAs<float>(row, columns, slot, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
+        else
+            writeColourPlaneAs<double>(row, columns, slot, reinterpret_cast<float *>(out), tiffReaderRgbOrder);
+    }
+
+    // One grey sample, kept at its own depth (half and 64-bit floats as single ones), from beside unused
+    // extra samples.
+    void writeGrey(const TiffReaderSampleRow &row, uint32_t columns, BYTE *out) const
+    {
+        const bool floating = m_layout.sampleFormat == SAMPLEFORMAT_IEEEFP;
         switch (m_layout.bitsPerSample) {
         case 8:
-            tiffReaderCopySamples<uint8_t>(row, width, 1, out);
+            tiffReaderCopySamples<uint8_t>(row, columns, 1, out);
             break;
         case 16:
-            if (m_layout.sampleFormat == SAMPLEFORMAT_IEEEFP) {
-                tiffReaderCopySamples<TiffReaderHalf, float>(row, width, 1, reinterpret_cast<float *>(out));
+            if (floating) {
+                tiffReaderCopySamples<TiffReaderHalf, float>(row, columns, 1, reinterpret_cast<float *>(out));
                 break;
             }
-            tiffReaderCopySamples<uint16_t>(row, width, 1, reinterpret_cast<uint16_t *>(out));
+            tiffReaderCopySamples<uint16_t>(row, columns, 1, reinterpret_cast<uint16_t *>(out));
             if (m_invert)
-                tiffReaderInvertRow(reinterpret_cast<uint16_t *>(out), width);
+                tiffReaderInvertRow(reinterpret_cast<uint16_t *>(out), columns);
             break;
         case 32:
-            tiffReaderCopySamples<uint32_t>(row, width, 1, reinterpret_cast<uint32_t *>(out));
+            tiffReaderCopySamples<uint32_t>(row, columns, 1, reinterpret_cast<uint32_t *>(out));
             if (m_invert)
-                tiffReaderInvertRow(reinterpret_cast<uint32_t *>(out), width);
+                tiffReaderInvertRow(reinterpret_cast<uint32_t *>(out), columns);
             break;
         default:
-            tiffReaderCopySamples<uint64_t>(row, width, 1, reinterpret_cast<uint64_t *>(out));
+            tiffReaderCopySamples<double, float>(row, columns, 1, reinterpret_cast<float *>(out));
             break;
         }
     }
@@ -708,7 +925,8 @@ private:
     FIBITMAP *m_bitmap;
     Cmyk m_cmyk;
     size_t m_bytesPerSample;
-    size_t m_rowBytes;
+    uint64_t m_pixelBits;
+    uint64_t m_outputBits;
     std::vector<int> m_used;
     bool m_asStored = false;
     bool m_swapRedBlue = false;
@@ -718,96 +936,146 @@ private:
 void TiffReader::readRows(const Layout &layout, FIBITMAP *bitmap, Cmyk cmyk)
 {
     const RowWriter writer(layout, bitmap, cmyk);
-    const uint32_t width = layout.width;
-    const uint32_t height = layout.height;
-    const uint64_t bits = layout.bitsPerSample;
-    const uint64_t samplesInPlane = layout.planar ? 1 : layout.samplesPerPixel;
-    const size_t rowBytes = writer.rowBytes();
-    const std::vector<int> planesRead = writer.planesRead();
-    std::vector<const unsigned char *> planeRows(layout.planar ? layout.samplesPerPixel : 1u, nullptr);
+    if (layout.tiled)
+        readTiles(layout, writer);
+    else
+        readStrips(layout, writer);
+}
 
-    if (layout.tiled) {
-        uint32_t tileWidth = 0;
-        uint32_t tileLength = 0;
-        TIFFGetField(m_tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth);
-        TIFFGetField(m_tiff.get(), TIFFTAG_TILELENGTH, &tileLength);
-        const uint64_t tileRowBits = uint64_t(tileWidth) * samplesInPlane * bits;
-        const tmsize_t tileRowBytes = TIFFTileRowSize(m_tiff.get());
-        const tmsize_t tileBytes = TIFFTileSize(m_tiff.get());
-        // Each tile's columns must start on a byte, and a tile hold whole rows of its row size.
-        if (tileWidth == 0 || tileLength == 0 || tileRowBits % 8 != 0 || tileRowBytes <= 0
-            || uint64_t(tileRowBytes) < tileRowBits / 8 || tileBytes < tileRowBytes * tmsize_t(tileLength))
-            fail();
-        std::vector<unsigned char> tile(static_cast<size_t>(tileBytes));
-        std::vector<std::vector<unsigned char>> band(planeRows.size());
-        for (int p : planesRead)
-            band[size_t(p)].resize(rowBytes * tileLength);
-        for (uint32_t top = 0; top < height; top += tileLength) {
-            const uint32_t rows = std::min(tileLength, height - top);
-            for (int p : planesRead) {
-                for (uint32_t left = 0; left < width; left += tileWidth) {
-                    const uint32_t index = TIFFComputeTile(m_tiff.get(), left, top, 0, static_cast<uint16_t>(p));
-                    if (TIFFReadEncodedTile(m_tiff.get(), index, tile.data(), tileBytes) < 0)
-                        fail(QStringLiteral("its pixel data is damaged"));
-                    const uint32_t columns = std::min(tileWidth, width - left);
-                    const size_t offset = static_cast<size_t>(uint64_t(left) * samplesInPlane * bits / 8);
-                    const size_t bytes = static_cast<size_t>((uint64_t(columns) * samplesInPlane * bits + 7) / 8);
-                    for (uint32_t r = 0; r < rows; ++r)
-                        std::memcpy(band[size_t(p)].data() + size_t(r) * rowBytes + offset,
-                                    tile.data() + size_t(r) * size_t(tileRowBytes), bytes);
-                }
-            }
-            for (uint32_t r = 0; r < rows; ++r) {
-                for (int p : planesRead)
-                    planeRows[size_t(p)] = band[size_t(p)].data() + size_t(r) * rowBytes;
-                writer.write(top + r, planeRows);
-            }
-        }
-        return;
-    }
-
-    const tmsize_t scanlineBytes = TIFFScanlineSize(m_tiff.get());
-    if (scanlineBytes <= 0 || uint64_t(scanlineBytes) < rowBytes)
+// Tiles are read plane by plane, a band of tiles at a time, and only their rows inside the picture are
+// decoded: a tile stated far larger than the picture costs no more than the rows of it that are used.
+void TiffReader::readTiles(const Layout &layout, const RowWriter &writer)
+{
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
+    TIFFGetField(m_tiff.get(), TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(m_tiff.get(), TIFFTAG_TILELENGTH, &tileLength);
+    const uint64_t tileRowBits = uint64_t(tileWidth) * uint64_t(layout.planar ? 1 : layout.samplesPerPixel)
+        * uint64_t(layout.bitsPerSample);
+    const tmsize_t tileRowBytes = TIFFTileRowSize(m_tiff.get());
+    // Each tile's columns must start on a byte.
+    if (tileWidth == 0 || tileLength == 0 || tileRowBits % 8 != 0 || tileRowBytes <= 0 || uint64_t(tileRowBytes) < tileRowBits / 8)
         fail();
-    uint32_t rowsPerStrip = height;
-    TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::max<uint32_t>(1, std::min(rowsPerStrip, height));
-
-    // A picture stored as one huge strip is read a row at a time, so that it is not held twice.
-    constexpr uint64_t largestStrip = 64u << 20;
-    if (!layout.planar && uint64_t(scanlineBytes) * rowsPerStrip > largestStrip) {
-        std::vector<unsigned char> line(static_cast<size_t>(scanlineBytes));
-        planeRows[0] = line.data();
-        for (uint32_t y = 0; y < height; ++y) {
-            if (TIFFReadScanline(m_tiff.get(), line.data(), y, 0) < 0)
-                fail(QStringLiteral("its pixel data is damaged"));
-            writer.write(y, planeRows);
-        }
-        return;
-    }
-    // Otherwise strips are decoded whole, a band of rows of each plane read at once: reading separate
-    // planes a row at a time would decode each compressed strip again for every row.
-    std::vector<std::vector<unsigned char>> strips(planeRows.size());
-    for (int p : planesRead)
-        strips[size_t(p)].resize(static_cast<size_t>(scanlineBytes) * rowsPerStrip);
-    for (uint32_t top = 0; top < height; top += rowsPerStrip) {
-        const uint32_t rows = std::min(rowsPerStrip, height - top);
-        const tmsize_t wanted = scanlineBytes * tmsize_t(rows);
-        for (int p : planesRead) {
-            const uint32_t index = TIFFComputeStrip(m_tiff.get(), top, static_cast<uint16_t>(p));
-            if (TIFFReadEncodedStrip(m_tiff.get(), index, strips[size_t(p)].data(), wanted) != wanted)
-                fail(QStringLiteral("its pixel data is damaged"));
-        }
-        for (uint32_t r = 0; r < rows; ++r) {
-            for (int p : planesRead)
-                planeRows[size_t(p)] = strips[size_t(p)].data() + size_t(r) * size_t(scanlineBytes);
-            writer.write(top + r, planeRows);
+    const uint32_t bandRows = std::min(tileLength, layout.height);
+    const auto band = tiffReaderBuffer(bandRows, uint64_t(tileRowBytes));
+    for (int p : writer.planesRead()) {
+        for (uint32_t top = 0; top < layout.height; top += tileLength) {
+            const uint32_t rows = std::min(tileLength, layout.height - top);
+            const tmsize_t wanted = tileRowBytes * tmsize_t(rows);
+            for (uint32_t left = 0; left < layout.width; left += tileWidth) {
+                const uint32_t index = TIFFComputeTile(m_tiff.get(), left, top, 0, static_cast<uint16_t>(p));
+                const uint32_t columns = std::min(tileWidth, layout.width - left);
+                if (decodePiece(layout, index, band.get(), wanted, columns, rows) != wanted)
+                    fail(QStringLiteral("its pixel data is damaged"));
+                for (uint32_t r = 0; r < rows; ++r)
+                    writer.write(top + r, left, columns, p, band.get() + size_t(r) * size_t(tileRowBytes));
+            }
         }
     }
 }
 
-void TiffReader::readThroughRgba(FIBITMAP *bitmap, bool alpha)
+// Strips are read plane by plane, each decoded whole into one buffer; a strip larger than that buffer
+// may be (a picture stored as one strip, or one a plane) is read a row at a time, so that the picture is
+// never held twice.
+void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
 {
+    const tmsize_t scanlineBytes = TIFFScanlineSize(m_tiff.get());
+    if (scanlineBytes <= 0 || uint64_t(scanlineBytes) < writer.rowBytes())
+        fail();
+    uint32_t rowsPerStrip = layout.height;
+    TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::max<uint32_t>(1, std::min(rowsPerStrip, layout.height));
+    const bool byRow = scanlineBytes * tmsize_t(rowsPerStrip) > tiffReaderLargestPiece;
+    const auto strip = tiffReaderBuffer(byRow ? 1 : rowsPerStrip, uint64_t(scanlineBytes));
+    for (int p : writer.planesRead()) {
+        if (byRow) {
+            for (uint32_t y = 0; y < layout.height; ++y) {
+                if (TIFFReadScanline(m_tiff.get(), strip.get(), y, static_cast<uint16_t>(p)) < 0)
+                    fail(QStringLiteral("its pixel data is damaged"));
+                checkWarnings(layout, layout.width, std::min(rowsPerStrip, layout.height - y / rowsPerStrip * rowsPerStrip));
+                writer.write(y, 0, layout.width, p, strip.get());
+            }
+            continue;
+        }
+        for (uint32_t top = 0; top < layout.height; top += rowsPerStrip) {
+            const uint32_t rows = std::min(rowsPerStrip, layout.height - top);
+            const tmsize_t wanted = scanlineBytes * tmsize_t(rows);
+            const uint32_t index = TIFFComputeStrip(m_tiff.get(), top, static_cast<uint16_t>(p));
+            if (decodePiece(layout, index, strip.get(), wanted, layout.width, rows) != wanted)
+                fail(QStringLiteral("its pixel data is damaged"));
+            for (uint32_t r = 0; r < rows; ++r)
+                writer.write(top + r, 0, layout.width, p, strip.get() + size_t(r) * size_t(scanlineBytes));
+        }
+    }
+}
+
+int64_t TiffReader::decodePiece(const Layout &layout, uint32_t index, unsigned char *buffer, int64_t bytes, uint32_t columns,
+                                uint32_t rows)
+{
+    TIFF *tiff = m_tiff.get();
+    const auto read = [&](tmsize_t size) {
+        m_warnings = DataWarnings();
+        const tmsize_t decoded = layout.tiled ? TIFFReadEncodedTile(tiff, index, buffer, size) : TIFFReadEncodedStrip(tiff, index, buffer, size);
+        if (decoded < 0)
+            fail(QStringLiteral("its pixel data is damaged"));
+        checkWarnings(layout, columns, rows);
+        return decoded;
+    };
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (tiffReaderFillsIn(compression) && bytes > tiffReaderLargestPiece
+        && uint64_t(bytes) > tiffReaderPlausibleDecode(TIFFGetStrileByteCount(tiff, index))) {
+        // A large piece is first decoded a growing share at a time, each from its start, so that data that
+        // ends early is found before the rest of the piece takes memory. Such pieces cost at most one more
+        // decode. Shares are whole blocks of 16 rows, which every subsampling and JPEG block height divides.
+        const tmsize_t rowBytes = layout.tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
+        uint32_t shareRows = static_cast<uint32_t>(std::max<tmsize_t>(1, tiffReaderLargestPiece / std::max<tmsize_t>(rowBytes, 1) / 16)) * 16;
+        for (;;) {
+            const tmsize_t share = layout.tiled ? TIFFVTileSize(tiff, shareRows) : TIFFVStripSize(tiff, shareRows);
+            if (share <= 0 || share >= bytes)
+                break;
+            const tmsize_t decoded = read(share);
+            if (decoded < share)
+                return decoded;
+            shareRows *= 2;
+        }
+    }
+    return read(bytes);
+}
+
+void TiffReader::checkWarnings(const Layout &layout, uint32_t columns, uint32_t rows)
+{
+    const DataWarnings warnings = m_warnings;
+    m_warnings = DataWarnings();
+    if (warnings.endedEarly)
+        fail(QStringLiteral("its pixel data ends early"));
+    if (warnings.smallerStream && (warnings.streamWidth < columns || warnings.streamHeight < rows))
+        failCannotFill(layout);
+}
+
+// libtiff's RGBA reader takes a whole strip or tile, cleared, before it decodes it. Where the codec has no
+// largest output to check the data against, large pieces that their data may not fill are first decoded
+// here into memory taken only as it fills, so that data that cannot fill them fails before that: such
+// pieces are decoded twice.
+void TiffReader::proveRgbaPieces(const Layout &layout)
+{
+    TIFF *tiff = m_tiff.get();
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const tmsize_t pieceBytes = layout.tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    if (tiffReaderLargestDecode(compression, 0) || pieceBytes <= tiffReaderLargestPiece)
+        return;
+    const auto piece = tiffReaderBuffer(1, uint64_t(pieceBytes));
+    constexpr uint32_t all = std::numeric_limits<uint32_t>::max();
+    for (uint32_t i = 0; i < TIFFNumberOfStrips(tiff); ++i) {
+        if (uint64_t(pieceBytes) > tiffReaderPlausibleDecode(TIFFGetStrileByteCount(tiff, i)))
+            decodePiece(layout, i, piece.get(), pieceBytes, all, all);
+    }
+}
+
+void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)
+{
+    proveRgbaPieces(layout);
     char message[1024] = {};
     TIFFRGBAImage image;
     if (TIFFRGBAImageBegin(&image, m_tiff.get(), 1, message) != 1)
@@ -823,25 +1091,36 @@ void TiffReader::readThroughRgba(FIBITMAP *bitmap, bool alpha)
     else
         TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_ROWSPERSTRIP, &band);
     band = std::max<uint32_t>(1, std::min(band, height));
-    std::vector<uint32_t> raster;
+    std::unique_ptr<unsigned char[]> raster;
     try {
-        raster.resize(size_t(width) * band);
+        raster = tiffReaderBuffer(band, uint64_t(width) * sizeof(uint32_t));
     } catch (const std::bad_alloc &) {
         TIFFRGBAImageEnd(&image);
         throw;
     }
+    const bool alpha = layout.alpha();
     const int channels = alpha ? 4 : 3;
+    constexpr uint32_t all = std::numeric_limits<uint32_t>::max();
     for (uint32_t top = 0; top < height; top += band) {
         const uint32_t rows = std::min(band, height - top);
         image.row_offset = static_cast<int>(top);
         image.col_offset = 0;
-        if (TIFFRGBAImageGet(&image, raster.data(), width, rows) != 1) {
+        m_warnings = DataWarnings();
+        const bool read = TIFFRGBAImageGet(&image, reinterpret_cast<uint32_t *>(raster.get()), width, rows) == 1;
+        if (!read) {
             TIFFRGBAImageEnd(&image);
             fail(QStringLiteral("its pixel data is damaged"));
         }
+        try {
+            checkWarnings(layout, all, all);
+        } catch (...) {
+            TIFFRGBAImageEnd(&image);
+            throw;
+        }
         for (uint32_t r = 0; r < rows; ++r) {
             BYTE *out = FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - (top + r)));
-            const uint32_t *in = raster.data() + size_t(r) * width;
+            tiffReaderClearPadding(bitmap, out);
+            const auto *in = reinterpret_cast<const uint32_t *>(raster.get()) + size_t(r) * width;
             for (uint32_t x = 0; x < width; ++x) {
                 BYTE *pixel = out + size_t(x) * channels;
                 const uint32_t value = in[x];

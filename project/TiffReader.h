@@ -17,12 +17,15 @@ namespace Project {
 // program works with, laid out as the image library lays out what it decodes: bottom row first, 8-bit
 // colour as BGR(A), 16-bit and float colour as RGB(A), 1-, 4- and 8-bit grey and palette pictures with
 // their palette. TIFF files come from every kind of camera, scanner and editor, so the file is
-// untrusted: its size is checked against the program's limits and its pixel data against the file's
-// length before anything is allocated, every read is bounded by the buffer it fills, and each fault
-// throws an AssetException naming the file.
+// untrusted: its size is checked against the program's limits, and its pixel data against the file's
+// length and against what its codec can make of it, before anything is allocated; every read is bounded
+// by the buffer it fills, and each fault throws an AssetException naming the file. Beside the bitmap the
+// reader holds at most one strip or one band of tile rows of one plane. No memory is cleared ahead of the
+// data: pages are taken only as decoded rows land in them, so a damaged file fails before the memory it
+// takes passes what it decoded, whatever its codec.
 //
 // Associated (premultiplied) alpha is turned into the straight alpha the renderer takes; grey with alpha
-// becomes RGBA; half floats are widened to single ones, and LogLuv HDR becomes linear float RGB. CMYK
+// becomes RGBA; half and 64-bit floats become single ones, and LogLuv HDR becomes linear float RGB. CMYK
 // comes out either as its four inks, for a conversion through the file's CMYK profile, or turned into
 // RGB by the plain formula.
 class TiffReader
@@ -46,6 +49,16 @@ public:
         QByteArray iccProfile;
     };
 
+    // A decoded picture: an image library bitmap over pixel memory that `pixels` holds. The library clears
+    // all of a bitmap's memory when it makes one, which would take a stated size's memory before a row is
+    // decoded. The caller unloads `bitmap` and keeps `pixels` for as long as it uses that bitmap; copies
+    // and conversions the library makes of it own their memory.
+    struct Picture
+    {
+        FIBITMAP *bitmap = nullptr;
+        std::shared_ptr<void> pixels;
+    };
+
     // Opens the file and reads its first directory; throws AssetException.
     explicit TiffReader(const QString &fileName);
     ~TiffReader();
@@ -53,28 +66,50 @@ public:
     TiffReader &operator=(const TiffReader &) = delete;
 
     const Facts &facts() const { return m_facts; }
-    // The first picture's pixels; the caller owns the bitmap. Throws AssetException.
-    FIBITMAP *readPicture(Cmyk cmyk);
-    // The reduced picture a writer keeps in the first directory's first SubIFD, with CMYK as RGB; null
-    // when there is none or it cannot be read.
-    FIBITMAP *readThumbnail();
+    // The first picture's pixels. Throws AssetException.
+    Picture readPicture(Cmyk cmyk);
+    // The reduced picture a writer keeps in the first directory's first SubIFD, with CMYK as RGB; no
+    // bitmap when there is none or it cannot be read.
+    Picture readThumbnail();
 
 private:
     struct Layout;
     class RowWriter;
 
     static int keepError(struct tiff *, void *reader, const char *module, const char *format, va_list arguments);
-    static int dropWarning(struct tiff *, void *reader, const char *module, const char *format, va_list arguments);
+    static int noteWarning(struct tiff *, void *reader, const char *module, const char *format, va_list arguments);
 
     [[noreturn]] void fail(const QString &reason = QString()) const;
     [[noreturn]] void failUnsupported(const Layout &layout) const;
+    [[noreturn]] void failCannotFill(const Layout &layout) const;
     // Reads the current directory's layout; sets up the JPEG codec's colour conversion where it applies.
     Layout readLayout();
-    void checkDataWithinFile() const;
-    FIBITMAP *decode(const Layout &layout, Cmyk cmyk);
-    FIBITMAP *allocate(const Layout &layout, Cmyk cmyk, uint32_t width, uint32_t height) const;
+    // Refuses pixel data that lies beyond the file, or that is too short to fill the strips or tiles the
+    // directory states.
+    void checkPixelData(const Layout &layout) const;
+    Picture decode(const Layout &layout, Cmyk cmyk);
+    Picture allocate(const Layout &layout, Cmyk cmyk, uint32_t width, uint32_t height) const;
     void readRows(const Layout &layout, FIBITMAP *bitmap, Cmyk cmyk);
-    void readThroughRgba(FIBITMAP *bitmap, bool alpha);
+    void readTiles(const Layout &layout, const RowWriter &writer);
+    void readStrips(const Layout &layout, const RowWriter &writer);
+    void readThroughRgba(const Layout &layout, FIBITMAP *bitmap);
+    void proveRgbaPieces(const Layout &layout);
+    // Decodes the first `bytes` of strip or tile `index` into `buffer` and returns how many it decoded;
+    // fails when the data is damaged or, by what the codec warned, ends early or does not cover the
+    // `columns` x `rows` of the piece that are used.
+    int64_t decodePiece(const Layout &layout, uint32_t index, unsigned char *buffer, int64_t bytes, uint32_t columns,
+                         uint32_t rows);
+    // Fails when a warning since the last call said the data ended early or does not cover what is used.
+    void checkWarnings(const Layout &layout, uint32_t columns, uint32_t rows);
+
+    // What libtiff's codecs warned of the pixel data decoded since the last check.
+    struct DataWarnings
+    {
+        bool endedEarly = false;
+        bool smallerStream = false;
+        uint32_t streamWidth = 0;
+        uint32_t streamHeight = 0;
+    };
 
     struct Closer
     {
@@ -86,6 +121,7 @@ private:
     QStringList m_errors;
     std::unique_ptr<struct tiff, Closer> m_tiff;
     Facts m_facts;
+    DataWarnings m_warnings;
     bool m_onFirstDirectory = true;
 };
 

@@ -97,6 +97,7 @@ bool ProgramSession::releaseAllAndQuit()
     releaseOutputRender();
     releaseOutputs();
     releaseProjectRender();
+    releasePictureLoad();
     waitForRenderIdle();
     return quit();
 }
@@ -553,6 +554,23 @@ bool ProgramSession::waitForHeldProjectRender()
 void ProgramSession::releaseProjectRender()
 {
     callFunction(QStringLiteral("release_project_render"));
+}
+
+int ProgramSession::holdPictureLoad(int limitMs)
+{
+    return callFunction(QStringLiteral("hold_picture_load"), {{QStringLiteral("limitMs"), limitMs}})
+        .value(QStringLiteral("limitMs")).toInt();
+}
+
+bool ProgramSession::waitForHeldPictureLoad()
+{
+    return TestLimits::waitFor(
+        [this] { return callFunction(QStringLiteral("held_picture_load")).value(QStringLiteral("held")).toBool(); });
+}
+
+void ProgramSession::releasePictureLoad()
+{
+    callFunction(QStringLiteral("release_picture_load"));
 }
 
 QImage ProgramSession::grab(const QString &path)

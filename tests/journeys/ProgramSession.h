@@ -116,6 +116,12 @@ public:
     int holdProjectRender(int limitMs);
     bool waitForHeldProjectRender();
     void releaseProjectRender();
+    // Keeps the thread that loads the next picture's pixels inside the load, once the window has been told
+    // of it (the box of a large picture shows), until releasePictureLoad or until limitMs have passed, so
+    // that a step overlaps that load; returns the limit the program applies (0 without an answer).
+    int holdPictureLoad(int limitMs);
+    bool waitForHeldPictureLoad();
+    void releasePictureLoad();
     int currentPage();
     // A round trip to the program's GUI thread, which answers only after handling the events queued
     // before, among them what the steps sent so far set off: the positive end of a check that nothing

@@ -1,11 +1,14 @@
 // The program's windows while the user works in another program: a batch left running, a project whose
 // pictures take long to load, a close refused while an export runs. What the program shows at their end
 // leaves the keys with the program the user types into and asks for attention instead; with the keys in
-// the program, it takes them as ever. The program runs on an X server of the test's own, under openbox and
-// Plasma's KWin (each started before the program, as a session starts it) and on a bare server; the other
-// program is a window of the test's own on a connection of its own, and the keys go through the server,
-// as a user's do. Holds on the program's renders make each end come while the other program has the keys,
-// whatever the machine's speed.
+// the program, it takes them as ever, and the user who comes back to it has the keys in the window under
+// it once it goes. A picture dragged out of the other program and dropped onto the canvas is the user's
+// act on the program: its question takes the keys. And a box a batch shows as it loads a picture stays
+// under the question the user answers. The program runs on an X server of the test's own, under openbox,
+// Plasma's KWin, Xfce's xfwm4 and GNOME's metacity (each started before the program, as a session starts
+// it) and on a bare server; the other program is a window of the test's own on a connection of its own,
+// and the keys and the pointer go through the server, as a user's do. Holds on the program's renders and
+// loads make each step come while the one before is under way, whatever the machine's speed.
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
@@ -24,7 +27,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +41,9 @@ bool underWindowManager()
 {
     return TestDesktops::windowManager() != QLatin1String("none");
 }
+
+// The size from which a picture's loading shows its box.
+const qint64 largePictureBytes = 4000000;
 
 // The windows on the screen, bottom to top: those the window manager manages, or without one the programs'
 // windows on the root window.
@@ -69,6 +81,8 @@ public:
 private slots:
     void windowAtAnEndLeavesTheKeysWhereTheUserIs_data();
     void windowAtAnEndLeavesTheKeysWhereTheUserIs();
+    void questionOfADropFromAnotherProgramHasTheKeys();
+    void boxOfABatchStaysUnderTheQuestion();
     void cleanup();
 
 private:
@@ -85,10 +99,16 @@ private:
     WId shownOver(const QList<WId> &before, WId other);
     // Turns the edit page to its export tab, unless it shows it already.
     bool showExportTab();
+    // The middle of the canvas on the screen: the place of each widget in the one holding it, down from
+    // the window's place on the screen.
+    QPoint canvasCentreOnScreen();
+    // Whether the key press has the keys reach the button of that name in the modal window.
+    bool keyReaches(const QString &key, const QString &button);
 
     WId m_window = 0;
     QString m_batch;
     QString m_pictures;
+    QString m_largePictures;
 };
 
 void AnotherProgramJourney::prepare()
@@ -109,6 +129,22 @@ void AnotherProgramJourney::prepare()
     // Pictures that load, behind the box that tells of them, as the project opens.
     m_pictures = folder + QStringLiteral("/pictures.brelvo");
     QVERIFY(saveProjectOfPictures(m_pictures, pictures.mid(0, 2), size));
+    // Four pictures of a size whose loading shows its box, a batch of four jobs.
+    QStringList large;
+    QRandomGenerator grain(7);
+    for (int item = 0; item < 4; ++item) {
+        QImage noise(2000, 1500, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = grain.generate() | 0xff000000u;
+        }
+        large << folder + QStringLiteral("/large%1.jpg").arg(item);
+        QVERIFY(noise.save(large.last(), "JPEG", 100));
+        QVERIFY(QFileInfo(large.last()).size() >= largePictureBytes);
+    }
+    m_largePictures = folder + QStringLiteral("/large.brelvo");
+    QVERIFY(saveProjectOfPictures(m_largePictures, large, size));
 
     QVERIFY(openProject(m_batch));
     const QList<WId> shown = shownWindows();
@@ -160,14 +196,40 @@ WId AnotherProgramJourney::shownOver(const QList<WId> &before, WId other)
     return shown;
 }
 
+QPoint AnotherProgramJourney::canvasCentreOnScreen()
+{
+    const QStringList levels = ProgramSession::canvasPath.split(QStringLiteral("::"));
+    QPoint inWindow;
+    QJsonObject canvas;
+    for (int level = 1; level < levels.size(); ++level) {
+        canvas = m_program->objectProperties(m_program->findPath(levels.mid(0, level + 1).join(QStringLiteral("::"))));
+        inWindow += QPoint(canvas.value(QStringLiteral("x")).toInt(), canvas.value(QStringLiteral("y")).toInt());
+    }
+    const QPoint centre = inWindow + QPoint(canvas.value(QStringLiteral("width")).toInt(), canvas.value(QStringLiteral("height")).toInt()) / 2;
+    return DesktopWindows::screenRect(m_window).topLeft() + centre * TestDesktops::ratio();
+}
+
+bool AnotherProgramJourney::keyReaches(const QString &key, const QString &button)
+{
+    return DesktopWindows::pressKeys(key)
+           && TestLimits::waitFor([&] { return m_program->focusedPath().endsWith(QStringLiteral("::") + button); });
+}
+
 void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs_data()
 {
     QTest::addColumn<QString>("end");
     QTest::addColumn<bool>("elsewhere");
-    QTest::newRow("a batch's end, the user in another program") << QStringLiteral("batch") << true;
-    QTest::newRow("a batch's end, the user in the program") << QStringLiteral("batch") << false;
-    QTest::newRow("a long open, the user in another program") << QStringLiteral("open") << true;
-    QTest::newRow("a close during an export, the user in another program") << QStringLiteral("wait") << true;
+    // How the user comes back to the window shown: not at all, by a click into it, or bringing it up from a
+    // task bar or with Alt+Tab.
+    QTest::addColumn<QString>("back");
+    QTest::newRow("a batch's end, the user in another program") << QStringLiteral("batch") << true << QString();
+    QTest::newRow("a batch's end, the user in another program, back by a click")
+        << QStringLiteral("batch") << true << QStringLiteral("click");
+    QTest::newRow("a batch's end, the user in another program, back through the window manager")
+        << QStringLiteral("batch") << true << QStringLiteral("bring up");
+    QTest::newRow("a batch's end, the user in the program") << QStringLiteral("batch") << false << QString();
+    QTest::newRow("a long open, the user in another program") << QStringLiteral("open") << true << QString();
+    QTest::newRow("a close during an export, the user in another program") << QStringLiteral("wait") << true << QString();
 }
 
 // The user leaves a batch running, opens a project whose pictures take long to load, or tries to close
@@ -175,11 +237,14 @@ void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs_data()
 // at the end, the batch's summary, the box of the pictures loading or "Please wait", leaves the keys with
 // the other program, which gets the next key typed and stays over the program's window, and asks for the
 // user's attention; after the load the program's window asks for it, the keys still with the other
-// program. The user who stays in the program gets the summary with the keys in it.
+// program. The user who comes back to the summary has it over the other program with the window under it,
+// and the keys in it: Tab moves in it, Escape closes it, and Ctrl+Shift+E in the window then opens the
+// export settings. The user who stays in the program gets the summary with the keys in it.
 void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs()
 {
     QFETCH(QString, end);
     QFETCH(bool, elsewhere);
+    QFETCH(QString, back);
     ProgramSession &program = *m_program;
     prepare();
     if (QTest::currentTestFailed())
@@ -243,6 +308,32 @@ void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs()
         QVERIFY2(stacking.indexOf(other.window()) > stacking.indexOf(m_window), "the program's window rose over the other program's");
     }
 
+    if (!back.isEmpty()) {
+        if (back == QLatin1String("click"))
+            DesktopWindows::click(DesktopWindows::screenRect(shown).center());
+        else
+            DesktopWindows::bringUp(shown);
+        const QString summary = program.findPath(QStringLiteral("BatchCompletedDialog"));
+        BRELVO_TRY_VERIFY2(keysSettledIn(shown) && program.objectProperties(summary).value(QStringLiteral("isActiveWindow")).toBool(),
+                           "the summary did not get the keys");
+        if (underWindowManager()) {
+            const QList<WId> stacking = DesktopWindows::managedStacking();
+            QVERIFY2(stacking.indexOf(m_window) > stacking.indexOf(other.window()), "the window stayed under the other program's");
+        }
+        const QString focused = program.focusedPath();
+        QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Tab")));
+        BRELVO_TRY_VERIFY2(program.focusedPath() != focused, "Tab did not move in the summary");
+        QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
+        BRELVO_TRY_VERIFY(program.modalClassName(0).isEmpty());
+        BRELVO_TRY_VERIFY2(keysSettledIn(m_window), "the keys did not go to the window");
+        const QList<WId> beforeSettings = shownWindows();
+        QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Ctrl+Shift+E")));
+        BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("ExportSettingsDialog"));
+        const WId settings = shownOver(beforeSettings, other.window());
+        BRELVO_TRY_VERIFY(settings && keysSettledIn(settings));
+        QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
+        BRELVO_TRY_VERIFY(program.modalClassName(0).isEmpty());
+    }
     if (end == QLatin1String("open")) {
         // The pictures load, the box goes and the project shows.
         program.releaseProjectRender();
@@ -255,22 +346,111 @@ void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs()
     }
 }
 
+// The user drags a picture out of another program, which keeps the keys through the drag, and drops it
+// onto the canvas of a new project from a template of another size: the question whether the canvas is to
+// take the picture's size has the keys, and Return answers it with its primary answer, Yes.
+void AnotherProgramJourney::questionOfADropFromAnotherProgramHasTheKeys()
+{
+    ProgramSession &program = *m_program;
+    prepare();
+    if (QTest::currentTestFailed())
+        return;
+    const QString picture = m_home + QStringLiteral("/projects/dropped.png");
+    QVERIFY(journeyGrainyPicture(QSize(640, 480), Qt::darkCyan, 11).save(picture));
+    if (!program.goHome().isEmpty())
+        QVERIFY(program.answerMessageBox(QStringLiteral("No")));
+    QVERIFY(program.newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
+    QVERIFY(program.waitForRenderIdle());
+    OtherProgram other;
+    QVERIFY(other.show(QRect(1300, 100, 400, 300)));
+    other.takeKeys();
+    QVERIFY2(other.waitForKeys(), "the other program did not take the keys");
+
+    const QList<WId> before = shownWindows();
+    QVERIFY2(other.dragFileOnto(picture, m_window, canvasCentreOnScreen()), "the canvas did not take the drop");
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("MessageDialog"));
+    QVERIFY(program.modalTexts().contains(QStringLiteral("Do you want to resize the canvas to 640 x 480?")));
+    const WId question = shownOver(before, other.window());
+    QVERIFY2(question, "the question did not show");
+    BRELVO_TRY_VERIFY2(keysSettledIn(question), "the question did not take the keys");
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Return")));
+    BRELVO_TRY_VERIFY(program.modalClassName(0).isEmpty());
+    const QJsonObject canvas = program.documentJson().value(QStringLiteral("canvas")).toObject();
+    QCOMPARE(QSize(canvas.value(QStringLiteral("width")).toInt(), canvas.value(QStringLiteral("height")).toInt()), QSize(640, 480));
+    QCOMPARE(program.documentJson().value(QStringLiteral("layers")).toArray().size(), 1);
+}
+
+// A batch of large pictures under way, the user clicks the tab button to leave the Batch tab: the
+// question whether to stop has the keys. The batch goes on to load its next picture, whose box shows
+// meanwhile: the question keeps the keys and stays over the box, Tab goes on to "Stop exporting" and
+// Return presses it: the batch stops before its end, with no summary.
+void AnotherProgramJourney::boxOfABatchStaysUnderTheQuestion()
+{
+    ProgramSession &program = *m_program;
+    prepare();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(openProject(m_largePictures));
+    QVERIFY(windowHasTheKeys());
+    const QString outputs = m_home + QStringLiteral("/projects/batch");
+    QVERIFY(QDir(outputs).removeRecursively());
+    QVERIFY(showExportTab());
+    // The run is kept at its first render, before its picture loads, until the question is up.
+    program.holdOutputRender(TestLimits::waitMs());
+    QVERIFY(program.startBatch());
+    QVERIFY(program.waitForHeldOutputRender());
+    QList<WId> before = shownWindows();
+    QVERIFY(program.clickTabToggle());
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("BatchInterruptDialog"));
+    const WId question = shownOver(before, 0);
+    QVERIFY2(question, "the question did not show");
+    BRELVO_TRY_VERIFY2(keysSettledIn(question), "the question did not take the keys");
+
+    // The picture's box is up as long as its load is kept.
+    program.holdPictureLoad(TestLimits::waitMs());
+    before.append(question);
+    program.releaseOutputRender();
+    QVERIFY2(program.waitForHeldPictureLoad(), "no picture loaded");
+    const WId box = shownOver(before, 0);
+    QVERIFY2(box, "the picture's box did not show");
+    QVERIFY2(keysSettledIn(question), "the box took the keys");
+    const QList<WId> stacking = shownWindows();
+    QVERIFY2(stacking.indexOf(question) > stacking.indexOf(box), "the box covers the question");
+    QVERIFY2(keyReaches(QStringLiteral("Tab"), QStringLiteral("stopButton")), "Tab did not reach Stop exporting");
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Return")));
+    BRELVO_TRY_VERIFY2(program.modalClassName(0) != QLatin1String("BatchInterruptDialog"), "Return did not answer the question");
+
+    program.releasePictureLoad();
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY2(program.modalClassName(0).isEmpty(), "the batch ran on to its summary");
+    QVERIFY(QDir(outputs).entryList(QDir::Files).size() < 4);
+}
+
 void AnotherProgramJourney::cleanup()
 {
-    // Whatever a case held goes on, and the summary it left up closes.
+    // Whatever a case held goes on, and what it left up is answered as a user leaves it, a question with No,
+    // the question to stop a batch with Continue, a summary or a notice with OK, the windows that come up
+    // after it too.
     m_program->releaseOutputRender();
     m_program->releaseOutputs();
     m_program->releaseProjectRender();
-    QVERIFY(m_program->waitForRenderIdle());
-    if (m_program->modalClassName(0) == QLatin1String("BatchCompletedDialog"))
-        QVERIFY(m_program->closeBatchSummary());
-    // "Please wait" goes by itself.
-    BRELVO_TRY_VERIFY(m_program->modalClassName(0).isEmpty());
+    m_program->releasePictureLoad();
+    for (int left = 0; left < 4; ++left) {
+        QVERIFY(m_program->waitForRenderIdle());
+        const QString modal = m_program->modalClassName(0);
+        if (modal.isEmpty())
+            return;
+        const QStringList answers{QStringLiteral("No"), QStringLiteral("Continue exporting"), QStringLiteral("OK")};
+        QVERIFY(std::any_of(answers.cbegin(), answers.cend(), [this](const QString &answer) { return m_program->answerMessageBox(answer); }));
+        BRELVO_TRY_VERIFY(m_program->modalClassName(0) != modal);
+    }
+    QFAIL("windows kept coming up");
 }
 
 int main(int argc, char *argv[])
 {
-    const QStringList desktops{QStringLiteral("none-1"), QStringLiteral("openbox-1"), QStringLiteral("kwin-1")};
+    const QStringList desktops{QStringLiteral("none-1"), QStringLiteral("openbox-1"), QStringLiteral("kwin-1"),
+                               QStringLiteral("xfwm4-1"), QStringLiteral("metacity-1")};
     return TestDesktops::run(argc, argv, desktops, [](int count, char **arguments) {
         QApplication app(count, arguments);
         AnotherProgramJourney journey;

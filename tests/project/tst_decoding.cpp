@@ -68,7 +68,8 @@ private:
     }
 
     static void writeTiff(const QString &file, int samples, int bits, int photometric, const QByteArray &icc,
-                          int orientation, const std::function<void(int x, int y, unsigned char *)> &fill, int w, int h)
+                          int orientation, const std::function<void(int x, int y, unsigned char *)> &fill, int w, int h,
+                          int sampleFormat = SAMPLEFORMAT_UINT)
     {
         TIFF *tiff = TIFFOpen(file.toUtf8().constData(), "w");
         QVERIFY(tiff);
@@ -76,6 +77,7 @@ private:
         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, h);
         TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bits);
+        TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, sampleFormat);
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
@@ -168,6 +170,68 @@ private Q_SLOTS:
         QCOMPARE(int(px[FI_RGBA_RED]), 0);
         QCOMPARE(int(px[FI_RGBA_GREEN]), 128);
         QCOMPARE(int(px[FI_RGBA_BLUE]), 0);
+    }
+
+    // 64-bit float samples reach the renderer as the single floats it reads, grey and colour alike.
+    void sixtyFourBitFloatsBecomeSingleFloats_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("imageType");
+        QTest::newRow("grey") << 1 << int(FIT_FLOAT);
+        QTest::newRow("RGB") << 3 << int(FIT_RGBF);
+    }
+    void sixtyFourBitFloatsBecomeSingleFloats()
+    {
+        QFETCH(int, samples);
+        QFETCH(int, imageType);
+        // Values a single float holds exactly, beyond 0..1 too.
+        const auto value = [](int x, int y, int c) { return (x * 3 + y * 5 + c) / 16.0 - 0.125; };
+        const QString file = path(QStringLiteral("double-%1.tif").arg(samples));
+        writeTiff(file, samples, 64, samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB, QByteArray(), ORIENTATION_TOPLEFT,
+                  [&](int x, int y, unsigned char *out) {
+                      for (int c = 0; c < samples; ++c) {
+                          const double sample = value(x, y, c);
+                          std::memcpy(out + c * 8, &sample, 8);
+                      }
+                  },
+                  5, 3, SAMPLEFORMAT_IEEEFP);
+        const Project::AssetPixels pixels = asset(file)->loadPixels();
+        QVERIFY(pixels.layout().supported);
+        QCOMPARE(pixels.layout().imageType, imageType);
+        QCOMPARE(pixels.layout().componentFormat, int(Project::AssetItemImage::Float32));
+        QCOMPARE(pixels.layout().channels, samples);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                const auto *px = reinterpret_cast<const float *>(pixelOf(pixels, x, y, samples * 4));
+                for (int c = 0; c < samples; ++c)
+                    QCOMPARE(double(px[c]), value(x, y, c));
+            }
+        }
+    }
+
+    // The image library hands 64-bit float samples out as FIT_DOUBLE bitmaps, which the decode turns into
+    // the single floats the renderer reads. No format it reads here gives them (TIFF goes through the
+    // program's own reader), so the conversion is checked on its own: values beyond 0..1 are kept.
+    void doubleBitmapsBecomeSingleFloats()
+    {
+        const double values[2][3] = {{-2.5, 0.0, 0.1}, {0.75, 1.0, 40000.5}};
+        FIBITMAP *doubles = FreeImage_AllocateT(FIT_DOUBLE, 3, 2, 64);
+        QVERIFY(doubles);
+        for (int y = 0; y < 2; ++y)
+            std::memcpy(FreeImage_GetScanLine(doubles, y), values[y], sizeof values[y]);
+        FIBITMAP *floats = Project::AssetItemImage::singleFloatsOf(doubles);
+        FIBITMAP *notDoubles = Project::AssetItemImage::singleFloatsOf(floats);
+        FreeImage_Unload(doubles);
+        QVERIFY(floats);
+        QVERIFY(!notDoubles);
+        QCOMPARE(int(FreeImage_GetImageType(floats)), int(FIT_FLOAT));
+        QCOMPARE(QSize(int(FreeImage_GetWidth(floats)), int(FreeImage_GetHeight(floats))), QSize(3, 2));
+        for (int y = 0; y < 2; ++y) {
+            const auto *row = reinterpret_cast<const float *>(FreeImage_GetScanLine(floats, y));
+            for (int x = 0; x < 3; ++x)
+                QCOMPARE(row[x], float(values[y][x]));
+        }
+        FreeImage_Unload(floats);
     }
 
     void cmykTiffThroughItsProfile()

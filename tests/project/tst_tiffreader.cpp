@@ -9,10 +9,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
+
+#include <malloc.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -31,6 +35,7 @@ struct TiffKind
     uint16_t compression = COMPRESSION_NONE;
     uint16_t predictor = PREDICTOR_NONE;
     uint32_t rowsPerStrip = 5;
+    uint32_t tileSide = 16;
 
     int colourSamples() const { return samples - int(extras.size()); }
     bool alpha() const { return !extras.empty() && extras[0] != EXTRASAMPLE_UNSPECIFIED; }
@@ -52,11 +57,31 @@ TiffKind tiffKind(uint16_t samples, uint16_t bits, uint16_t photometric, uint16_
     return kind;
 }
 
-struct BitmapDeleter
+// A decoded picture, unloaded as it goes.
+class Bitmap
 {
-    void operator()(FIBITMAP *bitmap) const { FreeImage_Unload(bitmap); }
+public:
+    Bitmap() = default;
+    explicit Bitmap(Project::TiffReader::Picture picture)
+        : m_picture(std::move(picture))
+    {
+    }
+    ~Bitmap() { reset(Project::TiffReader::Picture()); }
+    Bitmap(const Bitmap &) = delete;
+    Bitmap &operator=(const Bitmap &) = delete;
+
+    FIBITMAP *get() const { return m_picture.bitmap; }
+    explicit operator bool() const { return m_picture.bitmap != nullptr; }
+    void reset(Project::TiffReader::Picture picture)
+    {
+        if (m_picture.bitmap)
+            FreeImage_Unload(m_picture.bitmap);
+        m_picture = std::move(picture);
+    }
+
+private:
+    Project::TiffReader::Picture m_picture;
 };
-using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
 const int pictureWidth = 37;
 const int pictureHeight = 23;
@@ -98,7 +123,9 @@ double stored(const TiffKind &kind, int x, int y, int s)
 
 void putSample(const TiffKind &kind, unsigned char *row, size_t index, double value)
 {
-    if (kind.floating() && kind.bits == 32) {
+    if (kind.floating() && kind.bits == 64) {
+        std::memcpy(row + index * 8, &value, 8);
+    } else if (kind.floating() && kind.bits == 32) {
         const float real = float(value);
         std::memcpy(row + index * 4, &real, 4);
     } else if (kind.floating()) {
@@ -152,8 +179,8 @@ void setDirectory(TIFF *tiff, const TiffKind &kind, int width, int height)
     }
 }
 
-// Writes one directory's pixels: strips of 5 rows (16 for JPEG) or tiles of 16, so the last strip and the
-// tiles at the right and bottom edges are partial.
+// Writes one directory's pixels: strips of 5 rows (16 for JPEG) or tiles of 16, or as the kind says, so
+// the last strip and the tiles at the right and bottom edges are partial.
 bool writePixels(TIFF *tiff, const TiffKind &kind, int width, int height)
 {
     const int planes = kind.planar ? kind.samples : 1;
@@ -174,20 +201,22 @@ bool writePixels(TIFF *tiff, const TiffKind &kind, int width, int height)
         }
     };
     if (kind.tiled) {
-        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
-        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+        const int side = int(kind.tileSide);
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, side);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, side);
         std::vector<unsigned char> tile(size_t(TIFFTileSize(tiff)));
         for (int p = 0; p < planes; ++p) {
-            for (int top = 0; top < height; top += 16) {
-                for (int left = 0; left < width; left += 16) {
-                    fill(tile, size_t(TIFFTileRowSize(tiff)), left, top, 16, 16, p);
+            for (int top = 0; top < height; top += side) {
+                for (int left = 0; left < width; left += side) {
+                    fill(tile, size_t(TIFFTileRowSize(tiff)), left, top, side, side, p);
                     if (TIFFWriteTile(tiff, tile.data(), uint32_t(left), uint32_t(top), 0, uint16_t(p)) < 0)
                         return false;
                 }
             }
         }
     } else {
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kind.lossy() ? 16u : kind.rowsPerStrip);
+        // JPEG strips hold whole blocks of 16 rows.
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kind.lossy() && kind.rowsPerStrip % 16 != 0 ? 16u : kind.rowsPerStrip);
         std::vector<unsigned char> line(size_t(TIFFScanlineSize(tiff)));
         for (int p = 0; p < planes; ++p) {
             for (int y = 0; y < height; ++y) {
@@ -312,7 +341,8 @@ Expectation expectation(const TiffKind &kind, bool inks, int x, int y, int c)
         const double meant = intended(kind, x, y, sample);
         const bool straightened = kind.associated() && c != 3;
         if (kind.floating()) {
-            // Only the float rounding of the stored value (half or single), and of alpha's division.
+            // Only the float rounding of the stored value (half, or single as 64-bit floats are kept),
+            // and of alpha's division.
             e.value = meant;
             e.tolerance = (kind.bits == 16 ? 1e-3 : 1e-6) * std::max(1.0, std::abs(meant));
             e.checked = !straightened || intended(kind, x, y, kind.colourSamples()) > 0.0;
@@ -332,6 +362,74 @@ Expectation expectation(const TiffKind &kind, bool inks, int x, int y, int c)
             e.tolerance = 5.0 / 255.0;
     }
     return e;
+}
+
+// The stored bytes of the one strip or tile of a small picture of the given kind: a whole stream of its
+// codec, JPEG with its own tables.
+QByteArray firstPieceOf(TiffKind kind, const QString &file)
+{
+    const int side = 16;
+    kind.tileSide = side;
+    kind.rowsPerStrip = side;
+    TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+    if (!tiff)
+        return QByteArray();
+    setDirectory(tiff, kind, side, side);
+    if (kind.compression == COMPRESSION_JPEG)
+        TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
+    const bool written = writePixels(tiff, kind, side, side) && TIFFWriteDirectory(tiff) == 1;
+    TIFFClose(tiff);
+    tiff = written ? TIFFOpen(QFile::encodeName(file).constData(), "r") : nullptr;
+    if (!tiff)
+        return QByteArray();
+    QByteArray piece(int(TIFFGetStrileByteCount(tiff, 0)), '\0');
+    const tmsize_t read = kind.tiled ? TIFFReadRawTile(tiff, 0, piece.data(), piece.size())
+                                     : TIFFReadRawStrip(tiff, 0, piece.data(), piece.size());
+    TIFFClose(tiff);
+    return read == piece.size() ? piece : QByteArray();
+}
+
+// A JPEG stream whose frame header states the given size, while its data still codes the small picture
+// it was made from: its data ends long before the frame does.
+QByteArray statingSize(QByteArray jpeg, int width, int height)
+{
+    const int frame = jpeg.indexOf(QByteArray::fromHex("ffc0"));
+    if (frame < 0)
+        return QByteArray();
+    const int values[4] = {height >> 8, height & 0xff, width >> 8, width & 0xff};
+    for (int i = 0; i < 4; ++i)
+        jpeg[frame + 5 + i] = static_cast<char>(values[i]);
+    return jpeg;
+}
+
+// A value of the process's status in bytes: "VmRSS:" its resident memory, "VmHWM:" its peak since the
+// last reset.
+qint64 statusBytes(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// How far the process's resident memory rose above what it held before, at its peak during the read.
+// Counted by the kernel, so it sees every allocation, libtiff's and the image library's too. Memory that
+// earlier reads freed is handed back first, so the read cannot reuse it unseen.
+template <typename Read>
+qint64 peakGrowth(const Read &read)
+{
+    malloc_trim(0);
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return -1;
+    reset.close();
+    const qint64 before = statusBytes("VmRSS:");
+    read();
+    return statusBytes("VmHWM:") - before;
 }
 
 } // namespace
@@ -386,6 +484,7 @@ private Q_SLOTS:
         row("8-bit grey", tiffKind(1, 8, PHOTOMETRIC_MINISBLACK), FIT_BITMAP, 8, FIC_MINISBLACK);
         row("16-bit grey, min-is-white", tiffKind(1, 16, PHOTOMETRIC_MINISWHITE), FIT_UINT16, 16, FIC_MINISBLACK);
         row("32-bit float grey", tiffKind(1, 32, PHOTOMETRIC_MINISBLACK, real), FIT_FLOAT, 32, FIC_MINISBLACK);
+        row("64-bit float grey", tiffKind(1, 64, PHOTOMETRIC_MINISBLACK, real), FIT_FLOAT, 32, FIC_MINISBLACK);
         row("8-bit grey and associated alpha", tiffKind(2, 8, PHOTOMETRIC_MINISBLACK, unsignedInt, associated), FIT_BITMAP,
             32, FIC_RGBALPHA);
         row("16-bit grey and alpha, planar", layout(tiffKind(2, 16, PHOTOMETRIC_MINISBLACK, unsignedInt, alpha), true, false),
@@ -415,6 +514,18 @@ private Q_SLOTS:
             FIT_RGBF, 96, FIC_RGB);
         row("32-bit float RGBA, associated", tiffKind(4, 32, PHOTOMETRIC_RGB, real, associated), FIT_RGBAF, 128, FIC_RGBALPHA);
         row("16-bit half-float RGBA", tiffKind(4, 16, PHOTOMETRIC_RGB, real, alpha), FIT_RGBAF, 128, FIC_RGBALPHA);
+        row("64-bit float RGB, deflate", layout(tiffKind(3, 64, PHOTOMETRIC_RGB, real), false, false, COMPRESSION_ADOBE_DEFLATE),
+            FIT_RGBF, 96, FIC_RGB);
+        row("64-bit float grey and associated alpha, planar",
+            layout(tiffKind(2, 64, PHOTOMETRIC_MINISBLACK, real, associated), true, false), FIT_RGBAF, 128, FIC_RGBALPHA);
+
+        // Writers that keep one tile size whatever the picture: a tile larger than the whole picture.
+        TiffKind bigTiles = layout(tiffKind(3, 8, PHOTOMETRIC_RGB), false, true, COMPRESSION_ADOBE_DEFLATE);
+        bigTiles.tileSide = 256;
+        row("8-bit RGB in a 256-pixel tile, deflate", bigTiles, FIT_BITMAP, 24, FIC_RGB);
+        bigTiles = layout(tiffKind(4, 16, PHOTOMETRIC_RGB, unsignedInt, associated), true, true);
+        bigTiles.tileSide = 256;
+        row("16-bit RGBA, associated, planar in a 256-pixel tile", bigTiles, FIT_RGBA16, 64, FIC_RGBALPHA);
 
         const TiffKind cmyk8 = tiffKind(4, 8, PHOTOMETRIC_SEPARATED);
         const TiffKind cmyk16 = layout(tiffKind(4, 16, PHOTOMETRIC_SEPARATED), true, false);
@@ -513,6 +624,66 @@ private Q_SLOTS:
         }
     }
 
+    // JPEG in strips and tiles, as YCbCr and as RGB, decodes as libtiff's RGBA reader decodes it, pixel for
+    // pixel: also where a strip is read a row at a time and where a tile is larger than a strip.
+    void jpegAsLibtiffDecodesIt_data()
+    {
+        QTest::addColumn<TiffKind>("kind");
+        QTest::addColumn<QSize>("size");
+        const auto jpeg = [](uint16_t photometric, uint32_t rowsPerStrip, uint32_t tileSide) {
+            TiffKind kind = tiffKind(3, 8, photometric);
+            kind.compression = COMPRESSION_JPEG;
+            kind.rowsPerStrip = rowsPerStrip;
+            kind.tiled = tileSide > 0;
+            kind.tileSide = tileSide;
+            return kind;
+        };
+        QTest::newRow("YCbCr in strips of 16 rows") << jpeg(PHOTOMETRIC_YCBCR, 16, 0) << QSize(301, 203);
+        QTest::newRow("RGB in one strip, read by rows") << jpeg(PHOTOMETRIC_RGB, 1008, 0) << QSize(1700, 1000);
+        QTest::newRow("YCbCr in 64-pixel tiles") << jpeg(PHOTOMETRIC_YCBCR, 0, 64) << QSize(301, 203);
+        QTest::newRow("YCbCr in 2048-pixel tiles") << jpeg(PHOTOMETRIC_YCBCR, 0, 2048) << QSize(2100, 1500);
+        QTest::newRow("RGB in 2048-pixel tiles") << jpeg(PHOTOMETRIC_RGB, 0, 2048) << QSize(700, 2100);
+    }
+    void jpegAsLibtiffDecodesIt()
+    {
+        QFETCH(TiffKind, kind);
+        QFETCH(QSize, size);
+        const QString file = path(QStringLiteral("jpeg-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        setDirectory(tiff, kind, size.width(), size.height());
+        const bool written = writePixels(tiff, kind, size.width(), size.height()) && TIFFWriteDirectory(tiff) == 1;
+        TIFFClose(tiff);
+        QVERIFY(written);
+
+        std::vector<uint32_t> reference(size_t(size.width()) * size_t(size.height()));
+        tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
+        QVERIFY(tiff);
+        const int read = TIFFReadRGBAImageOriented(tiff, uint32_t(size.width()), uint32_t(size.height()), reference.data(),
+                                                   ORIENTATION_TOPLEFT, 1);
+        TIFFClose(tiff);
+        QCOMPARE(read, 1);
+
+        const Bitmap bitmap(Project::TiffReader(file).readPicture(Project::TiffReader::Cmyk::Inks));
+        QVERIFY(bitmap);
+        QCOMPARE(int(FreeImage_GetBPP(bitmap.get())), 24);
+        for (int y = 0; y < size.height(); ++y) {
+            const BYTE *line = FreeImage_GetScanLine(bitmap.get(), size.height() - 1 - y);
+            for (int x = 0; x < size.width(); ++x) {
+                const uint32_t expected = reference[size_t(y) * size_t(size.width()) + size_t(x)];
+                const BYTE *pixel = line + size_t(x) * 3;
+                if (pixel[FI_RGBA_RED] != TIFFGetR(expected) || pixel[FI_RGBA_GREEN] != TIFFGetG(expected)
+                    || pixel[FI_RGBA_BLUE] != TIFFGetB(expected))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2: %3 %4 %5, expected %6 %7 %8")
+                                         .arg(x).arg(y).arg(pixel[FI_RGBA_RED]).arg(pixel[FI_RGBA_GREEN]).arg(pixel[FI_RGBA_BLUE])
+                                         .arg(TIFFGetR(expected)).arg(TIFFGetG(expected)).arg(TIFFGetB(expected))));
+            }
+            // The bytes that pad each row to its pitch are cleared, as the image library clears them.
+            for (unsigned b = FreeImage_GetLine(bitmap.get()); b < FreeImage_GetPitch(bitmap.get()); ++b)
+                QCOMPARE(int(line[b]), 0);
+        }
+    }
+
     // LogLuv HDR pictures hold CIE XYZ; they decode to linear float RGB in which the equal-energy grey stays
     // grey at its luminance, above 1 too.
     void logLuvBecomesLinearRgb()
@@ -602,8 +773,157 @@ private Q_SLOTS:
 
         QVERIFY(writeTiff(path(QStringLiteral("single.tif")), kind));
         Project::TiffReader single(path(QStringLiteral("single.tif")));
-        QVERIFY(!single.readThumbnail());
+        QVERIFY(!Bitmap(single.readThumbnail()));
         QVERIFY(Bitmap(single.readPicture(Project::TiffReader::Cmyk::Inks)));
+    }
+
+    // A few bytes of pixel data under a directory that states a huge strip or huge tiles: the file is
+    // refused with its reason before the reader takes the memory of what it states.
+    void statedSizesTakeNoMemoryTheirDataCannotFill_data()
+    {
+        QTest::addColumn<TiffKind>("kind");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("data"); // the stored bytes of each strip or tile
+        QTest::addColumn<QString>("refusal");
+        // A whole deflate stream that makes nothing, and bytes no LZW decoder makes much of.
+        const QByteArray emptyDeflate = QByteArray::fromHex("789c030000000001");
+        QByteArray garbled(4000, '\0');
+        for (int i = 0; i < garbled.size(); ++i)
+            garbled[i] = static_cast<char>((i * 131 + 7) % 251);
+        const auto kind = [](TiffKind k, uint16_t compression, uint32_t tileSide) {
+            k.compression = compression;
+            k.tiled = tileSide > 0;
+            k.tileSide = tileSide;
+            return k;
+        };
+        QTest::newRow("8192-pixel RGB tiles on a 64-pixel picture, deflate")
+            << kind(tiffKind(3, 8, PHOTOMETRIC_RGB), COMPRESSION_ADOBE_DEFLATE, 8192) << QSize(64, 64) << emptyDeflate
+            << "cannot fill the 8192 x 8192 tiles it states";
+        QTest::newRow("8192-pixel 16-bit grey tiles, uncompressed")
+            << kind(tiffKind(1, 16, PHOTOMETRIC_MINISBLACK), COMPRESSION_NONE, 8192) << QSize(64, 64) << QByteArray(64, '\x40')
+            << "cannot fill the 8192 x 8192 tiles it states";
+        QTest::newRow("8000 x 8000 RGB in one damaged LZW strip")
+            << kind(tiffKind(3, 8, PHOTOMETRIC_RGB), COMPRESSION_LZW, 0) << QSize(8000, 8000) << garbled
+            << "cannot fill the 8000 x 8000 pixels it states";
+        QTest::newRow("4000 x 4000 float RGBA in one deflate strip")
+            << kind(tiffKind(4, 32, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP, {EXTRASAMPLE_UNASSALPHA}), COMPRESSION_ADOBE_DEFLATE, 0)
+            << QSize(4000, 4000) << emptyDeflate << "cannot fill the 4000 x 4000 pixels it states";
+
+        // Codecs that can code a flat area in next to nothing have no largest output to check the data
+        // against: what they decode must land before the memory is taken.
+        const TiffKind ycbcr = tiffKind(3, 8, PHOTOMETRIC_YCBCR);
+        const QByteArray jpegStrip = firstPieceOf(kind(ycbcr, COMPRESSION_JPEG, 0), path(QStringLiteral("piece-jpeg-strip.tif")));
+        const QByteArray jpegTile = firstPieceOf(kind(ycbcr, COMPRESSION_JPEG, 16), path(QStringLiteral("piece-jpeg-tile.tif")));
+        QTest::newRow("8000 x 8000 in one JPEG strip that codes 16 x 16")
+            << kind(ycbcr, COMPRESSION_JPEG, 0) << QSize(8000, 8000) << jpegStrip << "cannot fill the 8000 x 8000 pixels it states";
+        QTest::newRow("8000 x 8000 in one JPEG strip whose data ends early")
+            << kind(ycbcr, COMPRESSION_JPEG, 0) << QSize(8000, 8000) << statingSize(jpegStrip, 8000, 8000) << "ends early";
+        QTest::newRow("8192-pixel JPEG tiles that code 16 x 16 on a 4000-pixel picture")
+            << kind(ycbcr, COMPRESSION_JPEG, 8192) << QSize(4000, 4000) << jpegTile << "cannot fill the 8192 x 8192 tiles it states";
+        QTest::newRow("8192-pixel JPEG tiles whose data ends early on a 4000-pixel picture")
+            << kind(ycbcr, COMPRESSION_JPEG, 8192) << QSize(4000, 4000) << statingSize(jpegTile, 8192, 8192) << "ends early";
+        const TiffKind rgb = tiffKind(3, 8, PHOTOMETRIC_RGB);
+        QTest::newRow("8000 x 8000 RGB in one ZSTD strip that codes 16 rows")
+            << kind(rgb, COMPRESSION_ZSTD, 0) << QSize(8000, 8000)
+            << firstPieceOf(kind(rgb, COMPRESSION_ZSTD, 0), path(QStringLiteral("piece-zstd.tif"))) << "is damaged";
+        QTest::newRow("8000 x 8000 RGB in one LZMA strip that codes 16 rows")
+            << kind(rgb, COMPRESSION_LZMA, 0) << QSize(8000, 8000)
+            << firstPieceOf(kind(rgb, COMPRESSION_LZMA, 0), path(QStringLiteral("piece-lzma.tif"))) << "is damaged";
+        // libtiff's own RGBA reader, which takes the colour models it converts itself, clears a whole strip
+        // before it decodes it.
+        const TiffKind lab = tiffKind(3, 8, PHOTOMETRIC_CIELAB);
+        QTest::newRow("8000 x 8000 CIE L*a*b* in one ZSTD strip that codes 16 rows")
+            << kind(lab, COMPRESSION_ZSTD, 0) << QSize(8000, 8000)
+            << firstPieceOf(kind(lab, COMPRESSION_ZSTD, 0), path(QStringLiteral("piece-lab.tif"))) << "is damaged";
+    }
+    void statedSizesTakeNoMemoryTheirDataCannotFill()
+    {
+        QFETCH(TiffKind, kind);
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, refusal);
+        const QString file = path(QStringLiteral("stated-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        QVERIFY(!data.isEmpty());
+        setDirectory(tiff, kind, size.width(), size.height());
+        if (kind.compression == COMPRESSION_JPEG)
+            TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
+        bool written = false;
+        if (kind.tiled) {
+            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, kind.tileSide);
+            TIFFSetField(tiff, TIFFTAG_TILELENGTH, kind.tileSide);
+            written = TIFFWriteRawTile(tiff, 0, data.data(), data.size()) == data.size();
+        } else {
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(size.height()));
+            written = TIFFWriteRawStrip(tiff, 0, data.data(), data.size()) == data.size();
+        }
+        written = written && TIFFWriteDirectory(tiff) == 1;
+        TIFFClose(tiff);
+        QVERIFY(written);
+        QVERIFY(QFileInfo(file).size() < 8192);
+
+        QString message;
+        const qint64 growth = peakGrowth([&] {
+            try {
+                Project::TiffReader reader(file);
+                const Bitmap picture(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+            } catch (const Project::AssetException &e) {
+                message = e.message();
+            }
+        });
+        qint64 allowed = 16 << 20;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer marks an eighth of every allocation in memory of its own, the bitmap's and the
+        // decode buffer's too, whether their pages are used or not.
+        allowed += qint64(size.width()) * size.height() * kind.samples * kind.bits / 8 / 4;
+#endif
+        QVERIFY2(growth >= 0 && growth < allowed, qPrintable(QStringLiteral("the read took %1 MB").arg(growth >> 20)));
+        QVERIFY2(message.startsWith(QStringLiteral("Image %1 not readable").arg(file)) && message.contains(refusal),
+                 qPrintable(message));
+    }
+
+    // Large pictures stored as one strip, one strip a plane, or planes of tiles take little more memory to
+    // read than their bitmap: the reader never holds a plane, or the whole picture, beside it.
+    void largePicturesTakeLittleMoreThanTheirBitmap_data()
+    {
+        QTest::addColumn<TiffKind>("kind");
+        TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_RGB);
+        kind.compression = COMPRESSION_ADOBE_DEFLATE;
+        kind.rowsPerStrip = std::numeric_limits<uint32_t>::max();
+        QTest::newRow("interleaved in one strip") << kind;
+        kind.planar = true;
+        QTest::newRow("planar, one strip a plane") << kind;
+        kind.tiled = true;
+        kind.tileSide = 256;
+        QTest::newRow("planar in 256-pixel tiles") << kind;
+    }
+    void largePicturesTakeLittleMoreThanTheirBitmap()
+    {
+        QFETCH(TiffKind, kind);
+        const int width = 2400;
+        const int height = 2000;
+        const QString file = path(QStringLiteral("large-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        setDirectory(tiff, kind, width, height);
+        const bool written = writePixels(tiff, kind, width, height) && TIFFWriteDirectory(tiff) == 1;
+        TIFFClose(tiff);
+        QVERIFY(written);
+
+        Bitmap bitmap;
+        const qint64 growth = peakGrowth([&] {
+            Project::TiffReader reader(file);
+            bitmap.reset(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+        });
+        QVERIFY(bitmap);
+        const qint64 bitmapBytes = qint64(FreeImage_GetPitch(bitmap.get())) * height;
+        QVERIFY2(growth > 0 && growth < bitmapBytes * 7 / 5,
+                 qPrintable(QStringLiteral("the read took %1 MB for a bitmap of %2 MB").arg(growth >> 20).arg(bitmapBytes >> 20)));
+        for (const QPoint point : {QPoint(0, 0), QPoint(width - 1, height - 1), QPoint(1283, 977), QPoint(255, 256)}) {
+            for (int c = 0; c < 3; ++c)
+                QCOMPARE(decodedValue(bitmap.get(), point.x(), point.y(), c), expectation(kind, true, point.x(), point.y(), c).value);
+        }
     }
 
     // Damaged files never make the reader touch memory that is not the file's or the bitmap's (the
@@ -624,6 +944,7 @@ private Q_SLOTS:
         QTest::newRow("LZW strips garbled") << "lzw" << "";
         QTest::newRow("deflate tiles garbled") << "deflate" << "";
         QTest::newRow("JPEG strips garbled") << "jpeg" << "";
+        QTest::newRow("JPEG strip cut short") << "jpeg cut" << "ends early";
     }
     void damagedFiles()
     {
@@ -637,7 +958,7 @@ private Q_SLOTS:
             kind.compression = COMPRESSION_LZW;
         else if (damage == QLatin1String("deflate"))
             kind.compression = COMPRESSION_ADOBE_DEFLATE, kind.tiled = true;
-        else if (damage == QLatin1String("jpeg"))
+        else if (damage.startsWith(QLatin1String("jpeg")))
             kind = tiffKind(3, 8, PHOTOMETRIC_YCBCR), kind.compression = COMPRESSION_JPEG;
         // One strip, so that its offset and byte count sit in their entries themselves. libtiff works out
         // the byte count of an uncompressed strip itself when the stated one cannot be right.
@@ -646,6 +967,35 @@ private Q_SLOTS:
         if (damage == QLatin1String("count"))
             kind.compression = COMPRESSION_LZW;
         QVERIFY(writeTiff(file, kind));
+        if (damage == QLatin1String("jpeg cut")) {
+            // The file stays whole; the second strip's stream, and its byte count, end halfway.
+            TIFF *source = TIFFOpen(QFile::encodeName(file).constData(), "r");
+            QVERIFY(source);
+            std::vector<QByteArray> strips;
+            for (uint32_t i = 0; i < TIFFNumberOfStrips(source); ++i) {
+                QByteArray strip(int(TIFFGetStrileByteCount(source, i)), '\0');
+                QCOMPARE(TIFFReadRawStrip(source, i, strip.data(), strip.size()), tmsize_t(strip.size()));
+                strips.push_back(strip);
+            }
+            uint32_t tablesSize = 0;
+            void *tables = nullptr;
+            QCOMPARE(TIFFGetField(source, TIFFTAG_JPEGTABLES, &tablesSize, &tables), 1);
+            const QByteArray tableBytes(static_cast<const char *>(tables), int(tablesSize));
+            TIFFClose(source);
+            QCOMPARE(strips.size(), size_t(2));
+            strips[1].truncate(strips[1].size() / 2);
+            TIFF *cut = TIFFOpen(QFile::encodeName(file).constData(), "w");
+            QVERIFY(cut);
+            setDirectory(cut, kind, pictureWidth, pictureHeight);
+            TIFFSetField(cut, TIFFTAG_ROWSPERSTRIP, 16);
+            TIFFSetField(cut, TIFFTAG_JPEGTABLES, tablesSize, tableBytes.constData());
+            bool written = true;
+            for (uint32_t i = 0; i < strips.size(); ++i)
+                written = written && TIFFWriteRawStrip(cut, i, strips[i].data(), strips[i].size()) == strips[i].size();
+            written = written && TIFFWriteDirectory(cut) == 1;
+            TIFFClose(cut);
+            QVERIFY(written);
+        }
         if (damage == QLatin1String("pixels")) {
             // exiftool rewrites a file with its directory first, as cameras do.
             QVERIFY(ExiftoolReading::run({QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
@@ -672,7 +1022,7 @@ private Q_SLOTS:
             QVERIFY(patchEntry(bytes, TIFFTAG_PHOTOMETRIC, 99));
         } else if (damage == QLatin1String("bits")) {
             QVERIFY(patchEntry(bytes, TIFFTAG_BITSPERSAMPLE, 3));
-        } else {
+        } else if (damage != QLatin1String("jpeg cut")) {
             // The pixel data lies between the header and the directory that libtiff writes last.
             for (int i = 8 + (directory - 8) / 3; i < directory - (directory - 8) / 3; i += 7)
                 bytes[i] = static_cast<char>(bytes.at(i) ^ 0x5a);

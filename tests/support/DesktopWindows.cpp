@@ -162,6 +162,16 @@ QList<WId> DesktopWindows::managedStacking()
     return windows;
 }
 
+bool DesktopWindows::whollyInView(WId window)
+{
+    const QList<WId> stacking = managedStacking();
+    const QRect shown = frameRect(window);
+    const int index = stacking.indexOf(window);
+    return index >= 0 && std::none_of(stacking.cbegin() + index + 1, stacking.cend(), [&shown](WId above) {
+        return isViewable(above) && frameRect(above).intersects(shown);
+    });
+}
+
 bool DesktopWindows::isModal(WId window)
 {
     return propertyValues(xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM).contains(atom("_NET_WM_STATE_MODAL"));
@@ -193,6 +203,34 @@ WId DesktopWindows::keyboardFocus()
     const ReplyPtr<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
     return focus && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT ? WId(focus->focus) : 0;
+}
+
+bool DesktopWindows::ownedByWindowManager(WId window)
+{
+    const QList<quint32> own = propertyValues(root(), atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    // A client's windows share the bits of their ids above the part each client numbers its own with.
+    const quint32 clientBits = ~xcb_get_setup(connection())->resource_id_mask;
+    return !own.isEmpty() && (own.first() & clientBits) == (quint32(window) & clientBits);
+}
+
+void DesktopWindows::bringUp(WId window)
+{
+    const QList<quint32> own = propertyValues(root(), atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (own.isEmpty()) {
+        xcb_set_input_focus(connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(window), XCB_CURRENT_TIME);
+        keyboardFocus();
+        return;
+    }
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window);
+    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2; // asked by a task bar, for the user
+    xcb_send_event(connection(), false, root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&message));
+    // Once the server has answered, the window manager has the request ahead of any client's next one.
+    keyboardFocus();
 }
 
 bool DesktopWindows::syncWithWindowManager(int timeoutMs)

@@ -29,15 +29,25 @@ public:
     // The windows shown on the screen's root window that are no menu or list, bottom to top: under a
     // window manager its frames, without one the programs' windows themselves.
     static QList<WId> shownWindows();
+    // Whether no window the window manager manages above the native window covers any of it.
+    static bool whollyInView(WId window);
     // Whether the window manager holds the window modal.
     static bool isModal(WId window);
     // The menus and dropdown lists on the screen, which no window manager places, bottom to top.
     static QList<WId> shownMenus();
     // The window that has the keyboard; 0 when none has.
     static WId keyboardFocus();
+    // Whether the native window is one of the window manager's own, no program's: made by the client that
+    // names its own window on the root window (_NET_SUPPORTING_WM_CHECK). False without a window manager.
+    static bool ownedByWindowManager(WId window);
     // Waits until the window manager has handled all that reached it before this call, as it answers a
     // request of the test's only after that; false when it has not answered within the limit.
     static bool syncWithWindowManager(int timeoutMs);
+
+    // Brings the native window up with the keys, as a user does from a task bar or a window switcher
+    // (Alt+Tab): asked of the window manager on the user's behalf, or, without one, given at once. The
+    // request is ahead of any client's next one when this returns.
+    static void bringUp(WId window);
 
     // Moves the pointer to the screen position and clicks the left button there.
     static void click(const QPoint &screenPosition);

@@ -5,6 +5,7 @@
 #include "tests/support/TestLimits.h"
 
 #include <QDeadlineTimer>
+#include <QUrl>
 #include <QThread>
 
 #include <xcb/xcb.h>
@@ -54,7 +55,9 @@ bool OtherProgram::show(const QRect &place)
         return false;
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
     m_window = xcb_generate_id(m_connection);
-    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE};
+    const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE
+                                                        | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
+                                                        | XCB_EVENT_MASK_POINTER_MOTION};
     xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(place.x()), int16_t(place.y()),
                       uint16_t(place.width()), uint16_t(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -82,16 +85,7 @@ void OtherProgram::takeKeys()
     m_lostKeys = false;
     if (underWindowManager()) {
         // Brought up from a task bar, as a user turns to a program under others' windows, and clicked into.
-        xcb_client_message_event_t message = {};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = m_window;
-        message.type = atom("_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = 2; // asked by a task bar, for the user
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        xcb_send_event(m_connection, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&message));
-        xcb_flush(m_connection);
+        DesktopWindows::bringUp(m_window);
         syncWithWindowManager();
         DesktopWindows::click(DesktopWindows::screenRect(m_window).center());
         return;
@@ -125,10 +119,73 @@ bool OtherProgram::waitForTypedKey()
     });
 }
 
+bool OtherProgram::dragFileOnto(const QString &path, WId target, const QPoint &onScreen)
+{
+    readEvents();
+    m_draggedFile = QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    m_dropTaken = false;
+    m_fileGiven = false;
+    const QPoint start = DesktopWindows::screenRect(m_window).center();
+    if (!pointerEventAfter(XCB_BUTTON_PRESS, [&] { DesktopWindows::press(start); }))
+        return false;
+    xcb_set_selection_owner(m_connection, m_window, atom("XdndSelection"), m_pointerTime);
+    // The pointer goes there in steps, as a hand moves it; the last step ends over the target.
+    const int steps = 4;
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = start + (onScreen - start) * step / steps;
+        if (!pointerEventAfter(XCB_MOTION_NOTIFY, [&] { DesktopWindows::moveTo(at); })) {
+            DesktopWindows::release();
+            return false;
+        }
+    }
+    const int answers = m_dragAnswers;
+    tellDrag(target, "XdndEnter", {quint32(m_window), 5u << 24, atom("text/uri-list"), 0, 0});
+    tellDrag(target, "XdndPosition",
+             {quint32(m_window), 0, quint32(onScreen.x()) << 16 | quint32(onScreen.y()), m_pointerTime, atom("XdndActionCopy")});
+    const bool answered = waitHandlingNothing([&] {
+        readEvents();
+        return m_dragAnswers > answers;
+    });
+    if (!pointerEventAfter(XCB_BUTTON_RELEASE, [] { DesktopWindows::release(); }) || !answered || !m_dropTaken) {
+        tellDrag(target, "XdndLeave", {quint32(m_window), 0, 0, 0, 0});
+        return false;
+    }
+    tellDrag(target, "XdndDrop", {quint32(m_window), 0, m_pointerTime, 0, 0});
+    return waitHandlingNothing([&] {
+        readEvents();
+        return m_fileGiven;
+    });
+}
+
+bool OtherProgram::pointerEventAfter(uint8_t type, const std::function<void()> &action)
+{
+    readEvents();
+    const int before = m_pointerEvents.value(type);
+    action();
+    return waitHandlingNothing([&] {
+        readEvents();
+        return m_pointerEvents.value(type) > before;
+    });
+}
+
+void OtherProgram::tellDrag(WId target, const char *message, const std::array<quint32, 5> &data)
+{
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(target);
+    event.type = atom(message);
+    std::copy(data.cbegin(), data.cend(), event.data.data32);
+    xcb_send_event(m_connection, false, xcb_window_t(target), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(m_connection);
+}
+
 bool OtherProgram::seesAttentionAskedFor(WId window)
 {
     readEvents();
-    if (!underWindowManager())
+    // Metacity marks no window wholly in view as asking, whatever its program asked for.
+    if (!underWindowManager()
+        || (TestDesktops::windowManager() == QLatin1String("metacity") && DesktopWindows::whollyInView(window)))
         return m_attentionAsked.contains(window);
     const ReplyPtr<xcb_get_property_reply_t> state(xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, false, xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
@@ -194,8 +251,27 @@ void OtherProgram::readEvents()
             if (reinterpret_cast<const xcb_key_press_event_t *>(event)->event == m_window)
                 ++m_typedKeys;
             break;
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE:
+        case XCB_MOTION_NOTIFY: {
+            // Press, release and move share the layout of their first fields.
+            const auto *pointer = reinterpret_cast<const xcb_button_press_event_t *>(event);
+            if (pointer->event == m_window) {
+                ++m_pointerEvents[event->response_type & 0x7f];
+                m_pointerTime = pointer->time;
+            }
+            break;
+        }
+        case XCB_SELECTION_REQUEST:
+            giveDraggedFile(*reinterpret_cast<const xcb_selection_request_event_t *>(event));
+            break;
         case XCB_CLIENT_MESSAGE: {
             const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+            if (message->type == atom("XdndStatus")) {
+                ++m_dragAnswers;
+                m_dropTaken = message->data.data32[1] & 1;
+                break;
+            }
             const bool added = message->data.data32[0] == 1;
             if (message->type == atom("_NET_WM_STATE") && added
                 && (message->data.data32[1] == atom("_NET_WM_STATE_DEMANDS_ATTENTION")
@@ -208,6 +284,26 @@ void OtherProgram::readEvents()
         }
         std::free(event);
     }
+}
+
+void OtherProgram::giveDraggedFile(const xcb_selection_request_event_t &request)
+{
+    xcb_selection_notify_event_t answer = {};
+    answer.response_type = XCB_SELECTION_NOTIFY;
+    answer.time = request.time;
+    answer.requestor = request.requestor;
+    answer.selection = request.selection;
+    answer.target = request.target;
+    answer.property = XCB_NONE;
+    if (request.selection == atom("XdndSelection") && request.target == atom("text/uri-list") && !m_draggedFile.isEmpty()) {
+        // A requestor of old names no property: the target's name stands for it.
+        answer.property = request.property != XCB_NONE ? request.property : request.target;
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, answer.property, request.target, 8,
+                            uint32_t(m_draggedFile.size()), m_draggedFile.constData());
+        m_fileGiven = true;
+    }
+    xcb_send_event(m_connection, false, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&answer));
+    xcb_flush(m_connection);
 }
 
 quint32 OtherProgram::atom(const char *name) const

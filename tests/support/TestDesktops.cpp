@@ -6,6 +6,7 @@
 #include "tests/support/XvfbServer.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -121,13 +122,17 @@ int run(int argc, char *argv[], const QStringList &desktops, const std::function
         return 1;
     }
     const QString managerName = windowManager();
-    if (managerName != QLatin1String("none") && managerName != QLatin1String("openbox") && managerName != QLatin1String("kwin")) {
-        std::fprintf(stderr, "No window manager %s: a desktop runs none, openbox or kwin.\n", qPrintable(managerName));
+    const QHash<QString, XvfbServer::WindowManager> managers{{QStringLiteral("openbox"), XvfbServer::WindowManager::Openbox},
+                                                             {QStringLiteral("kwin"), XvfbServer::WindowManager::KWin},
+                                                             {QStringLiteral("xfwm4"), XvfbServer::WindowManager::Xfwm4},
+                                                             {QStringLiteral("metacity"), XvfbServer::WindowManager::Metacity}};
+    const bool managed = managerName != QLatin1String("none");
+    if (managed && !managers.contains(managerName)) {
+        std::fprintf(stderr, "No window manager %s: a desktop runs none, openbox, kwin, xfwm4 or metacity.\n",
+                     qPrintable(managerName));
         return 1;
     }
-    const bool managed = managerName != QLatin1String("none");
-    const XvfbServer::WindowManager manager =
-        managerName == QLatin1String("kwin") ? XvfbServer::WindowManager::KWin : XvfbServer::WindowManager::Openbox;
+    const XvfbServer::WindowManager manager = managers.value(managerName);
     // A machine without the desktop's window manager cannot show this desktop: the run says so rather than fail,
     // unless the window managers were installed for the tests, where one missing is a fault of the machine.
     if (managed && QStandardPaths::findExecutable(XvfbServer::program(manager)).isEmpty()) {

@@ -6,9 +6,10 @@
 #include <functional>
 
 // The desktops a test of the program's windows meets users on: a window manager, started before any
-// program as a session starts it ("openbox", "kwin" for Plasma's, or "none" for a bare X server), and
-// the ratio of the screen's pixels to the program's (1 on a 1920x1080 screen; 2 on a 3840x2160 one, where
-// the programs the test starts run with QT_SCALE_FACTOR=2). A desktop is named "manager-ratio"
+// program as a session starts it ("openbox", "kwin" for Plasma's, "xfwm4" for Xfce's, "metacity" for
+// GNOME's classic one, or "none" for a bare X server), and the ratio of the screen's pixels to the
+// program's (1 on a 1920x1080 screen; 2 on a 3840x2160 one, where the programs the test starts run with
+// QT_SCALE_FACTOR=2). A desktop is named "manager-ratio"
 // ("kwin-2"). Each desktop is a run of the test program of its own, on an X server of its own and in a
 // test root of its own below the test's; setting BRELVO_TEST_DESKTOP to a desktop's name runs that
 // desktop alone.

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,33 @@ pid_t startTiedChild(char *const argv[], const QString &logPath, int kept)
     return child;
 }
 
+// Starts the program whose arguments `arguments` makes as startTiedChild does, keeping it the write end
+// of a pipe, whose number it is given to put into the arguments, and reads the first line it writes there:
+// what it reports once it serves (a display's number, a bus's address). The child's id, -1 with errno set
+// when none started; the line empty when it ended without writing one.
+pid_t startReportingChild(const std::function<std::vector<std::string>(int)> &arguments, const QString &logPath,
+                          std::string *line)
+{
+    int fds[2] = {-1, -1};
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    std::vector<std::string> argumentList = arguments(fds[1]);
+    std::vector<char *> argv;
+    for (std::string &argument : argumentList)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    // Of the test's other descriptors the child keeps only the one it reports on.
+    const pid_t child = startTiedChild(argv.data(), logPath, fds[1]);
+    const int error = errno;
+    close(fds[1]);
+    char c = 0;
+    while (child > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        *line += c;
+    close(fds[0]);
+    errno = error;
+    return child;
+}
+
 } // namespace
 
 XvfbServer::~XvfbServer()
@@ -145,39 +173,26 @@ bool XvfbServer::start(const QStringList &screens)
     // the test runner's pipe, which has to end when the test ends, also when a crash leaves no code to
     // stop the server.
     const QString logPath = TestSupport::testRoot() + QStringLiteral("/xvfb.log");
-    int fds[2] = {-1, -1};
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        qWarning("Could not start Xvfb: %s", strerror(errno));
-        return false;
-    }
-    const int displayFd = fds[1];
-    std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(displayFd)};
-    for (int i = 0; i < screens.size(); ++i) {
-        arguments.push_back("-screen");
-        arguments.push_back(std::to_string(i));
-        arguments.push_back(screens.at(i).toStdString());
-    }
-    arguments.push_back("-nolisten");
-    arguments.push_back("tcp");
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-    // Of the test's other descriptors the server keeps only the one it reports its display on.
-    m_pid = startTiedChild(argv.data(), logPath, displayFd);
-    close(fds[1]);
+    std::string number;
+    // Xvfb writes the display number and a line feed once it accepts connections.
+    m_pid = startReportingChild(
+        [&screens](int reportFd) {
+            std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(reportFd)};
+            for (int i = 0; i < screens.size(); ++i) {
+                arguments.push_back("-screen");
+                arguments.push_back(std::to_string(i));
+                arguments.push_back(screens.at(i).toStdString());
+            }
+            arguments.push_back("-nolisten");
+            arguments.push_back("tcp");
+            return arguments;
+        },
+        logPath, &number);
     if (m_pid < 0) {
         qWarning("Could not start Xvfb: %s", strerror(errno));
-        close(fds[0]);
         m_pid = 0;
         return false;
     }
-    // Xvfb writes the display number and a line feed once it accepts connections.
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
     if (number.empty()) {
         stop();
         QFile messages(logPath);
@@ -190,6 +205,30 @@ bool XvfbServer::start(const QStringList &screens)
     return true;
 }
 
+QString XvfbServer::startSessionBus()
+{
+    const QString logPath = TestSupport::testRoot() + QStringLiteral("/session-bus.log");
+    std::string address;
+    // The bus writes its address and a line feed once it takes connections.
+    m_sessionBusPid = startReportingChild(
+        [](int reportFd) {
+            return std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                            "--print-address=" + std::to_string(reportFd)};
+        },
+        logPath, &address);
+    if (m_sessionBusPid < 0) {
+        qWarning("Could not start a session bus: %s", strerror(errno));
+        m_sessionBusPid = 0;
+        return QString();
+    }
+    if (address.empty()) {
+        QFile messages(logPath);
+        messages.open(QIODevice::ReadOnly);
+        qWarning("The session bus did not start: %s", messages.readAll().trimmed().constData());
+    }
+    return QString::fromStdString(address);
+}
+
 bool XvfbServer::startTwoScreens()
 {
     return start({QStringLiteral("1920x1080x24"), QStringLiteral("1280x1024x24")});
@@ -197,7 +236,17 @@ bool XvfbServer::startTwoScreens()
 
 QString XvfbServer::program(WindowManager manager)
 {
-    return manager == WindowManager::Openbox ? QStringLiteral("openbox") : QStringLiteral("kwin_x11");
+    switch (manager) {
+    case WindowManager::Openbox:
+        return QStringLiteral("openbox");
+    case WindowManager::KWin:
+        return QStringLiteral("kwin_x11");
+    case WindowManager::Xfwm4:
+        return QStringLiteral("xfwm4");
+    case WindowManager::Metacity:
+        return QStringLiteral("metacity");
+    }
+    return QString();
 }
 
 bool XvfbServer::startWindowManager(WindowManager manager)
@@ -206,17 +255,37 @@ bool XvfbServer::startWindowManager(WindowManager manager)
         qWarning("No X server of the test's own to start a window manager on");
         return false;
     }
+    // The others keep their settings in a home of the test's own.
+    const QString home = TestSupport::testRoot() + QStringLiteral("/window-manager-home");
+    const std::string homeSetting = "HOME=" + QFile::encodeName(home).toStdString();
+    const std::string managerProgram = program(manager).toStdString();
     std::vector<std::string> arguments;
-    if (manager == WindowManager::Openbox) {
+    switch (manager) {
+    case WindowManager::Openbox:
         // Its session management off: the test's desktop has no session to join.
-        arguments = {program(manager).toStdString(), "--sm-disable"};
-    } else {
-        // Without compositing, as on a machine without a graphics card, and with its settings in a home of
-        // the test's own.
-        const QString home = TestSupport::testRoot() + QStringLiteral("/window-manager-home");
+        arguments = {managerProgram, "--sm-disable"};
+        break;
+    case WindowManager::KWin:
+        // Without compositing, as on a machine without a graphics card.
         QDir().mkpath(home);
-        arguments = {"env", "KWIN_COMPOSE=N", "HOME=" + QFile::encodeName(home).toStdString(), program(manager).toStdString(),
-                     "--replace"};
+        arguments = {"env", "KWIN_COMPOSE=N", homeSetting, managerProgram, "--replace"};
+        break;
+    case WindowManager::Xfwm4: {
+        // It reads its settings over a session bus, of the test's own here, and without a session to join.
+        QDir().mkpath(home);
+        const QString bus = startSessionBus();
+        if (bus.isEmpty())
+            return false;
+        arguments = {"env",          "DBUS_SESSION_BUS_ADDRESS=" + bus.toStdString(), homeSetting, "NO_AT_BRIDGE=1",
+                     "GTK_A11Y=none", managerProgram, "--compositor=off", "--sm-client-disable"};
+        break;
+    }
+    case WindowManager::Metacity:
+        // Its settings are the defaults, kept in memory: nothing else of the desktop runs.
+        QDir().mkpath(home);
+        arguments = {"env", homeSetting, "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1", managerProgram, "--sm-disable",
+                     "--compositor=none"};
+        break;
     }
     std::vector<char *> argv;
     for (std::string &argument : arguments)
@@ -263,10 +332,12 @@ bool XvfbServer::startWindowManager(WindowManager manager)
 
 void XvfbServer::stop()
 {
-    if (m_windowManagerPid > 0) {
-        kill(m_windowManagerPid, SIGTERM);
-        waitpid(m_windowManagerPid, nullptr, 0);
-        m_windowManagerPid = 0;
+    for (pid_t *child : {&m_windowManagerPid, &m_sessionBusPid}) {
+        if (*child > 0) {
+            kill(*child, SIGTERM);
+            waitpid(*child, nullptr, 0);
+            *child = 0;
+        }
     }
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);

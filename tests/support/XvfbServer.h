@@ -25,15 +25,16 @@ public:
     bool start(const QStringList &screens);
     // A desktop of two X screens, 1920x1080 and 1280x1024, for the windows meant for a second monitor.
     bool startTwoScreens();
-    // The window managers a test's desktop can run: openbox, and KDE Plasma's KWin (without compositing).
-    enum class WindowManager { Openbox, KWin };
+    // The window managers a test's desktop can run: openbox, KDE Plasma's KWin, Xfce's xfwm4 and GNOME's
+    // classic metacity, each without compositing.
+    enum class WindowManager { Openbox, KWin, Xfwm4, Metacity };
     // The program that runs the window manager, found on the PATH.
     static QString program(WindowManager manager);
     // Starts a window manager on the server started, as a user's desktop runs one, and waits until it
     // manages the screen; it ends with the server, and with the test however that ends. Says why when it
     // cannot. Never start one on a display that other tests share.
     bool startWindowManager(WindowManager manager = WindowManager::Openbox);
-    // Ends the window manager, then the server.
+    // Ends the window manager, its session bus, then the server.
     void stop();
 
     // The number of the X screen whose root window the native window belongs to, asked of the X server
@@ -49,8 +50,13 @@ public:
     static QImage windowImage(WId window);
 
 private:
+    // Starts a session bus of the test's own, which xfwm4 reads its settings over; its address, empty when
+    // it does not start. It ends with the server.
+    QString startSessionBus();
+
     pid_t m_pid = 0;
     pid_t m_windowManagerPid = 0;
+    pid_t m_sessionBusPid = 0;
 };
 
 // The main function of a test whose program needs a second monitor: the test and the program it starts

@@ -29,10 +29,10 @@ void TransientWindow::makeWindowModal(QWidget *dialog)
         new TransientWindow(dialog, nullptr, true);
 }
 
-void TransientWindow::holdRaise(QWidget *window)
+void TransientWindow::holdStacking(QWidget *window)
 {
     if (TransientWindow *kept = of(window))
-        kept->m_raiseHeld = true;
+        kept->m_stackingHeld = true;
 }
 
 void TransientWindow::keepAbove(QWidget *window, QWidget *owner)
@@ -59,23 +59,27 @@ bool TransientWindow::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     case QEvent::ShowToParent:
+        m_stackingOwed = m_stackingHeld;
+        m_stackingHeld = false;
+        if (m_stackingOwed)
+            break;
         // The windowing system's name comes after the native window has shown: as it shows a window
         // of a plain type, the framework removes any it had.
-        nameTransientParent();
+        nameTransientParent(m_window->windowHandle());
         // The window manager stacked the dialog before it learnt the name: the window it stands over,
         // raised meanwhile, would stay over it until raised again, which lifts its dialogs with it. The
         // window manager answers the request with where it framed the dialog, which the framework,
         // reading where the dialog went only once it stood in a frame still at the screen's corner,
         // learns from nothing else: the dialog's lists would open at that corner.
-        m_raiseOwed = m_modal && m_raiseHeld;
-        m_raiseHeld = false;
-        if (m_modal && !m_raiseOwed)
+        if (m_modal)
             m_window->raise();
         break;
     case QEvent::WindowActivate:
-        if (m_raiseOwed) {
-            m_raiseOwed = false;
-            m_window->raise();
+        if (m_stackingOwed) {
+            m_stackingOwed = false;
+            nameTransientParent(m_window->windowHandle());
+            if (m_modal)
+                m_window->raise();
         }
         break;
     default:
@@ -84,15 +88,14 @@ bool TransientWindow::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void TransientWindow::nameTransientParent()
+void TransientWindow::nameTransientParent(QWindow *window)
 {
-    QWindow *native = m_window->windowHandle();
-    QWindow *parent = native ? native->transientParent() : nullptr;
-    if (!parent || !parent->handle() || !native->handle() || !QX11Info::isPlatformX11())
+    QWindow *parent = window ? window->transientParent() : nullptr;
+    if (!parent || !parent->handle() || !window->handle() || !QX11Info::isPlatformX11())
         return;
     const auto parentId = xcb_window_t(parent->winId());
     xcb_connection_t *connection = QX11Info::connection();
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(native->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
                         XCB_ATOM_WINDOW, 32, 1, &parentId);
     xcb_flush(connection);
 }

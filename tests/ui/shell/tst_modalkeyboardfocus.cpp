@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QX11Info>
 #include <QtTest/QtTest>
@@ -42,10 +43,11 @@ bool keysSettledIn(WId window)
            && DesktopWindows::keyboardFocus() == window;
 }
 
-// Whether the window manager stacks the one window above the other.
+// Whether the one window stands above the other on the screen: in the window manager's stacking, or
+// without one among the windows on the root window.
 bool standsAbove(WId upper, WId lower)
 {
-    const QList<WId> stacking = DesktopWindows::managedStacking();
+    const QList<WId> stacking = underWindowManager() ? DesktopWindows::managedStacking() : DesktopWindows::shownWindows();
     return stacking.indexOf(upper) > stacking.indexOf(lower);
 }
 
@@ -99,6 +101,10 @@ private slots:
     void windowActivatedAsAnotherGoesTakesTheKeys();
     void windowShownWhileAnotherProgramHasTheKeys_data();
     void windowShownWhileAnotherProgramHasTheKeys();
+    void windowTheUserCameBackToHandsTheKeysOnAsItGoes_data();
+    void windowTheUserCameBackToHandsTheKeysOnAsItGoes();
+    void boxShownUnderAQuestionLeavesItTheKeys();
+    void keysOnTheWindowManagersOwnWindowAreNoProgramsKeys();
 };
 
 void TestModalKeyboardFocus::initTestCase()
@@ -356,10 +362,132 @@ void TestModalKeyboardFocus::windowShownWhileAnotherProgramHasTheKeys()
     BRELVO_TRY_VERIFY2(other.seesAttentionAskedFor(window.winId()), "the window does not ask for attention");
 }
 
+void TestModalKeyboardFocus::windowTheUserCameBackToHandsTheKeysOnAsItGoes_data()
+{
+    QTest::addColumn<bool>("shownWhileAway");
+    QTest::addColumn<bool>("byClick");
+    QTest::newRow("shown while away, back by a click into it") << true << true;
+    QTest::newRow("shown while away, brought up") << true << false;
+    QTest::newRow("opened, left, back by a click into it") << false << true;
+    QTest::newRow("opened, left, brought up") << false << false;
+}
+
+// The user comes back from another program, which stands partly over the window, to a dialog over the
+// window, one the program showed while the user was away (a batch's summary) or one the user opened
+// before leaving, by a click into it or by bringing it up through the window manager (a task bar,
+// Alt+Tab): the window comes up with it. Escape closes the dialog, and the keys go to the window it stood
+// over: typing reaches its field.
+void TestModalKeyboardFocus::windowTheUserCameBackToHandsTheKeysOnAsItGoes()
+{
+    QFETCH(bool, shownWhileAway);
+    QFETCH(bool, byClick);
+    OtherProgram other;
+    QVERIFY(other.show(QRect(550, 150, 400, 300)));
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    showWithTheKeys(&window);
+    if (QTest::currentTestFailed())
+        return;
+    field->setFocus();
+    const QPointer<QDialog> dialog = new QDialog(&window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->resize(200, 100);
+    TransientWindow::makeWindowModal(dialog);
+    if (shownWhileAway) {
+        other.takeKeys();
+        QVERIFY2(other.waitForKeys(), "the other program did not take the keys");
+        dialog->open();
+        BRELVO_TRY_VERIFY(DesktopWindows::isViewable(dialog->winId()));
+        QVERIFY2(keysSettledIn(other.window()), "the dialog took the keys");
+    } else {
+        dialog->open();
+        BRELVO_TRY_VERIFY(keysSettledIn(dialog->winId()));
+        other.takeKeys();
+        QVERIFY2(other.waitForKeys(), "the other program did not take the keys");
+    }
+
+    if (byClick)
+        giveKeysByClick(dialog, DesktopWindows::screenRect(dialog->winId()).center());
+    else
+        DesktopWindows::bringUp(dialog->winId());
+    BRELVO_TRY_VERIFY2(keysSettledIn(dialog->winId()) && dialog->isActiveWindow(), "the dialog did not get the keys");
+    QVERIFY2(!underWindowManager() || standsAbove(window.winId(), other.window()), "the window stayed under the other program");
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
+    BRELVO_TRY_VERIFY(!dialog);
+    BRELVO_TRY_VERIFY2(keysSettledIn(window.winId()) && window.isActiveWindow(), "the keys did not go to the window");
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
+    BRELVO_TRY_COMPARE(field->text(), QStringLiteral("a"));
+}
+
+// The user answers a question over the window (the batch's question whether to stop) when the program
+// shows a box over the same window by itself (a picture of the batch loading): the question keeps the keys
+// and stays over the box, and Tab and Return answer it. The box, still up, stands modal over the window
+// then, with the keys.
+void TestModalKeyboardFocus::boxShownUnderAQuestionLeavesItTheKeys()
+{
+    QWidget window;
+    showWithTheKeys(&window);
+    if (QTest::currentTestFailed())
+        return;
+    auto *question = new MessageDialog(&window);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    TransientWindow::makeWindowModal(question);
+    question->setMessage(QStringLiteral("Would you like to continue?"));
+    question->setButtons(QDialogButtonBox::Yes | QDialogButtonBox::No);
+    question->setPrimaryButton(QDialogButtonBox::Yes);
+    int answer = -1;
+    connect(question, &QDialog::finished, question, [&answer](int result) { answer = result; });
+    question->open();
+    const WId asking = question->winId();
+    BRELVO_TRY_VERIFY(keysSettledIn(asking));
+
+    auto *box = new ProgressBox(&window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowFlags(Qt::Sheet | Qt::FramelessWindowHint);
+    box->open();
+    BRELVO_TRY_VERIFY(DesktopWindows::isViewable(box->winId()));
+    QVERIFY2(keysSettledIn(asking), "the box took the keys");
+    QVERIFY2(standsAbove(asking, box->winId()), "the box covers the question");
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Tab")));
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Return")));
+    BRELVO_TRY_COMPARE(answer, int(QDialogButtonBox::No));
+
+    BRELVO_TRY_VERIFY2(keysSettledIn(box->winId()) && box->isActiveWindow(), "the box did not get the keys");
+    QCOMPARE(QApplication::activeModalWidget(), box);
+    box->close();
+}
+
+// A window manager started after the program (as a session restores it) rests the keys on a window of its
+// own, where it keeps them while no program's window has them: a dialog the program shows then takes them,
+// and once it goes they are in the window it stood over.
+void TestModalKeyboardFocus::keysOnTheWindowManagersOwnWindowAreNoProgramsKeys()
+{
+    if (!underWindowManager())
+        QSKIP("Without a window manager no window of its own holds the keys.");
+    QWidget window;
+    window.setGeometry(100, 100, 600, 400);
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.show();
+    BRELVO_TRY_VERIFY(DesktopWindows::isViewable(window.winId()) && DesktopWindows::syncWithWindowManager(TestLimits::waitMs()));
+    QVERIFY2(DesktopWindows::ownedByWindowManager(DesktopWindows::keyboardFocus()),
+             "the keys do not rest on the window manager's own window");
+
+    const QPointer<QDialog> dialog = new QDialog(&window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->resize(200, 100);
+    TransientWindow::makeWindowModal(dialog);
+    dialog->open();
+    BRELVO_TRY_VERIFY2(keysSettledIn(dialog->winId()) && dialog->isActiveWindow(), "the dialog did not take the keys");
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
+    BRELVO_TRY_VERIFY(!dialog);
+    BRELVO_TRY_VERIFY2(keysSettledIn(window.winId()) && window.isActiveWindow(), "the keys did not go to the window");
+}
+
 int main(int argc, char *argv[])
 {
     // Where the keys go does not depend on the screen's ratio: one ratio each.
-    const QStringList desktops{QStringLiteral("none-1"), QStringLiteral("openbox-1"), QStringLiteral("kwin-1")};
+    const QStringList desktops{QStringLiteral("none-1"), QStringLiteral("openbox-1"), QStringLiteral("kwin-1"),
+                               QStringLiteral("xfwm4-1"), QStringLiteral("metacity-1")};
     return TestDesktops::run(argc, argv, desktops, [](int count, char **arguments) {
         QApplication app(count, arguments);
         TestModalKeyboardFocus test;
