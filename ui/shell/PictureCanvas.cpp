@@ -12,12 +12,7 @@
 #include <algorithm>
 
 PictureCanvas::PictureCanvas(const QSize &picture)
-    : PictureCanvas(picture, CanvasLimit::ofDevice())
-{
-}
-
-PictureCanvas::PictureCanvas(const QSize &picture, const CanvasLimit &limit)
-    : m_size(limit.largestLike(picture))
+    : m_size(CanvasLimit::ofDevice().largestLike(picture))
 {
     if (m_size != picture && picture.width() > 0 && picture.height() > 0)
         m_reduction =

@@ -3,8 +3,6 @@
 #include <QList>
 #include <QSize>
 
-class CanvasLimit;
-
 namespace Project {
 class Layer;
 class Project;
@@ -20,7 +18,6 @@ class PictureCanvas
 public:
     // On the render engine's device (CanvasLimit::ofDevice).
     explicit PictureCanvas(const QSize &picture);
-    PictureCanvas(const QSize &picture, const CanvasLimit &limit);
 
     QSize size() const { return m_size; }
 
