@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QUndoStack>
@@ -444,6 +445,7 @@ void Project::addLayer(LayerPtr layer, int index)
     layer->addedToProject();
     if (m_layers.isEmpty() && !m_addingLayers && layer->type() == Layer::Image
         && (layer->contentWidth() != m_width || layer->contentHeight() != m_height)) {
+        const QScopedValueRollback<LayerPtr> asking(m_layerAskingForCanvas, layer);
         emit canvasSizeMismatch(layer->contentWidth(), layer->contentHeight());
     }
     // An index past the end would corrupt the list: such a caller is mistaken, not the list.

@@ -144,6 +144,9 @@ public:
     // Adds the layer at the index as one undo entry, with the canvas change that the answer to the canvas
     // size question a first picture raises makes while it is added.
     void pushLayerAdd(LayerPtr layer, int index, bool adding);
+    // The layer being added whose size the canvas size question asks about (canvasSizeMismatch); null
+    // outside that question. It is not in the list yet.
+    LayerPtr layerAskingForCanvas() const { return m_layerAskingForCanvas; }
 
     // Selection; the selected state is each layer's own.
     int selectedLayerCount() const;
@@ -248,6 +251,7 @@ private:
     float m_unclampedFitZoom = 1.0f;
     bool m_layerToolHistogram = true;
     bool m_addingLayers = false;
+    LayerPtr m_layerAskingForCanvas = nullptr;
     // Guarded: an output may have been handed the same format object and freed it.
     QPointer<Export::Format> m_exportFormat;
     Export::DestinationPrint *m_printSettings = nullptr;

@@ -2,6 +2,7 @@
 
 #include "project/Project.h"
 #include "project/export/Format.h"
+#include "render/CanvasLimit.h"
 #include "render/OutputRenderObserver.h"
 #include "render/RenderContext.h"
 #include "render/RenderEngineWorker.h"
@@ -11,12 +12,10 @@
 #include "render/opencl/CLProgramManager.h"
 
 #include <QDebug>
-#include <QGuiApplication>
 #include <QMetaType>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QScreen>
 #include <QThread>
 
 namespace {
@@ -73,7 +72,7 @@ RenderEngine::RenderEngine(Project::Project *project)
     checkOpenGLFeatures();
 
     m_worker->setContext(m_glContext, m_surface);
-    m_worker->setScreenMemory(screenMemory());
+    m_worker->setScreenMemory(CanvasLimit::screenMemory());
     m_thread = new QThread();
     m_thread->setObjectName(QStringLiteral("RenderEngine"));
     m_worker->moveToThread(m_thread);
@@ -148,7 +147,7 @@ quint64 RenderEngine::gpuMemoryBudget() const
     const std::shared_ptr<RenderContext> context = m_worker->renderContext();
     if (!context || context->clContext()->hasError())
         return 0;
-    return RenderEngineWorker::memoryBudget(*context->clContext(), screenMemory());
+    return RenderEngineWorker::memoryBudget(*context->clContext(), CanvasLimit::screenMemory());
 }
 
 float RenderEngine::screenScale(float zoom, bool fitViewer, float fitZoom)
@@ -158,23 +157,10 @@ float RenderEngine::screenScale(float zoom, bool fitViewer, float fitZoom)
     return qMin(1.0f, zoom);
 }
 
-quint64 RenderEngine::screenMemory()
-{
-    quint64 total = 0;
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (const QScreen *screen : screens) {
-        const qreal ratio = screen->devicePixelRatio();
-        const quint64 width = quint64(qRound(screen->size().width() * ratio));
-        const quint64 height = quint64(qRound(screen->size().height() * ratio));
-        total += quint64(screen->depth() / 8) * width * height * 3;
-    }
-    return total;
-}
-
 RenderRequest RenderEngine::buildRequest(const RenderTree &tree, int kind)
 {
     // Screens come and go, or change resolution, between renders.
-    m_worker->setScreenMemory(screenMemory());
+    m_worker->setScreenMemory(CanvasLimit::screenMemory());
     RenderRequest request;
     request.tree = tree;
     request.kind = kind;

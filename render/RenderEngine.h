@@ -128,9 +128,6 @@ private:
     // A request of that kind for the tree; the render thread is told the screens' share of device
     // memory as it is now.
     RenderRequest buildRequest(const RenderTree &tree, int kind);
-    // Bytes of screen memory (three buffers per screen): the share of the device memory the display
-    // keeps for itself. Known on the window's thread only, which tells the render thread.
-    static quint64 screenMemory();
     // Tells the observer of an output request, which its render is then reported as.
     void announceOutput(const QUuid &requestId);
     // Render thread: whether the render started is of an output the observer was told of.

@@ -7,6 +7,7 @@
 #include "project/ColorManagement.h"
 #include "project/export/BatchOutput.h"
 #include "render/CLMemoryManager.h"
+#include "render/CanvasLimit.h"
 #include "render/Compositor.h"
 #include "render/LayerRenderer.h"
 #include "render/MaskRenderer.h"
@@ -191,15 +192,10 @@ std::shared_ptr<RenderContext> RenderEngineWorker::renderContext() const
     return std::atomic_load(&m_renderContext);
 }
 
-quint64 RenderEngineWorker::usableQuarter(quint64 total, quint64 reserved)
-{
-    return total > reserved ? (total - reserved) / 4 : 0;
-}
-
 quint64 RenderEngineWorker::memoryBudget(const CLContext &cl, quint64 screenMemory)
 {
     const QSize image = cl.maxImage2DSize();
-    const quint64 quarter = usableQuarter(quint64(cl.globalMemorySize()), screenMemory);
+    const quint64 quarter = CanvasLimit::usableQuarter(quint64(cl.globalMemorySize()), screenMemory);
     return qMin(qMin(quarter, quint64(cl.maxAllocationSize())),
                 quint64(qMax(0, image.width())) * quint64(qMax(0, image.height())) * 16);
 }
@@ -210,27 +206,9 @@ QString RenderEngineWorker::checkVideoMemory(QSize size) const
     if (!context)
         return QString();
     const CLContext *cl = context->clContext();
-    return videoMemoryShortfall(size, quint64(cl->globalMemorySize()), quint64(cl->maxAllocationSize()),
-                                cl->maxImage2DSize(), m_screenMemory.load());
-}
-
-QString RenderEngineWorker::videoMemoryShortfall(QSize size, quint64 globalMemory, quint64 maxAllocation,
-                                                 QSize maxImage, quint64 screenMemory)
-{
-    const quint64 maxPixels = qMin(maxAllocation, usableQuarter(globalMemory, screenMemory)) / 4;
-    const QSize limit = maxImage;
-    const bool tooLarge = size.height() > limit.height() || size.width() > limit.width();
-    const quint64 pixels = quint64(qMax(0, size.width())) * quint64(qMax(0, size.height()));
-    if (!tooLarge && pixels <= maxPixels)
-        return QString();
-    QString text = QStringLiteral("Not enough video memory for canvas: requested %1x%2, maximum is ")
-                       .arg(size.width())
-                       .arg(size.height());
-    if (tooLarge)
-        text += QStringLiteral("%1x%2").arg(limit.width()).arg(limit.height());
-    else
-        text += QStringLiteral("%1 pixels").arg(maxPixels);
-    return text;
+    return CanvasLimit(quint64(cl->globalMemorySize()), quint64(cl->maxAllocationSize()), cl->maxImage2DSize(),
+                       m_screenMemory.load())
+        .shortfall(size);
 }
 
 void RenderEngineWorker::initializeRendering()
@@ -249,10 +227,14 @@ void RenderEngineWorker::initializeRendering()
             },
             Qt::DirectConnection);
         m_renderContext->programManager()->holdCacheFiles(true);
-        // A picture is uploaded in one buffer: imports of larger ones are refused with this limit.
+        // A picture is uploaded in one buffer: imports of larger ones are refused with this limit. A
+        // canvas made from a picture's size is made no larger than this device draws.
         const CLContext *cl = m_renderContext->clContext();
-        if (!cl->hasError())
+        if (!cl->hasError()) {
             Project::AssetManager::setLargestPictureBytes(quint64(cl->maxAllocationSize()));
+            CanvasLimit::setDevice(quint64(cl->globalMemorySize()), quint64(cl->maxAllocationSize()),
+                                   cl->maxImage2DSize());
+        }
     }
     if (!m_compositor)
         m_compositor = new Compositor(m_renderContext);
@@ -1008,6 +990,7 @@ void RenderEngineWorker::shutdown()
     if (m_renderContext)
         m_renderContext->textureRegistry()->destroyTextures();
     std::atomic_store(&m_renderContext, std::shared_ptr<RenderContext>());
+    CanvasLimit::forgetDevice();
     if (m_glContext)
         m_glContext->doneCurrent();
     m_glContext = nullptr;

@@ -76,10 +76,6 @@ public:
     // Empty when an image of that size fits into video memory, else the text for the user; the screens
     // taking the share the window's thread recorded last (setScreenMemory).
     QString checkVideoMemory(QSize size) const;
-    // The same for a device of that global memory, largest allocation and largest image, the screens
-    // taking screenMemory bytes of it.
-    static QString videoMemoryShortfall(QSize size, quint64 globalMemory, quint64 maxAllocation, QSize maxImage,
-                                        quint64 screenMemory);
     // The render context, once the render thread has created it.
     std::shared_ptr<RenderContext> renderContext() const;
     // The waiting requests, the next to be rendered first.
@@ -87,8 +83,6 @@ public:
     // The waiting requests and the place of each kept id, as one moment left them.
     QList<RenderRequest> queuedRequests(QHash<QUuid, int> *kept) const;
 
-    // (total - reserved) / 4, or 0 when the reserved part is larger: never wraps around.
-    static quint64 usableQuarter(quint64 total, quint64 reserved);
     // Bytes of device memory a canvas may take (16 bytes a pixel over its two ping-pong images),
     // the screens holding screenMemory bytes of the device's memory.
     static quint64 memoryBudget(const CLContext &cl, quint64 screenMemory);

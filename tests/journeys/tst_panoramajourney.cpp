@@ -1,7 +1,9 @@
 // Panoramas wider than the graphics device's largest image: a user opens a project whose picture is
 // 17000 or 40000 pixels wide, shown whole and scaled down or at full size in part, and exports it
 // with Ctrl+E and in a batch. No error comes up, and both files hold the picture as it lies on the
-// canvas, which the test scales itself from the picture's own pixels.
+// canvas, which the test scales itself from the picture's own pixels. A panorama brought into a new
+// project gets the largest canvas of its proportions the device draws, and the canvas shows it whole.
+// Printed, the page holds it whole as well.
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
@@ -9,6 +11,7 @@
 #include "tests/journeys/JourneyProjects.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/journeys/SharedProgramJourney.h"
+#include "tests/support/PrintedPdfs.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,6 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTransform>
 #include <QVector2D>
 #include <QtTest>
 
@@ -111,6 +117,78 @@ QString panoramaDifference(const QString &path, const QImage &expected, int tole
     return QString();
 }
 
+// Colour that changes across only, slowly, and is never grey: the canvas view's picture keeps it
+// whichever way it filters, and it stands apart from the view's ground around the canvas.
+QImage panoramaStripes(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int x = 0; x < size.width(); ++x) {
+        const QRgb colour =
+            qRgb(int(128 + 100 * std::sin(x * 2.0 * M_PI / 4000.0)), int(30 + 120.0 * x / size.width()), 220);
+        for (int y = 0; y < size.height(); ++y)
+            picture.setPixel(x, y, colour);
+    }
+    return picture;
+}
+
+// The part of a grab of the canvas view that differs from the view's ground (its corner's colour).
+QRect panoramaShownArea(const QImage &shown)
+{
+    const QColor ground = shown.pixelColor(0, 0);
+    QRect area;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor colour = shown.pixelColor(x, y);
+            if (std::abs(colour.red() - ground.red()) + std::abs(colour.green() - ground.green())
+                    + std::abs(colour.blue() - ground.blue()) > 24)
+                area |= QRect(x, y, 1, 1);
+        }
+    }
+    return area;
+}
+
+// Empty when the view shows the canvas of that size in the middle of what it grabbed, holding the
+// picture covering it; else what it shows instead.
+QString panoramaShownDifference(const QImage &shown, const QImage &picture, const QSize &canvas)
+{
+    if (shown.isNull())
+        return QStringLiteral("no grab of the canvas view");
+    const QRect area = panoramaShownArea(shown);
+    const double aspect = double(canvas.width()) / canvas.height();
+    if (area.width() < 200 || std::abs(area.width() / aspect - area.height()) > 2.0)
+        return QStringLiteral("the view shows a %1 x %2 area at %3, %4 where a canvas of %5 x %6 would be")
+            .arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()).arg(canvas.width()).arg(canvas.height());
+    // The edges may be blended with the ground; inside, each pixel is the picture's columns it covers,
+    // the same in every row.
+    const QRect inside = area.adjusted(1, 1, -1, -1);
+    const QImage expected = panoramaOnCanvas(picture.copy(0, 0, picture.width(), 64), QSize(area.width(), 1),
+                                             double(area.width()) / picture.width());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = expected.pixel(x - area.x(), 0);
+            if (std::abs(qRed(a) - qRed(b)) > 4 || std::abs(qGreen(a) - qGreen(b)) > 4
+                || std::abs(qBlue(a) - qBlue(b)) > 4)
+                return QStringLiteral("the view shows (%1,%2,%3) at %4,%5 of its %6 x %7 canvas where the scaled "
+                                      "picture is (%8,%9,%10)")
+                    .arg(qRed(a)).arg(qGreen(a)).arg(qBlue(a)).arg(x - area.x()).arg(y - area.y()).arg(area.width())
+                    .arg(area.height()).arg(qRed(b)).arg(qGreen(b)).arg(qBlue(b));
+        }
+    }
+    return QString();
+}
+
+QSize panoramaDocumentCanvas(ProgramSession &program)
+{
+    const QJsonObject canvas = program.documentJson().value(QStringLiteral("canvas")).toObject();
+    return QSize(canvas.value(QStringLiteral("width")).toInt(), canvas.value(QStringLiteral("height")).toInt());
+}
+
+int panoramaDocumentLayers(ProgramSession &program)
+{
+    return program.documentJson().value(QStringLiteral("layers")).toArray().size();
+}
+
 } // namespace
 
 class PanoramaJourney : public SharedProgramJourney
@@ -125,6 +203,9 @@ public:
 private slots:
     void panoramaDrawnAndExported_data();
     void panoramaDrawnAndExported();
+    void panoramaBroughtIntoANewProjectGetsACanvasTheDeviceDraws_data();
+    void panoramaBroughtIntoANewProjectGetsACanvasTheDeviceDraws();
+    void panoramaPrintedWhole();
 };
 
 void PanoramaJourney::panoramaDrawnAndExported_data()
@@ -183,6 +264,118 @@ void PanoramaJourney::panoramaDrawnAndExported()
                          panoramaDifference(folder + QStringLiteral("/batch/") + batchFiles.first(), expected, 2)};
     failures.removeAll(QString());
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+}
+
+void PanoramaJourney::panoramaBroughtIntoANewProjectGetsACanvasTheDeviceDraws_data()
+{
+    QTest::addColumn<QString>("canvasTemplate");
+    QTest::addColumn<QSize>("canvasAfterUndo");
+    // The device here draws canvases of 16384 pixels a side at most: 17000 x 600 becomes 16384 x 578.
+    // Imported into a project from a template, the canvas size question offers that canvas; one undo
+    // takes back the canvas with the picture.
+    QTest::newRow("imported into a Full HD project")
+        << QStringLiteral("Full HD 1080P (1920x1080)") << QSize(1920, 1080);
+    // Opened from the home page, the new project is made with that canvas; the undo takes the picture.
+    QTest::newRow("opened from the home page") << QString() << QSize(16384, 578);
+}
+
+void PanoramaJourney::panoramaBroughtIntoANewProjectGetsACanvasTheDeviceDraws()
+{
+    QFETCH(QString, canvasTemplate);
+    QFETCH(QSize, canvasAfterUndo);
+    const QSize offered(16384, 578);
+    const QString picturePath = m_home + QStringLiteral("/stripes.png");
+    const QImage picture = panoramaStripes(QSize(17000, 600));
+    QVERIFY(QFile::exists(picturePath) || picture.save(picturePath));
+
+    ProgramSession &program = *m_program;
+    if (program.currentPage() != 0) {
+        const QStringList asked = program.goHome();
+        QVERIFY(asked.isEmpty() || program.answerMessageBox(QStringLiteral("No")));
+        BRELVO_TRY_COMPARE(program.currentPage(), 0);
+    }
+    if (canvasTemplate.isEmpty()) {
+        program.callFunction(QStringLiteral("import_image"), {{QStringLiteral("path"), picturePath}});
+        BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    } else {
+        QVERIFY(program.newProjectFromTemplate(canvasTemplate));
+        QVERIFY(program.pressKeys(QStringLiteral("Ctrl+I")));
+        QVERIFY(program.answerFileDialog(picturePath));
+        const QString question =
+            QStringLiteral("Do you want to resize the canvas to %1 x %2?").arg(offered.width()).arg(offered.height());
+        QStringList texts;
+        BRELVO_TRY_VERIFY((texts = program.modalTexts()).contains(QStringLiteral("Canvas size mismatch")));
+        QVERIFY2(texts.contains(question), qPrintable(texts.join(QStringLiteral(" | "))));
+        QVERIFY(program.answerMessageBox(QStringLiteral("Yes")));
+    }
+    QVERIFY(program.waitForRenderIdle());
+    if (!program.modalClassName(50).isEmpty())
+        QFAIL(qPrintable(program.modalTexts().join(QLatin1Char('\n'))));
+    QCOMPARE(panoramaDocumentCanvas(program), offered);
+    QCOMPARE(panoramaDocumentLayers(program), 1);
+    // A click beside the canvas lets go of the layer, so that no frame is drawn over the picture.
+    QVERIFY(program.clickOnCanvas(QPoint(8, 8)));
+    QVERIFY(program.waitForRenderIdle());
+    const QImage view = program.grab(ProgramSession::canvasPath);
+    const QString shown = panoramaShownDifference(view, picture, offered);
+    if (!shown.isEmpty()) {
+        view.save(m_home + QStringLiteral("/shown.png"));
+        QFAIL(qPrintable(shown + QStringLiteral(" (shown.png in the test folder)")));
+    }
+
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+Z")));
+    BRELVO_TRY_COMPARE(panoramaDocumentLayers(program), 0);
+    QCOMPARE(panoramaDocumentCanvas(program), canvasAfterUndo);
+    QVERIFY(program.modalClassName(50).isEmpty());
+}
+
+// Printing reads all of the picture at once, as the canvas holds it, and scales it to the paper.
+void PanoramaJourney::panoramaPrintedWhole()
+{
+    if (!PrintedPdfs::queueExists())
+        QFAIL("The print service's PDF queue is missing: run the tests through tools/test, or "
+              "'source tools/common.sh; ensure_print_queue' first.");
+    const QSize canvas(1700, 60);
+    const QString folder = m_home + QStringLiteral("/print");
+    QVERIFY(QDir().mkpath(folder));
+    const QImage picture = panoramaStripes(QSize(17000, 600));
+    const QString pictureFile = folder + QStringLiteral("/stripes.png");
+    QVERIFY(picture.save(pictureFile));
+    const QString saved = folder + QStringLiteral("/panorama.brelvo");
+    {
+        Project::Project project(canvas);
+        auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(pictureFile), &project);
+        layer->setScale(QVector2D(0.1f, 0.1f));
+        project.addLayer(layer, 0);
+        QVERIFY(project.save(saved, QVariantMap()));
+    }
+    ProgramSession &program = *m_program;
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
+    BRELVO_TRY_VERIFY(program.currentPage() == 1 && panoramaDocumentCanvas(program) == canvas);
+    QVERIFY(program.waitForRenderIdle());
+
+    PrintedPdfs pdfs;
+    const QString settings = QStringLiteral("MainWindow::PrintSettingsDialog::contents::widget_settings::");
+    QVERIFY(program.click(QStringLiteral("edit-page__print")));
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("PrintSettingsDialog"));
+    QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("input_printer")),
+                                         PrintedPdfs::queueName()));
+    QVERIFY(program.chooseDropdownOption(program.findPath(settings + QStringLiteral("QWidget::input_pageSize")),
+                                         QStringLiteral("A4")));
+    QVERIFY(
+        program.clickObject(program.findPath(QStringLiteral("MainWindow::PrintSettingsDialog::footer::btn_print"))));
+    BRELVO_TRY_VERIFY(program.modalClassName(1000).isEmpty());
+
+    const QString pdf = pdfs.waitForNext(program.process().processId());
+    QVERIFY2(!pdf.isEmpty(), "no PDF landed");
+    // The dialog prints a wide canvas on a landscape page, which the paper holds turned a quarter
+    // counter-clockwise: turned back, the canvas reads from left to right.
+    const QImage page = PrintedPdfs::rasterise(pdf, 254, folder).transformed(QTransform().rotate(90));
+    const QString printed = panoramaShownDifference(page, picture, canvas);
+    if (!printed.isEmpty()) {
+        page.save(folder + QStringLiteral("/page.png"));
+        QFAIL(qPrintable(printed + QStringLiteral(" (page.png in the test folder)")));
+    }
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, PanoramaJourney)

@@ -17,6 +17,7 @@
 #include "project/effects/Effect.h"
 #include "project/masks/AreaMask.h"
 #include "project/masks/GradientMask.h"
+#include "render/CanvasLimit.h"
 #include "render/RenderEngine.h"
 #include "render/RenderEngineWorker.h"
 #include "render/RenderRequest.h"
@@ -242,6 +243,8 @@ private slots:
     void memoryFormulasSaturate();
     void videoMemoryCheck_data();
     void videoMemoryCheck();
+    void largestCanvasLikeAPicture_data();
+    void largestCanvasLikeAPicture();
     void sceneMatchesCpuReference();
     void incrementalRendersMatchFullRenders();
     void unchangedScreenSkippedExportAlwaysAnswered();
@@ -400,10 +403,10 @@ void TestRenderEngine::screenScale()
 void TestRenderEngine::memoryFormulasSaturate()
 {
     // 8 GiB, one 3840 x 2160 screen of depth 32: 99532800 bytes of screens.
-    QCOMPARE(RenderEngineWorker::usableQuarter(quint64(8) << 30, 99532800), quint64(2122600448));
+    QCOMPARE(CanvasLimit::usableQuarter(quint64(8) << 30, 99532800), quint64(2122600448));
     // A failed query (0) or screens larger than the device give nothing, not a wrapped-around value.
-    QCOMPARE(RenderEngineWorker::usableQuarter(0, 99532800), quint64(0));
-    QCOMPARE(RenderEngineWorker::usableQuarter(1000, 5000), quint64(0));
+    QCOMPARE(CanvasLimit::usableQuarter(0, 99532800), quint64(0));
+    QCOMPARE(CanvasLimit::usableQuarter(1000, 5000), quint64(0));
 }
 
 void TestRenderEngine::videoMemoryCheck_data()
@@ -432,8 +435,37 @@ void TestRenderEngine::videoMemoryCheck()
     QFETCH(quint64, globalMemory);
     QFETCH(quint64, screens);
     QFETCH(QString, shortfall);
-    QCOMPARE(RenderEngineWorker::videoMemoryShortfall(size, globalMemory, quint64(2) << 30, QSize(16384, 16384), screens),
-             shortfall);
+    QCOMPARE(CanvasLimit(globalMemory, quint64(2) << 30, QSize(16384, 16384), screens).shortfall(size), shortfall);
+}
+
+void TestRenderEngine::largestCanvasLikeAPicture_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<quint64>("globalMemory");
+    QTest::addColumn<QSize>("canvas");
+    const quint64 gib = quint64(1) << 30;
+    QTest::newRow("drawn as it is") << QSize(4000, 3000) << 8 * gib << QSize(4000, 3000);
+    // 600 x 16384 / 17000 = 578.26
+    QTest::newRow("a panorama wider than the device's images") << QSize(17000, 600) << 8 * gib << QSize(16384, 578);
+    // 300 x 16384 / 40000 = 122.88
+    QTest::newRow("taller than the device's images") << QSize(300, 40000) << 8 * gib << QSize(122, 16384);
+    // 127996928 pixels at most: sqrt(127996928 / 160000000) = 0.894416, each side rounded down.
+    QTest::newRow("more pixels than the screens leave") << QSize(16000, 10000) << 2 * gib << QSize(14310, 8944);
+    QTest::newRow("a thread of a picture keeps a pixel") << QSize(40000, 1) << 8 * gib << QSize(16384, 1);
+}
+
+// A canvas made from a picture's size is the largest of its proportions the device draws.
+void TestRenderEngine::largestCanvasLikeAPicture()
+{
+    QFETCH(QSize, picture);
+    QFETCH(quint64, globalMemory);
+    QFETCH(QSize, canvas);
+    // One 3840 x 2160 screen of depth 32: 99532800 bytes.
+    const CanvasLimit limit(globalMemory, quint64(2) << 30, QSize(16384, 16384), quint64(99532800));
+    QCOMPARE(limit.largestLike(picture), canvas);
+    QCOMPARE(limit.shortfall(canvas), QString());
+    // No device known yet: nothing to limit by.
+    QCOMPARE(CanvasLimit().largestLike(picture), picture);
 }
 
 void TestRenderEngine::sceneMatchesCpuReference()

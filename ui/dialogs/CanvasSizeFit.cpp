@@ -1,9 +1,11 @@
 #include "ui/dialogs/CanvasSizeFit.h"
 
+#include "render/CanvasLimit.h"
 #include "ui/widgets/MessageDialog.h"
 #include "ui/widgets/TransientWindow.h"
 
 #include <QDialogButtonBox>
+#include <QSize>
 
 #include <algorithm>
 #include <cmath>
@@ -29,13 +31,24 @@ CanvasSizeFit fitCanvasSizeToGpuMemory(QWidget *parent, int width, int height, q
     CanvasSizeFit result;
     result.width = width;
     result.height = height;
-    const quint64 required = quint64(std::max(width, 0)) * quint64(std::max(height, 0)) * canvasBytesPerPixel;
-    if (availableMemory == 0 || width <= 0 || height <= 0 || required <= availableMemory)
+    if (width <= 0 || height <= 0)
+        return result;
+    const quint64 required = quint64(width) * quint64(height) * canvasBytesPerPixel;
+    const bool fitsMemory = availableMemory == 0 || required <= availableMemory;
+    // A side longer than the device draws is proposed smaller alike.
+    const QSize drawn = CanvasLimit::ofDevice().largestLike(QSize(width, height));
+    if (fitsMemory && drawn == QSize(width, height))
         return result;
 
-    int newWidth = 0;
-    int newHeight = 0;
-    proposeCanvasSizeForGpuMemory(width, height, availableMemory, &newWidth, &newHeight);
+    int newWidth = drawn.width();
+    int newHeight = drawn.height();
+    if (!fitsMemory) {
+        proposeCanvasSizeForGpuMemory(width, height, availableMemory, &newWidth, &newHeight);
+        if (newWidth > drawn.width() || newHeight > drawn.height()) {
+            newWidth = drawn.width();
+            newHeight = drawn.height();
+        }
+    }
 
     auto *question = new MessageDialog(parent);
     TransientWindow::makeWindowModal(question);

@@ -15,8 +15,9 @@ struct CanvasSizeFit
 };
 
 // The question asked before a canvas size is accepted that would not fit the GPU memory (16 bytes a
-// pixel): it proposes the largest size of the same aspect ratio that does. A budget of 0 means the
-// memory is unknown and every size fits. A proposed side is never below 1 pixel.
+// pixel), or that the graphics device draws no canvas of (CanvasLimit::ofDevice): it proposes the
+// largest size of the same aspect ratio that does. A budget of 0 means the memory is unknown and every
+// size fits it. A proposed side is never below 1 pixel.
 CanvasSizeFit fitCanvasSizeToGpuMemory(QWidget *parent, int width, int height, quint64 availableMemory);
 
 // The proposal alone, without asking.

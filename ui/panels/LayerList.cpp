@@ -25,6 +25,7 @@
 #include "ui/panels/LayerListRoles.h"
 #include "ui/panels/MaskList.h"
 #include "ui/shell/ActionController.h"
+#include "ui/shell/PictureCanvas.h"
 
 #include <QAction>
 #include <QApplication>
@@ -583,8 +584,15 @@ void LayerList::trimCanvasToSelectedItem()
     Project::Layer *layer = layerAt(m_proxy->mapToSource(indexes.first()));
     if (!layer || layer->type() != Project::Layer::Image)
         return;
-    m_project->undoStack()->push(new Project::Commands::CanvasSizeChange(m_project, layer->contentWidth(),
-                                                                         layer->contentHeight(), true));
+    // Larger than the device draws: the largest canvas of the picture's proportions, the layer filling it.
+    const PictureCanvas canvas(QSize(layer->contentWidth(), layer->contentHeight()));
+    auto *change =
+        new Project::Commands::CanvasSizeChange(m_project, canvas.size().width(), canvas.size().height(), true);
+    QUndoStack *stack = m_project->undoStack();
+    stack->beginMacro(change->text());
+    stack->push(change);
+    canvas.pushLayerScales(m_project, {layer});
+    stack->endMacro();
 }
 
 // Drops.

@@ -72,6 +72,7 @@
 #include "ui/shell/MessageBar.h"
 #include "ui/shell/MissingFontsDialog.h"
 #include "ui/shell/MultiImageImportDialog.h"
+#include "ui/shell/PictureCanvas.h"
 #include "ui/shell/ProjectThumbnailer.h"
 #include "ui/shell/ProjectList.h"
 #include "ui/shell/RelinkImageDialog.h"
@@ -1016,8 +1017,11 @@ bool MainWindow::openImage(const QString &fileName)
     showEditScreen();
     Project::Project *project = currentProject();
     if (Project::ImageLayer *layer = imageLayerForFile(project, fileName)) {
-        if (newlyMade)
-            project->setCanvasSize(QSize(layer->contentWidth(), layer->contentHeight()), true);
+        if (newlyMade) {
+            const PictureCanvas canvas(QSize(layer->contentWidth(), layer->contentHeight()));
+            project->setCanvasSize(canvas.size(), true);
+            canvas.scaleNewLayer(layer);
+        }
         addLayer(layer, 0);
     }
     return true;
@@ -1526,14 +1530,21 @@ void MainWindow::showCanvasSizeWarning(int requiredWidth, int requiredHeight)
         return;
     }
     const QScopedValueRollback<bool> historyBusy(m_historyBusy, true);
-    const int answer =
-        mainWindowQuestion(this, tr("Canvas size mismatch"),
-                           tr("Do you want to resize the canvas to %1 x %2?").arg(requiredWidth).arg(requiredHeight),
-                           QDialogButtonBox::Yes | QDialogButtonBox::No)
-            ->exec();
+    // A picture larger than the device draws a canvas is offered the largest canvas of its proportions
+    // that it draws, and fills it.
+    const PictureCanvas canvas(QSize(requiredWidth, requiredHeight));
+    const int answer = mainWindowQuestion(this, tr("Canvas size mismatch"),
+                                          tr("Do you want to resize the canvas to %1 x %2?")
+                                              .arg(canvas.size().width())
+                                              .arg(canvas.size().height()),
+                                          QDialogButtonBox::Yes | QDialogButtonBox::No)
+                           ->exec();
     Project::Project *project = currentProject();
-    if (answer == QDialogButtonBox::Yes && project)
-        project->undoStack()->push(new Project::Commands::CanvasSizeChange(project, requiredWidth, requiredHeight, false));
+    if (answer == QDialogButtonBox::Yes && project) {
+        project->undoStack()->push(
+            new Project::Commands::CanvasSizeChange(project, canvas.size().width(), canvas.size().height(), false));
+        canvas.pushLayerScales(project, {project->layerAskingForCanvas()});
+    }
 }
 
 template <typename Step>

@@ -7,6 +7,7 @@
 #include "project/commands/CanvasSettingsChange.h"
 #include "project/commands/LayerAdd.h"
 #include "project/commands/LayerAddMultiple.h"
+#include "ui/shell/PictureCanvas.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/HeaderDrag.h"
@@ -156,8 +157,12 @@ void MultiImageImportDialog::insertMultipleLayers()
     QUndoStack *undoStack = project->undoStack();
     undoStack->beginMacro(QStringLiteral("Import %1 images as layers").arg(m_files.size()));
     undoStack->push(new Project::Commands::LayerAddMultiple(project, layers));
-    if (m_resizeToFit->isChecked())
-        resizeCanvasTo(largestSize(sizes));
+    if (m_resizeToFit->isChecked()) {
+        QList<Project::Layer *> added;
+        for (const QPair<int, Project::Layer *> &layer : layers)
+            added.append(layer.second);
+        resizeCanvasTo(largestSize(sizes), added);
+    }
     undoStack->endMacro();
     project->setAddingLayers(false);
 }
@@ -191,7 +196,7 @@ void MultiImageImportDialog::insertSingleLayer()
     undoStack->beginMacro(QStringLiteral("Import %1 images as new layer").arg(m_files.size()));
     undoStack->push(new Project::Commands::LayerAdd(project, layer, project->firstSelectedIndex(0), true));
     if (m_resizeToFit->isChecked())
-        resizeCanvasTo(largestSize(sizes));
+        resizeCanvasTo(largestSize(sizes), {layer});
     undoStack->endMacro();
 }
 
@@ -201,13 +206,16 @@ void MultiImageImportDialog::reportFailure(const QString &file, const QString &m
                    QStringLiteral("'%1' failed to import. %2").arg(file, message), QString());
 }
 
-void MultiImageImportDialog::resizeCanvasTo(const QSize &size)
+void MultiImageImportDialog::resizeCanvasTo(const QSize &size, const QList<Project::Layer *> &layers)
 {
     if (size.width() < 1 || size.height() < 1)
         return;
     Project::Project *project = m_project;
-    project->undoStack()->push(new Project::Commands::CanvasSettingsChange(project, project->templateId(), size,
-                                                                          project->dpi(), project->background(),
-                                                                          project->workspaceProfile(),
-                                                                          project->renderingIntent()));
+    // Larger than the device draws: the largest canvas of the picture's proportions, the pictures
+    // scaled down with it.
+    const PictureCanvas canvas(size);
+    project->undoStack()->push(new Project::Commands::CanvasSettingsChange(
+        project, project->templateId(), canvas.size(), project->dpi(), project->background(),
+        project->workspaceProfile(), project->renderingIntent()));
+    canvas.pushLayerScales(project, layers);
 }

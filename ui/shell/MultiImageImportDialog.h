@@ -11,8 +11,9 @@ class QHBoxLayout;
 class QVBoxLayout;
 
 namespace Project {
+class Layer;
 class Project;
-}
+} // namespace Project
 
 // Asks what to make of several image files brought into a project at once: one image layer per
 // file, or one image layer holding every file as an item. Either way the import, with the optional
@@ -34,7 +35,9 @@ public slots:
 
 private:
     void reportFailure(const QString &file, const QString &message);
-    void resizeCanvasTo(const QSize &size);
+    // The canvas the size or, where the device draws none so large, the largest of its proportions
+    // that it draws, the layers imported scaled down with it; in the import's step.
+    void resizeCanvasTo(const QSize &size, const QList<Project::Layer *> &layers);
 
     QStringList m_files;
     QPointer<Project::Project> m_project;

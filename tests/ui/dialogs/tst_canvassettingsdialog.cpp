@@ -5,6 +5,7 @@
 #include "project/commands/CanvasSizeChange.h"
 #include "render/RenderEngine.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
+#include "tests/support/StandInCanvasDevice.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -303,34 +304,44 @@ private slots:
     void gpuMemoryQuestion_data()
     {
         QTest::addColumn<QString>("answer");
-        QTest::newRow("yes applies the proposal") << "Yes";
-        QTest::newRow("cancel keeps the dialog open") << "Cancel";
+        QTest::addColumn<QSize>("typed");
+        QTest::addColumn<int>("deviceSide");
+        QTest::addColumn<QSize>("proposal");
+        QTest::newRow("yes applies the proposal") << "Yes" << QSize(4000, 3000) << 0 << QSize(2886, 2164);
+        QTest::newRow("cancel keeps the dialog open") << "Cancel" << QSize(4000, 3000) << 0 << QSize(2886, 2164);
+        // Within the memory, but wider than the device draws a canvas.
+        QTest::newRow("a side longer than the device draws") << "Yes" << QSize(4000, 1000) << 3000 << QSize(3000, 750);
     }
 
     void gpuMemoryQuestion()
     {
         QFETCH(QString, answer);
+        QFETCH(QSize, typed);
+        QFETCH(int, deviceSide);
+        QFETCH(QSize, proposal);
+        const TestSupport::StandInCanvasDevice device(deviceSide);
         auto project = makeProject();
         CanvasSettingsDialog dialog(project.get());
         TestSupport::showActive(&dialog);
         QTest::mouseClick(child<QToolButton>(&dialog, "sizeLock"), Qt::LeftButton);
         auto *width = child<SpinBox>(&dialog, "sizeWidth");
         auto *height = child<SpinBox>(&dialog, "sizeHeight");
-        DialogTest::typeNumber(width, 4000);
-        DialogTest::typeNumber(height, 3000);
+        DialogTest::typeNumber(width, typed.width());
+        DialogTest::typeNumber(height, typed.height());
 
         QString message;
         const auto answerer = DialogTest::whenMessageShows(
             [answer](MessageDialog *question) { DialogTest::clickButton(question, answer); }, &message);
         QTest::mouseClick(child<QPushButton>(&dialog, "applyButton"), Qt::LeftButton);
-        QVERIFY2(message.contains(QStringLiteral("(2886x2164)")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("(%1x%2)").arg(proposal.width()).arg(proposal.height())),
+                 qPrintable(message));
         if (answer == QLatin1String("Yes")) {
             BRELVO_TRY_VERIFY(!dialog.isVisible());
-            QCOMPARE(QSize(project->width(), project->height()), QSize(2886, 2164));
+            QCOMPARE(QSize(project->width(), project->height()), proposal);
             QCOMPARE(project->undoStack()->count(), 1);
         } else {
             QVERIFY(dialog.isVisible());
-            QCOMPARE(QSize(width->value(), height->value()), QSize(4000, 3000));
+            QCOMPARE(QSize(width->value(), height->value()), typed);
             QCOMPARE(project->undoStack()->count(), 0);
         }
     }

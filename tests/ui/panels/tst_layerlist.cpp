@@ -10,6 +10,7 @@
 #include "project/commands/CanvasSizeChange.h"
 #include "project/effects/Effect.h"
 #include "project/masks/GradientMask.h"
+#include "tests/support/StandInCanvasDevice.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -37,6 +38,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QUndoStack>
+#include <QVector2D>
 
 #include <memory>
 
@@ -67,6 +69,7 @@ private slots:
     void renameInPlace();
     void renameEndsAlikeByReturnAndByLeaving_data();
     void renameEndsAlikeByReturnAndByLeaving();
+    void trimCanvasToImageLayer_data();
     void trimCanvasToImageLayer();
     void contextMenuStates();
     void foreignDataIsRefused_data();
@@ -698,16 +701,32 @@ void TestLayerList::renameEndsAlikeByReturnAndByLeaving()
     QCOMPARE(m_project->modified(), renamed);
 }
 
+void TestLayerList::trimCanvasToImageLayer_data()
+{
+    QTest::addColumn<int>("deviceSide");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<float>("scale");
+    QTest::newRow("the picture's size") << 0 << QSize(17, 11) << 1.0f;
+    // 11 x 10 / 17 = 6.47: the picture scaled by 10 / 17 covers the canvas.
+    QTest::newRow("larger than the device draws") << 10 << QSize(10, 6) << 10.0f / 17.0f;
+}
+
 void TestLayerList::trimCanvasToImageLayer()
 {
+    QFETCH(int, deviceSide);
+    QFETCH(QSize, canvas);
+    QFETCH(float, scale);
+    const TestSupport::StandInCanvasDevice device(deviceSide);
     const QString path = PanelTest::writeImageFile(QStringLiteral("trim.png"), QSize(17, 11), Qt::gray);
     auto *image = new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(path), m_project.get());
     m_project->addLayer(image, 0);
     clickRow(0);
     m_list->trimCanvasToSelectedItem();
-    QCOMPARE(QSize(m_project->width(), m_project->height()), QSize(17, 11));
+    QCOMPARE(QSize(m_project->width(), m_project->height()), canvas);
+    QCOMPARE(image->scale(), QVector2D(scale, scale));
     m_project->undoStack()->undo();
     QCOMPARE(QSize(m_project->width(), m_project->height()), QSize(40, 30));
+    QCOMPARE(image->scale(), QVector2D(1.0f, 1.0f));
 
     // Not for a solid layer.
     clickRow(1);

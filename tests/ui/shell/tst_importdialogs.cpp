@@ -3,6 +3,7 @@
 #include "project/ImageLayerItem.h"
 #include "project/Project.h"
 #include "project/ProjectFile.h"
+#include "tests/support/StandInCanvasDevice.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
@@ -29,6 +30,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUndoStack>
+#include <QVector2D>
 #include <QWidgetAction>
 #include <QtTest>
 
@@ -122,6 +124,7 @@ private slots:
     void multiImportSkipsADamagedFileInOneUndoStep();
     void largestSizeIsLargerInBothDirections_data();
     void largestSizeIsLargerInBothDirections();
+    void resizeToFitSetsTheCanvasInTheSameStep_data();
     void resizeToFitSetsTheCanvasInTheSameStep();
     void escapeImportsNothing();
     void singleLayerStandsOutAsTheMainChoice();
@@ -219,8 +222,22 @@ void ImportDialogsTest::largestSizeIsLargerInBothDirections()
     QCOMPARE(MultiImageImportDialog::largestSize(sizes), largest);
 }
 
+void ImportDialogsTest::resizeToFitSetsTheCanvasInTheSameStep_data()
+{
+    QTest::addColumn<int>("deviceSide");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<float>("scale");
+    QTest::newRow("the largest picture's size") << 0 << QSize(160, 100) << 1.0f;
+    // 100 x 100 / 160 = 62.5: every picture scaled by 100 / 160, the largest covering the canvas.
+    QTest::newRow("larger than the device draws") << 100 << QSize(100, 62) << 0.625f;
+}
+
 void ImportDialogsTest::resizeToFitSetsTheCanvasInTheSameStep()
 {
+    QFETCH(int, deviceSide);
+    QFETCH(QSize, canvas);
+    QFETCH(float, scale);
+    const TestSupport::StandInCanvasDevice device(deviceSide);
     Project::Project project(QSize(2000, 2000));
     const QStringList files{writeImage(path(QStringLiteral("a.png")), QSize(120, 80), Qt::red),
                             writeDamaged(path(QStringLiteral("broken.png"))),
@@ -233,8 +250,11 @@ void ImportDialogsTest::resizeToFitSetsTheCanvasInTheSameStep()
         pressButton(shown, "multipleLayerButton");
     });
     BRELVO_TRY_COMPARE(errors.messages.size(), 1);
-    QCOMPARE(QSize(project.width(), project.height()), QSize(160, 100));
+    QCOMPARE(QSize(project.width(), project.height()), canvas);
     QCOMPARE(project.layers().size(), 3);
+    const QList<Project::Layer *> layers = project.layers();
+    for (const Project::Layer *layer : layers)
+        QCOMPARE(layer->scale(), QVector2D(scale, scale));
     QCOMPARE(project.undoStack()->count(), 1);
     project.undoStack()->undo();
     QCOMPARE(QSize(project.width(), project.height()), QSize(2000, 2000));

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+// The largest canvas the graphics device draws: no side longer than its largest image, and no more
+// pixels than its largest allocation, or a quarter of its memory beside the screens' share, holds at
+// four bytes a pixel.
+class CanvasLimit
+{
+public:
+    // No limit known: every size is drawn.
+    CanvasLimit() = default;
+    CanvasLimit(quint64 globalMemory, quint64 maxAllocation, const QSize &maxImage, quint64 screenMemory);
+
+    // The render engine's device, the screens taking their share as they are now; no limit while the
+    // render thread has not set up its device. GUI thread.
+    static CanvasLimit ofDevice();
+    // The device's figures, from the render thread once it has set up its device.
+    static void setDevice(quint64 globalMemory, quint64 maxAllocation, const QSize &maxImage);
+    // The render thread has given its device up: no limit known.
+    static void forgetDevice();
+    // Bytes of screen memory (three buffers per screen): the share of the device memory the display
+    // keeps for itself. GUI thread: the window system is asked.
+    static quint64 screenMemory();
+    // (total - reserved) / 4, or 0 when the reserved part is larger: never wraps around.
+    static quint64 usableQuarter(quint64 total, quint64 reserved);
+
+    // Empty when a canvas of that size is drawn, else the text for the user.
+    QString shortfall(const QSize &size) const;
+    // The size itself when a canvas of it is drawn; else the largest of its proportions that is, each
+    // side rounded down, so that the size scaled down covers it, but never below one pixel.
+    QSize largestLike(const QSize &size) const;
+
+private:
+    bool m_known = false;
+    QSize m_maxImage;
+    quint64 m_maxPixels = 0;
+};
