@@ -1956,6 +1956,9 @@ void MainWindow::updateLayerControls()
 {
     Project::Project *project = currentProject();
     const bool oneLayer = project && project->hasSelectedLayers() && project->selectedLayers().size() <= 1;
+    // A control of the layer left behind goes with its panels' rows; its keys go to the list of layers
+    // rather than to nothing, which the next activation would hand to the window's first button.
+    keepKeysOnTheLayers(focusWidget());
     if (!project)
         setPanelsProject(nullptr);
     if (!oneLayer) {
@@ -1990,6 +1993,28 @@ void MainWindow::updateLayerControls()
     if (!m_opening)
         deactivateToolPanels();
     QTimer::singleShot(10, this, [this] { setUpdatesEnabled(true); });
+}
+
+void MainWindow::keepKeysOnTheLayers(QWidget *keys)
+{
+    const QList<QWidget *> panels = toolPanels();
+    if (!keys || std::none_of(panels.begin(), panels.end(), [keys](QWidget *panel) { return panel->isAncestorOf(keys); }))
+        return;
+    // Rows of the panels may go only once this turn of the event loop ends.
+    QMetaObject::invokeMethod(
+        this,
+        [this, keys = QPointer<QWidget>(keys)] {
+            if (keys && keys->isVisibleTo(this))
+                return;
+            // Keys a panel gave a row of the new layer stay there.
+            QWidget *now = focusWidget();
+            const QList<QWidget *> panels = toolPanels();
+            if (now && now->isVisibleTo(this)
+                && std::any_of(panels.begin(), panels.end(), [now](QWidget *panel) { return panel->isAncestorOf(now); }))
+                return;
+            m_form->layerListView->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 template <typename PanelAction, typename LayerAction>

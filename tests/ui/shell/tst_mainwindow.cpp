@@ -303,6 +303,7 @@ private slots:
     void reopenedProjectKeepsItsSelection_data();
     void reopenedProjectKeepsItsSelection();
     void openedProjectLeavesNoPanelActiveFromTheOneBefore();
+    void keysOnAControlOfTheLayerLeftGoToTheLayerList();
     void exportTabLocksFileNamesWithoutVariations_data();
     void exportTabLocksFileNamesWithoutVariations();
     void nextProjectStartsWithTheSelectToolLit_data();
@@ -608,6 +609,50 @@ void MainWindowTest::openedProjectLeavesNoPanelActiveFromTheOneBefore()
     QVERIFY(masks->isActive());
     QVERIFY(window.openProject(paths.at(1)));
     QVERIFY(!masks->isActive());
+    QVERIFY(window.closeProject(false));
+}
+
+// A control of the selected layer's own (a mask's field) that has the keys goes with that layer's
+// controls when another layer is selected, here by an import: the keys go to the list
+// of layers, on the layer now selected, rather than to nothing, which would hand them to the window's
+// first button (Home) the next time the window is activated.
+void MainWindowTest::keysOnAControlOfTheLayerLeftGoToTheLayerList()
+{
+    const QString folder = TestSupport::testRoot() + QStringLiteral("/layer-left");
+    QDir().mkpath(folder);
+    const QString picture = folder + QStringLiteral("/picture.png");
+    QVERIFY(writeFlatPicture(picture, QSize(80, 60), QColor(90, 120, 200)));
+    const QString path = folder + QStringLiteral("/masked.brelvo");
+    {
+        Project::Project project(QSize(80, 60));
+        auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(picture), &project);
+        layer->addMask(new Project::Masks::GradientMask(), 0);
+        project.addLayer(layer, 0);
+        project.selectLayers({0});
+        QVERIFY(Project::ProjectFile::save(project, path, {}));
+    }
+    MainWindow window;
+    TestSupport::showActive(&window);
+    QVERIFY(window.openProject(path));
+    auto *masks = window.findChild<MaskControls *>(QStringLiteral("masksWidget"));
+    QVERIFY(masks);
+    QAbstractSpinBox *field = nullptr;
+    BRELVO_TRY_VERIFY((field = masks->findChild<QAbstractSpinBox *>()) && field->isVisible());
+    field->setFocus(Qt::TabFocusReason);
+    BRELVO_TRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+
+    // What Ctrl+I does once its file dialog has closed.
+    Project::Project *project = application()->currentProject();
+    Project::Layer *first = project->layers().first();
+    window.importSelectedImageFiles({picture});
+    BRELVO_TRY_VERIFY(project->layerCount() == 2 && project->firstSelectedLayer() != first);
+    auto *list = window.findChild<LayerList *>(QStringLiteral("layerListView"));
+    QVERIFY(list);
+    QWidget *keys = nullptr;
+    BRELVO_TRY_VERIFY((keys = QApplication::focusWidget()));
+    QVERIFY2(keys == list || list->isAncestorOf(keys),
+             qPrintable(keys ? keys->metaObject()->className() + QStringLiteral(" ") + keys->objectName()
+                             : QStringLiteral("no widget")));
     QVERIFY(window.closeProject(false));
 }
 
