@@ -424,6 +424,12 @@ QList<QWidget *> MainWindow::toolPanels() const
             m_form->textControlsWidget};
 }
 
+bool MainWindow::inToolPanel(const QWidget *widget) const
+{
+    const QList<QWidget *> panels = toolPanels();
+    return widget && std::any_of(panels.begin(), panels.end(), [widget](QWidget *panel) { return panel->isAncestorOf(widget); });
+}
+
 void MainWindow::deactivateToolPanels(QWidget *except)
 {
     if (except != m_form->contentWidget)
@@ -1997,8 +2003,7 @@ void MainWindow::updateLayerControls()
 
 void MainWindow::keepKeysOnTheLayers(QWidget *keys)
 {
-    const QList<QWidget *> panels = toolPanels();
-    if (!keys || std::none_of(panels.begin(), panels.end(), [keys](QWidget *panel) { return panel->isAncestorOf(keys); }))
+    if (!inToolPanel(keys))
         return;
     // Rows of the panels may go only once this turn of the event loop ends.
     QMetaObject::invokeMethod(
@@ -2008,9 +2013,7 @@ void MainWindow::keepKeysOnTheLayers(QWidget *keys)
                 return;
             // Keys a panel gave a row of the new layer stay there.
             QWidget *now = focusWidget();
-            const QList<QWidget *> panels = toolPanels();
-            if (now && now->isVisibleTo(this)
-                && std::any_of(panels.begin(), panels.end(), [now](QWidget *panel) { return panel->isAncestorOf(now); }))
+            if (now && now->isVisibleTo(this) && inToolPanel(now))
                 return;
             m_form->layerListView->setFocus(Qt::OtherFocusReason);
         },

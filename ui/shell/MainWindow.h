@@ -225,11 +225,12 @@ private:
     void setEditFilterInstalled(bool installed);
     // The canvas tool buttons light the project's viewer mode (0 pan, 1 select), without choosing it again.
     void showViewerMode(int mode);
-    // Every tool panel but the one given lets go of its selection.
     // Hands the keys to the list of layers once the selected layer's controls holding them are gone.
     void keepKeysOnTheLayers(QWidget *keys);
+    // Every tool panel but the one given lets go of its selection.
     void deactivateToolPanels(QWidget *except = nullptr);
     QList<QWidget *> toolPanels() const;
+    bool inToolPanel(const QWidget *widget) const;
     bool textEditorOpen() const;
     void setZoomMenuEnabled(bool enabled);
     void activatePanel(bool deleteEnabled, bool copyEnabled);
