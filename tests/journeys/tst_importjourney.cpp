@@ -1,5 +1,11 @@
 // Importing several pictures at once: the program asks what to make of them, and a user who answers
-// with Return gets the answer its blue button offers.
+// with Return gets the answer its blue button offers. And the keys of a user who imports from a field
+// of the selected layer's controls.
+#include "project/AssetManager.h"
+#include "project/ImageLayer.h"
+#include "project/Project.h"
+#include "project/ProjectFile.h"
+#include "project/masks/GradientMask.h"
 #include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/TestLimits.h"
@@ -15,6 +21,7 @@ class ImportJourney : public QObject
 
 private slots:
     void severalPicturesAnsweredWithReturn();
+    void keysOfAMaskFieldGoToTheLayersAfterAnImport();
 };
 
 void ImportJourney::severalPicturesAnsweredWithReturn()
@@ -45,6 +52,51 @@ void ImportJourney::severalPicturesAnsweredWithReturn()
     const QJsonObject layer = layers().first().toObject();
     const QJsonArray items = layer.value(QStringLiteral("typeProperties")).toObject().value(QStringLiteral("items")).toArray();
     QVERIFY2(items.size() == 3, QJsonDocument(layer).toJson(QJsonDocument::Compact).constData());
+    QVERIFY(program.quit());
+    QCOMPARE(program.process().exitCode(), 0);
+}
+
+// In a field of the selected layer's mask, the user imports a picture with Ctrl+I. The new layer is
+// selected and the mask's field goes with the layer left behind: the keys are on the list of layers,
+// where Down selects the layer below, not on the window's Home button.
+void ImportJourney::keysOfAMaskFieldGoToTheLayersAfterAnImport()
+{
+    const QString home = ProgramSession::freshHome(QStringLiteral("import-from-a-mask-field"));
+    QVERIFY(!home.isEmpty());
+    const QString first = home + QStringLiteral("/first.png");
+    const QString second = home + QStringLiteral("/second.png");
+    QVERIFY(journeyQuarteredPicture(QSize(160, 120)).save(first));
+    QVERIFY(journeyQuarteredPicture(QSize(80, 60)).save(second));
+    const QString saved = home + QStringLiteral("/masked.brelvo");
+    {
+        Project::Project project(QSize(160, 120));
+        auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(first), &project);
+        layer->addMask(new Project::Masks::GradientMask(), 0);
+        project.addLayer(layer, 0);
+        project.selectLayers({0});
+        QVERIFY(Project::ProjectFile::save(project, saved, {}));
+    }
+
+    ProgramSession program(home);
+    QVERIFY(program.start());
+    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), saved}});
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.activateWindow());
+    QString field;
+    BRELVO_TRY_VERIFY(!(field = program.findChildPath(QString(), [](const QString &path, const QJsonObject &description) {
+                            return path.contains(QStringLiteral("::masksWidget::"))
+                                   && description.value(QStringLiteral("classes")).toArray().contains(QStringLiteral("QAbstractSpinBox"))
+                                   && description.value(QStringLiteral("properties")).toObject().value(QStringLiteral("visible")).toBool();
+                        })).isEmpty());
+    QVERIFY(program.activateObject(field));
+    BRELVO_TRY_VERIFY(program.focusedPath().contains(QStringLiteral("::masksWidget::")));
+
+    QVERIFY(program.pressKeysInFocus(QStringLiteral("Ctrl+I")));
+    QVERIFY(program.answerFileDialog(second));
+    const auto layers = [&program] { return program.documentJson().value(QStringLiteral("layers")).toArray(); };
+    BRELVO_TRY_COMPARE(layers().size(), 2);
+    BRELVO_TRY_VERIFY(program.focusedPath().contains(QStringLiteral("::layerListView")));
     QVERIFY(program.quit());
     QCOMPARE(program.process().exitCode(), 0);
 }
