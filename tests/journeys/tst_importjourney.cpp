@@ -58,7 +58,7 @@ void ImportJourney::severalPicturesAnsweredWithReturn()
 
 // In a field of the selected layer's mask, the user imports a picture with Ctrl+I. The new layer is
 // selected and the mask's field goes with the layer left behind: the keys are on the list of layers,
-// where Down selects the layer below, not on the window's Home button.
+// not on the window's Home button, where Space or Return would leave the project.
 void ImportJourney::keysOfAMaskFieldGoToTheLayersAfterAnImport()
 {
     const QString home = ProgramSession::freshHome(QStringLiteral("import-from-a-mask-field"));
