@@ -1,5 +1,6 @@
 #include "project/AssetManager.h"
 
+#include "app/DeviceLimits.h"
 #include "app/Log.h"
 #include "project/AssetException.h"
 #include "project/AssetItemImage.h"
@@ -14,15 +15,6 @@
 #include <QVariant>
 
 #include <lcms2.h>
-
-#include <atomic>
-
-namespace {
-
-// Process-wide: the one graphics device the render engine uses.
-std::atomic<quint64> assetManagerLargestPicture{0};
-
-} // namespace
 
 namespace Project {
 
@@ -85,10 +77,11 @@ AssetItemPtr AssetManager::assetForFile(const QString &path)
     if (hasUnchangedAsset(path))
         return m_assets.value(m_idsByPath.value(path));
     const auto asset = std::make_shared<AssetItemImage>(path, shared_from_this());
-    // A picture the device cannot take would never be drawn: refused before it becomes a layer.
-    const quint64 largest = assetManagerLargestPicture.load();
+    // A picture is uploaded in one allocation: one the device cannot take would never be drawn, and is
+    // refused before it becomes a layer.
+    const DeviceLimits device = DeviceLimits::ofDevice();
     const quint64 bytes = quint64(qMax(0, asset->pitch())) * quint64(qMax(0, asset->height()));
-    if (largest > 0 && bytes > largest) {
+    if (!device.holdsAllocation(bytes)) {
         const QLocale locale = QLocale::c();
         throw AssetException(AssetException::NotSupported,
                              QStringLiteral("\"%1\" is %2 x %3 pixels, %4 decoded, more than the %5 the graphics "
@@ -96,15 +89,11 @@ AssetItemPtr AssetManager::assetForFile(const QString &path)
                                  .arg(QFileInfo(path).fileName())
                                  .arg(asset->width())
                                  .arg(asset->height())
-                                 .arg(locale.formattedDataSize(qint64(bytes)), locale.formattedDataSize(qint64(largest))));
+                                 .arg(locale.formattedDataSize(qint64(bytes)),
+                                      locale.formattedDataSize(qint64(device.maxAllocation()))));
     }
     registerAsset(asset);
     return asset;
-}
-
-void AssetManager::setLargestPictureBytes(quint64 bytes)
-{
-    assetManagerLargestPicture.store(bytes);
 }
 
 AssetItemPtr AssetManager::assetById(const AssetId &id) const

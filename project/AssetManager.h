@@ -30,12 +30,9 @@ public:
     AssetManager(const AssetManager &) = delete;
     AssetManager &operator=(const AssetManager &) = delete;
 
-    // Throws AssetException for a new file that cannot be typed or read, or whose picture is larger
-    // than the graphics device can take (setLargestPictureBytes).
+    // Throws AssetException for a new file that cannot be typed or read, or whose decoded picture is
+    // larger than the graphics device takes in one allocation (DeviceLimits::ofDevice).
     AssetItemPtr assetForFile(const QString &path);
-    // The largest picture, in decoded bytes, that the graphics device takes at once; 0, the default,
-    // while no device has said. The render engine sets it when it has its device.
-    static void setLargestPictureBytes(quint64 bytes);
     AssetItemPtr assetById(const AssetId &id) const;
     bool hasOfflineAssets() const;
     QList<AssetItemPtr> offlineAssets() const;

@@ -1,63 +1,24 @@
 #include "render/CanvasLimit.h"
 
+#include "app/DeviceLimits.h"
+
 #include <QGuiApplication>
 #include <QList>
 #include <QScreen>
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
-namespace {
-
-// Process-wide: the one graphics device the render engine uses.
-struct CanvasLimitDevice
-{
-    std::mutex mutex;
-    bool known = false;
-    quint64 globalMemory = 0;
-    quint64 maxAllocation = 0;
-    QSize maxImage;
-};
-
-CanvasLimitDevice &canvasLimitDevice()
-{
-    static CanvasLimitDevice device;
-    return device;
-}
-
-} // namespace
-
-CanvasLimit::CanvasLimit(quint64 globalMemory, quint64 maxAllocation, const QSize &maxImage, quint64 screenMemory)
-    : m_known(true)
-    , m_maxImage(maxImage)
-    , m_maxPixels(qMin(maxAllocation, usableQuarter(globalMemory, screenMemory)) / 4)
+CanvasLimit::CanvasLimit(const DeviceLimits &device, quint64 screenMemory)
+    : m_known(device.isKnown())
+    , m_maxImage(device.maxImage())
+    , m_maxPixels(qMin(device.maxAllocation(), usableQuarter(device.globalMemory(), screenMemory)) / 4)
 {
 }
 
 CanvasLimit CanvasLimit::ofDevice()
 {
-    CanvasLimitDevice &device = canvasLimitDevice();
-    std::lock_guard<std::mutex> lock(device.mutex);
-    return device.known ? CanvasLimit(device.globalMemory, device.maxAllocation, device.maxImage, screenMemory())
-                        : CanvasLimit();
-}
-
-void CanvasLimit::setDevice(quint64 globalMemory, quint64 maxAllocation, const QSize &maxImage)
-{
-    CanvasLimitDevice &device = canvasLimitDevice();
-    std::lock_guard<std::mutex> lock(device.mutex);
-    device.known = true;
-    device.globalMemory = globalMemory;
-    device.maxAllocation = maxAllocation;
-    device.maxImage = maxImage;
-}
-
-void CanvasLimit::forgetDevice()
-{
-    CanvasLimitDevice &device = canvasLimitDevice();
-    std::lock_guard<std::mutex> lock(device.mutex);
-    device.known = false;
+    return CanvasLimit(DeviceLimits::ofDevice(), screenMemory());
 }
 
 quint64 CanvasLimit::screenMemory()

@@ -1,5 +1,7 @@
 #include "render/LayerImageFit.h"
 
+#include "app/DeviceLimits.h"
+
 #include <QtGlobal>
 
 #include <cmath>
@@ -53,8 +55,7 @@ QSizeF layerImageFitReduction(QSize size, QSize deviceLimit, quint64 deviceBytes
 
 bool LayerImageFit::fits(QSize size, QSize deviceLimit, quint64 deviceBytes)
 {
-    return size.width() <= deviceLimit.width() && size.height() <= deviceLimit.height() &&
-           quint64(qMax(0, size.width())) * quint64(qMax(0, size.height())) * bytesPerPixel <= deviceBytes;
+    return DeviceLimits(0, deviceBytes, deviceLimit).holdsImage(size, bytesPerPixel);
 }
 
 LayerImageFit LayerImageFit::choose(QSize imageSize, float renderScale, float scaleX, float scaleY,

@@ -1,5 +1,6 @@
 #include "render/RenderEngine.h"
 
+#include "app/DeviceLimits.h"
 #include "project/Project.h"
 #include "project/export/Format.h"
 #include "render/CanvasLimit.h"
@@ -79,6 +80,8 @@ RenderEngine::RenderEngine(Project::Project *project)
     m_glContext->moveToThread(m_thread);
     m_surface->moveToThread(m_thread);
     m_thread->start();
+    // Whatever asks what the device holds from now on waits until the render thread has set it up.
+    DeviceLimits::expectDevice();
     emit m_worker->initialize();
 }
 
@@ -144,10 +147,8 @@ void RenderEngine::setProject(Project::Project *project)
 
 quint64 RenderEngine::gpuMemoryBudget() const
 {
-    const std::shared_ptr<RenderContext> context = m_worker->renderContext();
-    if (!context || context->clContext()->hasError())
-        return 0;
-    return RenderEngineWorker::memoryBudget(*context->clContext(), CanvasLimit::screenMemory());
+    // The canvas questions ask what the render draws and the canvas made from a picture takes.
+    return CanvasLimit::ofDevice().memoryBudget();
 }
 
 float RenderEngine::screenScale(float zoom, bool fitViewer, float fitZoom)

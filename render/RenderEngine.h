@@ -62,11 +62,12 @@ public:
     // Bytes of device memory the kept layer pixels may take, the pictures of the export renders waiting
     // among them; 0 keeps none.
     void setKeptTexturesBudget(quint64 bytes);
-    // The kept layer pixels may take a quarter of gpuMemoryBudget, the default.
+    // The kept layer pixels may take a quarter of the render's memory budget
+    // (RenderEngineWorker::memoryBudget), the default.
     void resetKeptTexturesBudget();
 
-    // Bytes of device memory a canvas may take (16 bytes a pixel over its two ping-pong images);
-    // 0 until the render thread has set up its OpenCL context.
+    // Bytes of device memory a canvas may take (16 bytes a pixel over its two ping-pong images), as the
+    // render's own check of a canvas counts them (CanvasLimit); 0 when no device is known.
     quint64 gpuMemoryBudget() const;
 
     // The render scale a screen request asks for at the project's current view.

@@ -1,9 +1,9 @@
 #include "render/RenderEngineWorker.h"
 
+#include "app/DeviceLimits.h"
 #include "app/Log.h"
 #include "plugins/framework/include/SrgbTransfer.h"
 #include "project/AssetItemImage.h"
-#include "project/AssetManager.h"
 #include "project/ColorManagement.h"
 #include "project/export/BatchOutput.h"
 #include "render/CLMemoryManager.h"
@@ -205,16 +205,15 @@ QString RenderEngineWorker::checkVideoMemory(QSize size) const
     const std::shared_ptr<RenderContext> context = renderContext();
     if (!context)
         return QString();
-    const CLContext *cl = context->clContext();
-    return CanvasLimit(quint64(cl->globalMemorySize()), quint64(cl->maxAllocationSize()), cl->maxImage2DSize(),
-                       m_screenMemory.load())
-        .shortfall(size);
+    return CanvasLimit(context->clContext()->limits(), m_screenMemory.load()).shortfall(size);
 }
 
 void RenderEngineWorker::initializeRendering()
 {
     if (!m_glContext || !m_surface || !m_glContext->makeCurrent(m_surface)) {
         LOG_DEBUG("render") << QStringLiteral("Could not make current");
+        // No device: no limit, and nothing waits for one.
+        DeviceLimits::forgetDevice();
         return;
     }
     if (!m_renderContext) {
@@ -227,14 +226,9 @@ void RenderEngineWorker::initializeRendering()
             },
             Qt::DirectConnection);
         m_renderContext->programManager()->holdCacheFiles(true);
-        // A picture is uploaded in one buffer: imports of larger ones are refused with this limit. A
-        // canvas made from a picture's size is made no larger than this device draws.
+        // What imports, canvases made from a picture and the canvas questions take is this device's.
         const CLContext *cl = m_renderContext->clContext();
-        if (!cl->hasError()) {
-            Project::AssetManager::setLargestPictureBytes(quint64(cl->maxAllocationSize()));
-            CanvasLimit::setDevice(quint64(cl->globalMemorySize()), quint64(cl->maxAllocationSize()),
-                                   cl->maxImage2DSize());
-        }
+        DeviceLimits::setDevice(cl->hasError() ? DeviceLimits() : cl->limits());
     }
     if (!m_compositor)
         m_compositor = new Compositor(m_renderContext);
@@ -990,7 +984,7 @@ void RenderEngineWorker::shutdown()
     if (m_renderContext)
         m_renderContext->textureRegistry()->destroyTextures();
     std::atomic_store(&m_renderContext, std::shared_ptr<RenderContext>());
-    CanvasLimit::forgetDevice();
+    DeviceLimits::forgetDevice();
     if (m_glContext)
         m_glContext->doneCurrent();
     m_glContext = nullptr;

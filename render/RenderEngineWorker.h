@@ -83,8 +83,8 @@ public:
     // The waiting requests and the place of each kept id, as one moment left them.
     QList<RenderRequest> queuedRequests(QHash<QUuid, int> *kept) const;
 
-    // Bytes of device memory a canvas may take (16 bytes a pixel over its two ping-pong images),
-    // the screens holding screenMemory bytes of the device's memory.
+    // Bytes of device memory the render plans its kept layer pixels with: a quarter of what the screens
+    // (screenMemory bytes) leave, within one allocation and the largest image at 16 bytes a pixel.
     static quint64 memoryBudget(const CLContext &cl, quint64 screenMemory);
 
 signals:

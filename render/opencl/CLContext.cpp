@@ -1,5 +1,6 @@
 #include "render/opencl/CLContext.h"
 
+#include "app/DeviceLimits.h"
 #include "app/Log.h"
 #include "render/opencl/CLGLSharing.h"
 
@@ -275,6 +276,11 @@ QSize CLContext::maxImage2DSize() const
 {
     return QSize(int(clContextDeviceValue<size_t>(m_device, CL_DEVICE_IMAGE2D_MAX_WIDTH)),
                  int(clContextDeviceValue<size_t>(m_device, CL_DEVICE_IMAGE2D_MAX_HEIGHT)));
+}
+
+DeviceLimits CLContext::limits() const
+{
+    return DeviceLimits(quint64(globalMemorySize()), quint64(maxAllocationSize()), maxImage2DSize());
 }
 
 bool CLContext::isImageFormatSupported(cl_mem_flags flags, cl_image_format format) const

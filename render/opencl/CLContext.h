@@ -13,6 +13,7 @@
 
 class QOpenGLContext;
 class CLGLSharing;
+class DeviceLimits;
 
 // What the device walk needs to know of one OpenCL device. Gathered from the driver by
 // CLContext::queryDeviceFacts, or written by hand to describe a machine that is not this one.
@@ -65,6 +66,8 @@ public:
     cl_ulong globalMemorySize() const;
     cl_ulong maxAllocationSize() const;
     QSize maxImage2DSize() const;
+    // The three above, as the process's account of its device keeps them.
+    DeviceLimits limits() const;
     // Whether the device works in host memory, where a buffer can use the caller's bytes in place.
     bool sharesHostMemory() const;
     // The alignment in bytes the device wants of memory it uses in place.

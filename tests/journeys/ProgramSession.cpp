@@ -63,6 +63,8 @@ bool ProgramSession::start(const QStringList &arguments)
     environment.insert(QStringLiteral("TLTEST_OUTPUT_DIR"), m_home + QStringLiteral("/shots"));
     environment.remove(QStringLiteral("TLTEST_HOST"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (m_smallDevice)
+        environment.insert(QStringLiteral("POCL_MEMORY_LIMIT"), QStringLiteral("4"));
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(m_channelMode);
     m_process.start(TestSupport::programDir() + QStringLiteral("/BrelvoPro"), arguments);

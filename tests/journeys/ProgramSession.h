@@ -47,6 +47,10 @@ public:
     // Switches the program's logging on in its settings, so that log() holds every line it writes; call
     // before start.
     bool logEverything();
+    // Runs the program on a small graphics device: one of 4 GiB whose largest allocation is 1 GiB and whose
+    // largest image is 8192 pixels a side, as the OpenCL driver makes itself when its memory is limited
+    // through its environment; call before start.
+    void standInSmallDevice() { m_smallDevice = true; }
     // Keeps the program's standard output apart from its error output (merged unless asked),
     // for runs whose output on the console is what the user sees; call before start.
     void keepStandardOutputApart() { m_channelMode = QProcess::SeparateChannels; }
@@ -264,6 +268,7 @@ private:
     TiedProcess m_process;
     QByteArray m_output;
     QProcess::ProcessChannelMode m_channelMode = QProcess::MergedChannels;
+    bool m_smallDevice = false;
     AutomationClient m_client;
     int m_clickRetries = 0;
     // The limit of the last render hold asked for, and the time since it was asked.

@@ -5,8 +5,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 
 class StartJourney : public QObject
 {
@@ -16,6 +19,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void startupTestEndsByItself();
+    void panoramaOpenedAtStartGetsTheDevicesCanvas();
 };
 
 void StartJourney::commandLine_data()
@@ -78,6 +82,31 @@ void StartJourney::startupTestEndsByItself()
     QVERIFY(process.waitForFinished(journeyStepTimeoutMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
+}
+
+// A panorama wider than the device draws, given at start: the window opens it while the render thread may
+// still be setting its device up, and the new project's canvas is still the largest of the picture's
+// proportions that device draws (8192 x 289: 600 x 8192 / 17000 = 289.1), not the picture's own size.
+void StartJourney::panoramaOpenedAtStartGetsTheDevicesCanvas()
+{
+    const QString home = TestSupport::testRoot() + QStringLiteral("/small-device");
+    QVERIFY(QDir().mkpath(home));
+    const QString picture = home + QStringLiteral("/panorama.png");
+    QImage panorama(17000, 600, QImage::Format_RGB32);
+    panorama.fill(QColor(40, 120, 200));
+    QVERIFY(panorama.save(picture));
+
+    ProgramSession program(home);
+    program.standInSmallDevice();
+    QVERIFY2(program.start({QStringLiteral("-f"), picture}), "the program did not start with its automation server");
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    BRELVO_TRY_VERIFY(program.documentJson().value(QStringLiteral("layers")).toArray().size() == 1);
+    const QJsonObject canvas = program.documentJson().value(QStringLiteral("canvas")).toObject();
+    QCOMPARE(QSize(canvas.value(QStringLiteral("width")).toInt(), canvas.value(QStringLiteral("height")).toInt()),
+             QSize(8192, 289));
+    QVERIFY(program.waitForRenderIdle());
+    QVERIFY(program.quit());
+    QCOMPARE(program.process().exitCode(), 0);
 }
 
 BRELVO_TEST_MAIN_WITH(QApplication, StartJourney)

@@ -1,3 +1,4 @@
+#include "app/DeviceLimits.h"
 #include "project/AssetException.h"
 #include "project/AssetItemImage.h"
 #include "project/AssetManager.h"
@@ -80,8 +81,8 @@ private Q_SLOTS:
     {
         QFETCH(quint64, largest);
         QFETCH(QString, refusal);
-        const auto restore = qScopeGuard([] { Project::AssetManager::setLargestPictureBytes(0); });
-        Project::AssetManager::setLargestPictureBytes(largest);
+        const auto restore = qScopeGuard([] { DeviceLimits::forgetDevice(); });
+        DeviceLimits::setDevice(largest > 0 ? DeviceLimits(quint64(1) << 40, largest, QSize(16384, 16384)) : DeviceLimits());
         auto manager = std::make_shared<Project::AssetManager>(nullptr);
         const QString file = image(QStringLiteral("picture.png"));
         QString told;

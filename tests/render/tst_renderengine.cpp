@@ -1,3 +1,4 @@
+#include "app/DeviceLimits.h"
 #include "automation/OutputHolds.h"
 #include "plugins/framework/include/SrgbTransfer.h"
 #include "tests/support/TestLimits.h"
@@ -245,6 +246,7 @@ private slots:
     void videoMemoryCheck();
     void largestCanvasLikeAPicture_data();
     void largestCanvasLikeAPicture();
+    void deviceLimitsLastAsLongAsTheEngine();
     void sceneMatchesCpuReference();
     void incrementalRendersMatchFullRenders();
     void unchangedScreenSkippedExportAlwaysAnswered();
@@ -435,7 +437,8 @@ void TestRenderEngine::videoMemoryCheck()
     QFETCH(quint64, globalMemory);
     QFETCH(quint64, screens);
     QFETCH(QString, shortfall);
-    QCOMPARE(CanvasLimit(globalMemory, quint64(2) << 30, QSize(16384, 16384), screens).shortfall(size), shortfall);
+    QCOMPARE(CanvasLimit(DeviceLimits(globalMemory, quint64(2) << 30, QSize(16384, 16384)), screens).shortfall(size),
+             shortfall);
 }
 
 void TestRenderEngine::largestCanvasLikeAPicture_data()
@@ -461,11 +464,29 @@ void TestRenderEngine::largestCanvasLikeAPicture()
     QFETCH(quint64, globalMemory);
     QFETCH(QSize, canvas);
     // One 3840 x 2160 screen of depth 32: 99532800 bytes.
-    const CanvasLimit limit(globalMemory, quint64(2) << 30, QSize(16384, 16384), quint64(99532800));
+    const CanvasLimit limit(DeviceLimits(globalMemory, quint64(2) << 30, QSize(16384, 16384)), quint64(99532800));
     QCOMPARE(limit.largestLike(picture), canvas);
     QCOMPARE(limit.shortfall(canvas), QString());
     // No device known yet: nothing to limit by.
     QCOMPARE(CanvasLimit().largestLike(picture), picture);
+}
+
+// What the engine's device holds is known from the engine's start for as long as the engine lives: asked
+// at once, as by a picture opened at start, the answer waits for the device, and nothing of it is left
+// to limit anything after the engine.
+void TestRenderEngine::deviceLimitsLastAsLongAsTheEngine()
+{
+    std::unique_ptr<Project::Project> project = makeProject(QSize(64, 48));
+    const QSize panorama(40000, 100);
+    {
+        RenderEngine engine(project.get());
+        const QSize canvas = CanvasLimit::ofDevice().largestLike(panorama);
+        QVERIFY2(canvas.width() < panorama.width(),
+                 qPrintable(QStringLiteral("a canvas of %1 x %2").arg(canvas.width()).arg(canvas.height())));
+        QVERIFY(DeviceLimits::ofDevice().isKnown());
+    }
+    QCOMPARE(CanvasLimit::ofDevice().largestLike(panorama), panorama);
+    QVERIFY(!DeviceLimits::ofDevice().isKnown());
 }
 
 void TestRenderEngine::sceneMatchesCpuReference()

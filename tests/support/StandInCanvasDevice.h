@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/CanvasLimit.h"
+#include "app/DeviceLimits.h"
 
 #include <QSize>
 #include <QtGlobal>
@@ -15,9 +15,9 @@ public:
     explicit StandInCanvasDevice(int side)
     {
         if (side > 0)
-            CanvasLimit::setDevice(quint64(1) << 40, quint64(1) << 40, QSize(side, side));
+            DeviceLimits::setDevice(DeviceLimits(quint64(1) << 40, quint64(1) << 40, QSize(side, side)));
     }
-    ~StandInCanvasDevice() { CanvasLimit::forgetDevice(); }
+    ~StandInCanvasDevice() { DeviceLimits::forgetDevice(); }
     StandInCanvasDevice(const StandInCanvasDevice &) = delete;
     StandInCanvasDevice &operator=(const StandInCanvasDevice &) = delete;
 };

@@ -5,6 +5,7 @@
 #include "project/Project.h"
 #include "project/ProjectTemplate.h"
 #include "project/commands/CanvasSettingsChange.h"
+#include "render/CanvasLimit.h"
 #include "ui/dialogs/CanvasSizeFit.h"
 #include "ui/dialogs/DialogResources.h"
 #include "ui/shell/StyleHelperNotifications.h"
@@ -25,12 +26,15 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 namespace {
 
 constexpr int customTemplateId = Project::ProjectTemplate::customId;
+// The longest side the size boxes take on any device.
+constexpr int canvasSettingsTypedSide = 9000;
 
 // The dropdown holds template ids and, for "Match <layer>", layer ids; a layer id is no template.
 int canvasTemplateIdOf(const QVariant &value)
@@ -89,15 +93,20 @@ CanvasSettingsDialog::CanvasSettingsDialog(Project::Project *project, QWidget *p
         m_templateId->setCurrentValue(customTemplateId);
     }
 
+    // Every size the device draws a canvas of, and the project's own canvas whatever it is; a size past
+    // the device is answered by the canvas-size question on Apply.
+    const QSize projectSize = m_project ? QSize(m_project->width(), m_project->height()) : QSize(1, 1);
+    const QSize deviceSides = CanvasLimit::ofDevice().longestSides();
+    m_sizeWidth->setMaximum(std::max({canvasSettingsTypedSide, deviceSides.width(), projectSize.width()}));
+    m_sizeHeight->setMaximum(std::max({canvasSettingsTypedSide, deviceSides.height(), projectSize.height()}));
     for (SpinBox *box : {m_sizeWidth, m_sizeHeight}) {
         box->setMinimum(1);
-        box->setMaximum(9000);
         box->setSuffix(QStringLiteral("px"));
     }
     m_sizeWidth->setPrefix(QStringLiteral("w"));
     m_sizeHeight->setPrefix(QStringLiteral("h"));
-    m_sizeWidth->setValue(m_project ? m_project->width() : 1);
-    m_sizeHeight->setValue(m_project ? m_project->height() : 1);
+    m_sizeWidth->setValue(projectSize.width());
+    m_sizeHeight->setValue(projectSize.height());
     m_aspectRatio = float(m_sizeHeight->value()) / float(m_sizeWidth->value());
 
     m_dpiInput->setMinimum(36);
@@ -407,8 +416,12 @@ void CanvasSettingsDialog::acceptSettings()
         return;
     }
 
-    const CanvasSizeFit fit =
-        fitCanvasSizeToGpuMemory(this, m_sizeWidth->value(), m_sizeHeight->value(), m_availableGpuMemory);
+    // The project's canvas is the project's: a size the user did not change is kept without a question,
+    // whatever the device.
+    const QSize size(m_sizeWidth->value(), m_sizeHeight->value());
+    const bool sizeKept = size == QSize(m_project->width(), m_project->height());
+    const CanvasSizeFit fit = sizeKept ? CanvasSizeFit{CanvasSizeFit::Fits, size.width(), size.height()}
+                                       : fitCanvasSizeToGpuMemory(this, size.width(), size.height(), m_availableGpuMemory);
     if (fit.outcome == CanvasSizeFit::Declined)
         return;
     if (fit.outcome == CanvasSizeFit::Accepted) {

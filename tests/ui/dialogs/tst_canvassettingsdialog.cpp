@@ -3,6 +3,7 @@
 #include "project/Project.h"
 #include "project/ProjectTemplate.h"
 #include "project/commands/CanvasSizeChange.h"
+#include "render/CanvasLimit.h"
 #include "render/RenderEngine.h"
 #include "tests/render/opencl/CLTestEnvironment.h"
 #include "tests/support/StandInCanvasDevice.h"
@@ -12,6 +13,7 @@
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "ui/dialogs/CanvasSettingsDialog.h"
 #include "ui/dialogs/CanvasSizeFit.h"
+#include "ui/shell/StyleHelper.h"
 #include "ui/widgets/ColorPickerWell.h"
 
 #include <QJsonDocument>
@@ -277,6 +279,55 @@ private slots:
         QCOMPARE(QSize(project.width(), project.height()), QSize(900, 600));
         QCOMPARE(project.templateId(), 1000);
         QCOMPARE(project.dpi(), 200);
+    }
+
+    // A panorama's canvas, made the largest of its proportions the device draws when its picture came in
+    // (16384 x 578 from 17000 x 600 here), shows in the size boxes as it is and stays so through Apply,
+    // whatever else changes; also a canvas made on a device that draws more than this one.
+    void panoramaCanvasKeptThroughApply_data()
+    {
+        QTest::addColumn<int>("deviceSide");
+        QTest::addColumn<int>("dpi"); // 0: left alone
+        QTest::newRow("dpi changed") << 16384 << 200;
+        QTest::newRow("nothing changed") << 16384 << 0;
+        QTest::newRow("made on a larger device") << 8192 << 200;
+        QTest::newRow("no device known") << 0 << 200;
+    }
+
+    void panoramaCanvasKeptThroughApply()
+    {
+        QFETCH(int, deviceSide);
+        QFETCH(int, dpi);
+        const TestSupport::StandInCanvasDevice device(deviceSide);
+        const QSize panorama(16384, 578);
+        Project::Project project(*Project::ProjectTemplate::forId(2003));
+        project.undoStack()->push(new Project::Commands::CanvasSizeChange(&project, panorama.width(), panorama.height(), false));
+        const int dpiBefore = project.dpi();
+        CanvasSettingsDialog dialog(&project);
+        dialog.setStyleSheet(StyleHelper::shared()->styleSheet());
+        dialog.setAvailableGpuMemory(CanvasLimit::ofDevice().memoryBudget());
+        TestSupport::showActive(&dialog);
+        auto *width = child<SpinBox>(&dialog, "sizeWidth");
+        auto *height = child<SpinBox>(&dialog, "sizeHeight");
+        QCOMPARE(QSize(width->value(), height->value()), panorama);
+        QLineEdit *widthText = width->spinBox()->findChild<QLineEdit *>();
+        QVERIFY2(DialogTest::showsWholeText(widthText), qPrintable(QStringLiteral("\"%1\" does not show whole in a field %2 pixels wide")
+                                                                      .arg(widthText->text()).arg(widthText->width())));
+        if (dpi)
+            DialogTest::typeNumber(child<SpinBox>(&dialog, "dpiInput"), dpi);
+
+        QString asked;
+        const auto answerer = DialogTest::whenMessageShows([](MessageDialog *question) { question->reject(); }, &asked);
+        QTest::mouseClick(child<QPushButton>(&dialog, "applyButton"), Qt::LeftButton);
+        QCOMPARE(asked, QString());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(QSize(project.width(), project.height()), panorama);
+        QCOMPARE(project.dpi(), dpi ? dpi : dpiBefore);
+        // One step, of the settings alone: undone, the canvas is as the picture left it.
+        QCOMPARE(project.undoStack()->count(), 2);
+        project.undoStack()->undo();
+        QCOMPARE(QSize(project.width(), project.height()), panorama);
+        QCOMPARE(project.dpi(), dpiBefore);
     }
 
     void layerSizeAppliesAsCustomAndRenders()
