@@ -33,7 +33,8 @@
 namespace {
 
 constexpr int customTemplateId = Project::ProjectTemplate::customId;
-// The longest side the size boxes take on any device.
+// The size boxes take sides up to this on any device, beyond what a small one draws: such a size is
+// typed and answered by the canvas-size question.
 constexpr int canvasSettingsTypedSide = 9000;
 
 // The dropdown holds template ids and, for "Match <layer>", layer ids; a layer id is no template.
