@@ -166,8 +166,8 @@ bool IptcXmpTwins::heldByIptc(const Exiv2::XmpData &xmp, const std::string &xmpK
     }
     for (const Exiv2::Xmpdatum &datum : xmp) {
         const std::string key = datum.key();
-        const bool member = key.size() > xmpKey.size() && key.compare(0, xmpKey.size(), xmpKey) == 0
-                            && (key[xmpKey.size()] == '[' || key[xmpKey.size()] == '/');
+        const bool member = key.size() > xmpKey.size() && key.compare(0, xmpKey.size(), xmpKey) == 0 &&
+                            (key[xmpKey.size()] == '[' || key[xmpKey.size()] == '/');
         // A structure in place of the twin's text holds what no dataset does.
         if (member)
             return false;

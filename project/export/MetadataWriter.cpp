@@ -60,25 +60,19 @@ void metadataWriterExifTextsToUtf8(Exiv2::ExifData &exif)
     }
 }
 
-// Where maker notes name the lens in the camera's own words.
-const char *const metadataWriterMakerNoteLensTexts[] = {"Exif.Canon.LensModel", "Exif.OlympusEq.LensModel",
-                                                        "Exif.Panasonic.LensType"};
-
 // The name of the lens the camera's maker note records, in UTF-8: the note's own text of it where it has
 // one, else the metadata library's name for the lens number it records, which may be a guess between
 // lenses of one number ("[II]"); empty where the source has neither or the library knows no name for the
 // number recorded ("(9999)", "n/a").
 std::string metadataWriterMakerNoteLens(const Exiv2::ExifData &exif)
 {
-    for (const char *key : metadataWriterMakerNoteLensTexts) {
-        const auto text = exif.findKey(Exiv2::ExifKey(key));
-        if (text == exif.end())
-            continue;
-        // Cameras write it into a field of fixed length, filled out with nulls or blanks.
-        const std::string bytes = text->toString();
-        const std::string written = bytes.substr(0, bytes.find('\0'));
+    const auto text = exif.findKey(Exiv2::ExifKey("Exif.Canon.LensModel"));
+    if (text != exif.end()) {
+        // Cameras write it into a field of fixed length, which the library reads without the nulls that
+        // fill it out; some fill it out with blanks.
+        const std::string written = text->toString();
         const QString name = (IptcText::isUtf8(written) ? QString::fromUtf8(written.data(), int(written.size()))
-                                                       : QString::fromLatin1(written.data(), int(written.size())))
+                                                        : QString::fromLatin1(written.data(), int(written.size())))
                                  .trimmed();
         if (!name.isEmpty())
             return name.toUtf8().toStdString();

@@ -855,9 +855,11 @@ void MetadataTest::lensNamedOnlyByTheMakerNote_data()
     // The metadata library's name for the number, which marks its doubt between two lenses of it.
     const QString decoded = QStringLiteral("Canon EF-S 18-55mm f/3.5-5.6 [II]");
     QTest::newRow("by its number alone") << 45 << QString() << QString() << decoded << decoded;
-    // The camera's own words for it, not the library's guess.
+    // The camera's own words for it, not the library's guess; the camera writes them into a field of
+    // fixed length, filled out with nulls.
     const QString cameras = QStringLiteral("EF-S18-55mm f/3.5-5.6");
-    QTest::newRow("by its number and in the camera's words") << 45 << cameras << QString() << cameras << cameras;
+    QTest::newRow("by its number and in the camera's words")
+        << 45 << cameras + QString(48, QChar(0)) << QString() << cameras << cameras;
     // The camera's name of it in Exif stands, as the camera wrote it.
     const QString own = QStringLiteral("EF-S18-55mm f/3.5-5.6 II");
     QTest::newRow("in Exif too") << 45 << cameras << own << own << QString();
