@@ -134,11 +134,10 @@ bool IptcText::tooLong(const Exiv2::Iptcdatum &datum)
     return iptcTextHoldsText(datum) && datum.toString().size() > iptcTextMaxBytes(datum);
 }
 
-void IptcText::encodeForFile(Exiv2::IptcData &iptc)
+void IptcText::encodeForFile(Exiv2::IptcData &iptc, const Exiv2::XmpData &xmp)
 {
     for (Exiv2::Iptcdatum &datum : iptc) {
-        // A text with no XMP twin stays whole: IPTC is the one place that keeps it.
-        if (tooLong(datum) && IptcXmpTwins::hasTwin(datum.key()))
+        if (tooLong(datum) && IptcXmpTwins::twinHolds(xmp, datum.key(), datum.toString()))
             datum.setValue(iptcTextCutUtf8(datum.toString(), iptcTextMaxBytes(datum)));
     }
     declareUtf8(iptc);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exiv2/iptc.hpp>
+#include <exiv2/xmp_exiv2.hpp>
 
 #include <string>
 
@@ -23,13 +24,13 @@ public:
     static void convertToUtf8(Exiv2::IptcData &iptc);
     // Declares UTF-8 when any text goes beyond ASCII; the texts must be UTF-8.
     static void declareUtf8(Exiv2::IptcData &iptc);
-    // The UTF-8 texts of a record as a file holds them: in UTF-8, declared so when any goes beyond ASCII,
-    // which every reader follows, each text that has an XMP twin cut at the last whole character within the
-    // length of its dataset; what it loses is kept whole in its twin (IptcXmpTwins). A text with no twin
-    // stays whole: readers take a dataset longer than its length, and a cut would lose the text from every
-    // place. Readers of other sets than UTF-8 and Latin-1 are rare, and readers of Latin-1 alone take a
-    // declared set for none.
-    static void encodeForFile(Exiv2::IptcData &iptc);
+    // The UTF-8 texts of a record as a file holds them beside that XMP: in UTF-8, declared so when any goes
+    // beyond ASCII, which every reader follows, each text whose XMP twin holds it whole (IptcXmpTwins) cut at
+    // the last whole character within the length of its dataset. Any other text stays whole, with no twin,
+    // with a twin of a text of its own or one the XMP has no room for: readers take a dataset longer than
+    // its length, and a cut would lose the text from every place. Readers of other sets than UTF-8 and
+    // Latin-1 are rare, and readers of Latin-1 alone take a declared set for none.
+    static void encodeForFile(Exiv2::IptcData &iptc, const Exiv2::XmpData &xmp);
     // Whether a UTF-8 text dataset holds more than its dataset's length allows; false for one that holds
     // no text.
     static bool tooLong(const Exiv2::Iptcdatum &datum);

@@ -86,6 +86,26 @@ Exiv2::Value::AutoPtr iptcXmpTwinValue(const Exiv2::XmpKey &key, const Exiv2::Xm
     return value;
 }
 
+// The texts of an XMP property: its text, each of its languages' or each entry of its list.
+std::vector<std::string> iptcXmpTwinTexts(const Exiv2::Xmpdatum &datum)
+{
+    const Exiv2::Value::AutoPtr value = datum.getValue();
+    std::vector<std::string> texts;
+    if (!value.get())
+        return texts;
+    const Exiv2::TypeId type = value->typeId();
+    if (type == Exiv2::langAlt) {
+        for (const auto &language : static_cast<const Exiv2::LangAltValue &>(*value).value_)
+            texts.push_back(language.second);
+    } else if (type == Exiv2::xmpBag || type == Exiv2::xmpSeq || type == Exiv2::xmpAlt) {
+        for (long i = 0; i < value->count(); ++i)
+            texts.push_back(value->toString(i));
+    } else {
+        texts.push_back(value->toString());
+    }
+    return texts;
+}
+
 } // namespace
 
 void IptcXmpTwins::keepWhole(const Exiv2::IptcData &iptc, Exiv2::XmpData &xmp)
@@ -120,10 +140,45 @@ void IptcXmpTwins::keepWhole(const Exiv2::IptcData &iptc, Exiv2::XmpData &xmp)
     }
 }
 
-bool IptcXmpTwins::hasTwin(const std::string &iptcKey)
+bool IptcXmpTwins::twinHolds(const Exiv2::XmpData &xmp, const std::string &iptcKey, const std::string &text)
 {
-    return std::any_of(std::begin(iptcXmpTwins), std::end(iptcXmpTwins),
-                       [&iptcKey](const IptcXmpTwin &twin) { return iptcKey == twin.iptc; });
+    const auto twin = std::find_if(std::begin(iptcXmpTwins), std::end(iptcXmpTwins),
+                                   [&iptcKey](const IptcXmpTwin &pair) { return iptcKey == pair.iptc; });
+    if (twin == std::end(iptcXmpTwins))
+        return false;
+    const auto property = xmp.findKey(Exiv2::XmpKey(twin->xmp));
+    if (property == xmp.end())
+        return false;
+    const std::vector<std::string> texts = iptcXmpTwinTexts(*property);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+bool IptcXmpTwins::heldByIptc(const Exiv2::XmpData &xmp, const std::string &xmpKey, const Exiv2::IptcData &iptc)
+{
+    const auto twin = std::find_if(std::begin(iptcXmpTwins), std::end(iptcXmpTwins),
+                                   [&xmpKey](const IptcXmpTwin &pair) { return xmpKey == pair.xmp; });
+    if (twin == std::end(iptcXmpTwins))
+        return false;
+    std::vector<std::string> iptcTexts;
+    for (const Exiv2::Iptcdatum &datum : iptc) {
+        if (datum.key() == twin->iptc)
+            iptcTexts.push_back(datum.toString());
+    }
+    for (const Exiv2::Xmpdatum &datum : xmp) {
+        const std::string key = datum.key();
+        const bool member = key.size() > xmpKey.size() && key.compare(0, xmpKey.size(), xmpKey) == 0 &&
+                            (key[xmpKey.size()] == '[' || key[xmpKey.size()] == '/');
+        // A structure in place of the twin's text holds what no dataset does.
+        if (member)
+            return false;
+        if (key != xmpKey)
+            continue;
+        for (const std::string &text : iptcXmpTwinTexts(datum)) {
+            if (!text.empty() && std::find(iptcTexts.begin(), iptcTexts.end(), text) == iptcTexts.end())
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace Export

@@ -18,8 +18,12 @@ public:
     // of keywords all of them, so readers that take XMP before IPTC see the same list), and a list there
     // takes the cut texts it lacks. A twin that holds a text of its own keeps it: it is the source's.
     static void keepWhole(const Exiv2::IptcData &iptc, Exiv2::XmpData &xmp);
-    // Whether the dataset (its key, as "Iptc.Application2.Caption") has an XMP twin.
-    static bool hasTwin(const std::string &iptcKey);
+    // Whether the twin of the dataset (its key, as "Iptc.Application2.Caption") holds the dataset's UTF-8
+    // text whole in that XMP: as its text, as one of its languages' or as an entry of its list.
+    static bool twinHolds(const Exiv2::XmpData &xmp, const std::string &iptcKey, const std::string &text);
+    // Whether every text the XMP property (its key, as "Xmp.dc.description") holds in that XMP is a text of
+    // its twin's datasets in the IPTC, which so keeps all of it; false for a property that is no twin.
+    static bool heldByIptc(const Exiv2::XmpData &xmp, const std::string &xmpKey, const Exiv2::IptcData &iptc);
 };
 
 } // namespace Export

@@ -32,9 +32,10 @@ const std::vector<CopyRuleRow> &copyRuleTable()
     static const std::vector<CopyRuleRow> table{
         // The first directory: what the picture shows and who holds it, the camera that took it. Its
         // orientation is copied to be set upright; its dates, software and resolution are the file's own.
+        // Windows' rating is kept in XMP alone.
         {F::Exif, "Image", only,
          {"ImageDescription", "Make", "Model", "Orientation", "Artist", "Copyright", "XPTitle", "XPComment",
-          "XPAuthor", "XPKeywords", "XPSubject", "Rating", "RatingPercent"}},
+          "XPAuthor", "XPKeywords", "XPSubject"}},
         // The capture: exposure, lens, flash, its dates and the scene. Not the id, dimensions, encoding,
         // colour space, modification offset, maker note (with the camera's previews) or subject area
         // (coordinates in the source's frame).

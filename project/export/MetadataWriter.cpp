@@ -60,10 +60,23 @@ void metadataWriterExifTextsToUtf8(Exiv2::ExifData &exif)
     }
 }
 
-// The name of the lens the camera's maker note records, as the metadata library knows it; empty where
-// the source has none or the library knows no name for the number recorded ("(9999)", "n/a").
+// The name of the lens the camera's maker note records, in UTF-8: the note's own text of it where it has
+// one, else the metadata library's name for the lens number it records, which may be a guess between
+// lenses of one number ("[II]"); empty where the source has neither or the library knows no name for the
+// number recorded ("(9999)", "n/a").
 std::string metadataWriterMakerNoteLens(const Exiv2::ExifData &exif)
 {
+    const auto text = exif.findKey(Exiv2::ExifKey("Exif.Canon.LensModel"));
+    if (text != exif.end()) {
+        // Cameras write it into a field of fixed length, which the library reads without the nulls that
+        // fill it out; some fill it out with blanks.
+        const std::string written = text->toString();
+        const QString name = (IptcText::isUtf8(written) ? QString::fromUtf8(written.data(), int(written.size()))
+                                                        : QString::fromLatin1(written.data(), int(written.size())))
+                                 .trimmed();
+        if (!name.isEmpty())
+            return name.toUtf8().toStdString();
+    }
     const auto lens = Exiv2::lensName(exif);
     if (lens == exif.end() || lens->groupName() == "Photo")
         return std::string();
@@ -354,6 +367,10 @@ void MetadataWriter::normaliseForExport()
             m_exif["Exif.Photo.DateTimeOriginal"] = date;
     }
 
+    // Windows' rating, which the first directory holds for Windows alone, goes where readers of every file
+    // take a rating from; the copy rule leaves it out of Exif.
+    copyIntoXmp("Exif.Image.Rating", "Xmp.xmp.Rating");
+
     MetadataCopyRule::keepCopied(m_exif);
     MetadataCopyRule::keepCopied(m_iptc);
     MetadataCopyRule::keepCopied(m_xmp);
@@ -399,7 +416,7 @@ void MetadataWriter::describe(const Picture &picture)
         setExif(QStringLiteral("Exif.Iop.InteroperabilityIndex"), QString::fromLatin1(index));
 
     if (tiff)
-        moveWindowsTagsIntoXmp();
+        moveWindowsTextsIntoXmp();
 
     // The pixel dimensions belong to compressed files, the components and their siting to JPEG's YCbCr.
     if (tiff) {
@@ -428,42 +445,43 @@ void MetadataWriter::describe(const Picture &picture)
     describeOwnXmp(picture);
 }
 
-void MetadataWriter::moveWindowsTagsIntoXmp()
+void MetadataWriter::copyIntoXmp(const char *exifKey, const char *xmpKey)
+{
+    const auto tag = m_exif.findKey(Exiv2::ExifKey(exifKey));
+    // Windows' texts are UTF-16, which the library prints as UTF-8.
+    const QString text = tag == m_exif.end() ? QString() : QString::fromStdString(tag->print(&m_exif)).trimmed();
+    if (text.isEmpty() || hasXmp(xmpKey))
+        return;
+    try {
+        const Exiv2::XmpKey key(xmpKey);
+        const Exiv2::TypeId type = Exiv2::XmpProperties::propertyType(key);
+        const Exiv2::Value::AutoPtr value = Exiv2::Value::create(type);
+        if (type == Exiv2::xmpBag || type == Exiv2::xmpSeq) {
+            // Windows lists names and keywords parted by semicolons.
+            for (const QString &entry : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                value->read(entry.trimmed().toUtf8().toStdString());
+        } else {
+            value->read(
+                (type == Exiv2::langAlt ? QStringLiteral("lang=\"x-default\" ") + text : text).toUtf8().toStdString());
+        }
+        m_xmp.add(key, value.get());
+    } catch (const Exiv2::AnyError &error) {
+        LOG_WARNING("export_metadata") << QStringLiteral("Could not keep in XMP") << QString::fromLatin1(exifKey)
+                                       << QString::fromUtf8(error.what());
+    }
+}
+
+void MetadataWriter::moveWindowsTextsIntoXmp()
 {
     // Each tag beside the XMP property readers take the same from.
     const std::pair<const char *, const char *> twins[] = {
-        {"Exif.Image.Rating", "Xmp.xmp.Rating"},        {"Exif.Image.XPTitle", "Xmp.dc.title"},
-        {"Exif.Image.XPSubject", "Xmp.dc.description"}, {"Exif.Image.XPComment", "Xmp.exif.UserComment"},
-        {"Exif.Image.XPAuthor", "Xmp.dc.creator"},      {"Exif.Image.XPKeywords", "Xmp.dc.subject"}};
+        {"Exif.Image.XPTitle", "Xmp.dc.title"},          {"Exif.Image.XPSubject", "Xmp.dc.description"},
+        {"Exif.Image.XPComment", "Xmp.exif.UserComment"}, {"Exif.Image.XPAuthor", "Xmp.dc.creator"},
+        {"Exif.Image.XPKeywords", "Xmp.dc.subject"}};
     for (const auto &twin : twins) {
-        const auto tag = m_exif.findKey(Exiv2::ExifKey(twin.first));
-        // The texts are UTF-16, which the library prints as UTF-8.
-        const QString text = tag == m_exif.end() ? QString() : QString::fromStdString(tag->print(&m_exif)).trimmed();
-        if (text.isEmpty() || hasXmp(twin.second))
-            continue;
-        try {
-            const Exiv2::XmpKey key(twin.second);
-            const Exiv2::TypeId type = Exiv2::XmpProperties::propertyType(key);
-            const Exiv2::Value::AutoPtr value = Exiv2::Value::create(type);
-            if (type == Exiv2::xmpBag || type == Exiv2::xmpSeq) {
-                // Windows lists names and keywords parted by semicolons.
-                for (const QString &entry : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-                    value->read(entry.trimmed().toUtf8().toStdString());
-            } else {
-                value->read((type == Exiv2::langAlt ? QStringLiteral("lang=\"x-default\" ") + text : text)
-                                .toUtf8()
-                                .toStdString());
-            }
-            m_xmp.add(key, value.get());
-        } catch (const Exiv2::AnyError &error) {
-            LOG_WARNING("export_metadata") << QStringLiteral("Could not keep in XMP") << QString::fromLatin1(twin.first)
-                                           << QString::fromUtf8(error.what());
-        }
+        copyIntoXmp(twin.first, twin.second);
+        metadataWriterEraseExif(m_exif, twin.first);
     }
-    for (const char *key :
-         {"Exif.Image.Rating", "Exif.Image.RatingPercent", "Exif.Image.XPTitle", "Exif.Image.XPComment",
-          "Exif.Image.XPAuthor", "Exif.Image.XPKeywords", "Exif.Image.XPSubject"})
-        metadataWriterEraseExif(m_exif, key);
 }
 
 void MetadataWriter::describeOwnXmp(const Picture &picture)
@@ -507,8 +525,9 @@ void MetadataWriter::describeOwnXmp(const Picture &picture)
     }
 }
 
-void MetadataWriter::fitIntoJpeg(Exiv2::XmpData &xmp, QStringList *leftOut) const
+std::vector<std::string> MetadataWriter::fitIntoJpeg(Exiv2::XmpData &xmp) const
 {
+    std::vector<std::string> leftOut;
     while (metadataWriterJpegXmpSize(xmp) > metadataWriterJpegXmpRoom) {
         // The bytes each copied property takes, roughly as the packet spells them.
         std::map<std::string, std::string::size_type> sizes;
@@ -534,10 +553,10 @@ void MetadataWriter::fitIntoJpeg(Exiv2::XmpData &xmp, QStringList *leftOut) cons
         for (const std::string &property : dropped) {
             for (auto it = xmp.begin(); it != xmp.end();)
                 it = metadataWriterXmpProperty(it->key()) == property ? xmp.erase(it) : std::next(it);
-            if (leftOut)
-                leftOut->append(metadataWriterXmpName(property));
+            leftOut.push_back(property);
         }
     }
+    return leftOut;
 }
 
 bool MetadataWriter::writeTo(QByteArray *fileData, const QString &fileName, QStringList *leftOut) const
@@ -553,12 +572,18 @@ bool MetadataWriter::writeTo(QByteArray *fileData, const QString &fileName, QStr
             return false;
         // Reading first keeps the colour profile, which the writer would otherwise drop.
         image->readMetadata();
-        Exiv2::IptcData iptc = m_iptc;
-        IptcText::encodeForFile(iptc);
+        // The XMP is fitted first: IPTC cuts a text only where the XMP written keeps it whole.
         Exiv2::XmpData xmp = m_xmp;
+        const std::vector<std::string> dropped =
+            image->mimeType() == "image/jpeg" ? fitIntoJpeg(xmp) : std::vector<std::string>();
+        Exiv2::IptcData iptc = m_iptc;
+        IptcText::encodeForFile(iptc, xmp);
         QStringList left;
-        if (image->mimeType() == "image/jpeg")
-            fitIntoJpeg(xmp, &left);
+        for (const std::string &property : dropped) {
+            // A twin whose every text IPTC holds leaves nothing of the source out.
+            if (!IptcXmpTwins::heldByIptc(m_xmp, property, iptc))
+                left.append(metadataWriterXmpName(property));
+        }
         image->setExifData(m_exif);
         image->setIptcData(iptc);
         image->setXmpData(xmp);

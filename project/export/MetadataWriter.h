@@ -11,6 +11,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Project {
 namespace Export {
@@ -62,18 +63,19 @@ public:
     // colour space of its pixels (readers believe the Exif colour tags before the pixels), the time it is
     // written with this machine's offset from UTC, this program as its tool, and ids of its own, naming
     // the source's as what it derives from; and keeps in it only what its kind of file may hold: a TIFF
-    // keeps Windows' rating and texts in XMP alone.
+    // keeps Windows' texts in XMP alone.
     void describe(const Picture &picture);
 
     // Takes over what the metadata of a source image tells of its subject and rights (MetadataCopyRule),
-    // with its texts in UTF-8 and each IPTC text too long for IPTC whole in its XMP twin, and the lens a
-    // maker note alone names as the Exif and XMP lens model; then stamps again. False (and the record
-    // unchanged) when it cannot be read.
+    // with its texts in UTF-8 and each IPTC text too long for IPTC whole in its XMP twin, Windows' rating
+    // in XMP alone, and the lens a maker note alone names as the Exif and XMP lens model, in the note's own
+    // words where it has them; then stamps again. False (and the record unchanged) when it cannot be read.
     bool readFrom(const QString &imagePath);
     // Writes the record into an encoded image file held in memory, replacing the metadata it
     // carried (its colour profile stays). The bytes are unchanged when this fails. What the record
     // copied from a source and a JPEG's XMP has no room for is left out, the largest property first,
-    // and named in leftOut ("dc:subject").
+    // and named in leftOut ("dc:subject") unless its IPTC twin keeps all it held: an IPTC text is cut to
+    // its dataset's length only where the XMP written holds it whole.
     bool writeTo(QByteArray *fileData, const QString &fileName, QStringList *leftOut = nullptr) const;
 
     const Exiv2::ExifData &exifData() const { return m_exif; }
@@ -86,9 +88,11 @@ public:
 private:
     void normaliseForExport();
     void describeOwnXmp(const Picture &picture);
-    // Windows' rating and texts, which TIFF readers do not know, out of the first directory and into XMP
-    // where it lacks them.
-    void moveWindowsTagsIntoXmp();
+    // The Exif tag's text as the XMP property, where the XMP lacks that.
+    void copyIntoXmp(const char *exifKey, const char *xmpKey);
+    // Windows' texts, which TIFF readers do not know, out of the first directory and into XMP where it
+    // lacks them.
+    void moveWindowsTextsIntoXmp();
     void eraseIptc(const char *key);
     bool hasXmp(const char *key) const;
     // The property of that key with the one value, replacing any it had.
@@ -96,8 +100,9 @@ private:
     // An ordered array of one structure whose field holds the name, replacing the array it was.
     void setXmpName(const char *array, const char *field, const QString &name);
     void eraseXmp(const char *key);
-    // Leaves out the copied XMP properties a JPEG has no room for, the largest first.
-    void fitIntoJpeg(Exiv2::XmpData &xmp, QStringList *leftOut) const;
+    // Leaves out the copied XMP properties a JPEG has no room for, the largest first; the keys of the
+    // ones left out.
+    std::vector<std::string> fitIntoJpeg(Exiv2::XmpData &xmp) const;
 
     Exiv2::ExifData m_exif;
     Exiv2::IptcData m_iptc;

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QSet>
 #include <QtTest/QTest>
@@ -214,6 +216,30 @@ QString imageMagickProperty(const QString &path, const QString &property)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Copied XMP texts of a source, 2000 bytes each, as an archive that fills a JPEG's XMP with them keeps:
+// exiftool's assignment and name of each tag, and its text.
+QList<QPair<QString, QString>> xmpTextsFillingAJpeg()
+{
+    const char *const names[] = {
+        "XMP-photoshop:Headline", "XMP-photoshop:Instructions", "XMP-photoshop:Credit", "XMP-photoshop:Source",
+        "XMP-photoshop:City", "XMP-photoshop:State", "XMP-photoshop:Country", "XMP-photoshop:TransmissionReference",
+        "XMP-photoshop:AuthorsPosition", "XMP-photoshop:CaptionWriter", "XMP-iptcCore:Location",
+        "XMP-iptcCore:IntellectualGenre", "XMP-iptcCore:CountryCode", "XMP-iptcCore:AltTextAccessibility",
+        "XMP-iptcCore:ExtDescrAccessibility", "XMP-xmpRights:UsageTerms", "XMP-xmpRights:WebStatement",
+        "XMP-xmpRights:Certificate", "XMP-dc:Title", "XMP-dc:Rights", "XMP-dc:Source", "XMP-dc:Coverage",
+        "XMP-iptcExt:Event", "XMP-iptcExt:AdditionalModelInformation", "XMP-plus:LicensorNotes",
+        "XMP-plus:OtherConditions", "XMP-plus:OtherConstraints", "XMP-plus:OtherImageInfo",
+        "XMP-plus:OtherLicenseInfo", "XMP-plus:TermsAndConditionsText"};
+    QList<QPair<QString, QString>> texts;
+    for (const char *name : names) {
+        QString text = QString::fromLatin1(name) + QStringLiteral(": ");
+        while (text.size() < 2000)
+            text += QStringLiteral("kept whole by the archive; ");
+        texts.append({QString::fromLatin1(name), text.left(2000)});
+    }
+    return texts;
+}
+
 } // namespace
 
 class MetadataTest : public QObject
@@ -233,12 +259,14 @@ private slots:
     void statesTheFilesOwnFacts();
     void jpegLeavesOutWhatItHasNoRoomFor_data();
     void jpegLeavesOutWhatItHasNoRoomFor();
+    void iptcTextItsTwinLacksStaysWhole_data();
+    void iptcTextItsTwinLacksStaysWhole();
     void typedCreditsReplaceTheSourcesPeople_data();
     void typedCreditsReplaceTheSourcesPeople();
     void lensNamedOnlyByTheMakerNote_data();
     void lensNamedOnlyByTheMakerNote();
-    void windowsTagsOfTiffStayInXmp_data();
-    void windowsTagsOfTiffStayInXmp();
+    void windowsTagsStayWhereReadersTakeThem_data();
+    void windowsTagsStayWhereReadersTakeThem();
     void importValues();
 
 private:
@@ -631,6 +659,111 @@ void MetadataTest::jpegLeavesOutWhatItHasNoRoomFor()
              writing.filter(QStringLiteral("-XMP-dc:Subject=")).size());
 }
 
+void MetadataTest::iptcTextItsTwinLacksStaysWhole_data()
+{
+    // The file written; the source's IPTC keywords and caption in Latin-1, its own XMP description
+    // (none when empty) and how many copied XMP texts it holds beside them; the keywords and caption
+    // the written IPTC holds, and what the file names as left out.
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QStringList>("keywords");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("xmpTexts");
+    QTest::addColumn<QStringList>("iptcKeywords");
+    QTest::addColumn<QString>("iptcCaption");
+    QTest::addColumn<QStringList>("leftOut");
+    const QString caption = LongIptcTexts::caption();
+    const int filling = xmpTextsFillingAJpeg().size();
+    // The twin that would hold the whole caption is the largest property a JPEG's XMP has no room for.
+    QTest::newRow("a caption, in a JPEG whose XMP has no room for its twin")
+        << QStringLiteral("jpg") << QStringList() << caption << QString() << filling << QStringList() << caption
+        << QStringList();
+    QStringList keywords;
+    for (int keyword = 0; keyword < 40; ++keyword)
+        keywords << QString(60, QChar(0xe9)) + QStringLiteral("%1").arg(keyword, 4, 10, QLatin1Char('0'));
+    const QString shortCaption = QStringLiteral("Légende été");
+    QTest::newRow("keywords, in a JPEG whose XMP has no room for their twin")
+        << QStringLiteral("jpg") << keywords << shortCaption << QString() << filling << keywords << shortCaption
+        << QStringList();
+    // The source's twin holds a text of its own, which it keeps.
+    QTest::newRow("a caption beside a description of the source's own")
+        << QStringLiteral("png") << QStringList() << caption << QStringLiteral("Harbour at dawn") << 0 << QStringList()
+        << caption << QStringList();
+    // Where the twin holds it whole, IPTC holds as much as its dataset allows.
+    QTest::newRow("a caption, in a PNG") << QStringLiteral("png") << QStringList() << caption << QString() << filling
+                                         << QStringList() << LongIptcTexts::utf8Start(caption, 2000) << QStringList();
+}
+
+// An IPTC text too long for its dataset is cut only where its XMP twin holds it whole: where the XMP
+// written lacks it, for want of room in a JPEG or for a text of the source's own, IPTC holds it whole.
+// Every text of the source is whole in the file, in IPTC or XMP, as readers of either read it, and
+// nothing of it is named as left out.
+void MetadataTest::iptcTextItsTwinLacksStaysWhole()
+{
+    QFETCH(QString, extension);
+    QFETCH(QStringList, keywords);
+    QFETCH(QString, caption);
+    QFETCH(QString, description);
+    QFETCH(int, xmpTexts);
+    QFETCH(QStringList, iptcKeywords);
+    QFETCH(QString, iptcCaption);
+    QFETCH(QStringList, leftOut);
+    const QString source = m_folder + QStringLiteral("/archived-caption.tiff");
+    QVERIFY(saveTiff(source));
+    QStringList arguments{QStringLiteral("-charset"), QStringLiteral("iptc=Latin1"),
+                          QStringLiteral("-IPTC:Caption-Abstract=") + caption};
+    for (const QString &keyword : keywords)
+        arguments << QStringLiteral("-IPTC:Keywords=") + keyword;
+    if (!description.isEmpty())
+        arguments << QStringLiteral("-XMP-dc:Description=") + description;
+    const QList<QPair<QString, QString>> texts = xmpTextsFillingAJpeg().mid(0, xmpTexts);
+    for (const auto &text : texts)
+        arguments << QStringLiteral("-%1=%2").arg(text.first, text.second);
+    QVERIFY(exiftoolWith(m_folder, arguments, source));
+
+    MetadataWriter record;
+    QVERIFY(record.readFrom(source));
+    record.setResolution(300.0);
+    MetadataWriter::Picture described;
+    described.width = 40;
+    described.height = 30;
+    described.formatType = extension == QLatin1String("jpg") ? Format::Jpeg : Format::Png;
+    record.describe(described);
+    const QString path = m_folder + QStringLiteral("/archived-caption.") + extension;
+    QStringList written;
+    QVERIFY(writeIntoPicture(record, path, &written));
+
+    const QJsonObject tags = ExiftoolReading::tags(path, {});
+    QCOMPARE(ExiftoolReading::texts(tags.value(QStringLiteral("IPTC:Keywords"))), iptcKeywords);
+    QCOMPARE(tags.value(QStringLiteral("IPTC:Caption-Abstract")).toString(), iptcCaption);
+    QCOMPARE(imageMagickProperty(path, QStringLiteral("IPTC:2:25")), iptcKeywords.join(QLatin1Char(';')));
+    QCOMPARE(imageMagickProperty(path, QStringLiteral("IPTC:2:120")), iptcCaption);
+    const QStringList xmpKeywords = ExiftoolReading::texts(tags.value(QStringLiteral("XMP-dc:Subject")));
+    for (const QString &keyword : keywords)
+        QVERIFY2(iptcKeywords.contains(keyword) || xmpKeywords.contains(keyword), qPrintable(keyword));
+    const QString xmpDescription = tags.value(QStringLiteral("XMP-dc:Description")).toString();
+    QVERIFY(iptcCaption == caption || xmpDescription == caption);
+    if (!description.isEmpty())
+        QCOMPARE(xmpDescription, description);
+    for (const auto &text : texts)
+        QCOMPARE(tags.value(text.first).toString(), text.second);
+
+    // exiftool notes each IPTC text longer than its dataset, and reads it whole.
+    QStringList noted;
+    for (const QString &keyword : iptcKeywords) {
+        if (keyword.toUtf8().size() > 64)
+            noted << QStringLiteral("[minor] IPTC Keywords too long (%1 bytes; should be 64 max)").arg(keyword.toUtf8().size());
+    }
+    if (iptcCaption.toUtf8().size() > 2000)
+        noted << QStringLiteral("[minor] IPTC Caption-Abstract too long (%1 bytes; should be 2000 max)")
+                     .arg(iptcCaption.toUtf8().size());
+    QStringList warnings = ReaderWarnings::exiftool(path);
+    warnings.sort();
+    noted.sort();
+    QCOMPARE(warnings, noted);
+    QCOMPARE(written, leftOut);
+}
+
 void MetadataTest::typedCreditsReplaceTheSourcesPeople_data()
 {
     // The creator and copyright typed (none when empty), and what of the source's credits the file then
@@ -711,25 +844,35 @@ void MetadataTest::typedCreditsReplaceTheSourcesPeople()
 
 void MetadataTest::lensNamedOnlyByTheMakerNote_data()
 {
-    // The lens type the camera's maker note records (Canon's numbering), the Exif lens model the camera
-    // wrote (none when empty), and the lens model the file written names in Exif and in XMP.
+    // The lens type the camera's maker note records (Canon's numbering), the name the maker note gives
+    // the lens in its own words (none when empty), the Exif lens model the camera wrote (none when
+    // empty), and the lens model the file written names in Exif and in XMP.
     QTest::addColumn<int>("lensType");
+    QTest::addColumn<QString>("makerNoteModel");
     QTest::addColumn<QString>("lensModel");
     QTest::addColumn<QString>("exifModel");
     QTest::addColumn<QString>("xmpModel");
-    const QString named = QStringLiteral("Canon EF-S 18-55mm f/3.5-5.6 [II]");
-    QTest::newRow("in the maker note alone") << 45 << QString() << named << named;
-    // The camera's own name of it stands, as the camera wrote it.
+    // The metadata library's name for the number, which marks its doubt between two lenses of it.
+    const QString decoded = QStringLiteral("Canon EF-S 18-55mm f/3.5-5.6 [II]");
+    QTest::newRow("by its number alone") << 45 << QString() << QString() << decoded << decoded;
+    // The camera's own words for it, not the library's guess; the camera writes them into a field of
+    // fixed length, filled out with nulls.
+    const QString cameras = QStringLiteral("EF-S18-55mm f/3.5-5.6");
+    QTest::newRow("by its number and in the camera's words")
+        << 45 << cameras + QString(48, QChar(0)) << QString() << cameras << cameras;
+    // The camera's name of it in Exif stands, as the camera wrote it.
     const QString own = QStringLiteral("EF-S18-55mm f/3.5-5.6 II");
-    QTest::newRow("in Exif too") << 45 << own << own << QString();
-    QTest::newRow("a lens type no one knows") << 9999 << QString() << QString() << QString();
+    QTest::newRow("in Exif too") << 45 << cameras << own << own << QString();
+    QTest::newRow("by a number no one knows") << 9999 << QString() << QString() << QString() << QString();
 }
 
 // A camera that names its lens only in its maker note, which is not copied, keeps its lens named in
-// Exif and XMP; its serial number and the rest of the maker note stay out.
+// Exif and XMP: in the note's own words where it has them, else by the library's name for the lens's
+// number; its serial number and the rest of the maker note stay out.
 void MetadataTest::lensNamedOnlyByTheMakerNote()
 {
     QFETCH(int, lensType);
+    QFETCH(QString, makerNoteModel);
     QFETCH(QString, lensModel);
     QFETCH(QString, exifModel);
     QFETCH(QString, xmpModel);
@@ -747,6 +890,8 @@ void MetadataTest::lensNamedOnlyByTheMakerNote()
         // The zoom's long and short focal lengths and their unit, which tell lenses of one type apart.
         exif["Exif.CanonCs.Lens"] = "55 18 1";
         exif["Exif.Canon.SerialNumber"] = uint32_t(1254919);
+        if (!makerNoteModel.isEmpty())
+            exif["Exif.Canon.LensModel"] = makerNoteModel.toStdString();
         if (!lensModel.isEmpty())
             exif["Exif.Photo.LensModel"] = lensModel.toStdString();
         image->writeMetadata();
@@ -755,17 +900,19 @@ void MetadataTest::lensNamedOnlyByTheMakerNote()
 
     MetadataWriter record;
     QVERIFY(record.readFrom(source));
+    record.setResolution(300.0);
     MetadataWriter::Picture described;
     described.width = 40;
     described.height = 30;
-    described.formatType = Format::Png;
+    described.formatType = Format::Jpeg;
     record.describe(described);
-    const QString path = m_folder + QStringLiteral("/canon.png");
+    const QString path = m_folder + QStringLiteral("/canon-export.jpg");
     QVERIFY(writeIntoPicture(record, path));
 
     const QJsonObject tags = ExiftoolReading::tags(path);
     QCOMPARE(tags.value(QStringLiteral("ExifIFD:LensModel")).toString(), exifModel);
     QCOMPARE(tags.value(QStringLiteral("XMP-exifEX:LensModel")).toString(), xmpModel);
+    QCOMPARE(imageMagickProperty(path, QStringLiteral("EXIF:LensModel")), exifModel);
     for (auto it = tags.begin(); it != tags.end(); ++it) {
         QVERIFY2(!it.key().startsWith(QLatin1String("Canon:")) && !it.key().endsWith(QLatin1String("SerialNumber")) &&
                      !it.key().endsWith(QLatin1String("MakerNote")),
@@ -774,22 +921,24 @@ void MetadataTest::lensNamedOnlyByTheMakerNote()
     QCOMPARE(ReaderWarnings::exiftool(path), QStringList());
 }
 
-void MetadataTest::windowsTagsOfTiffStayInXmp_data()
+void MetadataTest::windowsTagsStayWhereReadersTakeThem_data()
 {
-    // The file written, and whether its first directory holds Windows' rating and texts.
+    // The file written, and whether its first directory holds Windows' texts.
     QTest::addColumn<QString>("extension");
-    QTest::addColumn<bool>("inFirstDirectory");
+    QTest::addColumn<bool>("textsInFirstDirectory");
     QTest::newRow("TIFF") << QStringLiteral("tiff") << false;
     QTest::newRow("JPEG") << QStringLiteral("jpg") << true;
+    QTest::newRow("PNG") << QStringLiteral("png") << true;
 }
 
-// Windows keeps its rating and its texts in tags of the first directory. TIFF readers do not know those
-// tags and warn of them, so a TIFF holds them in XMP alone, where readers take them from; other files
-// hold them where Windows reads them.
-void MetadataTest::windowsTagsOfTiffStayInXmp()
+// Windows keeps its rating and its texts in tags of the first directory. No file's readers know its
+// rating there, so every file holds it in XMP alone, where they take it from. TIFF readers do not know
+// the texts either and warn of them, so a TIFF holds them in XMP alone too; other files hold them where
+// Windows reads them.
+void MetadataTest::windowsTagsStayWhereReadersTakeThem()
 {
     QFETCH(QString, extension);
-    QFETCH(bool, inFirstDirectory);
+    QFETCH(bool, textsInFirstDirectory);
     const QString source = plainJpeg(m_folder, QStringLiteral("rated"));
     QVERIFY(!source.isEmpty());
     QVERIFY(exiftoolWith(m_folder,
@@ -801,21 +950,25 @@ void MetadataTest::windowsTagsOfTiffStayInXmp()
 
     MetadataWriter record;
     QVERIFY(record.readFrom(source));
+    record.setResolution(300.0);
     MetadataWriter::Picture described;
     described.width = 48;
     described.height = 32;
-    described.formatType = extension == QLatin1String("tiff") ? Format::Tiff : Format::Jpeg;
+    described.formatType = extension == QLatin1String("tiff") ? Format::Tiff
+                           : extension == QLatin1String("jpg") ? Format::Jpeg
+                                                               : Format::Png;
     record.describe(described);
     const QString path = m_folder + QStringLiteral("/rated-export.") + extension;
     QVERIFY(writeIntoPicture(record, path));
 
     const QJsonObject tags = ExiftoolReading::tags(path);
-    for (const char *windowsTag : {"IFD0:Rating", "IFD0:RatingPercent", "IFD0:XPTitle", "IFD0:XPSubject",
-                                   "IFD0:XPComment", "IFD0:XPAuthor", "IFD0:XPKeywords"})
-        QVERIFY2(tags.contains(QLatin1String(windowsTag)) == inFirstDirectory, windowsTag);
-    if (!inFirstDirectory) {
+    QVERIFY(!tags.contains(QStringLiteral("IFD0:Rating")));
+    QVERIFY(!tags.contains(QStringLiteral("IFD0:RatingPercent")));
+    QCOMPARE(tags.value(QStringLiteral("XMP-xmp:Rating")).toInt(), 4);
+    for (const char *windowsText : {"IFD0:XPTitle", "IFD0:XPSubject", "IFD0:XPComment", "IFD0:XPAuthor", "IFD0:XPKeywords"})
+        QVERIFY2(tags.contains(QLatin1String(windowsText)) == textsInFirstDirectory, windowsText);
+    if (!textsInFirstDirectory) {
         QCOMPARE(ReaderWarnings::libtiff(path), QStringList());
-        QCOMPARE(tags.value(QStringLiteral("XMP-xmp:Rating")).toInt(), 4);
         QCOMPARE(tags.value(QStringLiteral("XMP-dc:Title")).toString(), QStringLiteral("Harbour at dawn"));
         QCOMPARE(tags.value(QStringLiteral("XMP-dc:Description")).toString(), QStringLiteral("Boats in the harbour"));
         QCOMPARE(tags.value(QStringLiteral("XMP-exif:UserComment")).toString(), QStringLiteral("Shot from the pier"));
@@ -823,8 +976,8 @@ void MetadataTest::windowsTagsOfTiffStayInXmp()
                  QStringList{QStringLiteral("Ann Lee")});
         QCOMPARE(ExiftoolReading::texts(tags.value(QStringLiteral("XMP-dc:Subject"))),
                  (QStringList{QStringLiteral("boats"), QStringLiteral("harbour")}));
-        QCOMPARE(ReaderWarnings::exiftool(path), QStringList());
     }
+    QCOMPARE(ReaderWarnings::exiftool(path), QStringList());
 }
 
 void MetadataTest::importValues()
