@@ -254,6 +254,26 @@ private slots:
         QCOMPARE(text->size(), resized);
     }
 
+    // A move that reports the button let go, its release gone elsewhere, ends a resize as the release does:
+    // one undo entry, and the box follows its layer again, back to the box it had when the entry is undone.
+    void resizeEndedByAMoveWithoutTheButton()
+    {
+        Project::TextLayer *text = selectFixedTextBox(QStringLiteral("Fixed"));
+        const QSizeF fixed = box(text)->rect().size();
+        undo()->clear();
+        Hud::LayerEditor *editor = box(text);
+        Hud::LayerEditorHandle *handle = editor->handles().at(Hud::LayerEditorHandle::BottomRight);
+        BRELVO_TRY_VERIFY(handle->isVisible());
+        const QPoint from = editor->mapToScene(handle->pos()).toPoint();
+        m_fixture.mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        m_fixture.mouse(QEvent::MouseMove, from + QPoint(20, 10), Qt::NoButton, Qt::LeftButton);
+        m_fixture.mouse(QEvent::MouseMove, from + QPoint(30, 10), Qt::NoButton, Qt::NoButton);
+        QVERIFY(!editor->isResizing());
+        QCOMPARE(undo()->count(), 1);
+        undo()->undo();
+        BRELVO_TRY_COMPARE(editor->rect().size(), fixed);
+    }
+
     void edgeHandleKeepsTheOtherSide_data()
     {
         QTest::addColumn<bool>("isText");
