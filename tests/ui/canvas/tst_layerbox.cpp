@@ -537,8 +537,8 @@ private slots:
         QCOMPARE(text->currentText(), QStringLiteral("Hi <b>&amp;\nx > y"));
     }
 
-    // Delete removes the focused layer; a layer removed while its box is dragged ends the drag
-    // without a command.
+    // Delete removes the focused layer; a layer removed while its box or one of its handles is dragged
+    // ends the drag without a command.
     void deletingLayers()
     {
         m_fixture.show(QSize(400, 300));
@@ -553,6 +553,20 @@ private slots:
         m_fixture.mouse(QEvent::MouseButtonRelease, centre + QPoint(20, 0), Qt::LeftButton, Qt::NoButton);
         QCOMPARE(undo()->count(), 0);
         delete layer;
+
+        Project::ImageLayer *resized = m_fixture.addImageLayer(100, 50);
+        m_fixture.click(centreOf(resized));
+        undo()->clear();
+        Hud::LayerEditor *editor = box(resized);
+        Hud::LayerEditorHandle *corner = editor->handles().at(Hud::LayerEditorHandle::BottomRight);
+        BRELVO_TRY_VERIFY(corner->isVisible());
+        const QPoint from = editor->mapToScene(corner->pos()).toPoint();
+        m_fixture.mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        m_fixture.mouse(QEvent::MouseMove, from + QPoint(20, 10), Qt::NoButton, Qt::LeftButton);
+        m_fixture.project->removeLayer(resized);
+        m_fixture.mouse(QEvent::MouseButtonRelease, from + QPoint(20, 10), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(undo()->count(), 0);
+        delete resized;
 
         Project::ImageLayer *second = m_fixture.addImageLayer(100, 50);
         m_fixture.click(centreOf(second));
