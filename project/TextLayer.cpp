@@ -343,7 +343,11 @@ void TextLayer::setScale(const QVector2D &scale)
         const QSignalBlocker blocker(this);
         Layer::setScale(scale);
         const QSizeF canvas = canvasSize();
-        const QSize box(int(float(canvas.width()) * scale.x()), int(float(canvas.height()) * scale.y()));
+        // A side whose fraction of the canvas stays keeps its pixels: a box laid out in whole pixels has a
+        // fraction that, times the canvas, can come to a hair under them.
+        const bool sized = m_size.isValid();
+        const QSize box(sized && scale.x() == stored.x() ? m_size.width() : int(float(canvas.width()) * scale.x()),
+                        sized && scale.y() == stored.y() ? m_size.height() : int(float(canvas.height()) * scale.y()));
         if (box != m_size) {
             m_size = box;
             newTextureId();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QRect>
 
 #include <cstdlib>
 
@@ -105,4 +106,53 @@ QString journeyPlaceholderMismatch(const QImage &shown, const QImage &placeholde
     return mean < 6.0 ? QString()
                       : QStringLiteral("a %1 x %2 area that differs from the placeholder by %3 levels on average")
                             .arg(box.width()).arg(box.height()).arg(mean, 0, 'f', 1);
+}
+
+QString JourneyInkOnCanvas::describe() const
+{
+    return isEmpty() ? QStringLiteral("no text on a canvas")
+                     : QStringLiteral("text over %1,%2 to %3,%4 of the canvas")
+                           .arg(qRound(box.left())).arg(qRound(box.top())).arg(qRound(box.right())).arg(qRound(box.bottom()));
+}
+
+bool JourneyInkOnCanvas::near(const JourneyInkOnCanvas &other) const
+{
+    const double tolerance = 2.0 / scale + 2.0 / other.scale;
+    return !isEmpty() && !other.isEmpty() && std::abs(box.left() - other.box.left()) <= tolerance
+           && std::abs(box.top() - other.box.top()) <= tolerance && std::abs(box.right() - other.box.right()) <= tolerance
+           && std::abs(box.bottom() - other.box.bottom()) <= tolerance;
+}
+
+JourneyInkOnCanvas journeyInkOnCanvas(const QImage &picture, const QColor &canvasColour, const QSize &canvasSize)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const auto canvasAt = [&image, &canvasColour](int x, int y) {
+        const QColor colour = image.pixelColor(x, y);
+        return std::abs(colour.red() - canvasColour.red()) <= 24 && std::abs(colour.green() - canvasColour.green()) <= 24
+               && std::abs(colour.blue() - canvasColour.blue()) <= 24;
+    };
+    QRect canvas;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (canvasAt(x, y))
+                canvas |= QRect(x, y, 1, 1);
+        }
+    }
+    if (canvas.width() < 20 || canvas.height() < 20)
+        return JourneyInkOnCanvas();
+    QRect ink;
+    for (int y = canvas.top(); y <= canvas.bottom(); ++y) {
+        for (int x = canvas.left(); x <= canvas.right(); ++x) {
+            if (image.pixelColor(x, y).red() > (canvasColour.red() + 255) / 2)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    JourneyInkOnCanvas found;
+    found.scale = double(canvas.width()) / canvasSize.width();
+    if (ink.isEmpty())
+        return found;
+    const double scaleY = double(canvas.height()) / canvasSize.height();
+    found.box = QRectF((ink.left() - canvas.left()) / found.scale, (ink.top() - canvas.top()) / scaleY,
+                       ink.width() / found.scale, ink.height() / scaleY);
+    return found;
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 
@@ -23,3 +24,19 @@ QImage journeyUnsupportedPlaceholder();
 // it shows instead. The box is the whole image where it is a file of a canvas the placeholder fills, the
 // canvas's place where it is a view of it, a grab or a printed page.
 QString journeyPlaceholderMismatch(const QImage &shown, const QImage &placeholder = journeyMissingPlaceholder());
+
+// Where a picture of a canvas of one colour shows light ink, a text, on it: the box of the ink in canvas
+// pixels. The picture shows the canvas in its colour (all of it, where the picture is a file of the canvas)
+// at some scale: picture pixels per canvas pixel.
+struct JourneyInkOnCanvas
+{
+    QRectF box;
+    double scale = 0.0;
+
+    bool isEmpty() const { return box.isEmpty(); }
+    QString describe() const;
+    // Within two pixels of each picture on every side.
+    bool near(const JourneyInkOnCanvas &other) const;
+};
+// Light ink is past halfway from the canvas's red towards white.
+JourneyInkOnCanvas journeyInkOnCanvas(const QImage &picture, const QColor &canvasColour, const QSize &canvasSize);

@@ -7,6 +7,7 @@
 #include "project/TextLayer.h"
 #include "project/export/FormatPNG.h"
 #include "tests/journeys/JourneyArchive.h"
+#include "tests/journeys/JourneyPictures.h"
 #include "tests/journeys/ProgramSession.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
@@ -90,64 +91,10 @@ QString saveProjectFromAnotherMachine(const QString &folder)
     return journeyRewriteDocument(path, document) ? path : QString();
 }
 
-// Where a picture of the canvas shows the text: the box of the light ink on the canvas, in canvas pixels.
-// The picture shows the canvas in its colour (all of it, where the picture is a file of the canvas), at
-// some scale: picture pixels per canvas pixel.
-struct InkOnCanvas
+// Where a picture of the canvas shows the text.
+JourneyInkOnCanvas inkOnCanvas(const QImage &picture)
 {
-    QRectF box;
-    double scale = 0.0;
-
-    bool isEmpty() const { return box.isEmpty(); }
-    QString describe() const
-    {
-        return isEmpty() ? QStringLiteral("no text on a canvas")
-                         : QStringLiteral("text over %1,%2 to %3,%4 of the canvas")
-                               .arg(qRound(box.left())).arg(qRound(box.top())).arg(qRound(box.right())).arg(qRound(box.bottom()));
-    }
-    // Within two pixels of each picture on every side.
-    bool near(const InkOnCanvas &other) const
-    {
-        const double tolerance = 2.0 / scale + 2.0 / other.scale;
-        return !isEmpty() && !other.isEmpty() && std::abs(box.left() - other.box.left()) <= tolerance
-               && std::abs(box.top() - other.box.top()) <= tolerance && std::abs(box.right() - other.box.right()) <= tolerance
-               && std::abs(box.bottom() - other.box.bottom()) <= tolerance;
-    }
-};
-
-InkOnCanvas inkOnCanvas(const QImage &picture)
-{
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-    const auto canvasAt = [&image](int x, int y) {
-        const QColor colour = image.pixelColor(x, y);
-        return std::abs(colour.red() - canvasColour.red()) <= 24 && std::abs(colour.green() - canvasColour.green()) <= 24
-               && std::abs(colour.blue() - canvasColour.blue()) <= 24;
-    };
-    QRect canvas;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (canvasAt(x, y))
-                canvas |= QRect(x, y, 1, 1);
-        }
-    }
-    if (canvas.width() < 20 || canvas.height() < 20)
-        return InkOnCanvas();
-    // White text on the canvas: past halfway from the canvas's red towards white.
-    QRect ink;
-    for (int y = canvas.top(); y <= canvas.bottom(); ++y) {
-        for (int x = canvas.left(); x <= canvas.right(); ++x) {
-            if (image.pixelColor(x, y).red() > (canvasColour.red() + 255) / 2)
-                ink |= QRect(x, y, 1, 1);
-        }
-    }
-    InkOnCanvas found;
-    found.scale = double(canvas.width()) / canvasSize.width();
-    if (ink.isEmpty())
-        return found;
-    const double scaleY = double(canvas.height()) / canvasSize.height();
-    found.box = QRectF((ink.left() - canvas.left()) / found.scale, (ink.top() - canvas.top()) / scaleY,
-                       ink.width() / found.scale, ink.height() / scaleY);
-    return found;
+    return journeyInkOnCanvas(picture, canvasColour, canvasSize);
 }
 
 } // namespace
@@ -165,7 +112,7 @@ private:
     void answerMissingFonts(ProgramSession &program);
     // Fails the test when the picture does not show the text where the reference does; saves the picture
     // in the home under the name first.
-    void checkShowsAsExported(const QImage &picture, const InkOnCanvas &exported, const QString &what, const QString &home);
+    void checkShowsAsExported(const QImage &picture, const JourneyInkOnCanvas &exported, const QString &what, const QString &home);
 };
 
 void MissingFontJourney::answerMissingFonts(ProgramSession &program)
@@ -183,10 +130,10 @@ void MissingFontJourney::answerMissingFonts(ProgramSession &program)
     QVERIFY(program.waitForRenderIdle());
 }
 
-void MissingFontJourney::checkShowsAsExported(const QImage &picture, const InkOnCanvas &exported, const QString &what,
+void MissingFontJourney::checkShowsAsExported(const QImage &picture, const JourneyInkOnCanvas &exported, const QString &what,
                                               const QString &home)
 {
-    const InkOnCanvas shown = inkOnCanvas(picture);
+    const JourneyInkOnCanvas shown = inkOnCanvas(picture);
     if (shown.near(exported))
         return;
     const QString file = home + QStringLiteral("/%1.png").arg(QString(what).replace(QLatin1Char(' '), QLatin1Char('-')));
@@ -227,7 +174,7 @@ void MissingFontJourney::openedShowsTheWholeTextInEveryPicture()
     QVERIFY(program.exportKeyOpensFileDialog());
     QVERIFY(program.answerFileDialog(exportedPath));
     BRELVO_TRY_VERIFY(QFile::exists(exportedPath) && program.waitForRenderIdle());
-    const InkOnCanvas exported = inkOnCanvas(QImage(exportedPath));
+    const JourneyInkOnCanvas exported = inkOnCanvas(QImage(exportedPath));
     // The exported file holds all three lines whole: as wide as the widest line and as tall as three
     // lines but for the last one's descent (none of the lines has a descender) and the first one's space
     // above its ascenders, measured with the face standing in.

@@ -58,6 +58,32 @@ private:
         return layer;
     }
 
+    // A fixed 105 x 59 text box on a 400 x 400 canvas, selected at zoom 1: a box its text was laid out in,
+    // fixed, whose fraction of the canvas times the canvas comes to a hair under 105 x 59 in single precision.
+    Project::TextLayer *selectFixedTextBox(const QString &text)
+    {
+        Project::TextLayer *layer = showTextLayer(QSize(400, 400), text);
+        const QSize fixed(105, 59);
+        layer->setScale(QVector2D(float(fixed.width()) / 400.0f, float(fixed.height()) / 400.0f));
+        layer->setSize(fixed);
+        layer->setSizeRestricted(true);
+        m_fixture.project->setZoomLevelFixed(1.0f, false);
+        m_fixture.click(centreOf(layer));
+        return layer;
+    }
+
+    // Drags the box's handle of that role by the move, from where it shows.
+    bool dragHandle(Project::Layer *layer, int role, const QPoint &move)
+    {
+        Hud::LayerEditor *editor = box(layer);
+        Hud::LayerEditorHandle *handle = editor->handles().at(role);
+        if (!TestLimits::waitFor([handle] { return handle->isVisible(); }))
+            return false;
+        const QPoint from = editor->mapToScene(handle->pos()).toPoint();
+        m_fixture.drag(from, from + move);
+        return true;
+    }
+
     // A selected image layer at 100 % whose box shows its rotation handle; null when it does not.
     Project::ImageLayer *selectTurnableLayer()
     {
@@ -201,31 +227,20 @@ private slots:
         QTest::newRow("top-left corner out") << int(Hud::LayerEditorHandle::TopLeft) << QPoint(-20, -15);
     }
 
-    // A fixed 105 x 59 text box on a 400 x 400 canvas, whose fraction of the canvas times the canvas comes to
-    // a hair under 105 x 59 in single precision: a resize by a handle undone gives back the box to the pixel,
-    // and redone the box the drag left.
+    // The fixed box of selectFixedTextBox: a resize by a handle undone gives back the box to the pixel, and
+    // redone the box the drag left.
     void handleResizeUndoneGivesBackTheTextBox()
     {
         QFETCH(int, role);
         QFETCH(QPoint, move);
-        Project::TextLayer *text = showTextLayer(QSize(400, 400), QStringLiteral("Fixed"));
-        // The box a layout made, then fixed: its scale is the box's fraction of the canvas.
-        const QSize fixed(105, 59);
-        const QVector2D scale(float(fixed.width()) / 400.0f, float(fixed.height()) / 400.0f);
-        text->setScale(scale);
-        text->setSize(fixed);
-        text->setSizeRestricted(true);
-        QCOMPARE(text->size(), fixed);
-        m_fixture.project->setZoomLevelFixed(1.0f, false);
-        m_fixture.click(centreOf(text));
+        Project::TextLayer *text = selectFixedTextBox(QStringLiteral("Fixed"));
+        const QSize fixed = text->size();
+        QCOMPARE(fixed, QSize(105, 59));
+        const QVector2D scale = text->scale();
         const QVector2D translate = text->translate();
         undo()->clear();
 
-        Hud::LayerEditor *editor = box(text);
-        Hud::LayerEditorHandle *handle = editor->handles().at(role);
-        BRELVO_TRY_VERIFY(handle->isVisible());
-        const QPoint from = editor->mapToScene(handle->pos()).toPoint();
-        m_fixture.drag(from, from + move);
+        QVERIFY(dragHandle(text, role, move));
         const QSize resized = text->size();
         QVERIFY2(resized != fixed, "the drag left the box as it was");
         QCOMPARE(undo()->count(), 1);
@@ -234,9 +249,126 @@ private slots:
         QCOMPARE(text->size(), fixed);
         QCOMPARE(text->scale(), scale);
         QCOMPARE(text->translate(), translate);
-        BRELVO_TRY_COMPARE(editor->rect().size(), QSizeF(fixed));
+        BRELVO_TRY_COMPARE(box(text)->rect().size(), QSizeF(fixed));
         undo()->redo();
         QCOMPARE(text->size(), resized);
+    }
+
+    // A move that reports the button let go, its release gone elsewhere, ends a resize as the release does:
+    // one undo entry, and the box follows its layer again, back to the box it had when the entry is undone.
+    void resizeEndedByAMoveWithoutTheButton()
+    {
+        Project::TextLayer *text = selectFixedTextBox(QStringLiteral("Fixed"));
+        const QSizeF fixed = box(text)->rect().size();
+        undo()->clear();
+        Hud::LayerEditor *editor = box(text);
+        Hud::LayerEditorHandle *handle = editor->handles().at(Hud::LayerEditorHandle::BottomRight);
+        BRELVO_TRY_VERIFY(handle->isVisible());
+        const QPoint from = editor->mapToScene(handle->pos()).toPoint();
+        m_fixture.mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        m_fixture.mouse(QEvent::MouseMove, from + QPoint(20, 10), Qt::NoButton, Qt::LeftButton);
+        m_fixture.mouse(QEvent::MouseMove, from + QPoint(30, 10), Qt::NoButton, Qt::NoButton);
+        QVERIFY(!editor->isResizing());
+        QCOMPARE(undo()->count(), 1);
+        undo()->undo();
+        BRELVO_TRY_COMPARE(editor->rect().size(), fixed);
+    }
+
+    void edgeHandleKeepsTheOtherSide_data()
+    {
+        QTest::addColumn<bool>("isText");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QPoint>("move");
+        QTest::newRow("text, left") << true << int(Hud::LayerEditorHandle::Left) << QPoint(-20, 0);
+        QTest::newRow("text, right") << true << int(Hud::LayerEditorHandle::Right) << QPoint(20, 0);
+        QTest::newRow("text, top") << true << int(Hud::LayerEditorHandle::Top) << QPoint(0, -15);
+        QTest::newRow("text, bottom") << true << int(Hud::LayerEditorHandle::Bottom) << QPoint(0, 15);
+        QTest::newRow("image, top") << false << int(Hud::LayerEditorHandle::Top) << QPoint(0, -15);
+        QTest::newRow("image, right") << false << int(Hud::LayerEditorHandle::Right) << QPoint(20, 0);
+    }
+
+    // An edge handle dragged out twice moves one side of the box: the other keeps its fraction of the
+    // canvas (a text's) or of the picture (an image's), and its whole pixels, exactly. The fixed text box of
+    // selectFixedTextBox; a picture of 101 x 51 at half its size, whose box in whole pixels is 50 x 25.
+    void edgeHandleKeepsTheOtherSide()
+    {
+        QFETCH(bool, isText);
+        QFETCH(int, role);
+        QFETCH(QPoint, move);
+        Project::Layer *layer = nullptr;
+        if (isText) {
+            layer = selectFixedTextBox(QStringLiteral("Edge"));
+        } else {
+            m_fixture.show(QSize(400, 400));
+            layer = m_fixture.addImageLayer(101, 51);
+            layer->setScaleLocked(false);
+            layer->setScale(QVector2D(0.5f, 0.5f));
+            m_fixture.project->setZoomLevelFixed(1.0f, false);
+            m_fixture.click(centreOf(layer));
+        }
+        const bool widthKept = role == Hud::LayerEditorHandle::Top || role == Hud::LayerEditorHandle::Bottom;
+        const QVector2D scale = layer->scale();
+        const QSize pixels(layer->scaledWidth(), layer->scaledHeight());
+
+        for (int drag = 0; drag < 2; ++drag)
+            QVERIFY(dragHandle(layer, role, move));
+        const QString after = QStringLiteral("%1 x %2 at %3 x %4")
+                                  .arg(double(layer->scale().x()), 0, 'g', 9).arg(double(layer->scale().y()), 0, 'g', 9)
+                                  .arg(layer->scaledWidth()).arg(layer->scaledHeight());
+        if (widthKept) {
+            QVERIFY2(layer->scale().x() == scale.x() && layer->scaledWidth() == pixels.width(), qPrintable(after));
+            QVERIFY2(layer->scaledHeight() > pixels.height(), qPrintable(after));
+        } else {
+            QVERIFY2(layer->scale().y() == scale.y() && layer->scaledHeight() == pixels.height(), qPrintable(after));
+            QVERIFY2(layer->scaledWidth() > pixels.width(), qPrintable(after));
+        }
+    }
+
+    void handleDragOnAnAutoTextBox_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QPoint>("move");
+        QTest::addColumn<bool>("fixes");
+        QTest::newRow("corner out") << int(Hud::LayerEditorHandle::BottomRight) << QPoint(40, 30) << true;
+        QTest::newRow("edge in") << int(Hud::LayerEditorHandle::Right) << QPoint(-10, 0) << true;
+        QTest::newRow("click without a move") << int(Hud::LayerEditorHandle::BottomRight) << QPoint(0, 0) << false;
+    }
+
+    // A handle dragged on a text box that follows its text: the box the user drew stays through the next
+    // layout, which opening the project brings, as a fixed box, in the drag's one undo entry. Undone, the
+    // box follows its text again in the box it had; redone, it is the fixed box drawn. A click on a handle
+    // leaves the box following its text.
+    void handleDragOnAnAutoTextBox()
+    {
+        QFETCH(int, role);
+        QFETCH(QPoint, move);
+        QFETCH(bool, fixes);
+        Project::TextLayer *text = showTextLayer(QSize(400, 300), QStringLiteral("Auto"));
+        m_fixture.project->setZoomLevelFixed(1.0f, false);
+        m_fixture.click(centreOf(text));
+        QVERIFY(!text->sizeRestricted());
+        const QSize fitted = text->size();
+        const QVector2D scale = text->scale();
+        const QVector2D translate = text->translate();
+        undo()->clear();
+
+        QVERIFY(dragHandle(text, role, move));
+        QCOMPARE(undo()->count(), 1);
+        const QSize drawn = text->size();
+        QCOMPARE(drawn != fitted, fixes);
+        text->updatedSize();
+        QCOMPARE(text->size(), drawn);
+        QCOMPARE(text->sizeRestricted(), fixes);
+
+        undo()->undo();
+        QVERIFY(!text->sizeRestricted());
+        QCOMPARE(text->size(), fitted);
+        QCOMPARE(text->scale(), scale);
+        QCOMPARE(text->translate(), translate);
+        BRELVO_TRY_COMPARE(box(text)->rect().size(), QSizeF(fitted));
+        undo()->redo();
+        QCOMPARE(text->sizeRestricted(), fixes);
+        QCOMPARE(text->size(), drawn);
     }
 
     void heldShiftEndsWhenTheCanvasLosesTheKeys_data()
@@ -405,8 +537,8 @@ private slots:
         QCOMPARE(text->currentText(), QStringLiteral("Hi <b>&amp;\nx > y"));
     }
 
-    // Delete removes the focused layer; a layer removed while its box is dragged ends the drag
-    // without a command.
+    // Delete removes the focused layer; a layer removed while its box or one of its handles is dragged
+    // ends the drag without a command.
     void deletingLayers()
     {
         m_fixture.show(QSize(400, 300));
@@ -421,6 +553,20 @@ private slots:
         m_fixture.mouse(QEvent::MouseButtonRelease, centre + QPoint(20, 0), Qt::LeftButton, Qt::NoButton);
         QCOMPARE(undo()->count(), 0);
         delete layer;
+
+        Project::ImageLayer *resized = m_fixture.addImageLayer(100, 50);
+        m_fixture.click(centreOf(resized));
+        undo()->clear();
+        Hud::LayerEditor *editor = box(resized);
+        Hud::LayerEditorHandle *corner = editor->handles().at(Hud::LayerEditorHandle::BottomRight);
+        BRELVO_TRY_VERIFY(corner->isVisible());
+        const QPoint from = editor->mapToScene(corner->pos()).toPoint();
+        m_fixture.mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        m_fixture.mouse(QEvent::MouseMove, from + QPoint(20, 10), Qt::NoButton, Qt::LeftButton);
+        m_fixture.project->removeLayer(resized);
+        m_fixture.mouse(QEvent::MouseButtonRelease, from + QPoint(20, 10), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(undo()->count(), 0);
+        delete resized;
 
         Project::ImageLayer *second = m_fixture.addImageLayer(100, 50);
         m_fixture.click(centreOf(second));

@@ -150,8 +150,8 @@ void LayerEditor::setRect(const QRectF &requested, bool isResize)
         if (m_layer->type() == Project::Layer::Text) {
             const double scale = zoom / ratio;
             if (scale > 0.0 && m_project->width() > 0 && m_project->height() > 0)
-                m_layer->setScale(QVector2D(float(newRect.width() / scale / m_project->width()),
-                                            float(newRect.height() / scale / m_project->height())));
+                m_layer->setScale(keepingUnmovedSides(newRect, QVector2D(float(newRect.width() / scale / m_project->width()),
+                                                                         float(newRect.height() / scale / m_project->height()))));
             if (m_textEdit && static_cast<Project::TextLayer *>(m_layer.data())->sizeRestricted()) {
                 m_textEdit->setFixedSize(int(newRect.width()), int(newRect.height()));
                 m_textEditProxy->setGeometry(newRect);
@@ -162,7 +162,8 @@ void LayerEditor::setRect(const QRectF &requested, bool isResize)
             const int baseWidth = qMax(1, int(m_contentWidth / ratio));
             const int baseHeight = qMax(1, int(m_contentHeight / ratio));
             if (zoom > 0.0) {
-                const QVector2D scale(float(newRect.width() / zoom / baseWidth), float(newRect.height() / zoom / baseHeight));
+                const QVector2D scale = keepingUnmovedSides(
+                    newRect, QVector2D(float(newRect.width() / zoom / baseWidth), float(newRect.height() / zoom / baseHeight)));
                 m_layer->setScale(scale);
                 scene->showLabel(QStringLiteral("%1%, %2%")
                                      .arg(int(std::floor(scale.x() * 100.0f)))
@@ -188,6 +189,15 @@ void LayerEditor::setRect(const QRectF &requested, bool isResize)
     update();
 }
 
+QVector2D LayerEditor::keepingUnmovedSides(const QRectF &newRect, const QVector2D &scale) const
+{
+    // The box shows the layer in whole pixels: its size turned back into a scale can miss the layer's own
+    // by up to a pixel. A side the handle leaves where it is keeps the scale it has.
+    const QVector2D current = m_layer->scale();
+    return QVector2D(newRect.width() == m_rect.width() ? current.x() : scale.x(),
+                     newRect.height() == m_rect.height() ? current.y() : scale.y());
+}
+
 void LayerEditor::setResizing(bool isResizing)
 {
     m_resizing = isResizing;
@@ -202,6 +212,11 @@ void LayerEditor::setResizing(bool isResizing)
     }
     QUndoStack *stack = m_project->undoStack();
     stack->beginMacro(QStringLiteral("Set %1 scale").arg(m_layer->name()));
+    // A text box that follows its text would be fitted to it again at the next layout, which opening the
+    // project brings: the box the user drew becomes a fixed one, as the Fixed button makes it.
+    auto *text = qobject_cast<Project::TextLayer *>(m_layer.data());
+    if (text && !text->sizeRestricted() && m_layer->scale() != m_scaleAtResizeStart)
+        stack->push(new Project::Commands::LayerPropertyChange(m_layer, QStringLiteral("sizeRestricted"), true, false, true));
     stack->push(new Project::Commands::LayerPropertyChange(m_layer, QStringLiteral("scale"), m_layer->scale(),
                                                           m_scaleAtResizeStart, m_alongWithScaleAtResizeStart, true));
     stack->push(new Project::Commands::LayerPropertyChange(m_layer, QStringLiteral("translate"), m_layer->translate(),

@@ -110,6 +110,8 @@ protected:
 private:
     Scene *hudScene() const;
     QPointF anchorPointOf(const QRectF &rect) const;
+    // The scale a resize to newRect gives, with the layer's own on each axis along which the box keeps its size.
+    QVector2D keepingUnmovedSides(const QRectF &newRect, const QVector2D &scale) const;
     void updateZValue();
     void pushTranslate(const QVector2D &translate, bool closing, bool multi);
 

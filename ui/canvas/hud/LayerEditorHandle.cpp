@@ -49,6 +49,21 @@ void LayerEditorHandle::mousePressEvent(QGraphicsSceneMouseEvent *event)
 void LayerEditorHandle::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     QGraphicsObject::mouseReleaseEvent(event);
+    endResize();
+}
+
+bool LayerEditorHandle::sceneEvent(QEvent *event)
+{
+    // The scene lets go of the handle without a release where a move reports no button held any more (the
+    // release went elsewhere): the resize ends there as a release would end it, with the box as drawn. A
+    // handle let go of as it is hidden, its layer hidden or removed, leaves the box to go with its layer.
+    if (event->type() == QEvent::UngrabMouse && m_pressed && isVisible())
+        endResize();
+    return QGraphicsObject::sceneEvent(event);
+}
+
+void LayerEditorHandle::endResize()
+{
     m_pressed = false;
     m_editor->setCornersOnlyAllowed(true);
     m_editor->setResizing(false);
