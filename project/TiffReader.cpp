@@ -227,8 +227,7 @@ bool tiffReaderFillsIn(uint16_t compression)
     return compression == COMPRESSION_JPEG || compression == COMPRESSION_OJPEG;
 }
 
-// The most the reader decodes at once from a strip, or from a large piece whose codec fills in; pieces no
-// larger are decoded without proof, since a damaged one takes no more.
+// The most the reader decodes at once from a strip, or from a large piece whose codec fills in.
 constexpr int64_t tiffReaderLargestPiece = 4 << 20;
 
 // A decode buffer that is not cleared first: its pages take memory only as the codec fills them, so a
@@ -551,36 +550,46 @@ void TiffReader::checkPixelData(const Layout &layout)
     // libtiff's RGBA reader decodes whole tiles; the reader's own loops decode only the tile rows inside
     // the picture.
     const bool wholeTiles = layout.tiled && layout.kind == Layout::Rgba;
-    std::vector<uint32_t> implausible;
+    // Pieces whose bytes are too few to fill them plausibly, decoded once every piece is known to have
+    // bytes: a file whose other pieces are missing is refused without a decode.
+    struct Unproven
+    {
+        uint32_t index;
+        uint32_t top;
+        uint32_t columns;
+        uint32_t rows;
+        uint64_t bytes;
+    };
+    std::vector<Unproven> unproven;
+    const uint64_t perPlane = across * down;
     for (uint32_t i = 0; i < pieces; ++i) {
         const uint64_t offset = TIFFGetStrileOffset(tiff, i);
-        const uint64_t bytes = TIFFGetStrileByteCount(tiff, i);
+        const uint64_t stored = TIFFGetStrileByteCount(tiff, i);
         // Writers that leave parts of a picture out state them without bytes, which libtiff cannot decode.
-        if (bytes == 0)
+        if (stored == 0)
             failCannotFill(layout);
-        if (offset > fileSize || bytes > fileSize - offset)
+        if (offset > fileSize || stored > fileSize - offset)
             fail(QStringLiteral("its pixel data runs past the end of the file"));
         // Refused before anything is allocated: a few bytes that state a huge strip or tile would
         // otherwise take the memory of all it states.
-        const uint64_t top = (i % (across * down)) / across * pieceLength;
-        const uint32_t rows = wholeTiles ? pieceLength : static_cast<uint32_t>(std::min<uint64_t>(pieceLength, layout.height - top));
-        const uint64_t needed = layout.tiled ? TIFFVTileSize64(tiff, rows) : TIFFVStripSize64(tiff, rows);
-        const std::optional<uint64_t> largest = tiffReaderLargestDecode(compression, bytes);
-        if (largest && needed > *largest)
-            failCannotFill(layout);
-        if (tiffReaderProvesImplausiblePieces(compression) && needed > uint64_t(tiffReaderLargestPiece)
-            && needed > tiffReaderPlausibleDecode(bytes))
-            implausible.push_back(i);
-    }
-    // Only once every piece has its bytes: a file whose other pieces are missing is refused without a decode.
-    for (const uint32_t i : implausible) {
-        const uint64_t perPlane = across * down;
         const uint64_t top = (i % perPlane) / across * pieceLength;
         const uint64_t left = (i % perPlane) % across * pieceWidth;
         const uint32_t rows = wholeTiles ? pieceLength : static_cast<uint32_t>(std::min<uint64_t>(pieceLength, layout.height - top));
-        const uint64_t bytes = layout.tiled ? TIFFVTileSize64(tiff, rows) : TIFFVStripSize64(tiff, rows);
-        const uint32_t columns = static_cast<uint32_t>(std::min<uint64_t>(pieceWidth, layout.width - left));
-        provePiece(layout, i, static_cast<uint16_t>(i / perPlane), static_cast<uint32_t>(top), columns, rows, int64_t(bytes));
+        const uint64_t needed = layout.tiled ? TIFFVTileSize64(tiff, rows) : TIFFVStripSize64(tiff, rows);
+        const std::optional<uint64_t> largest = tiffReaderLargestDecode(compression, stored);
+        if (largest && needed > *largest)
+            failCannotFill(layout);
+        if (tiffReaderProvesImplausiblePieces(compression) && needed > tiffReaderPlausibleDecode(stored))
+            unproven.push_back({i, static_cast<uint32_t>(top), static_cast<uint32_t>(std::min<uint64_t>(pieceWidth, layout.width - left)),
+                                rows, needed});
+    }
+    try {
+        for (const Unproven &piece : unproven)
+            provePiece(layout, piece.index, static_cast<uint16_t>(piece.index / perPlane), piece.top, piece.columns, piece.rows,
+                       int64_t(piece.bytes));
+    } catch (const std::bad_alloc &) {
+        // The buffer a tile needs follows the size the file states.
+        fail(QStringLiteral("there is not enough memory for its pixels"));
     }
 }
 

@@ -89,7 +89,7 @@ private:
     Layout readLayout();
     // Refuses pixel data that lies beyond the file, strips or tiles without any, and data too short to fill
     // the strips or tiles the directory states: by the most its codec can make of it, or, where that is no
-    // bound, by a decode of each large piece whose bytes are too few to fill it plausibly.
+    // bound, by a decode of each piece whose bytes are too few to fill it plausibly.
     void checkPixelData(const Layout &layout);
     void provePiece(const Layout &layout, uint32_t index, uint16_t plane, uint32_t top, uint32_t columns, uint32_t rows,
                     int64_t bytes);
