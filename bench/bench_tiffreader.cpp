@@ -30,9 +30,9 @@ struct BenchPicture
     uint16_t samples;
     uint16_t compression;
     uint16_t photometric;
-    uint32_t tileSide;    // 0: strips
+    uint32_t tileSide;     // 0: strips
     uint32_t rowsPerStrip; // 0: libtiff's default
-    bool flat;            // one grey level, as a blank scan: codes far smaller than the picture
+    bool flat;             // one grey level, as a blank scan: codes far smaller than the picture
 };
 
 // A photograph's stand-in: a gradient with noise, which codecs reduce as they reduce photographs.
@@ -74,14 +74,16 @@ bool benchWrite(const QString &path, const BenchPicture &picture)
                     for (uint32_t x = 0; x < picture.tileSide; ++x) {
                         for (int s = 0; s < picture.samples; ++s)
                             tile[(size_t(y) * picture.tileSide + x) * picture.samples + size_t(s)] =
-                                benchLevel(picture, std::min(left + x, picture.width - 1), std::min(top + y, picture.height - 1), s, random);
+                                benchLevel(picture, std::min(left + x, picture.width - 1),
+                                           std::min(top + y, picture.height - 1), s, random);
                     }
                 }
                 written = TIFFWriteTile(tiff, tile.data(), left, top, 0, 0) > 0;
             }
         }
     } else {
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, picture.rowsPerStrip > 0 ? picture.rowsPerStrip : TIFFDefaultStripSize(tiff, 0));
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP,
+                     picture.rowsPerStrip > 0 ? picture.rowsPerStrip : TIFFDefaultStripSize(tiff, 0));
         std::vector<uint8_t> row(size_t(TIFFScanlineSize(tiff)));
         for (uint32_t y = 0; written && y < picture.height; ++y) {
             for (uint32_t x = 0; x < picture.width; ++x) {
@@ -116,7 +118,8 @@ bool benchPlainDecode(const QString &path)
     bool decoded = true;
     for (uint32_t i = 0; decoded && i < pieces; ++i) {
         uint8_t *at = pixels.get() + size_t(i) * size_t(pieceBytes);
-        decoded = (tiled ? TIFFReadEncodedTile(tiff, i, at, pieceBytes) : TIFFReadEncodedStrip(tiff, i, at, pieceBytes)) > 0;
+        decoded =
+            (tiled ? TIFFReadEncodedTile(tiff, i, at, pieceBytes) : TIFFReadEncodedStrip(tiff, i, at, pieceBytes)) > 0;
     }
     TIFFClose(tiff);
     return decoded;
@@ -152,12 +155,14 @@ int main(int argc, char *argv[])
     QDir().mkpath(folder);
     const BenchPicture pictures[] = {
         {"6000 x 4000 RGB, LZW strips", 6000, 4000, 3, COMPRESSION_LZW, PHOTOMETRIC_RGB, 0, 0, false},
-        {"6000 x 4000 RGB, deflate 256 tiles", 6000, 4000, 3, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_RGB, 256, 0, false},
+        {"6000 x 4000 RGB, deflate 256 tiles", 6000, 4000, 3, COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_RGB, 256, 0,
+         false},
         {"6000 x 4000 YCbCr, JPEG strips", 6000, 4000, 3, COMPRESSION_JPEG, PHOTOMETRIC_YCBCR, 0, 16, false},
         {"6000 x 4000 RGB, ZSTD one strip", 6000, 4000, 3, COMPRESSION_ZSTD, PHOTOMETRIC_RGB, 0, 4000, false},
         {"12000 x 12000 RGB, LZW strips", 12000, 12000, 3, COMPRESSION_LZW, PHOTOMETRIC_RGB, 0, 0, false},
         {"20000 x 20000 grey, LZW strips", 20000, 20000, 1, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 0, 0, false},
-        {"8000 x 8000 flat grey, ZSTD one strip", 8000, 8000, 1, COMPRESSION_ZSTD, PHOTOMETRIC_MINISBLACK, 0, 8000, true},
+        {"8000 x 8000 flat grey, ZSTD one strip", 8000, 8000, 1, COMPRESSION_ZSTD, PHOTOMETRIC_MINISBLACK, 0, 8000,
+         true},
         {"8000 x 8000 flat RGB, ZSTD 2048 tiles", 8000, 8000, 3, COMPRESSION_ZSTD, PHOTOMETRIC_RGB, 2048, 0, true},
     };
     const int runs = 3;
@@ -165,8 +170,9 @@ int main(int argc, char *argv[])
     std::printf("%-40s %10s %10s %10s %8s\n", "picture", "libtiff", "header", "read", "read/libtiff");
     bool failed = false;
     for (const BenchPicture &picture : pictures) {
-        const QString path = folder + QLatin1Char('/') + QString::fromLatin1(picture.name).replace(QLatin1Char(' '), QLatin1Char('-'))
-            + QStringLiteral(".tif");
+        const QString path = folder + QLatin1Char('/') +
+                             QString::fromLatin1(picture.name).replace(QLatin1Char(' '), QLatin1Char('-')) +
+                             QStringLiteral(".tif");
         if (!QFile::exists(path) && !benchWrite(path, picture)) {
             std::fprintf(stderr, "could not write %s\n", qPrintable(path));
             return 1;

@@ -580,13 +580,14 @@ void TiffReader::checkPixelData(const Layout &layout)
         if (largest && needed > *largest)
             failCannotFill(layout);
         if (tiffReaderProvesImplausiblePieces(compression) && needed > tiffReaderPlausibleDecode(stored))
-            unproven.push_back({i, static_cast<uint32_t>(top), static_cast<uint32_t>(std::min<uint64_t>(pieceWidth, layout.width - left)),
-                                rows, needed});
+            unproven.push_back({i, static_cast<uint32_t>(top),
+                                static_cast<uint32_t>(std::min<uint64_t>(pieceWidth, layout.width - left)), rows,
+                                needed});
     }
     try {
         for (const Unproven &piece : unproven)
-            provePiece(layout, piece.index, static_cast<uint16_t>(piece.index / perPlane), piece.top, piece.columns, piece.rows,
-                       int64_t(piece.bytes));
+            provePiece(layout, piece.index, static_cast<uint16_t>(piece.index / perPlane), piece.top, piece.columns,
+                       piece.rows, int64_t(piece.bytes));
     } catch (const std::bad_alloc &) {
         // The buffer a tile needs follows the size the file states.
         fail(QStringLiteral("there is not enough memory for its pixels"));
@@ -598,8 +599,8 @@ void TiffReader::checkPixelData(const Layout &layout)
 // taken, holding no more than it decoded: the rows of a strip one at a time into one row, other pieces
 // into memory taken only as the decode fills it, and where the codec fills in what its data lacks, a
 // growing share at a time from the start.
-void TiffReader::provePiece(const Layout &layout, uint32_t index, uint16_t plane, uint32_t top, uint32_t columns, uint32_t rows,
-                            int64_t bytes)
+void TiffReader::provePiece(const Layout &layout, uint32_t index, uint16_t plane, uint32_t top, uint32_t columns,
+                            uint32_t rows, int64_t bytes)
 {
     TIFF *tiff = m_tiff.get();
     // libtiff's RGBA reader, and so the colour models it converts, takes a strip or tile whole: whatever
@@ -627,7 +628,9 @@ void TiffReader::provePiece(const Layout &layout, uint32_t index, uint16_t plane
         // Shares are whole blocks of 16 rows, which every subsampling and JPEG block height divides; such a
         // piece costs at most one more decode.
         const tmsize_t rowBytes = layout.tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
-        uint32_t shareRows = static_cast<uint32_t>(std::max<tmsize_t>(1, tiffReaderLargestPiece / std::max<tmsize_t>(rowBytes, 1) / 16)) * 16;
+        uint32_t shareRows = static_cast<uint32_t>(
+                                 std::max<tmsize_t>(1, tiffReaderLargestPiece / std::max<tmsize_t>(rowBytes, 1) / 16)) *
+                             16;
         for (;;) {
             const tmsize_t share = layout.tiled ? TIFFVTileSize(tiff, shareRows) : TIFFVStripSize(tiff, shareRows);
             if (share <= 0 || share >= bytes)
@@ -1108,7 +1111,8 @@ int64_t TiffReader::decodePiece(const Layout &layout, uint32_t index, unsigned c
     TIFF *tiff = m_tiff.get();
     m_warnings = DataWarnings();
     const int errors = m_errors.size();
-    const tmsize_t decoded = layout.tiled ? TIFFReadEncodedTile(tiff, index, buffer, bytes) : TIFFReadEncodedStrip(tiff, index, buffer, bytes);
+    const tmsize_t decoded = layout.tiled ? TIFFReadEncodedTile(tiff, index, buffer, bytes)
+                                          : TIFFReadEncodedStrip(tiff, index, buffer, bytes);
     if (decoded < 0)
         failDamaged(layout, errors);
     checkWarnings(layout, columns, rows);
@@ -1194,5 +1198,4 @@ void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)
     }
     TIFFRGBAImageEnd(&image);
 }
-
 }

@@ -413,8 +413,8 @@ bool runTiffTool(const QString &tool, const QStringList &arguments)
 {
     QProcess process;
     process.start(tool, arguments);
-    return process.waitForFinished(TestLimits::waitMs()) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    return process.waitForFinished(TestLimits::waitMs()) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }
 
 const int noiseSide = 512;
@@ -916,16 +916,19 @@ private Q_SLOTS:
         const TiffKind rgb = tiffKind(3, 8, PHOTOMETRIC_RGB);
         QTest::newRow("8000 x 8000 RGB in one ZSTD strip that codes 16 rows")
             << kind(rgb, COMPRESSION_ZSTD, 0) << QSize(8000, 8000)
-            << firstPieceOf(kind(rgb, COMPRESSION_ZSTD, 0), path(QStringLiteral("piece-zstd.tif"))) << "cannot fill the 8000 x 8000 pixels it states";
+            << firstPieceOf(kind(rgb, COMPRESSION_ZSTD, 0), path(QStringLiteral("piece-zstd.tif")))
+            << "cannot fill the 8000 x 8000 pixels it states";
         QTest::newRow("8000 x 8000 RGB in one LZMA strip that codes 16 rows")
             << kind(rgb, COMPRESSION_LZMA, 0) << QSize(8000, 8000)
-            << firstPieceOf(kind(rgb, COMPRESSION_LZMA, 0), path(QStringLiteral("piece-lzma.tif"))) << "cannot fill the 8000 x 8000 pixels it states";
+            << firstPieceOf(kind(rgb, COMPRESSION_LZMA, 0), path(QStringLiteral("piece-lzma.tif")))
+            << "cannot fill the 8000 x 8000 pixels it states";
         // libtiff's own RGBA reader, which takes the colour models it converts itself, clears a whole strip
         // before it decodes it.
         const TiffKind lab = tiffKind(3, 8, PHOTOMETRIC_CIELAB);
         QTest::newRow("8000 x 8000 CIE L*a*b* in one ZSTD strip that codes 16 rows")
             << kind(lab, COMPRESSION_ZSTD, 0) << QSize(8000, 8000)
-            << firstPieceOf(kind(lab, COMPRESSION_ZSTD, 0), path(QStringLiteral("piece-lab.tif"))) << "cannot fill the 8000 x 8000 pixels it states";
+            << firstPieceOf(kind(lab, COMPRESSION_ZSTD, 0), path(QStringLiteral("piece-lab.tif")))
+            << "cannot fill the 8000 x 8000 pixels it states";
     }
     void statedSizesTakeNoMemoryTheirDataCannotFill()
     {
@@ -992,16 +995,21 @@ private Q_SLOTS:
             const char *codec;
             uint16_t compression;
             const char *name;
-        } codecs[] = {{"none", COMPRESSION_NONE, "uncompressed"}, {"packbits", COMPRESSION_PACKBITS, "PackBits"},
-                      {"lzw", COMPRESSION_LZW, "LZW"},            {"zip", COMPRESSION_ADOBE_DEFLATE, "deflate"},
-                      {"jpeg", COMPRESSION_JPEG, "JPEG"},         {"zstd", COMPRESSION_ZSTD, "ZSTD"}};
-        const QString cannotFillStrips = QStringLiteral("its pixel data cannot fill the 23170 x 23170 pixels it states");
+        } codecs[] = {{"none", COMPRESSION_NONE, "uncompressed"},
+                      {"packbits", COMPRESSION_PACKBITS, "PackBits"},
+                      {"lzw", COMPRESSION_LZW, "LZW"},
+                      {"zip", COMPRESSION_ADOBE_DEFLATE, "deflate"},
+                      {"jpeg", COMPRESSION_JPEG, "JPEG"},
+                      {"zstd", COMPRESSION_ZSTD, "ZSTD"}};
+        const QString cannotFillStrips =
+            QStringLiteral("its pixel data cannot fill the 23170 x 23170 pixels it states");
         const QString cannotFillTiles = QStringLiteral("its pixel data cannot fill the 256 x 256 tiles it states");
         for (const auto &codec : codecs) {
             for (const bool sparse : {false, true}) {
                 for (const bool planar : {false, true}) {
-                    const QString shape = sparse ? (planar ? QStringLiteral("planar sparse tiles") : QStringLiteral("sparse tiles"))
-                                                 : (planar ? QStringLiteral("one strip a plane") : QStringLiteral("one strip"));
+                    const QString shape =
+                        sparse ? (planar ? QStringLiteral("planar sparse tiles") : QStringLiteral("sparse tiles"))
+                               : (planar ? QStringLiteral("one strip a plane") : QStringLiteral("one strip"));
                     QString refusal = sparse ? cannotFillTiles : cannotFillStrips;
                     // libtiff takes the byte count of a lone uncompressed strip that is too short for it from
                     // what the strip states; the tools write JPEG as YCbCr, which libtiff reads only
@@ -1009,7 +1017,8 @@ private Q_SLOTS:
                     if (!sparse && !planar && codec.compression == COMPRESSION_NONE)
                         refusal = QStringLiteral("its pixel data runs past the end of the file");
                     else if (!sparse && planar && codec.compression == COMPRESSION_JPEG)
-                        refusal = QStringLiteral("its pixel layout (3 samples of 8 bits, photometric interpretation 6) is not supported");
+                        refusal = QStringLiteral(
+                            "its pixel layout (3 samples of 8 bits, photometric interpretation 6) is not supported");
                     QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(codec.name), shape)))
                         << QString::fromLatin1(codec.codec) << int(codec.compression) << planar << sparse << refusal;
                 }
@@ -1024,17 +1033,22 @@ private Q_SLOTS:
         QFETCH(bool, sparse);
         QFETCH(QString, refusal);
         const uint32_t side = 23170;
-        const QString file = path(QStringLiteral("huge-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1String(", "), QLatin1String("-")).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString file = path(QStringLiteral("huge-%1.tif")
+                                      .arg(QTest::currentDataTag())
+                                      .replace(QLatin1String(", "), QLatin1String("-"))
+                                      .replace(QLatin1Char(' '), QLatin1Char('-')));
         if (sparse) {
             QVERIFY(writeSparseTiles(file, uint16_t(compression), planar, side));
         } else {
             const QString source = path(QStringLiteral("noise.tif"));
             QVERIFY(writeNoise(source));
-            QVERIFY(runTiffTool(QStringLiteral("tiffcp"), {QStringLiteral("-c"), codec, QStringLiteral("-p"),
-                                                           planar ? QStringLiteral("separate") : QStringLiteral("contig"),
-                                                           QStringLiteral("-r"), QString::number(noiseSide), source, file}));
+            QVERIFY(runTiffTool(QStringLiteral("tiffcp"),
+                                {QStringLiteral("-c"), codec, QStringLiteral("-p"),
+                                 planar ? QStringLiteral("separate") : QStringLiteral("contig"), QStringLiteral("-r"),
+                                 QString::number(noiseSide), source, file}));
             for (const int tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP})
-                QVERIFY(runTiffTool(QStringLiteral("tiffset"), {QStringLiteral("-s"), QString::number(tag), QString::number(side), file}));
+                QVERIFY(runTiffTool(QStringLiteral("tiffset"),
+                                    {QStringLiteral("-s"), QString::number(tag), QString::number(side), file}));
         }
         QVERIFY(QFileInfo(file).size() < 2 << 20);
 
@@ -1051,7 +1065,8 @@ private Q_SLOTS:
                 message = e.message();
             }
         });
-        QVERIFY2(!headerTaken, qPrintable(QStringLiteral("the header was taken for sound; the picture then: %1").arg(message.isEmpty() ? QStringLiteral("read") : message)));
+        QVERIFY2(!headerTaken, qPrintable(QStringLiteral("the header was taken for sound; the picture then: %1")
+                                              .arg(message.isEmpty() ? QStringLiteral("read") : message)));
         qint64 allowed = 16 << 20;
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer marks an eighth of every allocation in memory of its own, a decode buffer's too,
@@ -1124,8 +1139,8 @@ private Q_SLOTS:
         };
         QTest::newRow("8-bit grey in one ZSTD strip")
             << kind(tiffKind(1, 8, PHOTOMETRIC_MINISBLACK), COMPRESSION_ZSTD, false, 0) << QSize(3000, 2000);
-        QTest::newRow("RGB in one ZSTD strip a plane") << kind(tiffKind(3, 8, PHOTOMETRIC_RGB), COMPRESSION_ZSTD, true, 0)
-                                                        << QSize(3000, 2000);
+        QTest::newRow("RGB in one ZSTD strip a plane")
+            << kind(tiffKind(3, 8, PHOTOMETRIC_RGB), COMPRESSION_ZSTD, true, 0) << QSize(3000, 2000);
         QTest::newRow("16-bit RGB in 1024-pixel ZSTD tiles")
             << kind(tiffKind(3, 16, PHOTOMETRIC_RGB), COMPRESSION_ZSTD, false, 1024) << QSize(2500, 1500);
     }
@@ -1137,11 +1152,13 @@ private Q_SLOTS:
         const auto value = [&](int x, int y, int s) {
             return y < detail ? std::round(kind.top() * (0.35 + 0.2 * s)) : double((x * 7 + y * 3 + s * 29) % 256);
         };
-        const QString file = path(QStringLiteral("flat-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString file = path(
+            QStringLiteral("flat-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
         TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
         QVERIFY(tiff);
         setDirectory(tiff, kind, size.width(), size.height());
-        const bool written = writePixels(tiff, kind, size.width(), size.height(), value) && TIFFWriteDirectory(tiff) == 1;
+        const bool written =
+            writePixels(tiff, kind, size.width(), size.height(), value) && TIFFWriteDirectory(tiff) == 1;
         TIFFClose(tiff);
         QVERIFY(written);
         tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
@@ -1166,7 +1183,12 @@ private Q_SLOTS:
                     const double expected = value(x, y, kind.colourSamples() == 1 ? 0 : c) / scale;
                     const double actual = decodedValue(bitmap.get(), x, y, c);
                     if (actual != expected)
-                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 channel %3: %4, expected %5").arg(x).arg(y).arg(c).arg(actual).arg(expected)));
+                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 channel %3: %4, expected %5")
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(c)
+                                             .arg(actual)
+                                             .arg(expected)));
                 }
             }
         }
