@@ -205,10 +205,19 @@ std::optional<uint64_t> tiffReaderLargestDecode(uint16_t compression, uint64_t s
 }
 
 // How much a codec with no such bound is taken to make of the given stored bytes without proof: as much
-// as deflate's could. Huffman-coded JPEG never comes near that.
+// as deflate's could. Huffman-coded JPEG never comes near that, nor does the LZW of real writers (libtiff's
+// codes a flat picture in about a 400th of its bytes).
 uint64_t tiffReaderPlausibleDecode(uint64_t stored)
 {
     return *tiffReaderLargestDecode(COMPRESSION_ADOBE_DEFLATE, stored);
+}
+
+// Codecs whose pieces are decoded once before the picture is taken where their stored bytes are too few to
+// fill them plausibly: those without a largest output, and LZW, whose largest lies far beyond what any
+// writer's reaches.
+bool tiffReaderProvesImplausiblePieces(uint16_t compression)
+{
+    return compression == COMPRESSION_LZW || !tiffReaderLargestDecode(compression, 0);
 }
 
 // libjpeg makes up what a stream lacks: it codes the rest of a picture whose data ends early as grey and
@@ -379,6 +388,16 @@ void TiffReader::failCannotFill(const Layout &layout) const
     fail(QStringLiteral("its pixel data cannot fill the %1 x %2 pixels it states").arg(layout.width).arg(layout.height));
 }
 
+void TiffReader::failDamaged(const Layout &layout, int errorsBefore) const
+{
+    // libtiff's codecs say so when the data ends before the rows they were asked for.
+    for (int i = errorsBefore; i < m_errors.size(); ++i) {
+        if (m_errors.at(i).contains(QLatin1String("not enough data"), Qt::CaseInsensitive))
+            failCannotFill(layout);
+    }
+    fail(QStringLiteral("its pixel data is damaged"));
+}
+
 void TiffReader::failUnsupported(const Layout &layout) const
 {
     fail(QStringLiteral("its pixel layout (%1 samples of %2 bits, photometric interpretation %3) is not supported")
@@ -507,11 +526,12 @@ TiffReader::Layout TiffReader::readLayout()
     return layout;
 }
 
-void TiffReader::checkPixelData(const Layout &layout) const
+void TiffReader::checkPixelData(const Layout &layout)
 {
     TIFF *tiff = m_tiff.get();
     const toff_t fileSize = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
-    const uint32_t pieces = TIFFNumberOfStrips(tiff);
+    // libtiff counts the strips of a tiled picture as if it were one strip a plane.
+    const uint32_t pieces = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
     uint32_t pieceWidth = layout.width;
     uint32_t pieceLength = layout.height;
     if (layout.tiled) {
@@ -530,22 +550,98 @@ void TiffReader::checkPixelData(const Layout &layout) const
     // libtiff's RGBA reader decodes whole tiles; the reader's own loops decode only the tile rows inside
     // the picture.
     const bool wholeTiles = layout.tiled && layout.kind == Layout::Rgba;
+    // Pieces whose bytes are too few to fill them plausibly, decoded once every piece is known to have
+    // bytes: a file whose other pieces are missing is refused without a decode.
+    struct Unproven
+    {
+        uint32_t index;
+        uint32_t top;
+        uint32_t columns;
+        uint32_t rows;
+        uint64_t bytes;
+    };
+    std::vector<Unproven> unproven;
+    const uint64_t perPlane = across * down;
     for (uint32_t i = 0; i < pieces; ++i) {
         const uint64_t offset = TIFFGetStrileOffset(tiff, i);
-        const uint64_t bytes = TIFFGetStrileByteCount(tiff, i);
-        if (bytes > 0 && (offset > fileSize || bytes > fileSize - offset))
+        const uint64_t stored = TIFFGetStrileByteCount(tiff, i);
+        // Writers that leave parts of a picture out state them without bytes, which libtiff cannot decode.
+        if (stored == 0)
+            failCannotFill(layout);
+        if (offset > fileSize || stored > fileSize - offset)
             fail(QStringLiteral("its pixel data runs past the end of the file"));
         // Refused before anything is allocated: a few bytes that state a huge strip or tile would
         // otherwise take the memory of all it states.
-        const std::optional<uint64_t> largest = tiffReaderLargestDecode(compression, bytes);
-        if (!largest)
-            continue;
-        const uint64_t top = (i % (across * down)) / across * pieceLength;
+        const uint64_t top = (i % perPlane) / across * pieceLength;
+        const uint64_t left = (i % perPlane) % across * pieceWidth;
         const uint32_t rows = wholeTiles ? pieceLength : static_cast<uint32_t>(std::min<uint64_t>(pieceLength, layout.height - top));
         const uint64_t needed = layout.tiled ? TIFFVTileSize64(tiff, rows) : TIFFVStripSize64(tiff, rows);
-        if (needed > *largest)
+        const std::optional<uint64_t> largest = tiffReaderLargestDecode(compression, stored);
+        if (largest && needed > *largest)
             failCannotFill(layout);
+        if (tiffReaderProvesImplausiblePieces(compression) && needed > tiffReaderPlausibleDecode(stored))
+            unproven.push_back({i, static_cast<uint32_t>(top),
+                                static_cast<uint32_t>(std::min<uint64_t>(pieceWidth, layout.width - left)), rows,
+                                needed});
     }
+    try {
+        for (const Unproven &piece : unproven)
+            provePiece(layout, piece.index, static_cast<uint16_t>(piece.index / perPlane), piece.top, piece.columns,
+                       piece.rows, int64_t(piece.bytes));
+    } catch (const std::bad_alloc &) {
+        // The buffer a tile needs follows the size the file states.
+        fail(QStringLiteral("there is not enough memory for its pixels"));
+    }
+}
+
+// Decodes a piece whose stored bytes are too few for what it states by any coding real pictures get, so
+// that data that ends early, or codes a smaller picture, is refused with its reason before the picture is
+// taken, holding no more than it decoded: the rows of a strip one at a time into one row, other pieces
+// into memory taken only as the decode fills it, and where the codec fills in what its data lacks, a
+// growing share at a time from the start.
+void TiffReader::provePiece(const Layout &layout, uint32_t index, uint16_t plane, uint32_t top, uint32_t columns,
+                            uint32_t rows, int64_t bytes)
+{
+    TIFF *tiff = m_tiff.get();
+    // libtiff's RGBA reader, and so the colour models it converts, takes a strip or tile whole: whatever
+    // the stream lacks counts.
+    constexpr uint32_t all = std::numeric_limits<uint32_t>::max();
+    const bool whole = layout.kind == Layout::Rgba;
+    if (!layout.tiled && !whole) {
+        const tmsize_t scanlineBytes = TIFFScanlineSize(tiff);
+        if (scanlineBytes <= 0)
+            fail();
+        const auto row = tiffReaderBuffer(1, uint64_t(scanlineBytes));
+        m_warnings = DataWarnings();
+        for (uint32_t y = top; y < top + rows; ++y) {
+            const int errors = m_errors.size();
+            if (TIFFReadScanline(tiff, row.get(), y, plane) < 0)
+                failDamaged(layout, errors);
+            checkWarnings(layout, columns, rows);
+        }
+        return;
+    }
+    const auto piece = tiffReaderBuffer(1, uint64_t(bytes));
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    if (tiffReaderFillsIn(compression)) {
+        // Shares are whole blocks of 16 rows, which every subsampling and JPEG block height divides; such a
+        // piece costs at most one more decode.
+        const tmsize_t rowBytes = layout.tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
+        uint32_t shareRows = static_cast<uint32_t>(
+                                 std::max<tmsize_t>(1, tiffReaderLargestPiece / std::max<tmsize_t>(rowBytes, 1) / 16)) *
+                             16;
+        for (;;) {
+            const tmsize_t share = layout.tiled ? TIFFVTileSize(tiff, shareRows) : TIFFVStripSize(tiff, shareRows);
+            if (share <= 0 || share >= bytes)
+                break;
+            if (decodePiece(layout, index, piece.get(), share, whole ? all : columns, whole ? all : rows) != share)
+                failCannotFill(layout);
+            shareRows *= 2;
+        }
+    }
+    if (decodePiece(layout, index, piece.get(), bytes, whole ? all : columns, whole ? all : rows) != bytes)
+        failCannotFill(layout);
 }
 
 TiffReader::Picture TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32_t width, uint32_t height) const
@@ -639,9 +735,8 @@ TiffReader::Picture TiffReader::readPicture(Cmyk cmyk)
             fail();
         m_onFirstDirectory = true;
     }
-    const Layout layout = readLayout();
-    checkPixelData(layout);
-    return decode(layout, cmyk);
+    // The header read checked this directory's pixel data.
+    return decode(readLayout(), cmyk);
 }
 
 TiffReader::Picture TiffReader::readThumbnail()
@@ -990,8 +1085,9 @@ void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
     for (int p : writer.planesRead()) {
         if (byRow) {
             for (uint32_t y = 0; y < layout.height; ++y) {
+                const int errors = m_errors.size();
                 if (TIFFReadScanline(m_tiff.get(), strip.get(), y, static_cast<uint16_t>(p)) < 0)
-                    fail(QStringLiteral("its pixel data is damaged"));
+                    failDamaged(layout, errors);
                 checkWarnings(layout, layout.width, std::min(rowsPerStrip, layout.height - y / rowsPerStrip * rowsPerStrip));
                 writer.write(y, 0, layout.width, p, strip.get());
             }
@@ -1013,34 +1109,14 @@ int64_t TiffReader::decodePiece(const Layout &layout, uint32_t index, unsigned c
                                 uint32_t rows)
 {
     TIFF *tiff = m_tiff.get();
-    const auto read = [&](tmsize_t size) {
-        m_warnings = DataWarnings();
-        const tmsize_t decoded = layout.tiled ? TIFFReadEncodedTile(tiff, index, buffer, size) : TIFFReadEncodedStrip(tiff, index, buffer, size);
-        if (decoded < 0)
-            fail(QStringLiteral("its pixel data is damaged"));
-        checkWarnings(layout, columns, rows);
-        return decoded;
-    };
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    if (tiffReaderFillsIn(compression) && bytes > tiffReaderLargestPiece
-        && uint64_t(bytes) > tiffReaderPlausibleDecode(TIFFGetStrileByteCount(tiff, index))) {
-        // A large piece is first decoded a growing share at a time, each from its start, so that data that
-        // ends early is found before the rest of the piece takes memory. Such pieces cost at most one more
-        // decode. Shares are whole blocks of 16 rows, which every subsampling and JPEG block height divides.
-        const tmsize_t rowBytes = layout.tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
-        uint32_t shareRows = static_cast<uint32_t>(std::max<tmsize_t>(1, tiffReaderLargestPiece / std::max<tmsize_t>(rowBytes, 1) / 16)) * 16;
-        for (;;) {
-            const tmsize_t share = layout.tiled ? TIFFVTileSize(tiff, shareRows) : TIFFVStripSize(tiff, shareRows);
-            if (share <= 0 || share >= bytes)
-                break;
-            const tmsize_t decoded = read(share);
-            if (decoded < share)
-                return decoded;
-            shareRows *= 2;
-        }
-    }
-    return read(bytes);
+    m_warnings = DataWarnings();
+    const int errors = m_errors.size();
+    const tmsize_t decoded = layout.tiled ? TIFFReadEncodedTile(tiff, index, buffer, bytes)
+                                          : TIFFReadEncodedStrip(tiff, index, buffer, bytes);
+    if (decoded < 0)
+        failDamaged(layout, errors);
+    checkWarnings(layout, columns, rows);
+    return decoded;
 }
 
 void TiffReader::checkWarnings(const Layout &layout, uint32_t columns, uint32_t rows)
@@ -1053,29 +1129,8 @@ void TiffReader::checkWarnings(const Layout &layout, uint32_t columns, uint32_t 
         failCannotFill(layout);
 }
 
-// libtiff's RGBA reader takes a whole strip or tile, cleared, before it decodes it. Where the codec has no
-// largest output to check the data against, large pieces that their data may not fill are first decoded
-// here into memory taken only as it fills, so that data that cannot fill them fails before that: such
-// pieces are decoded twice.
-void TiffReader::proveRgbaPieces(const Layout &layout)
-{
-    TIFF *tiff = m_tiff.get();
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    const tmsize_t pieceBytes = layout.tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
-    if (tiffReaderLargestDecode(compression, 0) || pieceBytes <= tiffReaderLargestPiece)
-        return;
-    const auto piece = tiffReaderBuffer(1, uint64_t(pieceBytes));
-    constexpr uint32_t all = std::numeric_limits<uint32_t>::max();
-    for (uint32_t i = 0; i < TIFFNumberOfStrips(tiff); ++i) {
-        if (uint64_t(pieceBytes) > tiffReaderPlausibleDecode(TIFFGetStrileByteCount(tiff, i)))
-            decodePiece(layout, i, piece.get(), pieceBytes, all, all);
-    }
-}
-
 void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)
 {
-    proveRgbaPieces(layout);
     char message[1024] = {};
     TIFFRGBAImage image;
     if (TIFFRGBAImageBegin(&image, m_tiff.get(), 1, message) != 1)
@@ -1143,5 +1198,4 @@ void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)
     }
     TIFFRGBAImageEnd(&image);
 }
-
 }

@@ -18,11 +18,12 @@ namespace Project {
 // colour as BGR(A), 16-bit and float colour as RGB(A), 1-, 4- and 8-bit grey and palette pictures with
 // their palette. TIFF files come from every kind of camera, scanner and editor, so the file is
 // untrusted: its size is checked against the program's limits, and its pixel data against the file's
-// length and against what its codec can make of it, before anything is allocated; every read is bounded
-// by the buffer it fills, and each fault throws an AssetException naming the file. Beside the bitmap the
-// reader holds at most one strip or one band of tile rows of one plane. No memory is cleared ahead of the
-// data: pages are taken only as decoded rows land in them, so a damaged file fails before the memory it
-// takes passes what it decoded, whatever its codec.
+// length and against what its codec can make of it, when the reader opens it and so before anything is
+// made for the picture; every read is bounded by the buffer it fills, and each fault throws an
+// AssetException naming the file. Beside the bitmap the reader holds at most one strip or one band of
+// tile rows of one plane. No memory is cleared ahead of the data: pages are taken only as decoded rows
+// land in them, so a damaged file fails before the memory it takes passes what it decoded, whatever its
+// codec.
 //
 // Associated (premultiplied) alpha is turned into the straight alpha the renderer takes; grey with alpha
 // becomes RGBA; half and 64-bit floats become single ones, and LogLuv HDR becomes linear float RGB. CMYK
@@ -82,20 +83,24 @@ private:
     [[noreturn]] void fail(const QString &reason = QString()) const;
     [[noreturn]] void failUnsupported(const Layout &layout) const;
     [[noreturn]] void failCannotFill(const Layout &layout) const;
+    // Fails for a decode that libtiff refused, with what its codec reported since `errorsBefore`.
+    [[noreturn]] void failDamaged(const Layout &layout, int errorsBefore) const;
     // Reads the current directory's layout; sets up the JPEG codec's colour conversion where it applies.
     Layout readLayout();
-    // Refuses pixel data that lies beyond the file, or that is too short to fill the strips or tiles the
-    // directory states.
-    void checkPixelData(const Layout &layout) const;
+    // Refuses pixel data that lies beyond the file, strips or tiles without any, and data too short to fill
+    // the strips or tiles the directory states: by the most its codec can make of it, or, where that is no
+    // bound, by a decode of each piece whose bytes are too few to fill it plausibly.
+    void checkPixelData(const Layout &layout);
+    void provePiece(const Layout &layout, uint32_t index, uint16_t plane, uint32_t top, uint32_t columns, uint32_t rows,
+                    int64_t bytes);
     Picture decode(const Layout &layout, Cmyk cmyk);
     Picture allocate(const Layout &layout, Cmyk cmyk, uint32_t width, uint32_t height) const;
     void readRows(const Layout &layout, FIBITMAP *bitmap, Cmyk cmyk);
     void readTiles(const Layout &layout, const RowWriter &writer);
     void readStrips(const Layout &layout, const RowWriter &writer);
     void readThroughRgba(const Layout &layout, FIBITMAP *bitmap);
-    void proveRgbaPieces(const Layout &layout);
     // Decodes the first `bytes` of strip or tile `index` into `buffer` and returns how many it decoded;
-    // fails when the data is damaged or, by what the codec warned, ends early or does not cover the
+    // fails when the data is damaged or, by what the codec reported, ends early or does not cover the
     // `columns` x `rows` of the piece that are used.
     int64_t decodePiece(const Layout &layout, uint32_t index, unsigned char *buffer, int64_t bytes, uint32_t columns,
                          uint32_t rows);

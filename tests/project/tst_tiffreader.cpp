@@ -1,6 +1,7 @@
 #include "project/AssetException.h"
 #include "project/TiffReader.h"
 #include "tests/support/ExiftoolReading.h"
+#include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
 #include <FreeImage.h>
@@ -10,12 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <malloc.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -180,8 +184,10 @@ void setDirectory(TIFF *tiff, const TiffKind &kind, int width, int height)
 }
 
 // Writes one directory's pixels: strips of 5 rows (16 for JPEG) or tiles of 16, or as the kind says, so
-// the last strip and the tiles at the right and bottom edges are partial.
-bool writePixels(TIFF *tiff, const TiffKind &kind, int width, int height)
+// the last strip and the tiles at the right and bottom edges are partial. The stored values are the
+// pattern's unless given: value(x, y, s) in the sample's own steps.
+bool writePixels(TIFF *tiff, const TiffKind &kind, int width, int height,
+                 const std::function<double(int, int, int)> &value = {})
 {
     const int planes = kind.planar ? kind.samples : 1;
     const int perPixel = kind.planar ? 1 : kind.samples;
@@ -194,8 +200,8 @@ bool writePixels(TIFF *tiff, const TiffKind &kind, int width, int height)
                     // Tiles beyond the picture's edge repeat its edge, as writers pad them.
                     const int x = std::min(left + c, width - 1), y = std::min(top + r, height - 1);
                     const int s = kind.planar ? plane : k;
-                    const double value = stored(kind, x, y, s);
-                    putSample(kind, buffer.data() + size_t(r) * rowBytes, size_t(c) * perPixel + k, value);
+                    putSample(kind, buffer.data() + size_t(r) * rowBytes, size_t(c) * perPixel + k,
+                              value ? value(x, y, s) : stored(kind, x, y, s));
                 }
             }
         }
@@ -402,6 +408,80 @@ QByteArray statingSize(QByteArray jpeg, int width, int height)
     return jpeg;
 }
 
+// Runs one of libtiff's command-line tools: whether it ran and succeeded.
+bool runTiffTool(const QString &tool, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    return process.waitForFinished(TestLimits::waitMs()) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+const int noiseSide = 512;
+
+// 8-bit RGB noise, row after row: no codec makes much less of it, as of a photograph.
+std::vector<unsigned char> noisePixels()
+{
+    std::vector<unsigned char> pixels(size_t(noiseSide) * noiseSide * 3);
+    QRandomGenerator random(111);
+    for (unsigned char &value : pixels)
+        value = static_cast<unsigned char>(random.bounded(256));
+    return pixels;
+}
+
+// The noise as a picture in one uncompressed strip, for libtiff's tools to copy.
+bool writeNoise(const QString &path)
+{
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    setDirectory(tiff, tiffKind(3, 8, PHOTOMETRIC_RGB), noiseSide, noiseSide);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(noiseSide));
+    std::vector<unsigned char> pixels = noisePixels();
+    const tmsize_t bytes = tmsize_t(pixels.size());
+    const bool written = TIFFWriteEncodedStrip(tiff, 0, pixels.data(), bytes) == bytes && TIFFWriteDirectory(tiff) == 1;
+    TIFFClose(tiff);
+    return written;
+}
+
+// A picture of the given side in 256-pixel tiles of which only the first 2 x 2 (of each plane) are
+// written, with the noise: libtiff leaves every other tile at offset 0 with 0 bytes.
+bool writeSparseTiles(const QString &path, uint16_t compression, bool planar, uint32_t side)
+{
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_RGB);
+    kind.compression = compression;
+    kind.planar = planar;
+    setDirectory(tiff, kind, int(side), int(side));
+    const uint32_t tileSide = 256;
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, tileSide);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, tileSide);
+    const std::vector<unsigned char> pixels = noisePixels();
+    std::vector<unsigned char> tile(size_t(TIFFTileSize(tiff)));
+    bool written = true;
+    for (int plane = 0; plane < (planar ? 3 : 1); ++plane) {
+        for (uint32_t top = 0; top < 2 * tileSide; top += tileSide) {
+            for (uint32_t left = 0; left < 2 * tileSide; left += tileSide) {
+                for (uint32_t y = 0; y < tileSide; ++y) {
+                    for (uint32_t x = 0; x < tileSide; ++x) {
+                        const unsigned char *pixel = &pixels[(size_t(top + y) * noiseSide + left + x) * 3];
+                        if (planar)
+                            tile[size_t(y) * tileSide + x] = pixel[plane];
+                        else
+                            std::memcpy(&tile[(size_t(y) * tileSide + x) * 3], pixel, 3);
+                    }
+                }
+                written = written && TIFFWriteTile(tiff, tile.data(), left, top, 0, uint16_t(plane)) > 0;
+            }
+        }
+    }
+    written = written && TIFFWriteDirectory(tiff) == 1;
+    TIFFClose(tiff);
+    return written;
+}
+
 // A value of the process's status in bytes: "VmRSS:" its resident memory, "VmHWM:" its peak since the
 // last reset.
 qint64 statusBytes(const QByteArray &field)
@@ -416,17 +496,28 @@ qint64 statusBytes(const QByteArray &field)
     return -1;
 }
 
-// How far the process's resident memory rose above what it held before, at its peak during the read.
-// Counted by the kernel, so it sees every allocation, libtiff's and the image library's too. Memory that
-// earlier reads freed is handed back first, so the read cannot reuse it unseen.
+// Sets the kernel's record of the process's peak resident memory back to what it holds now. Some
+// containers and hardened systems do not let a process write its clear_refs: why it cannot, or nothing
+// when it did.
+QString resetPeakMemory()
+{
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+        return QStringLiteral("the peak memory cannot be watched here: %1 cannot be written (%2)")
+            .arg(reset.fileName(), reset.errorString());
+    return QString();
+}
+
+// How far the process's resident memory rose above what it held before, at its peak during the read;
+// the caller checked that the peak can be watched. Counted by the kernel, so it sees every allocation,
+// libtiff's and the image library's too. Memory that earlier reads freed is handed back first, so the
+// read cannot reuse it unseen.
 template <typename Read>
 qint64 peakGrowth(const Read &read)
 {
     malloc_trim(0);
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
+    if (!resetPeakMemory().isEmpty())
         return -1;
-    reset.close();
     const qint64 before = statusBytes("VmRSS:");
     read();
     return statusBytes("VmHWM:") - before;
@@ -825,16 +916,19 @@ private Q_SLOTS:
         const TiffKind rgb = tiffKind(3, 8, PHOTOMETRIC_RGB);
         QTest::newRow("8000 x 8000 RGB in one ZSTD strip that codes 16 rows")
             << kind(rgb, COMPRESSION_ZSTD, 0) << QSize(8000, 8000)
-            << firstPieceOf(kind(rgb, COMPRESSION_ZSTD, 0), path(QStringLiteral("piece-zstd.tif"))) << "is damaged";
+            << firstPieceOf(kind(rgb, COMPRESSION_ZSTD, 0), path(QStringLiteral("piece-zstd.tif")))
+            << "cannot fill the 8000 x 8000 pixels it states";
         QTest::newRow("8000 x 8000 RGB in one LZMA strip that codes 16 rows")
             << kind(rgb, COMPRESSION_LZMA, 0) << QSize(8000, 8000)
-            << firstPieceOf(kind(rgb, COMPRESSION_LZMA, 0), path(QStringLiteral("piece-lzma.tif"))) << "is damaged";
+            << firstPieceOf(kind(rgb, COMPRESSION_LZMA, 0), path(QStringLiteral("piece-lzma.tif")))
+            << "cannot fill the 8000 x 8000 pixels it states";
         // libtiff's own RGBA reader, which takes the colour models it converts itself, clears a whole strip
         // before it decodes it.
         const TiffKind lab = tiffKind(3, 8, PHOTOMETRIC_CIELAB);
         QTest::newRow("8000 x 8000 CIE L*a*b* in one ZSTD strip that codes 16 rows")
             << kind(lab, COMPRESSION_ZSTD, 0) << QSize(8000, 8000)
-            << firstPieceOf(kind(lab, COMPRESSION_ZSTD, 0), path(QStringLiteral("piece-lab.tif"))) << "is damaged";
+            << firstPieceOf(kind(lab, COMPRESSION_ZSTD, 0), path(QStringLiteral("piece-lab.tif")))
+            << "cannot fill the 8000 x 8000 pixels it states";
     }
     void statedSizesTakeNoMemoryTheirDataCannotFill()
     {
@@ -863,6 +957,8 @@ private Q_SLOTS:
         QVERIFY(written);
         QVERIFY(QFileInfo(file).size() < 8192);
 
+        if (const QString unwatched = resetPeakMemory(); !unwatched.isEmpty())
+            QSKIP(qPrintable(unwatched));
         QString message;
         const qint64 growth = peakGrowth([&] {
             try {
@@ -881,6 +977,104 @@ private Q_SLOTS:
         QVERIFY2(growth >= 0 && growth < allowed, qPrintable(QStringLiteral("the read took %1 MB").arg(growth >> 20)));
         QVERIFY2(message.startsWith(QStringLiteral("Image %1 not readable").arg(file)) && message.contains(refusal),
                  qPrintable(message));
+    }
+
+    // A small picture copied by libtiff's tools with each codec into one strip (a plane), then stated
+    // 23170 x 23170 in one strip, and pictures of that size of which only the first 2 x 2 tiles were
+    // written: the header read already refuses each, before a canvas is made for it, and takes no more
+    // memory than a few rows.
+    void smallFilesStatingHugePicturesAreRefusedByTheirHeader_data()
+    {
+        QTest::addColumn<QString>("codec"); // as libtiff's tools name it
+        QTest::addColumn<int>("compression");
+        QTest::addColumn<bool>("planar");
+        QTest::addColumn<bool>("sparse");
+        QTest::addColumn<QString>("refusal");
+        const struct
+        {
+            const char *codec;
+            uint16_t compression;
+            const char *name;
+        } codecs[] = {{"none", COMPRESSION_NONE, "uncompressed"},
+                      {"packbits", COMPRESSION_PACKBITS, "PackBits"},
+                      {"lzw", COMPRESSION_LZW, "LZW"},
+                      {"zip", COMPRESSION_ADOBE_DEFLATE, "deflate"},
+                      {"jpeg", COMPRESSION_JPEG, "JPEG"},
+                      {"zstd", COMPRESSION_ZSTD, "ZSTD"}};
+        const QString cannotFillStrips =
+            QStringLiteral("its pixel data cannot fill the 23170 x 23170 pixels it states");
+        const QString cannotFillTiles = QStringLiteral("its pixel data cannot fill the 256 x 256 tiles it states");
+        for (const auto &codec : codecs) {
+            for (const bool sparse : {false, true}) {
+                for (const bool planar : {false, true}) {
+                    const QString shape =
+                        sparse ? (planar ? QStringLiteral("planar sparse tiles") : QStringLiteral("sparse tiles"))
+                               : (planar ? QStringLiteral("one strip a plane") : QStringLiteral("one strip"));
+                    QString refusal = sparse ? cannotFillTiles : cannotFillStrips;
+                    // libtiff takes the byte count of a lone uncompressed strip that is too short for it from
+                    // what the strip states; the tools write JPEG as YCbCr, which libtiff reads only
+                    // interleaved.
+                    if (!sparse && !planar && codec.compression == COMPRESSION_NONE)
+                        refusal = QStringLiteral("its pixel data runs past the end of the file");
+                    else if (!sparse && planar && codec.compression == COMPRESSION_JPEG)
+                        refusal = QStringLiteral(
+                            "its pixel layout (3 samples of 8 bits, photometric interpretation 6) is not supported");
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(codec.name), shape)))
+                        << QString::fromLatin1(codec.codec) << int(codec.compression) << planar << sparse << refusal;
+                }
+            }
+        }
+    }
+    void smallFilesStatingHugePicturesAreRefusedByTheirHeader()
+    {
+        QFETCH(QString, codec);
+        QFETCH(int, compression);
+        QFETCH(bool, planar);
+        QFETCH(bool, sparse);
+        QFETCH(QString, refusal);
+        const uint32_t side = 23170;
+        const QString file = path(QStringLiteral("huge-%1.tif")
+                                      .arg(QTest::currentDataTag())
+                                      .replace(QLatin1String(", "), QLatin1String("-"))
+                                      .replace(QLatin1Char(' '), QLatin1Char('-')));
+        if (sparse) {
+            QVERIFY(writeSparseTiles(file, uint16_t(compression), planar, side));
+        } else {
+            const QString source = path(QStringLiteral("noise.tif"));
+            QVERIFY(writeNoise(source));
+            QVERIFY(runTiffTool(QStringLiteral("tiffcp"),
+                                {QStringLiteral("-c"), codec, QStringLiteral("-p"),
+                                 planar ? QStringLiteral("separate") : QStringLiteral("contig"), QStringLiteral("-r"),
+                                 QString::number(noiseSide), source, file}));
+            for (const int tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP})
+                QVERIFY(runTiffTool(QStringLiteral("tiffset"),
+                                    {QStringLiteral("-s"), QString::number(tag), QString::number(side), file}));
+        }
+        QVERIFY(QFileInfo(file).size() < 2 << 20);
+
+        if (const QString unwatched = resetPeakMemory(); !unwatched.isEmpty())
+            QSKIP(qPrintable(unwatched));
+        QString message;
+        bool headerTaken = false;
+        const qint64 growth = peakGrowth([&] {
+            try {
+                Project::TiffReader reader(file);
+                headerTaken = true;
+                const Bitmap picture(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+            } catch (const Project::AssetException &e) {
+                message = e.message();
+            }
+        });
+        QVERIFY2(!headerTaken, qPrintable(QStringLiteral("the header was taken for sound; the picture then: %1")
+                                              .arg(message.isEmpty() ? QStringLiteral("read") : message)));
+        qint64 allowed = 16 << 20;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer marks an eighth of every allocation in memory of its own, a decode buffer's too,
+        // whether its pages are used or not.
+        allowed += qint64(side) * side * 3 / 8;
+#endif
+        QVERIFY2(growth >= 0 && growth < allowed, qPrintable(QStringLiteral("the read took %1 MB").arg(growth >> 20)));
+        QCOMPARE(message, QStringLiteral("Image %1 not readable: %2.").arg(file, refusal));
     }
 
     // Large pictures stored as one strip, one strip a plane, or planes of tiles take little more memory to
@@ -911,6 +1105,8 @@ private Q_SLOTS:
         TIFFClose(tiff);
         QVERIFY(written);
 
+        if (const QString unwatched = resetPeakMemory(); !unwatched.isEmpty())
+            QSKIP(qPrintable(unwatched));
         Bitmap bitmap;
         const qint64 growth = peakGrowth([&] {
             Project::TiffReader reader(file);
@@ -923,6 +1119,78 @@ private Q_SLOTS:
         for (const QPoint point : {QPoint(0, 0), QPoint(width - 1, height - 1), QPoint(1283, 977), QPoint(255, 256)}) {
             for (int c = 0; c < 3; ++c)
                 QCOMPARE(decodedValue(bitmap.get(), point.x(), point.y(), c), expectation(kind, true, point.x(), point.y(), c).value);
+        }
+    }
+
+    // Flat pictures, as scans of blank pages are, whose codec codes a strip or tile in fewer bytes than
+    // deflate could fill it from (libtiff's LZW never comes near): the reader decodes such pieces once
+    // before it takes their memory, and still reads the picture whole, its last rows of detail in place.
+    void flatPicturesCodedSmallerThanDeflateCouldStillRead_data()
+    {
+        QTest::addColumn<TiffKind>("kind");
+        QTest::addColumn<QSize>("size");
+        const auto kind = [](TiffKind k, uint16_t compression, bool planar, uint32_t tileSide) {
+            k.compression = compression;
+            k.planar = planar;
+            k.tiled = tileSide > 0;
+            k.tileSide = tileSide;
+            k.rowsPerStrip = std::numeric_limits<uint32_t>::max();
+            return k;
+        };
+        QTest::newRow("8-bit grey in one ZSTD strip")
+            << kind(tiffKind(1, 8, PHOTOMETRIC_MINISBLACK), COMPRESSION_ZSTD, false, 0) << QSize(3000, 2000);
+        QTest::newRow("RGB in one ZSTD strip a plane")
+            << kind(tiffKind(3, 8, PHOTOMETRIC_RGB), COMPRESSION_ZSTD, true, 0) << QSize(3000, 2000);
+        QTest::newRow("16-bit RGB in 1024-pixel ZSTD tiles")
+            << kind(tiffKind(3, 16, PHOTOMETRIC_RGB), COMPRESSION_ZSTD, false, 1024) << QSize(2500, 1500);
+    }
+    void flatPicturesCodedSmallerThanDeflateCouldStillRead()
+    {
+        QFETCH(TiffKind, kind);
+        QFETCH(QSize, size);
+        const int detail = size.height() - 16;
+        const auto value = [&](int x, int y, int s) {
+            return y < detail ? std::round(kind.top() * (0.35 + 0.2 * s)) : double((x * 7 + y * 3 + s * 29) % 256);
+        };
+        const QString file = path(
+            QStringLiteral("flat-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        setDirectory(tiff, kind, size.width(), size.height());
+        const bool written =
+            writePixels(tiff, kind, size.width(), size.height(), value) && TIFFWriteDirectory(tiff) == 1;
+        TIFFClose(tiff);
+        QVERIFY(written);
+        tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
+        QVERIFY(tiff);
+        const uint64_t pieceBytes = uint64_t(kind.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
+        const uint64_t firstStored = TIFFGetStrileByteCount(tiff, 0);
+        TIFFClose(tiff);
+        // Beyond what deflate could make of the stored bytes (about 1032 times as many), and larger than a
+        // piece the reader decodes at once.
+        QVERIFY2(pieceBytes > firstStored * 1032 && pieceBytes > (4u << 20),
+                 qPrintable(QStringLiteral("%1 bytes stored for %2").arg(firstStored).arg(pieceBytes)));
+
+        Project::TiffReader reader(file);
+        const Bitmap bitmap(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+        QVERIFY(bitmap);
+        const int channels = channelsOf(bitmap.get());
+        // 8-bit grey keeps its values as indices into a grey palette.
+        const double scale = kind.samples == 1 && kind.bits == 8 ? 1.0 : kind.top();
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                for (int c = 0; c < channels; ++c) {
+                    const double expected = value(x, y, kind.colourSamples() == 1 ? 0 : c) / scale;
+                    const double actual = decodedValue(bitmap.get(), x, y, c);
+                    if (actual != expected)
+                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 channel %3: %4, expected %5")
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(c)
+                                             .arg(actual)
+                                             .arg(expected)));
+                }
+            }
         }
     }
 
