@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QVector2D>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtTest/QtTest>
@@ -74,6 +75,8 @@ private slots:
     void absentPluginRendersWithoutTheEffect();
     void panoramaWithMaskOrEffectAsSharpAsWithout_data();
     void panoramaWithMaskOrEffectAsSharpAsWithout();
+    void panoramaEffectsAsOnAPictureTheDeviceHolds_data();
+    void panoramaEffectsAsOnAPictureTheDeviceHolds();
 
 private:
     std::unique_ptr<Project::Project> makeProject();
@@ -209,6 +212,22 @@ QImage effectsInEnginePanorama(QSize size)
         auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
         for (int x = 0; x < size.width(); ++x)
             row[x] = qRgb(int(128 + 100 * std::sin(x * 2.0 * M_PI / 997.0)), 40 + (x * 37 + y * 11) % 160, 128);
+    }
+    return picture;
+}
+
+// Bands of green screen across a textured subject: something for a keyer to take out along the picture.
+QImage effectsInEngineScreenPanorama(QSize size, int firstColumn)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int column = firstColumn + x;
+            row[x] = column % 300 < 80 ? effectsInEngineScreen
+                                       : qRgb(int(150 + 60 * std::sin(column * 2.0 * M_PI / 997.0)),
+                                              90 + (column * 37 + y * 11) % 80, 60);
+        }
     }
     return picture;
 }
@@ -774,6 +793,92 @@ void TestEffectsInEngine::panoramaWithMaskOrEffectAsSharpAsWithout()
         for (const QPoint &p : {QPoint(1000, lastRow + 2), QPoint(10, firstRow - 2), QPoint(1990, lastRow + 2)}) {
             QVERIFY2(effectsInEngineClose(pixel(1, p.x(), p.y()), {0.0f, 0.0f, 1.0f, 1.0f}, &failure),
                      qPrintable(QStringLiteral("at (%1, %2): ").arg(p.x()).arg(p.y()) + failure));
+        }
+    }
+}
+
+void TestEffectsInEngine::panoramaEffectsAsOnAPictureTheDeviceHolds_data()
+{
+    QTest::addColumn<QString>("effectId");
+    QTest::addColumn<QVariantMap>("values");
+    QVariantMap inside = effectsInEngineOutline(6, 255);
+    inside.insert(QStringLiteral("position"), QStringLiteral("inside"));
+    QTest::newRow("outline inside") << QStringLiteral("com.tallux.brelvo.effects.Outline") << inside;
+    QTest::newRow("outer glow") << QStringLiteral("com.tallux.brelvo.effects.OuterGlow")
+                                << QVariantMap{{QStringLiteral("size"), 8.0}, {QStringLiteral("spread"), 50.0}};
+    // A manual key whose light wrap and spill replacement read the canvas below where the layer lies on it;
+    // the colour match, which takes statistics of the whole layer, off.
+    QTest::newRow("chroma key") << QStringLiteral("com.tallux.brelvo.effects.ChromaKey")
+                                << QVariantMap{{QStringLiteral("method"), QStringLiteral("Manual")},
+                                               {QStringLiteral("keyColor"),
+                                                QVariantMap{{QStringLiteral("r"), qRed(effectsInEngineScreen)},
+                                                            {QStringLiteral("g"), qGreen(effectsInEngineScreen)},
+                                                            {QStringLiteral("b"), qBlue(effectsInEngineScreen)},
+                                                            {QStringLiteral("a"), 255}}},
+                                               {QStringLiteral("colorMatchBackgroundEnable"), false},
+                                               {QStringLiteral("lightWrapEnable"), true}};
+}
+
+// An effect that works around each pixel, on a panorama far wider than the device's largest image at full
+// size: where the canvas shows it, it is drawn as on the part of the picture around what the canvas shows,
+// cut to a picture the device holds whole and placed where that part lies, over a textured canvas it reads.
+void TestEffectsInEngine::panoramaEffectsAsOnAPictureTheDeviceHolds()
+{
+    QFETCH(QString, effectId);
+    QFETCH(QVariantMap, values);
+    const QSize canvas(2000, 80);
+    // The canvas shows the panorama's columns 30000 to 31999, off its centre, and the same of the cut
+    // picture, its columns 23000 to 38999, centred.
+    const QSize panorama(40000, 64);
+    const QSize cut(16000, 64);
+    const int cutFrom = 23000;
+    const QVector2D panoramaMoved(-11.0f, 0.0f);
+    const QString panoramaPath = TestSupport::testRoot() + QStringLiteral("/screen-panorama-40000.png");
+    const QString cutPath = TestSupport::testRoot() + QStringLiteral("/screen-panorama-cut.png");
+    const QString groundPath = TestSupport::testRoot() + QStringLiteral("/screen-panorama-ground.png");
+    if (!QFile::exists(panoramaPath)) {
+        QVERIFY(effectsInEngineScreenPanorama(panorama, 0).save(panoramaPath));
+        QVERIFY(effectsInEngineScreenPanorama(cut, cutFrom).save(cutPath));
+        QImage ground(canvas, QImage::Format_RGB32);
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x)
+                ground.setPixel(x, y, qRgb((x * 7) % 256, (y * 29) % 256, ((x + y) * 13) % 256));
+        }
+        QVERIFY(ground.save(groundPath));
+    }
+
+    // The panorama with the effect, the cut picture with it, the panorama without it.
+    QVector<quint16> renders[3];
+    for (int render = 0; render < 3; ++render) {
+        Project::Project project(canvas);
+        project.setZoomToFit(false);
+        project.setZoomLevelFixed(1.0f, false);
+        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+        project.addLayer(new Project::ImageLayer(assets->assetForFile(groundPath)), 0);
+        auto *layer = new Project::ImageLayer(assets->assetForFile(render == 1 ? cutPath : panoramaPath));
+        if (render != 1)
+            layer->setTranslate(panoramaMoved);
+        project.addLayer(layer, 0);
+        if (render < 2) {
+            EffectPtr effect = Project::Layer::createEffect(effectId);
+            QVERIFY2(effect, "the plug-in is not in the build's plug-in folder");
+            for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+                QVERIFY2(effect->setValue(it.key(), it.value()), qPrintable(it.key()));
+            layer->addEffect(effect, 0);
+        }
+        renders[render] = effectsInEngineRendered(&project, false, canvas);
+        QCOMPARE(renders[render].size(), canvas.width() * canvas.height() * 4);
+    }
+    QVERIFY2(renders[0] != renders[2], "the effect changed nothing the canvas shows");
+    QString failure;
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const quint16 *wide = renders[0].constData() + (y * canvas.width() + x) * 4;
+            const quint16 *whole = renders[1].constData() + (y * canvas.width() + x) * 4;
+            const Pixel got{wide[0] / 65535.0f, wide[1] / 65535.0f, wide[2] / 65535.0f, wide[3] / 65535.0f};
+            const Pixel expected{whole[0] / 65535.0f, whole[1] / 65535.0f, whole[2] / 65535.0f, whole[3] / 65535.0f};
+            QVERIFY2(effectsInEngineClose(got, expected, &failure),
+                     qPrintable(QStringLiteral("at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure));
         }
     }
 }
