@@ -306,8 +306,15 @@ int LayerRenderer::readReach() const
 {
     // An effect is taken to read as far around a pixel as it grows the layer on its widest side.
     double effects = 0.0;
-    for (const EffectPadding &padding : m_paddings)
+    QPoint uneven;
+    for (const EffectPadding &padding : m_paddings) {
         effects += std::max({padding.top, padding.right, padding.bottom, padding.left, 0});
+        uneven += QPoint(padding.right - padding.left, padding.top - padding.bottom);
+    }
+    // A mirrored layer turns about the middle of its padded image, which uneven padding moves off the
+    // middle of its own pixels, where the canvas's part shown is found.
+    if (m_layer.flips != 0)
+        effects += std::abs(uneven.x()) + std::abs(uneven.y());
     int reach = int(std::ceil(effects * double(m_scale))) + LayerImageFit::windowMargin;
     reach += MaskRenderer::reach(m_layer.masks, fullSize());
     if (effectsRun()) {
