@@ -1,9 +1,10 @@
 // Render engine benchmark: a screen render of a 1200 x 1800 canvas with five layers and two masks,
 // full and after moving the top layer, beside the same compositing in a single-threaded C++ loop
 // over float pixels and beside the memory-bandwidth time of the passes; then the same project at
-// export size (4000 x 6000) with its time and the device memory it held; then export renders of a
-// panorama wider than the device's largest image, part of it at full size and all of it scaled
-// down, beside the same renders of a picture the device holds whole.
+// export size (4000 x 6000) with its time and the device memory it held; then export renders of
+// panoramas wider than the device's largest image, part of one at full size, with and without a
+// gradient mask, all of it scaled down, and one just past the device scaled to its width, beside the
+// same renders of a picture the device holds whole.
 
 // The asset notifications (through the text layer) must come before the project class's name
 // shadows the namespace's.
