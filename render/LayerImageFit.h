@@ -22,8 +22,9 @@ public:
     static constexpr int bytesPerPixel = 8;
     // Stored pixels kept around the shown part, for the filtering at the canvas's edges.
     static constexpr int windowMargin = 2;
-    // The pixels masks and effects may keep beyond what the canvas shows of a layer, as the padded
-    // layer images are limited to (LayerRenderer::limitMaxSize).
+    // The most pixels the images masks and effects draw over keep where they keep more of a layer than
+    // the canvas shows, about as many as the padded layer images are limited to
+    // (LayerRenderer::limitMaxSize).
     static constexpr double contextPixels = 52.0e6;
 
     // Whether an image of that size fits one device image.
@@ -35,8 +36,8 @@ public:
     static LayerImageFit choose(QSize imageSize, float renderScale, float scaleX, float scaleY,
                                 const QRectF &shownArea, QSize deviceLimit, quint64 deviceBytes);
 
-    // A picture of imageSize layer pixels that the canvas alone reads, not turned and at no more than
-    // renderScale times its own size: each stored pixel is one of the canvas's render pixels, so the
+    // A picture of imageSize layer pixels that the canvas alone reads, not turned (or by half a turn)
+    // and at no more than renderScale times its own size: each stored pixel is one of the canvas's render pixels, so the
     // composite takes the picture's pixels as they are kept, scaled once. Invalid where the canvas
     // does not meet the picture so, or where even the part it shows exceeds the device.
     static LayerImageFit onCanvasGrid(QSize imageSize, float renderScale, const ShownLayerArea &shown,
