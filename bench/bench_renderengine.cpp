@@ -1,9 +1,10 @@
 // Render engine benchmark: a screen render of a 1200 x 1800 canvas with five layers and two masks,
 // full and after moving the top layer, beside the same compositing in a single-threaded C++ loop
 // over float pixels and beside the memory-bandwidth time of the passes; then the same project at
-// export size (4000 x 6000) with its time and the device memory it held; then export renders of a
-// panorama wider than the device's largest image, part of it at full size and all of it scaled
-// down, beside the same renders of a picture the device holds whole.
+// export size (4000 x 6000) with its time and the device memory it held; then export renders of
+// panoramas wider than the device's largest image, part of one at full size, with and without a
+// gradient mask, all of it scaled down, and one just past the device scaled to its width, beside the
+// same renders of a picture the device holds whole.
 
 // The asset notifications (through the text layer) must come before the project class's name
 // shadows the namespace's.
@@ -169,13 +170,18 @@ BenchProject benchBuildProject(QSize canvas, const QString &folder)
 struct BenchPanoramaCase
 {
     const char *name;
+    int wideWidth;
     int canvasWidth;
+    // 0: the whole picture across the canvas.
     float scale;
+    bool masked;
 };
 
-// The export render of a picture of that size on a canvas 1000 pixels high, centred at the scale:
-// the second of two renders (the first decodes and uploads it), with the device memory it held.
-double benchPanoramaExport(const QString &folder, QSize picture, int canvasWidth, float scale, double *memory)
+// The export render of a picture of that size on a canvas 1000 pixels high, centred at the scale, with
+// a gradient mask when asked: the second of two renders (the first decodes and uploads it), with the
+// device memory it held.
+double benchPanoramaExport(const QString &folder, QSize picture, int canvasWidth, float scale, bool masked,
+                           double *memory)
 {
     const QString path = folder + QStringLiteral("/panorama-%1.png").arg(picture.width());
     if (!QFile::exists(path))
@@ -183,6 +189,8 @@ double benchPanoramaExport(const QString &folder, QSize picture, int canvasWidth
     Project::Project project(QSize(canvasWidth, picture.height()));
     auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(path), &project);
     layer->setScale(QVector2D(scale, scale));
+    if (masked)
+        layer->addMask(new Project::Masks::GradientMask(), 0);
     project.addLayer(layer, 0);
     RenderEngine engine(&project);
     const auto exportSignal = &RenderEngine::finishedRenderingForExport;
@@ -283,24 +291,33 @@ int main(int argc, char *argv[])
         exported->releaseBitmap();
     }
 
-    // A 40000 x 1000 panorama, wider than the device's largest image, beside a 16000 x 1000 picture
-    // that the device holds whole, each on the same canvas: at full size the canvas shows 4000
-    // pixels of either, scaled down it shows all of either in 4000 pixels.
-    const QSize panorama(40000, 1000);
+    // A panorama wider than the device's largest image beside a 16000 x 1000 picture that the device
+    // holds whole, each on the same canvas: 40000 x 1000 at full size, of which the canvas shows 4000
+    // pixels, without and with a gradient mask, and scaled down to show all of it in 4000 pixels;
+    // 17000 x 1000 at the scale that brings it to the device's width, as the canvas size question
+    // offers, the reference at the same scale.
     const QSize reference(16000, 1000);
     std::printf("export render of a picture wider than the device's largest image (%d x %d)\n",
                 support.cl()->maxImage2DSize().width(), support.cl()->maxImage2DSize().height());
-    const BenchPanoramaCase cases[] = {{"part at full size", 4000, 1.0f}, {"all scaled down", 4000, 0.0f}};
+    const BenchPanoramaCase cases[] = {{"part at full size", 40000, 4000, 1.0f, false},
+                                       {"part, masked", 40000, 4000, 1.0f, true},
+                                       {"all scaled down", 40000, 4000, 0.0f, false},
+                                       {"just past, 0.96", 17000, 16384, 16384.0f / 17000.0f, false}};
     for (const BenchPanoramaCase &panoramaCase : cases) {
-        const float wideScale = panoramaCase.scale > 0.0f ? panoramaCase.scale : 4000.0f / panorama.width();
-        const float referenceScale = panoramaCase.scale > 0.0f ? panoramaCase.scale : 4000.0f / reference.width();
+        const QSize panorama(panoramaCase.wideWidth, reference.height());
+        const float wideScale =
+            panoramaCase.scale > 0.0f ? panoramaCase.scale : float(panoramaCase.canvasWidth) / panorama.width();
+        const float referenceScale =
+            panoramaCase.scale > 0.0f ? panoramaCase.scale : float(panoramaCase.canvasWidth) / reference.width();
         double wideMemory = 0;
         double referenceMemory = 0;
-        const double wide = benchPanoramaExport(folder, panorama, panoramaCase.canvasWidth, wideScale, &wideMemory);
-        const double within =
-            benchPanoramaExport(folder, reference, panoramaCase.canvasWidth, referenceScale, &referenceMemory);
-        std::printf("  %-18s 40000 wide %8.1f ms (%.1f MB held), 16000 wide %8.1f ms (%.1f MB held): %.2fx\n",
-                    panoramaCase.name, wide, wideMemory, within, referenceMemory, within > 0 ? wide / within : 0.0);
+        const double wide = benchPanoramaExport(folder, panorama, panoramaCase.canvasWidth, wideScale,
+                                                panoramaCase.masked, &wideMemory);
+        const double within = benchPanoramaExport(folder, reference, panoramaCase.canvasWidth, referenceScale,
+                                                  panoramaCase.masked, &referenceMemory);
+        std::printf("  %-18s %5d wide %8.1f ms (%.1f MB held), 16000 wide %8.1f ms (%.1f MB held): %.2fx\n",
+                    panoramaCase.name, panorama.width(), wide, wideMemory, within, referenceMemory,
+                    within > 0 ? wide / within : 0.0);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderSettings.h"
 #include "render/RenderTreeLayer.h"
+#include "render/ShownLayerArea.h"
 #include "render/opencl/CLBuffer.h"
 #include "render/opencl/CLContext.h"
 #include "render/opencl/CLImage.h"
@@ -18,8 +19,6 @@
 #include <QFloat16>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QPolygonF>
-#include <QRectF>
 #include <QSizeF>
 #include <QVector3D>
 #include <QVector4D>
@@ -80,6 +79,16 @@ bool compositorIsAligned(const QMatrix4x4 &transform, QPoint steps)
     const auto whole = [](float value) { return std::isfinite(value) && value == std::floor(value); };
     return steps == QPoint(1, 1) && transform(0, 0) == 1.0f && transform(0, 1) == 0.0f && transform(1, 0) == 0.0f &&
            transform(1, 1) == 1.0f && whole(transform(0, 3)) && whole(transform(1, 3));
+}
+
+// Where the layer ends in its image at the level read, from the layer's extent there and where the
+// image starts in it. An image on a grid of its own (a fractional origin) holds the pixel the layer's
+// edge crosses: its last pixel counts, within the rounding of the extent.
+int compositorLimit(float extent, double origin, float levelFactor)
+{
+    if (origin == std::floor(origin))
+        return int(extent) - int(float(origin) * levelFactor);
+    return int(std::ceil(double(extent) - origin * double(levelFactor) - 1e-3));
 }
 
 } // namespace
@@ -278,20 +287,14 @@ QMatrix4x4 Compositor::layerTransform(const RenderTreeLayer &layer, float kx, fl
     return matrix;
 }
 
-QRectF Compositor::shownArea(const RenderTreeLayer &layer) const
+ShownLayerArea Compositor::shownArea(const RenderTreeLayer &layer) const
 {
     const float toLayer = m_scale > 0.0f ? 1.0f / m_scale : 1.0f;
-    const QMatrix4x4 transform = layerTransform(layer, toLayer, toLayer);
-    const float width = float(m_renderWidth);
-    const float height = float(m_renderHeight);
-    QPolygonF corners;
-    for (const QPointF &corner : {QPointF(0, 0), QPointF(width, 0), QPointF(0, height), QPointF(width, height)})
-        corners.append(transform.map(corner));
-    return corners.boundingRect();
+    return ShownLayerArea(layerTransform(layer, toLayer, toLayer), renderSize());
 }
 
 void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *ratio, int workingProfile,
-                           CLBuffer *mask, QPoint imageOrigin)
+                           CLBuffer *mask, const QPointF &imageOrigin)
 {
     if (!(layer.opacity > 0.0f))
         return;
@@ -357,8 +360,8 @@ void Compositor::composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *r
     m_kernel->setArg(1, layerPixels);
     m_kernel->setArg(2, layerFloats ? 1 : 0);
     m_kernel->setArg(3, layerSize);
-    m_kernel->setArg(4, int(kx * layer.width * m_scale) - int(float(imageOrigin.x()) * levelFactor),
-                     int(ky * layer.height * m_scale) - int(float(imageOrigin.y()) * levelFactor));
+    m_kernel->setArg(4, compositorLimit(kx * layer.width * m_scale, imageOrigin.x(), levelFactor),
+                     compositorLimit(ky * layer.height * m_scale, imageOrigin.y(), levelFactor));
     m_kernel->setArg(5, steps.x(), steps.y());
     m_kernel->setArg(6, transform);
     m_kernel->setArg(7, layer.opacity);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QMatrix4x4>
 #include <QPoint>
+#include <QPointF>
 #include <QSize>
 #include <QStringList>
 #include <QUuid>
@@ -15,9 +16,9 @@ class CLBuffer;
 class CLImage;
 class CLImageBufferView;
 class CLKernel;
-class QRectF;
 class QSizeF;
 class RenderContext;
+class ShownLayerArea;
 struct RenderSettings;
 struct RenderTreeLayer;
 
@@ -41,9 +42,10 @@ public:
     // Draws one layer over the current image. The layer record's size is the layer image's size
     // divided by the render scale, its position already shifted for the layer's padding. The image
     // is stored ratio times the render's pixels, and holds the layer's whole image from
-    // imageOrigin on (in its own pixels): a picture kept as the part the canvas shows starts there.
+    // imageOrigin on (in its own pixels): a picture kept as the part the canvas shows starts there,
+    // a fraction of a pixel in where its pixels lie on the canvas's pixel grid.
     void composite(RenderTreeLayer layer, CLImage *layerImage, QSizeF *ratio, int workingProfile, CLBuffer *mask,
-                   QPoint imageOrigin = QPoint());
+                   const QPointF &imageOrigin = QPointF());
     // A barrier on the queue, then the current image.
     CLImage *finish();
     // The composite so far flattened over an opaque colour, as a layer at Normal and full opacity lies over
@@ -79,9 +81,9 @@ public:
 
     // Maps a canvas point in render pixels to a point of the layer image at the chosen level.
     QMatrix4x4 layerTransform(const RenderTreeLayer &layer, float kx, float ky) const;
-    // The part of the layer's image the canvas shows, in layer pixels with rows from the bottom,
-    // for the layer record as composite takes it.
-    QRectF shownArea(const RenderTreeLayer &layer) const;
+    // Where the canvas meets the layer's image, in layer pixels with rows from the bottom, for the
+    // layer record as composite takes it.
+    ShownLayerArea shownArea(const RenderTreeLayer &layer) const;
 
 private:
     bool copyImageToBuffer(CLImage *image, CLBuffer *buffer);

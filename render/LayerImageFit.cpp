@@ -1,6 +1,7 @@
 #include "render/LayerImageFit.h"
 
 #include "app/DeviceLimits.h"
+#include "render/ShownLayerArea.h"
 
 #include <QtGlobal>
 
@@ -51,6 +52,31 @@ QSizeF layerImageFitReduction(QSize size, QSize deviceLimit, quint64 deviceBytes
     return QSizeF(x, y);
 }
 
+// Where the stored grid that puts pixel boundaries on the layer point at lies: the fraction of a pixel,
+// between -1 and 0, by which the grid's pixel 0 starts before the layer's edge.
+double layerImageFitPhase(double density, double at)
+{
+    const double grid = density * at;
+    const double phase = grid - std::ceil(grid);
+    // Within the rounding of the canvas's mapping the grid is the picture's own.
+    return phase > -1e-4 || phase < -1.0 + 1e-4 ? 0.0 : phase;
+}
+
+// The window grown by margin on every side as far as the whole reaches, a side that meets the whole's
+// edge giving its share to the other.
+QRect layerImageFitGrown(const QRect &window, const QRect &all, int margin)
+{
+    const auto axis = [margin](int start, int length, int allLength, int *grownStart, int *grownLength) {
+        *grownLength = int(qMin(qint64(allLength), qint64(length) + 2 * qint64(margin)));
+        const qint64 centred = qint64(start) - (qint64(*grownLength) - length) / 2;
+        *grownStart = int(qBound(qint64(0), centred, qint64(allLength - *grownLength)));
+    };
+    int x = 0, width = 0, y = 0, height = 0;
+    axis(window.x(), window.width(), all.width(), &x, &width);
+    axis(window.y(), window.height(), all.height(), &y, &height);
+    return QRect(x, y, width, height);
+}
+
 } // namespace
 
 bool LayerImageFit::fits(QSize size, QSize deviceLimit, quint64 deviceBytes)
@@ -68,7 +94,8 @@ LayerImageFit LayerImageFit::choose(QSize imageSize, float renderScale, float sc
     const bool allNeeded = shownArea.isEmpty();
     fit.m_density = QSizeF(double(renderScale) * (allNeeded ? 1.0 : qMin(1.0, std::fabs(double(scaleX)))),
                            double(renderScale) * (allNeeded ? 1.0 : qMin(1.0, std::fabs(double(scaleY)))));
-    fit.m_window = layerImageFitWindow(shownArea, fit.m_density, layerImageFitWhole(imageSize, fit.m_density));
+    fit.m_whole = layerImageFitWhole(imageSize, fit.m_density);
+    fit.m_window = layerImageFitWindow(shownArea, fit.m_density, fit.m_whole);
     // Rounding and the margin may leave a reduced window a pixel over: a few rounds settle it.
     for (int round = 0; round < 8 && !fits(fit.m_window.size(), deviceLimit, deviceBytes); ++round) {
         QSizeF reduction = layerImageFitReduction(fit.m_window.size(), deviceLimit, deviceBytes,
@@ -81,7 +108,86 @@ LayerImageFit LayerImageFit::choose(QSize imageSize, float renderScale, float sc
                 reduction.rheight() *= 0.999;
         }
         fit.m_density = QSizeF(fit.m_density.width() * reduction.width(), fit.m_density.height() * reduction.height());
-        fit.m_window = layerImageFitWindow(shownArea, fit.m_density, layerImageFitWhole(imageSize, fit.m_density));
+        fit.m_whole = layerImageFitWhole(imageSize, fit.m_density);
+        fit.m_window = layerImageFitWindow(shownArea, fit.m_density, fit.m_whole);
     }
+    return fit;
+}
+
+LayerImageFit LayerImageFit::onCanvasGrid(QSize imageSize, float renderScale, const ShownLayerArea &shown,
+                                          QSize deviceLimit, quint64 deviceBytes)
+{
+    LayerImageFit fit;
+    if (!shown.alongLayerAxes())
+        return fit;
+    // Finer than the render's pixels the composite magnifies the picture's own pixels: the canvas's
+    // grid is not one the picture is kept on.
+    const QSizeF density = shown.density();
+    const double finest = double(renderScale) * (1.0 + 1e-6);
+    if (!(density.width() <= finest && density.height() <= finest))
+        return fit;
+    const QPointF origin = shown.gridOrigin();
+    fit.m_density = density;
+    fit.m_phase = QPointF(layerImageFitPhase(density.width(), origin.x()),
+                          layerImageFitPhase(density.height(), origin.y()));
+    // The first and the last stored pixel may hold the picture's edge in part.
+    fit.m_whole = QSize(qMax(1, int(std::ceil(imageSize.width() * density.width() - fit.m_phase.x() - 1e-4))),
+                        qMax(1, int(std::ceil(imageSize.height() * density.height() - fit.m_phase.y() - 1e-4))));
+    // The canvas's pixel edges fall on stored pixel edges but for the rounding of the canvas's
+    // mapping, far below half a pixel.
+    const QRectF area = shown.bounds();
+    const double slack = 0.25;
+    const QPoint from(int(std::floor(area.left() * density.width() - fit.m_phase.x() + slack)),
+                      int(std::floor(area.top() * density.height() - fit.m_phase.y() + slack)));
+    const QPoint to(int(std::ceil(area.right() * density.width() - fit.m_phase.x() - slack)),
+                    int(std::ceil(area.bottom() * density.height() - fit.m_phase.y() - slack)));
+    QRect window = QRect(from, to - QPoint(1, 1)).intersected(QRect(QPoint(0, 0), fit.m_whole));
+    // A layer beside the canvas shows nothing; one stored pixel of it stands in.
+    if (window.isEmpty())
+        window = QRect(0, 0, 1, 1);
+    if (fits(window.size(), deviceLimit, deviceBytes))
+        fit.m_window = window;
+    return fit;
+}
+
+LayerImageFit LayerImageFit::aroundShownArea(QSize paddedSize, float renderScale, const QRectF &shownArea, int reach,
+                                             bool context, QSize deviceLimit, quint64 deviceBytes)
+{
+    LayerImageFit fit;
+    const QRect all(QPoint(0, 0), paddedSize);
+    if (all.isEmpty())
+        return fit;
+    fit.m_density = QSizeF(double(renderScale), double(renderScale));
+    fit.m_whole = paddedSize;
+    const QRect shown(QPoint(int(std::floor(shownArea.left())), int(std::floor(shownArea.top()))),
+                      QPoint(int(std::ceil(shownArea.right())) - 1, int(std::ceil(shownArea.bottom())) - 1));
+    const QRect needed = shown.adjusted(-reach, -reach, reach, reach).intersected(all);
+    // A layer beside the canvas shows nothing; one pixel of it stands in.
+    if (needed.isEmpty()) {
+        fit.m_window = QRect(
+            QPoint(qBound(0, shown.center().x(), all.right()), qBound(0, shown.center().y(), all.bottom())), QSize(1, 1));
+        return fit;
+    }
+    if (!fits(needed.size(), deviceLimit, deviceBytes))
+        return fit;
+    fit.m_window = needed;
+    if (!context)
+        return fit;
+    const double budget = qMax(contextPixels, double(needed.width()) * double(needed.height()));
+    const auto holds = [&](int margin) {
+        const QRect grown = layerImageFitGrown(needed, all, margin);
+        return fits(grown.size(), deviceLimit, deviceBytes) && double(grown.width()) * double(grown.height()) <= budget;
+    };
+    // The widest margin the device and the budget hold.
+    int held = 0;
+    int over = qMax(all.width(), all.height()) + 1;
+    while (over - held > 1) {
+        const int margin = held + (over - held) / 2;
+        if (holds(margin))
+            held = margin;
+        else
+            over = margin;
+    }
+    fit.m_window = layerImageFitGrown(needed, all, held);
     return fit;
 }

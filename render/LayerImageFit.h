@@ -1,15 +1,20 @@
 #pragma once
 
+#include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
 
+class ShownLayerArea;
+
 // How a layer's own image is kept when the device cannot hold it at the render's resolution. Where
 // the canvas alone reads it, at the density the composite reads it with (a layer scaled down on the
-// canvas needs no more) and as the window the canvas shows; where masks and effects need all of it,
-// at the render's resolution. Either is reduced further only as far as the device needs. Sizes and
-// windows count rows from the bottom, as the images do.
+// canvas needs no more), on the canvas's own pixel grid where the canvas meets it so, and as the
+// window the canvas shows; where masks and effects draw over it, at the render's resolution, as the
+// window the canvas shows with what they read around it. Where even that exceeds the device it is
+// reduced, all of it where masks and effects need it, as far as the device needs. Sizes and windows
+// count rows from the bottom, as the images do.
 class LayerImageFit
 {
 public:
@@ -17,22 +22,49 @@ public:
     static constexpr int bytesPerPixel = 8;
     // Stored pixels kept around the shown part, for the filtering at the canvas's edges.
     static constexpr int windowMargin = 2;
+    // The most pixels the images masks and effects draw over keep where they keep more of a layer than
+    // the canvas shows, about as many as the padded layer images are limited to
+    // (LayerRenderer::limitMaxSize).
+    static constexpr double contextPixels = 52.0e6;
 
     // Whether an image of that size fits one device image.
     static bool fits(QSize size, QSize deviceLimit, quint64 deviceBytes);
 
     // For an image of imageSize layer pixels rendered at renderScale, on a layer scaled by scaleX and
     // scaleY. shownArea is the part of the image the canvas shows, in layer pixels, or empty where
-    // the whole image is needed (effects and masks read all of it).
+    // the whole image is needed.
     static LayerImageFit choose(QSize imageSize, float renderScale, float scaleX, float scaleY,
                                 const QRectF &shownArea, QSize deviceLimit, quint64 deviceBytes);
 
+    // A picture of imageSize layer pixels that the canvas alone reads, not turned (or by half a turn)
+    // and at no more than renderScale times its own size: each stored pixel is one of the canvas's render pixels, so the
+    // composite takes the picture's pixels as they are kept, scaled once. Invalid where the canvas
+    // does not meet the picture so, or where even the part it shows exceeds the device.
+    static LayerImageFit onCanvasGrid(QSize imageSize, float renderScale, const ShownLayerArea &shown,
+                                      QSize deviceLimit, quint64 deviceBytes);
+
+    // A layer image of paddedSize render pixels that masks and effects draw over at the render's
+    // resolution: the part the canvas shows (shownArea, render pixels of that image), grown by what
+    // they read around each pixel (reach) and, with context, further towards the whole as far as the
+    // device and contextPixels allow, for effects that read further than they say. All of it where
+    // that fits. Invalid where even the part shown with its reach exceeds the device.
+    static LayerImageFit aroundShownArea(QSize paddedSize, float renderScale, const QRectF &shownArea, int reach,
+                                         bool context, QSize deviceLimit, quint64 deviceBytes);
+
+    bool isValid() const { return !m_window.isEmpty(); }
     // Stored pixels per layer pixel, per axis.
     QSizeF density() const { return m_density; }
     // The part of the whole stored image that is kept, in stored pixels.
     QRect window() const { return m_window; }
+    // The stored pixels the whole image reaches into.
+    QSize whole() const { return m_whole; }
+    // Where the stored pixel grid lies: stored pixel p of the whole covers the layer pixels from
+    // (p + phase) / density on, the phase between -1 and 0.
+    QPointF phase() const { return m_phase; }
 
 private:
     QSizeF m_density;
+    QSize m_whole;
     QRect m_window;
+    QPointF m_phase;
 };

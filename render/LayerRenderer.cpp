@@ -6,6 +6,7 @@
 #include "project/AssetItemImage.h"
 #include "render/CLMemoryManager.h"
 #include "render/LayerImageFit.h"
+#include "render/MaskRenderer.h"
 #include "render/RenderContext.h"
 #include "render/RenderMessage.h"
 #include "render/RenderRequest.h"
@@ -24,8 +25,10 @@
 
 #include <QColor>
 #include <QImage>
+#include <QVector2D>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -107,6 +110,9 @@ QPoint LayerRenderer::layerOffset(int k) const
 
 QSizeF LayerRenderer::sizeRatio(int k) const
 {
+    // A window is limited by the device already, whatever the padded layer's size.
+    if (m_windowed)
+        return m_storedRatio;
     const QSize padded = paddedSize(k);
     const QSize limit(int(std::ceil(float(m_maxSize.width()) * m_scale)),
                       int(std::ceil(float(m_maxSize.height()) * m_scale)));
@@ -117,6 +123,15 @@ QSizeF LayerRenderer::sizeRatio(int k) const
         (padded.width() > 0 ? qMin(1.0, double(limit.width()) / double(padded.width())) : 1.0) * m_storedRatio.width(),
         (padded.height() > 0 ? qMin(1.0, double(limit.height()) / double(padded.height())) : 1.0) *
             m_storedRatio.height());
+}
+
+QRect LayerRenderer::heldArea(int k) const
+{
+    if (!m_windowed)
+        return QRect(QPoint(0, 0), layerRendererCeil(paddedSize(k), sizeRatio(k)));
+    // The image padded by the effects k .. count - 1 lies in the fully padded one from there on.
+    const QPoint origin = fullOffset() - layerOffset(k);
+    return m_window.intersected(QRect(origin, paddedSize(k))).translated(-origin);
 }
 
 QSize LayerRenderer::limitMaxSize(QSize layerSize, QSize paddedSize)
@@ -280,8 +295,81 @@ bool LayerRenderer::fitsDevice(QSize size, const CLContext *cl)
     return LayerImageFit::fits(size, cl->maxImage2DSize(), quint64(cl->maxAllocationSize()));
 }
 
+bool LayerRenderer::effectsRun() const
+{
+    return m_layer.effectsDisplayMode == 0 &&
+           std::any_of(m_layer.effects.cbegin(), m_layer.effects.cend(),
+                       [](const RenderTreeEffect &effect) { return !effect.bypassed; });
+}
+
+int LayerRenderer::readReach() const
+{
+    // An effect is taken to read as far around a pixel as it grows the layer on its widest side.
+    double effects = 0.0;
+    QPoint uneven;
+    for (const EffectPadding &padding : m_paddings) {
+        effects += std::max({padding.top, padding.right, padding.bottom, padding.left, 0});
+        uneven += QPoint(padding.right - padding.left, padding.top - padding.bottom);
+    }
+    // A mirrored layer turns about the middle of its padded image, which uneven padding moves off the
+    // middle of its own pixels, where the canvas's part shown is found.
+    if (m_layer.flips != 0)
+        effects += std::abs(uneven.x()) + std::abs(uneven.y());
+    int reach = int(std::ceil(effects * double(m_scale))) + LayerImageFit::windowMargin;
+    reach += MaskRenderer::reach(m_layer.masks, fullSize());
+    if (effectsRun()) {
+        for (int i = 0; i < m_layer.effects.size(); ++i) {
+            if (!m_layer.effects.at(i).bypassed)
+                reach += MaskRenderer::reach(m_layer.effects.at(i).masks, paddedSize(i));
+        }
+    }
+    return reach;
+}
+
+LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLContext *cl)
+{
+    const QSize device = cl->maxImage2DSize();
+    const quint64 deviceBytes = quint64(cl->maxAllocationSize());
+    const bool drawnOver = effectsRun() || !m_layer.masks.isEmpty();
+    if (drawnOver && shown.isKnown()) {
+        // Masks and effects draw over the layer's image at the render's resolution: of a picture the
+        // device cannot hold at it, they draw over the part the canvas shows and what they read around it.
+        const QRectF own = shown.bounds();
+        const QPoint offset = fullOffset();
+        const QRectF area(own.left() * double(m_scale) + offset.x(), own.top() * double(m_scale) + offset.y(),
+                          own.width() * double(m_scale), own.height() * double(m_scale));
+        const LayerImageFit fit = LayerImageFit::aroundShownArea(fullSize(), m_renderScale, area, readReach(),
+                                                                 effectsRun(), device, deviceBytes);
+        if (fit.isValid()) {
+            m_windowed = true;
+            m_window = fit.window();
+            for (int k = 0; k <= m_paddings.size(); ++k) {
+                // A window beside the layer's own pixels (a layer off the canvas, rounding at its
+                // edge): one of those pixels stands in, which every padded image holds.
+                if (heldArea(k).isEmpty()) {
+                    m_window = QRect(fullOffset(), QSize(1, 1));
+                    break;
+                }
+            }
+            m_imageOrigin = m_window.topLeft();
+            return fit;
+        }
+    }
+    // The canvas alone reads it: on the canvas's own pixel grid where that is one, so the composite
+    // takes its pixels as they are, else at the density the canvas reads it with.
+    LayerImageFit fit;
+    if (!drawnOver)
+        fit = LayerImageFit::onCanvasGrid(m_maxSize, m_renderScale, shown, device, deviceBytes);
+    if (!fit.isValid())
+        fit = LayerImageFit::choose(m_maxSize, m_renderScale, m_layer.scaleX, m_layer.scaleY,
+                                    drawnOver ? QRectF() : shown.bounds(), device, deviceBytes);
+    m_storedRatio = QSizeF(fit.density().width() / double(m_renderScale), fit.density().height() / double(m_renderScale));
+    m_imageOrigin = QPointF(fit.window().topLeft()) + fit.phase();
+    return fit;
+}
+
 bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int renderingIntent, CLImage *backdrop,
-                                float renderScale, QSize canvasSize, const QRectF &shownArea)
+                                float renderScale, QSize canvasSize, const ShownLayerArea &shown)
 {
     const std::shared_ptr<RenderContext> context = m_context.lock();
     if (!context)
@@ -296,7 +384,9 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     updatePadding(canvasSize);
     m_scale = renderScale;
     m_storedRatio = QSizeF(1.0, 1.0);
-    m_imageOrigin = QPoint();
+    m_imageOrigin = QPointF();
+    m_windowed = false;
+    m_window = QRect();
 
     QString kernelName;
     switch (m_layer.type) {
@@ -314,15 +404,14 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     // composite reads it with, and of a picture the canvas shows only part of, that part alone.
     QSize drawSize = ownResolution ? m_maxSize : renderSize;
     const bool fitted = m_layer.type == LayerRendererImage && !fitsDevice(m_maxSize, cl);
-    QSizeF density(1.0, 1.0);
+    LayerImageFit fit;
+    // The picture's stored pixels drawn, from the corner of the whole picture kept at the fit's density.
+    QRect drawn;
     if (fitted) {
-        const LayerImageFit fit = LayerImageFit::choose(m_maxSize, renderScale, m_layer.scaleX, m_layer.scaleY,
-                                                        shownArea, cl->maxImage2DSize(),
-                                                        quint64(cl->maxAllocationSize()));
-        density = fit.density();
-        m_storedRatio = QSizeF(density.width() / double(renderScale), density.height() / double(renderScale));
-        m_imageOrigin = fit.window().topLeft();
-        drawSize = fit.window().size();
+        fit = fitPicture(shown, cl);
+        drawn = m_windowed ? heldArea(m_paddings.size())
+                           : QRect(fit.window().topLeft(), fit.whole() - QSize(fit.window().x(), fit.window().y()));
+        drawSize = m_windowed ? m_window.size() : fit.window().size();
         kernelName = QStringLiteral("RenderImageArea");
     }
 
@@ -350,14 +439,11 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     if (!ready)
         return false;
     if (fitted) {
-        const QSize picture(int(m_layer.width), int(m_layer.height));
-        // The picture's extent in the output: its stored pixels less those before the window.
-        kernel->setArg(LayerArgument_Size,
-                       int(std::ceil(picture.width() * density.width())) - m_imageOrigin.x(),
-                       int(std::ceil(picture.height() * density.height())) - m_imageOrigin.y());
-        kernel->setArg(ImageArgument_Origin, m_imageOrigin.x(), m_imageOrigin.y());
-        kernel->setArg(ImageArgument_Density, density);
-        kernel->setArg(ImageArgument_PictureSize, picture);
+        kernel->setArg(LayerArgument_Size, drawn.size());
+        kernel->setArg(ImageArgument_Origin, drawn.x(), drawn.y());
+        kernel->setArg(ImageArgument_Density, fit.density());
+        kernel->setArg(ImageArgument_PictureSize, QSize(int(m_layer.width), int(m_layer.height)));
+        kernel->setArg(ImageArgument_Phase, QVector2D(fit.phase()));
     }
     kernel->run(m_currentImage->size());
     cl->enqueueBarrier();
@@ -410,9 +496,10 @@ void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectM
     const QPoint outputOffset = layerOffset(index);
     const QSizeF inputRatio = sizeRatio(index + 1);
     const QSizeF outputRatio = sizeRatio(index);
-    QSize outputSize = paddedSize(index);
-    if (outputRatio.width() < 1.0 || outputRatio.height() < 1.0)
-        outputSize = layerRendererCeil(outputSize, outputRatio);
+    // Where a picture is kept as part of it, the effect takes the part held of its input for all of
+    // its input and makes the part held of its output; elsewhere both are whole.
+    const QRect inputHeld = heldArea(index + 1);
+    const QRect outputHeld = heldArea(index);
 
     EffectRenderParams params;
     const QSize canvas = request.tree.canvasSize;
@@ -420,20 +507,30 @@ void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectM
     params.canvasHeight = int(std::ceil(float(canvas.height()) * m_renderScale));
     params.renderScale = m_renderScale;
     params.pixelScale = m_renderScale;
-    params.inputWidth = input.width();
-    params.inputHeight = input.height();
+    params.inputWidth = m_windowed ? inputHeld.width() : input.width();
+    params.inputHeight = m_windowed ? inputHeld.height() : input.height();
     const int u = qRound(int(float(input.height()) * m_layer.anchorY * m_layer.scaleY) * 0.5);
     const int v = qRound(int(float(input.width()) * m_layer.anchorX * m_layer.scaleX) * 0.5);
     const double theta = double(m_layer.rotation) * M_PI / 180.0;
-    params.positionX = float((double(m_layer.x) - int(v * std::cos(theta) + u * std::sin(theta))) * m_renderScale +
-                             outputOffset.x());
-    params.positionY = float((double(m_layer.y) - int(u * std::cos(theta) - v * std::sin(theta))) * m_renderScale +
-                             outputOffset.y());
+    double positionX = (double(m_layer.x) - int(v * std::cos(theta) + u * std::sin(theta))) * m_renderScale +
+                       outputOffset.x();
+    double positionY = (double(m_layer.y) - int(u * std::cos(theta) - v * std::sin(theta))) * m_renderScale +
+                       outputOffset.y();
+    if (m_windowed) {
+        // The position follows the input's centre, which moves with the part held, scaled and turned
+        // as the layer is.
+        const double cx = (inputHeld.x() + inputHeld.width() / 2.0 - input.width() / 2.0) * double(m_layer.scaleX);
+        const double cy = (inputHeld.y() + inputHeld.height() / 2.0 - input.height() / 2.0) * double(m_layer.scaleY);
+        positionX += cx * std::cos(theta) + cy * std::sin(theta);
+        positionY += cy * std::cos(theta) - cx * std::sin(theta);
+    }
+    params.positionX = float(positionX);
+    params.positionY = float(positionY);
     params.scaleX = m_layer.scaleX;
     params.scaleY = m_layer.scaleY;
     params.rotation = m_layer.rotation;
-    params.layerOffsetX = inputOffset.x();
-    params.layerOffsetY = inputOffset.y();
+    params.layerOffsetX = inputOffset.x() - inputHeld.x();
+    params.layerOffsetY = inputOffset.y() - inputHeld.y();
     const QSize base = baseSize();
     params.layerWidth = base.width();
     params.layerHeight = base.height();
@@ -449,9 +546,9 @@ void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectM
     target.backdropSize = backdrop ? backdrop->size() : QSize();
     target.input = m_scratchImage->image(0);
     target.output = m_currentImage->image(0);
-    target.outputSize = outputSize;
-    target.inputOffsetX = outputOffset.x() - inputOffset.x();
-    target.inputOffsetY = outputOffset.y() - inputOffset.y();
+    target.outputSize = outputHeld.size();
+    target.inputOffsetX = outputOffset.x() - inputOffset.x() + inputHeld.x() - outputHeld.x();
+    target.inputOffsetY = outputOffset.y() - inputOffset.y() + inputHeld.y() - outputHeld.y();
     target.inputRatio = inputRatio;
     target.outputRatio = outputRatio;
 
@@ -512,12 +609,16 @@ void LayerRenderer::applyEffectMask(int index, CLBuffer *mask)
         return;
     const QSizeF inputRatio = sizeRatio(index + 1);
     const QSizeF outputRatio = sizeRatio(index);
-    const QSize input = layerRendererCeil(paddedSize(index + 1), inputRatio);
-    const QSize output = layerRendererCeil(paddedSize(index), outputRatio);
+    const QRect inputHeld = heldArea(index + 1);
+    const QRect outputHeld = heldArea(index);
+    const QSize input = inputHeld.size();
+    const QSize output = outputHeld.size();
     const QPoint a = layerOffset(index);
     const QPoint b = layerOffset(index + 1);
     const QPoint offsetA(int(std::ceil(a.x() * inputRatio.width())), int(std::ceil(a.y() * inputRatio.height())));
     const QPoint offsetB(int(std::ceil(b.x() * inputRatio.width())), int(std::ceil(b.y() * inputRatio.height())));
+    // Where the input's part held lies in the output's.
+    const QPoint inputOrigin = offsetA - offsetB + inputHeld.topLeft() - outputHeld.topLeft();
 
     CLImage *temporary = context->memoryManager()->image(layerRendererEffectMaskId(), output);
     CLKernel *kernel = program()->createKernel(QStringLiteral("EffectMask"));
@@ -525,7 +626,7 @@ void LayerRenderer::applyEffectMask(int index, CLBuffer *mask)
     kernel->setArg(1, m_currentImage->image(0));
     kernel->setArg(2, maskBuffer);
     kernel->setArg(3, temporary->image(0));
-    kernel->setArg(4, offsetA.x() - offsetB.x(), offsetA.y() - offsetB.y());
+    kernel->setArg(4, inputOrigin.x(), inputOrigin.y());
     kernel->setArg(5, input);
     kernel->setArg(6, output);
     kernel->setArg(7, QSizeF(inputRatio.width() / outputRatio.width(), inputRatio.height() / outputRatio.height()));
@@ -540,7 +641,7 @@ void LayerRenderer::applyMask(CLBuffer *mask, QSize maskSize)
     const std::shared_ptr<RenderContext> context = m_context.lock();
     if (!context || !mask || m_layer.id.isNull() || !m_currentImage)
         return;
-    const QSize size = layerRendererCeil(maskSize, sizeRatio(0));
+    const QSize size = m_windowed ? heldArea(0).size() : layerRendererCeil(maskSize, sizeRatio(0));
     matchScratchToCurrent();
     swapImages();
     m_currentImage->releaseLevels();

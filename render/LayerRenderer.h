@@ -2,12 +2,14 @@
 
 #include "plugins/framework/include/EffectPadding.h"
 #include "render/RenderTreeLayer.h"
+#include "render/ShownLayerArea.h"
 #include "render/opencl/CLTypes.h"
 
 #include <QList>
 #include <QOpenGLFunctions>
 #include <QPoint>
-#include <QRectF>
+#include <QPointF>
+#include <QRect>
 #include <QSize>
 #include <QSizeF>
 #include <QUuid>
@@ -21,6 +23,7 @@ class CLKernel;
 class CLMemoryManager;
 class CLProgram;
 class EffectFactory;
+class LayerImageFit;
 class RenderContext;
 class RenderResult;
 struct EffectRenderParams;
@@ -42,11 +45,11 @@ public:
     LayerRenderer &operator=(const LayerRenderer &) = delete;
 
     // False when the layer's image cannot be allocated or a text layer's pixels cannot be put on
-    // the device. The backdrop is the composite of the layers below. shownArea is the part of the
-    // layer the canvas shows, in layer pixels with rows from the bottom, or empty where the whole
-    // layer is needed: a picture larger than the device holds is then kept as that part alone.
+    // the device. The backdrop is the composite of the layers below. shown tells where the canvas
+    // meets the layer: a picture larger than the device holds is kept as the part the canvas shows,
+    // with what its masks and effects read around it; unknown, all of it is kept.
     bool renderLayer(RenderTreeLayer layer, int workingProfile, int renderingIntent, CLImage *backdrop,
-                     float renderScale, QSize canvasSize, const QRectF &shownArea = QRectF());
+                     float renderScale, QSize canvasSize, const ShownLayerArea &shown = ShownLayerArea());
     // Runs the effect at that list position through its plug-in. Messages go to the result; stop
     // is set when the layer's remaining effects must not run.
     void renderEffect(int index, CLImage *backdrop, CLBuffer *effectMask, const std::shared_ptr<RenderResult> &result,
@@ -65,8 +68,13 @@ public:
     float scale() const { return m_scale; }
     CLImage *image() const { return m_currentImage; }
     // Where the image starts in the layer's whole image, in its own pixels: not at the corner only
-    // where it holds the part of a picture the canvas shows.
-    QPoint imageOrigin() const { return m_imageOrigin; }
+    // where it holds the part of a picture the canvas shows, and a fraction of a pixel off a whole
+    // pixel where that part lies on the canvas's pixel grid.
+    QPointF imageOrigin() const { return m_imageOrigin; }
+    // The part of the image padded by the effects k .. count - 1 that the layer's images hold, in its
+    // stored pixels: all of it, but where a picture larger than the device is kept as the part the
+    // canvas shows with what its masks and effects read around it.
+    QRect heldArea(int k) const;
     QList<EffectPadding> paddings() const { return m_paddings; }
 
     // Forgets the images when the GPU image cache was emptied.
@@ -86,6 +94,14 @@ private:
     cl_mem setImageArguments(CLKernel *kernel, RenderContext *context);
     // The device's limits for one image, which a picture's own image may exceed.
     static bool fitsDevice(QSize size, const CLContext *cl);
+    // How a picture the device cannot hold at its own resolution is kept: sets the stored ratio, the
+    // image's origin and, where masks and effects draw over part of it, the window they draw over.
+    LayerImageFit fitPicture(const ShownLayerArea &shown, const CLContext *cl);
+    // Whether the layer's effects run, one at least.
+    bool effectsRun() const;
+    // How far around a pixel the layer's masks and effects read, in render pixels, as far as they
+    // say, with the margin the composite filters over.
+    int readReach() const;
     void updatePadding(QSize canvasSize);
     EffectRenderParams paddingParams(int index, QSize inputSize, QPoint layerOffset, QSize canvasSize) const;
     void swapImages();
@@ -109,6 +125,10 @@ private:
     // The layer's images are stored this much smaller than the render's pixels, beyond R(k), where
     // the device cannot hold a picture at the render's resolution; the image starts at m_imageOrigin.
     QSizeF m_storedRatio{1.0, 1.0};
-    QPoint m_imageOrigin;
+    QPointF m_imageOrigin;
+    // Where masks and effects draw over part of a picture larger than the device: that part of the
+    // fully padded image, in render pixels, which every image of the layer holds as far as it reaches.
+    bool m_windowed = false;
+    QRect m_window;
     QList<EffectPadding> m_paddings;
 };

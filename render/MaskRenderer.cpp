@@ -70,6 +70,22 @@ double maskRendererOutlineArea(const QPainterPath &path)
     return std::fabs(area);
 }
 
+// The radius of the box passes that blur a vector mask over an area of that size; 0 where it is sharp.
+double maskRendererVectorRadius(const MaskRenderInfo &mask, QSize size)
+{
+    const float softness = mask.vector.softness / 100.0f;
+    if (!(softness > 0.0f))
+        return 0.0;
+    const QRectF &bounds = mask.vector.bounds;
+    const double extent = bounds.width() > bounds.height() ? size.width() * (bounds.width() * softness)
+                                                           : size.height() * (bounds.height() * softness);
+    const double half = extent / 2.0;
+    // Beyond the area's longer side a wider box changes nothing that matters and the window
+    // arithmetic would overflow.
+    const double radius = qMin(half / 2.0, double(qMax(size.width(), size.height())));
+    return std::isfinite(radius) && radius > 0.0 ? radius : 0.0;
+}
+
 } // namespace
 
 MaskRenderer::MaskRenderer(const std::shared_ptr<RenderContext> &context)
@@ -97,9 +113,20 @@ void MaskRenderer::releaseBuffer()
     m_buffer = nullptr;
 }
 
+int MaskRenderer::reach(const QList<MaskRenderInfo> &masks, QSize size)
+{
+    // Two box passes along each axis, each reading a pixel beyond the radius.
+    double radius = 0.0;
+    for (const MaskRenderInfo &mask : masks) {
+        if (mask.type == MaskRenderInfo::Vector && mask.vector.drawable)
+            radius = qMax(radius, maskRendererVectorRadius(mask, size));
+    }
+    return radius > 0.0 ? 2 * (int(std::ceil(radius)) + 1) : 0;
+}
+
 CLBuffer *MaskRenderer::render(QSize baseSize, QSize fullSize, const QList<MaskRenderInfo> &masks, CLImage *source,
                                QPoint offsetA, QPoint offsetB, float renderScale, QSizeF *ratioA, QSizeF *ratioB,
-                               int workingProfile)
+                               int workingProfile, const QRect &held, QPoint sourceHeld)
 {
     std::shared_ptr<RenderContext> context = m_context.lock();
     if (!context)
@@ -107,8 +134,10 @@ CLBuffer *MaskRenderer::render(QSize baseSize, QSize fullSize, const QList<MaskR
 
     const QSizeF a = ratioA ? *ratioA : QSizeF(1.0, 1.0);
     const QSizeF b = ratioB ? *ratioB : QSizeF(1.0, 1.0);
-    const double width = std::ceil(double(fullSize.width()) * b.width());
-    const double height = std::ceil(double(fullSize.height()) * b.height());
+    const double wholeWidth = std::ceil(double(fullSize.width()) * b.width());
+    const double wholeHeight = std::ceil(double(fullSize.height()) * b.height());
+    const double width = held.isEmpty() ? wholeWidth : double(held.width());
+    const double height = held.isEmpty() ? wholeHeight : double(held.height());
     if (!(width >= 1.0 && height >= 1.0 && width * height <= double(INT_MAX) / 2.0)) {
         reportError(QStringLiteral("Cannot draw masks on an area of %1 x %2 pixels").arg(width).arg(height));
         return nullptr;
@@ -116,10 +145,15 @@ CLBuffer *MaskRenderer::render(QSize baseSize, QSize fullSize, const QList<MaskR
 
     Frame frame;
     frame.size = QSize(int(width), int(height));
+    frame.whole = QSize(int(wholeWidth), int(wholeHeight));
+    frame.origin = held.isEmpty() ? QPoint() : held.topLeft();
     frame.base = QSize(maskRendererCeil(baseSize.width() * b.width()), maskRendererCeil(baseSize.height() * b.height()));
     frame.offset = QPoint(maskRendererCeil(b.width() * offsetA.x()), maskRendererCeil(b.height() * offsetA.y()));
-    frame.delta = offsetA - offsetB;
     frame.ratio = QSizeF(a.width() / b.width(), a.height() / b.height());
+    // The source's pixel under a buffer pixel, from the parts each holds (held areas come at the
+    // images' own resolution, where the ratio is one).
+    frame.delta = offsetA - offsetB + sourceHeld -
+                  QPoint(qRound(frame.origin.x() * frame.ratio.width()), qRound(frame.origin.y() * frame.ratio.height()));
     frame.ratioB = b;
     frame.renderScale = renderScale;
     frame.source = source;
@@ -170,10 +204,14 @@ void MaskRenderer::leaveOut(const Frame &frame, const MaskRenderInfo &mask, cons
 void MaskRenderer::drawArea(const Frame &frame, const MaskRenderInfo &mask)
 {
     const MaskRenderInfo::AreaBlock &area = mask.area;
-    const int ox = 2 * qRound((2 * frame.offset.x() + frame.base.width() - frame.size.width()) * 0.5);
-    const int oy = 2 * qRound((2 * frame.offset.y() + frame.base.height() - frame.size.height()) * 0.5);
-    const float cx = float(frame.ratioB.width()) * area.center[0] * frame.renderScale + float(ox) - 1.0f;
-    const float cy = float(frame.ratioB.height()) * area.center[1] * frame.renderScale + float(oy) - 1.0f;
+    const int ox = 2 * qRound((2 * frame.offset.x() + frame.base.width() - frame.whole.width()) * 0.5);
+    const int oy = 2 * qRound((2 * frame.offset.y() + frame.base.height() - frame.whole.height()) * 0.5);
+    // The kernel centres the shape on the buffer: a buffer that is part of the area has its centre
+    // elsewhere.
+    const int shiftX = frame.whole.width() - frame.size.width() - 2 * frame.origin.x();
+    const int shiftY = frame.whole.height() - frame.size.height() - 2 * frame.origin.y();
+    const float cx = float(frame.ratioB.width()) * area.center[0] * frame.renderScale + float(ox) - 1.0f + float(shiftX);
+    const float cy = float(frame.ratioB.height()) * area.center[1] * frame.renderScale + float(oy) - 1.0f + float(shiftY);
     const float ex = float(frame.ratioB.width()) * area.size[0] * frame.renderScale;
     const float ey = float(frame.ratioB.height()) * area.size[1] * frame.renderScale;
     if (!maskRendererFinite({cx, cy, ex, ey, area.rotation, area.curvature, area.softness, area.opacity})) {
@@ -210,19 +248,29 @@ void MaskRenderer::drawLinearGradient(const Frame &frame, const MaskRenderInfo &
         leaveOut(frame, mask, QStringLiteral("Could not draw gradient mask: its points lie too far outside the layer"));
         return;
     }
-    const float width = float(frame.size.width());
-    const float height = float(frame.size.height());
-    const float dy = float(frame.offset.y() + frame.base.height() - frame.size.height());
-    const QVector2D start((float(frame.offset.x()) + float(frame.base.width()) * gradient.start[0]) / width,
-                          (gradient.start[1] * float(frame.base.height()) - dy) / height);
-    const QVector2D end((float(frame.offset.x()) + float(frame.base.width()) * gradient.end[0]) / width,
-                        (gradient.end[1] * float(frame.base.height()) - dy) / height);
+    const float width = float(frame.whole.width());
+    const float height = float(frame.whole.height());
+    const float dy = float(frame.offset.y() + frame.base.height() - frame.whole.height());
+    QVector2D start((float(frame.offset.x()) + float(frame.base.width()) * gradient.start[0]) / width,
+                    (gradient.start[1] * float(frame.base.height()) - dy) / height);
+    QVector2D end((float(frame.offset.x()) + float(frame.base.width()) * gradient.end[0]) / width,
+                  (gradient.end[1] * float(frame.base.height()) - dy) / height);
     const QVector2D direction((end.x() - start.x()) * width / float(frame.ratioB.width()),
                               (end.y() - start.y()) * height / float(frame.ratioB.height()));
     const float length = QVector2D::dotProduct(direction, direction);
     if (!(length > 0.0f) || !std::isfinite(length)) {
         leaveOut(frame, mask, QStringLiteral("Could not draw gradient mask: its start and end points coincide"));
         return;
+    }
+    if (frame.size != frame.whole) {
+        // The points as fractions of the buffer, which is part of the area (its rows run from the top
+        // in these fractions).
+        const QVector2D shift(float(frame.origin.x()),
+                              float(frame.whole.height() - frame.origin.y() - frame.size.height()));
+        const QVector2D whole(width, height);
+        const QVector2D size(float(frame.size.width()), float(frame.size.height()));
+        start = (start * whole - shift) / size;
+        end = (end * whole - shift) / size;
     }
 
     CLKernel *draw = kernel("DrawLinearGradient");
@@ -329,8 +377,8 @@ void MaskRenderer::drawVectorMask(const Frame &frame, const MaskRenderInfo &mask
 
     const float scaleX = float(frame.ratioB.width()) * frame.renderScale;
     const float scaleY = float(frame.ratioB.height()) * frame.renderScale;
-    const QTransform toBuffer(scaleX, 0.0, 0.0, scaleY, frame.offset.x(),
-                              frame.size.height() - frame.offset.y() - frame.base.height());
+    const QTransform toBuffer(scaleX, 0.0, 0.0, scaleY, frame.offset.x() - frame.origin.x(),
+                              frame.size.height() - frame.offset.y() + frame.origin.y() - frame.base.height());
     QImage coverage(frame.size, QImage::Format_Grayscale8);
     coverage.fill(0);
     {
@@ -366,18 +414,9 @@ void MaskRenderer::drawVectorMask(const Frame &frame, const MaskRenderInfo &mask
     rasterise->run(frame.size);
     context->clContext()->enqueueBarrier();
 
-    const float softness = vector.softness / 100.0f;
-    if (softness > 0.0f) {
-        const QRectF &bounds = vector.bounds;
-        const double extent = bounds.width() > bounds.height() ? frame.size.width() * (bounds.width() * softness)
-                                                               : frame.size.height() * (bounds.height() * softness);
-        const double half = extent / 2.0;
-        // Beyond the buffer's longer side a wider box changes nothing that matters and the
-        // window arithmetic would overflow.
-        const double radius = qMin(half / 2.0, double(qMax(frame.size.width(), frame.size.height())));
-        if (std::isfinite(radius) && radius > 0.0 && !blurVectorMask(frame, &work, float(radius)))
-            return;
-    }
+    const double radius = maskRendererVectorRadius(mask, frame.whole);
+    if (radius > 0.0 && !blurVectorMask(frame, &work, float(radius)))
+        return;
 
     CLKernel *add = kernel("AddVectorMask");
     add->setArg(0, work.image());

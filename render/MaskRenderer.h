@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QSizeF>
 #include <QUuid>
@@ -30,10 +31,17 @@ public:
     // padding); offsetA places the base area in the buffer, offsetB the source image, whose
     // pixels the image-based masks read. workingProfile is the render tree's: the project may
     // have changed since the tree was taken, and a batch renders a project of its own.
-    // Null when no buffer can be made (an empty size, or no device memory).
+    // Where the layer's images hold part of a picture, held is the part of the area the buffer
+    // covers, in its stored pixels, and sourceHeld where the source image's part starts in its own;
+    // an empty held area is all of it. Null when no buffer can be made (an empty size, or no device
+    // memory).
     CLBuffer *render(QSize baseSize, QSize fullSize, const QList<MaskRenderInfo> &masks, CLImage *source,
                      QPoint offsetA, QPoint offsetB, float renderScale, QSizeF *ratioA, QSizeF *ratioB,
-                     int workingProfile);
+                     int workingProfile, const QRect &held = QRect(), QPoint sourceHeld = QPoint());
+
+    // How far around a pixel the masks read, in the stored pixels of a buffer covering an area of
+    // that many: where the softness of a vector mask blurs it.
+    static int reach(const QList<MaskRenderInfo> &masks, QSize size);
 
     // "MaskRenderer: " + text into the OpenCL context's messages, which the render hands on.
     void reportError(const QString &text);
@@ -45,7 +53,10 @@ private:
     struct Frame
     {
         CLBuffer *buffer = nullptr;
+        // The buffer's size, and the area it is part of, where the buffer starts at origin.
         QSize size;
+        QSize whole;
+        QPoint origin;
         QSize base;
         QPoint offset;
         QPoint delta;

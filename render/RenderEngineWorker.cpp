@@ -14,6 +14,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderResultTexture.h"
 #include "render/RenderResultTexturePool.h"
+#include "render/ShownLayerArea.h"
 #include "render/TextureRegistry.h"
 #include "render/opencl/CLBuffer.h"
 #include "render/opencl/CLContext.h"
@@ -554,6 +555,7 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
             // layer changed: effects may read the backdrop.
             if (m_effectCache && i == m_effectCacheLayer && i == lowestLayer &&
                 m_effectCache->size() == m_layerRenderer->image()->size() &&
+                m_effectCacheHeld == m_layerRenderer->heldArea(0) &&
                 m_currentRequest.settings.scale == m_previousRequest.settings.scale) {
                 if (n < m_effectCacheStep)
                     continue;
@@ -570,7 +572,8 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
                 mask = m_maskRenderer->render(m_layerRenderer->baseSize(), m_layerRenderer->paddedSize(p),
                                               effect.masks, m_layerRenderer->image(),
                                               m_layerRenderer->layerOffset(p), m_layerRenderer->nextOffset(p),
-                                              m_layerRenderer->scale(), &ratioA, &ratioB, tree.workingProfile);
+                                              m_layerRenderer->scale(), &ratioA, &ratioB, tree.workingProfile,
+                                              m_layerRenderer->heldArea(p), m_layerRenderer->heldArea(p + 1).topLeft());
             }
             renderEngineWorkerWaitAndRelease(&pending);
             m_layerRenderer->renderEffect(p, backdrop, mask, result, m_currentRequest, &stop);
@@ -582,6 +585,7 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
                 m_effectCache->copyFrom(*m_layerRenderer->image());
                 m_effectCacheStep = n;
                 m_effectCacheLayer = i;
+                m_effectCacheHeld = m_layerRenderer->heldArea(0);
             }
             clEnqueueBarrierWithWaitList(cl->commandQueue(), 0, nullptr, &pending);
         }
@@ -592,10 +596,12 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
     if (!layer.masks.isEmpty()) {
         QSizeF ratio = m_layerRenderer->fullRatio();
         QSizeF ratioB = ratio;
+        const QRect held = m_layerRenderer->heldArea(0);
         CLBuffer *mask = m_maskRenderer->render(m_layerRenderer->baseSize(), m_layerRenderer->fullSize(),
                                                 layer.masks, m_layerRenderer->image(),
                                                 m_layerRenderer->fullOffset(), m_layerRenderer->fullOffset(),
-                                                m_layerRenderer->scale(), &ratio, &ratioB, tree.workingProfile);
+                                                m_layerRenderer->scale(), &ratio, &ratioB, tree.workingProfile, held,
+                                                held.topLeft());
         if (layer.type == RenderEngineWorkerAdjustmentLayer && layer.blendMode == 0)
             keptMask = mask;
         else
@@ -626,15 +632,12 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
     return true;
 }
 
-QRectF RenderEngineWorker::shownArea(const RenderTreeLayer &layer) const
+ShownLayerArea RenderEngineWorker::shownArea(const RenderTreeLayer &layer) const
 {
-    // Effects and masks read the whole layer, and only a picture can be larger than the device holds.
-    const bool effectsRun = layer.effectsDisplayMode == 0 &&
-                            std::any_of(layer.effects.cbegin(), layer.effects.cend(),
-                                        [](const RenderTreeEffect &effect) { return !effect.bypassed; });
-    if (layer.type != RenderEngineWorkerImageLayer || effectsRun || !layer.masks.isEmpty())
-        return QRectF();
-    // Without effects the layer image is the layer itself, placed where the layer is.
+    // Only a picture can be larger than the device holds.
+    if (layer.type != RenderEngineWorkerImageLayer)
+        return ShownLayerArea();
+    // The layer's own pixels, which padding for its effects moves nowhere on the canvas.
     const float s = compositor()->scale();
     RenderTreeLayer placed = layer;
     placed.width = std::ceil(s * layer.width) / s;

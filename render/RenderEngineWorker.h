@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QRectF>
+#include <QRect>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -28,6 +28,7 @@ class QOpenGLContext;
 class RenderContext;
 class RenderResultTexture;
 class RenderResultTexturePool;
+class ShownLayerArea;
 
 // The render thread's side of the render engine. Lives on the engine's thread with its own
 // OpenGL context; takes requests from a queue that the GUI thread fills and renders them one at a
@@ -110,10 +111,11 @@ private:
                               QList<QUuid> *releasedTextures);
     bool renderLayers(const RenderResultPtr &result, int lowestLayer, int lowestStep, QList<QUuid> *releasedTextures,
                       bool *failed);
+    // Where the canvas meets a picture, which the layer renderer keeps in part where the device
+    // cannot hold all of it; nothing known for other layers.
+    ShownLayerArea shownArea(const RenderTreeLayer &layer) const;
     // One layer through the layer renderer, its effects and masks, composited. False when the
     // render ends here: failed set when it failed, else it was stopped.
-    // The part of the layer the canvas shows, where the layer renderer may keep that part alone.
-    QRectF shownArea(const RenderTreeLayer &layer) const;
     bool drawLayer(const RenderResultPtr &result, const RenderTreeLayer &layer, int i, int lowestLayer, int lowestStep,
                    bool largeDevice, bool *failed);
     void findRestartPoints(const QList<RenderTreeChange> &changes, QList<QUuid> &releasedTextures, int &lowestLayer,
@@ -172,6 +174,8 @@ private:
     int m_compositeCacheLayer = -1;
     int m_effectCacheStep = -1;
     int m_effectCacheLayer = -1;
+    // The part of a picture the effect cache holds, where the layer's images hold part of it.
+    QRect m_effectCacheHeld;
     // Under queueMutex, written on the GUI thread with the queue, read on the render thread: the place of
     // each kept id.
     QHash<QUuid, int> m_keptOutputTextures;

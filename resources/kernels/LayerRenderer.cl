@@ -210,22 +210,26 @@ __kernel void RenderImage(__write_only image2d_t output, int2 size, __global con
 
 // A picture the device cannot hold at its own resolution, drawn at a lower density and from a window:
 // output pixel p stands for stored pixel p + origin of the whole picture at density stored pixels per
-// picture pixel, and is the area average of the picture pixels under it, weighed by how much of each
-// it covers and by their alpha. size is the picture's extent in the output.
+// picture pixel, whose grid starts phase (between -1 and 0) of a stored pixel before the picture, and
+// is the area average of the picture pixels under it, weighed by how much of each it covers and by
+// their alpha; a pixel the picture's edge crosses is covered only in part. size is the picture's
+// extent in the output.
 __kernel void RenderImageArea(__write_only image2d_t output, int2 size, __global const uchar *pixels,
                               __read_only image3d_t table, int useTable, int workingProfile, int encoding,
                               int upright, int2 sourceSize, int pitch, int channels, int componentFormat,
                               int swapRedBlue, int packed16, int invert, int pixelOffset, int2 origin,
-                              float2 density, int2 pictureSize)
+                              float2 density, int2 pictureSize, float2 phase)
 {
     const int2 position = (int2)(get_global_id(0), get_global_id(1));
     if (layerOutside(position, size, output))
         return;
     if (pixels != 0)
         pixels += pixelOffset;
-    const float2 stored = convert_float2(position + origin);
-    const float2 from = fmax(stored / density, 0.0f);
-    const float2 to = fmin((stored + 1.0f) / density, convert_float2(pictureSize));
+    const float2 stored = convert_float2(position + origin) + phase;
+    const float2 start = stored / density;
+    const float2 end = (stored + 1.0f) / density;
+    const float2 from = fmax(start, 0.0f);
+    const float2 to = fmin(end, convert_float2(pictureSize));
     const int2 first = convert_int2(floor(from));
     const int2 last = min(convert_int2(ceil(to)), pictureSize);
     float4 sum = (float4)(0.0f);
@@ -243,9 +247,11 @@ __kernel void RenderImageArea(__write_only image2d_t output, int2 size, __global
             area += w;
         }
     }
+    // The part of the stored pixel the picture covers: all of it but at the picture's edges.
+    const float2 covered = (to - from) / (end - start);
     float4 colour = (float4)(0.0f);
     if (area > 0.0f && sum.w > 0.0f)
-        colour = (float4)(sum.xyz / sum.w, sum.w / area);
+        colour = (float4)(sum.xyz / sum.w, clamp(sum.w / area * covered.x * covered.y, 0.0f, 1.0f));
     write_imagef(output, position, colour);
 }
 

@@ -28,10 +28,12 @@ enum ImageKernelArgument {
     ImageArgument_Packed16 = 13,
     ImageArgument_Invert = 14,
     ImageArgument_PixelOffset = 15,
-    // RenderImageArea only: the picture drawn at a lower density, from a window of it.
+    // RenderImageArea only: the picture drawn at a lower density, from a window of it, on a grid
+    // that may start within a pixel of its edge.
     ImageArgument_Origin = 16,
     ImageArgument_Density = 17,
-    ImageArgument_PictureSize = 18
+    ImageArgument_PictureSize = 18,
+    ImageArgument_Phase = 19
 };
 
 #endif

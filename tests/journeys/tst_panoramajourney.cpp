@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTransform>
+#include <QVector>
 #include <QVector2D>
 #include <QtTest>
 
@@ -43,10 +44,30 @@ QImage panoramaPicture(const QSize &size)
     return picture;
 }
 
+// A ruler: dark lines one pixel wide every fourth column and every fourth row on a light ground, which
+// a picture scaled twice shows as grey bands two pixels wide.
+QImage panoramaRuler(const QSize &size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = x % 4 == 0 || y % 4 == 0 ? qRgb(30, 30, 30) : qRgb(235, 235, 235);
+    }
+    return picture;
+}
+
 double panoramaLinear(int level)
 {
-    const double v = level / 255.0;
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    static const QVector<double> decoded = [] {
+        QVector<double> table(256);
+        for (int i = 0; i < 256; ++i) {
+            const double v = i / 255.0;
+            table[i] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        }
+        return table;
+    }();
+    return decoded.at(level);
 }
 
 int panoramaEncoded(double linear)
@@ -212,12 +233,19 @@ void PanoramaJourney::panoramaDrawnAndExported_data()
 {
     QTest::addColumn<QSize>("picture");
     QTest::addColumn<QSize>("canvas");
+    // A scale of 0 fills the canvas.
     QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("ruler");
     // The device here holds images of 16384 pixels a side at most.
-    QTest::newRow("17000 wide, part of it at full size") << QSize(17000, 64) << QSize(96, 64) << 1.0;
-    QTest::newRow("17000 wide, all of it scaled down") << QSize(17000, 400) << QSize(340, 8) << 0.02;
-    QTest::newRow("40000 wide, part of it at full size") << QSize(40000, 64) << QSize(1500, 64) << 1.0;
-    QTest::newRow("40000 wide, all of it scaled down") << QSize(40000, 800) << QSize(400, 8) << 0.01;
+    QTest::newRow("17000 wide, part of it at full size") << QSize(17000, 64) << QSize(96, 64) << 1.0 << false;
+    QTest::newRow("17000 wide, all of it scaled down") << QSize(17000, 400) << QSize(340, 8) << 0.02 << false;
+    QTest::newRow("40000 wide, part of it at full size") << QSize(40000, 64) << QSize(1500, 64) << 1.0 << false;
+    QTest::newRow("40000 wide, all of it scaled down") << QSize(40000, 800) << QSize(400, 8) << 0.01 << false;
+    // Just past the device: a ruler on the largest canvas of its proportions the device draws, and
+    // filling a narrower canvas. Its lines stay as dark as the picture's own pixels average to.
+    QTest::newRow("17000 wide ruler, all of it on the device's largest canvas")
+        << QSize(17000, 600) << QSize(16384, 578) << 16384.0 / 17000.0 << true;
+    QTest::newRow("17000 wide ruler filling 9000 x 578") << QSize(17000, 600) << QSize(9000, 578) << 0.0 << true;
 }
 
 void PanoramaJourney::panoramaDrawnAndExported()
@@ -225,10 +253,10 @@ void PanoramaJourney::panoramaDrawnAndExported()
     QFETCH(QSize, picture);
     QFETCH(QSize, canvas);
     QFETCH(double, scale);
-    const QString folder =
-        m_home + QStringLiteral("/%1-%2").arg(picture.width()).arg(scale == 1.0 ? QStringLiteral("part") : QStringLiteral("whole"));
+    QFETCH(bool, ruler);
+    const QString folder = m_home + QLatin1Char('/') + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
     QVERIFY(QDir().mkpath(folder));
-    const QImage pictureImage = panoramaPicture(picture);
+    const QImage pictureImage = ruler ? panoramaRuler(picture) : panoramaPicture(picture);
     const QString pictureFile = folder + QStringLiteral("/panorama.png");
     QVERIFY(pictureImage.save(pictureFile));
 
@@ -237,7 +265,10 @@ void PanoramaJourney::panoramaDrawnAndExported()
         Project::Project project(canvas);
         project.setBackground(Qt::white);
         auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(pictureFile), &project);
-        layer->setScale(QVector2D(float(scale), float(scale)));
+        if (scale > 0.0)
+            layer->setScale(QVector2D(float(scale), float(scale)));
+        else
+            layer->setFillMode(Project::ImageLayer::Fill);
         project.addLayer(layer, 0);
         journeyUseOneBatchOutput(project, new Project::Export::FormatPNG, folder, QStringLiteral("{sequence}"));
         QVERIFY(project.save(saved, QVariantMap()));
@@ -259,7 +290,10 @@ void PanoramaJourney::panoramaDrawnAndExported()
     const QStringList batchFiles = QDir(folder + QStringLiteral("/batch")).entryList(QDir::Files);
     QCOMPARE(batchFiles.size(), 1);
 
-    const QImage expected = panoramaOnCanvas(pictureImage, canvas, scale);
+    const double placed = scale > 0.0 ? scale
+                                      : qMax(double(canvas.width()) / picture.width(),
+                                             double(canvas.height()) / picture.height());
+    const QImage expected = panoramaOnCanvas(pictureImage, canvas, placed);
     QStringList failures{panoramaDifference(exported, expected, 2),
                          panoramaDifference(folder + QStringLiteral("/batch/") + batchFiles.first(), expected, 2)};
     failures.removeAll(QString());

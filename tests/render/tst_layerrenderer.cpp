@@ -12,6 +12,7 @@
 #include "render/RenderContext.h"
 #include "render/RenderRequest.h"
 #include "render/RenderResult.h"
+#include "render/ShownLayerArea.h"
 #include "render/opencl/CLBuffer.h"
 #include "render/opencl/CLContext.h"
 #include "render/opencl/CLImage.h"
@@ -21,6 +22,7 @@
 #include <QFloat16>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMatrix4x4>
 #include <QtTest/QtTest>
 
 #include <FreeImage.h>
@@ -113,6 +115,10 @@ private slots:
     void sizeLimit();
     void pictureBeyondTheDeviceKeepsWhatTheCanvasUses_data();
     void pictureBeyondTheDeviceKeepsWhatTheCanvasUses();
+    void pictureBeyondTheDeviceOnTheCanvasGrid_data();
+    void pictureBeyondTheDeviceOnTheCanvasGrid();
+    void pictureBeyondTheDeviceUnderMasksAndEffects_data();
+    void pictureBeyondTheDeviceUnderMasksAndEffects();
     void unpaddedSizes();
     void solidLayerAtRenderScale();
     void imageLayerDecodedUpright();
@@ -260,6 +266,101 @@ void TestLayerRenderer::pictureBeyondTheDeviceKeepsWhatTheCanvasUses()
         QCOMPARE(fit.window(), window);
     else
         QVERIFY2(fit.window().width() > device.width() - 8, qPrintable(QString::number(fit.window().width())));
+}
+
+void TestLayerRenderer::pictureBeyondTheDeviceOnTheCanvasGrid_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<float>("renderScale");
+    QTest::addColumn<float>("layerScale");
+    QTest::addColumn<float>("rotation");
+    // Where the canvas's left edge falls on the picture, in picture pixels.
+    QTest::addColumn<double>("left");
+    // An empty window: the canvas does not meet the picture on a grid of its own.
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<double>("phase");
+    const double d = 16384.0 / 17000.0;
+    // A device of 16384 x 16384 images, which the largest canvas fills: the picture at that canvas's
+    // density, not reduced for a margin around it.
+    QTest::newRow("just past the device, on the largest canvas")
+        << QSize(17000, 600) << QSize(16384, 578) << 1.0f << float(d) << 0.0f << 0.0 << QRect(0, 0, 16384, 578) << 0.0;
+    // The canvas's grid starts 0.3 of its pixel into the picture's: the stored grid starts 0.7 of a
+    // pixel before the picture, so the canvas's first pixel is stored pixel 1.
+    QTest::newRow("a canvas pixel's fraction in")
+        << QSize(17000, 600) << QSize(9000, 578) << 1.0f << float(d) << 0.0f << 0.3 / d << QRect(1, 0, 9000, 578)
+        << -0.7;
+    QTest::newRow("at a reduced render scale")
+        << QSize(40000, 64) << QSize(2000, 64) << 0.5f << 1.0f << 0.0f << 19000.0 << QRect(9500, 0, 1000, 32) << 0.0;
+    QTest::newRow("turned, no grid of the canvas's")
+        << QSize(17000, 600) << QSize(9000, 578) << 1.0f << float(d) << 30.0f << 0.0 << QRect() << 0.0;
+    QTest::newRow("magnified, the picture's own pixels")
+        << QSize(17000, 600) << QSize(9000, 578) << 1.0f << 2.0f << 0.0f << 0.0 << QRect() << 0.0;
+}
+
+void TestLayerRenderer::pictureBeyondTheDeviceOnTheCanvasGrid()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, canvas);
+    QFETCH(float, renderScale);
+    QFETCH(float, layerScale);
+    QFETCH(float, rotation);
+    QFETCH(double, left);
+    QFETCH(QRect, window);
+    QFETCH(double, phase);
+    // Canvas render pixels to picture pixels, the canvas's bottom edge on the picture's.
+    QMatrix4x4 canvasToLayer;
+    canvasToLayer.translate(float(left), 0.0f);
+    canvasToLayer.rotate(rotation, 0.0f, 0.0f, 1.0f);
+    canvasToLayer.scale(1.0f / (renderScale * layerScale));
+    const QSize render(int(std::ceil(canvas.width() * renderScale)), int(std::ceil(canvas.height() * renderScale)));
+    const LayerImageFit fit = LayerImageFit::onCanvasGrid(picture, renderScale, ShownLayerArea(canvasToLayer, render),
+                                                          QSize(16384, 16384), quint64(1) << 33);
+    QCOMPARE(fit.window(), window);
+    if (!fit.isValid())
+        return;
+    const double density = double(renderScale) * double(layerScale);
+    QVERIFY2(std::abs(fit.density().width() - density) < 1e-6 && std::abs(fit.density().height() - density) < 1e-6,
+             qPrintable(QStringLiteral("density %1 x %2").arg(fit.density().width()).arg(fit.density().height())));
+    QVERIFY2(std::abs(fit.phase().x() - phase) < 1e-3 && std::abs(fit.phase().y()) < 1e-3,
+             qPrintable(QStringLiteral("phase %1, %2").arg(fit.phase().x()).arg(fit.phase().y())));
+}
+
+void TestLayerRenderer::pictureBeyondTheDeviceUnderMasksAndEffects_data()
+{
+    QTest::addColumn<QSize>("padded");
+    QTest::addColumn<QRectF>("shown");
+    QTest::addColumn<int>("reach");
+    QTest::addColumn<bool>("context");
+    // An empty window: even the part shown with its reach exceeds the device.
+    QTest::addColumn<QRect>("window");
+    // A device of 16384 x 16384 images; render pixels of the padded layer image.
+    QTest::newRow("masks: the part shown and their reach")
+        << QSize(40000, 64) << QRectF(19000, 0, 2000, 64) << 4 << false << QRect(18996, 0, 2008, 64);
+    QTest::newRow("effects: as much around it as the device holds")
+        << QSize(40000, 64) << QRectF(19000, 0, 2000, 64) << 4 << true << QRect(11808, 0, 16384, 64);
+    QTest::newRow("effects near the picture's end: the context on the other side")
+        << QSize(40000, 64) << QRectF(38000, 0, 2000, 64) << 4 << true << QRect(40000 - 16384, 0, 16384, 64);
+    QTest::newRow("effects: all of a layer the device holds")
+        << QSize(12000, 64) << QRectF(5000, 0, 2000, 64) << 4 << true << QRect(0, 0, 12000, 64);
+    QTest::newRow("beside the canvas, one pixel")
+        << QSize(40000, 64) << QRectF(-9000, 0, 2000, 64) << 4 << true << QRect(0, 31, 1, 1);
+    QTest::newRow("the part shown beyond the device")
+        << QSize(40000, 64) << QRectF(0, 0, 20000, 64) << 4 << false << QRect();
+}
+
+void TestLayerRenderer::pictureBeyondTheDeviceUnderMasksAndEffects()
+{
+    QFETCH(QSize, padded);
+    QFETCH(QRectF, shown);
+    QFETCH(int, reach);
+    QFETCH(bool, context);
+    QFETCH(QRect, window);
+    const LayerImageFit fit = LayerImageFit::aroundShownArea(padded, 1.0f, shown, reach, context, QSize(16384, 16384),
+                                                             quint64(1) << 33);
+    QCOMPARE(fit.window(), window);
+    if (fit.isValid())
+        QCOMPARE(fit.density(), QSizeF(1.0, 1.0));
 }
 
 void TestLayerRenderer::unpaddedSizes()

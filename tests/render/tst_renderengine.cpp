@@ -203,6 +203,18 @@ QImage renderEngineTestPanorama(int width, int height)
     return picture;
 }
 
+// A ruler: dark lines one pixel wide every fourth column and every fourth row on a light ground.
+QImage renderEngineTestRuler(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = x % 4 == 0 || y % 4 == 0 ? qRgb(30, 30, 30) : qRgb(235, 235, 235);
+    }
+    return picture;
+}
+
 // The picture's linear colour averaged over a rectangle of its pixels (rows from the bottom), each
 // pixel weighed by how much of it the rectangle covers: the picture scaled independently of the
 // device's way of doing it.
@@ -265,6 +277,8 @@ private slots:
     void badInputCompletesWithMessage();
     void pictureLargerThanTheDeviceImage_data();
     void pictureLargerThanTheDeviceImage();
+    void pictureJustPastTheDeviceScaledOnce_data();
+    void pictureJustPastTheDeviceScaledOnce();
     void maskedPictureLargerThanTheDeviceImage();
 
 private:
@@ -1331,9 +1345,96 @@ void TestRenderEngine::pictureLargerThanTheDeviceImage()
     QVERIFY(compared >= rendered.width() * rendered.height() / 4);
 }
 
-// A mask needs the whole picture, which the device then keeps as finely as it can: a new gradient
-// mask on a panorama scaled to the canvas covers each canvas row as the gradient covers the rows of
-// the picture under it.
+void TestRenderEngine::pictureJustPastTheDeviceScaledOnce_data()
+{
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QSize>("canvas");
+    // A scale of 0 fills the canvas.
+    QTest::addColumn<float>("scale");
+    // Just wider than the device's largest image (16384 on the CPU device): scaled to the largest canvas
+    // of its proportions the device draws, or filling a narrower canvas; beside a picture the device
+    // holds, filling the same canvas at much the same scale.
+    QTest::newRow("17000 x 600 at 0.9638 on the device's largest canvas")
+        << QSize(17000, 600) << QSize(16384, 578) << 16384.0f / 17000.0f;
+    QTest::newRow("17000 x 600 filling 9000 x 578") << QSize(17000, 600) << QSize(9000, 578) << 0.0f;
+    QTest::newRow("16000 x 600, which the device holds, filling 9000 x 578")
+        << QSize(16000, 600) << QSize(9000, 578) << 0.0f;
+}
+
+// A ruler just past the device's largest image, exported: it is scaled once, from its own pixels, as a
+// picture the device holds is. Each canvas pixel is the picture averaged over the area the pixel covers
+// in linear light, and its one-pixel lines keep the depth they have in that average: the difference of
+// neighbouring pixels, across and down, stays that of the average, where a picture reduced to what the
+// device holds and scaled again by the composite spreads each line over two pixels at half its depth.
+void TestRenderEngine::pictureJustPastTheDeviceScaledOnce()
+{
+    QFETCH(QSize, picture);
+    QFETCH(QSize, canvas);
+    QFETCH(float, scale);
+    std::unique_ptr<Project::Project> project = makeProject(canvas);
+    project->setBackground(Qt::white);
+    const QImage ruler = renderEngineTestRuler(picture.width(), picture.height());
+    const QString path = TestSupport::testRoot() + QStringLiteral("/ruler-%1.png").arg(picture.width());
+    QVERIFY(ruler.save(path));
+    const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
+    // Filling the canvas takes the canvas of the project the layer belongs to.
+    auto *layer = new Project::ImageLayer(assets->assetForFile(path), project.get());
+    layer->setName(QStringLiteral("ruler"));
+    project->addLayer(layer, 0);
+    if (scale > 0.0f)
+        layer->setScale(QVector2D(scale, scale));
+    else
+        layer->setFillMode(Project::ImageLayer::Fill);
+
+    RenderEngine engine(project.get());
+    const RenderResultPtr result = exportResult(engine, project.get());
+    QVERIFY(result);
+    QCOMPARE(result->messages(), QList<RenderMessage>());
+    QVERIFY(result->bitmap());
+    QCOMPARE(QSize(int(FreeImage_GetWidth(result->bitmap())), int(FreeImage_GetHeight(result->bitmap()))), canvas);
+    const QVector<RenderEngineTestPixel> actual = renderEngineTestPixels(result->bitmap(), false);
+    result->releaseBitmap();
+
+    // Pairs of rows across the canvas, away from its edges, against the picture averaged under them.
+    const RenderTree tree(project.get());
+    RenderEngineTestLayer model;
+    model.record = tree.layers().value(0);
+    double squares = 0, renderedContrast = 0, averageContrast = 0;
+    int compared = 0;
+    for (int y = 2; y + 3 < canvas.height(); y += 24) {
+        QVector<float> got[2], expected[2];
+        for (int row = 0; row < 2; ++row) {
+            for (int x = 2; x + 2 < canvas.width(); ++x) {
+                const QPointF a = model.layerPoint(float(x), float(y + row), canvas);
+                const QPointF b = model.layerPoint(float(x + 1), float(y + row + 1), canvas);
+                expected[row].append(renderEngineTestEncode(renderEngineTestAreaAverage(ruler, QRectF(a, b).normalized()).g));
+                got[row].append(renderEngineTestEncode(actual.at((y + row) * canvas.width() + x).g));
+            }
+        }
+        for (int i = 0; i < got[0].size(); ++i) {
+            for (int row = 0; row < 2; ++row) {
+                squares += std::pow(double(got[row].at(i) - expected[row].at(i)), 2.0);
+                ++compared;
+            }
+            if (i + 1 < got[0].size()) {
+                renderedContrast += std::abs(got[0].at(i + 1) - got[0].at(i));
+                averageContrast += std::abs(expected[0].at(i + 1) - expected[0].at(i));
+            }
+            renderedContrast += std::abs(got[1].at(i) - got[0].at(i));
+            averageContrast += std::abs(expected[1].at(i) - expected[0].at(i));
+        }
+    }
+    const double psnr = 10.0 * std::log10(1.0 / (squares / compared));
+    const double kept = renderedContrast / averageContrast;
+    QVERIFY2(kept > 0.95 && kept < 1.1 && psnr > 30.0,
+             qPrintable(QStringLiteral("the lines keep %1 of the area average's contrast, %2 dB from it")
+                            .arg(kept)
+                            .arg(psnr)));
+}
+
+// A mask on a panorama the canvas shows all of, scaled down: the device keeps all of it as finely as it
+// can, and a new gradient mask covers each canvas row as the gradient covers the rows of the picture
+// under it.
 void TestRenderEngine::maskedPictureLargerThanTheDeviceImage()
 {
     const QSize picture(17000, 200);

@@ -9,6 +9,7 @@
 #include "project/Layer.h"
 #include "project/Project.h"
 #include "project/effects/Effect.h"
+#include "project/masks/GradientMask.h"
 #include "render/RenderEngine.h"
 #include "render/RenderResult.h"
 #include "render/RenderResultTexture.h"
@@ -18,10 +19,12 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QVector2D>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtTest/QtTest>
@@ -70,6 +73,10 @@ private slots:
     void stackedEffectsKeepTheirOrder();
     void effectEditsReachTheScreen();
     void absentPluginRendersWithoutTheEffect();
+    void panoramaWithMaskOrEffectAsSharpAsWithout_data();
+    void panoramaWithMaskOrEffectAsSharpAsWithout();
+    void panoramaEffectsAsOnAPictureTheDeviceHolds_data();
+    void panoramaEffectsAsOnAPictureTheDeviceHolds();
 
 private:
     std::unique_ptr<Project::Project> makeProject();
@@ -194,6 +201,77 @@ QVariantMap effectsInEngineOutline(int thickness, int blue)
                                                   {QStringLiteral("b"), blue}, {QStringLiteral("a"), 255}}},
             {QStringLiteral("thickness"), thickness},
             {QStringLiteral("position"), QStringLiteral("outside")}};
+}
+
+// A panorama wider than the device's largest image (16384 on the CPU device): slow waves across and a
+// fine texture in green whose neighbouring pixels differ much, which any softening evens out.
+QImage effectsInEnginePanorama(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = qRgb(int(128 + 100 * std::sin(x * 2.0 * M_PI / 997.0)), 40 + (x * 37 + y * 11) % 160, 128);
+    }
+    return picture;
+}
+
+// Bands of green screen across a textured subject: something for a keyer to take out along the picture.
+QImage effectsInEngineScreenPanorama(QSize size, int firstColumn)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int column = firstColumn + x;
+            row[x] = column % 300 < 80 ? effectsInEngineScreen
+                                       : qRgb(int(150 + 60 * std::sin(column * 2.0 * M_PI / 997.0)),
+                                              90 + (column * 37 + y * 11) % 80, 60);
+        }
+    }
+    return picture;
+}
+
+// The pixels of a render, row 0 (the bottom row) first, as 16-bit RGBA; empty when the render gave no
+// picture of that size or said something. Screen renders are read from their texture, as the window
+// reads the canvas's picture.
+QVector<quint16> effectsInEngineRendered(Project::Project *project, bool screen, QSize canvas)
+{
+    QVector<quint16> raw;
+    RenderEngine engine(project);
+    QSignalSpy results(&engine, screen ? &RenderEngine::finishedRenderingForScreen
+                                       : &RenderEngine::finishedRenderingForExport);
+    if (screen)
+        engine.requestRenderForScreen();
+    else
+        engine.requestRenderForExport(QUuid::createUuid(), project);
+    if (results.isEmpty() && !results.wait(TestLimits::waitMs()))
+        return raw;
+    const RenderResultPtr result = results.takeFirst().at(0).value<RenderResultPtr>();
+    if (!result || !result->messages().isEmpty())
+        return raw;
+    FIBITMAP *bitmap = nullptr;
+    if (screen) {
+        const std::shared_ptr<RenderResultTexture> texture = result->texture();
+        QString failure;
+        if (texture)
+            bitmap = CLImage::halfTexelsToBitmap(
+                SharedTextureReader().read(texture->context(), texture->textureId(), texture->size(), &failure),
+                texture->size());
+    } else {
+        bitmap = result->bitmap();
+    }
+    if (bitmap && QSize(int(FreeImage_GetWidth(bitmap)), int(FreeImage_GetHeight(bitmap))) == canvas) {
+        for (int y = 0; y < canvas.height(); ++y) {
+            const auto *row = reinterpret_cast<const FIRGBA16 *>(FreeImage_GetScanLine(bitmap, y));
+            for (int x = 0; x < canvas.width(); ++x)
+                raw << row[x].red << row[x].green << row[x].blue << row[x].alpha;
+        }
+    }
+    if (screen && bitmap)
+        FreeImage_Unload(bitmap);
+    result->releaseBitmap();
+    return raw;
 }
 
 } // namespace
@@ -606,6 +684,203 @@ void TestEffectsInEngine::absentPluginRendersWithoutTheEffect()
     const Rendered again = render(reopened.get());
     QCOMPARE(again.messages, QList<RenderMessage>());
     QCOMPARE(again.raw, m_plain.raw);
+}
+
+void TestEffectsInEngine::panoramaWithMaskOrEffectAsSharpAsWithout_data()
+{
+    QTest::addColumn<QString>("addition");
+    QTest::addColumn<bool>("screen");
+    for (const QString &addition : {QStringLiteral("gradient mask"), QStringLiteral("levels"), QStringLiteral("outline")}) {
+        QTest::newRow(qPrintable(addition + QStringLiteral(", canvas"))) << addition << true;
+        QTest::newRow(qPrintable(addition + QStringLiteral(", export"))) << addition << false;
+    }
+}
+
+// A panorama far wider than the device's largest image at full size, of which the canvas shows a part,
+// with a gradient mask, with Levels or with an outline: its texture is as sharp as without them, on the
+// canvas and in an export, and lies where it lies without them. Each canvas row of the picture is the
+// row without them times the share of it the mask leaves (all of it for the effects, which leave green
+// as it is); Levels darkens red and the outline strokes the picture's top and bottom edges.
+void TestEffectsInEngine::panoramaWithMaskOrEffectAsSharpAsWithout()
+{
+    QFETCH(QString, addition);
+    QFETCH(bool, screen);
+    // The picture's rows are the canvas's 8 to 71 from the bottom.
+    const QSize canvas(2000, 80);
+    const int firstRow = 8;
+    const int lastRow = 71;
+    const QString path = TestSupport::testRoot() + QStringLiteral("/panorama-40000.png");
+    if (!QFile::exists(path))
+        QVERIFY(effectsInEnginePanorama(QSize(40000, lastRow - firstRow + 1)).save(path));
+
+    QVector<quint16> renders[2];
+    for (int with = 0; with < 2; ++with) {
+        Project::Project project(canvas);
+        project.setZoomToFit(false);
+        project.setZoomLevelFixed(1.0f, false);
+        project.setBackground(Qt::black);
+        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+        layer->setName(QStringLiteral("panorama"));
+        project.addLayer(layer, 0);
+        if (with == 1 && addition == QLatin1String("gradient mask")) {
+            layer->addMask(new Project::Masks::GradientMask(), 0);
+        } else if (with == 1) {
+            const bool levels = addition == QLatin1String("levels");
+            EffectPtr effect = Project::Layer::createEffect(levels ? QStringLiteral("com.tallux.brelvo.effects.Levels")
+                                                                   : QStringLiteral("com.tallux.brelvo.effects.Outline"));
+            QVERIFY2(effect, "the plug-in is not in the build's plug-in folder");
+            const QVariantMap values =
+                levels ? QVariantMap{{QStringLiteral("levels"),
+                                      QVariantMap{{QStringLiteral("channelView"), QStringLiteral("red")},
+                                                  {QStringLiteral("inputBlack"), effectsInEnginePerChannel(0, 0, 0, 0)},
+                                                  {QStringLiteral("inputWhite"), effectsInEnginePerChannel(1, 1, 1, 1)},
+                                                  {QStringLiteral("outputBlack"), effectsInEnginePerChannel(0, 0, 0, 0)},
+                                                  {QStringLiteral("outputWhite"), effectsInEnginePerChannel(1, 0.5, 1, 1)},
+                                                  {QStringLiteral("outputGamma"), effectsInEnginePerChannel(1, 1, 1, 1)}}}}
+                       : effectsInEngineOutline(4, 255);
+            for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+                QVERIFY2(effect->setValue(it.key(), it.value()), qPrintable(it.key()));
+            layer->addEffect(effect, 0);
+        }
+        renders[with] = effectsInEngineRendered(&project, screen, canvas);
+        QCOMPARE(renders[with].size(), canvas.width() * canvas.height() * 4);
+    }
+
+    const auto pixel = [&renders, canvas](int with, int x, int y) {
+        const quint16 *at = renders[with].constData() + (y * canvas.width() + x) * 4;
+        return Pixel{at[0] / 65535.0f, at[1] / 65535.0f, at[2] / 65535.0f, at[3] / 65535.0f};
+    };
+    const auto green = [&pixel](int with, int x, int y) { return double(effectsInEngineEncode(pixel(with, x, y).g)); };
+    int compared = 0;
+    double plainRed = 0, withRed = 0;
+    for (int y = firstRow; y <= lastRow; ++y) {
+        double plainSum = 0, withSum = 0, plainContrast = 0, withContrast = 0;
+        for (int x = 0; x + 1 < canvas.width(); ++x) {
+            plainSum += green(0, x, y);
+            withSum += green(1, x, y);
+            plainContrast += std::abs(green(0, x + 1, y) - green(0, x, y));
+            withContrast += std::abs(green(1, x + 1, y) - green(1, x, y));
+            plainRed += pixel(0, x, y).r;
+            withRed += pixel(1, x, y).r;
+        }
+        // What the mask leaves of the row, from its brightness, which no softening changes.
+        const double coverage = withSum / plainSum;
+        if (coverage < 0.2)
+            continue;
+        const double sharpness = withContrast / plainContrast / coverage;
+        double residual = 0;
+        for (int x = 0; x < canvas.width(); ++x)
+            residual += std::pow(green(1, x, y) - coverage * green(0, x, y), 2.0);
+        residual = std::sqrt(residual / canvas.width());
+        QVERIFY2(std::abs(sharpness - 1.0) < 0.05 && residual < 3.0 / 255.0,
+                 qPrintable(QStringLiteral("row %1 from the bottom: %2 of the contrast its coverage %3 leaves, %4 levels "
+                                           "from the row without it")
+                                .arg(y)
+                                .arg(sharpness)
+                                .arg(coverage)
+                                .arg(residual * 255.0)));
+        ++compared;
+    }
+    QVERIFY(compared >= (lastRow - firstRow + 1) / 2);
+
+    // The effects did their part.
+    if (addition == QLatin1String("levels")) {
+        QVERIFY2(std::abs(withRed / plainRed - effectsInEngineDecode(0.5f)) < 0.02,
+                 qPrintable(QStringLiteral("red %1 of what it was").arg(withRed / plainRed)));
+    } else if (addition == QLatin1String("outline")) {
+        QString failure;
+        for (const QPoint &p : {QPoint(1000, lastRow + 2), QPoint(10, firstRow - 2), QPoint(1990, lastRow + 2)}) {
+            QVERIFY2(effectsInEngineClose(pixel(1, p.x(), p.y()), {0.0f, 0.0f, 1.0f, 1.0f}, &failure),
+                     qPrintable(QStringLiteral("at (%1, %2): ").arg(p.x()).arg(p.y()) + failure));
+        }
+    }
+}
+
+void TestEffectsInEngine::panoramaEffectsAsOnAPictureTheDeviceHolds_data()
+{
+    QTest::addColumn<QString>("effectId");
+    QTest::addColumn<QVariantMap>("values");
+    QVariantMap inside = effectsInEngineOutline(6, 255);
+    inside.insert(QStringLiteral("position"), QStringLiteral("inside"));
+    QTest::newRow("outline inside") << QStringLiteral("com.tallux.brelvo.effects.Outline") << inside;
+    QTest::newRow("outer glow") << QStringLiteral("com.tallux.brelvo.effects.OuterGlow")
+                                << QVariantMap{{QStringLiteral("size"), 8.0}, {QStringLiteral("spread"), 50.0}};
+    // A manual key whose light wrap and spill replacement read the canvas below where the layer lies on it;
+    // the colour match, which takes statistics of the whole layer, off.
+    QTest::newRow("chroma key") << QStringLiteral("com.tallux.brelvo.effects.ChromaKey")
+                                << QVariantMap{{QStringLiteral("method"), QStringLiteral("Manual")},
+                                               {QStringLiteral("keyColor"),
+                                                QVariantMap{{QStringLiteral("r"), qRed(effectsInEngineScreen)},
+                                                            {QStringLiteral("g"), qGreen(effectsInEngineScreen)},
+                                                            {QStringLiteral("b"), qBlue(effectsInEngineScreen)},
+                                                            {QStringLiteral("a"), 255}}},
+                                               {QStringLiteral("colorMatchBackgroundEnable"), false},
+                                               {QStringLiteral("lightWrapEnable"), true}};
+}
+
+// An effect that works around each pixel, on a panorama far wider than the device's largest image at full
+// size: where the canvas shows it, it is drawn as on the part of the picture around what the canvas shows,
+// cut to a picture the device holds whole and placed where that part lies, over a textured canvas it reads.
+void TestEffectsInEngine::panoramaEffectsAsOnAPictureTheDeviceHolds()
+{
+    QFETCH(QString, effectId);
+    QFETCH(QVariantMap, values);
+    const QSize canvas(2000, 80);
+    // The canvas shows the panorama's columns 30000 to 31999, off its centre, and the same of the cut
+    // picture, its columns 23000 to 38999, centred.
+    const QSize panorama(40000, 64);
+    const QSize cut(16000, 64);
+    const int cutFrom = 23000;
+    const QVector2D panoramaMoved(-11.0f, 0.0f);
+    const QString panoramaPath = TestSupport::testRoot() + QStringLiteral("/screen-panorama-40000.png");
+    const QString cutPath = TestSupport::testRoot() + QStringLiteral("/screen-panorama-cut.png");
+    const QString groundPath = TestSupport::testRoot() + QStringLiteral("/screen-panorama-ground.png");
+    if (!QFile::exists(panoramaPath)) {
+        QVERIFY(effectsInEngineScreenPanorama(panorama, 0).save(panoramaPath));
+        QVERIFY(effectsInEngineScreenPanorama(cut, cutFrom).save(cutPath));
+        QImage ground(canvas, QImage::Format_RGB32);
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x)
+                ground.setPixel(x, y, qRgb((x * 7) % 256, (y * 29) % 256, ((x + y) * 13) % 256));
+        }
+        QVERIFY(ground.save(groundPath));
+    }
+
+    // The panorama with the effect, the cut picture with it, the panorama without it.
+    QVector<quint16> renders[3];
+    for (int render = 0; render < 3; ++render) {
+        Project::Project project(canvas);
+        project.setZoomToFit(false);
+        project.setZoomLevelFixed(1.0f, false);
+        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+        project.addLayer(new Project::ImageLayer(assets->assetForFile(groundPath)), 0);
+        auto *layer = new Project::ImageLayer(assets->assetForFile(render == 1 ? cutPath : panoramaPath));
+        if (render != 1)
+            layer->setTranslate(panoramaMoved);
+        project.addLayer(layer, 0);
+        if (render < 2) {
+            EffectPtr effect = Project::Layer::createEffect(effectId);
+            QVERIFY2(effect, "the plug-in is not in the build's plug-in folder");
+            for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+                QVERIFY2(effect->setValue(it.key(), it.value()), qPrintable(it.key()));
+            layer->addEffect(effect, 0);
+        }
+        renders[render] = effectsInEngineRendered(&project, false, canvas);
+        QCOMPARE(renders[render].size(), canvas.width() * canvas.height() * 4);
+    }
+    QVERIFY2(renders[0] != renders[2], "the effect changed nothing the canvas shows");
+    QString failure;
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const quint16 *wide = renders[0].constData() + (y * canvas.width() + x) * 4;
+            const quint16 *whole = renders[1].constData() + (y * canvas.width() + x) * 4;
+            const Pixel got{wide[0] / 65535.0f, wide[1] / 65535.0f, wide[2] / 65535.0f, wide[3] / 65535.0f};
+            const Pixel expected{whole[0] / 65535.0f, whole[1] / 65535.0f, whole[2] / 65535.0f, whole[3] / 65535.0f};
+            QVERIFY2(effectsInEngineClose(got, expected, &failure),
+                     qPrintable(QStringLiteral("at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure));
+        }
+    }
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestEffectsInEngine)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QMatrix4x4>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+
+// The canvas of a render as one layer meets it: where the canvas's render pixels fall on the layer's
+// own pixels, rows counted from the bottom as the images count them.
+class ShownLayerArea
+{
+public:
+    // Nothing known of the canvas: all of the layer counts as shown.
+    ShownLayerArea() = default;
+    // canvasToLayer maps a point of the canvas in render pixels to the layer's own pixels.
+    ShownLayerArea(const QMatrix4x4 &canvasToLayer, QSize renderSize);
+
+    bool isKnown() const { return m_known; }
+    // The part of the layer the canvas covers, in layer pixels; empty when not known.
+    QRectF bounds() const;
+    // Whether the canvas's rows run along the layer's rows and its columns along the layer's columns:
+    // a layer not turned, or turned by half a turn, mirrored or not.
+    bool alongLayerAxes() const;
+    // Canvas render pixels per layer pixel along the layer's rows and columns, where alongLayerAxes.
+    QSizeF density() const;
+    // The layer point on which the corner of the canvas's first render pixel falls, where
+    // alongLayerAxes: every other corner of the canvas's pixel grid lies a whole number of canvas
+    // pixels from it.
+    QPointF gridOrigin() const;
+
+private:
+    QMatrix4x4 m_canvasToLayer;
+    QSize m_renderSize;
+    bool m_known = false;
+};
