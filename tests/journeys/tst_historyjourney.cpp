@@ -50,8 +50,7 @@ class HistoryJourney : public SharedProgramJourney
 public:
     HistoryJourney()
         : SharedProgramJourney(QStringLiteral("history"))
-    {
-    }
+    {}
 
 private slots:
     void windowsOpenAboveHistory_data();
@@ -110,14 +109,15 @@ bool HistoryJourney::keysSettledIn(WId window)
 {
     // KWin takes a turn of its own after it took a click to give the keys to the window clicked: two round
     // trips through the window manager.
-    return DesktopWindows::keyboardFocus() == window && DesktopWindows::syncWithWindowManager(TestLimits::waitMs())
-           && DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && m_program->handleQueuedEvents()
-           && DesktopWindows::keyboardFocus() == window;
+    return DesktopWindows::keyboardFocus() == window && DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) &&
+           DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && m_program->handleQueuedEvents() &&
+           DesktopWindows::keyboardFocus() == window;
 }
 
 bool HistoryJourney::keysInTheWindow()
 {
-    return keysSettledIn(m_window) && m_program->objectProperties(m_windowOid).value(QStringLiteral("isActiveWindow")).toBool();
+    return keysSettledIn(m_window) &&
+           m_program->objectProperties(m_windowOid).value(QStringLiteral("isActiveWindow")).toBool();
 }
 
 WId HistoryJourney::shownOver(const QList<WId> &before, WId other)
@@ -174,14 +174,16 @@ void HistoryJourney::windowsOpenAboveHistory()
     const QRect window = DesktopWindows::screenRect(m_window);
     const QRect historyFrame = DesktopWindows::frameRect(history);
     const QRect canvas = screenRectOf(ProgramSession::canvasPath);
-    QVERIFY2(historyFrame.intersects(canvas), qPrintable(rectText(historyFrame) + QStringLiteral(" beside the canvas ") + rectText(canvas)));
+    QVERIFY2(historyFrame.intersects(canvas),
+             qPrintable(rectText(historyFrame) + QStringLiteral(" beside the canvas ") + rectText(canvas)));
 
     const QPoint beside(window.left() + 20, window.center().y());
     QVERIFY2(!historyFrame.contains(beside), qPrintable(rectText(historyFrame)));
     DesktopWindows::click(beside);
     BRELVO_TRY_VERIFY2(keysInTheWindow(), "the click did not give the window the keys");
     QList<WId> stacking = DesktopWindows::managedStacking();
-    QVERIFY2(stacking.indexOf(history) > stacking.indexOf(m_window), qPrintable(QStringLiteral("History went under the window: ") + stackingText()));
+    QVERIFY2(stacking.indexOf(history) > stacking.indexOf(m_window),
+             qPrintable(QStringLiteral("History went under the window: ") + stackingText()));
 
     const QList<WId> before = DesktopWindows::managedWindows();
     OtherProgram other;
@@ -191,7 +193,8 @@ void HistoryJourney::windowsOpenAboveHistory()
         // Where the canvas shows beside History.
         const QPoint left(canvas.left() + 20, canvas.center().y());
         const QPoint drop = historyFrame.contains(left) ? QPoint(canvas.right() - 20, canvas.center().y()) : left;
-        QVERIFY2(!historyFrame.contains(drop), qPrintable(rectText(historyFrame) + QStringLiteral(" covers the canvas ") + rectText(canvas)));
+        QVERIFY2(!historyFrame.contains(drop),
+                 qPrintable(rectText(historyFrame) + QStringLiteral(" covers the canvas ") + rectText(canvas)));
         QVERIFY(other.show(QRect(1300, 100, 400, 300)));
         other.takeKeys();
         QVERIFY2(other.waitForKeys(), "the other program did not take the keys");
@@ -202,21 +205,27 @@ void HistoryJourney::windowsOpenAboveHistory()
     BRELVO_TRY_COMPARE(m_program->modalClassName(), opened);
     const WId shown = shownOver(before, other.window());
     QVERIFY2(shown, "nothing showed");
-    const QString modal = m_program->client()
-                              .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("modal")}})
-                              .value(QStringLiteral("oid"))
-                              .toString();
-    BRELVO_TRY_VERIFY2(keysSettledIn(shown) && m_program->objectProperties(modal).value(QStringLiteral("isActiveWindow")).toBool(),
+    const QString modal =
+        m_program->client()
+            .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("modal")}})
+            .value(QStringLiteral("oid"))
+            .toString();
+    BRELVO_TRY_VERIFY2(keysSettledIn(shown) &&
+                           m_program->objectProperties(modal).value(QStringLiteral("isActiveWindow")).toBool(),
                        "the keys are not in what opened");
     // Where the window manager stacks it once it has handled all the program asked of it as it opened.
     QVERIFY(m_program->handleQueuedEvents() && DesktopWindows::syncWithWindowManager(TestLimits::waitMs()));
     stacking = DesktopWindows::managedStacking();
     QVERIFY2(stacking.indexOf(shown) > stacking.indexOf(history),
              qPrintable(QStringLiteral("%1 opened under History: 0x%2 under 0x%3 in %4")
-                            .arg(opened).arg(shown, 0, 16).arg(history, 0, 16).arg(stackingText())));
+                            .arg(opened)
+                            .arg(shown, 0, 16)
+                            .arg(history, 0, 16)
+                            .arg(stackingText())));
     const QRect screen = DesktopWindows::screenRect(WId(QX11Info::appRootWindow()));
-    QVERIFY2(DesktopWindows::whollyInView(shown) && screen.contains(DesktopWindows::frameRect(shown)),
-             qPrintable(opened + QStringLiteral(" is not wholly in view at ") + rectText(DesktopWindows::frameRect(shown))));
+    QVERIFY2(
+        DesktopWindows::whollyInView(shown) && screen.contains(DesktopWindows::frameRect(shown)),
+        qPrintable(opened + QStringLiteral(" is not wholly in view at ") + rectText(DesktopWindows::frameRect(shown))));
 
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
     BRELVO_TRY_VERIFY2(!DesktopWindows::isViewable(shown), "Escape did not close what opened");
@@ -224,7 +233,8 @@ void HistoryJourney::windowsOpenAboveHistory()
     BRELVO_TRY_VERIFY2(keysInTheWindow(), "the keys are not back in the window");
     QVERIFY(DesktopWindows::isViewable(history));
     stacking = DesktopWindows::managedStacking();
-    QVERIFY2(stacking.indexOf(history) > stacking.indexOf(m_window), qPrintable(QStringLiteral("History went under the window: ") + stackingText()));
+    QVERIFY2(stacking.indexOf(history) > stacking.indexOf(m_window),
+             qPrintable(QStringLiteral("History went under the window: ") + stackingText()));
 }
 
 void HistoryJourney::historyClosesAsTheUserCloses_data()
@@ -279,7 +289,8 @@ void HistoryJourney::cleanup()
     BRELVO_TRY_VERIFY(m_program->modalClassName(0).isEmpty());
     if (!m_historyOid.isEmpty() && m_program->objectProperties(m_historyOid).value(QStringLiteral("visible")).toBool())
         m_program->client().request(QStringLiteral("widget_close"), {{QStringLiteral("oid"), m_historyOid}});
-    BRELVO_TRY_VERIFY(m_historyOid.isEmpty() || !m_program->objectProperties(m_historyOid).value(QStringLiteral("visible")).toBool());
+    BRELVO_TRY_VERIFY(m_historyOid.isEmpty() ||
+                      !m_program->objectProperties(m_historyOid).value(QStringLiteral("visible")).toBool());
 }
 
 int main(int argc, char *argv[])

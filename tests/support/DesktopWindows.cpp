@@ -187,7 +187,8 @@ bool DesktopWindows::isModal(WId window)
 
 bool DesktopWindows::staysOnTop(WId window)
 {
-    return propertyValues(xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM).contains(atom("_NET_WM_STATE_ABOVE"));
+    return propertyValues(xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM)
+        .contains(atom("_NET_WM_STATE_ABOVE"));
 }
 
 QList<WId> DesktopWindows::shownWindows()

@@ -101,9 +101,10 @@ void StaysOnTopWindow::liftOver(QWidget *window)
     QWindow *native = window->windowHandle();
     QWindow *under = kept ? kept->transientParent() : nullptr;
     // A window that stays on top of its own stands above the kept one as the newer already; the windows over
-    // the kept one stand above it as any window over another does.
-    if (!under || !native || window == m_window || (window->windowFlags() & Qt::WindowStaysOnTopHint)
-        || !staysOnTopStandsOver(native, under) || staysOnTopStandsOver(native, kept))
+    // the kept one stand above it as any window over another does; a kept one minimised stands over nothing.
+    if (!under || !native || window == m_window || m_window->isMinimized() ||
+        (window->windowFlags() & Qt::WindowStaysOnTopHint) || !staysOnTopStandsOver(native, under) ||
+        staysOnTopStandsOver(native, kept))
         return;
     // Asked at each activation: the window manager lets go of the state as the window hides, and the window
     // may show again.

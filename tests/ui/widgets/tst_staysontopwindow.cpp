@@ -48,7 +48,8 @@ private slots:
 void TestStaysOnTopWindow::windowsOverTheSameWindowStandAboveIt_data()
 {
     QTest::addColumn<QString>("opened");
-    for (const char *opened : {"dialog modal to the window", "window kept above the window", "window staying on top of its own"})
+    for (const char *opened :
+         {"dialog modal to the window", "window kept above the window", "window staying on top of its own"})
         QTest::newRow(opened) << QString::fromLatin1(opened);
 }
 
@@ -80,8 +81,10 @@ void TestStaysOnTopWindow::windowsOverTheSameWindowStandAboveIt()
     }
     over->resize(500, 400);
     TestSupport::showActive(over.get());
-    BRELVO_TRY_VERIFY2(stacksAbove(over->winId(), kept.winId()) && DesktopWindows::whollyInView(over->winId()),
-                       qPrintable(QStringLiteral("0x%1 under the window kept on top: %2").arg(over->winId(), 0, 16).arg(stackingText())));
+    BRELVO_TRY_VERIFY2(
+        stacksAbove(over->winId(), kept.winId()) && DesktopWindows::whollyInView(over->winId()),
+        qPrintable(
+            QStringLiteral("0x%1 under the window kept on top: %2").arg(over->winId(), 0, 16).arg(stackingText())));
     QVERIFY(stacksAbove(kept.winId(), window.winId()));
 
     kept.hide();
