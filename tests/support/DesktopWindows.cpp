@@ -162,6 +162,14 @@ QList<WId> DesktopWindows::managedStacking()
     return windows;
 }
 
+QList<WId> DesktopWindows::managedWindows()
+{
+    QList<WId> windows;
+    for (quint32 window : propertyValues(root(), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW))
+        windows.append(WId(window));
+    return windows;
+}
+
 bool DesktopWindows::whollyInView(WId window)
 {
     const QList<WId> stacking = managedStacking();
@@ -175,6 +183,12 @@ bool DesktopWindows::whollyInView(WId window)
 bool DesktopWindows::isModal(WId window)
 {
     return propertyValues(xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM).contains(atom("_NET_WM_STATE_MODAL"));
+}
+
+bool DesktopWindows::staysOnTop(WId window)
+{
+    return propertyValues(xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM)
+        .contains(atom("_NET_WM_STATE_ABOVE"));
 }
 
 QList<WId> DesktopWindows::shownWindows()

@@ -24,8 +24,11 @@ public:
     // Where the window and the frame the window manager gave it are on the screen, by the frame's extents
     // the window manager states; the window's own place when it states none.
     static QRect frameRect(WId window);
-    // The windows the window manager manages, from the bottom of its stack to the top.
+    // The windows the window manager manages, from the bottom of its stack to the top. (xfwm4 states none
+    // until its stack first changes.)
     static QList<WId> managedStacking();
+    // The windows the window manager manages, in the order it took them in.
+    static QList<WId> managedWindows();
     // The windows shown on the screen's root window that are no menu or list, bottom to top: under a
     // window manager its frames, without one the programs' windows themselves.
     static QList<WId> shownWindows();
@@ -33,6 +36,8 @@ public:
     static bool whollyInView(WId window);
     // Whether the window manager holds the window modal.
     static bool isModal(WId window);
+    // Whether the window manager keeps the window above the windows that do not stay on top.
+    static bool staysOnTop(WId window);
     // The menus and dropdown lists on the screen, which no window manager places, bottom to top.
     static QList<WId> shownMenus();
     // The window that has the keyboard; 0 when none has.

@@ -1,5 +1,7 @@
 #include "ui/dialogs/HistoryWindow.h"
 
+#include "ui/widgets/StaysOnTopWindow.h"
+
 #include <QUndoStack>
 #include <QUndoView>
 #include <QVBoxLayout>
@@ -15,7 +17,7 @@ HistoryWindow::HistoryWindow(QWidget *parent)
     layout->addWidget(m_undoView);
     resize(400, 300);
     setWindowTitle(tr("History"));
-    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    StaysOnTopWindow::keep(this);
 }
 
 HistoryWindow::~HistoryWindow() = default;

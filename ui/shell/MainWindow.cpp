@@ -508,8 +508,10 @@ void MainWindow::createMenus()
         else if (m_form->masksWidget->isVisible())
             m_form->masksWidget->showAddMenu();
     });
-    windowAction(tr("Show history"), ActionController::ShowHistory, ActionController::Global,
-                 [this] { m_historyWindow->setVisible(m_historyWindow->isHidden()); });
+    QAction *showHistory = windowAction(tr("Show history"), ActionController::ShowHistory, ActionController::Global,
+                                        [this] { m_historyWindow->setVisible(m_historyWindow->isHidden()); });
+    // History takes the keys as it shows: its shortcut hides it from there as from the window.
+    m_historyWindow->addAction(showHistory);
     windowAction(tr("Show log info"), ActionController::ShowLogs, ActionController::Global, [this] { showLogDialog(); });
     windowAction(tr("Show diagnostics"), ActionController::ShowDiagnostics, ActionController::Global,
                  [this] { showDiagnosticsDialog(); });

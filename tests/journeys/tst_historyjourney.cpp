@@ -1,0 +1,307 @@
+// The history of the project's changes, which a user keeps in view while working: Ctrl+Shift+H shows it
+// over the middle of the canvas, where it stays on top, also over the window when the user clicks the
+// window. What the program opens over the window meanwhile opens above it, wholly in view, with the keys:
+// Export settings, Settings, and the question a picture dropped onto a new project's canvas asks. Its own
+// shortcut, Escape and its close button each close it, and the keys are back in the window. The program
+// runs on an X server of the test's own under openbox, Plasma's KWin, Xfce's xfwm4 and GNOME's metacity,
+// each started before the program as a session starts it; the keys and the pointer go through the server,
+// as a user's do, and the picture comes from another program, a window of the test's own on a connection
+// of its own.
+#include "tests/journeys/JourneyPictures.h"
+#include "tests/journeys/ProgramSession.h"
+#include "tests/journeys/SharedProgramJourney.h"
+#include "tests/support/DesktopWindows.h"
+#include "tests/support/OtherProgram.h"
+#include "tests/support/TestDesktops.h"
+#include "tests/support/TestLimits.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QStringList>
+#include <QX11Info>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+QString rectText(const QRect &rect)
+{
+    return QStringLiteral("%1x%2 at %3,%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+}
+
+// The managed windows bottom to top, for a failure's message.
+QString stackingText()
+{
+    QStringList windows;
+    const QList<WId> stacking = DesktopWindows::managedStacking();
+    for (WId window : stacking)
+        windows << QStringLiteral("0x%1").arg(window, 0, 16);
+    return windows.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+class HistoryJourney : public SharedProgramJourney
+{
+    Q_OBJECT
+
+public:
+    HistoryJourney()
+        : SharedProgramJourney(QStringLiteral("history"))
+    {}
+
+private slots:
+    void windowsOpenAboveHistory_data();
+    void windowsOpenAboveHistory();
+    void historyClosesAsTheUserCloses_data();
+    void historyClosesAsTheUserCloses();
+    void cleanup();
+
+private:
+    // A new project from a template of another size than the picture dropped, with the keys in the window.
+    void openNewProject();
+    // Shows History with Ctrl+Shift+H in the window: its native window, or 0 when it does not show.
+    WId showHistory();
+    // Whether the server gives the keys to the native window, and still does once the window manager and
+    // then the program have handled all that reached them before: keys typed now go there.
+    bool keysSettledIn(WId window);
+    // Whether the keys reach the program's window: the server gives them to it and the program holds it active.
+    bool keysInTheWindow();
+    // Waits for a window of the program to show over the ones before: its native window, or 0.
+    WId shownOver(const QList<WId> &before, WId other = 0);
+    // Where the widget at the object path is on the screen.
+    QRect screenRectOf(const QString &path);
+
+    WId m_window = 0;
+    QString m_windowOid;
+    QString m_historyOid;
+};
+
+void HistoryJourney::openNewProject()
+{
+    if (m_program->currentPage() == 1)
+        QVERIFY(m_program->goHome().isEmpty() || m_program->answerMessageBox(QStringLiteral("No")));
+    QVERIFY(m_program->newProjectFromTemplate(QStringLiteral("4 x 6 inch")));
+    QVERIFY(m_program->waitForRenderIdle());
+    if (!m_window) {
+        const QList<WId> shown = DesktopWindows::managedWindows();
+        QCOMPARE(shown.size(), 1);
+        m_window = shown.first();
+        m_windowOid = m_program->findPath(QStringLiteral("MainWindow"));
+        m_historyOid = m_program->findPath(QStringLiteral("MainWindow::HistoryWindow"));
+        QVERIFY(!m_windowOid.isEmpty() && !m_historyOid.isEmpty());
+    }
+    QVERIFY(m_program->activateWindow());
+    BRELVO_TRY_VERIFY2(keysInTheWindow(), "the window does not have the keys");
+}
+
+WId HistoryJourney::showHistory()
+{
+    const QList<WId> before = DesktopWindows::managedWindows();
+    if (!DesktopWindows::pressKeys(QStringLiteral("Ctrl+Shift+H")))
+        return 0;
+    return shownOver(before);
+}
+
+bool HistoryJourney::keysSettledIn(WId window)
+{
+    // KWin takes a turn of its own after it took a click to give the keys to the window clicked: two round
+    // trips through the window manager.
+    return DesktopWindows::keyboardFocus() == window && DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) &&
+           DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && m_program->handleQueuedEvents() &&
+           DesktopWindows::keyboardFocus() == window;
+}
+
+bool HistoryJourney::keysInTheWindow()
+{
+    return keysSettledIn(m_window) &&
+           m_program->objectProperties(m_windowOid).value(QStringLiteral("isActiveWindow")).toBool();
+}
+
+WId HistoryJourney::shownOver(const QList<WId> &before, WId other)
+{
+    WId shown = 0;
+    TestLimits::waitFor([&] {
+        const QList<WId> now = DesktopWindows::managedWindows();
+        for (WId window : now) {
+            if (window != other && !before.contains(window) && DesktopWindows::isViewable(window))
+                shown = window;
+        }
+        return shown != 0;
+    });
+    return shown;
+}
+
+QRect HistoryJourney::screenRectOf(const QString &path)
+{
+    const QStringList levels = path.split(QStringLiteral("::"));
+    QPoint inWindow;
+    QJsonObject widget;
+    for (int level = 1; level < levels.size(); ++level) {
+        widget = m_program->objectProperties(m_program->findPath(levels.mid(0, level + 1).join(QStringLiteral("::"))));
+        inWindow += QPoint(widget.value(QStringLiteral("x")).toInt(), widget.value(QStringLiteral("y")).toInt());
+    }
+    const QSize size(widget.value(QStringLiteral("width")).toInt(), widget.value(QStringLiteral("height")).toInt());
+    const int ratio = TestDesktops::ratio();
+    return QRect(DesktopWindows::screenRect(m_window).topLeft() + inWindow * ratio, size * ratio);
+}
+
+void HistoryJourney::windowsOpenAboveHistory_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("export settings") << QStringLiteral("Ctrl+Shift+E") << QStringLiteral("ExportSettingsDialog");
+    QTest::newRow("settings") << QStringLiteral("Ctrl+Comma") << QStringLiteral("OptionsDialog");
+    // No keys: a picture dragged out of another program and dropped onto the canvas.
+    QTest::newRow("a drop's canvas question") << QString() << QStringLiteral("MessageDialog");
+}
+
+// History shown over the middle of the canvas, the user clicks the window beside it: History stays over the
+// window and the window has the keys. Then the user opens Export settings or Settings, or drops a picture
+// of another size onto the canvas: the dialog or the question opens above History, wholly in view, with the
+// keys, and Escape closes it: the keys are back in the window, and History is over the window still.
+void HistoryJourney::windowsOpenAboveHistory()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, opened);
+    openNewProject();
+    if (QTest::currentTestFailed())
+        return;
+    const WId history = showHistory();
+    QVERIFY2(history, "History did not show");
+    const QRect window = DesktopWindows::screenRect(m_window);
+    const QRect historyFrame = DesktopWindows::frameRect(history);
+    const QRect canvas = screenRectOf(ProgramSession::canvasPath);
+    QVERIFY2(historyFrame.intersects(canvas),
+             qPrintable(rectText(historyFrame) + QStringLiteral(" beside the canvas ") + rectText(canvas)));
+
+    const QPoint beside(window.left() + 20, window.center().y());
+    QVERIFY2(!historyFrame.contains(beside), qPrintable(rectText(historyFrame)));
+    DesktopWindows::click(beside);
+    BRELVO_TRY_VERIFY2(keysInTheWindow(), "the click did not give the window the keys");
+    QList<WId> stacking = DesktopWindows::managedStacking();
+    QVERIFY2(stacking.indexOf(history) > stacking.indexOf(m_window),
+             qPrintable(QStringLiteral("History went under the window: ") + stackingText()));
+
+    const QList<WId> before = DesktopWindows::managedWindows();
+    OtherProgram other;
+    if (keys.isEmpty()) {
+        const QString picture = m_home + QStringLiteral("/dropped.png");
+        QVERIFY(journeyGrainyPicture(QSize(640, 480), Qt::darkCyan, 11).save(picture));
+        // Where the canvas shows beside History.
+        const QPoint left(canvas.left() + 20, canvas.center().y());
+        const QPoint drop = historyFrame.contains(left) ? QPoint(canvas.right() - 20, canvas.center().y()) : left;
+        QVERIFY2(!historyFrame.contains(drop),
+                 qPrintable(rectText(historyFrame) + QStringLiteral(" covers the canvas ") + rectText(canvas)));
+        QVERIFY(other.show(QRect(1300, 100, 400, 300)));
+        other.takeKeys();
+        QVERIFY2(other.waitForKeys(), "the other program did not take the keys");
+        QVERIFY2(other.dragFileOnto(picture, m_window, drop), "the canvas did not take the drop");
+    } else {
+        QVERIFY(DesktopWindows::pressKeys(keys));
+    }
+    BRELVO_TRY_COMPARE(m_program->modalClassName(), opened);
+    const WId shown = shownOver(before, other.window());
+    QVERIFY2(shown, "nothing showed");
+    const QString modal =
+        m_program->client()
+            .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("modal")}})
+            .value(QStringLiteral("oid"))
+            .toString();
+    BRELVO_TRY_VERIFY2(keysSettledIn(shown) &&
+                           m_program->objectProperties(modal).value(QStringLiteral("isActiveWindow")).toBool(),
+                       "the keys are not in what opened");
+    // Where the window manager stacks it once it has handled all the program asked of it as it opened.
+    QVERIFY(m_program->handleQueuedEvents() && DesktopWindows::syncWithWindowManager(TestLimits::waitMs()));
+    stacking = DesktopWindows::managedStacking();
+    QVERIFY2(stacking.indexOf(shown) > stacking.indexOf(history),
+             qPrintable(QStringLiteral("%1 opened under History: 0x%2 under 0x%3 in %4")
+                            .arg(opened)
+                            .arg(shown, 0, 16)
+                            .arg(history, 0, 16)
+                            .arg(stackingText())));
+    const QRect screen = DesktopWindows::screenRect(WId(QX11Info::appRootWindow()));
+    QVERIFY2(
+        DesktopWindows::whollyInView(shown) && screen.contains(DesktopWindows::frameRect(shown)),
+        qPrintable(opened + QStringLiteral(" is not wholly in view at ") + rectText(DesktopWindows::frameRect(shown))));
+
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
+    BRELVO_TRY_VERIFY2(!DesktopWindows::isViewable(shown), "Escape did not close what opened");
+    BRELVO_TRY_VERIFY(m_program->modalClassName(0).isEmpty());
+    BRELVO_TRY_VERIFY2(keysInTheWindow(), "the keys are not back in the window");
+    QVERIFY(DesktopWindows::isViewable(history));
+    stacking = DesktopWindows::managedStacking();
+    QVERIFY2(stacking.indexOf(history) > stacking.indexOf(m_window),
+             qPrintable(QStringLiteral("History went under the window: ") + stackingText()));
+}
+
+void HistoryJourney::historyClosesAsTheUserCloses_data()
+{
+    QTest::addColumn<QString>("closing");
+    QTest::newRow("its shortcut") << QStringLiteral("Ctrl+Shift+H");
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+    QTest::newRow("its close button") << QString();
+}
+
+// Shown with Ctrl+Shift+H, History has the keys; its shortcut there, Escape or a click on the close button
+// of its frame closes it, and the keys are back in the window.
+void HistoryJourney::historyClosesAsTheUserCloses()
+{
+    QFETCH(QString, closing);
+    openNewProject();
+    if (QTest::currentTestFailed())
+        return;
+    const WId history = showHistory();
+    QVERIFY2(history, "History did not show");
+    BRELVO_TRY_VERIFY2(keysSettledIn(history), "History did not take the keys");
+
+    if (closing.isEmpty()) {
+        // The close button is the last of the frame's buttons, at the right end of its title bar.
+        const QRect inside = DesktopWindows::screenRect(history);
+        const QRect frame = DesktopWindows::frameRect(history);
+        const int titleHeight = inside.top() - frame.top();
+        QVERIFY2(titleHeight > 0, qPrintable(rectText(frame)));
+        DesktopWindows::click(QPoint(frame.right() - titleHeight / 2, frame.top() + titleHeight / 2));
+    } else {
+        QVERIFY(DesktopWindows::pressKeys(closing));
+    }
+    BRELVO_TRY_VERIFY2(!DesktopWindows::isViewable(history), "History did not close");
+    BRELVO_TRY_VERIFY(!m_program->objectProperties(m_historyOid).value(QStringLiteral("visible")).toBool());
+    BRELVO_TRY_VERIFY2(keysInTheWindow(), "the keys are not back in the window");
+}
+
+// A case that failed may leave a dialog up, or History: each is closed through the program's automation,
+// whatever the window manager does with the keys.
+void HistoryJourney::cleanup()
+{
+    const QString modal = m_program->modalClassName(0);
+    if (modal == QLatin1String("MessageDialog")) {
+        m_program->answerMessageBox(QStringLiteral("No"));
+    } else if (!modal.isEmpty()) {
+        for (const char *close : {"export-settings__close", "settings__close"}) {
+            const QString button = m_program->find(QString::fromLatin1(close), 0);
+            if (!button.isEmpty())
+                m_program->clickObject(button);
+        }
+    }
+    BRELVO_TRY_VERIFY(m_program->modalClassName(0).isEmpty());
+    if (!m_historyOid.isEmpty() && m_program->objectProperties(m_historyOid).value(QStringLiteral("visible")).toBool())
+        m_program->client().request(QStringLiteral("widget_close"), {{QStringLiteral("oid"), m_historyOid}});
+    BRELVO_TRY_VERIFY(m_historyOid.isEmpty() ||
+                      !m_program->objectProperties(m_historyOid).value(QStringLiteral("visible")).toBool());
+}
+
+int main(int argc, char *argv[])
+{
+    const QStringList desktops{QStringLiteral("openbox-1"), QStringLiteral("kwin-1"), QStringLiteral("xfwm4-1"),
+                               QStringLiteral("metacity-1")};
+    return TestDesktops::run(argc, argv, desktops, [](int count, char **arguments) {
+        QApplication app(count, arguments);
+        HistoryJourney journey;
+        return TestSupport::runTests(&journey, count, arguments);
+    });
+}
+
+#include "tst_historyjourney.moc"
