@@ -302,6 +302,13 @@ bool LayerRenderer::effectsRun() const
                        [](const RenderTreeEffect &effect) { return !effect.bypassed; });
 }
 
+bool LayerRenderer::effectsReadWholeLayer() const
+{
+    return m_layer.effectsDisplayMode == 0 &&
+           std::any_of(m_layer.effects.cbegin(), m_layer.effects.cend(),
+                       [](const RenderTreeEffect &effect) { return !effect.bypassed && effect.readsWholeLayer; });
+}
+
 int LayerRenderer::readReach() const
 {
     // An effect is taken to read as far around a pixel as it grows the layer on its widest side.
@@ -331,7 +338,10 @@ LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLCon
     const QSize device = cl->maxImage2DSize();
     const quint64 deviceBytes = quint64(cl->maxAllocationSize());
     const bool drawnOver = effectsRun() || !m_layer.masks.isEmpty();
-    if (drawnOver && shown.isKnown()) {
+    // An effect that reads all of its input (a corner pin, a key found in the whole picture) takes the
+    // whole picture reduced to what the device holds, so that it is complete and the same wherever
+    // the canvas or an output shows it.
+    if (drawnOver && shown.isKnown() && !effectsReadWholeLayer()) {
         // Masks and effects draw over the layer's image at the render's resolution: of a picture the
         // device cannot hold at it, they draw over the part the canvas shows and what they read around it.
         const QRectF own = shown.bounds();

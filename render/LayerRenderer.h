@@ -47,7 +47,8 @@ public:
     // False when the layer's image cannot be allocated or a text layer's pixels cannot be put on
     // the device. The backdrop is the composite of the layers below. shown tells where the canvas
     // meets the layer: a picture larger than the device holds is kept as the part the canvas shows,
-    // with what its masks and effects read around it; unknown, all of it is kept.
+    // with what its masks and effects read around it; unknown, or under an effect that reads all of
+    // it, all of it is kept.
     bool renderLayer(RenderTreeLayer layer, int workingProfile, int renderingIntent, CLImage *backdrop,
                      float renderScale, QSize canvasSize, const ShownLayerArea &shown = ShownLayerArea());
     // Runs the effect at that list position through its plug-in. Messages go to the result; stop
@@ -99,6 +100,8 @@ private:
     LayerImageFit fitPicture(const ShownLayerArea &shown, const CLContext *cl);
     // Whether the layer's effects run, one at least.
     bool effectsRun() const;
+    // Whether an effect that runs reads all of its input, beyond its padding around each pixel.
+    bool effectsReadWholeLayer() const;
     // How far around a pixel the layer's masks and effects read, in render pixels, as far as they
     // say, with the margin the composite filters over.
     int readReach() const;

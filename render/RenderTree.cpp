@@ -254,6 +254,7 @@ RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer, const Ren
         effectRecord.watchProperty = effect->activeWatchProperty();
         effectRecord.renderFlags = effect->renderFlags();
         effectRecord.bypassed = !effect->isActive();
+        effectRecord.readsWholeLayer = effect->readsWholeLayer();
         if (effect->isActive() && record.effectsDisplayMode != Project::Layer::Disable) {
             effectRecord.maskDisplayMode = int(effect->maskDisplayMode());
             const bool recordMasks = effectRecord.maskDisplayMode != Project::Effects::Effect::DisableAll;

@@ -21,6 +21,9 @@ struct RenderTreeEffect
     QString watchProperty;
     int renderFlags = 0;
     bool bypassed = false;
+    // The effect reads all of its input, not only what lies within its padding around each pixel:
+    // a picture larger than the device holds is kept whole for it, reduced as far as the device needs.
+    bool readsWholeLayer = false;
 
     // Compares everything but the id: the diff pairs effects by id first.
     bool equals(const RenderTreeEffect &other) const;

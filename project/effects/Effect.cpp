@@ -185,6 +185,11 @@ Effect::Effect(const QJsonObject &metadata, const QString &pluginKey, QObject *p
     m_name = meta.value(QStringLiteral("name")).toString();
     m_category = meta.value(QStringLiteral("category")).toString();
     m_auto = meta.value(QStringLiteral("auto")).toBool(false);
+    const QJsonValue wholeLayer = meta.value(QStringLiteral("readsWholeLayer"));
+    if (wholeLayer.isObject())
+        m_wholeLayerValues = wholeLayer.toObject();
+    else
+        m_readsWholeLayer = wholeLayer.toBool(false);
     m_presets = meta.value(QStringLiteral("presets")).toArray().toVariantList();
     parsePropertyDefinitions(this, meta.value(QStringLiteral("ui")).toArray());
 
@@ -368,6 +373,18 @@ bool Effect::hasChangedValues() const
 {
     for (const EffectPropertyInfo &info : m_properties) {
         if (info.value != info.defaultValue)
+            return true;
+    }
+    return false;
+}
+
+bool Effect::readsWholeLayer() const
+{
+    if (m_readsWholeLayer)
+        return true;
+    for (auto it = m_wholeLayerValues.constBegin(); it != m_wholeLayerValues.constEnd(); ++it) {
+        const int index = indexOfProperty(it.key());
+        if (index >= 0 && it.value().toArray().contains(QJsonValue::fromVariant(m_properties.at(index).value)))
             return true;
     }
     return false;

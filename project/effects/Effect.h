@@ -38,6 +38,10 @@ public:
     QString name() const { return m_name; }
     QString category() const { return m_category; }
     bool isAuto() const { return m_auto; }
+    // Whether the effect, as it is set now, reads all of its input rather than only what lies within
+    // its padding around each pixel: the metadata's "readsWholeLayer" is true, or maps properties to
+    // the values with which it does so.
+    bool readsWholeLayer() const;
 
     bool setValue(const QString &name, const QVariant &value);
     QVariant value(const QString &name) const;
@@ -107,6 +111,8 @@ private:
     QString m_name;
     QString m_category;
     bool m_auto = false;
+    bool m_readsWholeLayer = false;
+    QJsonObject m_wholeLayerValues;
     bool m_hasHud = false;
     EffectPropertyInfo m_hudProperty;
     QVariantList m_presets;

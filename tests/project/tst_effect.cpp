@@ -555,6 +555,44 @@ private Q_SLOTS:
         QVERIFY(!effect.hasPresets());
     }
 
+    void readsWholeLayer_data()
+    {
+        QTest::addColumn<QJsonValue>("declared");
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<bool>("whole");
+        const QJsonValue absent(QJsonValue::Undefined);
+        const QJsonObject byMethod{{"method", QJsonArray{"autoLow", "autoMid"}}, {"adaptive", QJsonArray{true}}};
+        QTest::newRow("not declared") << absent << QVariantMap() << false;
+        QTest::newRow("always") << QJsonValue(true) << QVariantMap{{"method", "Manual"}} << true;
+        QTest::newRow("never") << QJsonValue(false) << QVariantMap() << false;
+        QTest::newRow("listed default") << QJsonValue(byMethod) << QVariantMap() << true;
+        QTest::newRow("value off the list") << QJsonValue(byMethod) << QVariantMap{{"method", "Manual"}} << false;
+        QTest::newRow("another listed value") << QJsonValue(byMethod)
+                                              << QVariantMap{{"method", "Manual"}, {"adaptive", true}} << true;
+        QTest::newRow("listed number") << QJsonValue(QJsonObject{{"size", QJsonArray{0}}})
+                                       << QVariantMap{{"size", 0.0}} << true;
+        QTest::newRow("property the effect lacks") << QJsonValue(QJsonObject{{"missing", QJsonArray{0}}})
+                                                   << QVariantMap() << false;
+    }
+    void readsWholeLayer()
+    {
+        QFETCH(QJsonValue, declared);
+        QFETCH(QVariantMap, values);
+        QFETCH(bool, whole);
+        const QJsonArray ui{
+            QJsonObject{{"name", "method"}, {"uiType", "dropdown"}, {"default", "autoMid"},
+                        {"uiConfig", QJsonObject{{"options", QJsonArray{QJsonObject{{"text", "Auto"}, {"value", "autoMid"}},
+                                                                      QJsonObject{{"text", "Manual"}, {"value", "Manual"}}}}}}},
+            QJsonObject{{"name", "adaptive"}, {"uiType", "checkbox"}, {"default", false}},
+            QJsonObject{{"name", "size"}, {"uiType", "number-slider"}, {"default", 10}}};
+        QJsonObject extra;
+        if (!declared.isUndefined())
+            extra.insert(QStringLiteral("readsWholeLayer"), declared);
+        Effect effect(metadataWithUi(ui, extra), QString());
+        effect.setValues(values);
+        QCOMPARE(effect.readsWholeLayer(), whole);
+    }
+
     void maskList()
     {
         Effect effect(fixtureMetadata(), QString());

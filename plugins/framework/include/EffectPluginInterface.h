@@ -35,6 +35,10 @@ public:
     virtual void setupRender(PluginRenderSetupAPI *setup) = 0;
     // Shows or hides the effect's controls for the current values.
     virtual void updateUI(EffectParams params, PluginUIAPI *ui) = 0;
+    // How far the output reaches beyond the input, which is also as far as the host takes the effect
+    // to read around each pixel. An effect that reads further, all of its input, says so in its
+    // metadata: "readsWholeLayer" true, or an object mapping property names to the lists of values
+    // with which it does. A picture larger than the device holds is then given to it whole, reduced.
     virtual EffectPadding padding(EffectRenderParams params) = 0;
     virtual EffectRenderStatus render(EffectRenderParams params, PluginRenderAPI *api, EffectRenderTarget target) = 0;
     // Created on the first call, owned by the plug-in, never null.

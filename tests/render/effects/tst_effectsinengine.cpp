@@ -31,6 +31,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -77,6 +78,9 @@ private slots:
     void panoramaWithMaskOrEffectAsSharpAsWithout();
     void panoramaEffectsAsOnAPictureTheDeviceHolds_data();
     void panoramaEffectsAsOnAPictureTheDeviceHolds();
+    void panoramaSqueezedByCornerPinWhole();
+    void panoramaKeyedAlikeAtEitherEnd_data();
+    void panoramaKeyedAlikeAtEitherEnd();
 
 private:
     std::unique_ptr<Project::Project> makeProject();
@@ -230,6 +234,80 @@ QImage effectsInEngineScreenPanorama(QSize size, int firstColumn)
         }
     }
     return picture;
+}
+
+// Slow waves along a panorama and nothing across it: a picture whose area average over a few of its pixels
+// is as good as any other reduction of it, so that a reduction of it made here stands for the engine's, and
+// which a corner pin squeezing it twentyfold still draws without steps of more than a level or two.
+QRgb effectsInEngineSmoothPanoramaColumn(int x, int width)
+{
+    return qRgb(int(128 + 100 * std::sin(x * 2.0 * M_PI / 9973.0)), 40 + 160 * x / width,
+                int(128 + 60 * std::cos(x * 2.0 * M_PI / 20011.0)));
+}
+
+// The smooth panorama of that size reduced to width columns, each the area average in linear light of
+// the panorama's columns under it.
+QImage effectsInEngineSmoothPanoramaReduced(QSize size, int width)
+{
+    const double step = double(size.width()) / width;
+    QImage reduced(width, size.height(), QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x) {
+        const double from = x * step;
+        const double to = from + step;
+        double sums[3] = {0, 0, 0};
+        for (int column = int(std::floor(from)); column < int(std::ceil(to)); ++column) {
+            const double share = std::min(to, column + 1.0) - std::max(from, double(column));
+            const QRgb colour = effectsInEngineSmoothPanoramaColumn(column, size.width());
+            sums[0] += share * double(effectsInEngineDecode(qRed(colour) / 255.0f));
+            sums[1] += share * double(effectsInEngineDecode(qGreen(colour) / 255.0f));
+            sums[2] += share * double(effectsInEngineDecode(qBlue(colour) / 255.0f));
+        }
+        const auto encoded = [step](double sum) {
+            return qRound(double(effectsInEngineEncode(float(sum / step))) * 255.0);
+        };
+        const QRgb colour = qRgb(encoded(sums[0]), encoded(sums[1]), encoded(sums[2]));
+        for (int y = 0; y < size.height(); ++y)
+            reduced.setPixel(x, y, colour);
+    }
+    return reduced;
+}
+
+const QRgb effectsInEngineBlueScreen = qRgb(20, 40, 190);
+// The bands at either end of the keyed panorama: green screen, subject, blue screen, subject, each this wide.
+const int effectsInEngineKeyBand = 250;
+
+// A panorama whose two ends hold the same bands of green and blue screen around a smooth subject, and
+// whose middle is green screen for more than half of its length and blue screen for the rest: green is
+// the whole picture's screen colour, while the part of it around its right end is mostly blue.
+QImage effectsInEngineKeyPanorama(QSize size, int endWidth)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    const int blueFrom = size.width() * 3 / 5;
+    for (int x = 0; x < size.width(); ++x) {
+        const int endColumn = x < endWidth ? x : x - (size.width() - endWidth);
+        QRgb colour = x < blueFrom ? effectsInEngineScreen : effectsInEngineBlueScreen;
+        if (endColumn >= 0) {
+            switch (endColumn / effectsInEngineKeyBand % 4) {
+            case 0: colour = effectsInEngineScreen; break;
+            case 2: colour = effectsInEngineBlueScreen; break;
+            default: colour = qRgb(int(150 + 60 * std::sin(endColumn * 2.0 * M_PI / 997.0)), 110, 60); break;
+            }
+        }
+        for (int y = 0; y < size.height(); ++y)
+            picture.setPixel(x, y, colour);
+    }
+    return picture;
+}
+
+// A ground for layers to lie on whose every pixel differs from its neighbours.
+QImage effectsInEngineGround(QSize size)
+{
+    QImage ground(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            ground.setPixel(x, y, qRgb((x * 7) % 256, (y * 29) % 256, ((x + y) * 13) % 256));
+    }
+    return ground;
 }
 
 // The pixels of a render, row 0 (the bottom row) first, as 16-bit RGBA; empty when the render gave no
@@ -839,12 +917,7 @@ void TestEffectsInEngine::panoramaEffectsAsOnAPictureTheDeviceHolds()
     if (!QFile::exists(panoramaPath)) {
         QVERIFY(effectsInEngineScreenPanorama(panorama, 0).save(panoramaPath));
         QVERIFY(effectsInEngineScreenPanorama(cut, cutFrom).save(cutPath));
-        QImage ground(canvas, QImage::Format_RGB32);
-        for (int y = 0; y < canvas.height(); ++y) {
-            for (int x = 0; x < canvas.width(); ++x)
-                ground.setPixel(x, y, qRgb((x * 7) % 256, (y * 29) % 256, ((x + y) * 13) % 256));
-        }
-        QVERIFY(ground.save(groundPath));
+        QVERIFY(effectsInEngineGround(canvas).save(groundPath));
     }
 
     // The panorama with the effect, the cut picture with it, the panorama without it.
@@ -881,6 +954,179 @@ void TestEffectsInEngine::panoramaEffectsAsOnAPictureTheDeviceHolds()
                      qPrintable(QStringLiteral("at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure));
         }
     }
+}
+
+// A corner pin that squeezes a panorama far wider than the device's largest image, at full size, into the
+// canvas: the whole picture is drawn, as the same pin draws the picture reduced to what the device holds,
+// however little of it the canvas would show unpinned.
+void TestEffectsInEngine::panoramaSqueezedByCornerPinWhole()
+{
+    const QSize canvas(2000, 80);
+    const QSize panorama(40000, 64);
+    // The canvas's columns 20 to 1979 hold the pinned picture, its rows 8 to 71 as unpinned.
+    const QRect pinned(20, 8, 1960, 64);
+    const int reducedWidth = 16384;
+    const QString panoramaPath = TestSupport::testRoot() + QStringLiteral("/smooth-panorama-40000.png");
+    const QString reducedPath = TestSupport::testRoot() + QStringLiteral("/smooth-panorama-reduced.png");
+    QImage picture(panorama, QImage::Format_RGB32);
+    for (int x = 0; x < panorama.width(); ++x) {
+        for (int y = 0; y < panorama.height(); ++y)
+            picture.setPixel(x, y, effectsInEngineSmoothPanoramaColumn(x, panorama.width()));
+    }
+    QVERIFY(picture.save(panoramaPath));
+    QVERIFY(effectsInEngineSmoothPanoramaReduced(panorama, reducedWidth).save(reducedPath));
+
+    // The layer spans the canvas's columns -19000 to 20999: the pin's sides lie at 47.55 % and 52.45 % of it.
+    const double left = 100.0 * (pinned.left() + 19000) / panorama.width();
+    const double right = 100.0 * (pinned.right() + 1 + 19000) / panorama.width();
+    const QVariantMap pin{{QStringLiteral("quad"),
+                           QVariantMap{{QStringLiteral("topLeft"), effectsInEngineCorner(left, 0)},
+                                       {QStringLiteral("topRight"), effectsInEngineCorner(right, 0)},
+                                       {QStringLiteral("bottomLeft"), effectsInEngineCorner(left, 100)},
+                                       {QStringLiteral("bottomRight"), effectsInEngineCorner(right, 100)}}}};
+    // The panorama, then the reduced picture stretched back to the panorama's size.
+    QVector<quint16> renders[2];
+    for (int render = 0; render < 2; ++render) {
+        Project::Project project(canvas);
+        project.setZoomToFit(false);
+        project.setZoomLevelFixed(1.0f, false);
+        project.setBackground(Qt::black);
+        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(render == 0 ? panoramaPath : reducedPath));
+        project.addLayer(layer, 0);
+        if (render == 1)
+            layer->setScale(QVector2D(float(panorama.width()) / reducedWidth, 1.0f));
+        EffectPtr effect = Project::Layer::createEffect(QStringLiteral("com.tallux.brelvo.effects.QuadWarp"));
+        QVERIFY2(effect, "the plug-in is not in the build's plug-in folder");
+        effect->setValues(pin);
+        layer->addEffect(effect, 0);
+        renders[render] = effectsInEngineRendered(&project, false, canvas);
+        QCOMPARE(renders[render].size(), canvas.width() * canvas.height() * 4);
+    }
+
+    const auto pixel = [&renders, canvas](int render, int x, int y) {
+        const quint16 *at = renders[render].constData() + (y * canvas.width() + x) * 4;
+        return Pixel{at[0] / 65535.0f, at[1] / 65535.0f, at[2] / 65535.0f, at[3] / 65535.0f};
+    };
+    QString failure;
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            // The pin's sides, softened by the picture's magnification back to the canvas, fall on the two
+            // pictures' pixels a little differently.
+            if (std::abs(x - pinned.left()) <= 4 || std::abs(x - pinned.right() - 1) <= 4)
+                continue;
+            // The reduced picture pinned is complete: no green below 40 of 255, no background, inside the pin.
+            if (pinned.adjusted(1, 1, -1, -1).contains(x, y))
+                QVERIFY2(effectsInEngineEncode(pixel(1, x, y).g) > 35.0f / 255.0f,
+                         qPrintable(QStringLiteral("the reduced picture pinned at (%1, %2) from the bottom left: green %3")
+                                        .arg(x).arg(y).arg(effectsInEngineEncode(pixel(1, x, y).g) * 255.0f)));
+            QVERIFY2(effectsInEngineClose(pixel(0, x, y), pixel(1, x, y), &failure),
+                     qPrintable(QStringLiteral("at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure));
+        }
+    }
+}
+
+void TestEffectsInEngine::panoramaKeyedAlikeAtEitherEnd_data()
+{
+    QTest::addColumn<QString>("effectId");
+    QTest::addColumn<QVariantMap>("values");
+    const QVariantMap green{{QStringLiteral("r"), qRed(effectsInEngineScreen)},
+                            {QStringLiteral("g"), qGreen(effectsInEngineScreen)},
+                            {QStringLiteral("b"), qBlue(effectsInEngineScreen)},
+                            {QStringLiteral("a"), 255}};
+    QTest::newRow("chroma key, automatic colour")
+        << QStringLiteral("com.tallux.brelvo.effects.ChromaKey")
+        << QVariantMap{{QStringLiteral("method"), QStringLiteral("autoMid")},
+                       {QStringLiteral("colorMatchBackgroundEnable"), false},
+                       {QStringLiteral("spillSuppressionEnable"), false},
+                       {QStringLiteral("lightWrapEnable"), false}};
+    // A key set by hand whose colour match takes the statistics of the whole layer it keeps. (The spill's
+    // replacement is the canvas below where the layer lies on it, and what lies beside the canvas differs
+    // with the end shown, whatever the device holds: it is off.)
+    QTest::newRow("chroma key, colour match")
+        << QStringLiteral("com.tallux.brelvo.effects.ChromaKey")
+        << QVariantMap{{QStringLiteral("method"), QStringLiteral("Manual")},
+                       {QStringLiteral("keyColor"), green},
+                       {QStringLiteral("colorMatchBackgroundEnable"), true},
+                       {QStringLiteral("colorMatchBackgroundStrength"), 100},
+                       {QStringLiteral("spillSuppressionEnable"), false},
+                       {QStringLiteral("lightWrapEnable"), false}};
+    QTest::newRow("colour difference key, automatic colour")
+        << QStringLiteral("com.tallux.brelvo.effects.ColorDifferenceKey")
+        << QVariantMap{{QStringLiteral("keyColor"), QStringLiteral("auto")}};
+}
+
+// A keyer that reads the whole layer for its key, on a panorama far wider than the device's largest image
+// at full size whose screen colour differs along it: the canvas showing the panorama's left end and the
+// canvas showing its right end, which holds the same bands, are keyed alike, with the whole picture's
+// screen colour, green.
+void TestEffectsInEngine::panoramaKeyedAlikeAtEitherEnd()
+{
+    QFETCH(QString, effectId);
+    QFETCH(QVariantMap, values);
+    const QSize canvas(2000, 80);
+    const QSize panorama(40000, 64);
+    // The picture's rows are the canvas's 8 to 71 from the bottom.
+    const int firstRow = 8;
+    const QString panoramaPath = TestSupport::testRoot() + QStringLiteral("/key-panorama-40000.png");
+    const QString groundPath = TestSupport::testRoot() + QStringLiteral("/key-panorama-ground.png");
+    if (!QFile::exists(panoramaPath)) {
+        QVERIFY(effectsInEngineKeyPanorama(panorama, canvas.width()).save(panoramaPath));
+        QVERIFY(effectsInEngineGround(canvas).save(groundPath));
+    }
+
+    // The layer's middle lies on the canvas's; moved by 19 half canvases it shows either end.
+    QVector<quint16> renders[2];
+    for (int end = 0; end < 2; ++end) {
+        Project::Project project(canvas);
+        project.setZoomToFit(false);
+        project.setZoomLevelFixed(1.0f, false);
+        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+        project.addLayer(new Project::ImageLayer(assets->assetForFile(groundPath)), 0);
+        auto *layer = new Project::ImageLayer(assets->assetForFile(panoramaPath));
+        layer->setTranslate(QVector2D(end == 0 ? 19.0f : -19.0f, 0.0f));
+        project.addLayer(layer, 0);
+        EffectPtr effect = Project::Layer::createEffect(effectId);
+        QVERIFY2(effect, "the plug-in is not in the build's plug-in folder");
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            QVERIFY2(effect->setValue(it.key(), it.value()), qPrintable(it.key()));
+        layer->addEffect(effect, 0);
+        renders[end] = effectsInEngineRendered(&project, false, canvas);
+        QCOMPARE(renders[end].size(), canvas.width() * canvas.height() * 4);
+    }
+
+    const auto pixel = [&renders, canvas](int end, int x, int y) {
+        const quint16 *at = renders[end].constData() + (y * canvas.width() + x) * 4;
+        return Pixel{at[0] / 65535.0f, at[1] / 65535.0f, at[2] / 65535.0f, at[3] / 65535.0f};
+    };
+    QString failure;
+    // How far the green screen's pixels lie from its own green, at either end.
+    double screenChange[2] = {0, 0};
+    int screenPixels = 0;
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            // The two ends' pixels fall on the reduced picture's pixels a little differently: the bands'
+            // edges may differ.
+            const int band = x % effectsInEngineKeyBand;
+            if (band < 6 || band >= effectsInEngineKeyBand - 6)
+                continue;
+            QVERIFY2(effectsInEngineClose(pixel(1, x, y), pixel(0, x, y), &failure),
+                     qPrintable(QStringLiteral("at (%1, %2) from the bottom left: the right end's ").arg(x).arg(y) +
+                                failure));
+            if (x / effectsInEngineKeyBand % 4 == 0 && y >= firstRow && y < firstRow + panorama.height()) {
+                for (int end = 0; end < 2; ++end)
+                    screenChange[end] += std::abs(double(effectsInEngineEncode(pixel(end, x, y).g)) -
+                                                  qGreen(effectsInEngineScreen) / 255.0);
+                ++screenPixels;
+            }
+        }
+    }
+    // Keyed with green, the green screen gives way to the ground, or its colour to what the keyer leaves.
+    for (int end = 0; end < 2; ++end)
+        QVERIFY2(screenChange[end] / screenPixels > 60.0 / 255.0,
+                 qPrintable(QStringLiteral("the green screen at the %1 end lies %2 levels of green from its own")
+                                .arg(end == 0 ? QStringLiteral("left") : QStringLiteral("right"))
+                                .arg(screenChange[end] / screenPixels * 255.0)));
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestEffectsInEngine)
