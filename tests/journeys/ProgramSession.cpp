@@ -887,6 +887,30 @@ QList<ProgramSession::CanvasItem> ProgramSession::canvasItems()
     return found;
 }
 
+bool ProgramSession::selectedBox(QPoint *centre, QList<QPoint> *handles)
+{
+    const QList<CanvasItem> items = canvasItems();
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i).depth != 0 || items.at(i).className != QLatin1String("Hud::LayerEditor"))
+            continue;
+        QList<QPoint> shown;
+        bool selected = false;
+        for (int j = i + 1; j < items.size() && items.at(j).depth > 0; ++j) {
+            const CanvasItem &child = items.at(j);
+            if (child.className == QLatin1String("Hud::LayerEditorRotationHandle"))
+                selected = child.visible;
+            else if (child.visible && child.className == QLatin1String("QGraphicsObject"))
+                shown.append(child.centre);
+        }
+        if (selected && !shown.isEmpty()) {
+            *centre = items.at(i).centre;
+            *handles = shown;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ProgramSession::clickOnCanvas(const QPoint &point, bool doubleClick)
 {
     const QString viewport = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), canvasOverlayPath + QStringLiteral("::QWidget")}})

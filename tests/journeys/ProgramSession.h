@@ -228,6 +228,9 @@ public:
         int depth = 0;
     };
     QList<CanvasItem> canvasItems();
+    // The selected layer's box on the canvas, the one box whose rotation handle shows: its centre and the
+    // resize handles shown around it. False when no box is selected or it shows no handle.
+    bool selectedBox(QPoint *centre, QList<QPoint> *handles);
     bool clickOnCanvas(const QPoint &point, bool doubleClick = false);
     bool dragOnCanvas(const QPoint &from, const QPoint &to);
     static const QString canvasOverlayPath;

@@ -17,6 +17,8 @@
 #include <QJsonDocument>
 #include <QLineF>
 
+#include <algorithm>
+
 namespace {
 
 // A project of the given number of solid layers, saved as the given version of the program would.
@@ -75,27 +77,17 @@ void goHomeFromAChangedProject(ProgramSession &program, const QString &path)
 // handles: where a user takes hold of the box to move it.
 bool selectedBoxGrip(ProgramSession &program, QPoint *grip)
 {
-    const QList<ProgramSession::CanvasItem> items = program.canvasItems();
-    for (int i = 0; i < items.size(); ++i) {
-        if (items.at(i).depth != 0 || items.at(i).className != QLatin1String("Hud::LayerEditor"))
-            continue;
-        const QPoint centre = items.at(i).centre;
-        QPoint corner = centre;
-        bool selected = false;
-        for (int j = i + 1; j < items.size() && items.at(j).depth > 0; ++j) {
-            const ProgramSession::CanvasItem &child = items.at(j);
-            if (child.className == QLatin1String("Hud::LayerEditorRotationHandle"))
-                selected = child.visible;
-            else if (child.visible && child.className == QLatin1String("QGraphicsObject")
-                     && QLineF(child.centre, centre).length() > QLineF(corner, centre).length())
-                corner = child.centre;
-        }
-        if (selected && corner != centre) {
-            *grip = centre + (corner - centre) / 2;
-            return true;
-        }
-    }
-    return false;
+    QPoint centre;
+    QList<QPoint> handles;
+    if (!program.selectedBox(&centre, &handles))
+        return false;
+    const auto distance = [centre](const QPoint &point) { return QLineF(point, centre).length(); };
+    const QPoint corner = *std::max_element(handles.cbegin(), handles.cend(),
+                                            [&distance](const QPoint &a, const QPoint &b) { return distance(a) < distance(b); });
+    if (corner == centre)
+        return false;
+    *grip = centre + (corner - centre) / 2;
+    return true;
 }
 
 // The project's document as compact JSON without what a replay renews by itself: a text layer's

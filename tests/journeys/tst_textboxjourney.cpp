@@ -19,6 +19,8 @@
 #include <QPoint>
 #include <QSize>
 
+#include <algorithm>
+
 namespace {
 
 const QSize textBoxCanvas(640, 400);
@@ -54,31 +56,17 @@ QByteArray textBoxState(const QJsonObject &layer)
 }
 
 // The resize handle at the bottom right of the selected layer's box on the canvas: of the handles shown
-// around the one box whose rotation handle shows, the one farthest down and right of the box's centre.
+// around it, the one farthest down and right of the box's centre.
 bool selectedBoxBottomRight(ProgramSession &program, QPoint *handle)
 {
-    const QList<ProgramSession::CanvasItem> items = program.canvasItems();
-    for (int i = 0; i < items.size(); ++i) {
-        if (items.at(i).depth != 0 || items.at(i).className != QLatin1String("Hud::LayerEditor"))
-            continue;
-        const QPoint centre = items.at(i).centre;
-        QPoint corner = centre;
-        bool selected = false;
-        for (int j = i + 1; j < items.size() && items.at(j).depth > 0; ++j) {
-            const ProgramSession::CanvasItem &child = items.at(j);
-            const QPoint offset = child.centre - centre;
-            if (child.className == QLatin1String("Hud::LayerEditorRotationHandle"))
-                selected = child.visible;
-            else if (child.visible && child.className == QLatin1String("QGraphicsObject")
-                     && offset.x() + offset.y() > (corner - centre).x() + (corner - centre).y())
-                corner = child.centre;
-        }
-        if (selected && corner != centre) {
-            *handle = corner;
-            return true;
-        }
-    }
-    return false;
+    QPoint centre;
+    QList<QPoint> handles;
+    if (!program.selectedBox(&centre, &handles))
+        return false;
+    const auto downRight = [centre](const QPoint &point) { return (point - centre).x() + (point - centre).y(); };
+    *handle = *std::max_element(handles.cbegin(), handles.cend(),
+                                [&downRight](const QPoint &a, const QPoint &b) { return downRight(a) < downRight(b); });
+    return downRight(*handle) > 0;
 }
 
 } // namespace
