@@ -3,8 +3,9 @@
 // leaves the keys with the program the user types into and asks for attention instead; with the keys in
 // the program, it takes them as ever, and the user who comes back to it has the keys in the window under
 // it once it goes. A picture dragged out of the other program and dropped onto the canvas is the user's
-// act on the program: its question takes the keys. And a box a batch shows as it loads a picture stays
-// under the question the user answers. The program runs on an X server of the test's own, under openbox,
+// act on the program: its question takes the keys. A box a batch shows as it loads a picture stays under
+// the question the user answers. And a box that goes by itself while a window switcher holds the keyboard
+// hands the program's window no keys. The program runs on an X server of the test's own, under openbox,
 // Plasma's KWin, Xfce's xfwm4 and GNOME's metacity (each started before the program, as a session starts
 // it) and on a bare server; the other program is a window of the test's own on a connection of its own,
 // and the keys and the pointer go through the server, as a user's do. Holds on the program's renders and
@@ -83,6 +84,7 @@ private slots:
     void windowAtAnEndLeavesTheKeysWhereTheUserIs();
     void questionOfADropFromAnotherProgramHasTheKeys();
     void boxOfABatchStaysUnderTheQuestion();
+    void boxGoingByItselfLeavesTheKeysToAWindowSwitcher();
     void cleanup();
 
 private:
@@ -424,6 +426,52 @@ void AnotherProgramJourney::boxOfABatchStaysUnderTheQuestion()
     QVERIFY(program.waitForRenderIdle());
     QVERIFY2(program.modalClassName(0).isEmpty(), "the batch ran on to its summary");
     QVERIFY(QDir(outputs).entryList(QDir::Files).size() < 4);
+}
+
+// The user tries to close the project while an export runs: "Please wait" shows with the keys while a
+// window switcher (Alt+Tab), another client, holds the keyboard for the user's turn to another program, and
+// goes by itself meanwhile. The keys stay in it until it has gone, as the server then takes them to no
+// window, not handed to the program's window; once the switcher has let the keyboard go and the other
+// program has the keys, they stay there: the key typed reaches it, and the program's window is not active.
+// The switcher holds the keyboard from before the box shows, so that the box's time runs out while it does.
+void AnotherProgramJourney::boxGoingByItselfLeavesTheKeysToAWindowSwitcher()
+{
+    ProgramSession &program = *m_program;
+    prepare();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(openProject(m_batch));
+    OtherProgram other;
+    QVERIFY(other.show(QRect(1300, 100, 400, 300)));
+    QVERIFY(windowHasTheKeys());
+    program.holdOutputRender(TestLimits::waitMs());
+    const QJsonObject exported{{QStringLiteral("path"), m_home + QStringLiteral("/export.png")}};
+    program.callFunction(QStringLiteral("export_canvas"), exported);
+    QVERIFY(program.waitForHeldOutputRender());
+
+    other.watchKeysGoingToNoWindow();
+    QVERIFY2(other.holdKeyboard(), "the switcher could not hold the keyboard");
+    // The program has heard that the keys went for the grab.
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    BRELVO_TRY_VERIFY(!program.objectProperties(window).value(QStringLiteral("isActiveWindow")).toBool());
+    const QList<WId> before = shownWindows();
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("MessageDialog"));
+    QVERIFY(program.modalTexts().contains(QStringLiteral("Please wait")));
+    const WId box = shownOver(before, other.window());
+    QVERIFY2(box, "no window showed");
+    BRELVO_TRY_VERIFY2(keysSettledIn(box), "the box did not take the keys");
+    BRELVO_TRY_VERIFY2(!DesktopWindows::isViewable(box), "the box did not go by itself");
+    QVERIFY2(other.keysWentToNoWindow(), "the box handed the keys on while the switcher held the keyboard");
+
+    other.letKeyboardGo();
+    other.takeKeys();
+    QVERIFY2(other.waitForKeys(), "the other program did not take the keys");
+    QVERIFY2(keysSettledIn(other.window()) && !other.lostKeys(), "the program took the keys");
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
+    QVERIFY2(other.waitForTypedKey(), "the key typed did not reach the other program");
+    BRELVO_TRY_VERIFY2(!program.objectProperties(window).value(QStringLiteral("isActiveWindow")).toBool(),
+                       "the program's window is active");
 }
 
 void AnotherProgramJourney::cleanup()

@@ -38,9 +38,8 @@ OtherProgram::OtherProgram()
         return;
     // The requests of programs for the states of their windows go to the root window, where a task bar
     // hears them as a window manager does.
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     const uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(m_connection, root, XCB_CW_EVENT_MASK, &rootEvents);
+    xcb_change_window_attributes(m_connection, root(), XCB_CW_EVENT_MASK, &rootEvents);
     xcb_flush(m_connection);
 }
 
@@ -92,6 +91,38 @@ void OtherProgram::takeKeys()
     }
     xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_PARENT, m_window, XCB_CURRENT_TIME);
     xcb_flush(m_connection);
+}
+
+bool OtherProgram::holdKeyboard()
+{
+    const xcb_grab_keyboard_cookie_t cookie =
+        xcb_grab_keyboard(m_connection, false, root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    const ReplyPtr<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(m_connection, cookie, nullptr));
+    return grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void OtherProgram::letKeyboardGo()
+{
+    xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+    xcb_flush(m_connection);
+}
+
+void OtherProgram::watchKeysGoingToNoWindow()
+{
+    readEvents();
+    m_keysWentToNoWindow = false;
+    // The server tells the root window of the keys coming to it, or to none, from now on.
+    const uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(m_connection, root(), XCB_CW_EVENT_MASK, &rootEvents);
+    xcb_flush(m_connection);
+}
+
+bool OtherProgram::keysWentToNoWindow()
+{
+    // Every event the server sent before its answer has come in with it.
+    keyboardFocus();
+    readEvents();
+    return m_keysWentToNoWindow;
 }
 
 bool OtherProgram::waitForKeysIn(WId window)
@@ -208,6 +239,11 @@ bool OtherProgram::waitHandlingNothing(const std::function<bool()> &done)
     return true;
 }
 
+quint32 OtherProgram::root() const
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+}
+
 WId OtherProgram::keyboardFocus() const
 {
     const ReplyPtr<xcb_get_input_focus_reply_t> focus(
@@ -217,9 +253,8 @@ WId OtherProgram::keyboardFocus() const
 
 bool OtherProgram::syncWithWindowManager()
 {
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     const xcb_window_t asking = xcb_generate_id(m_connection);
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, asking, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, asking, root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
     const uint32_t moved = 1;
     xcb_configure_window(m_connection, asking, XCB_CONFIG_WINDOW_X, &moved);
@@ -238,6 +273,16 @@ void OtherProgram::readEvents()
 {
     while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
         switch (event->response_type & 0x7f) {
+        case XCB_FOCUS_IN: {
+            const auto *focusIn = reinterpret_cast<const xcb_focus_in_event_t *>(event);
+            // Not a grab of the keyboard on the root window, or its end, which moves no keys.
+            if (focusIn->event == root() && focusIn->mode != XCB_NOTIFY_MODE_GRAB
+                && focusIn->mode != XCB_NOTIFY_MODE_UNGRAB
+                && (focusIn->detail == XCB_NOTIFY_DETAIL_INFERIOR || focusIn->detail == XCB_NOTIFY_DETAIL_POINTER_ROOT
+                    || focusIn->detail == XCB_NOTIFY_DETAIL_NONE))
+                m_keysWentToNoWindow = true;
+            break;
+        }
         case XCB_FOCUS_OUT: {
             const auto *focusOut = reinterpret_cast<const xcb_focus_out_event_t *>(event);
             // The keys gone to another window; not a window manager's grab of them for a moment, nor the

@@ -40,6 +40,15 @@ public:
     // As waitForKeysIn for its own window, and whether they are still there once the window manager has
     // handled all it was sent before.
     bool waitForKeys();
+    // Holds the keyboard as a window manager's window switcher (Alt+Tab) holds it while the user picks a
+    // window: every key typed comes to it, and the keys' focus stays where it rests; false when the server
+    // refuses. Held until letKeyboardGo, or until it goes.
+    bool holdKeyboard();
+    void letKeyboardGo();
+    // Watches from now on for the keys going to no window (the root window, or none), as the server takes
+    // them from a window that leaves the screen with them; whether they went there since.
+    void watchKeysGoingToNoWindow();
+    bool keysWentToNoWindow();
     // Whether its window has lost the keys since it last took them, however briefly.
     bool lostKeys();
     // Waits until a key typed reaches its window; whether one did.
@@ -61,6 +70,7 @@ public:
     static bool waitHandlingNothing(const std::function<bool()> &done);
 
 private:
+    quint32 root() const;
     WId keyboardFocus() const;
     // Waits until an event of the pointer of that type (a button's press or release, a move) reaches its
     // window after the action; false when none did.
@@ -78,6 +88,7 @@ private:
     xcb_connection_t *m_connection;
     quint32 m_window = 0;
     bool m_lostKeys = false;
+    bool m_keysWentToNoWindow = false;
     int m_typedKeys = 0;
     // The events of the pointer in its window, by type, and the server's time of the last.
     QHash<uint8_t, int> m_pointerEvents;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/shell/PlainKindWhileAway.h"
+#include "ui/shell/WindowsBeneathQuestion.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QObject>
@@ -7,39 +10,83 @@
 
 #include <optional>
 
+class KeysAtDrop;
 class QWidget;
 class QWindow;
+class UserWithProgram;
 
-// Keeps the keys where the program's windows let them go, whatever the window manager does with them.
-// While a modal window shows, the keys that the windowing system gives a window it blocks (a click into
-// that window, a window manager switching to it) go on to the modal window at once: the framework asks
-// the window manager to pass them on, which a window manager that has just given them to the window
-// clicked may refuse (KWin does), and the blocked window drops every key meanwhile. They go on only while
-// a window of the program still has them, with the server's time: the program may hear of them after the
-// user has gone on to another program, whose keys they are then. Once a window that stood over another
-// has gone, a dialog or a colour picker, the keys that went with it to no window at all, as they do
-// without a window manager, come back to the window under it. And a window the program has hidden is
-// never the active one: the framework takes its own request for a window to be made active, which a
-// window that shows sends once it is on the screen, for the window manager's word that it is, also when
-// the window has gone by then (the box that shows while a project's pictures load is gone within
-// milliseconds), and the window under it would drop every key and shortcut; nor is a window that a modal
-// window blocks, which asks to be made active as it is clicked.
+// Keeps the keys where the program's windows let them go, whatever the window manager does with them, and
+// takes them only while the user is with the program. Each row of the table is a rule: the event it meets,
+// the condition, what it does and the desktops where the keys go astray without it ("bare": an X server
+// without a window manager; "all": every desktop, the bare one too). A "window over another" is a
+// top-level window that stands over one (a dialog, a box, a picker). Rules that stand alone are units of
+// their own, named in their rows.
 //
-// And the program takes the keys only while it has them: a window over another that shows while another
-// program's window has the keys (the summary of a batch that ended, the box of a project's pictures
-// loading, a notice) shows without taking them, whatever the program was last told, lifts none of the
-// program's windows over that program's, not even where the window manager lifts the window a new window
-// names as its own (xfwm4), and asks for the user's attention instead; it stands modal all the same. The
-// user who comes to it has it come up with the window it stands over. Once such a window goes with the
-// keys still there, the window it stood over asks for it. A window shown in answer to the user's drop onto
-// the program, which moves no keys, takes them from the program dragged from. Shown while the program, or
-// no window, has the keys (the window manager's own window holds them for no program), a window takes them
-// as ever, given them where the window manager does not. A window that goes while it has the keys hands them
-// to the window it stood over before it leaves the screen: a window manager would hand them to the window
-// it focused before, the other program's when the user came back to a window shown while away. And a window
-// the program shows by itself while the user answers a question over the same window (a picture's box as a
-// batch loads it) waits beneath the question, neither taking the keys nor covering it, and stands modal
-// once the question has gone.
+// Event                 | Condition                         | What it does                      | Desktops
+// ----------------------+-----------------------------------+-----------------------------------+-----------------
+//  1 FocusIn            | into a window a modal window      | passes them on to the modal       | all
+//                       | blocks (a click beside a dialog), | window, at the server's time      |
+//                       | while a window of the program     |                                   |
+//                       | still has the keys                |                                   |
+//  2 FocusOut, FocusIn  | out of a window of the program    | notes that another client holds   | all (a window
+//                       | for another client's grab; into   | the keyboard; that it no more     | switcher, Alt+Tab)
+//                       | one, not during a grab            | does (UserWithProgram)            |
+//  3 the framework's    | for a window hidden by then (the  | drops it, which the framework     | every window manager
+//    own                | box of pictures loading, gone     | takes for the window manager's    |
+//    _NET_ACTIVE_WINDOW | within milliseconds)              | word: the window under it keeps   |
+//    request            |                                   | the keys                          |
+//  4 the same           | for a window a modal window       | drops it: the keys go on (row 1)  | xfwm4
+//                       | blocks (clicked as the user comes |                                   |
+//                       | back)                             |                                   |
+//  5 XdndDrop           | onto a window of the program      | notes where the keys were; the    | all
+//                       |                                   | drop is the user's latest act     |
+//                       |                                   | (KeysAtDrop)                      |
+//  6 Show of a window   | a question the user answers       | shows beneath it without the keys | all
+//    over another (the  | stands over the same window       | (WindowsBeneathQuestion)          |
+//    program's own)     |                                   |                                   |
+//  7 Show               | the keys in the program           | nothing: it takes them as ever    |
+//  8 Show               | the keys in no window, or in the  | owed the keys until it is on the  | KWin, xfwm4 (give a
+//                       | window manager's own              | screen (row 12)                   | new window none their
+//                       |                                   |                                   | own holds), bare
+//  9 Show               | while the program handles the     | owed the keys as long as they     | all
+//                       | user's drop, the keys in the      | stay there (row 12)               |
+//                       | program dragged from              |                                   |
+// 10 Show               | the keys in another program       | shows without taking them, not    | all; the plain kind:
+//                       |                                   | modal as it maps, its stacking    | xfwm4 (lifts the
+//                       |                                   | held, as a plain window           | window a dialog
+//                       |                                   | (PlainKindWhileAway)              | names)
+// 11 Show               | shown as a plain window before    | of its own kind again             | as row 10
+//                       |                                   | (PlainKindWhileAway)              |
+// 12 Expose             | owed the keys, still where they   | gives them, at the server's time  | as rows 8 and 9
+//                       | were                              |                                   |
+// 13 on its way to the  | shown without the keys            | stands modal again and asks for   | all; modal later:
+//    screen             |                                   | the user's attention; the window  | openbox (lifts the
+//    (ShowToParent)     |                                   | manager hears it is modal on row  | window under a modal
+//                       |                                   | 15                                | one)
+// 14 on its way         | waits beneath a question          | the question stays over it        | all
+//                       |                                   | (WindowsBeneathQuestion)          |
+// 15 WindowActivate     | shown without the keys: the user  | of its own kind, modal for the    | all
+//                       | came to it                        | window manager, and up with the   |
+//                       |                                   | window it stands over             |
+// 16 leaving the screen | windows wait beneath it, a        | the windows beneath it stand      | all
+//    (told before it    | question                          | modal (WindowsBeneathQuestion)    |
+//    goes)              |                                   |                                   |
+// 17 leaving the screen | the keys in it; gone in answer to | hands them to the window it stood | openbox, xfwm4 (hand
+//                       | the user's key or click in it, or | over, or to the modal window over | them to the window
+//                       | else no other client holds the    | that one, at the program's last   | focused before)
+//                       | keyboard (UserWithProgram)        | event's time                      |
+// 18 Hide, looked at    | the window it stood over not      | gives them back to that window,   | bare
+//    once the window    | blocked, the keys in no window;   | at the program's last event's     |
+//    has gone           | gone in answer to the user, or no | time                              |
+//                       | other client holds the keyboard   |                                   |
+// 19 the same           | another program has the keys, and | the window it stood over asks for | all
+//                       | it had asked for the user's       | the user's attention              |
+//                       | attention                         |                                   |
+//
+// The keys go with the server's time where the program may hear of a change late (rows 1, 12): keys another
+// program has by then stay there. After a window has gone (rows 17, 18) they go with the time of the
+// program's last event, the key or click that closed it, so that the server does not refuse the framework's
+// next request for them, stamped so, as older.
 class ModalKeyboardFocus : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -55,15 +102,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
-    // A window over another shows or goes: told before the window leaves the screen.
     void windowVisibilityChanged(bool visible);
 
 private:
-    struct ShownBeneath
-    {
-        QPointer<QWindow> window;
-        QPointer<QWindow> question;
-    };
     struct OwedKeys
     {
         QPointer<QWindow> window;
@@ -71,49 +112,29 @@ private:
         std::optional<quint32> keysWereAt;
     };
 
-    // The user dropped something onto a window of the program, at the server's time: the windows shown
-    // as the program handles the drop are shown in answer to it.
-    void userDropped(quint32 time);
-    // A window about to show: while another program has the keys, it is to show without taking them, and
-    // while the user answers a question over the same window, beneath it.
+    // Rows 6 to 11.
     void windowShowing(QWidget *window);
-    // The window is on the screen: owed the keys, it takes them, as long as they are where they were as it
-    // showed.
+    // Row 12.
     void windowExposed(QWindow *window);
-    // The window shows, modal or not, without asking to be made the active window.
-    void showWithoutTakingTheKeys(QWidget *window, QWindow *native);
-    // The window is on its way to the screen: one shown without the keys stands modal again, as it was
-    // made, and asks for the user's attention; one beneath a question keeps that question over it.
+    // Rows 13 and 14.
     void windowShown(QWidget *window);
-    // The native window of a window made modal stands modal again.
-    void standModal(QWidget *window, QWindow *native);
-    // The user has come to a window shown without the keys: it is shown as any other now.
+    // Row 15.
     void windowActivated(QWidget *window);
-    // A window over another is to leave the screen: the windows beneath it stand modal, and the keys in it
-    // go to the window it stood over.
+    // Rows 16 and 17.
     void windowGoing(QWindow *window);
-    // After a window that stood over `under` has gone: gives the keys back to `under` when no window has
-    // them; and when another program has them and the window had asked for the user's attention, `under`
-    // asks for it.
-    void returnKeysAfterWindowOver(QWindow *under, bool askedForAttention);
-    // Asks the window manager to add the state (_NET_WM_STATE_...) to the window on the screen.
-    void addWindowState(QWindow *window, quint32 state) const;
+    // Rows 18 and 19, for a window gone that stood over `under`.
+    void returnKeysAfterWindowOver(QWindow *under, bool askedForAttention, bool wentByItself);
 
     bool m_installed = false;
     quint32 m_activeWindow = 0;
-    quint32 m_windowState = 0;
     quint32 m_modalState = 0;
     quint32 m_attentionState = 0;
-    quint32 m_drop = 0;
-    // While the program handles the user's drop: the window that had the keys as it came.
-    std::optional<quint32> m_keysAtDrop;
+    KeysAtDrop *m_drop = nullptr;
+    UserWithProgram *m_user = nullptr;
+    WindowsBeneathQuestion m_beneathQuestion;
+    PlainKindWhileAway m_plainKind;
     // The windows shown without the keys, until they go or the user comes to them.
     QList<QPointer<QWindow>> m_shownWithoutKeys;
-    // The windows of a dialog's kind shown as plain ones without the keys, until the user comes to them or
-    // they show again.
-    QList<QPointer<QWindow>> m_plainKind;
-    // The windows shown beneath a question, until it goes.
-    QList<ShownBeneath> m_shownBeneath;
     // The windows shown to take the keys, until they are on the screen.
     QList<OwedKeys> m_keysOwed;
 };

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -104,6 +105,8 @@ private slots:
     void windowTheUserCameBackToHandsTheKeysOnAsItGoes_data();
     void windowTheUserCameBackToHandsTheKeysOnAsItGoes();
     void boxShownUnderAQuestionLeavesItTheKeys();
+    void noticeGoingWhileAnotherProgramHoldsTheKeyboard_data();
+    void noticeGoingWhileAnotherProgramHoldsTheKeyboard();
     void keysOnTheWindowManagersOwnWindowAreNoProgramsKeys();
 };
 
@@ -455,6 +458,56 @@ void TestModalKeyboardFocus::boxShownUnderAQuestionLeavesItTheKeys()
     BRELVO_TRY_VERIFY2(keysSettledIn(box->winId()) && box->isActiveWindow(), "the box did not get the keys");
     QCOMPARE(QApplication::activeModalWidget(), box);
     box->close();
+}
+
+void TestModalKeyboardFocus::noticeGoingWhileAnotherProgramHoldsTheKeyboard_data()
+{
+    QTest::addColumn<bool>("byItself");
+    QTest::newRow("going by itself") << true;
+    QTest::newRow("closed with a click on OK") << false;
+}
+
+// The user is in a notice over the window ("Please wait") when a window switcher (Alt+Tab), another
+// program, takes hold of the keyboard for the user's turn to another program. A notice that goes by itself
+// meanwhile leaves the keys where they rest until it has gone, as the server then takes them to no window:
+// the user may be on the way elsewhere. The user who clicks OK meanwhile is with the program: the keys go
+// to the window as the notice goes (on a bare server nobody else gives them to it), and are there once the
+// switcher lets the keyboard go.
+void TestModalKeyboardFocus::noticeGoingWhileAnotherProgramHoldsTheKeyboard()
+{
+    QFETCH(bool, byItself);
+    OtherProgram other;
+    QVERIFY(other.show(QRect(1200, 100, 400, 300)));
+    QWidget window;
+    showWithTheKeys(&window);
+    if (QTest::currentTestFailed())
+        return;
+    // It goes by itself only when the test has it go, as its time would run out.
+    showErrorModal(&window, QStringLiteral("Please wait"), QStringLiteral("An export is still in progress."), QString(),
+                   10 * TestLimits::waitMs());
+    const QPointer<MessageDialog> notice = window.findChild<MessageDialog *>();
+    QVERIFY(notice);
+    const WId going = notice->winId();
+    BRELVO_TRY_VERIFY(keysSettledIn(going));
+
+    other.watchKeysGoingToNoWindow();
+    QVERIFY2(other.holdKeyboard(), "the switcher could not hold the keyboard");
+    // The program has heard that the keys went for the grab.
+    BRELVO_TRY_VERIFY(!QGuiApplication::focusWindow());
+    if (byItself) {
+        notice->close();
+    } else {
+        const auto *ok = notice->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        DesktopWindows::click(DesktopWindows::screenRect(going).topLeft() + ok->mapTo(notice, ok->rect().center()));
+    }
+    BRELVO_TRY_VERIFY(!DesktopWindows::isViewable(going));
+    QVERIFY(TestLimits::handleQueuedEvents());
+    if (byItself) {
+        QVERIFY2(other.keysWentToNoWindow(), "the notice handed the keys on");
+        return;
+    }
+    other.letKeyboardGo();
+    BRELVO_TRY_VERIFY2(keysSettledIn(window.winId()) && window.isActiveWindow(), "the keys are not in the window");
 }
 
 // A window manager started after the program (as a session restores it) rests the keys on a window of its
