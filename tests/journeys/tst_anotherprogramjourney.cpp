@@ -92,6 +92,8 @@ private:
     void prepare();
     // Opens the project and waits until the window shows it drawn.
     bool openProject(const QString &path);
+    // Opens the batch's project with the keys in the program's window, the other program shown beside it.
+    void openBatchBeside(OtherProgram *other);
     // Makes the program's window the one that the keys reach, as a click into it would.
     bool windowHasTheKeys();
     // Whether the server gives the keys to the native window, and still does once the window manager and
@@ -165,6 +167,16 @@ bool AnotherProgramJourney::showExportTab()
 {
     const QString toggle = m_program->findPath(QStringLiteral("MainWindow::pages::edit::ribbon::outputActions::tabToggleButton"));
     return m_program->objectProperties(toggle).value(QStringLiteral("checked")).toBool() || m_program->clickTabToggle();
+}
+
+void AnotherProgramJourney::openBatchBeside(OtherProgram *other)
+{
+    prepare();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(openProject(m_batch));
+    QVERIFY(other->show(QRect(1300, 100, 400, 300)));
+    QVERIFY(windowHasTheKeys());
 }
 
 bool AnotherProgramJourney::windowHasTheKeys()
@@ -248,13 +260,10 @@ void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs()
     QFETCH(bool, elsewhere);
     QFETCH(QString, back);
     ProgramSession &program = *m_program;
-    prepare();
+    OtherProgram other;
+    openBatchBeside(&other);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(openProject(m_batch));
-    OtherProgram other;
-    QVERIFY(other.show(QRect(1300, 100, 400, 300)));
-    QVERIFY(windowHasTheKeys());
 
     // Under way, held where it ends: every job's result kept back, the project's first render, which
     // loads its pictures, kept going, the export's render kept going.
@@ -437,13 +446,10 @@ void AnotherProgramJourney::boxOfABatchStaysUnderTheQuestion()
 void AnotherProgramJourney::boxGoingByItselfLeavesTheKeysToAWindowSwitcher()
 {
     ProgramSession &program = *m_program;
-    prepare();
+    OtherProgram other;
+    openBatchBeside(&other);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(openProject(m_batch));
-    OtherProgram other;
-    QVERIFY(other.show(QRect(1300, 100, 400, 300)));
-    QVERIFY(windowHasTheKeys());
     program.holdOutputRender(TestLimits::waitMs());
     const QJsonObject exported{{QStringLiteral("path"), m_home + QStringLiteral("/export.png")}};
     program.callFunction(QStringLiteral("export_canvas"), exported);

@@ -162,6 +162,18 @@ bool writeIntoPicture(const MetadataWriter &record, const QString &path, QString
            && file.write(bytes) == bytes.size();
 }
 
+// Has the record describe a picture of that size and format (Format::Type) at 300 dpi, as the exporter
+// describes the file it encodes.
+void describeWrittenPicture(MetadataWriter *record, QSize size, int formatType)
+{
+    record->setResolution(300.0);
+    MetadataWriter::Picture described;
+    described.width = size.width();
+    described.height = size.height();
+    described.formatType = formatType;
+    record->describe(described);
+}
+
 // A JPEG of that name in the folder, of one colour and without metadata, for a test to give some; empty
 // when it cannot be written.
 QString plainJpeg(const QString &folder, const QString &name)
@@ -629,12 +641,7 @@ void MetadataTest::jpegLeavesOutWhatItHasNoRoomFor()
     QVERIFY(record.readFrom(source));
     record.setCreator(QStringLiteral("Zoë Lima"));
     record.setCopyright(QStringLiteral("© Studio North"));
-    record.setResolution(300.0);
-    MetadataWriter::Picture described;
-    described.width = 40;
-    described.height = 30;
-    described.formatType = Format::Jpeg;
-    record.describe(described);
+    describeWrittenPicture(&record, QSize(40, 30), Format::Jpeg);
 
     const QString jpeg = m_folder + QStringLiteral("/archived-export.jpg");
     QStringList jpegLeftOut;
@@ -723,12 +730,7 @@ void MetadataTest::iptcTextItsTwinLacksStaysWhole()
 
     MetadataWriter record;
     QVERIFY(record.readFrom(source));
-    record.setResolution(300.0);
-    MetadataWriter::Picture described;
-    described.width = 40;
-    described.height = 30;
-    described.formatType = extension == QLatin1String("jpg") ? Format::Jpeg : Format::Png;
-    record.describe(described);
+    describeWrittenPicture(&record, QSize(40, 30), extension == QLatin1String("jpg") ? Format::Jpeg : Format::Png);
     const QString path = m_folder + QStringLiteral("/archived-caption.") + extension;
     QStringList written;
     QVERIFY(writeIntoPicture(record, path, &written));
@@ -900,12 +902,7 @@ void MetadataTest::lensNamedOnlyByTheMakerNote()
 
     MetadataWriter record;
     QVERIFY(record.readFrom(source));
-    record.setResolution(300.0);
-    MetadataWriter::Picture described;
-    described.width = 40;
-    described.height = 30;
-    described.formatType = Format::Jpeg;
-    record.describe(described);
+    describeWrittenPicture(&record, QSize(40, 30), Format::Jpeg);
     const QString path = m_folder + QStringLiteral("/canon-export.jpg");
     QVERIFY(writeIntoPicture(record, path));
 
@@ -950,14 +947,9 @@ void MetadataTest::windowsTagsStayWhereReadersTakeThem()
 
     MetadataWriter record;
     QVERIFY(record.readFrom(source));
-    record.setResolution(300.0);
-    MetadataWriter::Picture described;
-    described.width = 48;
-    described.height = 32;
-    described.formatType = extension == QLatin1String("tiff") ? Format::Tiff
-                           : extension == QLatin1String("jpg") ? Format::Jpeg
-                                                               : Format::Png;
-    record.describe(described);
+    describeWrittenPicture(&record, QSize(48, 32), extension == QLatin1String("tiff") ? Format::Tiff
+                                                   : extension == QLatin1String("jpg") ? Format::Jpeg
+                                                                                       : Format::Png);
     const QString path = m_folder + QStringLiteral("/rated-export.") + extension;
     QVERIFY(writeIntoPicture(record, path));
 

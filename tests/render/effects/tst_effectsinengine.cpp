@@ -313,6 +313,31 @@ QImage effectsInEngineGround(QSize size)
 // The pixels of a render, row 0 (the bottom row) first, as 16-bit RGBA; empty when the render gave no
 // picture of that size or said something. Screen renders are read from their texture, as the window
 // reads the canvas's picture.
+// The effect of the plug-in `effectId` with `values` set; none when the plug-in is missing or refuses a
+// value, with `failure` saying so.
+EffectPtr effectsInEngineEffect(const QString &effectId, const QVariantMap &values, QString *failure)
+{
+    EffectPtr effect = Project::Layer::createEffect(effectId);
+    if (!effect) {
+        *failure = QStringLiteral("the plug-in is not in the build's plug-in folder");
+        return nullptr;
+    }
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (!effect->setValue(it.key(), it.value())) {
+            *failure = QStringLiteral("the effect refused %1").arg(it.key());
+            return nullptr;
+        }
+    }
+    return effect;
+}
+
+// A pixel of a render of `canvas`, 0 to 1 a channel.
+TestEffectsInEngine::Pixel effectsInEnginePixel(const QVector<quint16> &render, QSize canvas, int x, int y)
+{
+    const quint16 *at = render.constData() + (y * canvas.width() + x) * 4;
+    return TestEffectsInEngine::Pixel{at[0] / 65535.0f, at[1] / 65535.0f, at[2] / 65535.0f, at[3] / 65535.0f};
+}
+
 QVector<quint16> effectsInEngineRendered(Project::Project *project, bool screen, QSize canvas)
 {
     QVector<quint16> raw;
@@ -513,10 +538,9 @@ void TestEffectsInEngine::effectRendersAndSurvivesTheProjectFile()
     std::unique_ptr<Project::Project> project = makeProject();
     Project::Layer *layer = project->layers().value(0);
     QVERIFY(layer);
-    EffectPtr effect = Project::Layer::createEffect(effectId);
-    QVERIFY2(effect, "the plug-in is not in the build's plug-in folder");
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        QVERIFY2(effect->setValue(it.key(), it.value()), qPrintable(it.key()));
+    QString refused;
+    EffectPtr effect = effectsInEngineEffect(effectId, values, &refused);
+    QVERIFY2(effect, qPrintable(refused));
     layer->addEffect(effect, 0);
     const QVariantMap applied = effect->values();
 
@@ -805,9 +829,6 @@ void TestEffectsInEngine::panoramaWithMaskOrEffectAsSharpAsWithout()
             layer->addMask(new Project::Masks::GradientMask(), 0);
         } else if (with == 1) {
             const bool levels = addition == QLatin1String("levels");
-            EffectPtr effect = Project::Layer::createEffect(levels ? QStringLiteral("com.tallux.brelvo.effects.Levels")
-                                                                   : QStringLiteral("com.tallux.brelvo.effects.Outline"));
-            QVERIFY2(effect, "the plug-in is not in the build's plug-in folder");
             const QVariantMap values =
                 levels ? QVariantMap{{QStringLiteral("levels"),
                                       QVariantMap{{QStringLiteral("channelView"), QStringLiteral("red")},
@@ -817,8 +838,11 @@ void TestEffectsInEngine::panoramaWithMaskOrEffectAsSharpAsWithout()
                                                   {QStringLiteral("outputWhite"), effectsInEnginePerChannel(1, 0.5, 1, 1)},
                                                   {QStringLiteral("outputGamma"), effectsInEnginePerChannel(1, 1, 1, 1)}}}}
                        : effectsInEngineOutline(4, 255);
-            for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-                QVERIFY2(effect->setValue(it.key(), it.value()), qPrintable(it.key()));
+            QString refused;
+            EffectPtr effect = effectsInEngineEffect(levels ? QStringLiteral("com.tallux.brelvo.effects.Levels")
+                                                            : QStringLiteral("com.tallux.brelvo.effects.Outline"),
+                                                     values, &refused);
+            QVERIFY2(effect, qPrintable(refused));
             layer->addEffect(effect, 0);
         }
         renders[with] = effectsInEngineRendered(&project, screen, canvas);
@@ -826,8 +850,7 @@ void TestEffectsInEngine::panoramaWithMaskOrEffectAsSharpAsWithout()
     }
 
     const auto pixel = [&renders, canvas](int with, int x, int y) {
-        const quint16 *at = renders[with].constData() + (y * canvas.width() + x) * 4;
-        return Pixel{at[0] / 65535.0f, at[1] / 65535.0f, at[2] / 65535.0f, at[3] / 65535.0f};
+        return effectsInEnginePixel(renders[with], canvas, x, y);
     };
     const auto green = [&pixel](int with, int x, int y) { return double(effectsInEngineEncode(pixel(with, x, y).g)); };
     int compared = 0;
@@ -933,10 +956,9 @@ void TestEffectsInEngine::panoramaEffectsAsOnAPictureTheDeviceHolds()
             layer->setTranslate(panoramaMoved);
         project.addLayer(layer, 0);
         if (render < 2) {
-            EffectPtr effect = Project::Layer::createEffect(effectId);
-            QVERIFY2(effect, "the plug-in is not in the build's plug-in folder");
-            for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-                QVERIFY2(effect->setValue(it.key(), it.value()), qPrintable(it.key()));
+            QString refused;
+            EffectPtr effect = effectsInEngineEffect(effectId, values, &refused);
+            QVERIFY2(effect, qPrintable(refused));
             layer->addEffect(effect, 0);
         }
         renders[render] = effectsInEngineRendered(&project, false, canvas);
@@ -946,11 +968,8 @@ void TestEffectsInEngine::panoramaEffectsAsOnAPictureTheDeviceHolds()
     QString failure;
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
-            const quint16 *wide = renders[0].constData() + (y * canvas.width() + x) * 4;
-            const quint16 *whole = renders[1].constData() + (y * canvas.width() + x) * 4;
-            const Pixel got{wide[0] / 65535.0f, wide[1] / 65535.0f, wide[2] / 65535.0f, wide[3] / 65535.0f};
-            const Pixel expected{whole[0] / 65535.0f, whole[1] / 65535.0f, whole[2] / 65535.0f, whole[3] / 65535.0f};
-            QVERIFY2(effectsInEngineClose(got, expected, &failure),
+            QVERIFY2(effectsInEngineClose(effectsInEnginePixel(renders[0], canvas, x, y),
+                                          effectsInEnginePixel(renders[1], canvas, x, y), &failure),
                      qPrintable(QStringLiteral("at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure));
         }
     }
@@ -1005,8 +1024,7 @@ void TestEffectsInEngine::panoramaSqueezedByCornerPinWhole()
     }
 
     const auto pixel = [&renders, canvas](int render, int x, int y) {
-        const quint16 *at = renders[render].constData() + (y * canvas.width() + x) * 4;
-        return Pixel{at[0] / 65535.0f, at[1] / 65535.0f, at[2] / 65535.0f, at[3] / 65535.0f};
+        return effectsInEnginePixel(renders[render], canvas, x, y);
     };
     QString failure;
     for (int y = 0; y < canvas.height(); ++y) {
@@ -1086,18 +1104,16 @@ void TestEffectsInEngine::panoramaKeyedAlikeAtEitherEnd()
         auto *layer = new Project::ImageLayer(assets->assetForFile(panoramaPath));
         layer->setTranslate(QVector2D(end == 0 ? 19.0f : -19.0f, 0.0f));
         project.addLayer(layer, 0);
-        EffectPtr effect = Project::Layer::createEffect(effectId);
-        QVERIFY2(effect, "the plug-in is not in the build's plug-in folder");
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-            QVERIFY2(effect->setValue(it.key(), it.value()), qPrintable(it.key()));
+        QString refused;
+        EffectPtr effect = effectsInEngineEffect(effectId, values, &refused);
+        QVERIFY2(effect, qPrintable(refused));
         layer->addEffect(effect, 0);
         renders[end] = effectsInEngineRendered(&project, false, canvas);
         QCOMPARE(renders[end].size(), canvas.width() * canvas.height() * 4);
     }
 
     const auto pixel = [&renders, canvas](int end, int x, int y) {
-        const quint16 *at = renders[end].constData() + (y * canvas.width() + x) * 4;
-        return Pixel{at[0] / 65535.0f, at[1] / 65535.0f, at[2] / 65535.0f, at[3] / 65535.0f};
+        return effectsInEnginePixel(renders[end], canvas, x, y);
     };
     QString failure;
     // How far the green screen's pixels lie from its own green, at either end.
