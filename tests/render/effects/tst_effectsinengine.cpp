@@ -331,6 +331,21 @@ EffectPtr effectsInEngineEffect(const QString &effectId, const QVariantMap &valu
     return effect;
 }
 
+// Shows the project's canvas at 100 % with the ground picture as its lowest layer, and adds the picture at
+// `path` over it, moved by `translate`; returns the picture's layer.
+Project::ImageLayer *effectsInEngineOverGround(Project::Project *project, const QString &groundPath, const QString &path,
+                                               QVector2D translate)
+{
+    project->setZoomToFit(false);
+    project->setZoomLevelFixed(1.0f, false);
+    const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
+    project->addLayer(new Project::ImageLayer(assets->assetForFile(groundPath)), 0);
+    auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+    layer->setTranslate(translate);
+    project->addLayer(layer, 0);
+    return layer;
+}
+
 // A pixel of a render of `canvas`, 0 to 1 a channel.
 TestEffectsInEngine::Pixel effectsInEnginePixel(const QVector<quint16> &render, QSize canvas, int x, int y)
 {
@@ -947,14 +962,8 @@ void TestEffectsInEngine::panoramaEffectsAsOnAPictureTheDeviceHolds()
     QVector<quint16> renders[3];
     for (int render = 0; render < 3; ++render) {
         Project::Project project(canvas);
-        project.setZoomToFit(false);
-        project.setZoomLevelFixed(1.0f, false);
-        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
-        project.addLayer(new Project::ImageLayer(assets->assetForFile(groundPath)), 0);
-        auto *layer = new Project::ImageLayer(assets->assetForFile(render == 1 ? cutPath : panoramaPath));
-        if (render != 1)
-            layer->setTranslate(panoramaMoved);
-        project.addLayer(layer, 0);
+        Project::ImageLayer *layer = effectsInEngineOverGround(&project, groundPath, render == 1 ? cutPath : panoramaPath,
+                                                               render == 1 ? QVector2D() : panoramaMoved);
         if (render < 2) {
             QString refused;
             EffectPtr effect = effectsInEngineEffect(effectId, values, &refused);
@@ -1097,13 +1106,8 @@ void TestEffectsInEngine::panoramaKeyedAlikeAtEitherEnd()
     QVector<quint16> renders[2];
     for (int end = 0; end < 2; ++end) {
         Project::Project project(canvas);
-        project.setZoomToFit(false);
-        project.setZoomLevelFixed(1.0f, false);
-        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
-        project.addLayer(new Project::ImageLayer(assets->assetForFile(groundPath)), 0);
-        auto *layer = new Project::ImageLayer(assets->assetForFile(panoramaPath));
-        layer->setTranslate(QVector2D(end == 0 ? 19.0f : -19.0f, 0.0f));
-        project.addLayer(layer, 0);
+        Project::ImageLayer *layer =
+            effectsInEngineOverGround(&project, groundPath, panoramaPath, QVector2D(end == 0 ? 19.0f : -19.0f, 0.0f));
         QString refused;
         EffectPtr effect = effectsInEngineEffect(effectId, values, &refused);
         QVERIFY2(effect, qPrintable(refused));
