@@ -1,6 +1,7 @@
 #include "ui/shell/KeysAtDrop.h"
 
 #include "ui/shell/ModalKeyboardWindows.h"
+#include "ui/widgets/WindowStateRequest.h"
 
 #include <QAbstractEventDispatcher>
 #include <QX11Info>
@@ -9,7 +10,7 @@
 
 KeysAtDrop::KeysAtDrop(QObject *parent)
     : QObject(parent)
-    , m_drop(ModalKeyboardWindows::atom("XdndDrop"))
+    , m_drop(WindowStateRequest::atom("XdndDrop"))
 {
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             [this] { m_keys.reset(); });

@@ -4,6 +4,7 @@
 #include "ui/shell/ModalKeyboardWindows.h"
 #include "ui/shell/UserWithProgram.h"
 #include "ui/widgets/TransientWindow.h"
+#include "ui/widgets/WindowStateRequest.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -21,9 +22,9 @@ ModalKeyboardFocus::ModalKeyboardFocus(QObject *parent)
     : QObject(parent)
 {
     if (QX11Info::isPlatformX11()) {
-        m_activeWindow = atom("_NET_ACTIVE_WINDOW");
-        m_modalState = atom("_NET_WM_STATE_MODAL");
-        m_attentionState = atom("_NET_WM_STATE_DEMANDS_ATTENTION");
+        m_activeWindow = WindowStateRequest::atom("_NET_ACTIVE_WINDOW");
+        m_modalState = WindowStateRequest::atom("_NET_WM_STATE_MODAL");
+        m_attentionState = WindowStateRequest::atom("_NET_WM_STATE_DEMANDS_ATTENTION");
         m_drop = new KeysAtDrop(this);
         m_user = new UserWithProgram(this);
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -182,7 +183,7 @@ void ModalKeyboardFocus::windowShown(QWidget *window)
         return;
     takeTheKeysWhenShownAgain(window, native);
     standModal(window, native);
-    addWindowState(native, m_attentionState);
+    WindowStateRequest::set(native, m_attentionState, true);
 }
 
 void ModalKeyboardFocus::windowActivated(QWidget *window)
@@ -193,7 +194,7 @@ void ModalKeyboardFocus::windowActivated(QWidget *window)
     if (m_plainKind.ownKindAgain(window, native))
         TransientWindow::nameTransientParent(native);
     if (window->windowModality() != Qt::NonModal)
-        addWindowState(native, m_modalState);
+        WindowStateRequest::set(native, m_modalState, true);
     if (QWindow *under = native->transientParent())
         under->raise();
     native->raise();
@@ -241,7 +242,7 @@ void ModalKeyboardFocus::returnKeysAfterWindowOver(QWindow *under, bool askedFor
     }
     case Keys::InOtherProgram:
         if (askedForAttention)
-            addWindowState(under, m_attentionState);
+            WindowStateRequest::set(under, m_attentionState, true);
         break;
     case Keys::InProgram:
         break;

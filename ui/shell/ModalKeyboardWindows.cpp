@@ -1,5 +1,7 @@
 #include "ui/shell/ModalKeyboardWindows.h"
 
+#include "ui/widgets/WindowStateRequest.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QVariant>
@@ -13,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -57,7 +58,7 @@ bool windowManagersOwn(xcb_window_t window)
     const ReplyPtr<xcb_get_property_reply_t> own(xcb_get_property_reply(
         connection,
         xcb_get_property(connection, false, xcb_window_t(QX11Info::appRootWindow()),
-                         ModalKeyboardWindows::atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+                         WindowStateRequest::atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
         nullptr));
     if (!own || own->format != 32 || xcb_get_property_value_length(own.get()) != 4)
         return false;
@@ -186,14 +187,6 @@ quint32 serverTime()
     return quint32(QX11Info::getTimestamp());
 }
 
-quint32 atom(const char *name)
-{
-    xcb_connection_t *connection = QX11Info::connection();
-    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 void give(QWindow *taker, quint32 time)
 {
     if (!taker->handle())
@@ -245,31 +238,6 @@ void standModal(QWidget *window, QWindow *native)
         return;
     native->setModality(window->windowModality());
     QGuiApplicationPrivate::showModalWindow(native);
-}
-
-void addWindowState(QWindow *window, quint32 state)
-{
-    xcb_connection_t *connection = QX11Info::connection();
-    const auto id = xcb_window_t(window->winId());
-    const ReplyPtr<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr));
-    if (!tree)
-        return;
-    static const quint32 windowState = atom("_NET_WM_STATE");
-    // As a client asks for a state of its window on the screen (the framework's own request for the
-    // user's attention waits on its idea of the active window, which may be older than the server's).
-    xcb_client_message_event_t message = {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id;
-    message.type = windowState;
-    message.data.data32[0] = 1; // add
-    message.data.data32[1] = state;
-    message.data.data32[3] = 1; // asked by the program
-    xcb_send_event(connection, false, tree->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(connection);
 }
 
 } // namespace ModalKeyboardWindows

@@ -37,7 +37,6 @@ quint32 focusWindow();
 Keys keysAt(quint32 focus);
 // The server's time now, asked of the server itself; 0 (no time at all) when it does not answer.
 quint32 serverTime();
-quint32 atom(const char *name);
 
 // Gives the keys to the window, as a user's click into it would have the window manager do, when it is on
 // the screen to take them, stamped with the server's time given.
@@ -51,7 +50,5 @@ void showWithoutTakingTheKeys(QWidget *window, QWindow *native);
 void takeTheKeysWhenShownAgain(QWidget *window, QWindow *native);
 // The native window of a window made modal, shown as a plain one, stands modal again.
 void standModal(QWidget *window, QWindow *native);
-// Asks the window manager to add the state (the atom of a _NET_WM_STATE_...) to the window on the screen.
-void addWindowState(QWindow *window, quint32 state);
 
 } // namespace ModalKeyboardWindows

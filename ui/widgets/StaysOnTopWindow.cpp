@@ -1,49 +1,20 @@
 #include "ui/widgets/StaysOnTopWindow.h"
 
+#include "ui/widgets/WindowStateRequest.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
 #include <QX11Info>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-
 namespace {
 
-xcb_atom_t staysOnTopAtom(const char *name)
+// The state of a window kept above the windows that do not stay on top, as the window manager has it.
+quint32 staysOnTopAboveState()
 {
-    xcb_connection_t *connection = QX11Info::connection();
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-// Asks the window manager to keep the window on the screen above the windows that do not stay on top, or to
-// let it go back among them, as a program asks for a state of its window once it shows.
-void staysOnTopAsk(QWindow *window, bool onTop)
-{
-    if (!window->handle())
-        return;
-    static const xcb_atom_t state = staysOnTopAtom("_NET_WM_STATE");
-    static const xcb_atom_t above = staysOnTopAtom("_NET_WM_STATE_ABOVE");
-    xcb_client_message_event_t message = {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = xcb_window_t(window->winId());
-    message.type = state;
-    message.data.data32[0] = onTop ? 1 : 0; // add or remove
-    message.data.data32[1] = above;
-    message.data.data32[3] = 1; // asked by the program
-    xcb_connection_t *connection = QX11Info::connection();
-    xcb_send_event(connection, false, xcb_window_t(QX11Info::appRootWindow()),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(connection);
+    static const quint32 state = WindowStateRequest::atom("_NET_WM_STATE_ABOVE");
+    return state;
 }
 
 // Whether the window stands over the other, through the windows it stands in or over.
@@ -108,7 +79,7 @@ void StaysOnTopWindow::liftOver(QWidget *window)
         return;
     // Asked at each activation: the window manager lets go of the state as the window hides, and the window
     // may show again.
-    staysOnTopAsk(native, true);
+    WindowStateRequest::set(native, staysOnTopAboveState(), true);
     if (!m_lifted.contains(native))
         m_lifted.append(native);
 }
@@ -117,7 +88,7 @@ void StaysOnTopWindow::letGoOfLifted()
 {
     for (const QPointer<QWindow> &lifted : qAsConst(m_lifted)) {
         if (lifted && lifted->isVisible())
-            staysOnTopAsk(lifted, false);
+            WindowStateRequest::set(lifted, staysOnTopAboveState(), false);
     }
     m_lifted.clear();
 }
