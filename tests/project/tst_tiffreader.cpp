@@ -287,6 +287,48 @@ bool patchEntry(QByteArray &bytes, uint16_t tag, uint32_t value)
     return false;
 }
 
+// The values of a SHORT or LONG entry of the first directory of a little-endian file, wherever they lie;
+// empty when there is no such entry.
+std::vector<uint32_t> arrayEntry(const QByteArray &bytes, uint16_t tag, int *at = nullptr)
+{
+    const int directory = int(littleEndian(bytes, 4, 4));
+    const int entries = int(littleEndian(bytes, directory, 2));
+    for (int i = 0; i < entries; ++i) {
+        const int entry = directory + 2 + 12 * i;
+        const uint32_t type = littleEndian(bytes, entry + 2, 2);
+        if (littleEndian(bytes, entry, 2) != tag || (type != TIFF_SHORT && type != TIFF_LONG))
+            continue;
+        const int size = type == TIFF_SHORT ? 2 : 4;
+        const int count = int(littleEndian(bytes, entry + 4, 4));
+        const int values = count * size <= 4 ? entry + 8 : int(littleEndian(bytes, entry + 8, 4));
+        std::vector<uint32_t> read;
+        for (int k = 0; k < count; ++k)
+            read.push_back(littleEndian(bytes, values + k * size, size));
+        if (at)
+            *at = entry;
+        return read;
+    }
+    return {};
+}
+
+// Rewrites the values of a SHORT or LONG entry of the first directory of a little-endian file in place;
+// false when the entry is missing, holds another number of values, or a value does not fit its type.
+bool patchArray(QByteArray &bytes, uint16_t tag, const std::vector<uint32_t> &values)
+{
+    int entry = 0;
+    if (arrayEntry(bytes, tag, &entry).size() != values.size() || values.empty())
+        return false;
+    const int size = littleEndian(bytes, entry + 2, 2) == TIFF_SHORT ? 2 : 4;
+    const int at = int(values.size()) * size <= 4 ? entry + 8 : int(littleEndian(bytes, entry + 8, 4));
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (size == 2 && values[k] > 0xffffu)
+            return false;
+        for (int b = 0; b < size; ++b)
+            bytes[at + int(k) * size + b] = static_cast<char>(values[k] >> (8 * b));
+    }
+    return true;
+}
+
 int channelsOf(FIBITMAP *bitmap)
 {
     switch (FreeImage_GetImageType(bitmap)) {
@@ -429,13 +471,15 @@ std::vector<unsigned char> noisePixels()
     return pixels;
 }
 
-// The noise as a picture in one uncompressed strip, for libtiff's tools to copy.
-bool writeNoise(const QString &path)
+// The noise as a picture in one strip, uncompressed for libtiff's tools to copy.
+bool writeNoise(const QString &path, uint16_t compression = COMPRESSION_NONE)
 {
     TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!tiff)
         return false;
-    setDirectory(tiff, tiffKind(3, 8, PHOTOMETRIC_RGB), noiseSide, noiseSide);
+    TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_RGB);
+    kind.compression = compression;
+    setDirectory(tiff, kind, noiseSide, noiseSide);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(noiseSide));
     std::vector<unsigned char> pixels = noisePixels();
     const tmsize_t bytes = tmsize_t(pixels.size());
@@ -482,6 +526,75 @@ bool writeSparseTiles(const QString &path, uint16_t compression, bool planar, ui
     return written;
 }
 
+// The noise in one LZW strip, stated as 23170 x 23170 in one strip whose byte count is what that states
+// divided by `ratio`: the noise's data, then the directory, then more noise up to the end of the file.
+bool writeStatedHugeStrip(const QString &path, double ratio)
+{
+    if (!writeNoise(path, COMPRESSION_LZW))
+        return false;
+    QByteArray bytes = contentsOf(path);
+    const uint32_t side = 23170;
+    const uint64_t stated = uint64_t(side) * side * 3;
+    const auto count = static_cast<uint32_t>(std::ceil(double(stated) / ratio));
+    if (arrayEntry(bytes, TIFFTAG_STRIPOFFSETS) != std::vector<uint32_t>{8} || count < uint32_t(bytes.size()))
+        return false;
+    for (const uint16_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP}) {
+        if (!patchEntry(bytes, tag, side))
+            return false;
+    }
+    if (!patchEntry(bytes, TIFFTAG_STRIPBYTECOUNTS, count))
+        return false;
+    QRandomGenerator random(5);
+    while (uint32_t(bytes.size()) < 8 + count)
+        bytes.append(static_cast<char>(random.bounded(256)));
+    return writeContents(path, bytes);
+}
+
+// A grey picture `side` pixels square in one-row LZW strips that all point at the bytes of the first,
+// which code a 16 x 16 picture.
+bool writeSharedRows(const QString &path, int side)
+{
+    TiffKind kind = tiffKind(1, 8, PHOTOMETRIC_MINISBLACK);
+    kind.compression = COMPRESSION_LZW;
+    const QByteArray piece = firstPieceOf(kind, path + QStringLiteral(".piece.tif"));
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (piece.isEmpty() || !tiff)
+        return false;
+    setDirectory(tiff, kind, side, side);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
+    QByteArray data = piece;
+    const bool written = TIFFWriteRawStrip(tiff, 0, data.data(), data.size()) == data.size() && TIFFWriteDirectory(tiff) == 1;
+    TIFFClose(tiff);
+    QByteArray bytes = contentsOf(path);
+    const std::vector<uint32_t> offsets = arrayEntry(bytes, TIFFTAG_STRIPOFFSETS);
+    return written && offsets.size() == size_t(side)
+        && patchArray(bytes, TIFFTAG_STRIPOFFSETS, std::vector<uint32_t>(offsets.size(), offsets[0]))
+        && patchArray(bytes, TIFFTAG_STRIPBYTECOUNTS, std::vector<uint32_t>(offsets.size(), uint32_t(piece.size())))
+        && writeContents(path, bytes);
+}
+
+// A grey picture as smooth photographs code: LZW with the horizontal predictor makes about a 30th of its
+// bytes of it, in strips of 8 rows.
+const int stripPictureSide = 8000;
+const int stripPictureRows = 8;
+
+bool writeStripPicture(const QString &path)
+{
+    TiffKind kind = tiffKind(1, 8, PHOTOMETRIC_MINISBLACK);
+    kind.compression = COMPRESSION_LZW;
+    kind.predictor = PREDICTOR_HORIZONTAL;
+    kind.rowsPerStrip = stripPictureRows;
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    setDirectory(tiff, kind, stripPictureSide, stripPictureSide);
+    const bool written = writePixels(tiff, kind, stripPictureSide, stripPictureSide,
+                                     [](int x, int y, int) { return double((x * 7 + y * 13) % 251); })
+        && TIFFWriteDirectory(tiff) == 1;
+    TIFFClose(tiff);
+    return written;
+}
+
 // A value of the process's status in bytes: "VmRSS:" its resident memory, "VmHWM:" its peak since the
 // last reset.
 qint64 statusBytes(const QByteArray &field)
@@ -508,19 +621,18 @@ QString resetPeakMemory()
     return QString();
 }
 
-// How far the process's resident memory rose above what it held before, at its peak during the read;
-// the caller checked that the peak can be watched. Counted by the kernel, so it sees every allocation,
-// libtiff's and the image library's too. Memory that earlier reads freed is handed back first, so the
-// read cannot reuse it unseen.
+// How far the process's resident memory rose above what it held before, at its peak during the read; -1
+// where the peak cannot be watched (the read runs all the same). Counted by the kernel, so it sees every
+// allocation, libtiff's and the image library's too. Memory that earlier reads freed is handed back
+// first, so the read cannot reuse it unseen.
 template <typename Read>
 qint64 peakGrowth(const Read &read)
 {
     malloc_trim(0);
-    if (!resetPeakMemory().isEmpty())
-        return -1;
+    const bool watched = resetPeakMemory().isEmpty();
     const qint64 before = statusBytes("VmRSS:");
     read();
-    return statusBytes("VmHWM:") - before;
+    return watched ? statusBytes("VmHWM:") - before : -1;
 }
 
 } // namespace
@@ -1077,6 +1189,226 @@ private Q_SLOTS:
         QCOMPARE(message, QStringLiteral("Image %1 not readable: %2.").arg(file, refusal));
     }
 
+    // Damaged files whose pixel data looks plausible for what they state: a small picture's strip stated as
+    // a huge picture's, with as many bytes as its codec could code that in; one-row strips that all point at
+    // the bytes of one, which code less than a row; a strip that starts inside the one before; strips cut
+    // short; a large flat tile cut short. Each is refused with its reason: by the header read where a little
+    // of the data tells (pieces that share their bytes, a piece whose data ends near its start), otherwise
+    // by the decode as soon as it meets the fault, having held no more than the rows it decoded before it
+    // (twice that of a large tile, which is decoded in growing shares); everything is given back.
+    void damageBehindPlausibleBytesIsRefusedEarly_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("byHeader");
+        QTest::addColumn<qint64>("held"); // what the decode may hold when it meets the fault
+        QTest::addColumn<QString>("refusal");
+        const qint64 stripRow = stripPictureSide;
+        const QString statedHuge = QStringLiteral("its pixel data cannot fill the 23170 x 23170 pixels it states");
+        QTest::newRow("one LZW strip stated 23170 x 23170 in 1/1031.97 of its bytes")
+            << "stated 1031.97" << true << qint64(0) << statedHuge;
+        QTest::newRow("one LZW strip stated 23170 x 23170 in 1/1032.99 of its bytes")
+            << "stated 1032.99" << true << qint64(0) << statedHuge;
+        QTest::newRow("20000 one-row strips sharing the bytes of one")
+            << "shared 20000" << true << qint64(0) << QStringLiteral("its pixel data cannot fill the 20000 x 20000 pixels it states");
+        QTest::newRow("2000 one-row strips sharing the bytes of one")
+            << "shared 2000" << true << qint64(0) << QStringLiteral("its pixel data cannot fill the 2000 x 2000 pixels it states");
+        QTest::newRow("a strip starting inside the one before") << "inside" << true << qint64(0) << "its pixel data is damaged";
+        QTest::newRow("the third strip cut in half")
+            << "third cut" << false << 2 * stripPictureRows * stripRow << "its pixel data ends early";
+        QTest::newRow("the last strip cut in half")
+            << "last cut" << false << (stripPictureSide - stripPictureRows) * stripRow << "its pixel data ends early";
+        QTest::newRow("a 4096-pixel JPEG tile whose data ends after 512 flat rows")
+            << "tile short" << false << qint64(4096) * 512 * 3 * 2 << "its pixel data ends early";
+    }
+    void damageBehindPlausibleBytesIsRefusedEarly()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, byHeader);
+        QFETCH(qint64, held);
+        QFETCH(QString, refusal);
+        const QString file = path(QStringLiteral("plausible-%1.tif").arg(shape).replace(QLatin1Char(' '), QLatin1Char('-')));
+        if (shape.startsWith(QLatin1String("stated"))) {
+            QVERIFY(writeStatedHugeStrip(file, shape.mid(7).toDouble()));
+        } else if (shape.startsWith(QLatin1String("shared"))) {
+            QVERIFY(writeSharedRows(file, shape.mid(7).toInt()));
+        } else if (shape == QLatin1String("tile short")) {
+            // A stream whose frame states the tile, its data a picture of its first rows: libjpeg makes the
+            // rest up in grey.
+            const int side = 4096;
+            const int coded = 512;
+            TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_YCBCR);
+            kind.compression = COMPRESSION_JPEG;
+            kind.rowsPerStrip = uint32_t(coded);
+            const QString source = file + QStringLiteral(".rows.tif");
+            TIFF *tiff = TIFFOpen(QFile::encodeName(source).constData(), "w");
+            QVERIFY(tiff);
+            setDirectory(tiff, kind, side, coded);
+            TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
+            bool written = writePixels(tiff, kind, side, coded, [](int, int, int s) { return 60.0 + s; })
+                && TIFFWriteDirectory(tiff) == 1;
+            TIFFClose(tiff);
+            QVERIFY(written);
+            tiff = TIFFOpen(QFile::encodeName(source).constData(), "r");
+            QVERIFY(tiff);
+            QByteArray stream(int(TIFFGetStrileByteCount(tiff, 0)), '\0');
+            written = TIFFReadRawStrip(tiff, 0, stream.data(), stream.size()) == stream.size();
+            TIFFClose(tiff);
+            QVERIFY(written);
+            stream = statingSize(stream, side, side);
+            QVERIFY(!stream.isEmpty());
+            kind.tiled = true;
+            tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+            QVERIFY(tiff);
+            setDirectory(tiff, kind, side, side);
+            TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
+            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, side);
+            TIFFSetField(tiff, TIFFTAG_TILELENGTH, side);
+            written = TIFFWriteRawTile(tiff, 0, stream.data(), stream.size()) == stream.size() && TIFFWriteDirectory(tiff) == 1;
+            TIFFClose(tiff);
+            QVERIFY(written);
+        } else {
+            QVERIFY(writeStripPicture(file));
+            QByteArray bytes = contentsOf(file);
+            std::vector<uint32_t> offsets = arrayEntry(bytes, TIFFTAG_STRIPOFFSETS);
+            std::vector<uint32_t> counts = arrayEntry(bytes, TIFFTAG_STRIPBYTECOUNTS);
+            QCOMPARE(counts.size(), size_t(stripPictureSide / stripPictureRows));
+            const size_t damaged = shape == QLatin1String("last cut") ? counts.size() - 1 : 2;
+            if (shape == QLatin1String("inside"))
+                offsets[damaged] = offsets[damaged - 1] + counts[damaged - 1] / 2;
+            else
+                counts[damaged] /= 2;
+            QVERIFY(patchArray(bytes, TIFFTAG_STRIPOFFSETS, offsets) && patchArray(bytes, TIFFTAG_STRIPBYTECOUNTS, counts));
+            QVERIFY(writeContents(file, bytes));
+        }
+        QVERIFY(QFileInfo(file).size() < 4 << 20);
+
+        malloc_trim(0);
+        const qint64 before = statusBytes("VmRSS:");
+        QString message;
+        bool headerTaken = false;
+        const qint64 growth = peakGrowth([&] {
+            try {
+                Project::TiffReader reader(file);
+                headerTaken = true;
+                const Bitmap picture(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+            } catch (const Project::AssetException &e) {
+                message = e.message();
+            }
+        });
+        QCOMPARE(message, QStringLiteral("Image %1 not readable: %2.").arg(file, refusal));
+        QVERIFY2(headerTaken != byHeader, byHeader ? "the header read took the file for sound" : "the header read refused it");
+        malloc_trim(0);
+        const qint64 kept = statusBytes("VmRSS:") - before;
+        QVERIFY2(kept < 8 << 20, qPrintable(QStringLiteral("%1 MB kept after the refusal").arg(kept >> 20)));
+        if (growth < 0)
+            QSKIP(qPrintable(resetPeakMemory()));
+        qint64 allowed = (16 << 20) + held;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer marks an eighth of every allocation in memory of its own, the bitmap's too.
+        allowed += qint64(23170) * 23170 * 3 / 8;
+#endif
+        QVERIFY2(growth < allowed, qPrintable(QStringLiteral("the read took %1 MB").arg(growth >> 20)));
+    }
+
+    // Pieces may share their bytes: writers store a blank tile once for all the blank tiles of a picture, or
+    // the one row of a picture whose rows are all alike once for all of them. Such files still read.
+    void piecesSharingTheirBytesStillRead_data()
+    {
+        QTest::addColumn<bool>("tiled");
+        QTest::newRow("blank deflate tiles sharing one piece") << true;
+        QTest::newRow("LZW rows alike, sharing one strip") << false;
+    }
+    void piecesSharingTheirBytesStillRead()
+    {
+        QFETCH(bool, tiled);
+        const QSize size(1000, 700);
+        TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_RGB);
+        kind.tiled = tiled;
+        kind.tileSide = 256;
+        kind.rowsPerStrip = 1;
+        kind.compression = tiled ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_LZW;
+        // Tiles on the diagonal carry the pattern, the others are black; rows are all alike.
+        const auto blank = [&](int x, int y) { return tiled && x / 256 != y / 256; };
+        const auto value = [&](int x, int y, int s) {
+            return blank(x, y) ? 0.0 : double((x * 7 + (tiled ? y * 13 : 0) + s * 29) % 256);
+        };
+        const QString file = path(QStringLiteral("shared-%1.tif").arg(tiled ? QStringLiteral("tiles") : QStringLiteral("rows")));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        setDirectory(tiff, kind, size.width(), size.height());
+        const bool written = writePixels(tiff, kind, size.width(), size.height(), value) && TIFFWriteDirectory(tiff) == 1;
+        TIFFClose(tiff);
+        QVERIFY(written);
+        QByteArray bytes = contentsOf(file);
+        const uint16_t offsetsTag = tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
+        const uint16_t countsTag = tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS;
+        std::vector<uint32_t> offsets = arrayEntry(bytes, offsetsTag);
+        std::vector<uint32_t> counts = arrayEntry(bytes, countsTag);
+        const int across = (size.width() + 255) / 256;
+        for (size_t i = 1; i < offsets.size(); ++i) {
+            // The first blank tile is the second of the first row.
+            const size_t shared = tiled ? 1 : 0;
+            if (tiled && !blank(int(i % size_t(across)) * 256, int(i / size_t(across)) * 256))
+                continue;
+            offsets[i] = offsets[shared];
+            counts[i] = counts[shared];
+        }
+        QVERIFY(patchArray(bytes, offsetsTag, offsets) && patchArray(bytes, countsTag, counts));
+        QVERIFY(writeContents(file, bytes));
+
+        Project::TiffReader reader(file);
+        const Bitmap bitmap(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+        QVERIFY(bitmap);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    const double expected = value(x, y, c) / 255.0;
+                    const double actual = decodedValue(bitmap.get(), x, y, c);
+                    if (actual != expected)
+                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 channel %3: %4, expected %5").arg(x).arg(y).arg(c).arg(actual).arg(expected)));
+                }
+            }
+        }
+    }
+
+    // The header read of a flat picture, whose one strip is coded in far fewer bytes than photographs are,
+    // decodes only the start of it: the decode proves the rest. So a file whose data ends just before the
+    // picture's last rows passes the header read, and its decode refuses it.
+    void headerReadDecodesOnlyTheStartOfAFlatPicture()
+    {
+        const QSize size(6000, 4000);
+        TiffKind kind = tiffKind(1, 8, PHOTOMETRIC_MINISBLACK);
+        kind.compression = COMPRESSION_LZW;
+        kind.rowsPerStrip = uint32_t(size.height());
+        const QString file = path(QStringLiteral("flat-cut.tif"));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        setDirectory(tiff, kind, size.width(), size.height());
+        const bool written = writePixels(tiff, kind, size.width(), size.height(), [](int, int, int) { return 200.0; })
+            && TIFFWriteDirectory(tiff) == 1;
+        TIFFClose(tiff);
+        QVERIFY(written);
+        QByteArray bytes = contentsOf(file);
+        const std::vector<uint32_t> count = arrayEntry(bytes, TIFFTAG_STRIPBYTECOUNTS);
+        QCOMPARE(count.size(), size_t(1));
+        // Beyond what deflate could make of its bytes.
+        QVERIFY2(qint64(size.width()) * size.height() > qint64(count[0]) * 1032, qPrintable(QString::number(count[0])));
+        QVERIFY(patchEntry(bytes, TIFFTAG_STRIPBYTECOUNTS, count[0] - 64));
+        QVERIFY(writeContents(file, bytes));
+
+        QString message;
+        bool headerTaken = false;
+        try {
+            Project::TiffReader reader(file);
+            headerTaken = true;
+            const Bitmap bitmap(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+        } catch (const Project::AssetException &e) {
+            message = e.message();
+        }
+        QVERIFY2(headerTaken, qPrintable(QStringLiteral("the header read decoded the whole picture: %1").arg(message)));
+        QCOMPARE(message, QStringLiteral("Image %1 not readable: its pixel data ends early.").arg(file));
+    }
+
     // Large pictures stored as one strip, one strip a plane, or planes of tiles take little more memory to
     // read than their bitmap: the reader never holds a plane, or the whole picture, beside it.
     void largePicturesTakeLittleMoreThanTheirBitmap_data()
@@ -1123,8 +1455,8 @@ private Q_SLOTS:
     }
 
     // Flat pictures, as scans of blank pages are, whose codec codes a strip or tile in fewer bytes than
-    // deflate could fill it from (libtiff's LZW never comes near): the reader decodes such pieces once
-    // before it takes their memory, and still reads the picture whole, its last rows of detail in place.
+    // deflate could fill it from: the header read decodes only the start of such pieces, the decode proves
+    // the rest as it goes, and the picture reads whole, its last rows of detail in place.
     void flatPicturesCodedSmallerThanDeflateCouldStillRead_data()
     {
         QTest::addColumn<TiffKind>("kind");
