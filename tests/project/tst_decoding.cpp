@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonObject>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 // The placeholders compiled into the document model.
 static void decodingTestInitResources()
@@ -712,6 +714,44 @@ private Q_SLOTS:
         }
     }
 
+    // A TIFF's pixel data is read from its file once a decode: the decode takes the header it decodes by
+    // from the same reader, which proves each piece as it decodes it. A flat picture in one LZW strip, coded
+    // in far fewer bytes than photographs are, is one whose strip cannot be vouched for without reading it.
+    void tiffPixelDataIsReadOnceADecode()
+    {
+        const int side = 8000;
+        const QString file = path(QStringLiteral("flat.tif"));
+        TIFF *tiff = TIFFOpen(file.toUtf8().constData(), "w");
+        QVERIFY(tiff);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, side);
+        const std::vector<unsigned char> row(side, 200);
+        bool written = true;
+        for (int y = 0; y < side; ++y)
+            written = written && TIFFWriteScanline(tiff, const_cast<unsigned char *>(row.data()), uint32_t(y), 0) == 1;
+        TIFFClose(tiff);
+        QVERIFY(written);
+        const qint64 fileSize = QFileInfo(file).size();
+        QVERIFY2(fileSize < qint64(side) * side / 1000, qPrintable(QString::number(fileSize)));
+
+        const auto item = asset(file);
+        const qint64 before = bytesRead();
+        if (before < 0)
+            QSKIP("the bytes the process reads cannot be counted here");
+        const Project::AssetPixels pixels = item->loadPixels();
+        const qint64 read = bytesRead() - before;
+        QVERIFY(pixels.layout().supported);
+        QCOMPARE(QSize(pixels.layout().width, pixels.layout().height), QSize(side, side));
+        for (const QPoint point : {QPoint(0, 0), QPoint(side - 1, side - 1), QPoint(3210, 7654)})
+            QCOMPARE(int(*pixelOf(pixels, point.x(), point.y(), 1)), 200);
+        QVERIFY2(read < fileSize * 3 / 2, qPrintable(QStringLiteral("%1 bytes read of a file of %2").arg(read).arg(fileSize)));
+    }
+
     void refusesAbsurdSizesBeforeDecoding()
     {
         // A PNG header announcing 200000 x 200000 pixels and nothing behind it.
@@ -744,6 +784,19 @@ private Q_SLOTS:
     }
 
 private:
+    // The bytes the process has read from files so far, as the kernel counts them; -1 where it does not.
+    static qint64 bytesRead()
+    {
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        }
+        return -1;
+    }
+
     static QByteArray bigEndian(quint32 value)
     {
         QByteArray bytes(4, '\0');
