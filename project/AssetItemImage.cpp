@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QSize>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -445,8 +446,11 @@ FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, in
         try {
             TiffReader reader(QString::fromUtf8(utf8Path), TiffReader::Opening::Decode);
             TiffReader::Picture picture = reader.readThumbnail();
-            if (!picture.bitmap)
-                picture = reader.readPicture(TiffReader::Cmyk::PlainRgb);
+            if (!picture.bitmap) {
+                // Reduced while it is decoded, keeping at least maxSide on the long side, as JPEGs are.
+                const int longSide = std::max(reader.facts().width, reader.facts().height);
+                picture = reader.readPicture(TiffReader::Cmyk::PlainRgb, maxSide > 0 ? std::max(1, longSide / maxSide) : 1);
+            }
             pixels = std::move(picture.pixels);
             return picture.bitmap;
         } catch (const AssetException &e) {

@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "project/AssetException.h"
 #include "project/AssetItemImage.h"
+#include "project/TiffRowTarget.h"
 
 #include <FreeImage.h>
 #include <tiffio.h>
@@ -237,20 +238,6 @@ std::unique_ptr<unsigned char[]> tiffReaderBuffer(uint64_t rows, uint64_t rowByt
     return std::unique_ptr<unsigned char[]>(new unsigned char[static_cast<size_t>(rows * rowBytes)]);
 }
 
-// The bytes a bitmap row takes: whole bytes, padded to four as the image library pads them.
-uint64_t tiffReaderPitch(uint64_t width, int depth)
-{
-    return ((width * uint64_t(depth) + 7) / 8 + 3) & ~uint64_t(3);
-}
-
-// The bytes that pad a row of the bitmap to its pitch, which no decode writes, set as the image library
-// sets them.
-void tiffReaderClearPadding(FIBITMAP *bitmap, BYTE *row)
-{
-    const unsigned line = FreeImage_GetLine(bitmap);
-    std::memset(row + line, 0, FreeImage_GetPitch(bitmap) - line);
-}
-
 } // namespace
 
 // How the directory's pixels are stored and what they become.
@@ -344,7 +331,7 @@ TiffReader::TiffReader(const QString &fileName, Opening opening)
     m_facts.imageType = FreeImage_GetImageType(sample.bitmap);
     m_facts.colorType = FreeImage_GetColorType(sample.bitmap);
     m_facts.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(sample.bitmap));
-    m_facts.pitch = static_cast<int>(tiffReaderPitch(layout.width, m_facts.bitsPerPixel));
+    m_facts.pitch = static_cast<int>(TiffRowTarget::pitchOf(layout.width, m_facts.bitsPerPixel));
     FreeImage_Unload(sample.bitmap);
 }
 
@@ -767,7 +754,7 @@ TiffReader::Picture TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32
     }
     const bool rgbMasks = type == FIT_BITMAP && depth >= 24;
     // The sizes are within the program's limits, so the product cannot overflow.
-    const uint64_t pitch = tiffReaderPitch(width, depth);
+    const uint64_t pitch = TiffRowTarget::pitchOf(width, depth);
     Picture picture;
     picture.pixels.reset(new (std::nothrow) unsigned char[static_cast<size_t>(pitch * height)], std::default_delete<unsigned char[]>());
     if (picture.pixels)
@@ -816,7 +803,7 @@ TiffReader::Picture TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32
     return picture;
 }
 
-TiffReader::Picture TiffReader::readPicture(Cmyk cmyk)
+TiffReader::Picture TiffReader::readPicture(Cmyk cmyk, int reduction)
 {
     if (!m_onFirstDirectory) {
         if (TIFFSetDirectory(m_tiff.get(), 0) != 1)
@@ -824,7 +811,7 @@ TiffReader::Picture TiffReader::readPicture(Cmyk cmyk)
         m_onFirstDirectory = true;
     }
     const Layout layout = readLayout();
-    return decode(layout, cmyk, examinePieces(layout));
+    return decode(layout, cmyk, examinePieces(layout), reduction);
 }
 
 TiffReader::Picture TiffReader::readThumbnail()
@@ -839,24 +826,33 @@ TiffReader::Picture TiffReader::readThumbnail()
         return Picture();
     try {
         const Layout layout = readLayout();
-        return decode(layout, Cmyk::PlainRgb, examinePieces(layout));
+        return decode(layout, Cmyk::PlainRgb, examinePieces(layout), 1);
     } catch (const AssetException &) {
         return Picture();
     }
 }
 
-TiffReader::Picture TiffReader::decode(const Layout &layout, Cmyk cmyk, const std::vector<uint32_t> &unproven)
+TiffReader::Picture TiffReader::decode(const Layout &layout, Cmyk cmyk, const std::vector<uint32_t> &unproven,
+                                      int reduction)
 {
-    const Picture picture = allocate(layout, cmyk, layout.width, layout.height);
+    // Planes come one after another, and pictures of 1 or 4 bits take little memory at any size: those
+    // are read whole.
+    const bool reducible = !layout.planar && !(layout.kind == Layout::Indexed && layout.bitsPerSample < 8);
+    const uint32_t factor = reducible ? static_cast<uint32_t>(std::max(1, reduction)) : 1;
+    const Picture picture = allocate(layout, cmyk, (layout.width + factor - 1) / factor, (layout.height + factor - 1) / factor);
     m_warnings = DataWarnings();
     try {
+        const auto band = [&](uint32_t rows) { return allocate(layout, cmyk, layout.width, rows); };
+        TiffRowTarget target = factor == 1
+            ? TiffRowTarget(picture.bitmap, layout.height)
+            : TiffRowTarget(picture.bitmap, layout.width, layout.height, factor, layout.photometric == PHOTOMETRIC_PALETTE, band);
         if (layout.kind == Layout::Rgba) {
             // libtiff's RGBA reader takes each strip or tile whole into memory of its own, which its codec
             // may clear past what the data fills: pieces it cannot vouch for are decoded first.
             prove(layout, unproven, std::numeric_limits<int64_t>::max());
-            readThroughRgba(layout, picture.bitmap);
+            readThroughRgba(layout, target);
         } else {
-            readRows(layout, picture.bitmap, cmyk, unproven);
+            readRows(layout, target, cmyk, unproven);
         }
     } catch (const std::bad_alloc &) {
         // The buffers a strip or tile needs follow sizes the file states.
@@ -875,13 +871,13 @@ TiffReader::Picture TiffReader::decode(const Layout &layout, Cmyk cmyk, const st
 class TiffReader::RowWriter
 {
 public:
-    RowWriter(const Layout &layout, FIBITMAP *bitmap, Cmyk cmyk)
+    RowWriter(const Layout &layout, const TiffRowTarget &target, Cmyk cmyk)
         : m_layout(layout)
-        , m_bitmap(bitmap)
+        , m_target(target)
         , m_cmyk(cmyk)
         , m_bytesPerSample(static_cast<size_t>(std::max(layout.bitsPerSample / 8, 1)))
         , m_pixelBits(uint64_t(layout.planar ? 1 : layout.samplesPerPixel) * uint64_t(layout.bitsPerSample))
-        , m_outputBits(FreeImage_GetBPP(bitmap))
+        , m_outputBits(target.depth())
     {
         // The samples the picture uses: colour, then alpha; other extra samples are left unread.
         for (int s = 0; s < layout.colourSamples; ++s)
@@ -909,7 +905,7 @@ public:
             // min-is-white values are turned round.
             m_invert = bits > 8 && layout.photometric == PHOTOMETRIC_MINISWHITE && layout.sampleFormat == SAMPLEFORMAT_UINT;
         }
-        m_asStored = m_asStored && rowBytes() <= FreeImage_GetPitch(bitmap);
+        m_asStored = m_asStored && rowBytes() <= TiffRowTarget::pitchOf(layout.width, int(m_outputBits));
     }
 
     // Bytes of one row of one plane as libtiff decodes it.
@@ -921,9 +917,9 @@ public:
     // Pixels left .. left + columns - 1 of row y (top first), from the span's samples in the given plane.
     void write(uint32_t y, uint32_t left, uint32_t columns, int plane, const unsigned char *samples) const
     {
-        BYTE *line = FreeImage_GetScanLine(m_bitmap, static_cast<int>(m_layout.height - 1 - y));
+        BYTE *line = m_target.line(y);
         if (left + columns == m_layout.width)
-            tiffReaderClearPadding(m_bitmap, line);
+            TiffRowTarget::clearPadding(m_target.rows(), line);
         BYTE *out = line + static_cast<size_t>(uint64_t(left) * m_outputBits / 8);
         if (m_asStored) {
             std::memcpy(out, samples, spanBytes(columns));
@@ -1108,7 +1104,7 @@ private:
     }
 
     const Layout &m_layout;
-    FIBITMAP *m_bitmap;
+    const TiffRowTarget &m_target;
     Cmyk m_cmyk;
     size_t m_bytesPerSample;
     uint64_t m_pixelBits;
@@ -1119,20 +1115,21 @@ private:
     bool m_invert = false;
 };
 
-void TiffReader::readRows(const Layout &layout, FIBITMAP *bitmap, Cmyk cmyk, const std::vector<uint32_t> &unproven)
+void TiffReader::readRows(const Layout &layout, TiffRowTarget &target, Cmyk cmyk, const std::vector<uint32_t> &unproven)
 {
-    const RowWriter writer(layout, bitmap, cmyk);
+    const RowWriter writer(layout, target, cmyk);
     if (layout.tiled)
-        readTiles(layout, writer, unproven);
+        readTiles(layout, writer, target, unproven);
     else
-        readStrips(layout, writer);
+        readStrips(layout, writer, target);
 }
 
 // Tiles are read plane by plane, a band of tiles at a time, and only their rows inside the picture are
 // decoded: a tile stated far larger than the picture costs no more than the rows of it that are used. A
 // large tile the examination could not vouch for is decoded in growing shares where its codec makes up
 // what its data lacks, so that the band takes no more than twice the memory its data has filled.
-void TiffReader::readTiles(const Layout &layout, const RowWriter &writer, const std::vector<uint32_t> &unproven)
+void TiffReader::readTiles(const Layout &layout, const RowWriter &writer, TiffRowTarget &target,
+                           const std::vector<uint32_t> &unproven)
 {
     uint32_t tileWidth = 0;
     uint32_t tileLength = 0;
@@ -1146,6 +1143,7 @@ void TiffReader::readTiles(const Layout &layout, const RowWriter &writer, const 
         fail();
     const uint32_t bandRows = std::min(tileLength, layout.height);
     const auto band = tiffReaderBuffer(bandRows, uint64_t(tileRowBytes));
+    target.beginBands(bandRows);
     for (int p : writer.planesRead()) {
         for (uint32_t top = 0; top < layout.height; top += tileLength) {
             const uint32_t rows = std::min(tileLength, layout.height - top);
@@ -1160,6 +1158,7 @@ void TiffReader::readTiles(const Layout &layout, const RowWriter &writer, const 
                 for (uint32_t r = 0; r < rows; ++r)
                     writer.write(top + r, left, columns, p, band.get() + size_t(r) * size_t(tileRowBytes));
             }
+            target.bandDone(top, rows);
         }
     }
 }
@@ -1167,7 +1166,7 @@ void TiffReader::readTiles(const Layout &layout, const RowWriter &writer, const 
 // Strips are read plane by plane, each decoded whole into one buffer; a strip larger than that buffer
 // may be (a picture stored as one strip, or one a plane) is read a row at a time, so that the picture is
 // never held twice.
-void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
+void TiffReader::readStrips(const Layout &layout, const RowWriter &writer, TiffRowTarget &target)
 {
     const tmsize_t scanlineBytes = TIFFScanlineSize(m_tiff.get());
     if (scanlineBytes <= 0 || uint64_t(scanlineBytes) < writer.rowBytes())
@@ -1177,6 +1176,7 @@ void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
     rowsPerStrip = std::max<uint32_t>(1, std::min(rowsPerStrip, layout.height));
     const bool byRow = scanlineBytes * tmsize_t(rowsPerStrip) > tiffReaderLargestPiece;
     const auto strip = tiffReaderBuffer(byRow ? 1 : rowsPerStrip, uint64_t(scanlineBytes));
+    target.beginBands(byRow ? 1 : rowsPerStrip);
     for (int p : writer.planesRead()) {
         if (byRow) {
             for (uint32_t y = 0; y < layout.height; ++y) {
@@ -1185,6 +1185,7 @@ void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
                     failDamaged(layout, errors);
                 checkWarnings(layout, layout.width, std::min(rowsPerStrip, layout.height - y / rowsPerStrip * rowsPerStrip));
                 writer.write(y, 0, layout.width, p, strip.get());
+                target.bandDone(y, 1);
             }
             continue;
         }
@@ -1196,6 +1197,7 @@ void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
                 fail(QStringLiteral("its pixel data is damaged"));
             for (uint32_t r = 0; r < rows; ++r)
                 writer.write(top + r, 0, layout.width, p, strip.get() + size_t(r) * size_t(scanlineBytes));
+            target.bandDone(top, rows);
         }
     }
 }
@@ -1224,7 +1226,7 @@ void TiffReader::checkWarnings(const Layout &layout, uint32_t columns, uint32_t 
         failCannotFill(layout);
 }
 
-void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)
+void TiffReader::readThroughRgba(const Layout &layout, TiffRowTarget &target)
 {
     char message[1024] = {};
     TIFFRGBAImage image;
@@ -1244,7 +1246,8 @@ void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)
     std::unique_ptr<unsigned char[]> raster;
     try {
         raster = tiffReaderBuffer(band, uint64_t(width) * sizeof(uint32_t));
-    } catch (const std::bad_alloc &) {
+        target.beginBands(band);
+    } catch (...) {
         TIFFRGBAImageEnd(&image);
         throw;
     }
@@ -1268,8 +1271,8 @@ void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)
             throw;
         }
         for (uint32_t r = 0; r < rows; ++r) {
-            BYTE *out = FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - (top + r)));
-            tiffReaderClearPadding(bitmap, out);
+            BYTE *out = target.line(top + r);
+            TiffRowTarget::clearPadding(target.rows(), out);
             const auto *in = reinterpret_cast<const uint32_t *>(raster.get()) + size_t(r) * width;
             for (uint32_t x = 0; x < width; ++x) {
                 BYTE *pixel = out + size_t(x) * channels;
@@ -1290,6 +1293,7 @@ void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)
                 pixel[FI_RGBA_BLUE] = blue;
             }
         }
+        target.bandDone(top, rows);
     }
     TIFFRGBAImageEnd(&image);
 }

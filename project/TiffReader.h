@@ -14,6 +14,8 @@ struct tiff;
 
 namespace Project {
 
+class TiffRowTarget;
+
 // Reads the first picture of a TIFF file through libtiff into the FreeImage bitmaps the rest of the
 // program works with, laid out as the image library lays out what it decodes: bottom row first, 8-bit
 // colour as BGR(A), 16-bit and float colour as RGB(A), 1-, 4- and 8-bit grey and palette pictures with
@@ -79,8 +81,11 @@ public:
     TiffReader &operator=(const TiffReader &) = delete;
 
     const Facts &facts() const { return m_facts; }
-    // The first picture's pixels. Throws AssetException.
-    Picture readPicture(Cmyk cmyk);
+    // The first picture's pixels, reduced by a whole `reduction` on each side where it is greater than 1, as
+    // a preview wants them (each pixel the mean of the block it stands for): the picture is then never held
+    // at its full size, except one stored plane by plane or of 1 or 4 bits a pixel, which comes whole.
+    // Throws AssetException.
+    Picture readPicture(Cmyk cmyk, int reduction = 1);
     // The reduced picture a writer keeps in the first directory's first SubIFD, with CMYK as RGB; no
     // bitmap when there is none or it cannot be read.
     Picture readThumbnail();
@@ -119,12 +124,13 @@ private:
     // buffer than twice what the data filled.
     void decodeGrowing(const Layout &layout, uint32_t index, unsigned char *buffer, int64_t bytes, uint32_t columns,
                        uint32_t rows);
-    Picture decode(const Layout &layout, Cmyk cmyk, const std::vector<uint32_t> &unproven);
+    Picture decode(const Layout &layout, Cmyk cmyk, const std::vector<uint32_t> &unproven, int reduction);
     Picture allocate(const Layout &layout, Cmyk cmyk, uint32_t width, uint32_t height) const;
-    void readRows(const Layout &layout, FIBITMAP *bitmap, Cmyk cmyk, const std::vector<uint32_t> &unproven);
-    void readTiles(const Layout &layout, const RowWriter &writer, const std::vector<uint32_t> &unproven);
-    void readStrips(const Layout &layout, const RowWriter &writer);
-    void readThroughRgba(const Layout &layout, FIBITMAP *bitmap);
+    void readRows(const Layout &layout, TiffRowTarget &target, Cmyk cmyk, const std::vector<uint32_t> &unproven);
+    void readTiles(const Layout &layout, const RowWriter &writer, TiffRowTarget &target,
+                   const std::vector<uint32_t> &unproven);
+    void readStrips(const Layout &layout, const RowWriter &writer, TiffRowTarget &target);
+    void readThroughRgba(const Layout &layout, TiffRowTarget &target);
     // Decodes the first `bytes` of strip or tile `index` into `buffer` and returns how many it decoded;
     // fails when the data is damaged or, by what the codec reported, ends early or does not cover the
     // `columns` x `rows` of the piece that are used.

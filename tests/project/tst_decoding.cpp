@@ -3,6 +3,7 @@
 #include "project/AssetManager.h"
 #include "project/AssetNotifications.h"
 #include "tests/support/ExiftoolReading.h"
+#include "tests/support/ProcessCounters.h"
 #include "tests/support/TestSupport.h"
 
 #include <FreeImage.h>
@@ -740,16 +741,64 @@ private Q_SLOTS:
         QVERIFY2(fileSize < qint64(side) * side / 1000, qPrintable(QString::number(fileSize)));
 
         const auto item = asset(file);
-        const qint64 before = bytesRead();
+        const qint64 before = ProcessCounters::bytesRead();
         if (before < 0)
             QSKIP("the bytes the process reads cannot be counted here");
         const Project::AssetPixels pixels = item->loadPixels();
-        const qint64 read = bytesRead() - before;
+        const qint64 read = ProcessCounters::bytesRead() - before;
         QVERIFY(pixels.layout().supported);
         QCOMPARE(QSize(pixels.layout().width, pixels.layout().height), QSize(side, side));
         for (const QPoint point : {QPoint(0, 0), QPoint(side - 1, side - 1), QPoint(3210, 7654)})
             QCOMPARE(int(*pixelOf(pixels, point.x(), point.y(), 1)), 200);
         QVERIFY2(read < fileSize * 3 / 2, qPrintable(QStringLiteral("%1 bytes read of a file of %2").arg(read).arg(fileSize)));
+    }
+
+    // A TIFF's preview is decoded reduced, as a JPEG's is: the thumbnail of a large picture never takes the
+    // picture's memory, and shows its colours where they are.
+    void tiffPreviewIsDecodedReduced()
+    {
+        const QSize size(4000, 3000);
+        const QString file = path(QStringLiteral("large.tif"));
+        TIFF *tiff = TIFFOpen(file.toUtf8().constData(), "w");
+        QVERIFY(tiff);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, size.width());
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, size.height());
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, size.height());
+        // Red across, green down.
+        std::vector<unsigned char> row(size_t(size.width()) * 3);
+        bool written = true;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                row[size_t(x) * 3] = static_cast<unsigned char>(x * 255 / (size.width() - 1));
+                row[size_t(x) * 3 + 1] = static_cast<unsigned char>(y * 255 / (size.height() - 1));
+                row[size_t(x) * 3 + 2] = 128;
+            }
+            written = written && TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) == 1;
+        }
+        TIFFClose(tiff);
+        QVERIFY(written);
+
+        const auto item = asset(file);
+        QImage preview;
+        const qint64 growth = ProcessCounters::peakGrowth([&] { preview = item->toQImage(200, 200, Qt::KeepAspectRatio); });
+        QCOMPARE(preview.size(), QSize(200, 150));
+        for (const QPoint point : {QPoint(0, 0), QPoint(199, 149), QPoint(50, 100), QPoint(150, 30)}) {
+            const QColor colour = preview.pixelColor(point);
+            const int red = (point.x() * 2 + 1) * 255 / 400;
+            const int green = (point.y() * 2 + 1) * 255 / 300;
+            QVERIFY2(std::abs(colour.red() - red) <= 4 && std::abs(colour.green() - green) <= 4 && std::abs(colour.blue() - 128) <= 1,
+                     qPrintable(QStringLiteral("%1,%2: %3, expected about %4 %5 128").arg(point.x()).arg(point.y()).arg(colour.name()).arg(red).arg(green)));
+        }
+        if (growth < 0)
+            QSKIP(qPrintable(ProcessCounters::resetPeakMemory()));
+        const qint64 pictureBytes = qint64(size.width()) * size.height() * 3;
+        QVERIFY2(growth < pictureBytes / 4, qPrintable(QStringLiteral("the preview took %1 MB of the picture's %2 MB").arg(growth >> 20).arg(pictureBytes >> 20)));
     }
 
     void refusesAbsurdSizesBeforeDecoding()
@@ -784,19 +833,6 @@ private Q_SLOTS:
     }
 
 private:
-    // The bytes the process has read from files so far, as the kernel counts them; -1 where it does not.
-    static qint64 bytesRead()
-    {
-        QFile io(QStringLiteral("/proc/self/io"));
-        if (!io.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray &line : io.readAll().split('\n')) {
-            if (line.startsWith("rchar:"))
-                return line.mid(6).trimmed().toLongLong();
-        }
-        return -1;
-    }
-
     static QByteArray bigEndian(quint32 value)
     {
         QByteArray bytes(4, '\0');

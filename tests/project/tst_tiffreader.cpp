@@ -1,6 +1,7 @@
 #include "project/AssetException.h"
 #include "project/TiffReader.h"
 #include "tests/support/ExiftoolReading.h"
+#include "tests/support/ProcessCounters.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
@@ -595,46 +596,6 @@ bool writeStripPicture(const QString &path)
     return written;
 }
 
-// A value of the process's status in bytes: "VmRSS:" its resident memory, "VmHWM:" its peak since the
-// last reset.
-qint64 statusBytes(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-// Sets the kernel's record of the process's peak resident memory back to what it holds now. Some
-// containers and hardened systems do not let a process write its clear_refs: why it cannot, or nothing
-// when it did.
-QString resetPeakMemory()
-{
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
-        return QStringLiteral("the peak memory cannot be watched here: %1 cannot be written (%2)")
-            .arg(reset.fileName(), reset.errorString());
-    return QString();
-}
-
-// How far the process's resident memory rose above what it held before, at its peak during the read; -1
-// where the peak cannot be watched (the read runs all the same). Counted by the kernel, so it sees every
-// allocation, libtiff's and the image library's too. Memory that earlier reads freed is handed back
-// first, so the read cannot reuse it unseen.
-template <typename Read>
-qint64 peakGrowth(const Read &read)
-{
-    malloc_trim(0);
-    const bool watched = resetPeakMemory().isEmpty();
-    const qint64 before = statusBytes("VmRSS:");
-    read();
-    return watched ? statusBytes("VmHWM:") - before : -1;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(TiffKind)
@@ -1069,10 +1030,10 @@ private Q_SLOTS:
         QVERIFY(written);
         QVERIFY(QFileInfo(file).size() < 8192);
 
-        if (const QString unwatched = resetPeakMemory(); !unwatched.isEmpty())
+        if (const QString unwatched = ProcessCounters::resetPeakMemory(); !unwatched.isEmpty())
             QSKIP(qPrintable(unwatched));
         QString message;
-        const qint64 growth = peakGrowth([&] {
+        const qint64 growth = ProcessCounters::peakGrowth([&] {
             try {
                 Project::TiffReader reader(file);
                 const Bitmap picture(reader.readPicture(Project::TiffReader::Cmyk::Inks));
@@ -1164,11 +1125,11 @@ private Q_SLOTS:
         }
         QVERIFY(QFileInfo(file).size() < 2 << 20);
 
-        if (const QString unwatched = resetPeakMemory(); !unwatched.isEmpty())
+        if (const QString unwatched = ProcessCounters::resetPeakMemory(); !unwatched.isEmpty())
             QSKIP(qPrintable(unwatched));
         QString message;
         bool headerTaken = false;
-        const qint64 growth = peakGrowth([&] {
+        const qint64 growth = ProcessCounters::peakGrowth([&] {
             try {
                 Project::TiffReader reader(file);
                 headerTaken = true;
@@ -1283,10 +1244,10 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(file).size() < 4 << 20);
 
         malloc_trim(0);
-        const qint64 before = statusBytes("VmRSS:");
+        const qint64 before = ProcessCounters::statusBytes("VmRSS:");
         QString message;
         bool headerTaken = false;
-        const qint64 growth = peakGrowth([&] {
+        const qint64 growth = ProcessCounters::peakGrowth([&] {
             try {
                 Project::TiffReader reader(file);
                 headerTaken = true;
@@ -1298,10 +1259,10 @@ private Q_SLOTS:
         QCOMPARE(message, QStringLiteral("Image %1 not readable: %2.").arg(file, refusal));
         QVERIFY2(headerTaken != byHeader, byHeader ? "the header read took the file for sound" : "the header read refused it");
         malloc_trim(0);
-        const qint64 kept = statusBytes("VmRSS:") - before;
+        const qint64 kept = ProcessCounters::statusBytes("VmRSS:") - before;
         QVERIFY2(kept < 8 << 20, qPrintable(QStringLiteral("%1 MB kept after the refusal").arg(kept >> 20)));
         if (growth < 0)
-            QSKIP(qPrintable(resetPeakMemory()));
+            QSKIP(qPrintable(ProcessCounters::resetPeakMemory()));
         qint64 allowed = (16 << 20) + held;
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer marks an eighth of every allocation in memory of its own, the bitmap's too.
@@ -1409,6 +1370,119 @@ private Q_SLOTS:
         QCOMPARE(message, QStringLiteral("Image %1 not readable: its pixel data ends early.").arg(file));
     }
 
+    // A picture read reduced, as previews are, holds in each pixel the mean of the block of the whole picture
+    // it stands for (a palette picture the block's first index), across strips, tiles and bands that do not
+    // line up with the blocks; pictures stored plane by plane, and 1-bit ones, come whole.
+    void reducedReadsAverageEachBlock_data()
+    {
+        QTest::addColumn<TiffKind>("kind");
+        QTest::addColumn<bool>("reduced");
+        const auto layout = [](TiffKind kind, uint16_t compression, bool planar = false, bool tiled = false) {
+            kind.compression = compression;
+            kind.planar = planar;
+            kind.tiled = tiled;
+            return kind;
+        };
+        TiffKind lzw = layout(tiffKind(3, 8, PHOTOMETRIC_RGB), COMPRESSION_LZW);
+        lzw.predictor = PREDICTOR_HORIZONTAL;
+        QTest::newRow("8-bit RGB, LZW strips") << lzw << true;
+        QTest::newRow("16-bit RGBA, associated, tiled")
+            << layout(tiffKind(4, 16, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT, {EXTRASAMPLE_ASSOCALPHA}), COMPRESSION_NONE, false, true)
+            << true;
+        QTest::newRow("32-bit float RGB") << tiffKind(3, 32, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP) << true;
+        QTest::newRow("8-bit grey") << tiffKind(1, 8, PHOTOMETRIC_MINISBLACK) << true;
+        QTest::newRow("16-bit grey, min-is-white") << tiffKind(1, 16, PHOTOMETRIC_MINISWHITE) << true;
+        QTest::newRow("8-bit palette") << tiffKind(1, 8, PHOTOMETRIC_PALETTE) << true;
+        QTest::newRow("8-bit CMYK") << tiffKind(4, 8, PHOTOMETRIC_SEPARATED) << true;
+        QTest::newRow("CIE L*a*b*") << tiffKind(3, 8, PHOTOMETRIC_CIELAB) << true;
+        QTest::newRow("16-bit RGB, planar") << layout(tiffKind(3, 16, PHOTOMETRIC_RGB), COMPRESSION_NONE, true) << false;
+        QTest::newRow("1-bit min-is-white") << tiffKind(1, 1, PHOTOMETRIC_MINISWHITE) << false;
+    }
+    void reducedReadsAverageEachBlock()
+    {
+        QFETCH(TiffKind, kind);
+        QFETCH(bool, reduced);
+        const int factor = 3;
+        const QString file = path(QStringLiteral("reduced-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QVERIFY(writeTiff(file, kind));
+        Project::TiffReader reader(file, Project::TiffReader::Opening::Decode);
+        const Bitmap whole(reader.readPicture(Project::TiffReader::Cmyk::PlainRgb));
+        const Bitmap reduction(reader.readPicture(Project::TiffReader::Cmyk::PlainRgb, factor));
+        QVERIFY(whole && reduction);
+        const QSize size = reduced ? QSize((pictureWidth + factor - 1) / factor, (pictureHeight + factor - 1) / factor)
+                                   : QSize(pictureWidth, pictureHeight);
+        QCOMPARE(QSize(int(FreeImage_GetWidth(reduction.get())), int(FreeImage_GetHeight(reduction.get()))), size);
+        QCOMPARE(FreeImage_GetImageType(reduction.get()), FreeImage_GetImageType(whole.get()));
+        QCOMPARE(FreeImage_GetBPP(reduction.get()), FreeImage_GetBPP(whole.get()));
+        const int channels = channelsOf(whole.get());
+        const bool indices = FreeImage_GetImageType(whole.get()) == FIT_BITMAP && FreeImage_GetBPP(whole.get()) <= 8;
+        const bool palette = kind.photometric == PHOTOMETRIC_PALETTE;
+        const double step = indices ? 1.0 : FreeImage_GetImageType(whole.get()) == FIT_BITMAP ? 1.0 / 255 : 1.0 / 65535;
+        const int side = reduced ? factor : 1;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                for (int c = 0; c < channels; ++c) {
+                    double sum = 0.0;
+                    int count = 0;
+                    for (int by = y * side; by < std::min(pictureHeight, (y + 1) * side); ++by) {
+                        for (int bx = x * side; bx < std::min(pictureWidth, (x + 1) * side); ++bx) {
+                            if (palette && (by != y * side || bx != x * side))
+                                continue;
+                            sum += decodedValue(whole.get(), bx, by, c);
+                            ++count;
+                        }
+                    }
+                    const double expected = sum / count;
+                    const double actual = decodedValue(reduction.get(), x, y, c);
+                    const bool floating = kind.floating();
+                    const double tolerance = floating ? 1e-6 * std::max(1.0, std::abs(expected)) : step / 2 + 1e-9;
+                    if (std::abs(actual - expected) > tolerance)
+                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 channel %3: %4, expected %5").arg(x).arg(y).arg(c).arg(actual).arg(expected)));
+                }
+            }
+        }
+    }
+
+    // A large picture read reduced never holds the picture whole: strips larger than the reader decodes at
+    // once go row by row, and tiles a band at a time.
+    void reducedReadsHoldNoWholePicture_data()
+    {
+        QTest::addColumn<bool>("tiled");
+        QTest::newRow("RGB in one LZW strip") << false;
+        QTest::newRow("RGB in 256-pixel LZW tiles") << true;
+    }
+    void reducedReadsHoldNoWholePicture()
+    {
+        QFETCH(bool, tiled);
+        const QSize size(4000, 3000);
+        TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_RGB);
+        kind.compression = COMPRESSION_LZW;
+        kind.predictor = PREDICTOR_HORIZONTAL;
+        kind.rowsPerStrip = uint32_t(size.height());
+        kind.tiled = tiled;
+        kind.tileSide = 256;
+        const QString file = path(QStringLiteral("reduced-large-%1.tif").arg(tiled ? QStringLiteral("tiles") : QStringLiteral("strip")));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        setDirectory(tiff, kind, size.width(), size.height());
+        const auto value = [](int x, int y, int s) { return double((x * 7 + y * 13 + s * 29) % 251); };
+        const bool written = writePixels(tiff, kind, size.width(), size.height(), value) && TIFFWriteDirectory(tiff) == 1;
+        TIFFClose(tiff);
+        QVERIFY(written);
+
+        Bitmap bitmap;
+        const qint64 growth = ProcessCounters::peakGrowth([&] {
+            Project::TiffReader reader(file, Project::TiffReader::Opening::Decode);
+            bitmap.reset(reader.readPicture(Project::TiffReader::Cmyk::PlainRgb, 10));
+        });
+        QVERIFY(bitmap);
+        QCOMPARE(QSize(int(FreeImage_GetWidth(bitmap.get())), int(FreeImage_GetHeight(bitmap.get()))), QSize(400, 300));
+        if (growth < 0)
+            QSKIP(qPrintable(ProcessCounters::resetPeakMemory()));
+        const qint64 wholeBytes = qint64(size.width()) * size.height() * 3;
+        QVERIFY2(growth < wholeBytes / 4, qPrintable(QStringLiteral("the read took %1 MB of the picture's %2 MB").arg(growth >> 20).arg(wholeBytes >> 20)));
+    }
+
     // Large pictures stored as one strip, one strip a plane, or planes of tiles take little more memory to
     // read than their bitmap: the reader never holds a plane, or the whole picture, beside it.
     void largePicturesTakeLittleMoreThanTheirBitmap_data()
@@ -1437,10 +1511,10 @@ private Q_SLOTS:
         TIFFClose(tiff);
         QVERIFY(written);
 
-        if (const QString unwatched = resetPeakMemory(); !unwatched.isEmpty())
+        if (const QString unwatched = ProcessCounters::resetPeakMemory(); !unwatched.isEmpty())
             QSKIP(qPrintable(unwatched));
         Bitmap bitmap;
-        const qint64 growth = peakGrowth([&] {
+        const qint64 growth = ProcessCounters::peakGrowth([&] {
             Project::TiffReader reader(file);
             bitmap.reset(reader.readPicture(Project::TiffReader::Cmyk::Inks));
         });
