@@ -791,6 +791,8 @@ AssetPixels AssetItemImage::loadPixels()
         } catch (const AssetException &e) {
             LOG_WARNING("project_asset-manager") << e.message();
         }
+        // libtiff lets go of the stored bytes it holds (a strip's, whole) before any copy of the picture is made.
+        tiff.reset();
     } else {
         AssetItemImageMessageScope messages;
         bitmap = FreeImage_Load(fif, path.toUtf8().constData(), flags);

@@ -70,9 +70,10 @@ private:
         return pixels.data() + static_cast<size_t>(row) * layout.pitch + static_cast<size_t>(x) * bytesPerPixel;
     }
 
+    // Rows per strip 0: libtiff's own choice.
     static void writeTiff(const QString &file, int samples, int bits, int photometric, const QByteArray &icc,
                           int orientation, const std::function<void(int x, int y, unsigned char *)> &fill, int w, int h,
-                          int sampleFormat = SAMPLEFORMAT_UINT)
+                          int sampleFormat = SAMPLEFORMAT_UINT, int compression = COMPRESSION_NONE, int rowsPerStrip = 0)
     {
         TIFF *tiff = TIFFOpen(file.toUtf8().constData(), "w");
         QVERIFY(tiff);
@@ -88,6 +89,9 @@ private:
             TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
         if (!icc.isEmpty())
             TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(icc.size()), icc.constData());
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+        if (rowsPerStrip > 0)
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
         std::vector<unsigned char> row(static_cast<size_t>(w * samples * bits / 8));
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x)
@@ -722,21 +726,8 @@ private Q_SLOTS:
     {
         const int side = 8000;
         const QString file = path(QStringLiteral("flat.tif"));
-        TIFF *tiff = TIFFOpen(file.toUtf8().constData(), "w");
-        QVERIFY(tiff);
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, side);
-        const std::vector<unsigned char> row(side, 200);
-        bool written = true;
-        for (int y = 0; y < side; ++y)
-            written = written && TIFFWriteScanline(tiff, const_cast<unsigned char *>(row.data()), uint32_t(y), 0) == 1;
-        TIFFClose(tiff);
-        QVERIFY(written);
+        writeTiff(file, 1, 8, PHOTOMETRIC_MINISBLACK, QByteArray(), ORIENTATION_TOPLEFT, [](int, int, unsigned char *out) { *out = 200; },
+                  side, side, SAMPLEFORMAT_UINT, COMPRESSION_LZW, side);
         const qint64 fileSize = QFileInfo(file).size();
         QVERIFY2(fileSize < qint64(side) * side / 1000, qPrintable(QString::number(fileSize)));
 
@@ -759,30 +750,15 @@ private Q_SLOTS:
     {
         const QSize size(4000, 3000);
         const QString file = path(QStringLiteral("large.tif"));
-        TIFF *tiff = TIFFOpen(file.toUtf8().constData(), "w");
-        QVERIFY(tiff);
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, size.width());
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, size.height());
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-        TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, size.height());
-        // Red across, green down.
-        std::vector<unsigned char> row(size_t(size.width()) * 3);
-        bool written = true;
-        for (int y = 0; y < size.height(); ++y) {
-            for (int x = 0; x < size.width(); ++x) {
-                row[size_t(x) * 3] = static_cast<unsigned char>(x * 255 / (size.width() - 1));
-                row[size_t(x) * 3 + 1] = static_cast<unsigned char>(y * 255 / (size.height() - 1));
-                row[size_t(x) * 3 + 2] = 128;
-            }
-            written = written && TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) == 1;
-        }
-        TIFFClose(tiff);
-        QVERIFY(written);
+        // Red across, green down, in strips of 16 rows: libtiff holds a strip's stored bytes whole while it
+        // decodes it.
+        writeTiff(file, 3, 8, PHOTOMETRIC_RGB, QByteArray(), ORIENTATION_TOPLEFT,
+                  [&](int x, int y, unsigned char *out) {
+                      out[0] = static_cast<unsigned char>(x * 255 / (size.width() - 1));
+                      out[1] = static_cast<unsigned char>(y * 255 / (size.height() - 1));
+                      out[2] = 128;
+                  },
+                  size.width(), size.height(), SAMPLEFORMAT_UINT, COMPRESSION_LZW, 16);
 
         const auto item = asset(file);
         QImage preview;

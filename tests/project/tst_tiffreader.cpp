@@ -236,13 +236,16 @@ bool writePixels(TIFF *tiff, const TiffKind &kind, int width, int height,
     return true;
 }
 
-bool writeTiff(const QString &path, const TiffKind &kind)
+// Writes a picture of the given kind, by default the test picture's size, of the pattern's values unless
+// given (see writePixels).
+bool writeTiff(const QString &path, const TiffKind &kind, const QSize &size = QSize(pictureWidth, pictureHeight),
+               const std::function<double(int, int, int)> &value = {})
 {
     TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!tiff)
         return false;
-    setDirectory(tiff, kind, pictureWidth, pictureHeight);
-    const bool written = writePixels(tiff, kind, pictureWidth, pictureHeight) && TIFFWriteDirectory(tiff) == 1;
+    setDirectory(tiff, kind, size.width(), size.height());
+    const bool written = writePixels(tiff, kind, size.width(), size.height(), value) && TIFFWriteDirectory(tiff) == 1;
     TIFFClose(tiff);
     return written;
 }
@@ -585,15 +588,8 @@ bool writeStripPicture(const QString &path)
     kind.compression = COMPRESSION_LZW;
     kind.predictor = PREDICTOR_HORIZONTAL;
     kind.rowsPerStrip = stripPictureRows;
-    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tiff)
-        return false;
-    setDirectory(tiff, kind, stripPictureSide, stripPictureSide);
-    const bool written = writePixels(tiff, kind, stripPictureSide, stripPictureSide,
-                                     [](int x, int y, int) { return double((x * 7 + y * 13) % 251); })
-        && TIFFWriteDirectory(tiff) == 1;
-    TIFFClose(tiff);
-    return written;
+    return writeTiff(path, kind, QSize(stripPictureSide, stripPictureSide),
+                     [](int x, int y, int) { return double((x * 7 + y * 13) % 251); });
 }
 
 } // namespace
@@ -813,15 +809,10 @@ private Q_SLOTS:
         QFETCH(TiffKind, kind);
         QFETCH(QSize, size);
         const QString file = path(QStringLiteral("jpeg-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
-        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
-        QVERIFY(tiff);
-        setDirectory(tiff, kind, size.width(), size.height());
-        const bool written = writePixels(tiff, kind, size.width(), size.height()) && TIFFWriteDirectory(tiff) == 1;
-        TIFFClose(tiff);
-        QVERIFY(written);
+        QVERIFY(writeTiff(file, kind, size));
 
         std::vector<uint32_t> reference(size_t(size.width()) * size_t(size.height()));
-        tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
         QVERIFY(tiff);
         const int read = TIFFReadRGBAImageOriented(tiff, uint32_t(size.width()), uint32_t(size.height()), reference.data(),
                                                    ORIENTATION_TOPLEFT, 1);
@@ -1294,12 +1285,7 @@ private Q_SLOTS:
             return blank(x, y) ? 0.0 : double((x * 7 + (tiled ? y * 13 : 0) + s * 29) % 256);
         };
         const QString file = path(QStringLiteral("shared-%1.tif").arg(tiled ? QStringLiteral("tiles") : QStringLiteral("rows")));
-        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
-        QVERIFY(tiff);
-        setDirectory(tiff, kind, size.width(), size.height());
-        const bool written = writePixels(tiff, kind, size.width(), size.height(), value) && TIFFWriteDirectory(tiff) == 1;
-        TIFFClose(tiff);
-        QVERIFY(written);
+        QVERIFY(writeTiff(file, kind, size, value));
         QByteArray bytes = contentsOf(file);
         const uint16_t offsetsTag = tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
         const uint16_t countsTag = tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS;
@@ -1342,13 +1328,7 @@ private Q_SLOTS:
         kind.compression = COMPRESSION_LZW;
         kind.rowsPerStrip = uint32_t(size.height());
         const QString file = path(QStringLiteral("flat-cut.tif"));
-        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
-        QVERIFY(tiff);
-        setDirectory(tiff, kind, size.width(), size.height());
-        const bool written = writePixels(tiff, kind, size.width(), size.height(), [](int, int, int) { return 200.0; })
-            && TIFFWriteDirectory(tiff) == 1;
-        TIFFClose(tiff);
-        QVERIFY(written);
+        QVERIFY(writeTiff(file, kind, size, [](int, int, int) { return 200.0; }));
         QByteArray bytes = contentsOf(file);
         const std::vector<uint32_t> count = arrayEntry(bytes, TIFFTAG_STRIPBYTECOUNTS);
         QCOMPARE(count.size(), size_t(1));
@@ -1462,13 +1442,8 @@ private Q_SLOTS:
         kind.tiled = tiled;
         kind.tileSide = 256;
         const QString file = path(QStringLiteral("reduced-large-%1.tif").arg(tiled ? QStringLiteral("tiles") : QStringLiteral("strip")));
-        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
-        QVERIFY(tiff);
-        setDirectory(tiff, kind, size.width(), size.height());
         const auto value = [](int x, int y, int s) { return double((x * 7 + y * 13 + s * 29) % 251); };
-        const bool written = writePixels(tiff, kind, size.width(), size.height(), value) && TIFFWriteDirectory(tiff) == 1;
-        TIFFClose(tiff);
-        QVERIFY(written);
+        QVERIFY(writeTiff(file, kind, size, value));
 
         Bitmap bitmap;
         const qint64 growth = ProcessCounters::peakGrowth([&] {
@@ -1504,12 +1479,7 @@ private Q_SLOTS:
         const int width = 2400;
         const int height = 2000;
         const QString file = path(QStringLiteral("large-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
-        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
-        QVERIFY(tiff);
-        setDirectory(tiff, kind, width, height);
-        const bool written = writePixels(tiff, kind, width, height) && TIFFWriteDirectory(tiff) == 1;
-        TIFFClose(tiff);
-        QVERIFY(written);
+        QVERIFY(writeTiff(file, kind, QSize(width, height)));
 
         if (const QString unwatched = ProcessCounters::resetPeakMemory(); !unwatched.isEmpty())
             QSKIP(qPrintable(unwatched));
@@ -1560,14 +1530,8 @@ private Q_SLOTS:
         };
         const QString file = path(
             QStringLiteral("flat-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
-        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
-        QVERIFY(tiff);
-        setDirectory(tiff, kind, size.width(), size.height());
-        const bool written =
-            writePixels(tiff, kind, size.width(), size.height(), value) && TIFFWriteDirectory(tiff) == 1;
-        TIFFClose(tiff);
-        QVERIFY(written);
-        tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
+        QVERIFY(writeTiff(file, kind, size, value));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
         QVERIFY(tiff);
         const uint64_t pieceBytes = uint64_t(kind.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
         const uint64_t firstStored = TIFFGetStrileByteCount(tiff, 0);
