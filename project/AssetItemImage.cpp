@@ -449,7 +449,8 @@ FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, in
             if (!picture.bitmap) {
                 // Reduced while it is decoded, keeping at least maxSide on the long side, as JPEGs are.
                 const int longSide = std::max(reader.facts().width, reader.facts().height);
-                picture = reader.readPicture(TiffReader::Cmyk::PlainRgb, maxSide > 0 ? std::max(1, longSide / maxSide) : 1);
+                const int reduction = maxSide > 0 ? std::max(1, longSide / maxSide) : 1;
+                picture = reader.readPicture(TiffReader::Cmyk::PlainRgb, reduction);
             }
             pixels = std::move(picture.pixels);
             return picture.bitmap;

@@ -91,8 +91,8 @@ private:
     struct DecodeState;
 
     // Returns a FreeImage bitmap or null.
-    // A JPEG or TIFF preview wanted at most maxSide pixels on a side is decoded at a reduced scale. A bitmap whose
-    // pixels lie in memory of the decode's own leaves that memory in `pixels`: keep it while it is used.
+    // A JPEG or TIFF preview wanted at most maxSide pixels on a side is decoded at a reduced scale. A bitmap
+    // whose pixels lie in memory of the decode's own leaves that memory in `pixels`: keep it while it is used.
     static FIBITMAP *loadPreview(const QByteArray &utf8Path, int format, int maxSide, std::shared_ptr<void> &pixels);
     Header probeHeader(const QString &fileName) const;
     static Header tiffHeaderOf(const TiffReader &reader);

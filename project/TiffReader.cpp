@@ -320,9 +320,9 @@ TiffReader::TiffReader(const QString &fileName, Opening opening)
         m_facts.model = QString::fromLatin1(text);
 
     const Layout layout = readLayout();
-    const std::vector<uint32_t> unproven = examinePieces(layout);
+    m_unproven = examinePieces(layout);
     if (opening == Opening::HeaderRead)
-        prove(layout, unproven, tiffReaderHeaderDecode);
+        prove(layout, m_unproven, tiffReaderHeaderDecode);
     // A one-pixel bitmap of the kind the picture decodes to tells its type, depth and colour type
     // (the image library reads the colour type off the palette) without the picture's memory.
     const Picture sample = allocate(layout, Cmyk::Inks, 1, 1);
@@ -473,8 +473,8 @@ TiffReader::Layout TiffReader::readLayout()
         break;
     case PHOTOMETRIC_LOGLUV:
         // HDR pictures: the codec hands out CIE XYZ as single floats, which become linear RGB.
-        if ((layout.compression != COMPRESSION_SGILOG && layout.compression != COMPRESSION_SGILOG24) || samples != 3 || layout.planar
-            || TIFFSetField(m_tiff.get(), TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT) != 1)
+        if ((layout.compression != COMPRESSION_SGILOG && layout.compression != COMPRESSION_SGILOG24) || samples != 3
+            || layout.planar || TIFFSetField(m_tiff.get(), TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT) != 1)
             failUnsupported(layout);
         layout.colourSamples = 3;
         layout.bitsPerSample = 32;
@@ -810,8 +810,8 @@ TiffReader::Picture TiffReader::readPicture(Cmyk cmyk, int reduction)
             fail();
         m_onFirstDirectory = true;
     }
-    const Layout layout = readLayout();
-    return decode(layout, cmyk, examinePieces(layout), reduction);
+    // Opening examined this directory's pieces.
+    return decode(readLayout(), cmyk, m_unproven, reduction);
 }
 
 TiffReader::Picture TiffReader::readThumbnail()
@@ -833,19 +833,21 @@ TiffReader::Picture TiffReader::readThumbnail()
 }
 
 TiffReader::Picture TiffReader::decode(const Layout &layout, Cmyk cmyk, const std::vector<uint32_t> &unproven,
-                                      int reduction)
+                                       int reduction)
 {
     // Planes come one after another, and pictures of 1 or 4 bits take little memory at any size: those
     // are read whole.
     const bool reducible = !layout.planar && !(layout.kind == Layout::Indexed && layout.bitsPerSample < 8);
     const uint32_t factor = reducible ? static_cast<uint32_t>(std::max(1, reduction)) : 1;
-    const Picture picture = allocate(layout, cmyk, (layout.width + factor - 1) / factor, (layout.height + factor - 1) / factor);
+    const Picture picture =
+        allocate(layout, cmyk, (layout.width + factor - 1) / factor, (layout.height + factor - 1) / factor);
     m_warnings = DataWarnings();
     try {
         const auto band = [&](uint32_t rows) { return allocate(layout, cmyk, layout.width, rows); };
+        const bool palette = layout.photometric == PHOTOMETRIC_PALETTE;
         TiffRowTarget target = factor == 1
             ? TiffRowTarget(picture.bitmap, layout.height)
-            : TiffRowTarget(picture.bitmap, layout.width, layout.height, factor, layout.photometric == PHOTOMETRIC_PALETTE, band);
+            : TiffRowTarget(picture.bitmap, layout.width, layout.height, factor, palette, band);
         if (layout.kind == Layout::Rgba) {
             // libtiff's RGBA reader takes each strip or tile whole into memory of its own, which its codec
             // may clear past what the data fills: pieces it cannot vouch for are decoded first.

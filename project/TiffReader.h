@@ -158,6 +158,8 @@ private:
     QStringList m_errors;
     std::unique_ptr<struct tiff, Closer> m_tiff;
     Facts m_facts;
+    // The first directory's pieces that only a decode can vouch for.
+    std::vector<uint32_t> m_unproven;
     DataWarnings m_warnings;
     bool m_onFirstDirectory = true;
 };

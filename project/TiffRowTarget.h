@@ -25,7 +25,8 @@ public:
     TiffRowTarget(FIBITMAP *picture, uint32_t height);
     // Rows of a picture `width` x `height` are reduced by `factor` into `picture`, which is as many times
     // smaller (rounded up); `palette` when its values are palette indices.
-    TiffRowTarget(FIBITMAP *picture, uint32_t width, uint32_t height, uint32_t factor, bool palette, BandMaker makeBand);
+    TiffRowTarget(FIBITMAP *picture, uint32_t width, uint32_t height, uint32_t factor, bool palette,
+                  BandMaker makeBand);
     ~TiffRowTarget();
     TiffRowTarget(const TiffRowTarget &) = delete;
     TiffRowTarget &operator=(const TiffRowTarget &) = delete;

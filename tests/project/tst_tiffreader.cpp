@@ -416,20 +416,20 @@ Expectation expectation(const TiffKind &kind, bool inks, int x, int y, int c)
     return e;
 }
 
-// The stored bytes of the one strip or tile of a small picture of the given kind: a whole stream of its
-// codec, JPEG with its own tables.
-QByteArray firstPieceOf(TiffKind kind, const QString &file)
+// The stored bytes of the one strip or tile of a picture of the given kind, small unless given: a whole
+// stream of its codec, JPEG with its own tables.
+QByteArray firstPieceOf(TiffKind kind, const QString &file, const QSize &size = QSize(16, 16),
+                        const std::function<double(int, int, int)> &value = {})
 {
-    const int side = 16;
-    kind.tileSide = side;
-    kind.rowsPerStrip = side;
+    kind.tileSide = uint32_t(size.width());
+    kind.rowsPerStrip = uint32_t(size.height());
     TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
     if (!tiff)
         return QByteArray();
-    setDirectory(tiff, kind, side, side);
+    setDirectory(tiff, kind, size.width(), size.height());
     if (kind.compression == COMPRESSION_JPEG)
         TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
-    const bool written = writePixels(tiff, kind, side, side) && TIFFWriteDirectory(tiff) == 1;
+    const bool written = writePixels(tiff, kind, size.width(), size.height(), value) && TIFFWriteDirectory(tiff) == 1;
     TIFFClose(tiff);
     tiff = written ? TIFFOpen(QFile::encodeName(file).constData(), "r") : nullptr;
     if (!tiff)
@@ -439,6 +439,30 @@ QByteArray firstPieceOf(TiffKind kind, const QString &file)
                                      : TIFFReadRawStrip(tiff, 0, piece.data(), piece.size());
     TIFFClose(tiff);
     return read == piece.size() ? piece : QByteArray();
+}
+
+// A picture of the given kind and size whose one strip or tile holds the given stored bytes, JPEG without
+// tables of the directory's own.
+bool writeRawPiece(const QString &path, const TiffKind &kind, const QSize &size, QByteArray data)
+{
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    setDirectory(tiff, kind, size.width(), size.height());
+    if (kind.compression == COMPRESSION_JPEG)
+        TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
+    bool written = false;
+    if (kind.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, kind.tileSide);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, kind.tileSide);
+        written = TIFFWriteRawTile(tiff, 0, data.data(), data.size()) == data.size();
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(size.height()));
+        written = TIFFWriteRawStrip(tiff, 0, data.data(), data.size()) == data.size();
+    }
+    written = written && TIFFWriteDirectory(tiff) == 1;
+    TIFFClose(tiff);
+    return written;
 }
 
 // A JPEG stream whose frame header states the given size, while its data still codes the small picture
@@ -475,7 +499,7 @@ std::vector<unsigned char> noisePixels()
     return pixels;
 }
 
-// The noise as a picture in one strip, uncompressed for libtiff's tools to copy.
+// The noise as a picture in one strip: uncompressed for libtiff's tools to copy, or coded as asked.
 bool writeNoise(const QString &path, uint16_t compression = COMPRESSION_NONE)
 {
     TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
@@ -561,8 +585,10 @@ bool writeSharedRows(const QString &path, int side)
     TiffKind kind = tiffKind(1, 8, PHOTOMETRIC_MINISBLACK);
     kind.compression = COMPRESSION_LZW;
     const QByteArray piece = firstPieceOf(kind, path + QStringLiteral(".piece.tif"));
+    if (piece.isEmpty())
+        return false;
     TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (piece.isEmpty() || !tiff)
+    if (!tiff)
         return false;
     setDirectory(tiff, kind, side, side);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
@@ -1001,24 +1027,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         QFETCH(QString, refusal);
         const QString file = path(QStringLiteral("stated-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
-        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
-        QVERIFY(tiff);
         QVERIFY(!data.isEmpty());
-        setDirectory(tiff, kind, size.width(), size.height());
-        if (kind.compression == COMPRESSION_JPEG)
-            TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
-        bool written = false;
-        if (kind.tiled) {
-            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, kind.tileSide);
-            TIFFSetField(tiff, TIFFTAG_TILELENGTH, kind.tileSide);
-            written = TIFFWriteRawTile(tiff, 0, data.data(), data.size()) == data.size();
-        } else {
-            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(size.height()));
-            written = TIFFWriteRawStrip(tiff, 0, data.data(), data.size()) == data.size();
-        }
-        written = written && TIFFWriteDirectory(tiff) == 1;
-        TIFFClose(tiff);
-        QVERIFY(written);
+        QVERIFY(writeRawPiece(file, kind, size, data));
         QVERIFY(QFileInfo(file).size() < 8192);
 
         if (const QString unwatched = ProcessCounters::resetPeakMemory(); !unwatched.isEmpty())
@@ -1187,37 +1197,15 @@ private Q_SLOTS:
             // A stream whose frame states the tile, its data a picture of its first rows: libjpeg makes the
             // rest up in grey.
             const int side = 4096;
-            const int coded = 512;
             TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_YCBCR);
             kind.compression = COMPRESSION_JPEG;
-            kind.rowsPerStrip = uint32_t(coded);
-            const QString source = file + QStringLiteral(".rows.tif");
-            TIFF *tiff = TIFFOpen(QFile::encodeName(source).constData(), "w");
-            QVERIFY(tiff);
-            setDirectory(tiff, kind, side, coded);
-            TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
-            bool written = writePixels(tiff, kind, side, coded, [](int, int, int s) { return 60.0 + s; })
-                && TIFFWriteDirectory(tiff) == 1;
-            TIFFClose(tiff);
-            QVERIFY(written);
-            tiff = TIFFOpen(QFile::encodeName(source).constData(), "r");
-            QVERIFY(tiff);
-            QByteArray stream(int(TIFFGetStrileByteCount(tiff, 0)), '\0');
-            written = TIFFReadRawStrip(tiff, 0, stream.data(), stream.size()) == stream.size();
-            TIFFClose(tiff);
-            QVERIFY(written);
-            stream = statingSize(stream, side, side);
+            const QByteArray stream = statingSize(firstPieceOf(kind, file + QStringLiteral(".rows.tif"), QSize(side, 512),
+                                                               [](int, int, int s) { return 60.0 + s; }),
+                                                  side, side);
             QVERIFY(!stream.isEmpty());
             kind.tiled = true;
-            tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
-            QVERIFY(tiff);
-            setDirectory(tiff, kind, side, side);
-            TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
-            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, side);
-            TIFFSetField(tiff, TIFFTAG_TILELENGTH, side);
-            written = TIFFWriteRawTile(tiff, 0, stream.data(), stream.size()) == stream.size() && TIFFWriteDirectory(tiff) == 1;
-            TIFFClose(tiff);
-            QVERIFY(written);
+            kind.tileSide = side;
+            QVERIFY(writeRawPiece(file, kind, QSize(side, side), stream));
         } else {
             QVERIFY(writeStripPicture(file));
             QByteArray bytes = contentsOf(file);
