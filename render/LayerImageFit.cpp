@@ -77,6 +77,28 @@ QRect layerImageFitGrown(const QRect &window, const QRect &all, int margin)
     return QRect(x, y, width, height);
 }
 
+// The needed window grown towards the whole as far as the device and the budget for context hold.
+QRect layerImageFitWithContext(const QRect &needed, const QRect &all, QSize deviceLimit, quint64 deviceBytes)
+{
+    const double budget = qMax(LayerImageFit::contextPixels, double(needed.width()) * double(needed.height()));
+    const auto holds = [&](int margin) {
+        const QRect grown = layerImageFitGrown(needed, all, margin);
+        return LayerImageFit::fits(grown.size(), deviceLimit, deviceBytes) &&
+               double(grown.width()) * double(grown.height()) <= budget;
+    };
+    // The widest margin the device and the budget hold.
+    int held = 0;
+    int over = qMax(all.width(), all.height()) + 1;
+    while (over - held > 1) {
+        const int margin = held + (over - held) / 2;
+        if (holds(margin))
+            held = margin;
+        else
+            over = margin;
+    }
+    return layerImageFitGrown(needed, all, held);
+}
+
 } // namespace
 
 bool LayerImageFit::fits(QSize size, QSize deviceLimit, quint64 deviceBytes)
@@ -170,24 +192,62 @@ LayerImageFit LayerImageFit::aroundShownArea(QSize paddedSize, float renderScale
     }
     if (!fits(needed.size(), deviceLimit, deviceBytes))
         return fit;
-    fit.m_window = needed;
-    if (!context)
+    fit.m_window = context ? layerImageFitWithContext(needed, all, deviceLimit, deviceBytes) : needed;
+    return fit;
+}
+
+double LayerImageFit::paddedPhase(double phase, double padding)
+{
+    return layerImageFitPhase(1.0, phase + padding);
+}
+
+int LayerImageFit::paddedOffset(double phase, double padding)
+{
+    return qRound(phase - paddedPhase(phase, padding) + padding);
+}
+
+LayerImageFit LayerImageFit::onCanvasGridAround(QSize paddedSize, QPoint paddingOffset, float renderScale,
+                                                const ShownLayerArea &shown, int reach, bool context,
+                                                QSize deviceLimit, quint64 deviceBytes)
+{
+    LayerImageFit fit;
+    if (!shown.alongLayerAxes() || paddedSize.isEmpty())
         return fit;
-    const double budget = qMax(contextPixels, double(needed.width()) * double(needed.height()));
-    const auto holds = [&](int margin) {
-        const QRect grown = layerImageFitGrown(needed, all, margin);
-        return fits(grown.size(), deviceLimit, deviceBytes) && double(grown.width()) * double(grown.height()) <= budget;
-    };
-    // The widest margin the device and the budget hold.
-    int held = 0;
-    int over = qMax(all.width(), all.height()) + 1;
-    while (over - held > 1) {
-        const int margin = held + (over - held) / 2;
-        if (holds(margin))
-            held = margin;
-        else
-            over = margin;
+    const QSizeF density = shown.density();
+    const double finest = double(renderScale) * (1.0 + 1e-6);
+    if (!(density.width() <= finest && density.height() <= finest))
+        return fit;
+    // Stored pixels per render pixel, in which the padding and the padded image are measured here.
+    const QSizeF ratio(density.width() / double(renderScale), density.height() / double(renderScale));
+    const QPointF origin = shown.gridOrigin();
+    fit.m_density = density;
+    fit.m_phase = QPointF(layerImageFitPhase(density.width(), origin.x()),
+                          layerImageFitPhase(density.height(), origin.y()));
+    const QPointF padding(paddingOffset.x() * ratio.width(), paddingOffset.y() * ratio.height());
+    const QPointF phase0(paddedPhase(fit.m_phase.x(), padding.x()), paddedPhase(fit.m_phase.y(), padding.y()));
+    const QPoint offset0(paddedOffset(fit.m_phase.x(), padding.x()), paddedOffset(fit.m_phase.y(), padding.y()));
+    // The first and the last stored pixel may hold the padded image's edge in part.
+    fit.m_whole = QSize(qMax(1, int(std::ceil(paddedSize.width() * ratio.width() - phase0.x() - 1e-4))),
+                        qMax(1, int(std::ceil(paddedSize.height() * ratio.height() - phase0.y() - 1e-4))));
+    const QRect all(QPoint(0, 0), fit.m_whole);
+    // The canvas's pixel edges fall on stored pixel edges but for the rounding of the canvas's mapping.
+    const QRectF area = shown.bounds();
+    const double slack = 0.25;
+    const QPoint from(int(std::floor(area.left() * density.width() - fit.m_phase.x() + slack)),
+                      int(std::floor(area.top() * density.height() - fit.m_phase.y() + slack)));
+    const QPoint to(int(std::ceil(area.right() * density.width() - fit.m_phase.x() - slack)),
+                    int(std::ceil(area.bottom() * density.height() - fit.m_phase.y() - slack)));
+    const QRect shownPart = QRect(from + offset0, to + offset0 - QPoint(1, 1));
+    const QRect needed = shownPart.adjusted(-reach, -reach, reach, reach).intersected(all);
+    // A layer beside the canvas shows nothing; one pixel of it stands in.
+    if (needed.isEmpty()) {
+        fit.m_window = QRect(QPoint(qBound(0, shownPart.center().x(), all.right()),
+                                    qBound(0, shownPart.center().y(), all.bottom())),
+                             QSize(1, 1));
+        return fit;
     }
-    fit.m_window = layerImageFitGrown(needed, all, held);
+    if (!fits(needed.size(), deviceLimit, deviceBytes))
+        return fit;
+    fit.m_window = context ? layerImageFitWithContext(needed, all, deviceLimit, deviceBytes) : needed;
     return fit;
 }

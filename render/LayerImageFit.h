@@ -51,6 +51,23 @@ public:
     static LayerImageFit aroundShownArea(QSize paddedSize, float renderScale, const QRectF &shownArea, int reach,
                                          bool context, QSize deviceLimit, quint64 deviceBytes);
 
+    // A layer image of paddedSize render pixels, the layer's own pixels starting at paddingOffset, that
+    // effects draw over, kept as onCanvasGrid keeps the plain picture: each stored pixel one of the
+    // canvas's render pixels, as the part the canvas shows, grown by what the effects read around each
+    // pixel (reach, in stored pixels) and, with context, further as aroundShownArea grows it. The phase
+    // is that of the layer's own pixels; the window counts the stored pixels of the padded image, whose
+    // grid starts paddedPhase before it. Invalid where the canvas does not meet the layer so, or where
+    // even the part shown with its reach exceeds the device.
+    static LayerImageFit onCanvasGridAround(QSize paddedSize, QPoint paddingOffset, float renderScale,
+                                            const ShownLayerArea &shown, int reach, bool context, QSize deviceLimit,
+                                            quint64 deviceBytes);
+
+    // Where a grid of that phase, laid on an image of the layer's own pixels, lies on an image padded by
+    // padding stored pixels (not a whole number where the density is below the render's): the phase the
+    // padded image's grid starts with, and by how many of its stored pixels the layer's own start in it.
+    static double paddedPhase(double phase, double padding);
+    static int paddedOffset(double phase, double padding);
+
     bool isValid() const { return !m_window.isEmpty(); }
     // Stored pixels per layer pixel, per axis.
     QSizeF density() const { return m_density; }

@@ -50,6 +50,20 @@ QSize layerRendererCeil(QSize size, QSizeF ratio)
                  int(std::ceil(double(size.height()) * ratio.height())));
 }
 
+// The length in render pixels that a plug-in takes to that many stored pixels, as it rounds
+// (ceil(ratio x length)): plug-ins are told lengths and offsets in render pixels.
+int layerRendererRenderLength(int stored, double ratio)
+{
+    if (!(ratio < 1.0) || !(ratio > 0.0))
+        return stored;
+    int length = int(std::floor(double(stored) / ratio));
+    while (std::ceil(ratio * length) > stored)
+        --length;
+    while (std::ceil(ratio * length) < stored)
+        ++length;
+    return length;
+}
+
 // A 1 x 1 x 2 table for kernels that take a table argument but are told not to use it.
 cl_mem layerRendererPlaceholderTable(CLContext *cl)
 {
@@ -75,6 +89,7 @@ LayerRenderer::LayerRenderer(const std::shared_ptr<RenderContext> &context)
     , m_registry(&EffectFactory::instance())
     , m_scratchId(QUuid::createUuid())
     , m_currentId(QUuid::createUuid())
+    , m_wholeId(QUuid::createUuid())
 {
     initializeOpenGLFunctions();
     program();
@@ -130,8 +145,31 @@ QRect LayerRenderer::heldArea(int k) const
     if (!m_windowed)
         return QRect(QPoint(0, 0), layerRendererCeil(paddedSize(k), sizeRatio(k)));
     // The image padded by the effects k .. count - 1 lies in the fully padded one from there on.
-    const QPoint origin = fullOffset() - layerOffset(k);
-    return m_window.intersected(QRect(origin, paddedSize(k))).translated(-origin);
+    const QPoint origin = storedOffset(0) - storedOffset(k);
+    return m_window.intersected(QRect(origin, storedSize(k))).translated(-origin);
+}
+
+QPoint LayerRenderer::storedOffset(int k) const
+{
+    const QPoint offset = layerOffset(k);
+    return QPoint(LayerImageFit::paddedOffset(m_gridPhase.x(), offset.x() * m_storedRatio.width()),
+                  LayerImageFit::paddedOffset(m_gridPhase.y(), offset.y() * m_storedRatio.height()));
+}
+
+QPointF LayerRenderer::storedPhase(int k) const
+{
+    const QPoint offset = layerOffset(k);
+    return QPointF(LayerImageFit::paddedPhase(m_gridPhase.x(), offset.x() * m_storedRatio.width()),
+                   LayerImageFit::paddedPhase(m_gridPhase.y(), offset.y() * m_storedRatio.height()));
+}
+
+QSize LayerRenderer::storedSize(int k) const
+{
+    // The first and the last stored pixel may hold the image's edge in part.
+    const QSize padded = paddedSize(k);
+    const QPointF phase = storedPhase(k);
+    return QSize(qMax(1, int(std::ceil(padded.width() * m_storedRatio.width() - phase.x() - 1e-4))),
+                 qMax(1, int(std::ceil(padded.height() * m_storedRatio.height() - phase.y() - 1e-4))));
 }
 
 QSize LayerRenderer::limitMaxSize(QSize layerSize, QSize paddedSize)
@@ -290,6 +328,38 @@ cl_mem LayerRenderer::setImageArguments(CLKernel *kernel, RenderContext *context
     return placeholder;
 }
 
+void LayerRenderer::setAreaArguments(CLKernel *kernel, const QRect &drawn, const LayerImageFit &fit) const
+{
+    kernel->setArg(LayerArgument_Size, drawn.size());
+    kernel->setArg(ImageArgument_Origin, drawn.x(), drawn.y());
+    kernel->setArg(ImageArgument_Density, fit.density());
+    kernel->setArg(ImageArgument_PictureSize, QSize(int(m_layer.width), int(m_layer.height)));
+    kernel->setArg(ImageArgument_Phase, QVector2D(fit.phase()));
+}
+
+void LayerRenderer::drawWhole(RenderContext *context)
+{
+    CLContext *cl = context->clContext();
+    const LayerImageFit fit =
+        LayerImageFit::choose(QSize(int(m_layer.width), int(m_layer.height)), m_renderScale, 1.0f, 1.0f, QRectF(),
+                              cl->maxImage2DSize(), quint64(cl->maxAllocationSize()));
+    CLImage *whole = context->memoryManager()->image(m_wholeId, fit.window().size());
+    whole->releaseLevels();
+    // Without it the effects measure the part they are given; the cache has said why.
+    if (!whole->image(0))
+        return;
+    CLKernel *kernel = program()->createKernel(QStringLiteral("RenderImageArea"));
+    kernel->setArg(LayerArgument_Output, whole->image(0));
+    cl_mem placeholder = setImageArguments(kernel, context);
+    setAreaArguments(kernel, fit.window(), fit);
+    kernel->run(whole->size());
+    cl->enqueueBarrier();
+    if (placeholder)
+        clReleaseMemObject(placeholder);
+    m_wholeImage = whole;
+    m_wholeRatio = QSizeF(fit.density().width() / double(m_renderScale), fit.density().height() / double(m_renderScale));
+}
+
 bool LayerRenderer::fitsDevice(QSize size, const CLContext *cl)
 {
     return LayerImageFit::fits(size, cl->maxImage2DSize(), quint64(cl->maxAllocationSize()));
@@ -304,12 +374,38 @@ bool LayerRenderer::effectsRun() const
 
 bool LayerRenderer::effectsReadWholeLayer() const
 {
-    return m_layer.effectsDisplayMode == 0 &&
-           std::any_of(m_layer.effects.cbegin(), m_layer.effects.cend(),
-                       [](const RenderTreeEffect &effect) { return !effect.bypassed && effect.readsWholeLayer; });
+    if (m_layer.effectsDisplayMode != 0)
+        return false;
+    // The whole kept for the effects that measure it holds the layer's own pixels: one that measures the
+    // output of another effect takes the whole layer as its input.
+    bool changed = false;
+    for (int i = m_layer.effects.size() - 1; i >= 0; --i) {
+        const RenderTreeEffect &effect = m_layer.effects.at(i);
+        if (effect.bypassed)
+            continue;
+        if (effect.readsWholeLayer || (effect.measuresWholeLayer && changed))
+            return true;
+        changed = true;
+    }
+    return false;
 }
 
-int LayerRenderer::readReach() const
+bool LayerRenderer::effectsMeasureWholeLayer() const
+{
+    return m_layer.effectsDisplayMode == 0 &&
+           std::any_of(m_layer.effects.cbegin(), m_layer.effects.cend(),
+                       [](const RenderTreeEffect &effect) { return !effect.bypassed && effect.measuresWholeLayer; });
+}
+
+bool LayerRenderer::masksDrawn() const
+{
+    return !m_layer.masks.isEmpty() ||
+           (m_layer.effectsDisplayMode == 0 &&
+            std::any_of(m_layer.effects.cbegin(), m_layer.effects.cend(),
+                        [](const RenderTreeEffect &effect) { return !effect.bypassed && !effect.masks.isEmpty(); }));
+}
+
+int LayerRenderer::effectsReach() const
 {
     // An effect is taken to read as far around a pixel as it grows the layer on its widest side.
     double effects = 0.0;
@@ -322,7 +418,12 @@ int LayerRenderer::readReach() const
     // middle of its own pixels, where the canvas's part shown is found.
     if (m_layer.flips != 0)
         effects += std::abs(uneven.x()) + std::abs(uneven.y());
-    int reach = int(std::ceil(effects * double(m_scale))) + LayerImageFit::windowMargin;
+    return int(std::ceil(effects * double(m_scale)));
+}
+
+int LayerRenderer::readReach() const
+{
+    int reach = effectsReach() + LayerImageFit::windowMargin;
     reach += MaskRenderer::reach(m_layer.masks, fullSize());
     if (effectsRun()) {
         for (int i = 0; i < m_layer.effects.size(); ++i) {
@@ -331,6 +432,21 @@ int LayerRenderer::readReach() const
         }
     }
     return reach;
+}
+
+void LayerRenderer::keepWindow(const LayerImageFit &fit)
+{
+    m_windowed = true;
+    m_window = fit.window();
+    for (int k = 0; k <= m_paddings.size(); ++k) {
+        // A window beside the layer's own pixels (a layer off the canvas, rounding at its edge): one of
+        // those pixels stands in, which every padded image holds.
+        if (heldArea(k).isEmpty()) {
+            m_window = QRect(storedOffset(0), QSize(1, 1));
+            break;
+        }
+    }
+    m_imageOrigin = QPointF(m_window.topLeft()) + storedPhase(0);
 }
 
 LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLContext *cl)
@@ -351,18 +467,25 @@ LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLCon
         const LayerImageFit fit = LayerImageFit::aroundShownArea(fullSize(), m_renderScale, area, readReach(),
                                                                  effectsRun(), device, deviceBytes);
         if (fit.isValid()) {
-            m_windowed = true;
-            m_window = fit.window();
-            for (int k = 0; k <= m_paddings.size(); ++k) {
-                // A window beside the layer's own pixels (a layer off the canvas, rounding at its
-                // edge): one of those pixels stands in, which every padded image holds.
-                if (heldArea(k).isEmpty()) {
-                    m_window = QRect(fullOffset(), QSize(1, 1));
-                    break;
-                }
-            }
-            m_imageOrigin = m_window.topLeft();
+            keepWindow(fit);
             return fit;
+        }
+        // Where even that exceeds the device, effects draw over the part shown on the canvas's own grid,
+        // as the picture alone is kept: however much of it the canvas shows, the composite takes the
+        // pixels they leave as they are. Masks, drawn at the render's resolution, take all of it.
+        if (!masksDrawn()) {
+            const QSizeF density = shown.alongLayerAxes() ? shown.density() : QSizeF();
+            const double ratio = qMax(density.width(), density.height()) / double(m_renderScale);
+            const int reach = int(std::ceil(effectsReach() * ratio));
+            const LayerImageFit grid = LayerImageFit::onCanvasGridAround(
+                fullSize(), fullOffset(), m_renderScale, shown, reach, effectsRun(), device, deviceBytes);
+            if (grid.isValid()) {
+                m_storedRatio = QSizeF(grid.density().width() / double(m_renderScale),
+                                       grid.density().height() / double(m_renderScale));
+                m_gridPhase = grid.phase();
+                keepWindow(grid);
+                return grid;
+            }
         }
     }
     // The canvas alone reads it: on the canvas's own pixel grid where that is one, so the composite
@@ -397,6 +520,8 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     m_imageOrigin = QPointF();
     m_windowed = false;
     m_window = QRect();
+    m_gridPhase = QPointF();
+    m_wholeImage = nullptr;
 
     QString kernelName;
     switch (m_layer.type) {
@@ -448,17 +573,15 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     }
     if (!ready)
         return false;
-    if (fitted) {
-        kernel->setArg(LayerArgument_Size, drawn.size());
-        kernel->setArg(ImageArgument_Origin, drawn.x(), drawn.y());
-        kernel->setArg(ImageArgument_Density, fit.density());
-        kernel->setArg(ImageArgument_PictureSize, QSize(int(m_layer.width), int(m_layer.height)));
-        kernel->setArg(ImageArgument_Phase, QVector2D(fit.phase()));
-    }
+    if (fitted)
+        setAreaArguments(kernel, drawn, fit);
     kernel->run(m_currentImage->size());
     cl->enqueueBarrier();
     if (placeholder)
         clReleaseMemObject(placeholder);
+    if (fitted && m_windowed && effectsMeasureWholeLayer() &&
+        heldArea(m_paddings.size()) != QRect(QPoint(0, 0), storedSize(m_paddings.size())))
+        drawWhole(context.get());
 
     // No fill: the reduction below writes every pixel of it, and otherwise the next pass that
     // takes the scratch image writes or clears it first. A fitted picture is drawn at its density
@@ -517,8 +640,14 @@ void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectM
     params.canvasHeight = int(std::ceil(float(canvas.height()) * m_renderScale));
     params.renderScale = m_renderScale;
     params.pixelScale = m_renderScale;
-    params.inputWidth = m_windowed ? inputHeld.width() : input.width();
-    params.inputHeight = m_windowed ? inputHeld.height() : input.height();
+    // Plug-ins are told lengths in render pixels, which they take to stored pixels by the ratio.
+    const auto renderLength = [&inputRatio](QPoint stored) {
+        return QPoint(layerRendererRenderLength(stored.x(), inputRatio.width()),
+                      layerRendererRenderLength(stored.y(), inputRatio.height()));
+    };
+    const QPoint heldLength = renderLength(QPoint(inputHeld.width(), inputHeld.height()));
+    params.inputWidth = m_windowed ? heldLength.x() : input.width();
+    params.inputHeight = m_windowed ? heldLength.y() : input.height();
     const int u = qRound(int(float(input.height()) * m_layer.anchorY * m_layer.scaleY) * 0.5);
     const int v = qRound(int(float(input.width()) * m_layer.anchorX * m_layer.scaleX) * 0.5);
     const double theta = double(m_layer.rotation) * M_PI / 180.0;
@@ -529,8 +658,13 @@ void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectM
     if (m_windowed) {
         // The position follows the input's centre, which moves with the part held, scaled and turned
         // as the layer is.
-        const double cx = (inputHeld.x() + inputHeld.width() / 2.0 - input.width() / 2.0) * double(m_layer.scaleX);
-        const double cy = (inputHeld.y() + inputHeld.height() / 2.0 - input.height() / 2.0) * double(m_layer.scaleY);
+        const QPointF phase = storedPhase(index + 1);
+        const double cx =
+            ((inputHeld.x() + inputHeld.width() / 2.0 + phase.x()) / inputRatio.width() - input.width() / 2.0) *
+            double(m_layer.scaleX);
+        const double cy =
+            ((inputHeld.y() + inputHeld.height() / 2.0 + phase.y()) / inputRatio.height() - input.height() / 2.0) *
+            double(m_layer.scaleY);
         positionX += cx * std::cos(theta) + cy * std::sin(theta);
         positionY += cy * std::cos(theta) - cx * std::sin(theta);
     }
@@ -539,8 +673,9 @@ void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectM
     params.scaleX = m_layer.scaleX;
     params.scaleY = m_layer.scaleY;
     params.rotation = m_layer.rotation;
-    params.layerOffsetX = inputOffset.x() - inputHeld.x();
-    params.layerOffsetY = inputOffset.y() - inputHeld.y();
+    const QPoint layerStart = m_windowed ? renderLength(storedOffset(index + 1) - inputHeld.topLeft()) : inputOffset;
+    params.layerOffsetX = layerStart.x();
+    params.layerOffsetY = layerStart.y();
     const QSize base = baseSize();
     params.layerWidth = base.width();
     params.layerHeight = base.height();
@@ -557,10 +692,18 @@ void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectM
     target.input = m_scratchImage->image(0);
     target.output = m_currentImage->image(0);
     target.outputSize = outputHeld.size();
-    target.inputOffsetX = outputOffset.x() - inputOffset.x() + inputHeld.x() - outputHeld.x();
-    target.inputOffsetY = outputOffset.y() - inputOffset.y() + inputHeld.y() - outputHeld.y();
+    const QPoint inputStart = m_windowed ? renderLength(storedOffset(index) - storedOffset(index + 1) +
+                                                         inputHeld.topLeft() - outputHeld.topLeft())
+                                         : outputOffset - inputOffset;
+    target.inputOffsetX = inputStart.x();
+    target.inputOffsetY = inputStart.y();
     target.inputRatio = inputRatio;
     target.outputRatio = outputRatio;
+    if (m_wholeImage && effect.measuresWholeLayer) {
+        target.whole = m_wholeImage->image(0);
+        target.wholeSize = m_wholeImage->size();
+        target.wholeRatio = m_wholeRatio;
+    }
 
     EffectRenderStatus status;
     QStringList errors;
@@ -670,4 +813,5 @@ void LayerRenderer::releaseImages()
 {
     m_currentImage = nullptr;
     m_scratchImage = nullptr;
+    m_wholeImage = nullptr;
 }

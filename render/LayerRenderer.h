@@ -93,6 +93,12 @@ private:
     bool setTextArguments(CLKernel *kernel, CLMemoryManager *cache);
     bool setAdjustmentArguments(CLKernel *kernel, CLImage *backdrop);
     cl_mem setImageArguments(CLKernel *kernel, RenderContext *context);
+    // The arguments of the kernel that draws the picture's stored pixels drawn, of the whole picture
+    // kept at the fit's density.
+    void setAreaArguments(CLKernel *kernel, const QRect &drawn, const LayerImageFit &fit) const;
+    // Draws all of a picture kept as part of it, reduced to what the device holds, for the effects that
+    // measure the whole layer.
+    void drawWhole(RenderContext *context);
     // The device's limits for one image, which a picture's own image may exceed.
     static bool fitsDevice(QSize size, const CLContext *cl);
     // How a picture the device cannot hold at its own resolution is kept: sets the stored ratio, the
@@ -100,11 +106,26 @@ private:
     LayerImageFit fitPicture(const ShownLayerArea &shown, const CLContext *cl);
     // Whether the layer's effects run, one at least.
     bool effectsRun() const;
-    // Whether an effect that runs reads all of its input, beyond its padding around each pixel.
+    // Whether an effect that runs reads all of its input, beyond its padding around each pixel: one
+    // that declares it, or one that measures all of its input after another effect changed it.
     bool effectsReadWholeLayer() const;
+    // Whether an effect that runs measures all of its input.
+    bool effectsMeasureWholeLayer() const;
+    // Whether the layer or an effect that runs has masks.
+    bool masksDrawn() const;
+    // How far around a pixel the layer's effects read, in render pixels, as far as they say.
+    int effectsReach() const;
     // How far around a pixel the layer's masks and effects read, in render pixels, as far as they
     // say, with the margin the composite filters over.
     int readReach() const;
+    // Keeps the window of a picture larger than the device that masks and effects draw over.
+    void keepWindow(const LayerImageFit &fit);
+    // In the stored pixels of the image padded by the effects k .. count - 1: where the layer's own
+    // pixels start in it, where its pixel grid starts before its corner (between -1 and 0, not 0 only
+    // where a window lies on the canvas's grid) and how far it reaches.
+    QPoint storedOffset(int k) const;
+    QPointF storedPhase(int k) const;
+    QSize storedSize(int k) const;
     void updatePadding(QSize canvasSize);
     EffectRenderParams paddingParams(int index, QSize inputSize, QPoint layerOffset, QSize canvasSize) const;
     void swapImages();
@@ -117,8 +138,13 @@ private:
     EffectFactory *m_registry = nullptr;
     QUuid m_scratchId;
     QUuid m_currentId;
+    QUuid m_wholeId;
     CLImage *m_scratchImage = nullptr;
     CLImage *m_currentImage = nullptr;
+    // All of a picture kept as part of it, reduced, for the effects that measure the whole layer; null
+    // where none runs or the layer's images hold all of it.
+    CLImage *m_wholeImage = nullptr;
+    QSizeF m_wholeRatio{1.0, 1.0};
     RenderTreeLayer m_layer;
     int m_workingProfile = 0;
     int m_renderingIntent = 0;
@@ -130,8 +156,11 @@ private:
     QSizeF m_storedRatio{1.0, 1.0};
     QPointF m_imageOrigin;
     // Where masks and effects draw over part of a picture larger than the device: that part of the
-    // fully padded image, in render pixels, which every image of the layer holds as far as it reaches.
+    // fully padded image, in its stored pixels, which every image of the layer holds as far as it
+    // reaches. Stored pixels are render pixels but where effects draw over the part on the canvas's own
+    // grid, whose phase in the layer's own pixels is m_gridPhase.
     bool m_windowed = false;
     QRect m_window;
+    QPointF m_gridPhase;
     QList<EffectPadding> m_paddings;
 };

@@ -6,6 +6,7 @@
 #include "ChromaKeySettings.h"
 #include "ColorBandStatistics.h"
 #include "GradingTransferArguments.h"
+#include "InputPlacement.h"
 #include "PluginRenderAPI.h"
 #include "PluginRenderSetupAPI.h"
 #include "PluginUIAPI.h"
@@ -13,6 +14,7 @@
 #include "WorkingSpaceColor.h"
 
 #include <QOpenGLTexture>
+#include <QSize>
 #include <QVector2D>
 #include <QVector4D>
 
@@ -36,19 +38,37 @@ const int chromaKeyPreviewHeight = 100;
 // Layers taller than this are searched for their key colour at a reduced size.
 const float chromaKeySearchRows = 480.0f;
 
+// Input pixels per pixel of the search image of a layer that high.
+float chromaKeySearchScale(int height)
+{
+    return float(height) <= chromaKeySearchRows ? 1.0f : float(height) / chromaKeySearchRows;
+}
+
+// The size of the search image of a layer of that size.
+QSize chromaKeySearchSize(QSize size)
+{
+    const float scale = chromaKeySearchScale(size.height());
+    return QSize(std::max(1, int(std::ceil(float(size.width()) / scale))),
+                 std::max(1, int(std::ceil(float(size.height()) / scale))));
+}
+
 QVector4D chromaKeyVector(const Vec3 &v)
 {
     return QVector4D(v[0], v[1], v[2], 0.0f);
 }
 
-// The layer-to-canvas mapping arguments shared by the backdrop kernels, from index first on.
+// The layer-to-canvas mapping arguments shared by the backdrop kernels, from index first on. The kernels
+// count the input's stored pixels, fewer than its render pixels where the input is stored reduced.
 void chromaKeyMappingArguments(PluginRenderAPI *api, cl_kernel kernel, cl_uint first, const EffectRenderParams &params,
-                               float factor)
+                               const EffectRenderTarget &target, float factor)
 {
-    api->setKernelArg(kernel, first, float(params.inputWidth), float(params.inputHeight));
+    const InputPlacement placement(params, target);
+    const double rx = target.inputRatio.width() > 0.0 ? target.inputRatio.width() : 1.0;
+    const double ry = target.inputRatio.height() > 0.0 ? target.inputRatio.height() : 1.0;
+    api->setKernelArg(kernel, first, float(placement.inputWidth), float(placement.inputHeight));
     api->setKernelArg(kernel, first + 1, float(params.canvasWidth), float(params.canvasHeight));
     api->setKernelArg(kernel, first + 2, params.positionX, params.positionY);
-    api->setKernelArg(kernel, first + 3, params.scaleX, params.scaleY);
+    api->setKernelArg(kernel, first + 3, float(params.scaleX / rx), float(params.scaleY / ry));
     api->setKernelArg(kernel, first + 4, params.rotation / 180.0f * 3.1415927f);
     api->setKernelArg(kernel, first + 5, factor);
 }
@@ -185,7 +205,15 @@ EffectRenderStatus ChromaKeyEffectPlugin::render(EffectRenderParams params, Plug
 
     Vec3 key = settings.encodedColor("keyColor");
     const ChromaKeySettings::Method method = settings.method();
-    if (method != ChromaKeySettings::Manual) {
+    if (method != ChromaKeySettings::Manual && target.whole) {
+        // The input holds part of the layer: the key is the whole layer's, found in all of it.
+        const QSize search = chromaKeySearchSize(target.wholeSize);
+        cl_mem scratch = chromaKeyFloatImage(api, search.width(), search.height());
+        key = findAutoKeyColor(api, target.whole, target.wholeSize.width(), target.wholeSize.height(), scratch, method,
+                               colorSpace);
+        if (scratch)
+            api->releaseImage2D(scratch);
+    } else if (method != ChromaKeySettings::Manual) {
         // The chain's target is free until the first pass, so the search uses it as scratch space.
         cl_mem scratch = chain ? chain->target() : chromaKeyFloatImage(api, width, height);
         key = findAutoKeyColor(api, target.input, width, height, scratch, method, colorSpace);
@@ -291,9 +319,10 @@ Vec3 ChromaKeyEffectPlugin::findAutoKeyColor(PluginRenderAPI *api, cl_mem input,
 {
     if (width <= 0 || height <= 0)
         return {0.0f, 0.0f, 0.0f};
-    const float scale = float(height) <= chromaKeySearchRows ? 1.0f : float(height) / chromaKeySearchRows;
-    const int searchWidth = std::max(1, int(std::ceil(float(width) / scale)));
-    const int searchHeight = std::max(1, int(std::ceil(float(height) / scale)));
+    const float scale = chromaKeySearchScale(height);
+    const QSize search = chromaKeySearchSize(QSize(width, height));
+    const int searchWidth = search.width();
+    const int searchHeight = search.height();
 
     cl_kernel convert = api->createKernel(chromaKeyProgram, QStringLiteral("ConvertImageToHSL"));
     api->setKernelArg(convert, 0, input);
@@ -593,7 +622,7 @@ void ChromaKeyEffectPlugin::suppressSpill(const Pass &pass, const Vec3 &key)
     api->setKernelArg(kernel, 9, 1.0f - settings.number("spillReplacementBrightness") * 0.01f);
     api->setKernelArg(kernel, 10, show ? 1 : 0);
     api->setKernelArg(kernel, 11, settings.number("spillSuppressionAmount") * 0.01f);
-    chromaKeyMappingArguments(api, kernel, 12, pass.params, factor);
+    chromaKeyMappingArguments(api, kernel, 12, pass.params, pass.target, factor);
     api->setKernelArg(kernel, 18, pass.colorSpace);
     api->executeKernel(kernel, pass.width, pass.height);
     pass.chain.swap();
@@ -655,7 +684,7 @@ void ChromaKeyEffectPlugin::applyLightWrap(const Pass &pass)
     api->setKernelArg(cut, 0, half.current());
     api->setKernelArg(cut, 1, pass.chain.current());
     api->setKernelArg(cut, 2, half.target());
-    chromaKeyMappingArguments(api, cut, 3, pass.params, 2.0f);
+    chromaKeyMappingArguments(api, cut, 3, pass.params, pass.target, 2.0f);
     api->executeKernel(cut, halfWidth, halfHeight);
     half.swap();
 
@@ -667,7 +696,7 @@ void ChromaKeyEffectPlugin::applyLightWrap(const Pass &pass)
     api->setKernelArg(wrap, 2, pass.chain.target());
     api->setKernelArg(wrap, 3, blend);
     api->setKernelArg(wrap, 4, opacity);
-    chromaKeyMappingArguments(api, wrap, 5, pass.params, 2.0f);
+    chromaKeyMappingArguments(api, wrap, 5, pass.params, pass.target, 2.0f);
     api->executeKernel(wrap, pass.width, pass.height);
     pass.chain.swap();
     half.releaseImages();

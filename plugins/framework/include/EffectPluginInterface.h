@@ -39,6 +39,9 @@ public:
     // to read around each pixel. An effect that reads further, all of its input, says so in its
     // metadata: "readsWholeLayer" true, or an object mapping property names to the lists of values
     // with which it does. A picture larger than the device holds is then given to it whole, reduced.
+    // An effect that only takes statistics of all of its input (a key colour found in it) and applies
+    // them to each pixel declares "measuresWholeLayer" alike: it is given the part shown at full
+    // density as its input and the whole, reduced, in EffectRenderTarget::whole to take them from.
     virtual EffectPadding padding(EffectRenderParams params) = 0;
     virtual EffectRenderStatus render(EffectRenderParams params, PluginRenderAPI *api, EffectRenderTarget target) = 0;
     // Created on the first call, owned by the plug-in, never null.

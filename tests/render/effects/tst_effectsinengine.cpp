@@ -10,6 +10,7 @@
 #include "project/Project.h"
 #include "project/effects/Effect.h"
 #include "project/masks/GradientMask.h"
+#include "project/masks/VectorMask.h"
 #include "render/RenderEngine.h"
 #include "render/RenderResult.h"
 #include "render/RenderResultTexture.h"
@@ -81,6 +82,9 @@ private slots:
     void panoramaSqueezedByCornerPinWhole();
     void panoramaKeyedAlikeAtEitherEnd_data();
     void panoramaKeyedAlikeAtEitherEnd();
+    void panoramaShownWholeAsSharpAsThePlainLayer_data();
+    void panoramaShownWholeAsSharpAsThePlainLayer();
+    void panoramaSoftMaskAtTheCanvasEdgeAsInItsMiddle();
 
 private:
     std::unique_ptr<Project::Project> makeProject();
@@ -297,6 +301,50 @@ QImage effectsInEngineKeyPanorama(QSize size, int endWidth)
             picture.setPixel(x, y, colour);
     }
     return picture;
+}
+
+// Columns of fine black and white detail along a panorama: 1 px lines on and off in the first half of
+// every 2000 columns, a ruler of 2, 3 and 4 px stripes in the second; nothing changes across it. The
+// first 3000 columns are green screen, the most frequent colour for a keyer to find.
+const int effectsInEngineDetailScreen = 3000;
+
+QRgb effectsInEngineDetailColumn(int x)
+{
+    if (x < effectsInEngineDetailScreen)
+        return effectsInEngineScreen;
+    bool white = false;
+    if (x % 2000 < 1000) {
+        white = x % 2 == 1;
+    } else {
+        // Stripes 2, 2, 3, 3, 4, 4 wide, dark and light in turn.
+        static const int stripes[] = {2, 2, 3, 3, 4, 4};
+        int at = x % 18;
+        int index = 0;
+        while (at >= stripes[index]) {
+            at -= stripes[index];
+            ++index;
+        }
+        white = index % 2 == 1;
+    }
+    return white ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+}
+
+// The exact area average in linear light, encoded, of the detail panorama's columns under the canvas's
+// columns, a layer of `width` columns lying from canvas column `left` on at `scale` canvas pixels each.
+std::vector<double> effectsInEngineDetailReference(int width, double left, double scale, int canvasWidth)
+{
+    std::vector<double> reference(size_t(canvasWidth), 0.0);
+    for (int x = 0; x < canvasWidth; ++x) {
+        const double from = std::max(0.0, (x - left) / scale);
+        const double to = std::min(double(width), (x + 1 - left) / scale);
+        double sum = 0.0;
+        for (int column = int(std::floor(from)); column < int(std::ceil(to)); ++column) {
+            const double share = std::min(to, column + 1.0) - std::max(from, double(column));
+            sum += share * double(effectsInEngineDecode(qRed(effectsInEngineDetailColumn(column)) / 255.0f));
+        }
+        reference[size_t(x)] = double(effectsInEngineEncode(float(sum / (to - from))));
+    }
+    return reference;
 }
 
 // A ground for layers to lie on whose every pixel differs from its neighbours.
@@ -1147,6 +1195,175 @@ void TestEffectsInEngine::panoramaKeyedAlikeAtEitherEnd()
                  qPrintable(QStringLiteral("the green screen at the %1 end lies %2 levels of green from its own")
                                 .arg(end == 0 ? QStringLiteral("left") : QStringLiteral("right"))
                                 .arg(screenChange[end] / screenPixels * 255.0)));
+}
+
+void TestEffectsInEngine::panoramaShownWholeAsSharpAsThePlainLayer_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("effectId");
+    QTest::addColumn<QVariantMap>("values");
+    const QVariantMap identity{{QStringLiteral("levels"),
+                                QVariantMap{{QStringLiteral("channelView"), QStringLiteral("all")},
+                                            {QStringLiteral("inputBlack"), effectsInEnginePerChannel(0, 0, 0, 0)},
+                                            {QStringLiteral("inputWhite"), effectsInEnginePerChannel(1, 1, 1, 1)},
+                                            {QStringLiteral("outputBlack"), effectsInEnginePerChannel(0, 0, 0, 0)},
+                                            {QStringLiteral("outputWhite"), effectsInEnginePerChannel(1, 1, 1, 1)},
+                                            {QStringLiteral("outputGamma"), effectsInEnginePerChannel(1, 1, 1, 1)}}}};
+    // Keyers that find their key in the whole layer, which leave black and white as they are.
+    const QVariantMap autoKey{{QStringLiteral("method"), QStringLiteral("autoMid")},
+                              {QStringLiteral("colorMatchBackgroundEnable"), false},
+                              {QStringLiteral("spillSuppressionEnable"), false},
+                              {QStringLiteral("lightWrapEnable"), false}};
+    for (int width : {40000, 17000}) {
+        QTest::newRow(qPrintable(QStringLiteral("levels, %1 wide").arg(width)))
+            << width << QStringLiteral("com.tallux.brelvo.effects.Levels") << identity;
+        QTest::newRow(qPrintable(QStringLiteral("chroma key, automatic colour, %1 wide").arg(width)))
+            << width << QStringLiteral("com.tallux.brelvo.effects.ChromaKey") << autoKey;
+    }
+    QTest::newRow("colour difference key, automatic colour, 40000 wide")
+        << 40000 << QStringLiteral("com.tallux.brelvo.effects.ColorDifferenceKey")
+        << QVariantMap{{QStringLiteral("keyColor"), QStringLiteral("auto")}};
+}
+
+// A panorama wider than the device's largest image, scaled to fill a canvas as wide as the device draws, so
+// that the canvas shows all of it: with an effect that leaves its black and white detail as it is, the
+// export holds the exact area average of the picture under each canvas pixel as closely as the export of
+// the plain layer does, however fine the detail.
+void TestEffectsInEngine::panoramaShownWholeAsSharpAsThePlainLayer()
+{
+    QFETCH(int, width);
+    QFETCH(QString, effectId);
+    QFETCH(QVariantMap, values);
+    const QSize canvas(16384, 8);
+    const float scale = float(canvas.width()) / float(width);
+    // The picture covers every canvas row, so that each canvas pixel lies on it.
+    const QSize picture(width, int(std::ceil(2.0 * canvas.height() / double(scale))));
+    const QString path = TestSupport::testRoot() + QStringLiteral("/detail-panorama-%1.png").arg(width);
+    if (!QFile::exists(path)) {
+        QImage image(picture, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                row[x] = effectsInEngineDetailColumn(x);
+        }
+        QVERIFY(image.save(path));
+    }
+
+    // The plain layer, then the layer with the effect.
+    QVector<quint16> renders[2];
+    for (int with = 0; with < 2; ++with) {
+        Project::Project project(canvas);
+        project.setBackground(Qt::black);
+        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+        layer->setScale(QVector2D(scale, scale));
+        project.addLayer(layer, 0);
+        if (with == 1) {
+            QString refused;
+            EffectPtr effect = effectsInEngineEffect(effectId, values, &refused);
+            QVERIFY2(effect, qPrintable(refused));
+            layer->addEffect(effect, 0);
+        }
+        renders[with] = effectsInEngineRendered(&project, false, canvas);
+        QCOMPARE(renders[with].size(), canvas.width() * canvas.height() * 4);
+    }
+
+    // The layer's middle lies on the canvas's.
+    const double left = canvas.width() / 2.0 - double(width) * double(scale) / 2.0;
+    const std::vector<double> reference = effectsInEngineDetailReference(width, left, double(scale), canvas.width());
+    // Canvas columns of the 1 px lines and of the ruler, away from the screen and the picture's ends.
+    const int first = int(std::ceil((effectsInEngineDetailScreen + 20) * double(scale) + left));
+    const int last = canvas.width() - 8;
+    const int row = canvas.height() / 2;
+    struct Figures {
+        double psnr = 0, lines = 0, ruler = 0;
+    };
+    Figures figures[2];
+    for (int with = 0; with < 2; ++with) {
+        double squares = 0, contrast[2] = {0, 0}, referenceContrast[2] = {0, 0};
+        for (int x = first; x < last; ++x) {
+            const double value = double(effectsInEngineEncode(effectsInEnginePixel(renders[with], canvas, x, row).r));
+            squares += std::pow(value - reference[size_t(x)], 2.0);
+            const double next =
+                double(effectsInEngineEncode(effectsInEnginePixel(renders[with], canvas, x + 1, row).r));
+            const int region = int(std::floor((x - left) / double(scale))) % 2000 < 1000 ? 0 : 1;
+            contrast[region] += std::abs(next - value);
+            referenceContrast[region] += std::abs(reference[size_t(x + 1)] - reference[size_t(x)]);
+        }
+        figures[with].psnr = -10.0 * std::log10(std::max(squares / (last - first), 1e-12));
+        figures[with].lines = contrast[0] / referenceContrast[0];
+        figures[with].ruler = contrast[1] / referenceContrast[1];
+    }
+    const QString said = QStringLiteral("plain layer %1 dB, %2 of the lines' contrast and %3 of the ruler's; "
+                                         "with the effect %4 dB, %5 and %6")
+                             .arg(figures[0].psnr).arg(figures[0].lines).arg(figures[0].ruler)
+                             .arg(figures[1].psnr).arg(figures[1].lines).arg(figures[1].ruler);
+    QVERIFY2(figures[0].psnr > 40.0, qPrintable(said));
+    // The keyers' own arithmetic in half floats may move a pixel by a fraction of a level (45 dB); a
+    // picture softened by a reduction lies tens of dB further off.
+    QVERIFY2(figures[1].psnr > std::min(figures[0].psnr - 3.0, 45.0) &&
+                 std::abs(figures[1].lines - figures[0].lines) < 0.02 &&
+                 std::abs(figures[1].ruler - figures[0].ruler) < 0.02,
+             qPrintable(said));
+}
+
+// A soft vector mask on a panorama far wider than the device's largest image at full size, whose edge lies
+// just beside the canvas: the softness it spreads onto the canvas's first columns is the softness the same
+// edge spreads where the canvas shows it in its middle, with the layer moved by half a canvas.
+void TestEffectsInEngine::panoramaSoftMaskAtTheCanvasEdgeAsInItsMiddle()
+{
+    const QSize canvas(2000, 80);
+    const QSize panorama(40000, 64);
+    const QString path = TestSupport::testRoot() + QStringLiteral("/panorama-40000.png");
+    if (!QFile::exists(path))
+        QVERIFY(effectsInEnginePanorama(panorama).save(path));
+    // Unmoved, the canvas shows the panorama's columns 19000 to 20999; the mask keeps its columns 18990 to
+    // 22989, its edge ten columns beside the canvas, softened over some thirty columns either side.
+    const double from = 18990.0 / panorama.width();
+    const double to = 22990.0 / panorama.width();
+    const auto corner = [](double x, double y) {
+        return ProjectVectorMaskPoint(ProjectVectorMaskPoint::Straight, QPointF(x, y), QPointF(), QPointF());
+    };
+
+    // Masked at the canvas's edge, masked in the canvas's middle (moved a half canvas right), plain there.
+    QVector<quint16> renders[3];
+    for (int render = 0; render < 3; ++render) {
+        Project::Project project(canvas);
+        project.setZoomToFit(false);
+        project.setZoomLevelFixed(1.0f, false);
+        project.setBackground(Qt::black);
+        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+        layer->setTranslate(QVector2D(render == 0 ? 0.0f : 1.0f, 0.0f));
+        project.addLayer(layer, 0);
+        if (render < 2) {
+            auto *mask = new Project::Masks::VectorMask();
+            mask->setPoints({corner(from, 0.0), corner(to, 0.0), corner(to, 1.0), corner(from, 1.0)});
+            mask->setClosed(true);
+            mask->setSoftness(50.0);
+            layer->addMask(mask, 0);
+        }
+        renders[render] = effectsInEngineRendered(&project, false, canvas);
+        QCOMPARE(renders[render].size(), canvas.width() * canvas.height() * 4);
+    }
+
+    const auto pixel = [&renders, canvas](int render, int x, int y) {
+        return effectsInEnginePixel(renders[render], canvas, x, y);
+    };
+    // The edge's softness does reach the canvas: its first column keeps part of the picture only.
+    double kept = 0, whole = 0;
+    for (int y = 0; y < canvas.height(); ++y) {
+        kept += pixel(1, canvas.width() / 2, y).g;
+        whole += pixel(2, canvas.width() / 2, y).g;
+    }
+    QVERIFY2(kept < 0.97 * whole && kept > 0.3 * whole, qPrintable(QStringLiteral("%1 of the picture kept").arg(kept / whole)));
+    QString failure;
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width() / 2; ++x) {
+            QVERIFY2(effectsInEngineClose(pixel(0, x, y), pixel(1, x + canvas.width() / 2, y), &failure),
+                     qPrintable(QStringLiteral("at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure));
+        }
+    }
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestEffectsInEngine)
