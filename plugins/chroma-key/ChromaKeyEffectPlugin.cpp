@@ -11,6 +11,7 @@
 #include "PluginRenderSetupAPI.h"
 #include "PluginUIAPI.h"
 #include "PluginUITextures.h"
+#include "WholeInput.h"
 #include "WorkingSpaceColor.h"
 
 #include <QOpenGLTexture>
@@ -221,6 +222,11 @@ EffectRenderStatus ChromaKeyEffectPlugin::render(EffectRenderParams params, Plug
             api->releaseImage2D(scratch);
     }
 
+    // The input holds part of the layer: the clean plate and the colour match are the whole layer's.
+    WholeMeasures whole;
+    if (target.whole && !onePass)
+        whole = measureWhole(params, api, target, settings, key, colorSpace);
+
     if (section == ChromaKeySettings::RefineKey) {
         std::shared_ptr<QOpenGLTexture> preview = renderColorRangeSelection(api, settings, key);
         if (preview)
@@ -237,20 +243,27 @@ EffectRenderStatus ChromaKeyEffectPlugin::render(EffectRenderParams params, Plug
     } else {
         const Pass pass{params, api, target, settings, *chain, width, height, colorSpace};
         generateMatte(pass, key);
-        if (settings.flag("adaptiveColor"))
-            adaptKeyColor(pass, key);
+        if (settings.flag("adaptiveColor")) {
+            if (whole.plate)
+                samplePlate(pass, whole);
+            else
+                buildCleanPlate(pass, key);
+            generateAdaptiveMatte(pass);
+        }
         applyMatte(pass, viewMode, key);
         if (viewMode == ChromaKeySettings::Result) {
             suppressSpill(pass, key);
-            if (!(section == ChromaKeySettings::SpillSuppression && settings.flag("despillAreaShow"))) {
+            if (matchesBackground(settings)) {
                 recoverColor(pass);
-                matchBackgroundColor(pass);
+                applyBackgroundMatch(pass, whole.measured ? whole.match : measureBackgroundMatch(pass));
                 applyLightWrap(pass);
             }
         }
         copyImage(api, chain->current(), target.output, width, height);
         chain->releaseImages();
     }
+    if (whole.plate)
+        api->releaseImage2D(whole.plate);
 
     if (section == ChromaKeySettings::RefineKey && viewMode != ChromaKeySettings::Result)
         return EffectRenderStatus{EffectRenderStatus::RenderedAndStop, QString()};
@@ -425,7 +438,62 @@ bool ChromaKeyEffectPlugin::mayFinish(const ChromaKeySettings &settings, int vie
            || settings.flag("lightWrapEnable");
 }
 
-void ChromaKeyEffectPlugin::adaptKeyColor(const Pass &pass, const Vec3 &key)
+bool ChromaKeyEffectPlugin::matchesBackground(const ChromaKeySettings &settings)
+{
+    return settings.viewMode() == ChromaKeySettings::Result &&
+           !(settings.section() == ChromaKeySettings::SpillSuppression && settings.flag("despillAreaShow"));
+}
+
+ChromaKeyEffectPlugin::WholeMeasures ChromaKeyEffectPlugin::measureWhole(const EffectRenderParams &params,
+                                                                         PluginRenderAPI *api,
+                                                                         const EffectRenderTarget &target,
+                                                                         const ChromaKeySettings &settings,
+                                                                         const Vec3 &key, int colorSpace)
+{
+    WholeMeasures measures;
+    const bool adaptive = settings.flag("adaptiveColor");
+    const bool match = settings.flag("colorMatchBackgroundEnable") && matchesBackground(settings);
+    const int width = target.wholeSize.width();
+    const int height = target.wholeSize.height();
+    if (!(adaptive || match) || width <= 0 || height <= 0)
+        return measures;
+    const WholeInput whole(params, target);
+    measures.sampling = whole;
+    CLImagePingPong chain(api, target.whole, width, height);
+    // The passes the colour match measures after, as the part kept takes them.
+    const Pass pass{whole.params, api, whole.target, settings, chain, width, height, colorSpace};
+    generateMatte(pass, key);
+    if (adaptive) {
+        buildCleanPlate(pass, key);
+        measures.plate = chromaKeyWorkImage(api, width, height);
+        if (measures.plate)
+            copyImage(api, chain.current(), measures.plate, width, height);
+        generateAdaptiveMatte(pass);
+    }
+    if (match) {
+        applyMatte(pass, ChromaKeySettings::Result, key);
+        suppressSpill(pass, key);
+        recoverColor(pass);
+        measures.match = measureBackgroundMatch(pass);
+        measures.measured = true;
+    }
+    chain.releaseImages();
+    return measures;
+}
+
+void ChromaKeyEffectPlugin::samplePlate(const Pass &pass, const WholeMeasures &whole)
+{
+    PluginRenderAPI *api = pass.api;
+    cl_kernel sample = api->createKernel(chromaKeyProgram, QStringLiteral("SampleWhole"));
+    api->setKernelArg(sample, 0, whole.plate);
+    api->setKernelArg(sample, 1, pass.chain.target());
+    api->setKernelArg(sample, 2, whole.sampling.scaleX, whole.sampling.scaleY);
+    api->setKernelArg(sample, 3, whole.sampling.offsetX, whole.sampling.offsetY);
+    api->executeKernel(sample, pass.width, pass.height);
+    pass.chain.swap();
+}
+
+void ChromaKeyEffectPlugin::buildCleanPlate(const Pass &pass, const Vec3 &key)
 {
     PluginRenderAPI *api = pass.api;
     CLImagePingPong &chain = pass.chain;
@@ -507,10 +575,15 @@ void ChromaKeyEffectPlugin::adaptKeyColor(const Pass &pass, const Vec3 &key)
         if (levels[i].image)
             api->releaseImage2D(levels[i].image);
     }
+}
 
+void ChromaKeyEffectPlugin::generateAdaptiveMatte(const Pass &pass)
+{
+    PluginRenderAPI *api = pass.api;
+    CLImagePingPong &chain = pass.chain;
     const ChromaKeySettings &settings = pass.settings;
     cl_kernel adaptive = api->createKernel(chromaKeyProgram, QStringLiteral("GenerateAdaptiveMatte"));
-    api->setKernelArg(adaptive, 0, input);
+    api->setKernelArg(adaptive, 0, pass.target.input);
     api->setKernelArg(adaptive, 1, chain.current());
     api->setKernelArg(adaptive, 2, chain.target());
     api->setKernelArg(adaptive, 3, 0.0f);
@@ -702,19 +775,20 @@ void ChromaKeyEffectPlugin::applyLightWrap(const Pass &pass)
     half.releaseImages();
 }
 
-void ChromaKeyEffectPlugin::matchBackgroundColor(const Pass &pass)
+ChromaKeyEffectPlugin::BackgroundMatch ChromaKeyEffectPlugin::measureBackgroundMatch(const Pass &pass)
 {
+    BackgroundMatch match;
     const ChromaKeySettings &settings = pass.settings;
     float strength = settings.number("colorMatchBackgroundStrength") * 0.01f;
     if (!settings.flag("colorMatchBackgroundEnable") || !(strength > 0.0f) || !hasBackdrop(pass.target))
-        return;
+        return match;
     const int fw = pass.width / 2;
     const int fh = pass.height / 2;
     const int gw = pass.target.backdropSize.width() / 2;
     const int gh = pass.target.backdropSize.height() / 2;
     // A side of one pixel leaves nothing to measure at half size.
     if (fw == 0 || fh == 0 || gw == 0 || gh == 0)
-        return;
+        return match;
 
     PluginRenderAPI *api = pass.api;
     cl_mem foreground = chromaKeyWorkImage(api, fw, fh);
@@ -740,7 +814,7 @@ void ChromaKeyEffectPlugin::matchBackgroundColor(const Pass &pass)
     if (foregroundBins.size() < 1024 || backdropBins.size() < 1024) {
         api->releaseImage2D(foreground);
         api->releaseImage2D(backdrop);
-        return;
+        return match;
     }
     const ChromaKeyMath::ToneStatistics foregroundTones = ChromaKeyMath::toneStatistics(foregroundBins);
     const ChromaKeyMath::ToneStatistics backdropTones = ChromaKeyMath::toneStatistics(backdropBins);
@@ -769,8 +843,26 @@ void ChromaKeyEffectPlugin::matchBackgroundColor(const Pass &pass)
     ChromaKeyMath::fillEmptyBandMeans(foregroundMeans);
     ChromaKeyMath::fillEmptyBandMeans(backdropMeans);
     if (foregroundMeans[2][3] == 0.0f || backdropMeans[2][3] == 0.0f || !(strength > 0.0f))
-        return;
+        return match;
+    match.valid = true;
+    match.strength = strength;
+    match.thresholds = foregroundThresholds;
+    match.foregroundMeans = foregroundMeans;
+    match.backdropMeans = backdropMeans;
+    match.transfers = transfers;
+    return match;
+}
 
+void ChromaKeyEffectPlugin::applyBackgroundMatch(const Pass &pass, const BackgroundMatch &match)
+{
+    if (!match.valid)
+        return;
+    PluginRenderAPI *api = pass.api;
+    const std::array<float, 3> &foregroundThresholds = match.thresholds;
+    const std::array<std::array<float, 4>, 3> &foregroundMeans = match.foregroundMeans;
+    const std::array<std::array<float, 4>, 3> &backdropMeans = match.backdropMeans;
+    const std::array<ChromaKeyMath::Mat3, 3> &transfers = match.transfers;
+    const float strength = match.strength;
     cl_kernel apply = api->createKernel(chromaKeyGradingProgram, QStringLiteral("ApplyYUVTransform"));
     static_assert(GradingArgument_FirstBand + 3 * GradingArgument_BandStride == GradingArgument_LumaStrengths,
                   "three bands fill the parameters before the strengths");

@@ -1126,6 +1126,15 @@ void TestEffectsInEngine::panoramaKeyedAlikeAtEitherEnd_data()
                        {QStringLiteral("colorMatchBackgroundStrength"), 100},
                        {QStringLiteral("spillSuppressionEnable"), false},
                        {QStringLiteral("lightWrapEnable"), false}};
+    // Keyed against a clean plate of the screen, which the whole layer gives.
+    QTest::newRow("chroma key, adaptive colour")
+        << QStringLiteral("com.tallux.brelvo.effects.ChromaKey")
+        << QVariantMap{{QStringLiteral("method"), QStringLiteral("Manual")},
+                       {QStringLiteral("keyColor"), green},
+                       {QStringLiteral("adaptiveColor"), true},
+                       {QStringLiteral("colorMatchBackgroundEnable"), false},
+                       {QStringLiteral("spillSuppressionEnable"), false},
+                       {QStringLiteral("lightWrapEnable"), false}};
     QTest::newRow("colour difference key, automatic colour")
         << QStringLiteral("com.tallux.brelvo.effects.ColorDifferenceKey")
         << QVariantMap{{QStringLiteral("keyColor"), QStringLiteral("auto")}};
@@ -1220,6 +1229,18 @@ void TestEffectsInEngine::panoramaShownWholeAsSharpAsThePlainLayer_data()
         QTest::newRow(qPrintable(QStringLiteral("chroma key, automatic colour, %1 wide").arg(width)))
             << width << QStringLiteral("com.tallux.brelvo.effects.ChromaKey") << autoKey;
     }
+    // Keyed against a clean plate of the screen, which the whole layer gives.
+    QTest::newRow("chroma key, adaptive colour, 40000 wide")
+        << 40000 << QStringLiteral("com.tallux.brelvo.effects.ChromaKey")
+        << QVariantMap{{QStringLiteral("method"), QStringLiteral("Manual")},
+                       {QStringLiteral("keyColor"), QVariantMap{{QStringLiteral("r"), qRed(effectsInEngineScreen)},
+                                                                {QStringLiteral("g"), qGreen(effectsInEngineScreen)},
+                                                                {QStringLiteral("b"), qBlue(effectsInEngineScreen)},
+                                                                {QStringLiteral("a"), 255}}},
+                       {QStringLiteral("adaptiveColor"), true},
+                       {QStringLiteral("colorMatchBackgroundEnable"), false},
+                       {QStringLiteral("spillSuppressionEnable"), false},
+                       {QStringLiteral("lightWrapEnable"), false}};
     QTest::newRow("colour difference key, automatic colour, 40000 wide")
         << 40000 << QStringLiteral("com.tallux.brelvo.effects.ColorDifferenceKey")
         << QVariantMap{{QStringLiteral("keyColor"), QStringLiteral("auto")}};
