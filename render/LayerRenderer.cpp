@@ -449,15 +449,34 @@ void LayerRenderer::keepWindow(const LayerImageFit &fit)
     m_imageOrigin = QPointF(m_window.topLeft()) + storedPhase(0);
 }
 
+bool LayerRenderer::windowHoldsAll() const
+{
+    for (int k = 0; k <= m_paddings.size(); ++k) {
+        if (heldArea(k).size() != storedSize(k))
+            return false;
+    }
+    return true;
+}
+
+void LayerRenderer::forgetWindow()
+{
+    m_windowed = false;
+    m_window = QRect();
+    m_storedRatio = QSizeF(1.0, 1.0);
+    m_gridPhase = QPointF();
+    m_imageOrigin = QPointF();
+}
+
 LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLContext *cl)
 {
     const QSize device = cl->maxImage2DSize();
     const quint64 deviceBytes = quint64(cl->maxAllocationSize());
     const bool drawnOver = effectsRun() || !m_layer.masks.isEmpty();
-    // An effect that reads all of its input (a corner pin, a key found in the whole picture) takes the
-    // whole picture reduced to what the device holds, so that it is complete and the same wherever
-    // the canvas or an output shows it.
-    if (drawnOver && shown.isKnown() && !effectsReadWholeLayer()) {
+    // An effect that reads all of its input (a corner pin, clarity's coarsest detail) takes the whole
+    // picture: kept as below where that holds all of it, else reduced to what the device holds, so that it
+    // is complete and the same wherever the canvas or an output shows it.
+    const bool whole = effectsReadWholeLayer();
+    if (drawnOver && shown.isKnown()) {
         // Masks and effects draw over the layer's image at the render's resolution: of a picture the
         // device cannot hold at it, they draw over the part the canvas shows and what they read around it.
         const QRectF own = shown.bounds();
@@ -468,7 +487,9 @@ LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLCon
                                                                  effectsRun(), device, deviceBytes);
         if (fit.isValid()) {
             keepWindow(fit);
-            return fit;
+            if (!whole || windowHoldsAll())
+                return fit;
+            forgetWindow();
         }
         // Where even that exceeds the device, effects draw over the part shown on the canvas's own grid,
         // as the picture alone is kept: however much of it the canvas shows, the composite takes the
@@ -484,7 +505,9 @@ LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLCon
                                        grid.density().height() / double(m_renderScale));
                 m_gridPhase = grid.phase();
                 keepWindow(grid);
-                return grid;
+                if (!whole || windowHoldsAll())
+                    return grid;
+                forgetWindow();
             }
         }
     }
@@ -516,11 +539,7 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     m_renderScale = renderScale;
     updatePadding(canvasSize);
     m_scale = renderScale;
-    m_storedRatio = QSizeF(1.0, 1.0);
-    m_imageOrigin = QPointF();
-    m_windowed = false;
-    m_window = QRect();
-    m_gridPhase = QPointF();
+    forgetWindow();
     m_wholeImage = nullptr;
 
     QString kernelName;

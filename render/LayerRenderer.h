@@ -118,8 +118,11 @@ private:
     // How far around a pixel the layer's masks and effects read, in render pixels, as far as they
     // say, with the margin the composite filters over.
     int readReach() const;
-    // Keeps the window of a picture larger than the device that masks and effects draw over.
+    // Keeps the window of a picture larger than the device that masks and effects draw over, or none.
     void keepWindow(const LayerImageFit &fit);
+    void forgetWindow();
+    // Whether the window kept holds each of the layer's padded images whole.
+    bool windowHoldsAll() const;
     // In the stored pixels of the image padded by the effects k .. count - 1: where the layer's own
     // pixels start in it, where its pixel grid starts before its corner (between -1 and 0, not 0 only
     // where a window lies on the canvas's grid) and how far it reaches.

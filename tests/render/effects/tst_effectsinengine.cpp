@@ -85,6 +85,7 @@ private slots:
     void panoramaShownWholeAsSharpAsThePlainLayer_data();
     void panoramaShownWholeAsSharpAsThePlainLayer();
     void panoramaSoftMaskAtTheCanvasEdgeAsInItsMiddle();
+    void tallPanoramaClarityAlikeWhereverShown();
 
 private:
     std::unique_ptr<Project::Project> makeProject();
@@ -1241,6 +1242,10 @@ void TestEffectsInEngine::panoramaShownWholeAsSharpAsThePlainLayer_data()
                        {QStringLiteral("colorMatchBackgroundEnable"), false},
                        {QStringLiteral("spillSuppressionEnable"), false},
                        {QStringLiteral("lightWrapEnable"), false}};
+    // Clarity reads all of its input: where the canvas shows all of the picture, it reads it as kept sharp.
+    QTest::newRow("clarity at rest, 40000 wide")
+        << 40000 << QStringLiteral("com.tallux.brelvo.effects.Clarity")
+        << QVariantMap{{QStringLiteral("amount"), 0.0}, {QStringLiteral("structure"), 0.0}};
     QTest::newRow("colour difference key, automatic colour, 40000 wide")
         << 40000 << QStringLiteral("com.tallux.brelvo.effects.ColorDifferenceKey")
         << QVariantMap{{QStringLiteral("keyColor"), QStringLiteral("auto")}};
@@ -1320,8 +1325,8 @@ void TestEffectsInEngine::panoramaShownWholeAsSharpAsThePlainLayer()
                              .arg(figures[0].psnr).arg(figures[0].lines).arg(figures[0].ruler)
                              .arg(figures[1].psnr).arg(figures[1].lines).arg(figures[1].ruler);
     QVERIFY2(figures[0].psnr > 40.0, qPrintable(said));
-    // The keyers' own arithmetic in half floats may move a pixel by a fraction of a level (45 dB); a
-    // picture softened by a reduction lies tens of dB further off.
+    // The keyers' and clarity's own arithmetic in half floats may move a pixel by a fraction of a level
+    // (45 dB); a picture softened by a reduction lies tens of dB further off.
     QVERIFY2(figures[1].psnr > std::min(figures[0].psnr - 3.0, 45.0) &&
                  std::abs(figures[1].lines - figures[0].lines) < 0.02 &&
                  std::abs(figures[1].ruler - figures[0].ruler) < 0.02,
@@ -1383,6 +1388,59 @@ void TestEffectsInEngine::panoramaSoftMaskAtTheCanvasEdgeAsInItsMiddle()
         for (int x = 0; x < canvas.width() / 2; ++x) {
             QVERIFY2(effectsInEngineClose(pixel(0, x, y), pixel(1, x + canvas.width() / 2, y), &failure),
                      qPrintable(QStringLiteral("at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure));
+        }
+    }
+}
+
+// Clarity on a panorama taller than the device's largest image at full size, of which the canvas shows a
+// part: its coarsest detail spans far more rows than any padding says, yet each row of the picture comes out
+// alike wherever the canvas shows it, here with the layer moved half a canvas down.
+void TestEffectsInEngine::tallPanoramaClarityAlikeWhereverShown()
+{
+    const QSize canvas(200, 2000);
+    const QSize panorama(200, 17000);
+    const QString path = TestSupport::testRoot() + QStringLiteral("/tall-panorama-17000.png");
+    if (!QFile::exists(path)) {
+        // Slow waves down and across it, which clarity works on at every scale.
+        QImage picture(panorama, QImage::Format_RGB32);
+        for (int y = 0; y < panorama.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            for (int x = 0; x < panorama.width(); ++x)
+                row[x] = qRgb(int(128 + 80 * std::sin(y * 2.0 * M_PI / 397.0)),
+                              int(128 + 60 * std::sin(x * 2.0 * M_PI / 151.0 + y / 500.0)), 100);
+        }
+        QVERIFY(picture.save(path));
+    }
+
+    QVector<quint16> renders[2];
+    for (int render = 0; render < 2; ++render) {
+        Project::Project project(canvas);
+        project.setZoomToFit(false);
+        project.setZoomLevelFixed(1.0f, false);
+        project.setBackground(Qt::black);
+        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+        layer->setTranslate(QVector2D(0.0f, render == 0 ? 0.0f : 1.0f));
+        project.addLayer(layer, 0);
+        QString refused;
+        EffectPtr effect = effectsInEngineEffect(QStringLiteral("com.tallux.brelvo.effects.Clarity"),
+                                                 {{QStringLiteral("amount"), 100.0}, {QStringLiteral("structure"), 50.0}},
+                                                 &refused);
+        QVERIFY2(effect, qPrintable(refused));
+        layer->addEffect(effect, 0);
+        renders[render] = effectsInEngineRendered(&project, false, canvas);
+        QCOMPARE(renders[render].size(), canvas.width() * canvas.height() * 4);
+    }
+
+    // Rows count from the bottom: moved down, the picture's row at the first render's row y lies 1000 rows lower.
+    const int moved = canvas.height() / 2;
+    QString failure;
+    for (int y = moved; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            QVERIFY2(effectsInEngineClose(effectsInEnginePixel(renders[1], canvas, x, y - moved),
+                                          effectsInEnginePixel(renders[0], canvas, x, y), &failure),
+                     qPrintable(QStringLiteral("the picture's row at (%1, %2) from the bottom left: ").arg(x).arg(y) +
+                                failure));
         }
     }
 }
