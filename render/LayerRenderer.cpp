@@ -25,7 +25,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QMatrix4x4>
 #include <QVector2D>
+#include <QVector4D>
 #include <QtMath>
 
 #include <algorithm>
@@ -337,6 +339,18 @@ void LayerRenderer::setAreaArguments(CLKernel *kernel, const QRect &drawn, const
     kernel->setArg(ImageArgument_Phase, QVector2D(fit.phase()));
 }
 
+void LayerRenderer::setTurnedArguments(CLKernel *kernel, const ShownLayerArea &shown) const
+{
+    const QMatrix4x4 toLayer = shown.canvasToLayer();
+    kernel->setArg(LayerArgument_Size, m_canvasBox.size());
+    kernel->setArg(TurnedArgument_Origin, m_canvasBox.x(), m_canvasBox.y());
+    kernel->setArg(TurnedArgument_ToLayerX, QVector4D(toLayer(0, 0), toLayer(0, 1), toLayer(0, 3), 0.0f));
+    kernel->setArg(TurnedArgument_ToLayerY, QVector4D(toLayer(1, 0), toLayer(1, 1), toLayer(1, 3), 0.0f));
+    kernel->setArg(TurnedArgument_PictureSize, QSize(int(m_layer.width), int(m_layer.height)));
+    // Lines a quarter of a picture pixel apart across the canvas pixel, within reason.
+    kernel->setArg(TurnedArgument_Lines, qBound(4, int(std::ceil(4.0 * shown.footprint().height())), 32));
+}
+
 void LayerRenderer::drawWhole(RenderContext *context)
 {
     CLContext *cl = context->clContext();
@@ -460,6 +474,7 @@ bool LayerRenderer::windowHoldsAll() const
 
 void LayerRenderer::forgetWindow()
 {
+    m_canvasBox = QRect();
     m_windowed = false;
     m_window = QRect();
     m_storedRatio = QSizeF(1.0, 1.0);
@@ -512,7 +527,18 @@ LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLCon
         }
     }
     // The canvas alone reads it: on the canvas's own pixel grid where that is one, so the composite
-    // takes its pixels as they are, else at the density the canvas reads it with.
+    // takes its pixels as they are, else at the density the canvas reads it with. A picture turned on the
+    // canvas is kept as the box of the canvas's pixels it covers, each the area average of the picture
+    // under it; magnified, the composite's filtering of its own pixels is what the canvas shows instead.
+    if (!drawnOver && shown.isKnown() && !shown.alongLayerAxes()) {
+        const QSizeF footprint = shown.footprint();
+        const QRect box = shown.canvasBox(QSizeF(m_layer.width, m_layer.height));
+        if (footprint.width() >= 1.0 - 1e-6 && footprint.height() >= 1.0 - 1e-6 && !box.isEmpty() &&
+            LayerImageFit::fits(box.size(), device, deviceBytes)) {
+            m_canvasBox = box;
+            return LayerImageFit();
+        }
+    }
     LayerImageFit fit;
     if (!drawnOver)
         fit = LayerImageFit::onCanvasGrid(m_maxSize, m_renderScale, shown, device, deviceBytes);
@@ -567,6 +593,10 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
                            : QRect(fit.window().topLeft(), fit.whole() - QSize(fit.window().x(), fit.window().y()));
         drawSize = m_windowed ? m_window.size() : fit.window().size();
         kernelName = QStringLiteral("RenderImageArea");
+        if (!m_canvasBox.isEmpty()) {
+            drawSize = m_canvasBox.size();
+            kernelName = QStringLiteral("RenderImageTurned");
+        }
     }
 
     m_currentImage = cache->image(m_currentId, drawSize);
@@ -592,7 +622,9 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     }
     if (!ready)
         return false;
-    if (fitted)
+    if (!m_canvasBox.isEmpty())
+        setTurnedArguments(kernel, shown);
+    else if (fitted)
         setAreaArguments(kernel, drawn, fit);
     kernel->run(m_currentImage->size());
     cl->enqueueBarrier();

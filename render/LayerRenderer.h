@@ -77,6 +77,9 @@ public:
     // canvas shows with what its masks and effects read around it.
     QRect heldArea(int k) const;
     QList<EffectPadding> paddings() const { return m_paddings; }
+    // Where a picture larger than the device, turned on the canvas, is kept on the canvas's own grid: the
+    // box of the canvas's render pixels its image holds, one stored pixel each. Empty otherwise.
+    QRect canvasBox() const { return m_canvasBox; }
 
     // Forgets the images when the GPU image cache was emptied.
     void releaseImages();
@@ -96,6 +99,8 @@ private:
     // The arguments of the kernel that draws the picture's stored pixels drawn, of the whole picture
     // kept at the fit's density.
     void setAreaArguments(CLKernel *kernel, const QRect &drawn, const LayerImageFit &fit) const;
+    // The arguments of the kernel that draws a turned picture on the canvas's grid as the box kept.
+    void setTurnedArguments(CLKernel *kernel, const ShownLayerArea &shown) const;
     // Draws all of a picture kept as part of it, reduced to what the device holds, for the effects that
     // measure the whole layer.
     void drawWhole(RenderContext *context);
@@ -165,5 +170,6 @@ private:
     bool m_windowed = false;
     QRect m_window;
     QPointF m_gridPhase;
+    QRect m_canvasBox;
     QList<EffectPadding> m_paddings;
 };

@@ -86,6 +86,7 @@ private slots:
     void panoramaShownWholeAsSharpAsThePlainLayer();
     void panoramaSoftMaskAtTheCanvasEdgeAsInItsMiddle();
     void tallPanoramaClarityAlikeWhereverShown();
+    void turnedPanoramaAsSharpAsTheAreaUnderEachPixel();
 
 private:
     std::unique_ptr<Project::Project> makeProject();
@@ -1443,6 +1444,89 @@ void TestEffectsInEngine::tallPanoramaClarityAlikeWhereverShown()
                                 failure));
         }
     }
+}
+
+// A panorama wider than the device's largest image, scaled down and turned by 5 degrees, of which the
+// canvas shows a part: each canvas pixel holds the area average of the picture under it, the 1 px lines
+// and the ruler keeping their contrast as the unturned picture does, and no softer.
+void TestEffectsInEngine::turnedPanoramaAsSharpAsTheAreaUnderEachPixel()
+{
+    const QSize canvas(400, 32);
+    const int width = 40000;
+    const float scale = 0.4096f;
+    const float degrees = 5.0f;
+    // Rows enough that the turned picture covers every canvas pixel.
+    const QSize picture(width, 240);
+    const QString path = TestSupport::testRoot() + QStringLiteral("/detail-panorama-turned.png");
+    if (!QFile::exists(path)) {
+        QImage image(picture, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                row[x] = effectsInEngineDetailColumn(x);
+        }
+        QVERIFY(image.save(path));
+    }
+    Project::Project project(canvas);
+    project.setBackground(Qt::black);
+    const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+    auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+    layer->setScale(QVector2D(scale, scale));
+    layer->setRotation(degrees);
+    project.addLayer(layer, 0);
+    const QVector<quint16> render = effectsInEngineRendered(&project, false, canvas);
+    QCOMPARE(render.size(), canvas.width() * canvas.height() * 4);
+
+    // The picture's columns in linear light, summed from its left edge, for exact averages along a line.
+    std::vector<double> sums(size_t(width) + 1, 0.0);
+    for (int x = 0; x < width; ++x)
+        sums[size_t(x) + 1] = sums[size_t(x)] + double(effectsInEngineDecode(qRed(effectsInEngineDetailColumn(x)) / 255.0f));
+    const auto integral = [&sums, width](double u) {
+        const double clamped = qBound(0.0, u, double(width));
+        const int whole = std::min(int(clamped), width - 1);
+        return sums[size_t(whole)] + (clamped - whole) * (sums[size_t(whole) + 1] - sums[size_t(whole)]);
+    };
+    // A canvas point (x right, y up from the canvas's middle) lies on the picture's column
+    // width / 2 + (x cos t - y sin t) / scale: the layer turns about its middle, which lies on the canvas's.
+    const double turn = double(degrees) * M_PI / 180.0;
+    const auto column = [&](double x, double y) {
+        return width / 2.0 + (std::cos(turn) * (x - canvas.width() / 2.0) - std::sin(turn) * (y - canvas.height() / 2.0)) /
+                                 double(scale);
+    };
+    const int subRows = 64;
+    double squares = 0, contrast[2] = {0, 0}, referenceContrast[2] = {0, 0};
+    int pixels = 0;
+    for (int y = 0; y < canvas.height(); ++y) {
+        double previous = 0, previousReference = 0;
+        for (int x = 0; x < canvas.width(); ++x) {
+            double sum = 0;
+            for (int r = 0; r < subRows; ++r) {
+                const double py = y + (r + 0.5) / subRows;
+                const double from = column(x, py);
+                const double to = column(x + 1, py);
+                sum += (integral(to) - integral(from)) / (to - from);
+            }
+            const double reference = double(effectsInEngineEncode(float(sum / subRows)));
+            const double value = double(effectsInEngineEncode(effectsInEnginePixel(render, canvas, x, y).r));
+            squares += std::pow(value - reference, 2.0);
+            ++pixels;
+            if (x > 0) {
+                const int region = int(std::floor(column(x, y + 0.5))) % 2000 < 1000 ? 0 : 1;
+                contrast[region] += std::abs(value - previous);
+                referenceContrast[region] += std::abs(reference - previousReference);
+            }
+            previous = value;
+            previousReference = reference;
+        }
+    }
+    const double psnr = -10.0 * std::log10(std::max(squares / pixels, 1e-12));
+    const double lines = contrast[0] / referenceContrast[0];
+    const double ruler = contrast[1] / referenceContrast[1];
+    QVERIFY2(psnr > 40.0 && std::abs(lines - 1.0) < 0.03 && std::abs(ruler - 1.0) < 0.03,
+             qPrintable(QStringLiteral("%1 dB from the area under each pixel, %2 of the lines' contrast and %3 of the ruler's")
+                            .arg(psnr)
+                            .arg(lines)
+                            .arg(ruler)));
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestEffectsInEngine)
