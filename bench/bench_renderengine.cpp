@@ -3,9 +3,9 @@
 // over float pixels and beside the memory-bandwidth time of the passes; then the same project at
 // export size (4000 x 6000) with its time and the device memory it held; then export renders of
 // panoramas wider than the device's largest image, part of one at full size, with and without a
-// gradient mask, all of it scaled down, plain, under Levels and under the chroma key, and one just past
-// the device scaled to its width, plain and under Levels, beside the same renders of a picture the device
-// holds whole.
+// gradient mask, all of it scaled down, plain, under Levels, under the chroma key and turned, and one
+// just past the device scaled to its width, plain and under Levels, beside the same renders of a
+// picture the device holds whole.
 
 // The asset notifications (through the text layer) must come before the project class's name
 // shadows the namespace's.
@@ -171,7 +171,7 @@ BenchProject benchBuildProject(QSize canvas, const QString &folder)
 }
 
 // What a panorama's layer carries besides its picture.
-enum BenchPanoramaAddition { BenchPlain, BenchMasked, BenchLevels, BenchChromaKey };
+enum BenchPanoramaAddition { BenchPlain, BenchMasked, BenchLevels, BenchChromaKey, BenchTurned };
 
 struct BenchPanoramaCase
 {
@@ -184,8 +184,8 @@ struct BenchPanoramaCase
 };
 
 // The export render of a picture of that size on a canvas 1000 pixels high, centred at the scale, with
-// a gradient mask, Levels at rest or the chroma key as it comes when asked: the second of two renders
-// (the first decodes and uploads it), with the device memory it held.
+// a gradient mask, Levels at rest or the chroma key as it comes, or turned by 5 degrees when asked: the
+// second of two renders (the first decodes and uploads it), with the device memory it held.
 double benchPanoramaExport(const QString &folder, QSize picture, int canvasWidth, float scale,
                            BenchPanoramaAddition addition, double *memory)
 {
@@ -197,6 +197,8 @@ double benchPanoramaExport(const QString &folder, QSize picture, int canvasWidth
     layer->setScale(QVector2D(scale, scale));
     if (addition == BenchMasked)
         layer->addMask(new Project::Masks::GradientMask(), 0);
+    if (addition == BenchTurned)
+        layer->setRotation(5.0f);
     if (addition == BenchLevels || addition == BenchChromaKey) {
         EffectPtr effect = Project::Layer::createEffect(addition == BenchLevels
                                                             ? QStringLiteral("com.tallux.brelvo.effects.Levels")
@@ -311,7 +313,7 @@ int main(int argc, char *argv[])
     // A panorama wider than the device's largest image beside a 16000 x 1000 picture that the device
     // holds whole, each on the same canvas: 40000 x 1000 at full size, of which the canvas shows 4000
     // pixels, without and with a gradient mask, and scaled down to show all of it in 4000 pixels, plain,
-    // under Levels and under the chroma key; 17000 x 1000 at the scale that brings it to the device's
+    // under Levels, under the chroma key and turned by 5 degrees; 17000 x 1000 at the scale that brings it to the device's
     // width, as the canvas size question offers, plain and under Levels, the reference at the same scale.
     const QSize reference(16000, 1000);
     std::printf("export render of a picture wider than the device's largest image (%d x %d)\n",
@@ -321,6 +323,7 @@ int main(int argc, char *argv[])
                                        {"all scaled down", 40000, 4000, 0.0f, BenchPlain},
                                        {"all, levels", 40000, 4000, 0.0f, BenchLevels},
                                        {"all, chroma key", 40000, 4000, 0.0f, BenchChromaKey},
+                                       {"all, turned 5 deg", 40000, 4000, 0.0f, BenchTurned},
                                        {"just past, 0.96", 17000, 16384, 16384.0f / 17000.0f, BenchPlain},
                                        {"just past, levels", 17000, 16384, 16384.0f / 17000.0f, BenchLevels}};
     for (const BenchPanoramaCase &panoramaCase : cases) {

@@ -1243,6 +1243,10 @@ void TestEffectsInEngine::panoramaShownWholeAsSharpAsThePlainLayer_data()
                        {QStringLiteral("colorMatchBackgroundEnable"), false},
                        {QStringLiteral("spillSuppressionEnable"), false},
                        {QStringLiteral("lightWrapEnable"), false}};
+    // An outline grows the layer's image on every side, off the canvas here; the picture within keeps its
+    // detail on the canvas's grid wherever the padding puts the layer's own pixels.
+    QTest::newRow("outline outside, 40000 wide")
+        << 40000 << QStringLiteral("com.tallux.brelvo.effects.Outline") << effectsInEngineOutline(5, 255);
     // Clarity reads all of its input: where the canvas shows all of the picture, it reads it as kept sharp.
     QTest::newRow("clarity at rest, 40000 wide")
         << 40000 << QStringLiteral("com.tallux.brelvo.effects.Clarity")
