@@ -56,8 +56,9 @@ public:
     // canvas's render pixels, as the part the canvas shows, grown by what the effects read around each
     // pixel (reach, in stored pixels) and, with context, further as aroundShownArea grows it. The phase
     // is that of the layer's own pixels; the window counts the stored pixels of the padded image, whose
-    // grid starts paddedPhase before it. Invalid where the canvas does not meet the layer so, or where
-    // even the part shown with its reach exceeds the device.
+    // grid starts paddedPhase before it. Where the part shown with its reach exceeds the device, it
+    // keeps as much of the reach as the device holds besides the part shown; invalid where the canvas
+    // does not meet the layer so, or where even the part shown exceeds the device.
     static LayerImageFit onCanvasGridAround(QSize paddedSize, QPoint paddingOffset, float renderScale,
                                             const ShownLayerArea &shown, int reach, bool context, QSize deviceLimit,
                                             quint64 deviceBytes);
@@ -67,6 +68,9 @@ public:
     // padded image's grid starts with, and by how many of its stored pixels the layer's own start in it.
     static double paddedPhase(double phase, double padding);
     static int paddedOffset(double phase, double padding);
+    // The stored pixels an image spanning extent of them reaches into, its grid starting phase (between -1
+    // and 0) before it: the first and the last may hold its edge in part.
+    static QSize storedExtent(QSizeF extent, QPointF phase);
 
     bool isValid() const { return !m_window.isEmpty(); }
     // Stored pixels per layer pixel, per axis.
@@ -80,6 +84,12 @@ public:
     QPointF phase() const { return m_phase; }
 
 private:
+    // Lays the fit on the canvas's own pixel grid where the canvas meets the layer so: its density and
+    // its phase in the layer's own pixels. False where it does not, or where it is finer than the render.
+    bool layOnCanvasGrid(const ShownLayerArea &shown, float renderScale);
+    // The stored pixels of the layer's own on that grid that the canvas's area (layer pixels) covers.
+    QRect shownOnGrid(const QRectF &area) const;
+
     QSizeF m_density;
     QSize m_whole;
     QRect m_window;

@@ -167,11 +167,9 @@ QPointF LayerRenderer::storedPhase(int k) const
 
 QSize LayerRenderer::storedSize(int k) const
 {
-    // The first and the last stored pixel may hold the image's edge in part.
     const QSize padded = paddedSize(k);
-    const QPointF phase = storedPhase(k);
-    return QSize(qMax(1, int(std::ceil(padded.width() * m_storedRatio.width() - phase.x() - 1e-4))),
-                 qMax(1, int(std::ceil(padded.height() * m_storedRatio.height() - phase.y() - 1e-4))));
+    return LayerImageFit::storedExtent(
+        QSizeF(padded.width() * m_storedRatio.width(), padded.height() * m_storedRatio.height()), storedPhase(k));
 }
 
 QSize LayerRenderer::limitMaxSize(QSize layerSize, QSize paddedSize)

@@ -119,6 +119,8 @@ private slots:
     void pictureBeyondTheDeviceOnTheCanvasGrid();
     void pictureBeyondTheDeviceUnderMasksAndEffects_data();
     void pictureBeyondTheDeviceUnderMasksAndEffects();
+    void pictureBeyondTheDeviceUnderEffectsOnTheCanvasGrid_data();
+    void pictureBeyondTheDeviceUnderEffectsOnTheCanvasGrid();
     void unpaddedSizes();
     void solidLayerAtRenderScale();
     void imageLayerDecodedUpright();
@@ -361,6 +363,47 @@ void TestLayerRenderer::pictureBeyondTheDeviceUnderMasksAndEffects()
     QCOMPARE(fit.window(), window);
     if (fit.isValid())
         QCOMPARE(fit.density(), QSizeF(1.0, 1.0));
+}
+
+void TestLayerRenderer::pictureBeyondTheDeviceUnderEffectsOnTheCanvasGrid_data()
+{
+    QTest::addColumn<QSize>("canvas");
+    // Where the canvas's left edge falls on the picture, in picture pixels.
+    QTest::addColumn<double>("left");
+    QTest::addColumn<int>("reach");
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<double>("phase");
+    // A 40000 x 64 picture at 0.4096 of its size, its effects padding it by 10 render pixels on the left
+    // (4.096 stored pixels): the padded image's grid starts 0.904 of a pixel before it, and the layer's own
+    // pixels 5 stored pixels into it. A device of 16384 x 16384 images.
+    QTest::newRow("all of it on the largest canvas: the reach the device holds besides, none")
+        << QSize(16384, 26) << 0.0 << 3 << QRect(5, 0, 16384, 26) << 0.0;
+    // The canvas's grid starts 0.6 of a stored pixel before the picture's pixel 7783; padded by 4.096, its
+    // grid starts 0.504 of a pixel before the padded image and the layer's own pixels 4 pixels into it.
+    QTest::newRow("part of it, with the reach")
+        << QSize(2000, 26) << 19000.0 << 3 << QRect(7784, 0, 2006, 27) << -0.6;
+}
+
+// Effects drawn over a picture past the device, kept on the canvas's grid: the window of the padded
+// image's stored pixels that the canvas shows, with what the effects read around it.
+void TestLayerRenderer::pictureBeyondTheDeviceUnderEffectsOnTheCanvasGrid()
+{
+    QFETCH(QSize, canvas);
+    QFETCH(double, left);
+    QFETCH(int, reach);
+    QFETCH(QRect, window);
+    QFETCH(double, phase);
+    const float layerScale = 0.4096f;
+    QMatrix4x4 canvasToLayer;
+    canvasToLayer.translate(float(left), 0.0f);
+    canvasToLayer.scale(1.0f / layerScale);
+    const LayerImageFit fit = LayerImageFit::onCanvasGridAround(QSize(40010, 64), QPoint(10, 0), 1.0f,
+                                                                ShownLayerArea(canvasToLayer, canvas), reach, false,
+                                                                QSize(16384, 16384), quint64(1) << 33);
+    QCOMPARE(fit.window(), window);
+    QVERIFY2(std::abs(fit.phase().x() - phase) < 1e-3 && std::abs(fit.phase().y()) < 1e-3,
+             qPrintable(QStringLiteral("phase %1, %2").arg(fit.phase().x()).arg(fit.phase().y())));
+    QCOMPARE(LayerImageFit::paddedOffset(fit.phase().x(), 10 * 0.4096), left > 0.0 ? 4 : 5);
 }
 
 void TestLayerRenderer::unpaddedSizes()

@@ -331,6 +331,20 @@ QRgb effectsInEngineDetailColumn(int x)
     return white ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
 }
 
+// Saves the detail panorama of that size at path, unless a test of this run saved it there already.
+bool effectsInEngineSaveDetailPanorama(QSize size, const QString &path)
+{
+    if (QFile::exists(path))
+        return true;
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = effectsInEngineDetailColumn(x);
+    }
+    return image.save(path);
+}
+
 // The exact area average in linear light, encoded, of the detail panorama's columns under the canvas's
 // columns, a layer of `width` columns lying from canvas column `left` on at `scale` canvas pixels each.
 std::vector<double> effectsInEngineDetailReference(int width, double left, double scale, int canvasWidth)
@@ -1270,15 +1284,7 @@ void TestEffectsInEngine::panoramaShownWholeAsSharpAsThePlainLayer()
     // The picture covers every canvas row, so that each canvas pixel lies on it.
     const QSize picture(width, int(std::ceil(2.0 * canvas.height() / double(scale))));
     const QString path = TestSupport::testRoot() + QStringLiteral("/detail-panorama-%1.png").arg(width);
-    if (!QFile::exists(path)) {
-        QImage image(picture, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y) {
-            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x)
-                row[x] = effectsInEngineDetailColumn(x);
-        }
-        QVERIFY(image.save(path));
-    }
+    QVERIFY(effectsInEngineSaveDetailPanorama(picture, path));
 
     // The plain layer, then the layer with the effect.
     QVector<quint16> renders[2];
@@ -1462,15 +1468,7 @@ void TestEffectsInEngine::turnedPanoramaAsSharpAsTheAreaUnderEachPixel()
     // Rows enough that the turned picture covers every canvas pixel.
     const QSize picture(width, 240);
     const QString path = TestSupport::testRoot() + QStringLiteral("/detail-panorama-turned.png");
-    if (!QFile::exists(path)) {
-        QImage image(picture, QImage::Format_RGB32);
-        for (int y = 0; y < picture.height(); ++y) {
-            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x)
-                row[x] = effectsInEngineDetailColumn(x);
-        }
-        QVERIFY(image.save(path));
-    }
+    QVERIFY(effectsInEngineSaveDetailPanorama(picture, path));
     Project::Project project(canvas);
     project.setBackground(Qt::black);
     const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
