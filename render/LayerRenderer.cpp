@@ -345,8 +345,9 @@ void LayerRenderer::setTurnedArguments(CLKernel *kernel, const ShownLayerArea &s
     kernel->setArg(TurnedArgument_ToLayerX, QVector4D(toLayer(0, 0), toLayer(0, 1), toLayer(0, 3), 0.0f));
     kernel->setArg(TurnedArgument_ToLayerY, QVector4D(toLayer(1, 0), toLayer(1, 1), toLayer(1, 3), 0.0f));
     kernel->setArg(TurnedArgument_PictureSize, QSize(int(m_layer.width), int(m_layer.height)));
-    // Lines a quarter of a picture pixel apart across the canvas pixel, within reason.
-    kernel->setArg(TurnedArgument_Lines, qBound(4, int(std::ceil(4.0 * shown.footprint().height())), 32));
+    // About a line for each of the picture's rows across the canvas pixel: each crosses the row it runs in
+    // exactly, and its cost grows with the picture's pixels under the canvas pixel, as an area average's does.
+    kernel->setArg(TurnedArgument_Lines, qBound(2, int(std::ceil(shown.footprint().height())) + 1, 16));
 }
 
 void LayerRenderer::drawWhole(RenderContext *context)

@@ -273,6 +273,16 @@ __kernel void RenderImageTurned(__write_only image2d_t output, int2 size, __glob
     const float2 corner = convert_float2(position + origin);
     // Along a line across the canvas pixel the picture point moves by step.
     const float2 step = (float2)(toLayerX.x, toLayerY.x);
+    // Most of the box around a turned picture lies beside it: a canvas pixel whose corners all lie beyond
+    // one of the picture's sides shows nothing of it.
+    const float2 down = (float2)(toLayerX.y, toLayerY.y);
+    const float2 start = (float2)(dot(toLayerX.xy, corner) + toLayerX.z, dot(toLayerY.xy, corner) + toLayerY.z);
+    const float2 low = fmin(fmin(start, start + step), fmin(start + down, start + step + down));
+    const float2 high = fmax(fmax(start, start + step), fmax(start + down, start + step + down));
+    if (any(high <= (float2)(0.0f)) || any(low >= convert_float2(pictureSize))) {
+        write_imagef(output, position, (float4)(0.0f));
+        return;
+    }
     float4 sum = (float4)(0.0f);
     for (int line = 0; line < lines; ++line) {
         const float2 q = (float2)(corner.x, corner.y + ((float)line + 0.5f) / (float)lines);
