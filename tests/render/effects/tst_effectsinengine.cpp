@@ -410,6 +410,17 @@ Project::ImageLayer *effectsInEngineOverGround(Project::Project *project, const 
     return layer;
 }
 
+// Shows the project's canvas at 100 % on black and adds the picture at `path` to it; returns its layer.
+Project::ImageLayer *effectsInEngineOnBlack(Project::Project *project, const QString &path)
+{
+    project->setZoomToFit(false);
+    project->setZoomLevelFixed(1.0f, false);
+    project->setBackground(Qt::black);
+    auto *layer = new Project::ImageLayer(project->assetManager().lock()->assetForFile(path));
+    project->addLayer(layer, 0);
+    return layer;
+}
+
 // A pixel of a render of `canvas`, 0 to 1 a channel.
 TestEffectsInEngine::Pixel effectsInEnginePixel(const QVector<quint16> &render, QSize canvas, int x, int y)
 {
@@ -897,13 +908,8 @@ void TestEffectsInEngine::panoramaWithMaskOrEffectAsSharpAsWithout()
     QVector<quint16> renders[2];
     for (int with = 0; with < 2; ++with) {
         Project::Project project(canvas);
-        project.setZoomToFit(false);
-        project.setZoomLevelFixed(1.0f, false);
-        project.setBackground(Qt::black);
-        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
-        auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+        Project::ImageLayer *layer = effectsInEngineOnBlack(&project, path);
         layer->setName(QStringLiteral("panorama"));
-        project.addLayer(layer, 0);
         if (with == 1 && addition == QLatin1String("gradient mask")) {
             layer->addMask(new Project::Masks::GradientMask(), 0);
         } else if (with == 1) {
@@ -1080,12 +1086,7 @@ void TestEffectsInEngine::panoramaSqueezedByCornerPinWhole()
     QVector<quint16> renders[2];
     for (int render = 0; render < 2; ++render) {
         Project::Project project(canvas);
-        project.setZoomToFit(false);
-        project.setZoomLevelFixed(1.0f, false);
-        project.setBackground(Qt::black);
-        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
-        auto *layer = new Project::ImageLayer(assets->assetForFile(render == 0 ? panoramaPath : reducedPath));
-        project.addLayer(layer, 0);
+        Project::ImageLayer *layer = effectsInEngineOnBlack(&project, render == 0 ? panoramaPath : reducedPath);
         if (render == 1)
             layer->setScale(QVector2D(float(panorama.width()) / reducedWidth, 1.0f));
         EffectPtr effect = Project::Layer::createEffect(QStringLiteral("com.tallux.brelvo.effects.QuadWarp"));
@@ -1366,13 +1367,8 @@ void TestEffectsInEngine::panoramaSoftMaskAtTheCanvasEdgeAsInItsMiddle()
     QVector<quint16> renders[3];
     for (int render = 0; render < 3; ++render) {
         Project::Project project(canvas);
-        project.setZoomToFit(false);
-        project.setZoomLevelFixed(1.0f, false);
-        project.setBackground(Qt::black);
-        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
-        auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+        Project::ImageLayer *layer = effectsInEngineOnBlack(&project, path);
         layer->setTranslate(QVector2D(render == 0 ? 0.0f : 1.0f, 0.0f));
-        project.addLayer(layer, 0);
         if (render < 2) {
             auto *mask = new Project::Masks::VectorMask();
             mask->setPoints({corner(from, 0.0), corner(to, 0.0), corner(to, 1.0), corner(from, 1.0)});
@@ -1426,13 +1422,8 @@ void TestEffectsInEngine::tallPanoramaClarityAlikeWhereverShown()
     QVector<quint16> renders[2];
     for (int render = 0; render < 2; ++render) {
         Project::Project project(canvas);
-        project.setZoomToFit(false);
-        project.setZoomLevelFixed(1.0f, false);
-        project.setBackground(Qt::black);
-        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
-        auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+        Project::ImageLayer *layer = effectsInEngineOnBlack(&project, path);
         layer->setTranslate(QVector2D(0.0f, render == 0 ? 0.0f : 1.0f));
-        project.addLayer(layer, 0);
         QString refused;
         EffectPtr effect = effectsInEngineEffect(QStringLiteral("com.tallux.brelvo.effects.Clarity"),
                                                  {{QStringLiteral("amount"), 100.0}, {QStringLiteral("structure"), 50.0}},
