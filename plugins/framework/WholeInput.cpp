@@ -11,14 +11,12 @@ WholeInput::WholeInput(const EffectRenderParams &inputParams, const EffectRender
     params.inputHeight = inputParams.layerHeight;
     params.layerOffsetX = 0;
     params.layerOffsetY = 0;
-    const double scaleXOnCanvas = double(inputParams.scaleX);
-    const double scaleYOnCanvas = double(inputParams.scaleY);
     // The input's middle lies this far from the layer's, in render pixels scaled as the layer is, and turned
     // with it onto the canvas.
     const double cx = (inputParams.inputWidth / 2.0 - inputParams.layerOffsetX - inputParams.layerWidth / 2.0) *
-                      scaleXOnCanvas;
+                      double(inputParams.scaleX);
     const double cy = (inputParams.inputHeight / 2.0 - inputParams.layerOffsetY - inputParams.layerHeight / 2.0) *
-                      scaleYOnCanvas;
+                      double(inputParams.scaleY);
     const double theta = double(inputParams.rotation) * M_PI / 180.0;
     params.positionX = float(double(inputParams.positionX) - (cx * std::cos(theta) + cy * std::sin(theta)));
     params.positionY = float(double(inputParams.positionY) - (cy * std::cos(theta) - cx * std::sin(theta)));

@@ -1266,6 +1266,11 @@ void TestEffectsInEngine::panoramaShownWholeAsSharpAsThePlainLayer_data()
     QTest::newRow("clarity at rest, 40000 wide")
         << 40000 << QStringLiteral("com.tallux.brelvo.effects.Clarity")
         << QVariantMap{{QStringLiteral("amount"), 0.0}, {QStringLiteral("structure"), 0.0}};
+    // The light of the grey canvas wrapped around the keyed screen's edge, where the picture kept lies on it.
+    QVariantMap wrapped = autoKey;
+    wrapped.insert(QStringLiteral("lightWrapEnable"), true);
+    QTest::newRow("chroma key, light wrap, 40000 wide")
+        << 40000 << QStringLiteral("com.tallux.brelvo.effects.ChromaKey") << wrapped;
     QTest::newRow("colour difference key, automatic colour, 40000 wide")
         << 40000 << QStringLiteral("com.tallux.brelvo.effects.ColorDifferenceKey")
         << QVariantMap{{QStringLiteral("keyColor"), QStringLiteral("auto")}};
@@ -1291,7 +1296,8 @@ void TestEffectsInEngine::panoramaShownWholeAsSharpAsThePlainLayer()
     QVector<quint16> renders[2];
     for (int with = 0; with < 2; ++with) {
         Project::Project project(canvas);
-        project.setBackground(Qt::black);
+        // A grey canvas, which a keyer wraps around its screen's edge.
+        project.setBackground(QColor(128, 128, 128));
         const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
         auto *layer = new Project::ImageLayer(assets->assetForFile(path));
         layer->setScale(QVector2D(scale, scale));
@@ -1309,8 +1315,9 @@ void TestEffectsInEngine::panoramaShownWholeAsSharpAsThePlainLayer()
     // The layer's middle lies on the canvas's.
     const double left = canvas.width() / 2.0 - double(width) * double(scale) / 2.0;
     const std::vector<double> reference = effectsInEngineDetailReference(width, left, double(scale), canvas.width());
-    // Canvas columns of the 1 px lines and of the ruler, away from the screen and the picture's ends.
-    const int first = int(std::ceil((effectsInEngineDetailScreen + 20) * double(scale) + left));
+    // Canvas columns of the 1 px lines and of the ruler, away from the screen (and the light a keyer wraps
+    // around its edge) and the picture's ends.
+    const int first = int(std::ceil((effectsInEngineDetailScreen + 200) * double(scale) + left));
     const int last = canvas.width() - 8;
     const int row = canvas.height() / 2;
     struct Figures {
