@@ -86,6 +86,8 @@ private slots:
     void panoramaShownWholeAsSharpAsThePlainLayer();
     void panoramaSoftMaskAtTheCanvasEdgeAsInItsMiddle();
     void tallPanoramaClarityAlikeWhereverShown();
+    void scaledUpPanoramaClarityAsOnAPictureTheDeviceHolds_data();
+    void scaledUpPanoramaClarityAsOnAPictureTheDeviceHolds();
     void turnedPanoramaAsSharpAsTheAreaUnderEachPixel();
 
 private:
@@ -305,12 +307,12 @@ QImage effectsInEngineKeyPanorama(QSize size, int endWidth)
     return picture;
 }
 
-// Columns of fine black and white detail along a panorama: 1 px lines on and off in the first half of
-// every 2000 columns, a ruler of 2, 3 and 4 px stripes in the second; nothing changes across it. The
-// first 3000 columns are green screen, the most frequent colour for a keyer to find.
+// Columns of fine dark and light detail along a panorama, black and white unless told: 1 px lines on and
+// off in the first half of every 2000 columns, a ruler of 2, 3 and 4 px stripes in the second; nothing
+// changes across it. The first 3000 columns are green screen, the most frequent colour for a keyer to find.
 const int effectsInEngineDetailScreen = 3000;
 
-QRgb effectsInEngineDetailColumn(int x)
+QRgb effectsInEngineDetailColumn(int x, QRgb dark = qRgb(0, 0, 0), QRgb light = qRgb(255, 255, 255))
 {
     if (x < effectsInEngineDetailScreen)
         return effectsInEngineScreen;
@@ -328,11 +330,13 @@ QRgb effectsInEngineDetailColumn(int x)
         }
         white = index % 2 == 1;
     }
-    return white ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    return white ? light : dark;
 }
 
-// Saves the detail panorama of that size at path, unless a test of this run saved it there already.
-bool effectsInEngineSaveDetailPanorama(QSize size, const QString &path)
+// Saves the detail panorama of that size, from its column firstColumn on and in those tones, at path, unless
+// a test of this run saved it there already.
+bool effectsInEngineSaveDetailPanorama(QSize size, const QString &path, int firstColumn = 0, QRgb dark = qRgb(0, 0, 0),
+                                       QRgb light = qRgb(255, 255, 255))
 {
     if (QFile::exists(path))
         return true;
@@ -340,7 +344,7 @@ bool effectsInEngineSaveDetailPanorama(QSize size, const QString &path)
     for (int y = 0; y < size.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x)
-            row[x] = effectsInEngineDetailColumn(x);
+            row[x] = effectsInEngineDetailColumn(firstColumn + x, dark, light);
     }
     return image.save(path);
 }
@@ -374,9 +378,6 @@ QImage effectsInEngineGround(QSize size)
     return ground;
 }
 
-// The pixels of a render, row 0 (the bottom row) first, as 16-bit RGBA; empty when the render gave no
-// picture of that size or said something. Screen renders are read from their texture, as the window
-// reads the canvas's picture.
 // The effect of the plug-in `effectId` with `values` set; none when the plug-in is missing or refuses a
 // value, with `failure` saying so.
 EffectPtr effectsInEngineEffect(const QString &effectId, const QVariantMap &values, QString *failure)
@@ -428,6 +429,37 @@ TestEffectsInEngine::Pixel effectsInEnginePixel(const QVector<quint16> &render, 
     return TestEffectsInEngine::Pixel{at[0] / 65535.0f, at[1] / 65535.0f, at[2] / 65535.0f, at[3] / 65535.0f};
 }
 
+// How a canvas row of the detail panorama compares with what it should hold (reference, one encoded value a
+// canvas column): the PSNR over the columns first .. last - 1, and the contrast between neighbouring columns
+// over the 1 px lines and over the ruler, each a share of the reference's. The layer lies from canvas column
+// left on at scale canvas pixels a column of the picture.
+struct EffectsInEngineDetailFigures
+{
+    double psnr = 0, lines = 0, ruler = 0;
+};
+
+EffectsInEngineDetailFigures effectsInEngineDetailFigures(const QVector<quint16> &render, QSize canvas, int row,
+                                                          const std::vector<double> &reference, double left,
+                                                          double scale, int first, int last)
+{
+    const auto value = [&](int x) { return double(effectsInEngineEncode(effectsInEnginePixel(render, canvas, x, row).r)); };
+    double squares = 0, contrast[2] = {0, 0}, referenceContrast[2] = {0, 0};
+    for (int x = first; x < last; ++x) {
+        squares += std::pow(value(x) - reference[size_t(x)], 2.0);
+        const int region = int(std::floor((x - left) / scale)) % 2000 < 1000 ? 0 : 1;
+        contrast[region] += std::abs(value(x + 1) - value(x));
+        referenceContrast[region] += std::abs(reference[size_t(x + 1)] - reference[size_t(x)]);
+    }
+    EffectsInEngineDetailFigures figures;
+    figures.psnr = -10.0 * std::log10(std::max(squares / (last - first), 1e-12));
+    figures.lines = contrast[0] / referenceContrast[0];
+    figures.ruler = contrast[1] / referenceContrast[1];
+    return figures;
+}
+
+// The pixels of a render, row 0 (the bottom row) first, as 16-bit RGBA; empty when the render gave no
+// picture of that size or said something. Screen renders are read from their texture, as the window
+// reads the canvas's picture.
 QVector<quint16> effectsInEngineRendered(Project::Project *project, bool screen, QSize canvas)
 {
     QVector<quint16> raw;
@@ -1320,25 +1352,9 @@ void TestEffectsInEngine::panoramaShownWholeAsSharpAsThePlainLayer()
     const int first = int(std::ceil((effectsInEngineDetailScreen + 200) * double(scale) + left));
     const int last = canvas.width() - 8;
     const int row = canvas.height() / 2;
-    struct Figures {
-        double psnr = 0, lines = 0, ruler = 0;
-    };
-    Figures figures[2];
-    for (int with = 0; with < 2; ++with) {
-        double squares = 0, contrast[2] = {0, 0}, referenceContrast[2] = {0, 0};
-        for (int x = first; x < last; ++x) {
-            const double value = double(effectsInEngineEncode(effectsInEnginePixel(renders[with], canvas, x, row).r));
-            squares += std::pow(value - reference[size_t(x)], 2.0);
-            const double next =
-                double(effectsInEngineEncode(effectsInEnginePixel(renders[with], canvas, x + 1, row).r));
-            const int region = int(std::floor((x - left) / double(scale))) % 2000 < 1000 ? 0 : 1;
-            contrast[region] += std::abs(next - value);
-            referenceContrast[region] += std::abs(reference[size_t(x + 1)] - reference[size_t(x)]);
-        }
-        figures[with].psnr = -10.0 * std::log10(std::max(squares / (last - first), 1e-12));
-        figures[with].lines = contrast[0] / referenceContrast[0];
-        figures[with].ruler = contrast[1] / referenceContrast[1];
-    }
+    EffectsInEngineDetailFigures figures[2];
+    for (int with = 0; with < 2; ++with)
+        figures[with] = effectsInEngineDetailFigures(renders[with], canvas, row, reference, left, double(scale), first, last);
     const QString said = QStringLiteral("plain layer %1 dB, %2 of the lines' contrast and %3 of the ruler's; "
                                          "with the effect %4 dB, %5 and %6")
                              .arg(figures[0].psnr).arg(figures[0].lines).arg(figures[0].ruler)
@@ -1452,6 +1468,94 @@ void TestEffectsInEngine::tallPanoramaClarityAlikeWhereverShown()
                                 failure));
         }
     }
+}
+
+void TestEffectsInEngine::scaledUpPanoramaClarityAsOnAPictureTheDeviceHolds_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<int>("canvasWidth");
+    // A picture filling a canvas twice as tall as itself: the canvas shows 2000 of its columns.
+    QTest::newRow("twice its size") << 2.0f << 4000;
+    // The canvas, as wide as the device draws, shows 14895 columns: with what clarity reads around them they
+    // just fit the device.
+    QTest::newRow("a tenth larger, on the widest canvas") << 1.1f << 16384;
+}
+
+// Clarity on a panorama wider than the device's largest image, scaled up on the canvas so that the part the
+// canvas shows, with what clarity reads around it, fits the device at the render's resolution: the export is
+// as sharp as, and holds the same pixels as, the same clarity on a picture the device holds whole, cut from
+// the panorama around that part on the grid of clarity's coarsest level and scaled the same way.
+void TestEffectsInEngine::scaledUpPanoramaClarityAsOnAPictureTheDeviceHolds()
+{
+    QFETCH(float, scale);
+    QFETCH(int, canvasWidth);
+    // 256 rows: six levels of half-resolution luminance, a pixel of the coarsest spanning 64 columns.
+    const QSize panorama(40000, 256);
+    // The panorama's columns 12032 (188 x 64) to 27967, whose middle is the panorama's.
+    const QSize cut(15936, 256);
+    const int cutFrom = 12032;
+    const QSize canvas(canvasWidth, int(std::ceil(panorama.height() * double(scale))));
+    const QString panoramaPath = TestSupport::testRoot() + QStringLiteral("/grey-detail-panorama-40000x256.png");
+    const QString cutPath = TestSupport::testRoot() + QStringLiteral("/grey-detail-panorama-cut-%1.png").arg(cutFrom);
+    // Mid tones, whose detail clarity raises.
+    const QRgb dark = qRgb(100, 100, 100);
+    const QRgb light = qRgb(140, 140, 140);
+    QVERIFY(effectsInEngineSaveDetailPanorama(panorama, panoramaPath, 0, dark, light));
+    QVERIFY(effectsInEngineSaveDetailPanorama(cut, cutPath, cutFrom, dark, light));
+
+    // The panorama with clarity, the cut picture with it, the cut picture plain; each layer's middle lies on
+    // the canvas's.
+    QVector<quint16> renders[3];
+    for (int render = 0; render < 3; ++render) {
+        Project::Project project(canvas);
+        Project::ImageLayer *layer = effectsInEngineOnBlack(&project, render == 0 ? panoramaPath : cutPath);
+        layer->setScale(QVector2D(scale, scale));
+        if (render < 2) {
+            QString refused;
+            EffectPtr effect = effectsInEngineEffect(QStringLiteral("com.tallux.brelvo.effects.Clarity"),
+                                                     {{QStringLiteral("amount"), 100.0}, {QStringLiteral("structure"), 100.0}},
+                                                     &refused);
+            QVERIFY2(effect, qPrintable(refused));
+            layer->addEffect(effect, 0);
+        }
+        renders[render] = effectsInEngineRendered(&project, false, canvas);
+        QCOMPARE(renders[render].size(), canvas.width() * canvas.height() * 4);
+    }
+
+    // The figures of the panorama's middle row, and of the plain cut picture's, against the cut picture with
+    // clarity, away from the canvas's edges, which the composite filters over the black beyond.
+    const int row = canvas.height() / 2;
+    const double left = canvas.width() / 2.0 - panorama.width() * double(scale) / 2.0;
+    std::vector<double> reference(size_t(canvas.width()));
+    for (int x = 0; x < canvas.width(); ++x)
+        reference[size_t(x)] = double(effectsInEngineEncode(effectsInEnginePixel(renders[1], canvas, x, row).r));
+    const int first = 4;
+    const int last = canvas.width() - 4;
+    const EffectsInEngineDetailFigures panoramaFigures =
+        effectsInEngineDetailFigures(renders[0], canvas, row, reference, left, double(scale), first, last);
+    const EffectsInEngineDetailFigures plainFigures =
+        effectsInEngineDetailFigures(renders[2], canvas, row, reference, left, double(scale), first, last);
+    const QString said = QStringLiteral("the panorama %1 dB from the cut picture, %2 of its lines' contrast and %3 of "
+                                        "its ruler's; the plain cut picture %4 dB, %5 and %6")
+                             .arg(panoramaFigures.psnr).arg(panoramaFigures.lines).arg(panoramaFigures.ruler)
+                             .arg(plainFigures.psnr).arg(plainFigures.lines).arg(plainFigures.ruler);
+    // Clarity raised the detail; on the panorama as on the cut picture, within its half floats' rounding.
+    QVERIFY2(plainFigures.psnr < 40.0 && plainFigures.ruler < 0.9, qPrintable(said));
+    QVERIFY2(panoramaFigures.psnr > 45.0 && std::abs(panoramaFigures.lines - 1.0) < 0.02 &&
+                 std::abs(panoramaFigures.ruler - 1.0) < 0.02,
+             qPrintable(said));
+    // Every pixel, the picture's top and bottom rows among them.
+    QString failure;
+    for (int y = 0; y < canvas.height() && failure.isEmpty(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (!effectsInEngineClose(effectsInEnginePixel(renders[0], canvas, x, y),
+                                      effectsInEnginePixel(renders[1], canvas, x, y), &failure)) {
+                failure = QStringLiteral("at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure;
+                break;
+            }
+        }
+    }
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 // A panorama wider than the device's largest image, scaled down and turned by 5 degrees, of which the
