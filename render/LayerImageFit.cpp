@@ -230,7 +230,7 @@ int LayerImageFit::paddedOffset(double phase, double padding)
 }
 
 LayerImageFit LayerImageFit::onCanvasGridAround(QSize paddedSize, QPoint paddingOffset, float renderScale,
-                                                const ShownLayerArea &shown, int reach, bool context,
+                                                const ShownLayerArea &shown, int reach, bool reachNeeded, bool context,
                                                 QSize deviceLimit, quint64 deviceBytes)
 {
     LayerImageFit fit;
@@ -257,7 +257,7 @@ LayerImageFit LayerImageFit::onCanvasGridAround(QSize paddedSize, QPoint padding
         // what the effects read around it as the device holds besides, rather than reduced, softening
         // all of it, for what they would read beyond the canvas's edge.
         const QRect held = shownPart.intersected(all);
-        if (!fits(held.size(), deviceLimit, deviceBytes))
+        if (reachNeeded || !fits(held.size(), deviceLimit, deviceBytes))
             return fit;
         needed = layerImageFitWidest(held, all, reach, std::numeric_limits<double>::max(), deviceLimit, deviceBytes);
     }

@@ -57,11 +57,12 @@ public:
     // pixel (reach, in stored pixels) and, with context, further as aroundShownArea grows it. The phase
     // is that of the layer's own pixels; the window counts the stored pixels of the padded image, whose
     // grid starts paddedPhase before it. Where the part shown with its reach exceeds the device, it
-    // keeps as much of the reach as the device holds besides the part shown; invalid where the canvas
-    // does not meet the layer so, or where even the part shown exceeds the device.
+    // keeps as much of the reach as the device holds besides the part shown, unless all of the reach is
+    // needed (an effect whose result anywhere depends on it); invalid where the canvas does not meet the
+    // layer so, or where even the part shown (with all of its reach where needed) exceeds the device.
     static LayerImageFit onCanvasGridAround(QSize paddedSize, QPoint paddingOffset, float renderScale,
-                                            const ShownLayerArea &shown, int reach, bool context, QSize deviceLimit,
-                                            quint64 deviceBytes);
+                                            const ShownLayerArea &shown, int reach, bool reachNeeded, bool context,
+                                            QSize deviceLimit, quint64 deviceBytes);
 
     // Where a grid of that phase, laid on an image of the layer's own pixels, lies on an image padded by
     // padding stored pixels (not a whole number where the density is below the render's): the phase the

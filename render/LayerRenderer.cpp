@@ -434,9 +434,30 @@ int LayerRenderer::effectsReach() const
     return int(std::ceil(effects * double(m_scale)));
 }
 
+int LayerRenderer::effectsFurtherReach(QSizeF ratio, bool onGrid) const
+{
+    if (!effectsRun())
+        return 0;
+    int reach = 0;
+    for (int i = 0; i < m_layer.effects.size(); ++i) {
+        const RenderTreeEffect &effect = m_layer.effects.at(i);
+        EffectPluginInstance *holder = effect.bypassed ? nullptr : m_registry->loadPlugin(effect.iid);
+        if (!holder)
+            continue;
+        // The effect's input as it is stored; a grid's phase may reach a stored pixel further.
+        const QSize input = layerRendererCeil(paddedSize(i + 1), ratio) + (onGrid ? QSize(1, 1) : QSize());
+        const QPoint offset = layerOffset(i + 1);
+        const EffectPadding further = holder->reach(paddingParams(
+            i, input, QPoint(int(std::ceil(offset.x() * ratio.width())), int(std::ceil(offset.y() * ratio.height()))),
+            m_canvasSize));
+        reach += std::max({further.top, further.right, further.bottom, further.left, 0});
+    }
+    return reach;
+}
+
 int LayerRenderer::readReach() const
 {
-    int reach = effectsReach() + LayerImageFit::windowMargin;
+    int reach = effectsReach() + effectsFurtherReach(QSizeF(1.0, 1.0), false) + LayerImageFit::windowMargin;
     reach += MaskRenderer::reach(m_layer.masks, fullSize());
     if (effectsRun()) {
         for (int i = 0; i < m_layer.effects.size(); ++i) {
@@ -486,9 +507,10 @@ LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLCon
     const QSize device = cl->maxImage2DSize();
     const quint64 deviceBytes = quint64(cl->maxAllocationSize());
     const bool drawnOver = effectsRun() || !m_layer.masks.isEmpty();
-    // An effect that reads all of its input (a corner pin, clarity's coarsest detail) takes the whole
-    // picture: kept as below where that holds all of it, else reduced to what the device holds, so that it
-    // is complete and the same wherever the canvas or an output shows it.
+    // An effect that reads all of its input (a corner pin) takes the whole picture: kept as below where
+    // that holds all of it, else reduced to what the device holds, so that it is complete and the same
+    // wherever the canvas or an output shows it. One whose reach grows with its input (clarity's pyramid)
+    // takes the part shown with all of that reach, which gives it what the whole would, or the whole.
     const bool whole = effectsReadWholeLayer();
     if (drawnOver && shown.isKnown()) {
         // Masks and effects draw over the layer's image at the render's resolution: of a picture the
@@ -510,10 +532,13 @@ LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLCon
         // pixels they leave as they are. Masks, drawn at the render's resolution, take all of it.
         if (!masksDrawn()) {
             const QSizeF density = shown.alongLayerAxes() ? shown.density() : QSizeF();
-            const double ratio = qMax(density.width(), density.height()) / double(m_renderScale);
-            const int reach = int(std::ceil(effectsReach() * ratio));
-            const LayerImageFit grid = LayerImageFit::onCanvasGridAround(
-                fullSize(), fullOffset(), m_renderScale, shown, reach, effectsRun(), device, deviceBytes);
+            const QSizeF ratios(density.width() / double(m_renderScale), density.height() / double(m_renderScale));
+            const double ratio = qMax(ratios.width(), ratios.height());
+            const int further = effectsFurtherReach(ratios, true);
+            const int reach = int(std::ceil(effectsReach() * ratio)) + further;
+            const LayerImageFit grid =
+                LayerImageFit::onCanvasGridAround(fullSize(), fullOffset(), m_renderScale, shown, reach, further > 0,
+                                                  effectsRun(), device, deviceBytes);
             if (grid.isValid()) {
                 m_storedRatio = QSizeF(grid.density().width() / double(m_renderScale),
                                        grid.density().height() / double(m_renderScale));
@@ -559,6 +584,7 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     CLMemoryManager *cache = context->memoryManager();
 
     m_layer = std::move(layer);
+    m_canvasSize = canvasSize;
     m_workingProfile = workingProfile;
     m_renderingIntent = renderingIntent;
     m_renderScale = renderScale;
@@ -749,6 +775,10 @@ void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectM
     target.inputOffsetY = inputStart.y();
     target.inputRatio = inputRatio;
     target.outputRatio = outputRatio;
+    if (m_windowed) {
+        target.inputWholeSize = storedSize(index + 1);
+        target.inputWholeOffset = inputHeld.topLeft();
+    }
     if (m_wholeImage && effect.measuresWholeLayer) {
         target.whole = m_wholeImage->image(0);
         target.wholeSize = m_wholeImage->size();

@@ -118,8 +118,12 @@ private:
     bool effectsMeasureWholeLayer() const;
     // Whether the layer or an effect that runs has masks.
     bool masksDrawn() const;
-    // How far around a pixel the layer's effects read, in render pixels, as far as they say.
+    // How far around a pixel the layer's effects read, in render pixels, as far as their padding says.
     int effectsReach() const;
+    // How much further than their padding the layer's effects read around a pixel (those whose reach
+    // grows with their input), in stored pixels, where each image is stored at ratio of its render
+    // pixels, on a grid whose phase may start it a stored pixel early where onGrid.
+    int effectsFurtherReach(QSizeF ratio, bool onGrid) const;
     // How far around a pixel the layer's masks and effects read, in render pixels, as far as they
     // say, with the margin the composite filters over.
     int readReach() const;
@@ -154,6 +158,8 @@ private:
     CLImage *m_wholeImage = nullptr;
     QSizeF m_wholeRatio{1.0, 1.0};
     RenderTreeLayer m_layer;
+    // In canvas pixels, as the plug-ins are told it outside a render call.
+    QSize m_canvasSize;
     int m_workingProfile = 0;
     int m_renderingIntent = 0;
     float m_renderScale = 1.0f;

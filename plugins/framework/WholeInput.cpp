@@ -29,6 +29,8 @@ WholeInput::WholeInput(const EffectRenderParams &inputParams, const EffectRender
     target.inputRatio = inputTarget.wholeRatio;
     target.outputRatio = inputTarget.wholeRatio;
     target.whole = nullptr;
+    target.inputWholeSize = QSize();
+    target.inputWholeOffset = QPoint();
 
     const double rx = inputTarget.inputRatio.width() > 0.0 ? inputTarget.inputRatio.width() : 1.0;
     const double ry = inputTarget.inputRatio.height() > 0.0 ? inputTarget.inputRatio.height() : 1.0;

@@ -371,17 +371,27 @@ void TestLayerRenderer::pictureBeyondTheDeviceUnderEffectsOnTheCanvasGrid_data()
     // Where the canvas's left edge falls on the picture, in picture pixels.
     QTest::addColumn<double>("left");
     QTest::addColumn<int>("reach");
+    // Whether all of the reach is needed: an effect whose result anywhere depends on all of it.
+    QTest::addColumn<bool>("reachNeeded");
     QTest::addColumn<QRect>("window");
     QTest::addColumn<double>("phase");
     // A 40000 x 64 picture at 0.4096 of its size, its effects padding it by 10 render pixels on the left
     // (4.096 stored pixels): the padded image's grid starts 0.904 of a pixel before it, and the layer's own
     // pixels 5 stored pixels into it. A device of 16384 x 16384 images.
     QTest::newRow("all of it on the largest canvas: the reach the device holds besides, none")
-        << QSize(16384, 26) << 0.0 << 3 << QRect(5, 0, 16384, 26) << 0.0;
+        << QSize(16384, 26) << 0.0 << 3 << false << QRect(5, 0, 16384, 26) << 0.0;
+    QTest::newRow("all of it on the largest canvas, all of the reach needed: nothing")
+        << QSize(16384, 26) << 0.0 << 3 << true << QRect() << 0.0;
     // The canvas's grid starts 0.6 of a stored pixel before the picture's pixel 7783; padded by 4.096, its
     // grid starts 0.504 of a pixel before the padded image and the layer's own pixels 4 pixels into it.
     QTest::newRow("part of it, with the reach")
-        << QSize(2000, 26) << 19000.0 << 3 << QRect(7784, 0, 2006, 27) << -0.6;
+        << QSize(2000, 26) << 19000.0 << 3 << false << QRect(7784, 0, 2006, 27) << -0.6;
+    // The canvas's 15000 columns, the padded image's 414 to 15413, with a reach of 970 either way (cut at the
+    // image's start) just fit the device; with a reach one more they do not.
+    QTest::newRow("part of it, all of a reach the device holds besides")
+        << QSize(15000, 26) << 1000.0 << 970 << true << QRect(0, 0, 16384, 27) << -0.4;
+    QTest::newRow("part of it, all of a reach the device does not hold besides: nothing")
+        << QSize(15000, 26) << 1000.0 << 971 << true << QRect() << -0.4;
 }
 
 // Effects drawn over a picture past the device, kept on the canvas's grid: the window of the padded
@@ -391,6 +401,7 @@ void TestLayerRenderer::pictureBeyondTheDeviceUnderEffectsOnTheCanvasGrid()
     QFETCH(QSize, canvas);
     QFETCH(double, left);
     QFETCH(int, reach);
+    QFETCH(bool, reachNeeded);
     QFETCH(QRect, window);
     QFETCH(double, phase);
     const float layerScale = 0.4096f;
@@ -398,9 +409,12 @@ void TestLayerRenderer::pictureBeyondTheDeviceUnderEffectsOnTheCanvasGrid()
     canvasToLayer.translate(float(left), 0.0f);
     canvasToLayer.scale(1.0f / layerScale);
     const LayerImageFit fit = LayerImageFit::onCanvasGridAround(QSize(40010, 64), QPoint(10, 0), 1.0f,
-                                                                ShownLayerArea(canvasToLayer, canvas), reach, false,
-                                                                QSize(16384, 16384), quint64(1) << 33);
+                                                                ShownLayerArea(canvasToLayer, canvas), reach,
+                                                                reachNeeded, false, QSize(16384, 16384),
+                                                                quint64(1) << 33);
     QCOMPARE(fit.window(), window);
+    if (!fit.isValid())
+        return;
     QVERIFY2(std::abs(fit.phase().x() - phase) < 1e-3 && std::abs(fit.phase().y()) < 1e-3,
              qPrintable(QStringLiteral("phase %1, %2").arg(fit.phase().x()).arg(fit.phase().y())));
     QCOMPARE(LayerImageFit::paddedOffset(fit.phase().x(), 10 * 0.4096), left > 0.0 ? 4 : 5);

@@ -46,6 +46,19 @@ public:
     virtual EffectRenderStatus render(EffectRenderParams params, PluginRenderAPI *api, EffectRenderTarget target) = 0;
     // Created on the first call, owned by the plug-in, never null.
     virtual PluginUITextures *uiTextures() = 0;
+    // How much further than its padding the effect reads around each pixel of an input of
+    // params.inputWidth x params.inputHeight pixels, in those pixels (the other fields as in the padding
+    // call); on the render thread. An effect whose reach grows with its input (a pyramid whose depth the
+    // input's size sets) says so here rather than declaring "readsWholeLayer": of a picture larger than
+    // the device holds it is given the part shown with this much around it, where that fits the device,
+    // told where that part lies in its whole input (EffectRenderTarget::inputWholeSize), and the whole,
+    // reduced, elsewhere. Added after the operations above, which keep their order; nothing further by
+    // default.
+    virtual EffectPadding reach(EffectRenderParams params)
+    {
+        Q_UNUSED(params)
+        return EffectPadding{};
+    }
 };
 
 Q_DECLARE_INTERFACE(EffectPluginInterface, "com.tallux.brelvo.effect")

@@ -2,6 +2,7 @@
 
 #include <CL/cl.h>
 
+#include <QPoint>
 #include <QSize>
 #include <QSizeF>
 #include <QtGlobal>
@@ -32,4 +33,9 @@ struct EffectRenderTarget
     cl_mem whole = nullptr;
     QSize wholeSize;
     QSizeF wholeRatio{1.0, 1.0};
+    // Where the input holds only part of this effect's whole input (a picture larger than the device
+    // kept as the part shown with what the effects read around it): the whole input's size in stored
+    // pixels, and where the input's lower-left corner lies in it. Empty where the input is the whole.
+    QSize inputWholeSize;
+    QPoint inputWholeOffset;
 };
