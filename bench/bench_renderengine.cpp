@@ -3,9 +3,9 @@
 // over float pixels and beside the memory-bandwidth time of the passes; then the same project at
 // export size (4000 x 6000) with its time and the device memory it held; then export renders of
 // panoramas wider than the device's largest image, part of one at full size, with and without a
-// gradient mask, all of it scaled down, plain, under Levels, under the chroma key and turned, and one
-// just past the device scaled to its width, plain and under Levels, beside the same renders of a
-// picture the device holds whole.
+// gradient mask and under clarity, at twice its size under clarity, all of it scaled down, plain, under
+// Levels, under the chroma key, under clarity and turned, and one just past the device scaled to its
+// width, plain and under Levels, beside the same renders of a picture the device holds whole.
 
 // The asset notifications (through the text layer) must come before the project class's name
 // shadows the namespace's.
@@ -171,7 +171,7 @@ BenchProject benchBuildProject(QSize canvas, const QString &folder)
 }
 
 // What a panorama's layer carries besides its picture.
-enum BenchPanoramaAddition { BenchPlain, BenchMasked, BenchLevels, BenchChromaKey, BenchTurned };
+enum BenchPanoramaAddition { BenchPlain, BenchMasked, BenchLevels, BenchChromaKey, BenchClarity, BenchTurned };
 
 struct BenchPanoramaCase
 {
@@ -184,8 +184,9 @@ struct BenchPanoramaCase
 };
 
 // The export render of a picture of that size on a canvas 1000 pixels high, centred at the scale, with
-// a gradient mask, Levels at rest or the chroma key as it comes, or turned by 5 degrees when asked: the
-// second of two renders (the first decodes and uploads it), with the device memory it held.
+// a gradient mask, Levels at rest, the chroma key as it comes or clarity (amount 40, structure 30), or
+// turned by 5 degrees when asked: the second of two renders (the first decodes and uploads it), with the
+// device memory it held.
 double benchPanoramaExport(const QString &folder, QSize picture, int canvasWidth, float scale,
                            BenchPanoramaAddition addition, double *memory)
 {
@@ -199,14 +200,17 @@ double benchPanoramaExport(const QString &folder, QSize picture, int canvasWidth
         layer->addMask(new Project::Masks::GradientMask(), 0);
     if (addition == BenchTurned)
         layer->setRotation(5.0f);
-    if (addition == BenchLevels || addition == BenchChromaKey) {
-        EffectPtr effect = Project::Layer::createEffect(addition == BenchLevels
-                                                            ? QStringLiteral("com.tallux.brelvo.effects.Levels")
-                                                            : QStringLiteral("com.tallux.brelvo.effects.ChromaKey"));
+    if (addition == BenchLevels || addition == BenchChromaKey || addition == BenchClarity) {
+        const QString effectId = addition == BenchLevels      ? QStringLiteral("com.tallux.brelvo.effects.Levels")
+                                 : addition == BenchChromaKey ? QStringLiteral("com.tallux.brelvo.effects.ChromaKey")
+                                                              : QStringLiteral("com.tallux.brelvo.effects.Clarity");
+        EffectPtr effect = Project::Layer::createEffect(effectId);
         if (!effect) {
             std::printf("  the effect's plug-in is not in the plug-in folder\n");
             return -1;
         }
+        if (addition == BenchClarity)
+            effect->setValues({{QStringLiteral("amount"), 40.0}, {QStringLiteral("structure"), 30.0}});
         layer->addEffect(effect, 0);
     }
     project.addLayer(layer, 0);
@@ -312,17 +316,22 @@ int main(int argc, char *argv[])
 
     // A panorama wider than the device's largest image beside a 16000 x 1000 picture that the device
     // holds whole, each on the same canvas: 40000 x 1000 at full size, of which the canvas shows 4000
-    // pixels, without and with a gradient mask, and scaled down to show all of it in 4000 pixels, plain,
-    // under Levels, under the chroma key and turned by 5 degrees; 17000 x 1000 at the scale that brings it to the device's
-    // width, as the canvas size question offers, plain and under Levels, the reference at the same scale.
+    // pixels, without and with a gradient mask and under clarity; at twice its size under clarity (the
+    // canvas shows 2000 of its columns); scaled down to show all of it in 4000 pixels, plain, under Levels,
+    // under the chroma key, under clarity and turned by 5 degrees; 17000 x 1000 at the scale that brings it
+    // to the device's width, as the canvas size question offers, plain and under Levels, the reference at
+    // the same scale.
     const QSize reference(16000, 1000);
     std::printf("export render of a picture wider than the device's largest image (%d x %d)\n",
                 support.cl()->maxImage2DSize().width(), support.cl()->maxImage2DSize().height());
     const BenchPanoramaCase cases[] = {{"part at full size", 40000, 4000, 1.0f, BenchPlain},
                                        {"part, masked", 40000, 4000, 1.0f, BenchMasked},
+                                       {"part, clarity", 40000, 4000, 1.0f, BenchClarity},
+                                       {"part x2, clarity", 40000, 4000, 2.0f, BenchClarity},
                                        {"all scaled down", 40000, 4000, 0.0f, BenchPlain},
                                        {"all, levels", 40000, 4000, 0.0f, BenchLevels},
                                        {"all, chroma key", 40000, 4000, 0.0f, BenchChromaKey},
+                                       {"all, clarity", 40000, 4000, 0.0f, BenchClarity},
                                        {"all, turned 5 deg", 40000, 4000, 0.0f, BenchTurned},
                                        {"just past, 0.96", 17000, 16384, 16384.0f / 17000.0f, BenchPlain},
                                        {"just past, levels", 17000, 16384, 16384.0f / 17000.0f, BenchLevels}};
