@@ -39,9 +39,10 @@ int ClarityEffectPlugin::pyramidLevels(QSize input)
 
 int ClarityEffectPlugin::pyramidReach(int levels)
 {
-    // Each halving reads from the pixel before the pair it halves to the one after it, each upsampling
-    // the two coarser pixels nearest: through the n - 1 halvings from the half-resolution luminance and
-    // the one to it, a pixel's result reads the input up to 3 x 2^n - 4 pixels away either way.
+    // A pixel's result takes every level at the two pixels nearest it (an upsampling's), each of which
+    // halves the level below from the pixel before its pair to the one after: through the halving that
+    // makes the half-resolution luminance and the n - 1 above it, that reaches 3 x 2^n - 4 input pixels
+    // either way.
     return levels < 2 ? 0 : 3 * (1 << levels) - 4;
 }
 
