@@ -99,6 +99,18 @@ QRect layerImageFitWidest(const QRect &window, const QRect &all, int most, doubl
     return layerImageFitGrown(window, all, held);
 }
 
+// Whether the part shown with all of its reach fits the device wherever a canvas of the same size lay
+// on the layer: the most of the whole that the part grown by the reach covers.
+bool layerImageFitHoldsAnywhere(const QRect &shown, const QRect &all, int reach, QSize deviceLimit,
+                                quint64 deviceBytes)
+{
+    const auto length = [reach](int shownLength, int allLength) {
+        return int(qMin(qint64(allLength), qint64(shownLength) + 2 * qint64(reach)));
+    };
+    return LayerImageFit::fits(QSize(length(shown.width(), all.width()), length(shown.height(), all.height())),
+                               deviceLimit, deviceBytes);
+}
+
 // The needed window grown towards the whole as far as the device and the budget for context hold.
 QRect layerImageFitWithContext(const QRect &needed, const QRect &all, QSize deviceLimit, quint64 deviceBytes)
 {
@@ -196,7 +208,7 @@ LayerImageFit LayerImageFit::onCanvasGrid(QSize imageSize, float renderScale, co
 }
 
 LayerImageFit LayerImageFit::aroundShownArea(QSize paddedSize, float renderScale, const QRectF &shownArea, int reach,
-                                             bool context, QSize deviceLimit, quint64 deviceBytes)
+                                             bool reachNeeded, bool context, QSize deviceLimit, quint64 deviceBytes)
 {
     LayerImageFit fit;
     const QRect all(QPoint(0, 0), paddedSize);
@@ -213,7 +225,8 @@ LayerImageFit LayerImageFit::aroundShownArea(QSize paddedSize, float renderScale
             QPoint(qBound(0, shown.center().x(), all.right()), qBound(0, shown.center().y(), all.bottom())), QSize(1, 1));
         return fit;
     }
-    if (!fits(needed.size(), deviceLimit, deviceBytes))
+    if (!fits(needed.size(), deviceLimit, deviceBytes) ||
+        (reachNeeded && !layerImageFitHoldsAnywhere(shown, all, reach, deviceLimit, deviceBytes)))
         return fit;
     fit.m_window = context ? layerImageFitWithContext(needed, all, deviceLimit, deviceBytes) : needed;
     return fit;
@@ -252,12 +265,14 @@ LayerImageFit LayerImageFit::onCanvasGridAround(QSize paddedSize, QPoint padding
                              QSize(1, 1));
         return fit;
     }
+    if (reachNeeded && !layerImageFitHoldsAnywhere(shownPart, all, reach, deviceLimit, deviceBytes))
+        return fit;
     if (!fits(needed.size(), deviceLimit, deviceBytes)) {
         // The part shown as wide as the device (a canvas as wide as it draws): it is kept with as much of
         // what the effects read around it as the device holds besides, rather than reduced, softening
         // all of it, for what they would read beyond the canvas's edge.
         const QRect held = shownPart.intersected(all);
-        if (reachNeeded || !fits(held.size(), deviceLimit, deviceBytes))
+        if (!fits(held.size(), deviceLimit, deviceBytes))
             return fit;
         needed = layerImageFitWidest(held, all, reach, std::numeric_limits<double>::max(), deviceLimit, deviceBytes);
     }

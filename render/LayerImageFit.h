@@ -47,9 +47,12 @@ public:
     // resolution: the part the canvas shows (shownArea, render pixels of that image), grown by what
     // they read around each pixel (reach) and, with context, further towards the whole as far as the
     // device and contextPixels allow, for effects that read further than they say. All of it where
-    // that fits. Invalid where even the part shown with its reach exceeds the device.
+    // that fits. Invalid where even the part shown with its reach exceeds the device; where all of the
+    // reach is needed (an effect whose result anywhere depends on it), also where the canvas would need
+    // more than the device holds somewhere else on the layer, so that each of the layer's pixels comes
+    // out alike wherever the canvas shows it.
     static LayerImageFit aroundShownArea(QSize paddedSize, float renderScale, const QRectF &shownArea, int reach,
-                                         bool context, QSize deviceLimit, quint64 deviceBytes);
+                                         bool reachNeeded, bool context, QSize deviceLimit, quint64 deviceBytes);
 
     // A layer image of paddedSize render pixels, the layer's own pixels starting at paddingOffset, that
     // effects draw over, kept as onCanvasGrid keeps the plain picture: each stored pixel one of the
@@ -58,8 +61,9 @@ public:
     // is that of the layer's own pixels; the window counts the stored pixels of the padded image, whose
     // grid starts paddedPhase before it. Where the part shown with its reach exceeds the device, it
     // keeps as much of the reach as the device holds besides the part shown, unless all of the reach is
-    // needed (an effect whose result anywhere depends on it); invalid where the canvas does not meet the
-    // layer so, or where even the part shown (with all of its reach where needed) exceeds the device.
+    // needed, as for aroundShownArea; invalid where the canvas does not meet the layer so, or where even
+    // the part shown (with all of its reach, wherever the canvas lay, where it is needed) exceeds the
+    // device.
     static LayerImageFit onCanvasGridAround(QSize paddedSize, QPoint paddingOffset, float renderScale,
                                             const ShownLayerArea &shown, int reach, bool reachNeeded, bool context,
                                             QSize deviceLimit, quint64 deviceBytes);

@@ -455,9 +455,9 @@ int LayerRenderer::effectsFurtherReach(QSizeF ratio, bool onGrid) const
     return reach;
 }
 
-int LayerRenderer::readReach() const
+int LayerRenderer::readReach(int further) const
 {
-    int reach = effectsReach() + effectsFurtherReach(QSizeF(1.0, 1.0), false) + LayerImageFit::windowMargin;
+    int reach = effectsReach() + further + LayerImageFit::windowMargin;
     reach += MaskRenderer::reach(m_layer.masks, fullSize());
     if (effectsRun()) {
         for (int i = 0; i < m_layer.effects.size(); ++i) {
@@ -519,8 +519,10 @@ LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLCon
         const QPoint offset = fullOffset();
         const QRectF area(own.left() * double(m_scale) + offset.x(), own.top() * double(m_scale) + offset.y(),
                           own.width() * double(m_scale), own.height() * double(m_scale));
-        const LayerImageFit fit = LayerImageFit::aroundShownArea(fullSize(), m_renderScale, area, readReach(),
-                                                                 effectsRun(), device, deviceBytes);
+        // An effect whose reach grows with its input needs all of it, wherever the canvas shows the layer.
+        const int further = effectsFurtherReach(QSizeF(1.0, 1.0), false);
+        const LayerImageFit fit = LayerImageFit::aroundShownArea(fullSize(), m_renderScale, area, readReach(further),
+                                                                 further > 0, effectsRun(), device, deviceBytes);
         if (fit.isValid()) {
             keepWindow(fit);
             if (!whole || windowHoldsAll())
@@ -534,11 +536,11 @@ LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLCon
             const QSizeF density = shown.alongLayerAxes() ? shown.density() : QSizeF();
             const QSizeF ratios(density.width() / double(m_renderScale), density.height() / double(m_renderScale));
             const double ratio = qMax(ratios.width(), ratios.height());
-            const int further = effectsFurtherReach(ratios, true);
-            const int reach = int(std::ceil(effectsReach() * ratio)) + further;
+            const int furtherOnGrid = effectsFurtherReach(ratios, true);
+            const int reach = int(std::ceil(effectsReach() * ratio)) + furtherOnGrid;
             const LayerImageFit grid =
-                LayerImageFit::onCanvasGridAround(fullSize(), fullOffset(), m_renderScale, shown, reach, further > 0,
-                                                  effectsRun(), device, deviceBytes);
+                LayerImageFit::onCanvasGridAround(fullSize(), fullOffset(), m_renderScale, shown, reach,
+                                                  furtherOnGrid > 0, effectsRun(), device, deviceBytes);
             if (grid.isValid()) {
                 m_storedRatio = QSizeF(grid.density().width() / double(m_renderScale),
                                        grid.density().height() / double(m_renderScale));

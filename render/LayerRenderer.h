@@ -125,8 +125,8 @@ private:
     // pixels, on a grid whose phase may start it a stored pixel early where onGrid.
     int effectsFurtherReach(QSizeF ratio, bool onGrid) const;
     // How far around a pixel the layer's masks and effects read, in render pixels, as far as they
-    // say, with the margin the composite filters over.
-    int readReach() const;
+    // say, with the margin the composite filters over; further is effectsFurtherReach in render pixels.
+    int readReach(int further) const;
     // Keeps the window of a picture larger than the device that masks and effects draw over, or none.
     void keepWindow(const LayerImageFit &fit);
     void forgetWindow();

@@ -85,6 +85,7 @@ private slots:
     void panoramaShownWholeAsSharpAsThePlainLayer_data();
     void panoramaShownWholeAsSharpAsThePlainLayer();
     void panoramaSoftMaskAtTheCanvasEdgeAsInItsMiddle();
+    void tallPanoramaClarityAlikeWhereverShown_data();
     void tallPanoramaClarityAlikeWhereverShown();
     void scaledUpPanoramaClarityAsOnAPictureTheDeviceHolds_data();
     void scaledUpPanoramaClarityAsOnAPictureTheDeviceHolds();
@@ -1422,12 +1423,25 @@ void TestEffectsInEngine::panoramaSoftMaskAtTheCanvasEdgeAsInItsMiddle()
     }
 }
 
+void TestEffectsInEngine::tallPanoramaClarityAlikeWhereverShown_data()
+{
+    QTest::addColumn<int>("canvasHeight");
+    // How many rows down the layer moves for the second render.
+    QTest::addColumn<int>("moved");
+    // The 2000 rows shown and the 188 clarity reads around them either way fit the device: kept at full size.
+    QTest::newRow("the part shown and its reach within the device") << 2000 << 1000;
+    // 16300 rows shown (16150 moved) and that reach do not: the whole picture, reduced, in both renders.
+    QTest::newRow("the part shown and its reach past the device") << 16300 << 500;
+}
+
 // Clarity on a panorama taller than the device's largest image at full size, of which the canvas shows a
 // part: its coarsest detail spans far more rows than any padding says, yet each row of the picture comes out
-// alike wherever the canvas shows it, here with the layer moved half a canvas down.
+// alike wherever the canvas shows it, here with the layer moved down.
 void TestEffectsInEngine::tallPanoramaClarityAlikeWhereverShown()
 {
-    const QSize canvas(200, 2000);
+    QFETCH(int, canvasHeight);
+    QFETCH(int, moved);
+    const QSize canvas(200, canvasHeight);
     const QSize panorama(200, 17000);
     const QString path = TestSupport::testRoot() + QStringLiteral("/tall-panorama-17000.png");
     if (!QFile::exists(path)) {
@@ -1446,7 +1460,8 @@ void TestEffectsInEngine::tallPanoramaClarityAlikeWhereverShown()
     for (int render = 0; render < 2; ++render) {
         Project::Project project(canvas);
         Project::ImageLayer *layer = effectsInEngineOnBlack(&project, path);
-        layer->setTranslate(QVector2D(0.0f, render == 0 ? 0.0f : 1.0f));
+        // A translation of 1 moves the layer by half the canvas.
+        layer->setTranslate(QVector2D(0.0f, render == 0 ? 0.0f : float(2.0 * moved / canvas.height())));
         QString refused;
         EffectPtr effect = effectsInEngineEffect(QStringLiteral("com.tallux.brelvo.effects.Clarity"),
                                                  {{QStringLiteral("amount"), 100.0}, {QStringLiteral("structure"), 50.0}},
@@ -1457,17 +1472,19 @@ void TestEffectsInEngine::tallPanoramaClarityAlikeWhereverShown()
         QCOMPARE(renders[render].size(), canvas.width() * canvas.height() * 4);
     }
 
-    // Rows count from the bottom: moved down, the picture's row at the first render's row y lies 1000 rows lower.
-    const int moved = canvas.height() / 2;
+    // Rows count from the bottom: moved down, the picture's row at the first render's row y lies that many rows
+    // lower.
     QString failure;
-    for (int y = moved; y < canvas.height(); ++y) {
+    for (int y = moved; y < canvas.height() && failure.isEmpty(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
-            QVERIFY2(effectsInEngineClose(effectsInEnginePixel(renders[1], canvas, x, y - moved),
-                                          effectsInEnginePixel(renders[0], canvas, x, y), &failure),
-                     qPrintable(QStringLiteral("the picture's row at (%1, %2) from the bottom left: ").arg(x).arg(y) +
-                                failure));
+            if (!effectsInEngineClose(effectsInEnginePixel(renders[1], canvas, x, y - moved),
+                                      effectsInEnginePixel(renders[0], canvas, x, y), &failure)) {
+                failure = QStringLiteral("the picture's row at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure;
+                break;
+            }
         }
     }
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TestEffectsInEngine::scaledUpPanoramaClarityAsOnAPictureTheDeviceHolds_data()
