@@ -510,7 +510,8 @@ LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLCon
     // An effect that reads all of its input (a corner pin) takes the whole picture: kept as below where
     // that holds all of it, else reduced to what the device holds, so that it is complete and the same
     // wherever the canvas or an output shows it. One whose reach grows with its input (clarity's pyramid)
-    // takes the part shown with all of that reach, which gives it what the whole would, or the whole.
+    // takes the part shown with all of that reach, which gives it what the whole would, where the device
+    // would hold that wherever the canvas lay on the picture; elsewhere the whole as well.
     const bool whole = effectsReadWholeLayer();
     if (drawnOver && shown.isKnown()) {
         // Masks and effects draw over the layer's image at the render's resolution: of a picture the

@@ -50,10 +50,10 @@ public:
     // params.inputWidth x params.inputHeight pixels, in those pixels (the other fields as in the padding
     // call); on the render thread. An effect whose reach grows with its input (a pyramid whose depth the
     // input's size sets) says so here rather than declaring "readsWholeLayer": of a picture larger than
-    // the device holds it is given the part shown with this much around it, where that fits the device,
-    // told where that part lies in its whole input (EffectRenderTarget::inputWholeSize), and the whole,
-    // reduced, elsewhere. Added after the operations above, which keep their order; nothing further by
-    // default.
+    // the device holds it is given the part shown with all of this around it, told where that part lies
+    // in its whole input (EffectRenderTarget::inputWholeSize), where the device would hold that wherever
+    // the canvas lay on the picture; elsewhere the whole, reduced. Added after the operations above,
+    // which keep their order; nothing further by default.
     virtual EffectPadding reach(EffectRenderParams params)
     {
         Q_UNUSED(params)
