@@ -458,6 +458,23 @@ EffectsInEngineDetailFigures effectsInEngineDetailFigures(const QVector<quint16>
     return figures;
 }
 
+// Empty when each pixel of the render got, of a canvas that size, lies as close to the pixel of expected that
+// many rows higher as effectsInEngineClose allows, for every row of expected from there on; else where the
+// first does not.
+QString effectsInEngineFirstUnlike(const QVector<quint16> &got, const QVector<quint16> &expected, QSize canvas,
+                                   int rows = 0)
+{
+    QString failure;
+    for (int y = rows; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (!effectsInEngineClose(effectsInEnginePixel(got, canvas, x, y - rows),
+                                      effectsInEnginePixel(expected, canvas, x, y), &failure))
+                return QStringLiteral("at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure;
+        }
+    }
+    return QString();
+}
+
 // The pixels of a render, row 0 (the bottom row) first, as 16-bit RGBA; empty when the render gave no
 // picture of that size or said something. Screen renders are read from their texture, as the window
 // reads the canvas's picture.
@@ -1474,17 +1491,8 @@ void TestEffectsInEngine::tallPanoramaClarityAlikeWhereverShown()
 
     // Rows count from the bottom: moved down, the picture's row at the first render's row y lies that many rows
     // lower.
-    QString failure;
-    for (int y = moved; y < canvas.height() && failure.isEmpty(); ++y) {
-        for (int x = 0; x < canvas.width(); ++x) {
-            if (!effectsInEngineClose(effectsInEnginePixel(renders[1], canvas, x, y - moved),
-                                      effectsInEnginePixel(renders[0], canvas, x, y), &failure)) {
-                failure = QStringLiteral("the picture's row at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure;
-                break;
-            }
-        }
-    }
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QString failure = effectsInEngineFirstUnlike(renders[1], renders[0], canvas, moved);
+    QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("the picture's row ") + failure));
 }
 
 void TestEffectsInEngine::scaledUpPanoramaClarityAsOnAPictureTheDeviceHolds_data()
@@ -1562,16 +1570,7 @@ void TestEffectsInEngine::scaledUpPanoramaClarityAsOnAPictureTheDeviceHolds()
                  std::abs(panoramaFigures.ruler - 1.0) < 0.02,
              qPrintable(said));
     // Every pixel, the picture's top and bottom rows among them.
-    QString failure;
-    for (int y = 0; y < canvas.height() && failure.isEmpty(); ++y) {
-        for (int x = 0; x < canvas.width(); ++x) {
-            if (!effectsInEngineClose(effectsInEnginePixel(renders[0], canvas, x, y),
-                                      effectsInEnginePixel(renders[1], canvas, x, y), &failure)) {
-                failure = QStringLiteral("at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure;
-                break;
-            }
-        }
-    }
+    const QString failure = effectsInEngineFirstUnlike(renders[0], renders[1], canvas);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
