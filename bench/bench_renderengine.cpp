@@ -3,8 +3,9 @@
 // over float pixels and beside the memory-bandwidth time of the passes; then the same project at
 // export size (4000 x 6000) with its time and the device memory it held; then export renders of
 // panoramas wider than the device's largest image, part of one at full size, with and without a
-// gradient mask, all of it scaled down, and one just past the device scaled to its width, beside the
-// same renders of a picture the device holds whole.
+// gradient mask and under clarity, at twice its size under clarity, all of it scaled down, plain, under
+// Levels, under the chroma key, under clarity and turned, and one just past the device scaled to its
+// width, plain and under Levels, beside the same renders of a picture the device holds whole.
 
 // The asset notifications (through the text layer) must come before the project class's name
 // shadows the namespace's.
@@ -17,9 +18,11 @@
 #include "project/Project.h"
 #include "project/SolidLayer.h"
 #include "project/TextLayer.h"
+#include "project/effects/Effect.h"
 #include "project/masks/GradientMask.h"
 #include "render/RenderEngine.h"
 #include "render/opencl/CLContext.h"
+#include "render/plugin-host/EffectFactory.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,6 +170,9 @@ BenchProject benchBuildProject(QSize canvas, const QString &folder)
     return built;
 }
 
+// What a panorama's layer carries besides its picture.
+enum BenchPanoramaAddition { BenchPlain, BenchMasked, BenchLevels, BenchChromaKey, BenchClarity, BenchTurned };
+
 struct BenchPanoramaCase
 {
     const char *name;
@@ -174,14 +180,15 @@ struct BenchPanoramaCase
     int canvasWidth;
     // 0: the whole picture across the canvas.
     float scale;
-    bool masked;
+    BenchPanoramaAddition addition;
 };
 
 // The export render of a picture of that size on a canvas 1000 pixels high, centred at the scale, with
-// a gradient mask when asked: the second of two renders (the first decodes and uploads it), with the
+// a gradient mask, Levels at rest, the chroma key as it comes or clarity (amount 40, structure 30), or
+// turned by 5 degrees when asked: the second of two renders (the first decodes and uploads it), with the
 // device memory it held.
-double benchPanoramaExport(const QString &folder, QSize picture, int canvasWidth, float scale, bool masked,
-                           double *memory)
+double benchPanoramaExport(const QString &folder, QSize picture, int canvasWidth, float scale,
+                           BenchPanoramaAddition addition, double *memory)
 {
     const QString path = folder + QStringLiteral("/panorama-%1.png").arg(picture.width());
     if (!QFile::exists(path))
@@ -189,8 +196,23 @@ double benchPanoramaExport(const QString &folder, QSize picture, int canvasWidth
     Project::Project project(QSize(canvasWidth, picture.height()));
     auto *layer = new Project::ImageLayer(project.assetManager().lock()->assetForFile(path), &project);
     layer->setScale(QVector2D(scale, scale));
-    if (masked)
+    if (addition == BenchMasked)
         layer->addMask(new Project::Masks::GradientMask(), 0);
+    if (addition == BenchTurned)
+        layer->setRotation(5.0f);
+    if (addition == BenchLevels || addition == BenchChromaKey || addition == BenchClarity) {
+        const QString effectId = addition == BenchLevels      ? QStringLiteral("com.tallux.brelvo.effects.Levels")
+                                 : addition == BenchChromaKey ? QStringLiteral("com.tallux.brelvo.effects.ChromaKey")
+                                                              : QStringLiteral("com.tallux.brelvo.effects.Clarity");
+        EffectPtr effect = Project::Layer::createEffect(effectId);
+        if (!effect) {
+            std::printf("  the effect's plug-in is not in the plug-in folder\n");
+            return -1;
+        }
+        if (addition == BenchClarity)
+            effect->setValues({{QStringLiteral("amount"), 40.0}, {QStringLiteral("structure"), 30.0}});
+        layer->addEffect(effect, 0);
+    }
     project.addLayer(layer, 0);
     RenderEngine engine(&project);
     const auto exportSignal = &RenderEngine::finishedRenderingForExport;
@@ -217,6 +239,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Brelvo Pro Bench"));
     QGuiApplication app(argc, argv);
     RenderEngine::registerMetaTypes();
+    Project::Layer::setEffectCreator([](const QString &effectId) { return EffectFactory::instance().create(effectId); });
     // A render context of the benchmark's own, for the device whose threads the bandwidth is measured with.
     BenchSupport support;
     if (!support.start())
@@ -293,16 +316,25 @@ int main(int argc, char *argv[])
 
     // A panorama wider than the device's largest image beside a 16000 x 1000 picture that the device
     // holds whole, each on the same canvas: 40000 x 1000 at full size, of which the canvas shows 4000
-    // pixels, without and with a gradient mask, and scaled down to show all of it in 4000 pixels;
-    // 17000 x 1000 at the scale that brings it to the device's width, as the canvas size question
-    // offers, the reference at the same scale.
+    // pixels, without and with a gradient mask and under clarity; at twice its size under clarity (the
+    // canvas shows 2000 of its columns); scaled down to show all of it in 4000 pixels, plain, under Levels,
+    // under the chroma key, under clarity and turned by 5 degrees; 17000 x 1000 at the scale that brings it
+    // to the device's width, as the canvas size question offers, plain and under Levels, the reference at
+    // the same scale.
     const QSize reference(16000, 1000);
     std::printf("export render of a picture wider than the device's largest image (%d x %d)\n",
                 support.cl()->maxImage2DSize().width(), support.cl()->maxImage2DSize().height());
-    const BenchPanoramaCase cases[] = {{"part at full size", 40000, 4000, 1.0f, false},
-                                       {"part, masked", 40000, 4000, 1.0f, true},
-                                       {"all scaled down", 40000, 4000, 0.0f, false},
-                                       {"just past, 0.96", 17000, 16384, 16384.0f / 17000.0f, false}};
+    const BenchPanoramaCase cases[] = {{"part at full size", 40000, 4000, 1.0f, BenchPlain},
+                                       {"part, masked", 40000, 4000, 1.0f, BenchMasked},
+                                       {"part, clarity", 40000, 4000, 1.0f, BenchClarity},
+                                       {"part x2, clarity", 40000, 4000, 2.0f, BenchClarity},
+                                       {"all scaled down", 40000, 4000, 0.0f, BenchPlain},
+                                       {"all, levels", 40000, 4000, 0.0f, BenchLevels},
+                                       {"all, chroma key", 40000, 4000, 0.0f, BenchChromaKey},
+                                       {"all, clarity", 40000, 4000, 0.0f, BenchClarity},
+                                       {"all, turned 5 deg", 40000, 4000, 0.0f, BenchTurned},
+                                       {"just past, 0.96", 17000, 16384, 16384.0f / 17000.0f, BenchPlain},
+                                       {"just past, levels", 17000, 16384, 16384.0f / 17000.0f, BenchLevels}};
     for (const BenchPanoramaCase &panoramaCase : cases) {
         const QSize panorama(panoramaCase.wideWidth, reference.height());
         const float wideScale =
@@ -312,9 +344,9 @@ int main(int argc, char *argv[])
         double wideMemory = 0;
         double referenceMemory = 0;
         const double wide = benchPanoramaExport(folder, panorama, panoramaCase.canvasWidth, wideScale,
-                                                panoramaCase.masked, &wideMemory);
+                                                panoramaCase.addition, &wideMemory);
         const double within = benchPanoramaExport(folder, reference, panoramaCase.canvasWidth, referenceScale,
-                                                  panoramaCase.masked, &referenceMemory);
+                                                  panoramaCase.addition, &referenceMemory);
         std::printf("  %-18s %5d wide %8.1f ms (%.1f MB held), 16000 wide %8.1f ms (%.1f MB held): %.2fx\n",
                     panoramaCase.name, panorama.width(), wide, wideMemory, within, referenceMemory,
                     within > 0 ? wide / within : 0.0);

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -77,6 +78,46 @@ QRect layerImageFitGrown(const QRect &window, const QRect &all, int margin)
     return QRect(x, y, width, height);
 }
 
+// The window grown by the widest margin, up to most, that the device and a budget of pixels hold.
+QRect layerImageFitWidest(const QRect &window, const QRect &all, int most, double budget, QSize deviceLimit,
+                          quint64 deviceBytes)
+{
+    const auto holds = [&](int margin) {
+        const QRect grown = layerImageFitGrown(window, all, margin);
+        return LayerImageFit::fits(grown.size(), deviceLimit, deviceBytes) &&
+               double(grown.width()) * double(grown.height()) <= budget;
+    };
+    int held = 0;
+    int over = most + 1;
+    while (over - held > 1) {
+        const int margin = held + (over - held) / 2;
+        if (holds(margin))
+            held = margin;
+        else
+            over = margin;
+    }
+    return layerImageFitGrown(window, all, held);
+}
+
+// Whether the part shown with all of its reach fits the device wherever a canvas of the same size lay
+// on the layer: the most of the whole that the part grown by the reach covers.
+bool layerImageFitHoldsAnywhere(const QRect &shown, const QRect &all, int reach, QSize deviceLimit,
+                                quint64 deviceBytes)
+{
+    const auto length = [reach](int shownLength, int allLength) {
+        return int(qMin(qint64(allLength), qint64(shownLength) + 2 * qint64(reach)));
+    };
+    return LayerImageFit::fits(QSize(length(shown.width(), all.width()), length(shown.height(), all.height())),
+                               deviceLimit, deviceBytes);
+}
+
+// The needed window grown towards the whole as far as the device and the budget for context hold.
+QRect layerImageFitWithContext(const QRect &needed, const QRect &all, QSize deviceLimit, quint64 deviceBytes)
+{
+    const double budget = qMax(LayerImageFit::contextPixels, double(needed.width()) * double(needed.height()));
+    return layerImageFitWidest(needed, all, qMax(all.width(), all.height()), budget, deviceLimit, deviceBytes);
+}
+
 } // namespace
 
 bool LayerImageFit::fits(QSize size, QSize deviceLimit, quint64 deviceBytes)
@@ -114,34 +155,50 @@ LayerImageFit LayerImageFit::choose(QSize imageSize, float renderScale, float sc
     return fit;
 }
 
-LayerImageFit LayerImageFit::onCanvasGrid(QSize imageSize, float renderScale, const ShownLayerArea &shown,
-                                          QSize deviceLimit, quint64 deviceBytes)
+bool LayerImageFit::layOnCanvasGrid(const ShownLayerArea &shown, float renderScale)
 {
-    LayerImageFit fit;
     if (!shown.alongLayerAxes())
-        return fit;
+        return false;
     // Finer than the render's pixels the composite magnifies the picture's own pixels: the canvas's
     // grid is not one the picture is kept on.
     const QSizeF density = shown.density();
     const double finest = double(renderScale) * (1.0 + 1e-6);
     if (!(density.width() <= finest && density.height() <= finest))
-        return fit;
+        return false;
     const QPointF origin = shown.gridOrigin();
-    fit.m_density = density;
-    fit.m_phase = QPointF(layerImageFitPhase(density.width(), origin.x()),
-                          layerImageFitPhase(density.height(), origin.y()));
-    // The first and the last stored pixel may hold the picture's edge in part.
-    fit.m_whole = QSize(qMax(1, int(std::ceil(imageSize.width() * density.width() - fit.m_phase.x() - 1e-4))),
-                        qMax(1, int(std::ceil(imageSize.height() * density.height() - fit.m_phase.y() - 1e-4))));
+    m_density = density;
+    m_phase = QPointF(layerImageFitPhase(density.width(), origin.x()), layerImageFitPhase(density.height(), origin.y()));
+    return true;
+}
+
+QRect LayerImageFit::shownOnGrid(const QRectF &area) const
+{
     // The canvas's pixel edges fall on stored pixel edges but for the rounding of the canvas's
     // mapping, far below half a pixel.
-    const QRectF area = shown.bounds();
     const double slack = 0.25;
-    const QPoint from(int(std::floor(area.left() * density.width() - fit.m_phase.x() + slack)),
-                      int(std::floor(area.top() * density.height() - fit.m_phase.y() + slack)));
-    const QPoint to(int(std::ceil(area.right() * density.width() - fit.m_phase.x() - slack)),
-                    int(std::ceil(area.bottom() * density.height() - fit.m_phase.y() - slack)));
-    QRect window = QRect(from, to - QPoint(1, 1)).intersected(QRect(QPoint(0, 0), fit.m_whole));
+    const QPoint from(int(std::floor(area.left() * m_density.width() - m_phase.x() + slack)),
+                      int(std::floor(area.top() * m_density.height() - m_phase.y() + slack)));
+    const QPoint to(int(std::ceil(area.right() * m_density.width() - m_phase.x() - slack)),
+                    int(std::ceil(area.bottom() * m_density.height() - m_phase.y() - slack)));
+    return QRect(from, to - QPoint(1, 1));
+}
+
+QSize LayerImageFit::storedExtent(QSizeF extent, QPointF phase)
+{
+    return QSize(qMax(1, int(std::ceil(extent.width() - phase.x() - 1e-4))),
+                 qMax(1, int(std::ceil(extent.height() - phase.y() - 1e-4))));
+}
+
+LayerImageFit LayerImageFit::onCanvasGrid(QSize imageSize, float renderScale, const ShownLayerArea &shown,
+                                          QSize deviceLimit, quint64 deviceBytes)
+{
+    LayerImageFit fit;
+    if (!fit.layOnCanvasGrid(shown, renderScale))
+        return fit;
+    fit.m_whole = storedExtent(QSizeF(imageSize.width() * fit.m_density.width(),
+                                      imageSize.height() * fit.m_density.height()),
+                               fit.m_phase);
+    QRect window = fit.shownOnGrid(shown.bounds()).intersected(QRect(QPoint(0, 0), fit.m_whole));
     // A layer beside the canvas shows nothing; one stored pixel of it stands in.
     if (window.isEmpty())
         window = QRect(0, 0, 1, 1);
@@ -151,7 +208,7 @@ LayerImageFit LayerImageFit::onCanvasGrid(QSize imageSize, float renderScale, co
 }
 
 LayerImageFit LayerImageFit::aroundShownArea(QSize paddedSize, float renderScale, const QRectF &shownArea, int reach,
-                                             bool context, QSize deviceLimit, quint64 deviceBytes)
+                                             bool reachNeeded, bool context, QSize deviceLimit, quint64 deviceBytes)
 {
     LayerImageFit fit;
     const QRect all(QPoint(0, 0), paddedSize);
@@ -168,26 +225,57 @@ LayerImageFit LayerImageFit::aroundShownArea(QSize paddedSize, float renderScale
             QPoint(qBound(0, shown.center().x(), all.right()), qBound(0, shown.center().y(), all.bottom())), QSize(1, 1));
         return fit;
     }
-    if (!fits(needed.size(), deviceLimit, deviceBytes))
+    if (!fits(needed.size(), deviceLimit, deviceBytes) ||
+        (reachNeeded && !layerImageFitHoldsAnywhere(shown, all, reach, deviceLimit, deviceBytes)))
         return fit;
-    fit.m_window = needed;
-    if (!context)
+    fit.m_window = context ? layerImageFitWithContext(needed, all, deviceLimit, deviceBytes) : needed;
+    return fit;
+}
+
+double LayerImageFit::paddedPhase(double phase, double padding)
+{
+    return layerImageFitPhase(1.0, phase + padding);
+}
+
+int LayerImageFit::paddedOffset(double phase, double padding)
+{
+    return qRound(phase - paddedPhase(phase, padding) + padding);
+}
+
+LayerImageFit LayerImageFit::onCanvasGridAround(QSize paddedSize, QPoint paddingOffset, float renderScale,
+                                                const ShownLayerArea &shown, int reach, bool reachNeeded, bool context,
+                                                QSize deviceLimit, quint64 deviceBytes)
+{
+    LayerImageFit fit;
+    if (paddedSize.isEmpty() || !fit.layOnCanvasGrid(shown, renderScale))
         return fit;
-    const double budget = qMax(contextPixels, double(needed.width()) * double(needed.height()));
-    const auto holds = [&](int margin) {
-        const QRect grown = layerImageFitGrown(needed, all, margin);
-        return fits(grown.size(), deviceLimit, deviceBytes) && double(grown.width()) * double(grown.height()) <= budget;
-    };
-    // The widest margin the device and the budget hold.
-    int held = 0;
-    int over = qMax(all.width(), all.height()) + 1;
-    while (over - held > 1) {
-        const int margin = held + (over - held) / 2;
-        if (holds(margin))
-            held = margin;
-        else
-            over = margin;
+    // Stored pixels per render pixel, in which the padding and the padded image are measured here.
+    const QSizeF ratio(fit.m_density.width() / double(renderScale), fit.m_density.height() / double(renderScale));
+    const QPointF padding(paddingOffset.x() * ratio.width(), paddingOffset.y() * ratio.height());
+    const QPointF phase0(paddedPhase(fit.m_phase.x(), padding.x()), paddedPhase(fit.m_phase.y(), padding.y()));
+    const QPoint offset0(paddedOffset(fit.m_phase.x(), padding.x()), paddedOffset(fit.m_phase.y(), padding.y()));
+    fit.m_whole = storedExtent(QSizeF(paddedSize.width() * ratio.width(), paddedSize.height() * ratio.height()), phase0);
+    const QRect all(QPoint(0, 0), fit.m_whole);
+    const QRect shownPart = fit.shownOnGrid(shown.bounds()).translated(offset0);
+    QRect needed = shownPart.adjusted(-reach, -reach, reach, reach).intersected(all);
+    // A layer beside the canvas shows nothing; one pixel of it stands in.
+    if (needed.isEmpty()) {
+        fit.m_window = QRect(QPoint(qBound(0, shownPart.center().x(), all.right()),
+                                    qBound(0, shownPart.center().y(), all.bottom())),
+                             QSize(1, 1));
+        return fit;
     }
-    fit.m_window = layerImageFitGrown(needed, all, held);
+    if (reachNeeded && !layerImageFitHoldsAnywhere(shownPart, all, reach, deviceLimit, deviceBytes))
+        return fit;
+    if (!fits(needed.size(), deviceLimit, deviceBytes)) {
+        // The part shown as wide as the device (a canvas as wide as it draws): it is kept with as much of
+        // what the effects read around it as the device holds besides, rather than reduced, softening
+        // all of it, for what they would read beyond the canvas's edge.
+        const QRect held = shownPart.intersected(all);
+        if (!fits(held.size(), deviceLimit, deviceBytes))
+            return fit;
+        needed = layerImageFitWidest(held, all, reach, std::numeric_limits<double>::max(), deviceLimit, deviceBytes);
+    }
+    fit.m_window = context ? layerImageFitWithContext(needed, all, deviceLimit, deviceBytes) : needed;
     return fit;
 }

@@ -47,9 +47,35 @@ public:
     // resolution: the part the canvas shows (shownArea, render pixels of that image), grown by what
     // they read around each pixel (reach) and, with context, further towards the whole as far as the
     // device and contextPixels allow, for effects that read further than they say. All of it where
-    // that fits. Invalid where even the part shown with its reach exceeds the device.
+    // that fits. Invalid where even the part shown with its reach exceeds the device; where all of the
+    // reach is needed (an effect whose result anywhere depends on it), also where the canvas would need
+    // more than the device holds somewhere else on the layer, so that each of the layer's pixels comes
+    // out alike wherever the canvas shows it.
     static LayerImageFit aroundShownArea(QSize paddedSize, float renderScale, const QRectF &shownArea, int reach,
-                                         bool context, QSize deviceLimit, quint64 deviceBytes);
+                                         bool reachNeeded, bool context, QSize deviceLimit, quint64 deviceBytes);
+
+    // A layer image of paddedSize render pixels, the layer's own pixels starting at paddingOffset, that
+    // effects draw over, kept as onCanvasGrid keeps the plain picture: each stored pixel one of the
+    // canvas's render pixels, as the part the canvas shows, grown by what the effects read around each
+    // pixel (reach, in stored pixels) and, with context, further as aroundShownArea grows it. The phase
+    // is that of the layer's own pixels; the window counts the stored pixels of the padded image, whose
+    // grid starts paddedPhase before it. Where the part shown with its reach exceeds the device, it
+    // keeps as much of the reach as the device holds besides the part shown, unless all of the reach is
+    // needed, as for aroundShownArea; invalid where the canvas does not meet the layer so, or where even
+    // the part shown (with all of its reach, wherever the canvas lay, where it is needed) exceeds the
+    // device.
+    static LayerImageFit onCanvasGridAround(QSize paddedSize, QPoint paddingOffset, float renderScale,
+                                            const ShownLayerArea &shown, int reach, bool reachNeeded, bool context,
+                                            QSize deviceLimit, quint64 deviceBytes);
+
+    // Where a grid of that phase, laid on an image of the layer's own pixels, lies on an image padded by
+    // padding stored pixels (not a whole number where the density is below the render's): the phase the
+    // padded image's grid starts with, and by how many of its stored pixels the layer's own start in it.
+    static double paddedPhase(double phase, double padding);
+    static int paddedOffset(double phase, double padding);
+    // The stored pixels an image spanning extent of them reaches into, its grid starting phase (between -1
+    // and 0) before it: the first and the last may hold its edge in part.
+    static QSize storedExtent(QSizeF extent, QPointF phase);
 
     bool isValid() const { return !m_window.isEmpty(); }
     // Stored pixels per layer pixel, per axis.
@@ -63,6 +89,12 @@ public:
     QPointF phase() const { return m_phase; }
 
 private:
+    // Lays the fit on the canvas's own pixel grid where the canvas meets the layer so: its density and
+    // its phase in the layer's own pixels. False where it does not, or where it is finer than the render.
+    bool layOnCanvasGrid(const ShownLayerArea &shown, float renderScale);
+    // The stored pixels of the layer's own on that grid that the canvas's area (layer pixels) covers.
+    QRect shownOnGrid(const QRectF &area) const;
+
     QSizeF m_density;
     QSize m_whole;
     QRect m_window;

@@ -25,7 +25,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QMatrix4x4>
 #include <QVector2D>
+#include <QVector4D>
 #include <QtMath>
 
 #include <algorithm>
@@ -48,6 +50,20 @@ QSize layerRendererCeil(QSize size, QSizeF ratio)
 {
     return QSize(int(std::ceil(double(size.width()) * ratio.width())),
                  int(std::ceil(double(size.height()) * ratio.height())));
+}
+
+// The length in render pixels that a plug-in takes to that many stored pixels, as it rounds
+// (ceil(ratio x length)): plug-ins are told lengths and offsets in render pixels.
+int layerRendererRenderLength(int stored, double ratio)
+{
+    if (!(ratio < 1.0) || !(ratio > 0.0))
+        return stored;
+    int length = int(std::floor(double(stored) / ratio));
+    while (std::ceil(ratio * length) > stored)
+        --length;
+    while (std::ceil(ratio * length) < stored)
+        ++length;
+    return length;
 }
 
 // A 1 x 1 x 2 table for kernels that take a table argument but are told not to use it.
@@ -75,6 +91,7 @@ LayerRenderer::LayerRenderer(const std::shared_ptr<RenderContext> &context)
     , m_registry(&EffectFactory::instance())
     , m_scratchId(QUuid::createUuid())
     , m_currentId(QUuid::createUuid())
+    , m_wholeId(QUuid::createUuid())
 {
     initializeOpenGLFunctions();
     program();
@@ -130,8 +147,29 @@ QRect LayerRenderer::heldArea(int k) const
     if (!m_windowed)
         return QRect(QPoint(0, 0), layerRendererCeil(paddedSize(k), sizeRatio(k)));
     // The image padded by the effects k .. count - 1 lies in the fully padded one from there on.
-    const QPoint origin = fullOffset() - layerOffset(k);
-    return m_window.intersected(QRect(origin, paddedSize(k))).translated(-origin);
+    const QPoint origin = storedOffset(0) - storedOffset(k);
+    return m_window.intersected(QRect(origin, storedSize(k))).translated(-origin);
+}
+
+QPoint LayerRenderer::storedOffset(int k) const
+{
+    const QPoint offset = layerOffset(k);
+    return QPoint(LayerImageFit::paddedOffset(m_gridPhase.x(), offset.x() * m_storedRatio.width()),
+                  LayerImageFit::paddedOffset(m_gridPhase.y(), offset.y() * m_storedRatio.height()));
+}
+
+QPointF LayerRenderer::storedPhase(int k) const
+{
+    const QPoint offset = layerOffset(k);
+    return QPointF(LayerImageFit::paddedPhase(m_gridPhase.x(), offset.x() * m_storedRatio.width()),
+                   LayerImageFit::paddedPhase(m_gridPhase.y(), offset.y() * m_storedRatio.height()));
+}
+
+QSize LayerRenderer::storedSize(int k) const
+{
+    const QSize padded = paddedSize(k);
+    return LayerImageFit::storedExtent(
+        QSizeF(padded.width() * m_storedRatio.width(), padded.height() * m_storedRatio.height()), storedPhase(k));
 }
 
 QSize LayerRenderer::limitMaxSize(QSize layerSize, QSize paddedSize)
@@ -290,6 +328,51 @@ cl_mem LayerRenderer::setImageArguments(CLKernel *kernel, RenderContext *context
     return placeholder;
 }
 
+void LayerRenderer::setAreaArguments(CLKernel *kernel, const QRect &drawn, const LayerImageFit &fit) const
+{
+    kernel->setArg(LayerArgument_Size, drawn.size());
+    kernel->setArg(ImageArgument_Origin, drawn.x(), drawn.y());
+    kernel->setArg(ImageArgument_Density, fit.density());
+    kernel->setArg(ImageArgument_PictureSize, QSize(int(m_layer.width), int(m_layer.height)));
+    kernel->setArg(ImageArgument_Phase, QVector2D(fit.phase()));
+}
+
+void LayerRenderer::setTurnedArguments(CLKernel *kernel, const ShownLayerArea &shown) const
+{
+    const QMatrix4x4 toLayer = shown.canvasToLayer();
+    kernel->setArg(LayerArgument_Size, m_canvasBox.size());
+    kernel->setArg(TurnedArgument_Origin, m_canvasBox.x(), m_canvasBox.y());
+    kernel->setArg(TurnedArgument_ToLayerX, QVector4D(toLayer(0, 0), toLayer(0, 1), toLayer(0, 3), 0.0f));
+    kernel->setArg(TurnedArgument_ToLayerY, QVector4D(toLayer(1, 0), toLayer(1, 1), toLayer(1, 3), 0.0f));
+    kernel->setArg(TurnedArgument_PictureSize, QSize(int(m_layer.width), int(m_layer.height)));
+    // About a line for each of the picture's rows across the canvas pixel: each crosses the row it runs in
+    // exactly, and its cost grows with the picture's pixels under the canvas pixel, as an area average's does.
+    kernel->setArg(TurnedArgument_Lines, qBound(2, int(std::ceil(shown.footprint().height())) + 1, 16));
+}
+
+void LayerRenderer::drawWhole(RenderContext *context)
+{
+    CLContext *cl = context->clContext();
+    const LayerImageFit fit =
+        LayerImageFit::choose(QSize(int(m_layer.width), int(m_layer.height)), m_renderScale, 1.0f, 1.0f, QRectF(),
+                              cl->maxImage2DSize(), quint64(cl->maxAllocationSize()));
+    CLImage *whole = context->memoryManager()->image(m_wholeId, fit.window().size());
+    whole->releaseLevels();
+    // Without it the effects measure the part they are given; the cache has said why.
+    if (!whole->image(0))
+        return;
+    CLKernel *kernel = program()->createKernel(QStringLiteral("RenderImageArea"));
+    kernel->setArg(LayerArgument_Output, whole->image(0));
+    cl_mem placeholder = setImageArguments(kernel, context);
+    setAreaArguments(kernel, fit.window(), fit);
+    kernel->run(whole->size());
+    cl->enqueueBarrier();
+    if (placeholder)
+        clReleaseMemObject(placeholder);
+    m_wholeImage = whole;
+    m_wholeRatio = QSizeF(fit.density().width() / double(m_renderScale), fit.density().height() / double(m_renderScale));
+}
+
 bool LayerRenderer::fitsDevice(QSize size, const CLContext *cl)
 {
     return LayerImageFit::fits(size, cl->maxImage2DSize(), quint64(cl->maxAllocationSize()));
@@ -304,12 +387,38 @@ bool LayerRenderer::effectsRun() const
 
 bool LayerRenderer::effectsReadWholeLayer() const
 {
-    return m_layer.effectsDisplayMode == 0 &&
-           std::any_of(m_layer.effects.cbegin(), m_layer.effects.cend(),
-                       [](const RenderTreeEffect &effect) { return !effect.bypassed && effect.readsWholeLayer; });
+    if (m_layer.effectsDisplayMode != 0)
+        return false;
+    // The whole kept for the effects that measure it holds the layer's own pixels: one that measures the
+    // output of another effect takes the whole layer as its input.
+    bool changed = false;
+    for (int i = m_layer.effects.size() - 1; i >= 0; --i) {
+        const RenderTreeEffect &effect = m_layer.effects.at(i);
+        if (effect.bypassed)
+            continue;
+        if (effect.readsWholeLayer || (effect.measuresWholeLayer && changed))
+            return true;
+        changed = true;
+    }
+    return false;
 }
 
-int LayerRenderer::readReach() const
+bool LayerRenderer::effectsMeasureWholeLayer() const
+{
+    return m_layer.effectsDisplayMode == 0 &&
+           std::any_of(m_layer.effects.cbegin(), m_layer.effects.cend(),
+                       [](const RenderTreeEffect &effect) { return !effect.bypassed && effect.measuresWholeLayer; });
+}
+
+bool LayerRenderer::masksDrawn() const
+{
+    return !m_layer.masks.isEmpty() ||
+           (m_layer.effectsDisplayMode == 0 &&
+            std::any_of(m_layer.effects.cbegin(), m_layer.effects.cend(),
+                        [](const RenderTreeEffect &effect) { return !effect.bypassed && !effect.masks.isEmpty(); }));
+}
+
+int LayerRenderer::effectsReach() const
 {
     // An effect is taken to read as far around a pixel as it grows the layer on its widest side.
     double effects = 0.0;
@@ -322,7 +431,33 @@ int LayerRenderer::readReach() const
     // middle of its own pixels, where the canvas's part shown is found.
     if (m_layer.flips != 0)
         effects += std::abs(uneven.x()) + std::abs(uneven.y());
-    int reach = int(std::ceil(effects * double(m_scale))) + LayerImageFit::windowMargin;
+    return int(std::ceil(effects * double(m_scale)));
+}
+
+int LayerRenderer::effectsFurtherReach(QSizeF ratio, bool onGrid) const
+{
+    if (!effectsRun())
+        return 0;
+    int reach = 0;
+    for (int i = 0; i < m_layer.effects.size(); ++i) {
+        const RenderTreeEffect &effect = m_layer.effects.at(i);
+        EffectPluginInstance *holder = effect.bypassed ? nullptr : m_registry->loadPlugin(effect.iid);
+        if (!holder)
+            continue;
+        // The effect's input as it is stored; a grid's phase may reach a stored pixel further.
+        const QSize input = layerRendererCeil(paddedSize(i + 1), ratio) + (onGrid ? QSize(1, 1) : QSize());
+        const QPoint offset = layerOffset(i + 1);
+        const EffectPadding further = holder->reach(paddingParams(
+            i, input, QPoint(int(std::ceil(offset.x() * ratio.width())), int(std::ceil(offset.y() * ratio.height()))),
+            m_canvasSize));
+        reach += std::max({further.top, further.right, further.bottom, further.left, 0});
+    }
+    return reach;
+}
+
+int LayerRenderer::readReach(int further) const
+{
+    int reach = effectsReach() + further + LayerImageFit::windowMargin;
     reach += MaskRenderer::reach(m_layer.masks, fullSize());
     if (effectsRun()) {
         for (int i = 0; i < m_layer.effects.size(); ++i) {
@@ -333,40 +468,104 @@ int LayerRenderer::readReach() const
     return reach;
 }
 
+void LayerRenderer::keepWindow(const LayerImageFit &fit)
+{
+    m_windowed = true;
+    m_window = fit.window();
+    for (int k = 0; k <= m_paddings.size(); ++k) {
+        // A window beside the layer's own pixels (a layer off the canvas, rounding at its edge): one of
+        // those pixels stands in, which every padded image holds.
+        if (heldArea(k).isEmpty()) {
+            m_window = QRect(storedOffset(0), QSize(1, 1));
+            break;
+        }
+    }
+    m_imageOrigin = QPointF(m_window.topLeft()) + storedPhase(0);
+}
+
+bool LayerRenderer::windowHoldsAll() const
+{
+    for (int k = 0; k <= m_paddings.size(); ++k) {
+        if (heldArea(k).size() != storedSize(k))
+            return false;
+    }
+    return true;
+}
+
+void LayerRenderer::forgetWindow()
+{
+    m_canvasBox = QRect();
+    m_windowed = false;
+    m_window = QRect();
+    m_storedRatio = QSizeF(1.0, 1.0);
+    m_gridPhase = QPointF();
+    m_imageOrigin = QPointF();
+}
+
 LayerImageFit LayerRenderer::fitPicture(const ShownLayerArea &shown, const CLContext *cl)
 {
     const QSize device = cl->maxImage2DSize();
     const quint64 deviceBytes = quint64(cl->maxAllocationSize());
     const bool drawnOver = effectsRun() || !m_layer.masks.isEmpty();
-    // An effect that reads all of its input (a corner pin, a key found in the whole picture) takes the
-    // whole picture reduced to what the device holds, so that it is complete and the same wherever
-    // the canvas or an output shows it.
-    if (drawnOver && shown.isKnown() && !effectsReadWholeLayer()) {
+    // An effect that reads all of its input (a corner pin) takes the whole picture: kept as below where
+    // that holds all of it, else reduced to what the device holds, so that it is complete and the same
+    // wherever the canvas or an output shows it. One whose reach grows with its input (clarity's pyramid)
+    // takes the part shown with all of that reach, which gives it what the whole would, where the device
+    // would hold that wherever the canvas lay on the picture; elsewhere the whole as well.
+    const bool whole = effectsReadWholeLayer();
+    if (drawnOver && shown.isKnown()) {
         // Masks and effects draw over the layer's image at the render's resolution: of a picture the
         // device cannot hold at it, they draw over the part the canvas shows and what they read around it.
         const QRectF own = shown.bounds();
         const QPoint offset = fullOffset();
         const QRectF area(own.left() * double(m_scale) + offset.x(), own.top() * double(m_scale) + offset.y(),
                           own.width() * double(m_scale), own.height() * double(m_scale));
-        const LayerImageFit fit = LayerImageFit::aroundShownArea(fullSize(), m_renderScale, area, readReach(),
-                                                                 effectsRun(), device, deviceBytes);
+        // An effect whose reach grows with its input needs all of it, wherever the canvas shows the layer.
+        const int further = effectsFurtherReach(QSizeF(1.0, 1.0), false);
+        const LayerImageFit fit = LayerImageFit::aroundShownArea(fullSize(), m_renderScale, area, readReach(further),
+                                                                 further > 0, effectsRun(), device, deviceBytes);
         if (fit.isValid()) {
-            m_windowed = true;
-            m_window = fit.window();
-            for (int k = 0; k <= m_paddings.size(); ++k) {
-                // A window beside the layer's own pixels (a layer off the canvas, rounding at its
-                // edge): one of those pixels stands in, which every padded image holds.
-                if (heldArea(k).isEmpty()) {
-                    m_window = QRect(fullOffset(), QSize(1, 1));
-                    break;
-                }
+            keepWindow(fit);
+            if (!whole || windowHoldsAll())
+                return fit;
+            forgetWindow();
+        }
+        // Where even that exceeds the device, effects draw over the part shown on the canvas's own grid,
+        // as the picture alone is kept: however much of it the canvas shows, the composite takes the
+        // pixels they leave as they are. Masks, drawn at the render's resolution, take all of it.
+        if (!masksDrawn()) {
+            const QSizeF density = shown.alongLayerAxes() ? shown.density() : QSizeF();
+            const QSizeF ratios(density.width() / double(m_renderScale), density.height() / double(m_renderScale));
+            const double ratio = qMax(ratios.width(), ratios.height());
+            const int furtherOnGrid = effectsFurtherReach(ratios, true);
+            const int reach = int(std::ceil(effectsReach() * ratio)) + furtherOnGrid;
+            const LayerImageFit grid =
+                LayerImageFit::onCanvasGridAround(fullSize(), fullOffset(), m_renderScale, shown, reach,
+                                                  furtherOnGrid > 0, effectsRun(), device, deviceBytes);
+            if (grid.isValid()) {
+                m_storedRatio = QSizeF(grid.density().width() / double(m_renderScale),
+                                       grid.density().height() / double(m_renderScale));
+                m_gridPhase = grid.phase();
+                keepWindow(grid);
+                if (!whole || windowHoldsAll())
+                    return grid;
+                forgetWindow();
             }
-            m_imageOrigin = m_window.topLeft();
-            return fit;
         }
     }
     // The canvas alone reads it: on the canvas's own pixel grid where that is one, so the composite
-    // takes its pixels as they are, else at the density the canvas reads it with.
+    // takes its pixels as they are, else at the density the canvas reads it with. A picture turned on the
+    // canvas is kept as the box of the canvas's pixels it covers, each the area average of the picture
+    // under it; magnified, the composite's filtering of its own pixels is what the canvas shows instead.
+    if (!drawnOver && shown.isKnown() && !shown.alongLayerAxes()) {
+        const QSizeF footprint = shown.footprint();
+        const QRect box = shown.canvasBox(QSizeF(m_layer.width, m_layer.height));
+        if (footprint.width() >= 1.0 - 1e-6 && footprint.height() >= 1.0 - 1e-6 && !box.isEmpty() &&
+            LayerImageFit::fits(box.size(), device, deviceBytes)) {
+            m_canvasBox = box;
+            return LayerImageFit();
+        }
+    }
     LayerImageFit fit;
     if (!drawnOver)
         fit = LayerImageFit::onCanvasGrid(m_maxSize, m_renderScale, shown, device, deviceBytes);
@@ -388,15 +587,14 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     CLMemoryManager *cache = context->memoryManager();
 
     m_layer = std::move(layer);
+    m_canvasSize = canvasSize;
     m_workingProfile = workingProfile;
     m_renderingIntent = renderingIntent;
     m_renderScale = renderScale;
     updatePadding(canvasSize);
     m_scale = renderScale;
-    m_storedRatio = QSizeF(1.0, 1.0);
-    m_imageOrigin = QPointF();
-    m_windowed = false;
-    m_window = QRect();
+    forgetWindow();
+    m_wholeImage = nullptr;
 
     QString kernelName;
     switch (m_layer.type) {
@@ -423,6 +621,10 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
                            : QRect(fit.window().topLeft(), fit.whole() - QSize(fit.window().x(), fit.window().y()));
         drawSize = m_windowed ? m_window.size() : fit.window().size();
         kernelName = QStringLiteral("RenderImageArea");
+        if (!m_canvasBox.isEmpty()) {
+            drawSize = m_canvasBox.size();
+            kernelName = QStringLiteral("RenderImageTurned");
+        }
     }
 
     m_currentImage = cache->image(m_currentId, drawSize);
@@ -448,17 +650,17 @@ bool LayerRenderer::renderLayer(RenderTreeLayer layer, int workingProfile, int r
     }
     if (!ready)
         return false;
-    if (fitted) {
-        kernel->setArg(LayerArgument_Size, drawn.size());
-        kernel->setArg(ImageArgument_Origin, drawn.x(), drawn.y());
-        kernel->setArg(ImageArgument_Density, fit.density());
-        kernel->setArg(ImageArgument_PictureSize, QSize(int(m_layer.width), int(m_layer.height)));
-        kernel->setArg(ImageArgument_Phase, QVector2D(fit.phase()));
-    }
+    if (!m_canvasBox.isEmpty())
+        setTurnedArguments(kernel, shown);
+    else if (fitted)
+        setAreaArguments(kernel, drawn, fit);
     kernel->run(m_currentImage->size());
     cl->enqueueBarrier();
     if (placeholder)
         clReleaseMemObject(placeholder);
+    if (fitted && m_windowed && effectsMeasureWholeLayer() &&
+        heldArea(m_paddings.size()) != QRect(QPoint(0, 0), storedSize(m_paddings.size())))
+        drawWhole(context.get());
 
     // No fill: the reduction below writes every pixel of it, and otherwise the next pass that
     // takes the scratch image writes or clears it first. A fitted picture is drawn at its density
@@ -517,8 +719,14 @@ void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectM
     params.canvasHeight = int(std::ceil(float(canvas.height()) * m_renderScale));
     params.renderScale = m_renderScale;
     params.pixelScale = m_renderScale;
-    params.inputWidth = m_windowed ? inputHeld.width() : input.width();
-    params.inputHeight = m_windowed ? inputHeld.height() : input.height();
+    // Plug-ins are told lengths in render pixels, which they take to stored pixels by the ratio.
+    const auto renderLength = [&inputRatio](QPoint stored) {
+        return QPoint(layerRendererRenderLength(stored.x(), inputRatio.width()),
+                      layerRendererRenderLength(stored.y(), inputRatio.height()));
+    };
+    const QPoint heldLength = renderLength(QPoint(inputHeld.width(), inputHeld.height()));
+    params.inputWidth = m_windowed ? heldLength.x() : input.width();
+    params.inputHeight = m_windowed ? heldLength.y() : input.height();
     const int u = qRound(int(float(input.height()) * m_layer.anchorY * m_layer.scaleY) * 0.5);
     const int v = qRound(int(float(input.width()) * m_layer.anchorX * m_layer.scaleX) * 0.5);
     const double theta = double(m_layer.rotation) * M_PI / 180.0;
@@ -529,8 +737,13 @@ void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectM
     if (m_windowed) {
         // The position follows the input's centre, which moves with the part held, scaled and turned
         // as the layer is.
-        const double cx = (inputHeld.x() + inputHeld.width() / 2.0 - input.width() / 2.0) * double(m_layer.scaleX);
-        const double cy = (inputHeld.y() + inputHeld.height() / 2.0 - input.height() / 2.0) * double(m_layer.scaleY);
+        const QPointF phase = storedPhase(index + 1);
+        const double cx =
+            ((inputHeld.x() + inputHeld.width() / 2.0 + phase.x()) / inputRatio.width() - input.width() / 2.0) *
+            double(m_layer.scaleX);
+        const double cy =
+            ((inputHeld.y() + inputHeld.height() / 2.0 + phase.y()) / inputRatio.height() - input.height() / 2.0) *
+            double(m_layer.scaleY);
         positionX += cx * std::cos(theta) + cy * std::sin(theta);
         positionY += cy * std::cos(theta) - cx * std::sin(theta);
     }
@@ -539,8 +752,9 @@ void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectM
     params.scaleX = m_layer.scaleX;
     params.scaleY = m_layer.scaleY;
     params.rotation = m_layer.rotation;
-    params.layerOffsetX = inputOffset.x() - inputHeld.x();
-    params.layerOffsetY = inputOffset.y() - inputHeld.y();
+    const QPoint layerStart = m_windowed ? renderLength(storedOffset(index + 1) - inputHeld.topLeft()) : inputOffset;
+    params.layerOffsetX = layerStart.x();
+    params.layerOffsetY = layerStart.y();
     const QSize base = baseSize();
     params.layerWidth = base.width();
     params.layerHeight = base.height();
@@ -557,10 +771,22 @@ void LayerRenderer::renderEffect(int index, CLImage *backdrop, CLBuffer *effectM
     target.input = m_scratchImage->image(0);
     target.output = m_currentImage->image(0);
     target.outputSize = outputHeld.size();
-    target.inputOffsetX = outputOffset.x() - inputOffset.x() + inputHeld.x() - outputHeld.x();
-    target.inputOffsetY = outputOffset.y() - inputOffset.y() + inputHeld.y() - outputHeld.y();
+    const QPoint inputStart = m_windowed ? renderLength(storedOffset(index) - storedOffset(index + 1) +
+                                                         inputHeld.topLeft() - outputHeld.topLeft())
+                                         : outputOffset - inputOffset;
+    target.inputOffsetX = inputStart.x();
+    target.inputOffsetY = inputStart.y();
     target.inputRatio = inputRatio;
     target.outputRatio = outputRatio;
+    if (m_windowed) {
+        target.inputWholeSize = storedSize(index + 1);
+        target.inputWholeOffset = inputHeld.topLeft();
+    }
+    if (m_wholeImage && effect.measuresWholeLayer) {
+        target.whole = m_wholeImage->image(0);
+        target.wholeSize = m_wholeImage->size();
+        target.wholeRatio = m_wholeRatio;
+    }
 
     EffectRenderStatus status;
     QStringList errors;
@@ -670,4 +896,5 @@ void LayerRenderer::releaseImages()
 {
     m_currentImage = nullptr;
     m_scratchImage = nullptr;
+    m_wholeImage = nullptr;
 }

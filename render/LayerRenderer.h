@@ -77,6 +77,9 @@ public:
     // canvas shows with what its masks and effects read around it.
     QRect heldArea(int k) const;
     QList<EffectPadding> paddings() const { return m_paddings; }
+    // Where a picture larger than the device, turned on the canvas, is kept on the canvas's own grid: the
+    // box of the canvas's render pixels its image holds, one stored pixel each. Empty otherwise.
+    QRect canvasBox() const { return m_canvasBox; }
 
     // Forgets the images when the GPU image cache was emptied.
     void releaseImages();
@@ -93,6 +96,14 @@ private:
     bool setTextArguments(CLKernel *kernel, CLMemoryManager *cache);
     bool setAdjustmentArguments(CLKernel *kernel, CLImage *backdrop);
     cl_mem setImageArguments(CLKernel *kernel, RenderContext *context);
+    // The arguments of the kernel that draws the picture's stored pixels drawn, of the whole picture
+    // kept at the fit's density.
+    void setAreaArguments(CLKernel *kernel, const QRect &drawn, const LayerImageFit &fit) const;
+    // The arguments of the kernel that draws a turned picture on the canvas's grid as the box kept.
+    void setTurnedArguments(CLKernel *kernel, const ShownLayerArea &shown) const;
+    // Draws all of a picture kept as part of it, reduced to what the device holds, for the effects that
+    // measure the whole layer.
+    void drawWhole(RenderContext *context);
     // The device's limits for one image, which a picture's own image may exceed.
     static bool fitsDevice(QSize size, const CLContext *cl);
     // How a picture the device cannot hold at its own resolution is kept: sets the stored ratio, the
@@ -100,11 +111,33 @@ private:
     LayerImageFit fitPicture(const ShownLayerArea &shown, const CLContext *cl);
     // Whether the layer's effects run, one at least.
     bool effectsRun() const;
-    // Whether an effect that runs reads all of its input, beyond its padding around each pixel.
+    // Whether an effect that runs reads all of its input, beyond its padding around each pixel: one
+    // that declares it, or one that measures all of its input after another effect changed it.
     bool effectsReadWholeLayer() const;
+    // Whether an effect that runs measures all of its input.
+    bool effectsMeasureWholeLayer() const;
+    // Whether the layer or an effect that runs has masks.
+    bool masksDrawn() const;
+    // How far around a pixel the layer's effects read, in render pixels, as far as their padding says.
+    int effectsReach() const;
+    // How much further than their padding the layer's effects read around a pixel (those whose reach
+    // grows with their input), in stored pixels, where each image is stored at ratio of its render
+    // pixels, on a grid whose phase may start it a stored pixel early where onGrid.
+    int effectsFurtherReach(QSizeF ratio, bool onGrid) const;
     // How far around a pixel the layer's masks and effects read, in render pixels, as far as they
-    // say, with the margin the composite filters over.
-    int readReach() const;
+    // say, with the margin the composite filters over; further is effectsFurtherReach in render pixels.
+    int readReach(int further) const;
+    // Keeps the window of a picture larger than the device that masks and effects draw over, or none.
+    void keepWindow(const LayerImageFit &fit);
+    void forgetWindow();
+    // Whether the window kept holds each of the layer's padded images whole.
+    bool windowHoldsAll() const;
+    // In the stored pixels of the image padded by the effects k .. count - 1: where the layer's own
+    // pixels start in it, where its pixel grid starts before its corner (between -1 and 0, not 0 only
+    // where a window lies on the canvas's grid) and how far it reaches.
+    QPoint storedOffset(int k) const;
+    QPointF storedPhase(int k) const;
+    QSize storedSize(int k) const;
     void updatePadding(QSize canvasSize);
     EffectRenderParams paddingParams(int index, QSize inputSize, QPoint layerOffset, QSize canvasSize) const;
     void swapImages();
@@ -117,9 +150,16 @@ private:
     EffectFactory *m_registry = nullptr;
     QUuid m_scratchId;
     QUuid m_currentId;
+    QUuid m_wholeId;
     CLImage *m_scratchImage = nullptr;
     CLImage *m_currentImage = nullptr;
+    // All of a picture kept as part of it, reduced, for the effects that measure the whole layer; null
+    // where none runs or the layer's images hold all of it.
+    CLImage *m_wholeImage = nullptr;
+    QSizeF m_wholeRatio{1.0, 1.0};
     RenderTreeLayer m_layer;
+    // In canvas pixels, as the plug-ins are told it outside a render call.
+    QSize m_canvasSize;
     int m_workingProfile = 0;
     int m_renderingIntent = 0;
     float m_renderScale = 1.0f;
@@ -130,8 +170,12 @@ private:
     QSizeF m_storedRatio{1.0, 1.0};
     QPointF m_imageOrigin;
     // Where masks and effects draw over part of a picture larger than the device: that part of the
-    // fully padded image, in render pixels, which every image of the layer holds as far as it reaches.
+    // fully padded image, in its stored pixels, which every image of the layer holds as far as it
+    // reaches. Stored pixels are render pixels but where effects draw over the part on the canvas's own
+    // grid, whose phase in the layer's own pixels is m_gridPhase.
     bool m_windowed = false;
     QRect m_window;
+    QPointF m_gridPhase;
+    QRect m_canvasBox;
     QList<EffectPadding> m_paddings;
 };

@@ -626,6 +626,21 @@ bool RenderEngineWorker::drawLayer(const RenderResultPtr &result, const RenderTr
     placed.x = float(double(layer.x) + moved.x() / double(s));
     placed.y = float(double(layer.y) + moved.y() / double(s));
     QSizeF ratio = m_layerRenderer->fullRatio();
+    const QRect box = m_layerRenderer->canvasBox();
+    if (!box.isEmpty()) {
+        // Drawn on the canvas's own grid, the box of render pixels it covers from its corner on: the
+        // composite takes its pixels where they lie, as they are.
+        placed.width = float(box.width()) / s;
+        placed.height = float(box.height()) / s;
+        placed.x = float(box.x()) / s;
+        placed.y = float(box.y()) / s;
+        placed.anchorX = placed.anchorY = -1.0f;
+        placed.originX = placed.originY = -1.0f;
+        placed.scaleX = placed.scaleY = 1.0f;
+        placed.rotation = 0.0f;
+        placed.flips = 0;
+        ratio = QSizeF(1.0, 1.0);
+    }
     compositor()->composite(placed, m_layerRenderer->image(), &ratio, result->workingProfile(), keptMask,
                             m_layerRenderer->imageOrigin());
     addLayerMessages(result, layer);

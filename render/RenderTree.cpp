@@ -255,6 +255,7 @@ RenderTreeLayer RenderTree::snapshotLayer(const Project::Layer *layer, const Ren
         effectRecord.renderFlags = effect->renderFlags();
         effectRecord.bypassed = !effect->isActive();
         effectRecord.readsWholeLayer = effect->readsWholeLayer();
+        effectRecord.measuresWholeLayer = effect->measuresWholeLayer();
         if (effect->isActive() && record.effectsDisplayMode != Project::Layer::Disable) {
             effectRecord.maskDisplayMode = int(effect->maskDisplayMode());
             const bool recordMasks = effectRecord.maskDisplayMode != Project::Effects::Effect::DisableAll;

@@ -24,6 +24,10 @@ struct RenderTreeEffect
     // The effect reads all of its input, not only what lies within its padding around each pixel:
     // a picture larger than the device holds is kept whole for it, reduced as far as the device needs.
     bool readsWholeLayer = false;
+    // The effect takes statistics of all of its input and applies them to each pixel: where a picture
+    // larger than the device holds is kept as the part shown, it is also given the whole, reduced, to
+    // take them from.
+    bool measuresWholeLayer = false;
 
     // Compares everything but the id: the diff pairs effects by id first.
     bool equals(const RenderTreeEffect &other) const;

@@ -39,6 +39,28 @@ QSizeF ShownLayerArea::density() const
     return QSizeF(1.0 / std::fabs(double(m_canvasToLayer(0, 0))), 1.0 / std::fabs(double(m_canvasToLayer(1, 1))));
 }
 
+QRect ShownLayerArea::canvasBox(QSizeF layerSize) const
+{
+    bool invertible = false;
+    const QMatrix4x4 layerToCanvas = m_canvasToLayer.inverted(&invertible);
+    if (!m_known || !invertible)
+        return QRect();
+    QPolygonF corners;
+    for (const QPointF &corner : {QPointF(0, 0), QPointF(layerSize.width(), 0), QPointF(0, layerSize.height()),
+                                  QPointF(layerSize.width(), layerSize.height())})
+        corners.append(layerToCanvas.map(corner));
+    const QRectF bounds = corners.boundingRect();
+    const QRect box(QPoint(int(std::floor(bounds.left())), int(std::floor(bounds.top()))),
+                    QPoint(int(std::ceil(bounds.right())) - 1, int(std::ceil(bounds.bottom())) - 1));
+    return box.intersected(QRect(QPoint(0, 0), m_renderSize));
+}
+
+QSizeF ShownLayerArea::footprint() const
+{
+    const auto length = [](float a, float b) { return std::sqrt(double(a) * double(a) + double(b) * double(b)); };
+    return QSizeF(length(m_canvasToLayer(0, 0), m_canvasToLayer(1, 0)), length(m_canvasToLayer(0, 1), m_canvasToLayer(1, 1)));
+}
+
 QPointF ShownLayerArea::gridOrigin() const
 {
     return QPointF(double(m_canvasToLayer(0, 3)), double(m_canvasToLayer(1, 3)));

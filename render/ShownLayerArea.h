@@ -2,6 +2,7 @@
 
 #include <QMatrix4x4>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QSize>
 #include <QSizeF>
@@ -28,6 +29,13 @@ public:
     // alongLayerAxes: every other corner of the canvas's pixel grid lies a whole number of canvas
     // pixels from it.
     QPointF gridOrigin() const;
+    // The canvas's render pixels that a layer of that size (layer pixels) covers, as far as the canvas
+    // reaches: a box on the canvas's own grid. Empty when not known or where the layer lies beside it.
+    QRect canvasBox(QSizeF layerSize) const;
+    // Layer pixels per canvas render pixel along the canvas's rows and its columns: how far one canvas
+    // pixel reaches over the layer each way.
+    QSizeF footprint() const;
+    QMatrix4x4 canvasToLayer() const { return m_canvasToLayer; }
 
 private:
     QMatrix4x4 m_canvasToLayer;

@@ -220,6 +220,17 @@ __kernel void ConvertImageToHSL(read_only image2d_t in, write_only image2d_t out
     write_imagef(out, p, rgbToHsl(encodeWorkingSpace(c, colorSpace)));
 }
 
+// The whole layer's image, of which the output holds part: output pixel p lies at p * scale + offset of the
+// whole's pixels (pixel edges), read with linear filtering.
+__kernel void SampleWhole(read_only image2d_t whole, write_only image2d_t out, float2 scale, float2 offset)
+{
+    const int2 p = (int2)(get_global_id(0), get_global_id(1));
+    if (keyOutside(p, out))
+        return;
+    const float2 at = (convert_float2(p) + 0.5f) * scale + offset;
+    write_imagef(out, p, read_imagef(whole, keyLinear, at));
+}
+
 __kernel void DownsampleImage(read_only image2d_t in, write_only image2d_t out, float scale)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));

@@ -6,13 +6,16 @@
 #include "ChromaKeySettings.h"
 #include "ColorBandStatistics.h"
 #include "GradingTransferArguments.h"
+#include "InputPlacement.h"
 #include "PluginRenderAPI.h"
 #include "PluginRenderSetupAPI.h"
 #include "PluginUIAPI.h"
 #include "PluginUITextures.h"
+#include "WholeInput.h"
 #include "WorkingSpaceColor.h"
 
 #include <QOpenGLTexture>
+#include <QSize>
 #include <QVector2D>
 #include <QVector4D>
 
@@ -36,19 +39,37 @@ const int chromaKeyPreviewHeight = 100;
 // Layers taller than this are searched for their key colour at a reduced size.
 const float chromaKeySearchRows = 480.0f;
 
+// Input pixels per pixel of the search image of a layer that high.
+float chromaKeySearchScale(int height)
+{
+    return float(height) <= chromaKeySearchRows ? 1.0f : float(height) / chromaKeySearchRows;
+}
+
+// The size of the search image of a layer of that size.
+QSize chromaKeySearchSize(QSize size)
+{
+    const float scale = chromaKeySearchScale(size.height());
+    return QSize(std::max(1, int(std::ceil(float(size.width()) / scale))),
+                 std::max(1, int(std::ceil(float(size.height()) / scale))));
+}
+
 QVector4D chromaKeyVector(const Vec3 &v)
 {
     return QVector4D(v[0], v[1], v[2], 0.0f);
 }
 
-// The layer-to-canvas mapping arguments shared by the backdrop kernels, from index first on.
+// The layer-to-canvas mapping arguments shared by the backdrop kernels, from index first on. The kernels
+// count the input's stored pixels, fewer than its render pixels where the input is stored reduced.
 void chromaKeyMappingArguments(PluginRenderAPI *api, cl_kernel kernel, cl_uint first, const EffectRenderParams &params,
-                               float factor)
+                               const EffectRenderTarget &target, float factor)
 {
-    api->setKernelArg(kernel, first, float(params.inputWidth), float(params.inputHeight));
+    const InputPlacement placement(params, target);
+    const double rx = target.inputRatio.width() > 0.0 ? target.inputRatio.width() : 1.0;
+    const double ry = target.inputRatio.height() > 0.0 ? target.inputRatio.height() : 1.0;
+    api->setKernelArg(kernel, first, float(placement.inputWidth), float(placement.inputHeight));
     api->setKernelArg(kernel, first + 1, float(params.canvasWidth), float(params.canvasHeight));
     api->setKernelArg(kernel, first + 2, params.positionX, params.positionY);
-    api->setKernelArg(kernel, first + 3, params.scaleX, params.scaleY);
+    api->setKernelArg(kernel, first + 3, float(params.scaleX / rx), float(params.scaleY / ry));
     api->setKernelArg(kernel, first + 4, params.rotation / 180.0f * 3.1415927f);
     api->setKernelArg(kernel, first + 5, factor);
 }
@@ -185,13 +206,26 @@ EffectRenderStatus ChromaKeyEffectPlugin::render(EffectRenderParams params, Plug
 
     Vec3 key = settings.encodedColor("keyColor");
     const ChromaKeySettings::Method method = settings.method();
-    if (method != ChromaKeySettings::Manual) {
+    if (method != ChromaKeySettings::Manual && target.whole) {
+        // The input holds part of the layer: the key is the whole layer's, found in all of it.
+        const QSize search = chromaKeySearchSize(target.wholeSize);
+        cl_mem scratch = chromaKeyFloatImage(api, search.width(), search.height());
+        key = findAutoKeyColor(api, target.whole, target.wholeSize.width(), target.wholeSize.height(), scratch, method,
+                               colorSpace);
+        if (scratch)
+            api->releaseImage2D(scratch);
+    } else if (method != ChromaKeySettings::Manual) {
         // The chain's target is free until the first pass, so the search uses it as scratch space.
         cl_mem scratch = chain ? chain->target() : chromaKeyFloatImage(api, width, height);
         key = findAutoKeyColor(api, target.input, width, height, scratch, method, colorSpace);
         if (!chain && scratch)
             api->releaseImage2D(scratch);
     }
+
+    // The input holds part of the layer: the clean plate and the colour match are the whole layer's.
+    WholeMeasures whole;
+    if (target.whole && !onePass)
+        whole = measureWhole(params, api, target, settings, key, colorSpace);
 
     if (section == ChromaKeySettings::RefineKey) {
         std::shared_ptr<QOpenGLTexture> preview = renderColorRangeSelection(api, settings, key);
@@ -209,20 +243,27 @@ EffectRenderStatus ChromaKeyEffectPlugin::render(EffectRenderParams params, Plug
     } else {
         const Pass pass{params, api, target, settings, *chain, width, height, colorSpace};
         generateMatte(pass, key);
-        if (settings.flag("adaptiveColor"))
-            adaptKeyColor(pass, key);
+        if (settings.flag("adaptiveColor")) {
+            if (whole.plate)
+                samplePlate(pass, whole);
+            else
+                buildCleanPlate(pass, key);
+            generateAdaptiveMatte(pass);
+        }
         applyMatte(pass, viewMode, key);
         if (viewMode == ChromaKeySettings::Result) {
             suppressSpill(pass, key);
-            if (!(section == ChromaKeySettings::SpillSuppression && settings.flag("despillAreaShow"))) {
+            if (matchesBackground(settings)) {
                 recoverColor(pass);
-                matchBackgroundColor(pass);
+                applyBackgroundMatch(pass, whole.measured ? whole.match : measureBackgroundMatch(pass));
                 applyLightWrap(pass);
             }
         }
         copyImage(api, chain->current(), target.output, width, height);
         chain->releaseImages();
     }
+    if (whole.plate)
+        api->releaseImage2D(whole.plate);
 
     if (section == ChromaKeySettings::RefineKey && viewMode != ChromaKeySettings::Result)
         return EffectRenderStatus{EffectRenderStatus::RenderedAndStop, QString()};
@@ -291,9 +332,10 @@ Vec3 ChromaKeyEffectPlugin::findAutoKeyColor(PluginRenderAPI *api, cl_mem input,
 {
     if (width <= 0 || height <= 0)
         return {0.0f, 0.0f, 0.0f};
-    const float scale = float(height) <= chromaKeySearchRows ? 1.0f : float(height) / chromaKeySearchRows;
-    const int searchWidth = std::max(1, int(std::ceil(float(width) / scale)));
-    const int searchHeight = std::max(1, int(std::ceil(float(height) / scale)));
+    const float scale = chromaKeySearchScale(height);
+    const QSize search = chromaKeySearchSize(QSize(width, height));
+    const int searchWidth = search.width();
+    const int searchHeight = search.height();
 
     cl_kernel convert = api->createKernel(chromaKeyProgram, QStringLiteral("ConvertImageToHSL"));
     api->setKernelArg(convert, 0, input);
@@ -396,7 +438,62 @@ bool ChromaKeyEffectPlugin::mayFinish(const ChromaKeySettings &settings, int vie
            || settings.flag("lightWrapEnable");
 }
 
-void ChromaKeyEffectPlugin::adaptKeyColor(const Pass &pass, const Vec3 &key)
+bool ChromaKeyEffectPlugin::matchesBackground(const ChromaKeySettings &settings)
+{
+    return settings.viewMode() == ChromaKeySettings::Result &&
+           !(settings.section() == ChromaKeySettings::SpillSuppression && settings.flag("despillAreaShow"));
+}
+
+ChromaKeyEffectPlugin::WholeMeasures ChromaKeyEffectPlugin::measureWhole(const EffectRenderParams &params,
+                                                                         PluginRenderAPI *api,
+                                                                         const EffectRenderTarget &target,
+                                                                         const ChromaKeySettings &settings,
+                                                                         const Vec3 &key, int colorSpace)
+{
+    WholeMeasures measures;
+    const bool adaptive = settings.flag("adaptiveColor");
+    const bool match = settings.flag("colorMatchBackgroundEnable") && matchesBackground(settings);
+    const int width = target.wholeSize.width();
+    const int height = target.wholeSize.height();
+    if (!(adaptive || match) || width <= 0 || height <= 0)
+        return measures;
+    const WholeInput whole(params, target);
+    measures.sampling = whole;
+    CLImagePingPong chain(api, target.whole, width, height);
+    // The passes the colour match measures after, as the part kept takes them.
+    const Pass pass{whole.params, api, whole.target, settings, chain, width, height, colorSpace};
+    generateMatte(pass, key);
+    if (adaptive) {
+        buildCleanPlate(pass, key);
+        measures.plate = chromaKeyWorkImage(api, width, height);
+        if (measures.plate)
+            copyImage(api, chain.current(), measures.plate, width, height);
+        generateAdaptiveMatte(pass);
+    }
+    if (match) {
+        applyMatte(pass, ChromaKeySettings::Result, key);
+        suppressSpill(pass, key);
+        recoverColor(pass);
+        measures.match = measureBackgroundMatch(pass);
+        measures.measured = true;
+    }
+    chain.releaseImages();
+    return measures;
+}
+
+void ChromaKeyEffectPlugin::samplePlate(const Pass &pass, const WholeMeasures &whole)
+{
+    PluginRenderAPI *api = pass.api;
+    cl_kernel sample = api->createKernel(chromaKeyProgram, QStringLiteral("SampleWhole"));
+    api->setKernelArg(sample, 0, whole.plate);
+    api->setKernelArg(sample, 1, pass.chain.target());
+    api->setKernelArg(sample, 2, whole.sampling.scaleX, whole.sampling.scaleY);
+    api->setKernelArg(sample, 3, whole.sampling.offsetX, whole.sampling.offsetY);
+    api->executeKernel(sample, pass.width, pass.height);
+    pass.chain.swap();
+}
+
+void ChromaKeyEffectPlugin::buildCleanPlate(const Pass &pass, const Vec3 &key)
 {
     PluginRenderAPI *api = pass.api;
     CLImagePingPong &chain = pass.chain;
@@ -478,10 +575,15 @@ void ChromaKeyEffectPlugin::adaptKeyColor(const Pass &pass, const Vec3 &key)
         if (levels[i].image)
             api->releaseImage2D(levels[i].image);
     }
+}
 
+void ChromaKeyEffectPlugin::generateAdaptiveMatte(const Pass &pass)
+{
+    PluginRenderAPI *api = pass.api;
+    CLImagePingPong &chain = pass.chain;
     const ChromaKeySettings &settings = pass.settings;
     cl_kernel adaptive = api->createKernel(chromaKeyProgram, QStringLiteral("GenerateAdaptiveMatte"));
-    api->setKernelArg(adaptive, 0, input);
+    api->setKernelArg(adaptive, 0, pass.target.input);
     api->setKernelArg(adaptive, 1, chain.current());
     api->setKernelArg(adaptive, 2, chain.target());
     api->setKernelArg(adaptive, 3, 0.0f);
@@ -593,7 +695,7 @@ void ChromaKeyEffectPlugin::suppressSpill(const Pass &pass, const Vec3 &key)
     api->setKernelArg(kernel, 9, 1.0f - settings.number("spillReplacementBrightness") * 0.01f);
     api->setKernelArg(kernel, 10, show ? 1 : 0);
     api->setKernelArg(kernel, 11, settings.number("spillSuppressionAmount") * 0.01f);
-    chromaKeyMappingArguments(api, kernel, 12, pass.params, factor);
+    chromaKeyMappingArguments(api, kernel, 12, pass.params, pass.target, factor);
     api->setKernelArg(kernel, 18, pass.colorSpace);
     api->executeKernel(kernel, pass.width, pass.height);
     pass.chain.swap();
@@ -655,7 +757,7 @@ void ChromaKeyEffectPlugin::applyLightWrap(const Pass &pass)
     api->setKernelArg(cut, 0, half.current());
     api->setKernelArg(cut, 1, pass.chain.current());
     api->setKernelArg(cut, 2, half.target());
-    chromaKeyMappingArguments(api, cut, 3, pass.params, 2.0f);
+    chromaKeyMappingArguments(api, cut, 3, pass.params, pass.target, 2.0f);
     api->executeKernel(cut, halfWidth, halfHeight);
     half.swap();
 
@@ -667,25 +769,26 @@ void ChromaKeyEffectPlugin::applyLightWrap(const Pass &pass)
     api->setKernelArg(wrap, 2, pass.chain.target());
     api->setKernelArg(wrap, 3, blend);
     api->setKernelArg(wrap, 4, opacity);
-    chromaKeyMappingArguments(api, wrap, 5, pass.params, 2.0f);
+    chromaKeyMappingArguments(api, wrap, 5, pass.params, pass.target, 2.0f);
     api->executeKernel(wrap, pass.width, pass.height);
     pass.chain.swap();
     half.releaseImages();
 }
 
-void ChromaKeyEffectPlugin::matchBackgroundColor(const Pass &pass)
+ChromaKeyEffectPlugin::BackgroundMatch ChromaKeyEffectPlugin::measureBackgroundMatch(const Pass &pass)
 {
+    BackgroundMatch match;
     const ChromaKeySettings &settings = pass.settings;
     float strength = settings.number("colorMatchBackgroundStrength") * 0.01f;
     if (!settings.flag("colorMatchBackgroundEnable") || !(strength > 0.0f) || !hasBackdrop(pass.target))
-        return;
+        return match;
     const int fw = pass.width / 2;
     const int fh = pass.height / 2;
     const int gw = pass.target.backdropSize.width() / 2;
     const int gh = pass.target.backdropSize.height() / 2;
     // A side of one pixel leaves nothing to measure at half size.
     if (fw == 0 || fh == 0 || gw == 0 || gh == 0)
-        return;
+        return match;
 
     PluginRenderAPI *api = pass.api;
     cl_mem foreground = chromaKeyWorkImage(api, fw, fh);
@@ -711,7 +814,7 @@ void ChromaKeyEffectPlugin::matchBackgroundColor(const Pass &pass)
     if (foregroundBins.size() < 1024 || backdropBins.size() < 1024) {
         api->releaseImage2D(foreground);
         api->releaseImage2D(backdrop);
-        return;
+        return match;
     }
     const ChromaKeyMath::ToneStatistics foregroundTones = ChromaKeyMath::toneStatistics(foregroundBins);
     const ChromaKeyMath::ToneStatistics backdropTones = ChromaKeyMath::toneStatistics(backdropBins);
@@ -740,8 +843,26 @@ void ChromaKeyEffectPlugin::matchBackgroundColor(const Pass &pass)
     ChromaKeyMath::fillEmptyBandMeans(foregroundMeans);
     ChromaKeyMath::fillEmptyBandMeans(backdropMeans);
     if (foregroundMeans[2][3] == 0.0f || backdropMeans[2][3] == 0.0f || !(strength > 0.0f))
-        return;
+        return match;
+    match.valid = true;
+    match.strength = strength;
+    match.thresholds = foregroundThresholds;
+    match.foregroundMeans = foregroundMeans;
+    match.backdropMeans = backdropMeans;
+    match.transfers = transfers;
+    return match;
+}
 
+void ChromaKeyEffectPlugin::applyBackgroundMatch(const Pass &pass, const BackgroundMatch &match)
+{
+    if (!match.valid)
+        return;
+    PluginRenderAPI *api = pass.api;
+    const std::array<float, 3> &foregroundThresholds = match.thresholds;
+    const std::array<std::array<float, 4>, 3> &foregroundMeans = match.foregroundMeans;
+    const std::array<std::array<float, 4>, 3> &backdropMeans = match.backdropMeans;
+    const std::array<ChromaKeyMath::Mat3, 3> &transfers = match.transfers;
+    const float strength = match.strength;
     cl_kernel apply = api->createKernel(chromaKeyGradingProgram, QStringLiteral("ApplyYUVTransform"));
     static_assert(GradingArgument_FirstBand + 3 * GradingArgument_BandStride == GradingArgument_LumaStrengths,
                   "three bands fill the parameters before the strengths");

@@ -2,12 +2,14 @@
 
 #include "ChromaKeyMath.h"
 #include "EffectPluginFrame.h"
+#include "WholeInput.h"
 
 #include <CL/cl.h>
 
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 class ChromaKeySettings;
@@ -46,6 +48,25 @@ private:
         int colorSpace;
     };
 
+    // What the colour match measured: the foreground's tone thresholds, each band's means and the transfer
+    // of its colours towards the backdrop's.
+    struct BackgroundMatch {
+        bool valid = false;
+        float strength = 0.0f;
+        std::array<float, 3> thresholds{};
+        std::array<std::array<float, 4>, 3> foregroundMeans{};
+        std::array<std::array<float, 4>, 3> backdropMeans{};
+        std::array<ChromaKeyMath::Mat3, 3> transfers{};
+    };
+    // What the whole layer gives where the input holds part of it: its clean plate (null without
+    // adaptive colour) with where the input lies in it, and its colour match.
+    struct WholeMeasures {
+        cl_mem plate = nullptr;
+        WholeInput sampling{EffectRenderParams(), EffectRenderTarget()};
+        bool measured = false;
+        BackgroundMatch match;
+    };
+
     // Hues around the key's against lightness, keyed as the matte pass keys them (300 x 100).
     static std::shared_ptr<QOpenGLTexture> renderColorRangeSelection(PluginRenderAPI *api,
                                                                      const ChromaKeySettings &settings,
@@ -61,11 +82,23 @@ private:
     // Whether a stage after the matte may change the picture: false when they all leave it as it is.
     static bool mayFinish(const ChromaKeySettings &settings, int viewMode);
     static void generateMatte(const Pass &pass, const ChromaKeyMath::Vec3 &key);
-    static void adaptKeyColor(const Pass &pass, const ChromaKeyMath::Vec3 &key);
+    // The passes up to the colour match on the whole layer: its clean plate and what the match measures.
+    static WholeMeasures measureWhole(const EffectRenderParams &params, PluginRenderAPI *api,
+                                      const EffectRenderTarget &target, const ChromaKeySettings &settings,
+                                      const ChromaKeyMath::Vec3 &key, int colorSpace);
+    // Whether the stages from the colour recovery on run for the view and tab shown.
+    static bool matchesBackground(const ChromaKeySettings &settings);
+    // The clean plate, the screen's colour at every pixel, into the chain's current image: built from the
+    // input's clean screen, or read from the whole layer's.
+    static void buildCleanPlate(const Pass &pass, const ChromaKeyMath::Vec3 &key);
+    static void samplePlate(const Pass &pass, const WholeMeasures &whole);
+    // Keys each pixel against the clean plate in the chain's current image.
+    static void generateAdaptiveMatte(const Pass &pass);
     static void applyMatte(const Pass &pass, int viewMode, const ChromaKeyMath::Vec3 &key);
     static void suppressSpill(const Pass &pass, const ChromaKeyMath::Vec3 &key);
     static void recoverColor(const Pass &pass);
-    static void matchBackgroundColor(const Pass &pass);
+    static BackgroundMatch measureBackgroundMatch(const Pass &pass);
+    static void applyBackgroundMatch(const Pass &pass, const BackgroundMatch &match);
     static void applyLightWrap(const Pass &pass);
 
     // Runs the shrink (distance < 0) or grow passes of kernelName with doubling radii.

@@ -49,22 +49,24 @@ int clarityIndex(int offset, int2 size, int2 p)
     }
 
 // The half-resolution picture's display-encoded luminance, straight from the full-resolution
-// input; colours below 0 (outside the working space's gamut) count as 0. A group of 32 x 8 reads
-// the input pixels its crosses cover once, into local memory, rather than twelve reads a pixel.
+// input; colours below 0 (outside the working space's gamut) count as 0. The halving runs on a grid
+// that starts shift pixels before the input (inSize counts them), whose first pixels repeat the
+// input's edge. A group of 32 x 8 reads the input pixels its crosses cover once, into local memory,
+// rather than twelve reads a pixel.
 #define CLARITY_GROUP_X 32
 #define CLARITY_GROUP_Y 8
 #define CLARITY_TILE_X (2 * CLARITY_GROUP_X + 2)
 #define CLARITY_TILE_Y (2 * CLARITY_GROUP_Y + 2)
 __kernel __attribute__((reqd_work_group_size(CLARITY_GROUP_X, CLARITY_GROUP_Y, 1))) void
-DownsampleLuminance(read_only image2d_t in, __global float *lum, int2 inSize, int2 outSize, int wideGamut)
+DownsampleLuminance(read_only image2d_t in, __global float *lum, int2 inSize, int2 outSize, int wideGamut, int2 shift)
 {
     __local float4 tile[CLARITY_TILE_Y][CLARITY_TILE_X];
-    // The input pixel at the tile's first place.
+    // The grid's pixel at the tile's first place.
     const int2 origin = 2 * (int2)(get_group_id(0) * CLARITY_GROUP_X, get_group_id(1) * CLARITY_GROUP_Y) - 1;
     for (int i = get_local_id(1) * CLARITY_GROUP_X + get_local_id(0); i < CLARITY_TILE_X * CLARITY_TILE_Y;
          i += CLARITY_GROUP_X * CLARITY_GROUP_Y) {
         const int2 place = (int2)(i % CLARITY_TILE_X, i / CLARITY_TILE_X);
-        tile[place.y][place.x] = read_imagef(in, clamp(origin + place, (int2)(0), inSize - 1));
+        tile[place.y][place.x] = read_imagef(in, clamp(origin + place - shift, (int2)(0), inSize - shift - 1));
     }
     barrier(CLK_LOCAL_MEM_FENCE);
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
@@ -221,10 +223,10 @@ __kernel void InterpolateLocalLaplacian(__global const float *previous, __global
 }
 
 // The picture's colours scaled by the ratio of the new luminance to the old one at the half-size
-// pixel that holds each pixel.
+// pixel that holds each pixel, on the grid that starts shift pixels before the picture.
 __kernel void ConvertFromLuminance(read_only image2d_t input, __global const float *lum,
                                    __global const float *newLum, write_only image2d_t output, int wideGamut,
-                                   int2 outSize, int2 halfSize)
+                                   int2 outSize, int2 halfSize, int2 shift)
 {
     const int2 p = (int2)(get_global_id(0), get_global_id(1));
     if (p.x >= outSize.x || p.y >= outSize.y || p.x >= get_image_width(output) || p.y >= get_image_height(output))
@@ -232,7 +234,7 @@ __kernel void ConvertFromLuminance(read_only image2d_t input, __global const flo
     // Pixels past the input repeat its edge, as the nearest clamping sampler gives them.
     const int2 q = clamp(p, (int2)(0), (int2)(get_image_width(input) - 1, get_image_height(input) - 1));
     float4 c = encodeWorkingSpaceVector(fmax(read_imagef(input, q), (float4)(0.0f)), wideGamut);
-    const int i = clarityIndex(0, halfSize, p / 2);
+    const int i = clarityIndex(0, halfSize, (p + shift) / 2);
     const float y0 = fmax(lum[i], 0.0f);
     const float y1 = fmax(newLum[i], 0.0f);
     if (y0 != 0.0f)

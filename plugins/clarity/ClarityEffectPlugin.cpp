@@ -32,16 +32,46 @@ float ClarityEffectPlugin::exponent(double percent)
     return v >= 0.0 ? float(1.0 - v) : float(1.0 / (0.95 * v + double(1.15f)));
 }
 
+int ClarityEffectPlugin::pyramidLevels(QSize input)
+{
+    return ClarityPyramid::levelCount(QSize((input.width() + 1) / 2, (input.height() + 1) / 2));
+}
+
+int ClarityEffectPlugin::pyramidReach(int levels)
+{
+    // A pixel's result takes every level at the two pixels nearest it (an upsampling's), each of which
+    // halves the level below from the pixel before its pair to the one after: through the halving that
+    // makes the half-resolution luminance and the n - 1 above it, that reaches 3 x 2^n - 4 input pixels
+    // either way.
+    return levels < 2 ? 0 : 3 * (1 << levels) - 4;
+}
+
+EffectPadding ClarityEffectPlugin::reach(EffectRenderParams params)
+{
+    const int pixels = pyramidReach(pyramidLevels(QSize(params.inputWidth, params.inputHeight)));
+    return EffectPadding{pixels, pixels, pixels, pixels};
+}
+
 EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, PluginRenderAPI *api,
                                                EffectRenderTarget target)
 {
     const QString program = QStringLiteral("Clarity");
     const QSize full = target.outputSize;
-    const QSize half((full.width() + 1) / 2, (full.height() + 1) / 2);
+    // Where the input holds part of a larger whole, the pyramid is the whole's, as deep as the whole's
+    // size sets it: it starts where the whole's coarsest grid puts a pixel edge before the input (2^n
+    // input pixels apart from the whole's corner), and every level's pixels are the whole's.
+    const bool part = !target.inputWholeSize.isEmpty();
+    const int n = pyramidLevels(part ? target.inputWholeSize : full);
+    const int spacing = 1 << n;
+    const auto before = [spacing](int offset) { return (offset % spacing + spacing) % spacing; };
+    const QPoint shift = part ? QPoint(before(target.inputWholeOffset.x()), before(target.inputWholeOffset.y()))
+                              : QPoint();
+    const QSize grid = full + QSize(shift.x(), shift.y());
+    const QSize half((grid.width() + 1) / 2, (grid.height() + 1) / 2);
 
-    // Below 9 pixels the half-resolution luminance has a single level: there is no detail to remap,
-    // and the picture passes unchanged.
-    if (ClarityPyramid::levelSizes(half).size() < 2) {
+    // Below 9 pixels the (whole's) half-resolution luminance has a single level: there is no detail to
+    // remap, and the picture passes unchanged.
+    if (n < 2) {
         cl_kernel copy = api->createKernel(QStringLiteral("common/Copy"), QStringLiteral("CopyOffset"));
         api->setKernelArg(copy, 0, target.input);
         api->setKernelArg(copy, 1, target.output);
@@ -59,23 +89,24 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
 
     // The luminance is the base Gaussian pyramid's level 0; the base Laplacian pyramid, once the
     // remapped pyramids have been interpolated into it, collapses into the new luminance.
-    ClarityPyramid base(api, half, 1);
-    ClarityPyramid baseLaplacian(api, half, 1);
+    ClarityPyramid base(api, half, 1, n);
+    ClarityPyramid baseLaplacian(api, half, 1, n);
     // Each remapped pyramid holds two neighbouring references, amount and structure curves of the
     // lower in x and y, of the upper in z and w: an interval reads both of its ends from one
     // pyramid or from the previous and the current one, so every reference is remapped and
     // decomposed once, and one pass per level serves both intervals that a pyramid completes.
-    ClarityPyramid pyramidA(api, half, 4);
-    ClarityPyramid pyramidB(api, half, 4);
+    ClarityPyramid pyramidA(api, half, 4, n);
+    ClarityPyramid pyramidB(api, half, 4, n);
     if (!base.isValid() || !baseLaplacian.isValid() || !pyramidA.isValid() || !pyramidB.isValid())
         return EffectRenderStatus{EffectRenderStatus::Failed, QString()};
 
     cl_kernel luminance = api->createKernel(program, QStringLiteral("DownsampleLuminance"));
     api->setKernelArg(luminance, 0, target.input);
     api->setKernelArg(luminance, 1, base.buffer());
-    api->setKernelArg(luminance, 2, full.width(), full.height());
+    api->setKernelArg(luminance, 2, grid.width(), grid.height());
     api->setKernelArg(luminance, 3, half.width(), half.height());
     api->setKernelArg(luminance, 4, wideGamut);
+    api->setKernelArg(luminance, 5, shift.x(), shift.y());
     KernelLaunch::pixelTiles(api, luminance, half.width(), half.height());
 
     // The base Laplacian keeps the picture's detail where the smoothed luminance lies outside every
@@ -85,7 +116,6 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
 
     ClarityPyramid *previous = &pyramidB;
     ClarityPyramid *current = &pyramidA;
-    const int n = base.levels();
     cl_kernel remap = api->createKernel(program, QStringLiteral("rTransform4"));
     cl_kernel interpolate = api->createKernel(program, QStringLiteral("InterpolateLocalLaplacian"));
     const int pixels = half.width() * half.height();
@@ -138,6 +168,7 @@ EffectRenderStatus ClarityEffectPlugin::render(EffectRenderParams params, Plugin
     api->setKernelArg(colour, 4, wideGamut);
     api->setKernelArg(colour, 5, full.width(), full.height());
     api->setKernelArg(colour, 6, half.width(), half.height());
+    api->setKernelArg(colour, 7, shift.x(), shift.y());
     KernelLaunch::pixelTiles(api, colour, full.width(), full.height());
 
     return EffectRenderStatus{EffectRenderStatus::Rendered, QString()};

@@ -18,7 +18,13 @@ public:
 
     void setupRender(PluginRenderSetupAPI *setup) override;
     EffectRenderStatus render(EffectRenderParams params, PluginRenderAPI *api, EffectRenderTarget target) override;
+    // The pyramid's reach, which its depth sets and the input's shorter side bounds.
+    EffectPadding reach(EffectRenderParams params) override;
 
     // The remap curve's exponent for a slider value in percent: 0 at +100, 1 at 0, about 5 at -100.
     static float exponent(double percent);
+    // How many levels the half-resolution luminance of an input of that size has.
+    static int pyramidLevels(QSize input);
+    // How far around a pixel, in input pixels, a pyramid of that many levels reads.
+    static int pyramidReach(int levels);
 };

@@ -19,22 +19,35 @@ QVector<int> clarityLevelOffsets(const QVector<QSize> &sizes)
     return offsets;
 }
 
+// The level after one of that size, which is level `level`.
+QSize clarityNextLevel(QSize size, int level)
+{
+    return level == 0 ? QSize((size.width() + 1) / 2, (size.height() + 1) / 2)
+                      : QSize(size.width() / 2, size.height() / 2);
+}
+
 } // namespace
 
-QVector<QSize> ClarityPyramid::levelSizes(QSize size)
+int ClarityPyramid::levelCount(QSize size)
+{
+    int levels = 1;
+    for (QSize next = clarityNextLevel(size, 0); next.width() > 2 && next.height() > 2;
+         next = clarityNextLevel(next, levels))
+        ++levels;
+    return levels;
+}
+
+QVector<QSize> ClarityPyramid::levelSizes(QSize size, int levels)
 {
     QVector<QSize> sizes{size};
-    QSize next((size.width() + 1) / 2, (size.height() + 1) / 2);
-    while (next.width() > 2 && next.height() > 2) {
-        sizes.append(next);
-        next = QSize(next.width() / 2, next.height() / 2);
-    }
+    while (sizes.size() < levels)
+        sizes.append(clarityNextLevel(sizes.last(), sizes.size() - 1).expandedTo(QSize(1, 1)));
     return sizes;
 }
 
-ClarityPyramid::ClarityPyramid(PluginRenderAPI *api, QSize size, int channels)
+ClarityPyramid::ClarityPyramid(PluginRenderAPI *api, QSize size, int channels, int levels)
     : m_api(api)
-    , m_sizes(levelSizes(size))
+    , m_sizes(levelSizes(size, levels))
     , m_offsets(clarityLevelOffsets(m_sizes))
     , m_channels(channels)
     , m_buffer(api, size_t(m_offsets.last()) * size_t(channels) * sizeof(float))

@@ -11,17 +11,21 @@ class PluginRenderAPI;
 
 // The levels of a pyramid in one device buffer, one after the other with their rows packed, each
 // pixel one float or four. Level 0 has the given size; each further level halves the previous one
-// and is added only while both of its dimensions exceed 2. Pyramids of one size place their levels
-// at the same pixel offsets, whatever their channels.
+// (rounding up the first time, down after). Pyramids of one size place their levels at the same pixel
+// offsets, whatever their channels.
 class ClarityPyramid
 {
 public:
-    // Every level's size for a level-0 image of size.
-    static QVector<QSize> levelSizes(QSize size);
+    // How many levels a level-0 image of size has: a level is added only while both of its dimensions
+    // exceed 2.
+    static int levelCount(QSize size);
+    // The sizes of that many levels for a level-0 image of size, none smaller than one pixel: those of a
+    // larger image's pyramid whose count its own size set, where size is part of it.
+    static QVector<QSize> levelSizes(QSize size, int levels);
 
     // channels: 1 or 4. A buffer the device refuses is reported through the render interface and
     // leaves the pyramid invalid.
-    ClarityPyramid(PluginRenderAPI *api, QSize size, int channels);
+    ClarityPyramid(PluginRenderAPI *api, QSize size, int channels, int levels);
     ClarityPyramid(const ClarityPyramid &) = delete;
     ClarityPyramid &operator=(const ClarityPyramid &) = delete;
 

@@ -40,11 +40,9 @@ void ColorDifferenceKeyEffectPlugin::setupRender(PluginRenderSetupAPI *setup)
     setup->loadProgram(QStringLiteral("ColorDifferenceKey"));
 }
 
-int ColorDifferenceKeyEffectPlugin::detectKeyChannel(PluginRenderAPI *api, const EffectRenderTarget &target,
-                                                     int wideGamut)
+int ColorDifferenceKeyEffectPlugin::detectKeyChannel(PluginRenderAPI *api, cl_mem image, QSize size, int wideGamut)
 {
-    CLHistogram histogram(api, target.input, target.outputSize.width(), target.outputSize.height(), wideGamut,
-                          CLHistogram::RGBA, true);
+    CLHistogram histogram(api, image, size.width(), size.height(), wideGamut, CLHistogram::RGBA, true);
     const std::vector<float> bins = histogram.bins(false);
     int peak[3] = {0, 0, 0};
     if (bins.size() >= 1024) {
@@ -73,6 +71,10 @@ EffectRenderStatus ColorDifferenceKeyEffectPlugin::render(EffectRenderParams par
     const int width = target.outputSize.width();
     const int height = target.outputSize.height();
     const int wideGamut = params.workingProfile != 0 ? 1 : 0;
+    // The screen and the frame's differences are measured over the whole layer, where the input holds
+    // part of it.
+    const cl_mem measured = target.whole ? target.whole : target.input;
+    const QSize measuredSize = target.whole ? target.wholeSize : target.outputSize;
 
     const QString keyName = effect.values.value(QStringLiteral("keyColor")).toString();
     int key = Green;
@@ -83,7 +85,7 @@ EffectRenderStatus ColorDifferenceKeyEffectPlugin::render(EffectRenderParams par
     else if (keyName == QLatin1String("blue"))
         key = Blue;
     else
-        key = detectKeyChannel(api, target, wideGamut);
+        key = detectKeyChannel(api, measured, measuredSize, wideGamut);
 
     const float r = 1.0f - colorDifferenceKeyNumber(effect, "removal", 0.0, 0.0, 100.0) * 0.01f;
     const float s = 1.0f - colorDifferenceKeyNumber(effect, "soften", 67.0, 0.0, 100.0) * 0.01f;
@@ -103,19 +105,20 @@ EffectRenderStatus ColorDifferenceKeyEffectPlugin::render(EffectRenderParams par
     float top = -2.0f;
     double sum = 0.0;
     double count = 0.0;
-    if (width > 0 && height > 0) {
-        cl_mem column = api->createImage2D(1, size_t(std::max(2, height)), CL_RGBA, CL_FLOAT, true);
+    const int rowCount = measuredSize.height();
+    if (measuredSize.width() > 0 && rowCount > 0) {
+        cl_mem column = api->createImage2D(1, size_t(std::max(2, rowCount)), CL_RGBA, CL_FLOAT, true);
         cl_kernel reduction = api->createKernel(QStringLiteral("ColorDifferenceKey"), QStringLiteral("Reduction"));
-        api->setKernelArg(reduction, 0, target.input);
+        api->setKernelArg(reduction, 0, measured);
         api->setKernelArg(reduction, 1, column);
         api->setKernelArg(reduction, 2, key);
-        api->setKernelArg(reduction, 3, width, height);
-        const size_t global[2] = {1, size_t(height)};
+        api->setKernelArg(reduction, 3, measuredSize.width(), rowCount);
+        const size_t global[2] = {1, size_t(rowCount)};
         api->executeKernel(reduction, 2, global, nullptr, nullptr);
-        std::vector<float> rows(size_t(height) * 4, 0.0f);
+        std::vector<float> rows(size_t(rowCount) * 4, 0.0f);
         if (column) {
             const size_t origin[3] = {0, 0, 0};
-            const size_t region[3] = {1, size_t(height), 1};
+            const size_t region[3] = {1, size_t(rowCount), 1};
             const cl_int status = clEnqueueReadImage(api->commandQueue(), column, CL_TRUE, origin, region, 16, 0,
                                                      rows.data(), 0, nullptr, nullptr);
             if (status != CL_SUCCESS) {
@@ -124,7 +127,7 @@ EffectRenderStatus ColorDifferenceKeyEffectPlugin::render(EffectRenderParams par
             }
             api->releaseImage2D(column);
         }
-        for (int row = 0; row < height; ++row) {
+        for (int row = 0; row < rowCount; ++row) {
             const float *entry = rows.data() + size_t(row) * 4;
             if (!(entry[3] > 0.0f))
                 continue;

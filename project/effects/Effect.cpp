@@ -185,11 +185,8 @@ Effect::Effect(const QJsonObject &metadata, const QString &pluginKey, QObject *p
     m_name = meta.value(QStringLiteral("name")).toString();
     m_category = meta.value(QStringLiteral("category")).toString();
     m_auto = meta.value(QStringLiteral("auto")).toBool(false);
-    const QJsonValue wholeLayer = meta.value(QStringLiteral("readsWholeLayer"));
-    if (wholeLayer.isObject())
-        m_wholeLayerValues = wholeLayer.toObject();
-    else
-        m_readsWholeLayer = wholeLayer.toBool(false);
+    m_readsWholeLayer = meta.value(QStringLiteral("readsWholeLayer"));
+    m_measuresWholeLayer = meta.value(QStringLiteral("measuresWholeLayer"));
     m_presets = meta.value(QStringLiteral("presets")).toArray().toVariantList();
     parsePropertyDefinitions(this, meta.value(QStringLiteral("ui")).toArray());
 
@@ -380,9 +377,20 @@ bool Effect::hasChangedValues() const
 
 bool Effect::readsWholeLayer() const
 {
-    if (m_readsWholeLayer)
-        return true;
-    for (auto it = m_wholeLayerValues.constBegin(); it != m_wholeLayerValues.constEnd(); ++it) {
+    return declaredForValues(m_readsWholeLayer);
+}
+
+bool Effect::measuresWholeLayer() const
+{
+    return declaredForValues(m_measuresWholeLayer);
+}
+
+bool Effect::declaredForValues(const QJsonValue &declaration) const
+{
+    if (!declaration.isObject())
+        return declaration.toBool(false);
+    const QJsonObject values = declaration.toObject();
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         const int index = indexOfProperty(it.key());
         if (index >= 0 && it.value().toArray().contains(QJsonValue::fromVariant(m_properties.at(index).value)))
             return true;

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -42,6 +43,10 @@ public:
     // its padding around each pixel: the metadata's "readsWholeLayer" is true, or maps properties to
     // the values with which it does so.
     bool readsWholeLayer() const;
+    // Whether the effect, as it is set now, takes statistics of all of its input (a key colour found in
+    // it) and applies what it found to each pixel: the metadata's "measuresWholeLayer" is true, or maps
+    // properties to the values with which it does so.
+    bool measuresWholeLayer() const;
 
     bool setValue(const QString &name, const QVariant &value);
     QVariant value(const QString &name) const;
@@ -102,6 +107,8 @@ signals:
     void renderChanged();
 
 private:
+    // Whether a declaration of the metadata holds for the effect's values now.
+    bool declaredForValues(const QJsonValue &declaration) const;
     void insertMask(MaskPtr mask, int index);
     void takeMask(MaskPtr mask);
     void setMaskDisplayModeValue(const QVariant &value);
@@ -111,8 +118,9 @@ private:
     QString m_name;
     QString m_category;
     bool m_auto = false;
-    bool m_readsWholeLayer = false;
-    QJsonObject m_wholeLayerValues;
+    // The metadata's declarations: true, or properties mapped to the values they hold for.
+    QJsonValue m_readsWholeLayer;
+    QJsonValue m_measuresWholeLayer;
     bool m_hasHud = false;
     EffectPropertyInfo m_hudProperty;
     QVariantList m_presets;

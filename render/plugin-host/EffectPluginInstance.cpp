@@ -41,6 +41,11 @@ EffectPadding EffectPluginInstance::padding(EffectRenderParams params)
     return m_plugin->padding(params);
 }
 
+EffectPadding EffectPluginInstance::reach(EffectRenderParams params)
+{
+    return m_plugin->reach(params);
+}
+
 EffectRenderStatus EffectPluginInstance::render(EffectRenderParams params, PluginRenderAPI *api,
                                                 EffectRenderTarget target)
 {

@@ -29,6 +29,7 @@ public:
 
     void updateUI(EffectParams params, PluginUIAPI *ui);
     EffectPadding padding(EffectRenderParams params);
+    EffectPadding reach(EffectRenderParams params);
     EffectRenderStatus render(EffectRenderParams params, PluginRenderAPI *api, EffectRenderTarget target);
     // Owned by the plug-in.
     PluginUITextures *uiTextures();

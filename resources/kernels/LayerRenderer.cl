@@ -255,6 +255,73 @@ __kernel void RenderImageArea(__write_only image2d_t output, int2 size, __global
     write_imagef(output, position, colour);
 }
 
+// A picture turned on the canvas, drawn on the canvas's own grid: output pixel p is the canvas render pixel
+// p + origin, the area average of the picture under it, weighed by the picture's alpha, taken along lines
+// lines across the pixel, each through the picture's pixels it crosses by the length it runs in each; a
+// pixel the picture's edge crosses is covered only in part.
+__kernel void RenderImageTurned(__write_only image2d_t output, int2 size, __global const uchar *pixels,
+                                __read_only image3d_t table, int useTable, int workingProfile, int encoding,
+                                int upright, int2 sourceSize, int pitch, int channels, int componentFormat,
+                                int swapRedBlue, int packed16, int invert, int pixelOffset, int2 origin,
+                                float4 toLayerX, float4 toLayerY, int2 pictureSize, int lines)
+{
+    const int2 position = (int2)(get_global_id(0), get_global_id(1));
+    if (layerOutside(position, size, output))
+        return;
+    if (pixels != 0)
+        pixels += pixelOffset;
+    const float2 corner = convert_float2(position + origin);
+    // Along a line across the canvas pixel the picture point moves by step.
+    const float2 step = (float2)(toLayerX.x, toLayerY.x);
+    // Most of the box around a turned picture lies beside it: a canvas pixel whose corners all lie beyond
+    // one of the picture's sides shows nothing of it.
+    const float2 down = (float2)(toLayerX.y, toLayerY.y);
+    const float2 start = (float2)(dot(toLayerX.xy, corner) + toLayerX.z, dot(toLayerY.xy, corner) + toLayerY.z);
+    const float2 low = fmin(fmin(start, start + step), fmin(start + down, start + step + down));
+    const float2 high = fmax(fmax(start, start + step), fmax(start + down, start + step + down));
+    if (any(high <= (float2)(0.0f)) || any(low >= convert_float2(pictureSize))) {
+        write_imagef(output, position, (float4)(0.0f));
+        return;
+    }
+    float4 sum = (float4)(0.0f);
+    for (int line = 0; line < lines; ++line) {
+        const float2 q = (float2)(corner.x, corner.y + ((float)line + 0.5f) / (float)lines);
+        const float2 from = (float2)(dot(toLayerX.xy, q) + toLayerX.z, dot(toLayerY.xy, q) + toLayerY.z);
+        // The picture's pixels the line crosses, in order, each by the share of the line within it.
+        int2 cell = convert_int2(floor(from));
+        const int2 direction = (int2)(step.x >= 0.0f ? 1 : -1, step.y >= 0.0f ? 1 : -1);
+        const float2 across = (float2)(step.x != 0.0f ? 1.0f / fabs(step.x) : INFINITY,
+                                       step.y != 0.0f ? 1.0f / fabs(step.y) : INFINITY);
+        float2 next = (float2)(step.x != 0.0f ? ((float)(cell.x + (direction.x > 0 ? 1 : 0)) - from.x) / step.x : INFINITY,
+                               step.y != 0.0f ? ((float)(cell.y + (direction.y > 0 ? 1 : 0)) - from.y) / step.y : INFINITY);
+        float t = 0.0f;
+        // A line crosses no more pixels than its length along each axis, and one more each way.
+        const int crossings = (int)ceil(fabs(step.x)) + (int)ceil(fabs(step.y)) + 2;
+        for (int crossing = 0; crossing < crossings && t < 1.0f; ++crossing) {
+            const float end = fmin(fmin(next.x, next.y), 1.0f);
+            if (all(cell >= (int2)(0)) && all(cell < pictureSize)) {
+                const int row = upright == 0 ? pictureSize.y - 1 - cell.y : cell.y;
+                const float4 colour =
+                    layerImageColour(pixels, table, useTable, workingProfile, encoding, (int2)(cell.x, row), sourceSize,
+                                     pitch, channels, componentFormat, swapRedBlue, packed16, invert);
+                sum += (float4)(colour.xyz * colour.w, colour.w) * (end - t);
+            }
+            if (next.x < next.y) {
+                cell.x += direction.x;
+                next.x += across.x;
+            } else {
+                cell.y += direction.y;
+                next.y += across.y;
+            }
+            t = end;
+        }
+    }
+    float4 colour = (float4)(0.0f);
+    if (sum.w > 0.0f)
+        colour = (float4)(sum.xyz / sum.w, clamp(sum.w / (float)lines, 0.0f, 1.0f));
+    write_imagef(output, position, colour);
+}
+
 __kernel void RenderText(__write_only image2d_t output, int2 size, __global const uchar *coverage, int pitch,
                          float4 colour)
 {

@@ -36,4 +36,16 @@ enum ImageKernelArgument {
     ImageArgument_Phase = 19
 };
 
+// RenderImageTurned only, after the image arguments: the picture drawn on the canvas's own grid, output
+// pixel p being the canvas render pixel p + origin; a canvas point q lies on the picture's pixel
+// (dot(toLayerX.xy, q) + toLayerX.z, dot(toLayerY.xy, q) + toLayerY.z), rows from the bottom; each
+// canvas pixel is averaged along that many lines across it.
+enum TurnedKernelArgument {
+    TurnedArgument_Origin = 16,
+    TurnedArgument_ToLayerX = 17,
+    TurnedArgument_ToLayerY = 18,
+    TurnedArgument_PictureSize = 19,
+    TurnedArgument_Lines = 20
+};
+
 #endif

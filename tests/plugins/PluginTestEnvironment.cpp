@@ -110,7 +110,8 @@ QStringList PluginTestEnvironment::Rendered::errorsAndStatus() const
 PluginTestEnvironment::Rendered PluginTestEnvironment::render(EffectPluginInstance *plugin,
                                                               const EffectRenderParams &params, QSize inputSize,
                                                               const std::vector<float> &input, QSize outputSize,
-                                                              QPoint inputOffset, const std::vector<float> &backdrop)
+                                                              QPoint inputOffset, const std::vector<float> &backdrop,
+                                                              QSize inputWholeSize, QPoint inputWholeOffset)
 {
     EffectRenderTarget target;
     target.input = createImage(inputSize, input);
@@ -118,6 +119,8 @@ PluginTestEnvironment::Rendered PluginTestEnvironment::render(EffectPluginInstan
     target.outputSize = outputSize;
     target.inputOffsetX = inputOffset.x();
     target.inputOffsetY = inputOffset.y();
+    target.inputWholeSize = inputWholeSize;
+    target.inputWholeOffset = inputWholeOffset;
     if (!backdrop.empty()) {
         target.backdrop = createImage(outputSize, backdrop);
         target.backdropSize = outputSize;

@@ -65,10 +65,12 @@ public:
     };
     // Renders params with plugin from the float RGBA input (inputSize) into a transparent output of
     // outputSize, the input placed at inputOffset (y up); backdrop, when given, holds output-sized
-    // pixels under the layer.
+    // pixels under the layer. inputWholeSize, when given, says the input is part of a whole input of
+    // that size, its lower-left corner at inputWholeOffset.
     Rendered render(EffectPluginInstance *plugin, const EffectRenderParams &params, QSize inputSize,
                     const std::vector<float> &input, QSize outputSize, QPoint inputOffset = QPoint(),
-                    const std::vector<float> &backdrop = {});
+                    const std::vector<float> &backdrop = {}, QSize inputWholeSize = QSize(),
+                    QPoint inputWholeOffset = QPoint());
 
     // A render laid out as the layer renderer does it: the output is the layer with the plug-in's
     // padding around it, plus margin on every side. Nothing renders when that output is empty.

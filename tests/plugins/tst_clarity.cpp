@@ -4,16 +4,19 @@
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>
+#include <QRect>
 #include <QUuid>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 
 // The clarity plug-in as the program loads it, on the real OpenCL device: flat pictures stay as
-// they are, a texture's local contrast rises or falls without its mean moving, and pictures with
-// values above 1 or too small to filter come through intact.
+// they are, a texture's local contrast rises or falls without its mean moving, pictures with values
+// above 1 or too small to filter come through intact, and part of a larger input, given with as much
+// around it as the plug-in says it reads, comes out as the whole input gives it.
 class TestClarity : public QObject
 {
     Q_OBJECT
@@ -26,6 +29,8 @@ private slots:
     void localContrastFollowsTheSettings();
     void smallLayersPassUnchanged_data();
     void smallLayersPassUnchanged();
+    void partOfALargerInputAsTheWholeGivesIt_data();
+    void partOfALargerInputAsTheWholeGivesIt();
     void cleanupTestCase();
 
 private:
@@ -218,6 +223,76 @@ void TestClarity::smallLayersPassUnchanged()
     QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.join(QLatin1Char('\n'))));
     for (size_t i = 0; i < input.size(); ++i)
         QCOMPARE(result.pixels[i], input[i]);
+}
+
+void TestClarity::partOfALargerInputAsTheWholeGivesIt_data()
+{
+    QTest::addColumn<QSize>("whole");
+    // The part of the whole whose result is compared, rows from the bottom.
+    QTest::addColumn<QRect>("shown");
+    // 400 x 120: five levels of half-resolution luminance, the coarsest one's pixels 32 input pixels apart;
+    // the 92 pixels the plug-in reads around a pixel take in all of the rows.
+    QTest::newRow("wide, in its middle, off the coarsest grid") << QSize(400, 120) << QRect(150, 0, 80, 120);
+    QTest::newRow("wide, at its start") << QSize(400, 120) << QRect(0, 0, 60, 120);
+    QTest::newRow("wide, at its end") << QSize(400, 120) << QRect(341, 0, 59, 120);
+    // Odd sides, which the first halving rounds up.
+    QTest::newRow("wide and odd, at its end") << QSize(401, 121) << QRect(341, 0, 60, 121);
+    QTest::newRow("tall, in its middle") << QSize(120, 400) << QRect(0, 171, 120, 50);
+}
+
+void TestClarity::partOfALargerInputAsTheWholeGivesIt()
+{
+    QFETCH(QSize, whole);
+    QFETCH(QRect, shown);
+    // Waves at the coarse levels' scales and a fine texture, which clarity changes at every level.
+    const std::vector<float> input = clarityTestGrey(whole, [](int x, int y) {
+        const double pi = 3.14159265358979;
+        return float(0.2 + 0.15 * std::sin(2.0 * pi * x / 97.0) * std::cos(2.0 * pi * y / 53.0) +
+                     0.05 * std::sin(2.0 * pi * (x + y) / 5.0));
+    });
+    const QVariantMap values = clarityTestValues(70, 60);
+    const Result all = render(values, input, whole);
+    QVERIFY2(all.errors.isEmpty(), qPrintable(all.errors.join(QLatin1Char('\n'))));
+
+    // The part shown with what the plug-in reads around it, as far as the whole reaches.
+    EffectRenderParams params;
+    params.inputWidth = params.layerWidth = whole.width();
+    params.inputHeight = params.layerHeight = whole.height();
+    params.effect.effectId = QUuid::createUuid();
+    params.effect.values = values;
+    const EffectPadding reach = m_plugin->reach(params);
+    const QRect part =
+        shown.adjusted(-reach.left, -reach.bottom, reach.right, reach.top).intersected(QRect(QPoint(0, 0), whole));
+    QVERIFY2(part.width() < whole.width() || part.height() < whole.height(),
+             qPrintable(QStringLiteral("the part %1 x %2 is the whole").arg(part.width()).arg(part.height())));
+    std::vector<float> partInput;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const auto row = input.begin() + 4 * (y * whole.width() + part.left());
+        partInput.insert(partInput.end(), row, row + 4 * part.width());
+    }
+    params.inputWidth = part.width();
+    params.inputHeight = part.height();
+    const auto rendered = m_environment->render(m_plugin, params, part.size(), partInput, part.size(), QPoint(), {},
+                                                whole, part.topLeft());
+    QVERIFY2(rendered.errorsAndStatus().isEmpty(), qPrintable(rendered.errorsAndStatus().join(QLatin1Char('\n'))));
+
+    double changed = 0.0;
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+        for (int x = shown.left(); x <= shown.right(); ++x) {
+            for (int channel = 0; channel < 4; ++channel) {
+                const float expected = all.pixels[size_t(4 * (y * whole.width() + x) + channel)];
+                const float got =
+                    rendered.pixels[size_t(4 * ((y - part.top()) * part.width() + x - part.left()) + channel)];
+                changed = std::max(changed, double(std::abs(expected - input[size_t(4 * (y * whole.width() + x) + channel)])));
+                if (!(std::abs(got - expected) <= 1e-5f * std::max(1.0f, std::abs(expected))))
+                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) from the bottom left of the whole, channel %3: "
+                                                    "%4, the whole gives %5")
+                                         .arg(x).arg(y).arg(channel).arg(double(got)).arg(double(expected))));
+            }
+        }
+    }
+    // Clarity did change what is compared.
+    QVERIFY2(changed > 0.01, qPrintable(QStringLiteral("at most %1 from the input").arg(changed)));
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestClarity)

@@ -555,27 +555,34 @@ private Q_SLOTS:
         QVERIFY(!effect.hasPresets());
     }
 
+    // "readsWholeLayer" and "measuresWholeLayer" are read alike, each on its own.
     void readsWholeLayer_data()
     {
+        QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("declared");
         QTest::addColumn<QVariantMap>("values");
         QTest::addColumn<bool>("whole");
         const QJsonValue absent(QJsonValue::Undefined);
         const QJsonObject byMethod{{"method", QJsonArray{"autoLow", "autoMid"}}, {"adaptive", QJsonArray{true}}};
-        QTest::newRow("not declared") << absent << QVariantMap() << false;
-        QTest::newRow("always") << QJsonValue(true) << QVariantMap{{"method", "Manual"}} << true;
-        QTest::newRow("never") << QJsonValue(false) << QVariantMap() << false;
-        QTest::newRow("listed default") << QJsonValue(byMethod) << QVariantMap() << true;
-        QTest::newRow("value off the list") << QJsonValue(byMethod) << QVariantMap{{"method", "Manual"}} << false;
-        QTest::newRow("another listed value") << QJsonValue(byMethod)
-                                              << QVariantMap{{"method", "Manual"}, {"adaptive", true}} << true;
-        QTest::newRow("listed number") << QJsonValue(QJsonObject{{"size", QJsonArray{0}}})
-                                       << QVariantMap{{"size", 0.0}} << true;
-        QTest::newRow("property the effect lacks") << QJsonValue(QJsonObject{{"missing", QJsonArray{0}}})
-                                                   << QVariantMap() << false;
+        for (const QString &key : {QStringLiteral("readsWholeLayer"), QStringLiteral("measuresWholeLayer")}) {
+            const auto row = [&key](const char *name) { return (key + QStringLiteral(": ") + QLatin1String(name)).toUtf8(); };
+            QTest::newRow(row("not declared").constData()) << key << absent << QVariantMap() << false;
+            QTest::newRow(row("always").constData()) << key << QJsonValue(true) << QVariantMap{{"method", "Manual"}} << true;
+            QTest::newRow(row("never").constData()) << key << QJsonValue(false) << QVariantMap() << false;
+            QTest::newRow(row("listed default").constData()) << key << QJsonValue(byMethod) << QVariantMap() << true;
+            QTest::newRow(row("value off the list").constData()) << key << QJsonValue(byMethod) << QVariantMap{{"method", "Manual"}}
+                                                     << false;
+            QTest::newRow(row("another listed value").constData())
+                << key << QJsonValue(byMethod) << QVariantMap{{"method", "Manual"}, {"adaptive", true}} << true;
+            QTest::newRow(row("listed number").constData()) << key << QJsonValue(QJsonObject{{"size", QJsonArray{0}}})
+                                                << QVariantMap{{"size", 0.0}} << true;
+            QTest::newRow(row("property the effect lacks").constData())
+                << key << QJsonValue(QJsonObject{{"missing", QJsonArray{0}}}) << QVariantMap() << false;
+        }
     }
     void readsWholeLayer()
     {
+        QFETCH(QString, key);
         QFETCH(QJsonValue, declared);
         QFETCH(QVariantMap, values);
         QFETCH(bool, whole);
@@ -587,10 +594,12 @@ private Q_SLOTS:
             QJsonObject{{"name", "size"}, {"uiType", "number-slider"}, {"default", 10}}};
         QJsonObject extra;
         if (!declared.isUndefined())
-            extra.insert(QStringLiteral("readsWholeLayer"), declared);
+            extra.insert(key, declared);
         Effect effect(metadataWithUi(ui, extra), QString());
         effect.setValues(values);
-        QCOMPARE(effect.readsWholeLayer(), whole);
+        const bool reads = key == QLatin1String("readsWholeLayer");
+        QCOMPARE(effect.readsWholeLayer(), reads && whole);
+        QCOMPARE(effect.measuresWholeLayer(), !reads && whole);
     }
 
     void maskList()

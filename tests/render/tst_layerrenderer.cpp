@@ -119,6 +119,8 @@ private slots:
     void pictureBeyondTheDeviceOnTheCanvasGrid();
     void pictureBeyondTheDeviceUnderMasksAndEffects_data();
     void pictureBeyondTheDeviceUnderMasksAndEffects();
+    void pictureBeyondTheDeviceUnderEffectsOnTheCanvasGrid_data();
+    void pictureBeyondTheDeviceUnderEffectsOnTheCanvasGrid();
     void unpaddedSizes();
     void solidLayerAtRenderScale();
     void imageLayerDecodedUpright();
@@ -331,22 +333,32 @@ void TestLayerRenderer::pictureBeyondTheDeviceUnderMasksAndEffects_data()
     QTest::addColumn<QSize>("padded");
     QTest::addColumn<QRectF>("shown");
     QTest::addColumn<int>("reach");
+    // Whether all of the reach is needed: an effect whose result anywhere depends on all of it.
+    QTest::addColumn<bool>("reachNeeded");
     QTest::addColumn<bool>("context");
     // An empty window: even the part shown with its reach exceeds the device.
     QTest::addColumn<QRect>("window");
     // A device of 16384 x 16384 images; render pixels of the padded layer image.
     QTest::newRow("masks: the part shown and their reach")
-        << QSize(40000, 64) << QRectF(19000, 0, 2000, 64) << 4 << false << QRect(18996, 0, 2008, 64);
+        << QSize(40000, 64) << QRectF(19000, 0, 2000, 64) << 4 << false << false << QRect(18996, 0, 2008, 64);
     QTest::newRow("effects: as much around it as the device holds")
-        << QSize(40000, 64) << QRectF(19000, 0, 2000, 64) << 4 << true << QRect(11808, 0, 16384, 64);
+        << QSize(40000, 64) << QRectF(19000, 0, 2000, 64) << 4 << false << true << QRect(11808, 0, 16384, 64);
     QTest::newRow("effects near the picture's end: the context on the other side")
-        << QSize(40000, 64) << QRectF(38000, 0, 2000, 64) << 4 << true << QRect(40000 - 16384, 0, 16384, 64);
+        << QSize(40000, 64) << QRectF(38000, 0, 2000, 64) << 4 << false << true << QRect(40000 - 16384, 0, 16384, 64);
     QTest::newRow("effects: all of a layer the device holds")
-        << QSize(12000, 64) << QRectF(5000, 0, 2000, 64) << 4 << true << QRect(0, 0, 12000, 64);
+        << QSize(12000, 64) << QRectF(5000, 0, 2000, 64) << 4 << false << true << QRect(0, 0, 12000, 64);
     QTest::newRow("beside the canvas, one pixel")
-        << QSize(40000, 64) << QRectF(-9000, 0, 2000, 64) << 4 << true << QRect(0, 31, 1, 1);
+        << QSize(40000, 64) << QRectF(-9000, 0, 2000, 64) << 4 << false << true << QRect(0, 31, 1, 1);
     QTest::newRow("the part shown beyond the device")
-        << QSize(40000, 64) << QRectF(0, 0, 20000, 64) << 4 << false << QRect();
+        << QSize(40000, 64) << QRectF(0, 0, 20000, 64) << 4 << false << false << QRect();
+    // At the picture's end the reach is cut where the picture ends; elsewhere the canvas's 15500 columns
+    // would need 500 more on either side, which the device does not hold, unless the reach is 442 at most.
+    QTest::newRow("at the picture's end, the reach as far as it goes")
+        << QSize(40000, 64) << QRectF(24500, 0, 15500, 64) << 500 << false << false << QRect(24000, 0, 16000, 64);
+    QTest::newRow("at the picture's end, all of a reach the device would not hold elsewhere: nothing")
+        << QSize(40000, 64) << QRectF(24500, 0, 15500, 64) << 500 << true << false << QRect();
+    QTest::newRow("at the picture's end, all of a reach the device holds anywhere")
+        << QSize(40000, 64) << QRectF(24500, 0, 15500, 64) << 442 << true << false << QRect(24058, 0, 15942, 64);
 }
 
 void TestLayerRenderer::pictureBeyondTheDeviceUnderMasksAndEffects()
@@ -354,13 +366,69 @@ void TestLayerRenderer::pictureBeyondTheDeviceUnderMasksAndEffects()
     QFETCH(QSize, padded);
     QFETCH(QRectF, shown);
     QFETCH(int, reach);
+    QFETCH(bool, reachNeeded);
     QFETCH(bool, context);
     QFETCH(QRect, window);
-    const LayerImageFit fit = LayerImageFit::aroundShownArea(padded, 1.0f, shown, reach, context, QSize(16384, 16384),
-                                                             quint64(1) << 33);
+    const LayerImageFit fit = LayerImageFit::aroundShownArea(padded, 1.0f, shown, reach, reachNeeded, context,
+                                                             QSize(16384, 16384), quint64(1) << 33);
     QCOMPARE(fit.window(), window);
     if (fit.isValid())
         QCOMPARE(fit.density(), QSizeF(1.0, 1.0));
+}
+
+void TestLayerRenderer::pictureBeyondTheDeviceUnderEffectsOnTheCanvasGrid_data()
+{
+    QTest::addColumn<QSize>("canvas");
+    // Where the canvas's left edge falls on the picture, in picture pixels.
+    QTest::addColumn<double>("left");
+    QTest::addColumn<int>("reach");
+    // Whether all of the reach is needed: an effect whose result anywhere depends on all of it.
+    QTest::addColumn<bool>("reachNeeded");
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<double>("phase");
+    // A 40000 x 64 picture at 0.4096 of its size, its effects padding it by 10 render pixels on the left
+    // (4.096 stored pixels): the padded image's grid starts 0.904 of a pixel before it, and the layer's own
+    // pixels 5 stored pixels into it. A device of 16384 x 16384 images.
+    QTest::newRow("all of it on the largest canvas: the reach the device holds besides, none")
+        << QSize(16384, 26) << 0.0 << 3 << false << QRect(5, 0, 16384, 26) << 0.0;
+    QTest::newRow("all of it on the largest canvas, all of the reach needed: nothing")
+        << QSize(16384, 26) << 0.0 << 3 << true << QRect() << 0.0;
+    // The canvas's grid starts 0.6 of a stored pixel before the picture's pixel 7783; padded by 4.096, its
+    // grid starts 0.504 of a pixel before the padded image and the layer's own pixels 4 pixels into it.
+    QTest::newRow("part of it, with the reach")
+        << QSize(2000, 26) << 19000.0 << 3 << false << QRect(7784, 0, 2006, 27) << -0.6;
+    // The canvas's 15000 columns, the padded image's 414 to 15413, with a reach of 692 either way just fit
+    // the device, here cut at the image's start; with a reach one more they would not in the image's middle.
+    QTest::newRow("part of it, all of a reach the device holds anywhere")
+        << QSize(15000, 26) << 1000.0 << 692 << true << QRect(0, 0, 16106, 27) << -0.4;
+    QTest::newRow("part of it, all of a reach the device does not hold everywhere: nothing")
+        << QSize(15000, 26) << 1000.0 << 693 << true << QRect() << -0.4;
+}
+
+// Effects drawn over a picture past the device, kept on the canvas's grid: the window of the padded
+// image's stored pixels that the canvas shows, with what the effects read around it.
+void TestLayerRenderer::pictureBeyondTheDeviceUnderEffectsOnTheCanvasGrid()
+{
+    QFETCH(QSize, canvas);
+    QFETCH(double, left);
+    QFETCH(int, reach);
+    QFETCH(bool, reachNeeded);
+    QFETCH(QRect, window);
+    QFETCH(double, phase);
+    const float layerScale = 0.4096f;
+    QMatrix4x4 canvasToLayer;
+    canvasToLayer.translate(float(left), 0.0f);
+    canvasToLayer.scale(1.0f / layerScale);
+    const LayerImageFit fit = LayerImageFit::onCanvasGridAround(QSize(40010, 64), QPoint(10, 0), 1.0f,
+                                                                ShownLayerArea(canvasToLayer, canvas), reach,
+                                                                reachNeeded, false, QSize(16384, 16384),
+                                                                quint64(1) << 33);
+    QCOMPARE(fit.window(), window);
+    if (!fit.isValid())
+        return;
+    QVERIFY2(std::abs(fit.phase().x() - phase) < 1e-3 && std::abs(fit.phase().y()) < 1e-3,
+             qPrintable(QStringLiteral("phase %1, %2").arg(fit.phase().x()).arg(fit.phase().y())));
+    QCOMPARE(LayerImageFit::paddedOffset(fit.phase().x(), 10 * 0.4096), left > 0.0 ? 4 : 5);
 }
 
 void TestLayerRenderer::unpaddedSizes()

@@ -39,10 +39,26 @@ public:
     // to read around each pixel. An effect that reads further, all of its input, says so in its
     // metadata: "readsWholeLayer" true, or an object mapping property names to the lists of values
     // with which it does. A picture larger than the device holds is then given to it whole, reduced.
+    // An effect that only takes statistics of all of its input (a key colour found in it) and applies
+    // them to each pixel declares "measuresWholeLayer" alike: it is given the part shown at full
+    // density as its input and the whole, reduced, in EffectRenderTarget::whole to take them from.
     virtual EffectPadding padding(EffectRenderParams params) = 0;
     virtual EffectRenderStatus render(EffectRenderParams params, PluginRenderAPI *api, EffectRenderTarget target) = 0;
     // Created on the first call, owned by the plug-in, never null.
     virtual PluginUITextures *uiTextures() = 0;
+    // How much further than its padding the effect reads around each pixel of an input of
+    // params.inputWidth x params.inputHeight pixels, in those pixels (the other fields as in the padding
+    // call); on the render thread. An effect whose reach grows with its input (a pyramid whose depth the
+    // input's size sets) says so here rather than declaring "readsWholeLayer": of a picture larger than
+    // the device holds it is given the part shown with all of this around it, told where that part lies
+    // in its whole input (EffectRenderTarget::inputWholeSize), where the device would hold that wherever
+    // the canvas lay on the picture; elsewhere the whole, reduced. Added after the operations above,
+    // which keep their order; nothing further by default.
+    virtual EffectPadding reach(EffectRenderParams params)
+    {
+        Q_UNUSED(params)
+        return EffectPadding{};
+    }
 };
 
 Q_DECLARE_INTERFACE(EffectPluginInterface, "com.tallux.brelvo.effect")

@@ -2,6 +2,7 @@
 
 #include <CL/cl.h>
 
+#include <QPoint>
 #include <QSize>
 #include <QSizeF>
 #include <QtGlobal>
@@ -25,4 +26,16 @@ struct EffectRenderTarget
     // Stored pixels per render pixel: below 1 only when the padded layer exceeded the size limit.
     QSizeF inputRatio{1.0, 1.0};
     QSizeF outputRatio{1.0, 1.0};
+    // For an effect that measures its whole input, where the input holds only the part of a picture
+    // larger than the device that the canvas shows (with what the effects read around it): the whole
+    // of the layer's own pixels, reduced to what the device holds, wholeSize of its stored pixels at
+    // wholeRatio stored pixels per render pixel. Null where the input is the whole.
+    cl_mem whole = nullptr;
+    QSize wholeSize;
+    QSizeF wholeRatio{1.0, 1.0};
+    // Where the input holds only part of this effect's whole input (a picture larger than the device
+    // kept as the part shown with what the effects read around it): the whole input's size in stored
+    // pixels, and where the input's lower-left corner lies in it. Empty where the input is the whole.
+    QSize inputWholeSize;
+    QPoint inputWholeOffset;
 };

@@ -10,6 +10,7 @@
 #include "project/Project.h"
 #include "project/effects/Effect.h"
 #include "project/masks/GradientMask.h"
+#include "project/masks/VectorMask.h"
 #include "render/RenderEngine.h"
 #include "render/RenderResult.h"
 #include "render/RenderResultTexture.h"
@@ -81,6 +82,14 @@ private slots:
     void panoramaSqueezedByCornerPinWhole();
     void panoramaKeyedAlikeAtEitherEnd_data();
     void panoramaKeyedAlikeAtEitherEnd();
+    void panoramaShownWholeAsSharpAsThePlainLayer_data();
+    void panoramaShownWholeAsSharpAsThePlainLayer();
+    void panoramaSoftMaskAtTheCanvasEdgeAsInItsMiddle();
+    void tallPanoramaClarityAlikeWhereverShown_data();
+    void tallPanoramaClarityAlikeWhereverShown();
+    void scaledUpPanoramaClarityAsOnAPictureTheDeviceHolds_data();
+    void scaledUpPanoramaClarityAsOnAPictureTheDeviceHolds();
+    void turnedPanoramaAsSharpAsTheAreaUnderEachPixel();
 
 private:
     std::unique_ptr<Project::Project> makeProject();
@@ -299,6 +308,66 @@ QImage effectsInEngineKeyPanorama(QSize size, int endWidth)
     return picture;
 }
 
+// Columns of fine dark and light detail along a panorama, black and white unless told: 1 px lines on and
+// off in the first half of every 2000 columns, a ruler of 2, 3 and 4 px stripes in the second; nothing
+// changes across it. The first 3000 columns are green screen, the most frequent colour for a keyer to find.
+const int effectsInEngineDetailScreen = 3000;
+
+QRgb effectsInEngineDetailColumn(int x, QRgb dark = qRgb(0, 0, 0), QRgb light = qRgb(255, 255, 255))
+{
+    if (x < effectsInEngineDetailScreen)
+        return effectsInEngineScreen;
+    bool white = false;
+    if (x % 2000 < 1000) {
+        white = x % 2 == 1;
+    } else {
+        // Stripes 2, 2, 3, 3, 4, 4 wide, dark and light in turn.
+        static const int stripes[] = {2, 2, 3, 3, 4, 4};
+        int at = x % 18;
+        int index = 0;
+        while (at >= stripes[index]) {
+            at -= stripes[index];
+            ++index;
+        }
+        white = index % 2 == 1;
+    }
+    return white ? light : dark;
+}
+
+// Saves the detail panorama of that size, from its column firstColumn on and in those tones, at path, unless
+// a test of this run saved it there already.
+bool effectsInEngineSaveDetailPanorama(QSize size, const QString &path, int firstColumn = 0, QRgb dark = qRgb(0, 0, 0),
+                                       QRgb light = qRgb(255, 255, 255))
+{
+    if (QFile::exists(path))
+        return true;
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = effectsInEngineDetailColumn(firstColumn + x, dark, light);
+    }
+    return image.save(path);
+}
+
+// The exact area average in linear light, encoded, of the detail panorama's columns under the canvas's
+// columns, a layer of `width` columns lying from canvas column `left` on at `scale` canvas pixels each.
+std::vector<double> effectsInEngineDetailReference(int width, double left, double scale, int canvasWidth)
+{
+    std::vector<double> reference(size_t(canvasWidth), 0.0);
+    for (int x = 0; x < canvasWidth; ++x) {
+        const double from = std::max(0.0, (x - left) / scale);
+        const double to = std::min(double(width), (x + 1 - left) / scale);
+        double sum = 0.0;
+        for (int column = int(std::floor(from)); column < int(std::ceil(to)); ++column) {
+            const double share = std::min(to, column + 1.0) - std::max(from, double(column));
+            sum += share * double(effectsInEngineDecode(qRed(effectsInEngineDetailColumn(column)) / 255.0f));
+        }
+        reference[size_t(x)] = double(effectsInEngineEncode(float(sum / (to - from))));
+    }
+    return reference;
+}
+
 // A ground for layers to lie on whose every pixel differs from its neighbours.
 QImage effectsInEngineGround(QSize size)
 {
@@ -310,9 +379,6 @@ QImage effectsInEngineGround(QSize size)
     return ground;
 }
 
-// The pixels of a render, row 0 (the bottom row) first, as 16-bit RGBA; empty when the render gave no
-// picture of that size or said something. Screen renders are read from their texture, as the window
-// reads the canvas's picture.
 // The effect of the plug-in `effectId` with `values` set; none when the plug-in is missing or refuses a
 // value, with `failure` saying so.
 EffectPtr effectsInEngineEffect(const QString &effectId, const QVariantMap &values, QString *failure)
@@ -346,6 +412,17 @@ Project::ImageLayer *effectsInEngineOverGround(Project::Project *project, const 
     return layer;
 }
 
+// Shows the project's canvas at 100 % on black and adds the picture at `path` to it; returns its layer.
+Project::ImageLayer *effectsInEngineOnBlack(Project::Project *project, const QString &path)
+{
+    project->setZoomToFit(false);
+    project->setZoomLevelFixed(1.0f, false);
+    project->setBackground(Qt::black);
+    auto *layer = new Project::ImageLayer(project->assetManager().lock()->assetForFile(path));
+    project->addLayer(layer, 0);
+    return layer;
+}
+
 // A pixel of a render of `canvas`, 0 to 1 a channel.
 TestEffectsInEngine::Pixel effectsInEnginePixel(const QVector<quint16> &render, QSize canvas, int x, int y)
 {
@@ -353,6 +430,54 @@ TestEffectsInEngine::Pixel effectsInEnginePixel(const QVector<quint16> &render, 
     return TestEffectsInEngine::Pixel{at[0] / 65535.0f, at[1] / 65535.0f, at[2] / 65535.0f, at[3] / 65535.0f};
 }
 
+// How a canvas row of the detail panorama compares with what it should hold (reference, one encoded value a
+// canvas column): the PSNR over the columns first .. last - 1, and the contrast between neighbouring columns
+// over the 1 px lines and over the ruler, each a share of the reference's. The layer lies from canvas column
+// left on at scale canvas pixels a column of the picture.
+struct EffectsInEngineDetailFigures
+{
+    double psnr = 0, lines = 0, ruler = 0;
+};
+
+EffectsInEngineDetailFigures effectsInEngineDetailFigures(const QVector<quint16> &render, QSize canvas, int row,
+                                                          const std::vector<double> &reference, double left,
+                                                          double scale, int first, int last)
+{
+    const auto value = [&](int x) { return double(effectsInEngineEncode(effectsInEnginePixel(render, canvas, x, row).r)); };
+    double squares = 0, contrast[2] = {0, 0}, referenceContrast[2] = {0, 0};
+    for (int x = first; x < last; ++x) {
+        squares += std::pow(value(x) - reference[size_t(x)], 2.0);
+        const int region = int(std::floor((x - left) / scale)) % 2000 < 1000 ? 0 : 1;
+        contrast[region] += std::abs(value(x + 1) - value(x));
+        referenceContrast[region] += std::abs(reference[size_t(x + 1)] - reference[size_t(x)]);
+    }
+    EffectsInEngineDetailFigures figures;
+    figures.psnr = -10.0 * std::log10(std::max(squares / (last - first), 1e-12));
+    figures.lines = contrast[0] / referenceContrast[0];
+    figures.ruler = contrast[1] / referenceContrast[1];
+    return figures;
+}
+
+// Empty when each pixel of the render got, of a canvas that size, lies as close to the pixel of expected that
+// many rows higher as effectsInEngineClose allows, for every row of expected from there on; else where the
+// first does not.
+QString effectsInEngineFirstUnlike(const QVector<quint16> &got, const QVector<quint16> &expected, QSize canvas,
+                                   int rows = 0)
+{
+    QString failure;
+    for (int y = rows; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (!effectsInEngineClose(effectsInEnginePixel(got, canvas, x, y - rows),
+                                      effectsInEnginePixel(expected, canvas, x, y), &failure))
+                return QStringLiteral("at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure;
+        }
+    }
+    return QString();
+}
+
+// The pixels of a render, row 0 (the bottom row) first, as 16-bit RGBA; empty when the render gave no
+// picture of that size or said something. Screen renders are read from their texture, as the window
+// reads the canvas's picture.
 QVector<quint16> effectsInEngineRendered(Project::Project *project, bool screen, QSize canvas)
 {
     QVector<quint16> raw;
@@ -833,13 +958,8 @@ void TestEffectsInEngine::panoramaWithMaskOrEffectAsSharpAsWithout()
     QVector<quint16> renders[2];
     for (int with = 0; with < 2; ++with) {
         Project::Project project(canvas);
-        project.setZoomToFit(false);
-        project.setZoomLevelFixed(1.0f, false);
-        project.setBackground(Qt::black);
-        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
-        auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+        Project::ImageLayer *layer = effectsInEngineOnBlack(&project, path);
         layer->setName(QStringLiteral("panorama"));
-        project.addLayer(layer, 0);
         if (with == 1 && addition == QLatin1String("gradient mask")) {
             layer->addMask(new Project::Masks::GradientMask(), 0);
         } else if (with == 1) {
@@ -1016,12 +1136,7 @@ void TestEffectsInEngine::panoramaSqueezedByCornerPinWhole()
     QVector<quint16> renders[2];
     for (int render = 0; render < 2; ++render) {
         Project::Project project(canvas);
-        project.setZoomToFit(false);
-        project.setZoomLevelFixed(1.0f, false);
-        project.setBackground(Qt::black);
-        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
-        auto *layer = new Project::ImageLayer(assets->assetForFile(render == 0 ? panoramaPath : reducedPath));
-        project.addLayer(layer, 0);
+        Project::ImageLayer *layer = effectsInEngineOnBlack(&project, render == 0 ? panoramaPath : reducedPath);
         if (render == 1)
             layer->setScale(QVector2D(float(panorama.width()) / reducedWidth, 1.0f));
         EffectPtr effect = Project::Layer::createEffect(QStringLiteral("com.tallux.brelvo.effects.QuadWarp"));
@@ -1076,6 +1191,15 @@ void TestEffectsInEngine::panoramaKeyedAlikeAtEitherEnd_data()
                        {QStringLiteral("keyColor"), green},
                        {QStringLiteral("colorMatchBackgroundEnable"), true},
                        {QStringLiteral("colorMatchBackgroundStrength"), 100},
+                       {QStringLiteral("spillSuppressionEnable"), false},
+                       {QStringLiteral("lightWrapEnable"), false}};
+    // Keyed against a clean plate of the screen, which the whole layer gives.
+    QTest::newRow("chroma key, adaptive colour")
+        << QStringLiteral("com.tallux.brelvo.effects.ChromaKey")
+        << QVariantMap{{QStringLiteral("method"), QStringLiteral("Manual")},
+                       {QStringLiteral("keyColor"), green},
+                       {QStringLiteral("adaptiveColor"), true},
+                       {QStringLiteral("colorMatchBackgroundEnable"), false},
                        {QStringLiteral("spillSuppressionEnable"), false},
                        {QStringLiteral("lightWrapEnable"), false}};
     QTest::newRow("colour difference key, automatic colour")
@@ -1147,6 +1271,382 @@ void TestEffectsInEngine::panoramaKeyedAlikeAtEitherEnd()
                  qPrintable(QStringLiteral("the green screen at the %1 end lies %2 levels of green from its own")
                                 .arg(end == 0 ? QStringLiteral("left") : QStringLiteral("right"))
                                 .arg(screenChange[end] / screenPixels * 255.0)));
+}
+
+void TestEffectsInEngine::panoramaShownWholeAsSharpAsThePlainLayer_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("effectId");
+    QTest::addColumn<QVariantMap>("values");
+    const QVariantMap identity{{QStringLiteral("levels"),
+                                QVariantMap{{QStringLiteral("channelView"), QStringLiteral("all")},
+                                            {QStringLiteral("inputBlack"), effectsInEnginePerChannel(0, 0, 0, 0)},
+                                            {QStringLiteral("inputWhite"), effectsInEnginePerChannel(1, 1, 1, 1)},
+                                            {QStringLiteral("outputBlack"), effectsInEnginePerChannel(0, 0, 0, 0)},
+                                            {QStringLiteral("outputWhite"), effectsInEnginePerChannel(1, 1, 1, 1)},
+                                            {QStringLiteral("outputGamma"), effectsInEnginePerChannel(1, 1, 1, 1)}}}};
+    // Keyers that find their key in the whole layer, which leave black and white as they are.
+    const QVariantMap autoKey{{QStringLiteral("method"), QStringLiteral("autoMid")},
+                              {QStringLiteral("colorMatchBackgroundEnable"), false},
+                              {QStringLiteral("spillSuppressionEnable"), false},
+                              {QStringLiteral("lightWrapEnable"), false}};
+    for (int width : {40000, 17000}) {
+        QTest::newRow(qPrintable(QStringLiteral("levels, %1 wide").arg(width)))
+            << width << QStringLiteral("com.tallux.brelvo.effects.Levels") << identity;
+        QTest::newRow(qPrintable(QStringLiteral("chroma key, automatic colour, %1 wide").arg(width)))
+            << width << QStringLiteral("com.tallux.brelvo.effects.ChromaKey") << autoKey;
+    }
+    // Keyed against a clean plate of the screen, which the whole layer gives.
+    QTest::newRow("chroma key, adaptive colour, 40000 wide")
+        << 40000 << QStringLiteral("com.tallux.brelvo.effects.ChromaKey")
+        << QVariantMap{{QStringLiteral("method"), QStringLiteral("Manual")},
+                       {QStringLiteral("keyColor"), QVariantMap{{QStringLiteral("r"), qRed(effectsInEngineScreen)},
+                                                                {QStringLiteral("g"), qGreen(effectsInEngineScreen)},
+                                                                {QStringLiteral("b"), qBlue(effectsInEngineScreen)},
+                                                                {QStringLiteral("a"), 255}}},
+                       {QStringLiteral("adaptiveColor"), true},
+                       {QStringLiteral("colorMatchBackgroundEnable"), false},
+                       {QStringLiteral("spillSuppressionEnable"), false},
+                       {QStringLiteral("lightWrapEnable"), false}};
+    // An outline grows the layer's image on every side, off the canvas here; the picture within keeps its
+    // detail on the canvas's grid wherever the padding puts the layer's own pixels.
+    QTest::newRow("outline outside, 40000 wide")
+        << 40000 << QStringLiteral("com.tallux.brelvo.effects.Outline") << effectsInEngineOutline(5, 255);
+    // Clarity reads all of its input: where the canvas shows all of the picture, it reads it as kept sharp.
+    QTest::newRow("clarity at rest, 40000 wide")
+        << 40000 << QStringLiteral("com.tallux.brelvo.effects.Clarity")
+        << QVariantMap{{QStringLiteral("amount"), 0.0}, {QStringLiteral("structure"), 0.0}};
+    // The light of the grey canvas wrapped around the keyed screen's edge, where the picture kept lies on it.
+    QVariantMap wrapped = autoKey;
+    wrapped.insert(QStringLiteral("lightWrapEnable"), true);
+    QTest::newRow("chroma key, light wrap, 40000 wide")
+        << 40000 << QStringLiteral("com.tallux.brelvo.effects.ChromaKey") << wrapped;
+    QTest::newRow("colour difference key, automatic colour, 40000 wide")
+        << 40000 << QStringLiteral("com.tallux.brelvo.effects.ColorDifferenceKey")
+        << QVariantMap{{QStringLiteral("keyColor"), QStringLiteral("auto")}};
+}
+
+// A panorama wider than the device's largest image, scaled to fill a canvas as wide as the device draws, so
+// that the canvas shows all of it: with an effect that leaves its black and white detail as it is, the
+// export holds the exact area average of the picture under each canvas pixel as closely as the export of
+// the plain layer does, however fine the detail.
+void TestEffectsInEngine::panoramaShownWholeAsSharpAsThePlainLayer()
+{
+    QFETCH(int, width);
+    QFETCH(QString, effectId);
+    QFETCH(QVariantMap, values);
+    const QSize canvas(16384, 8);
+    const float scale = float(canvas.width()) / float(width);
+    // The picture covers every canvas row, so that each canvas pixel lies on it.
+    const QSize picture(width, int(std::ceil(2.0 * canvas.height() / double(scale))));
+    const QString path = TestSupport::testRoot() + QStringLiteral("/detail-panorama-%1.png").arg(width);
+    QVERIFY(effectsInEngineSaveDetailPanorama(picture, path));
+
+    // The plain layer, then the layer with the effect.
+    QVector<quint16> renders[2];
+    for (int with = 0; with < 2; ++with) {
+        Project::Project project(canvas);
+        // A grey canvas, which a keyer wraps around its screen's edge.
+        project.setBackground(QColor(128, 128, 128));
+        const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+        auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+        layer->setScale(QVector2D(scale, scale));
+        project.addLayer(layer, 0);
+        if (with == 1) {
+            QString refused;
+            EffectPtr effect = effectsInEngineEffect(effectId, values, &refused);
+            QVERIFY2(effect, qPrintable(refused));
+            layer->addEffect(effect, 0);
+        }
+        renders[with] = effectsInEngineRendered(&project, false, canvas);
+        QCOMPARE(renders[with].size(), canvas.width() * canvas.height() * 4);
+    }
+
+    // The layer's middle lies on the canvas's.
+    const double left = canvas.width() / 2.0 - double(width) * double(scale) / 2.0;
+    const std::vector<double> reference = effectsInEngineDetailReference(width, left, double(scale), canvas.width());
+    // Canvas columns of the 1 px lines and of the ruler, away from the screen (and the light a keyer wraps
+    // around its edge) and the picture's ends.
+    const int first = int(std::ceil((effectsInEngineDetailScreen + 200) * double(scale) + left));
+    const int last = canvas.width() - 8;
+    const int row = canvas.height() / 2;
+    EffectsInEngineDetailFigures figures[2];
+    for (int with = 0; with < 2; ++with)
+        figures[with] = effectsInEngineDetailFigures(renders[with], canvas, row, reference, left, double(scale), first, last);
+    const QString said = QStringLiteral("plain layer %1 dB, %2 of the lines' contrast and %3 of the ruler's; "
+                                         "with the effect %4 dB, %5 and %6")
+                             .arg(figures[0].psnr).arg(figures[0].lines).arg(figures[0].ruler)
+                             .arg(figures[1].psnr).arg(figures[1].lines).arg(figures[1].ruler);
+    QVERIFY2(figures[0].psnr > 40.0, qPrintable(said));
+    // The keyers' and clarity's own arithmetic in half floats may move a pixel by a fraction of a level
+    // (45 dB); a picture softened by a reduction lies tens of dB further off.
+    QVERIFY2(figures[1].psnr > std::min(figures[0].psnr - 3.0, 45.0) &&
+                 std::abs(figures[1].lines - figures[0].lines) < 0.02 &&
+                 std::abs(figures[1].ruler - figures[0].ruler) < 0.02,
+             qPrintable(said));
+}
+
+// A soft vector mask on a panorama far wider than the device's largest image at full size, whose edge lies
+// just beside the canvas: the softness it spreads onto the canvas's first columns is the softness the same
+// edge spreads where the canvas shows it in its middle, with the layer moved by half a canvas.
+void TestEffectsInEngine::panoramaSoftMaskAtTheCanvasEdgeAsInItsMiddle()
+{
+    const QSize canvas(2000, 80);
+    const QSize panorama(40000, 64);
+    const QString path = TestSupport::testRoot() + QStringLiteral("/panorama-40000.png");
+    if (!QFile::exists(path))
+        QVERIFY(effectsInEnginePanorama(panorama).save(path));
+    // Unmoved, the canvas shows the panorama's columns 19000 to 20999; the mask keeps its columns 18990 to
+    // 22989, its edge ten columns beside the canvas, softened over some thirty columns either side.
+    const double from = 18990.0 / panorama.width();
+    const double to = 22990.0 / panorama.width();
+    const auto corner = [](double x, double y) {
+        return ProjectVectorMaskPoint(ProjectVectorMaskPoint::Straight, QPointF(x, y), QPointF(), QPointF());
+    };
+
+    // Masked at the canvas's edge, masked in the canvas's middle (moved a half canvas right), plain there.
+    QVector<quint16> renders[3];
+    for (int render = 0; render < 3; ++render) {
+        Project::Project project(canvas);
+        Project::ImageLayer *layer = effectsInEngineOnBlack(&project, path);
+        layer->setTranslate(QVector2D(render == 0 ? 0.0f : 1.0f, 0.0f));
+        if (render < 2) {
+            auto *mask = new Project::Masks::VectorMask();
+            mask->setPoints({corner(from, 0.0), corner(to, 0.0), corner(to, 1.0), corner(from, 1.0)});
+            mask->setClosed(true);
+            mask->setSoftness(50.0);
+            layer->addMask(mask, 0);
+        }
+        renders[render] = effectsInEngineRendered(&project, false, canvas);
+        QCOMPARE(renders[render].size(), canvas.width() * canvas.height() * 4);
+    }
+
+    const auto pixel = [&renders, canvas](int render, int x, int y) {
+        return effectsInEnginePixel(renders[render], canvas, x, y);
+    };
+    // The edge's softness does reach the canvas: its first column keeps part of the picture only.
+    double kept = 0, whole = 0;
+    for (int y = 0; y < canvas.height(); ++y) {
+        kept += pixel(1, canvas.width() / 2, y).g;
+        whole += pixel(2, canvas.width() / 2, y).g;
+    }
+    QVERIFY2(kept < 0.97 * whole && kept > 0.3 * whole, qPrintable(QStringLiteral("%1 of the picture kept").arg(kept / whole)));
+    QString failure;
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width() / 2; ++x) {
+            QVERIFY2(effectsInEngineClose(pixel(0, x, y), pixel(1, x + canvas.width() / 2, y), &failure),
+                     qPrintable(QStringLiteral("at (%1, %2) from the bottom left: ").arg(x).arg(y) + failure));
+        }
+    }
+}
+
+void TestEffectsInEngine::tallPanoramaClarityAlikeWhereverShown_data()
+{
+    QTest::addColumn<int>("canvasHeight");
+    // How many rows down the layer moves for the second render.
+    QTest::addColumn<int>("moved");
+    // The 2000 rows shown and the 188 clarity reads around them either way fit the device: kept at full size.
+    QTest::newRow("the part shown and its reach within the device") << 2000 << 1000;
+    // 16300 rows shown (16150 moved) and that reach do not: the whole picture, reduced, in both renders.
+    QTest::newRow("the part shown and its reach past the device") << 16300 << 500;
+}
+
+// Clarity on a panorama taller than the device's largest image at full size, of which the canvas shows a
+// part: its coarsest detail spans far more rows than any padding says, yet each row of the picture comes out
+// alike wherever the canvas shows it, here with the layer moved down.
+void TestEffectsInEngine::tallPanoramaClarityAlikeWhereverShown()
+{
+    QFETCH(int, canvasHeight);
+    QFETCH(int, moved);
+    const QSize canvas(200, canvasHeight);
+    const QSize panorama(200, 17000);
+    const QString path = TestSupport::testRoot() + QStringLiteral("/tall-panorama-17000.png");
+    if (!QFile::exists(path)) {
+        // Slow waves down and across it, which clarity works on at every scale.
+        QImage picture(panorama, QImage::Format_RGB32);
+        for (int y = 0; y < panorama.height(); ++y) {
+            auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            for (int x = 0; x < panorama.width(); ++x)
+                row[x] = qRgb(int(128 + 80 * std::sin(y * 2.0 * M_PI / 397.0)),
+                              int(128 + 60 * std::sin(x * 2.0 * M_PI / 151.0 + y / 500.0)), 100);
+        }
+        QVERIFY(picture.save(path));
+    }
+
+    QVector<quint16> renders[2];
+    for (int render = 0; render < 2; ++render) {
+        Project::Project project(canvas);
+        Project::ImageLayer *layer = effectsInEngineOnBlack(&project, path);
+        // A translation of 1 moves the layer by half the canvas.
+        layer->setTranslate(QVector2D(0.0f, render == 0 ? 0.0f : float(2.0 * moved / canvas.height())));
+        QString refused;
+        EffectPtr effect = effectsInEngineEffect(QStringLiteral("com.tallux.brelvo.effects.Clarity"),
+                                                 {{QStringLiteral("amount"), 100.0}, {QStringLiteral("structure"), 50.0}},
+                                                 &refused);
+        QVERIFY2(effect, qPrintable(refused));
+        layer->addEffect(effect, 0);
+        renders[render] = effectsInEngineRendered(&project, false, canvas);
+        QCOMPARE(renders[render].size(), canvas.width() * canvas.height() * 4);
+    }
+
+    // Rows count from the bottom: moved down, the picture's row at the first render's row y lies that many rows
+    // lower.
+    const QString failure = effectsInEngineFirstUnlike(renders[1], renders[0], canvas, moved);
+    QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("the picture's row ") + failure));
+}
+
+void TestEffectsInEngine::scaledUpPanoramaClarityAsOnAPictureTheDeviceHolds_data()
+{
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<int>("canvasWidth");
+    // A picture filling a canvas twice as tall as itself: the canvas shows 2000 of its columns.
+    QTest::newRow("twice its size") << 2.0f << 4000;
+    // The canvas, as wide as the device draws, shows 14895 columns: with what clarity reads around them they
+    // just fit the device.
+    QTest::newRow("a tenth larger, on the widest canvas") << 1.1f << 16384;
+}
+
+// Clarity on a panorama wider than the device's largest image, scaled up on the canvas so that the part the
+// canvas shows, with what clarity reads around it, fits the device at the render's resolution: the export is
+// as sharp as, and holds the same pixels as, the same clarity on a picture the device holds whole, cut from
+// the panorama around that part on the grid of clarity's coarsest level and scaled the same way.
+void TestEffectsInEngine::scaledUpPanoramaClarityAsOnAPictureTheDeviceHolds()
+{
+    QFETCH(float, scale);
+    QFETCH(int, canvasWidth);
+    // 256 rows: six levels of half-resolution luminance, a pixel of the coarsest spanning 64 columns.
+    const QSize panorama(40000, 256);
+    // The panorama's columns 12032 (188 x 64) to 27967, whose middle is the panorama's.
+    const QSize cut(15936, 256);
+    const int cutFrom = 12032;
+    const QSize canvas(canvasWidth, int(std::ceil(panorama.height() * double(scale))));
+    const QString panoramaPath = TestSupport::testRoot() + QStringLiteral("/grey-detail-panorama-40000x256.png");
+    const QString cutPath = TestSupport::testRoot() + QStringLiteral("/grey-detail-panorama-cut-%1.png").arg(cutFrom);
+    // Mid tones, whose detail clarity raises.
+    const QRgb dark = qRgb(100, 100, 100);
+    const QRgb light = qRgb(140, 140, 140);
+    QVERIFY(effectsInEngineSaveDetailPanorama(panorama, panoramaPath, 0, dark, light));
+    QVERIFY(effectsInEngineSaveDetailPanorama(cut, cutPath, cutFrom, dark, light));
+
+    // The panorama with clarity, the cut picture with it, the cut picture plain; each layer's middle lies on
+    // the canvas's.
+    QVector<quint16> renders[3];
+    for (int render = 0; render < 3; ++render) {
+        Project::Project project(canvas);
+        Project::ImageLayer *layer = effectsInEngineOnBlack(&project, render == 0 ? panoramaPath : cutPath);
+        layer->setScale(QVector2D(scale, scale));
+        if (render < 2) {
+            QString refused;
+            EffectPtr effect = effectsInEngineEffect(QStringLiteral("com.tallux.brelvo.effects.Clarity"),
+                                                     {{QStringLiteral("amount"), 100.0}, {QStringLiteral("structure"), 100.0}},
+                                                     &refused);
+            QVERIFY2(effect, qPrintable(refused));
+            layer->addEffect(effect, 0);
+        }
+        renders[render] = effectsInEngineRendered(&project, false, canvas);
+        QCOMPARE(renders[render].size(), canvas.width() * canvas.height() * 4);
+    }
+
+    // The figures of the panorama's middle row, and of the plain cut picture's, against the cut picture with
+    // clarity, away from the canvas's edges, which the composite filters over the black beyond.
+    const int row = canvas.height() / 2;
+    const double left = canvas.width() / 2.0 - panorama.width() * double(scale) / 2.0;
+    std::vector<double> reference(size_t(canvas.width()));
+    for (int x = 0; x < canvas.width(); ++x)
+        reference[size_t(x)] = double(effectsInEngineEncode(effectsInEnginePixel(renders[1], canvas, x, row).r));
+    const int first = 4;
+    const int last = canvas.width() - 4;
+    const EffectsInEngineDetailFigures panoramaFigures =
+        effectsInEngineDetailFigures(renders[0], canvas, row, reference, left, double(scale), first, last);
+    const EffectsInEngineDetailFigures plainFigures =
+        effectsInEngineDetailFigures(renders[2], canvas, row, reference, left, double(scale), first, last);
+    const QString said = QStringLiteral("the panorama %1 dB from the cut picture, %2 of its lines' contrast and %3 of "
+                                        "its ruler's; the plain cut picture %4 dB, %5 and %6")
+                             .arg(panoramaFigures.psnr).arg(panoramaFigures.lines).arg(panoramaFigures.ruler)
+                             .arg(plainFigures.psnr).arg(plainFigures.lines).arg(plainFigures.ruler);
+    // Clarity raised the detail; on the panorama as on the cut picture, within its half floats' rounding.
+    QVERIFY2(plainFigures.psnr < 40.0 && plainFigures.ruler < 0.9, qPrintable(said));
+    QVERIFY2(panoramaFigures.psnr > 45.0 && std::abs(panoramaFigures.lines - 1.0) < 0.02 &&
+                 std::abs(panoramaFigures.ruler - 1.0) < 0.02,
+             qPrintable(said));
+    // Every pixel, the picture's top and bottom rows among them.
+    const QString failure = effectsInEngineFirstUnlike(renders[0], renders[1], canvas);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// A panorama wider than the device's largest image, scaled down and turned by 5 degrees, of which the
+// canvas shows a part: each canvas pixel holds the area average of the picture under it, the 1 px lines
+// and the ruler keeping their contrast as the unturned picture does, and no softer.
+void TestEffectsInEngine::turnedPanoramaAsSharpAsTheAreaUnderEachPixel()
+{
+    const QSize canvas(400, 32);
+    const int width = 40000;
+    const float scale = 0.4096f;
+    const float degrees = 5.0f;
+    // Rows enough that the turned picture covers every canvas pixel.
+    const QSize picture(width, 240);
+    const QString path = TestSupport::testRoot() + QStringLiteral("/detail-panorama-turned.png");
+    QVERIFY(effectsInEngineSaveDetailPanorama(picture, path));
+    Project::Project project(canvas);
+    project.setBackground(Qt::black);
+    const std::shared_ptr<Project::AssetManager> assets = project.assetManager().lock();
+    auto *layer = new Project::ImageLayer(assets->assetForFile(path));
+    layer->setScale(QVector2D(scale, scale));
+    layer->setRotation(degrees);
+    project.addLayer(layer, 0);
+    const QVector<quint16> render = effectsInEngineRendered(&project, false, canvas);
+    QCOMPARE(render.size(), canvas.width() * canvas.height() * 4);
+
+    // The picture's columns in linear light, summed from its left edge, for exact averages along a line.
+    std::vector<double> sums(size_t(width) + 1, 0.0);
+    for (int x = 0; x < width; ++x)
+        sums[size_t(x) + 1] = sums[size_t(x)] + double(effectsInEngineDecode(qRed(effectsInEngineDetailColumn(x)) / 255.0f));
+    const auto integral = [&sums, width](double u) {
+        const double clamped = qBound(0.0, u, double(width));
+        const int whole = std::min(int(clamped), width - 1);
+        return sums[size_t(whole)] + (clamped - whole) * (sums[size_t(whole) + 1] - sums[size_t(whole)]);
+    };
+    // A canvas point (x right, y up from the canvas's middle) lies on the picture's column
+    // width / 2 + (x cos t - y sin t) / scale: the layer turns about its middle, which lies on the canvas's.
+    const double turn = double(degrees) * M_PI / 180.0;
+    const auto column = [&](double x, double y) {
+        return width / 2.0 + (std::cos(turn) * (x - canvas.width() / 2.0) - std::sin(turn) * (y - canvas.height() / 2.0)) /
+                                 double(scale);
+    };
+    const int subRows = 64;
+    double squares = 0, contrast[2] = {0, 0}, referenceContrast[2] = {0, 0};
+    int pixels = 0;
+    for (int y = 0; y < canvas.height(); ++y) {
+        double previous = 0, previousReference = 0;
+        for (int x = 0; x < canvas.width(); ++x) {
+            double sum = 0;
+            for (int r = 0; r < subRows; ++r) {
+                const double py = y + (r + 0.5) / subRows;
+                const double from = column(x, py);
+                const double to = column(x + 1, py);
+                sum += (integral(to) - integral(from)) / (to - from);
+            }
+            const double reference = double(effectsInEngineEncode(float(sum / subRows)));
+            const double value = double(effectsInEngineEncode(effectsInEnginePixel(render, canvas, x, y).r));
+            squares += std::pow(value - reference, 2.0);
+            ++pixels;
+            if (x > 0) {
+                const int region = int(std::floor(column(x, y + 0.5))) % 2000 < 1000 ? 0 : 1;
+                contrast[region] += std::abs(value - previous);
+                referenceContrast[region] += std::abs(reference - previousReference);
+            }
+            previous = value;
+            previousReference = reference;
+        }
+    }
+    const double psnr = -10.0 * std::log10(std::max(squares / pixels, 1e-12));
+    const double lines = contrast[0] / referenceContrast[0];
+    const double ruler = contrast[1] / referenceContrast[1];
+    QVERIFY2(psnr > 40.0 && std::abs(lines - 1.0) < 0.03 && std::abs(ruler - 1.0) < 0.03,
+             qPrintable(QStringLiteral("%1 dB from the area under each pixel, %2 of the lines' contrast and %3 of the ruler's")
+                            .arg(psnr)
+                            .arg(lines)
+                            .arg(ruler)));
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TestEffectsInEngine)
