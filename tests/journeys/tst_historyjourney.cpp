@@ -1,7 +1,8 @@
 // The history of the project's changes, which a user keeps in view while working: Ctrl+Shift+H shows it
 // over the middle of the canvas, where it stays on top, also over the window when the user clicks the
-// window. What the program opens over the window meanwhile opens above it, wholly in view, with the keys:
-// Export settings, Settings, and the question a picture dropped onto a new project's canvas asks. Its own
+// window. What the program opens over the window meanwhile opens above it, wholly in view, with the keys,
+// and stays above it whatever the user clicks: Export settings, Settings, Canvas settings, and the question a
+// picture dropped onto a new project's canvas asks. Its own
 // shortcut, Escape and its close button each close it, and the keys are back in the window. The program
 // runs on an X server of the test's own under openbox, Plasma's KWin, Xfce's xfwm4 and GNOME's metacity,
 // each started before the program as a session starts it; the keys and the pointer go through the server,
@@ -73,6 +74,10 @@ private:
     WId shownOver(const QList<WId> &before, WId other = 0);
     // Where the widget at the object path is on the screen.
     QRect screenRectOf(const QString &path);
+    // Whether the upper window stands above the lower once the window manager, then the program and then the
+    // window manager again have handled all that reached them: in the window manager's stacking and among
+    // the windows on the screen's root window.
+    bool settledAbove(WId upper, WId lower);
 
     WId m_window = 0;
     QString m_windowOid;
@@ -148,23 +153,42 @@ QRect HistoryJourney::screenRectOf(const QString &path)
     return QRect(DesktopWindows::screenRect(m_window).topLeft() + inWindow * ratio, size * ratio);
 }
 
+bool HistoryJourney::settledAbove(WId upper, WId lower)
+{
+    if (!DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) || !m_program->handleQueuedEvents() ||
+        !DesktopWindows::syncWithWindowManager(TestLimits::waitMs()))
+        return false;
+    const QList<WId> stacking = DesktopWindows::managedStacking();
+    const QList<WId> onScreen = DesktopWindows::shownWindows();
+    return stacking.indexOf(lower) >= 0 && stacking.indexOf(upper) > stacking.indexOf(lower) &&
+           onScreen.indexOf(DesktopWindows::onRoot(lower)) >= 0 &&
+           onScreen.indexOf(DesktopWindows::onRoot(upper)) > onScreen.indexOf(DesktopWindows::onRoot(lower));
+}
+
 void HistoryJourney::windowsOpenAboveHistory_data()
 {
+    // What opens it: its keys, or else the button it opens from.
     QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("export settings") << QStringLiteral("Ctrl+Shift+E") << QStringLiteral("ExportSettingsDialog");
-    QTest::newRow("settings") << QStringLiteral("Ctrl+Comma") << QStringLiteral("OptionsDialog");
-    // No keys: a picture dragged out of another program and dropped onto the canvas.
-    QTest::newRow("a drop's canvas question") << QString() << QStringLiteral("MessageDialog");
+    QTest::newRow("export settings") << QStringLiteral("Ctrl+Shift+E") << QString() << QStringLiteral("ExportSettingsDialog");
+    QTest::newRow("settings") << QStringLiteral("Ctrl+Comma") << QString() << QStringLiteral("OptionsDialog");
+    QTest::newRow("canvas settings") << QString() << QStringLiteral("edit-page__canvas-settings__open")
+                                     << QStringLiteral("CanvasSettingsDialog");
+    // Neither: a picture dragged out of another program and dropped onto the canvas.
+    QTest::newRow("a drop's canvas question") << QString() << QString() << QStringLiteral("MessageDialog");
 }
 
 // History shown over the middle of the canvas, the user clicks the window beside it: History stays over the
-// window and the window has the keys. Then the user opens Export settings or Settings, or drops a picture
-// of another size onto the canvas: the dialog or the question opens above History, wholly in view, with the
-// keys, and Escape closes it: the keys are back in the window, and History is over the window still.
+// window and the window has the keys. Then the user opens Export settings, Settings or Canvas settings, or
+// drops a picture of another size onto the canvas: the dialog or the question opens above History, wholly in
+// view, with the keys, and stays so whatever the user clicks, History's list or title bar or the window, which
+// brings History up over the window only. Escape closes it: the keys are back in the window, and History is
+// over the window still.
 void HistoryJourney::windowsOpenAboveHistory()
 {
     QFETCH(QString, keys);
+    QFETCH(QString, button);
     QFETCH(QString, opened);
     openNewProject();
     if (QTest::currentTestFailed())
@@ -187,7 +211,11 @@ void HistoryJourney::windowsOpenAboveHistory()
 
     const QList<WId> before = DesktopWindows::managedWindows();
     OtherProgram other;
-    if (keys.isEmpty()) {
+    if (!keys.isEmpty()) {
+        QVERIFY(DesktopWindows::pressKeys(keys));
+    } else if (!button.isEmpty()) {
+        QVERIFY(m_program->click(button));
+    } else {
         const QString picture = m_home + QStringLiteral("/dropped.png");
         QVERIFY(journeyGrainyPicture(QSize(640, 480), Qt::darkCyan, 11).save(picture));
         // Where the canvas shows beside History.
@@ -199,8 +227,6 @@ void HistoryJourney::windowsOpenAboveHistory()
         other.takeKeys();
         QVERIFY2(other.waitForKeys(), "the other program did not take the keys");
         QVERIFY2(other.dragFileOnto(picture, m_window, drop), "the canvas did not take the drop");
-    } else {
-        QVERIFY(DesktopWindows::pressKeys(keys));
     }
     BRELVO_TRY_COMPARE(m_program->modalClassName(), opened);
     const WId shown = shownOver(before, other.window());
@@ -223,9 +249,42 @@ void HistoryJourney::windowsOpenAboveHistory()
                             .arg(history, 0, 16)
                             .arg(stackingText())));
     const QRect screen = DesktopWindows::screenRect(WId(QX11Info::appRootWindow()));
-    QVERIFY2(
-        DesktopWindows::whollyInView(shown) && screen.contains(DesktopWindows::frameRect(shown)),
-        qPrintable(opened + QStringLiteral(" is not wholly in view at ") + rectText(DesktopWindows::frameRect(shown))));
+    const QRect shownFrame = DesktopWindows::frameRect(shown);
+    QVERIFY2(DesktopWindows::whollyInView(shown) && screen.contains(shownFrame),
+             qPrintable(opened + QStringLiteral(" is not wholly in view at ") + rectText(shownFrame)));
+
+    // The user clicks History where what opened does not cover it, its list and its title bar, and the
+    // window beside both: what opened stays above History, wholly in view, with the keys, and History over
+    // the window.
+    QList<QPair<QString, QPoint>> clicks;
+    const QRect historyInside = DesktopWindows::screenRect(history);
+    const QPoint onList = DesktopWindows::uncovered(historyInside, shownFrame);
+    if (!onList.isNull())
+        clicks.append({QStringLiteral("History's list"), onList});
+    // Its title bar away from the buttons at its ends, where the window manager draws one.
+    const QRect historyFramed = DesktopWindows::frameRect(history);
+    const int titleY = (historyFramed.top() + historyInside.top()) / 2;
+    for (int x = historyFramed.left() + historyFramed.width() / 3;
+         historyInside.top() > historyFramed.top() && x < historyFramed.right() - historyFramed.width() / 3; x += 10) {
+        if (!shownFrame.contains(QPoint(x, titleY))) {
+            clicks.append({QStringLiteral("History's title bar"), QPoint(x, titleY)});
+            break;
+        }
+    }
+    QVERIFY2(!shownFrame.contains(beside), qPrintable(rectText(shownFrame)));
+    clicks.append({QStringLiteral("the window"), beside});
+    for (const auto &click : qAsConst(clicks)) {
+        DesktopWindows::click(click.second);
+        BRELVO_TRY_VERIFY2(settledAbove(shown, history) && DesktopWindows::whollyInView(shown),
+                           qPrintable(QStringLiteral("a click on %1 put %2 under History: 0x%3 under 0x%4 in %5")
+                                          .arg(click.first, opened)
+                                          .arg(shown, 0, 16)
+                                          .arg(history, 0, 16)
+                                          .arg(stackingText())));
+        QVERIFY2(settledAbove(history, m_window),
+                 qPrintable(QStringLiteral("a click on %1 put History under the window: %2").arg(click.first, stackingText())));
+        BRELVO_TRY_VERIFY2(keysSettledIn(shown), qPrintable(QStringLiteral("a click on %1 took the keys from %2").arg(click.first, opened)));
+    }
 
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
     BRELVO_TRY_VERIFY2(!DesktopWindows::isViewable(shown), "Escape did not close what opened");
@@ -280,7 +339,7 @@ void HistoryJourney::cleanup()
     if (modal == QLatin1String("MessageDialog")) {
         m_program->answerMessageBox(QStringLiteral("No"));
     } else if (!modal.isEmpty()) {
-        for (const char *close : {"export-settings__close", "settings__close"}) {
+        for (const char *close : {"export-settings__close", "settings__close", "canvas-settings__close"}) {
             const QString button = m_program->find(QString::fromLatin1(close), 0);
             if (!button.isEmpty())
                 m_program->clickObject(button);

@@ -170,6 +170,17 @@ QList<WId> DesktopWindows::managedWindows()
     return windows;
 }
 
+QPoint DesktopWindows::uncovered(const QRect &area, const QRect &cover)
+{
+    for (int y = area.top() + 10; y <= area.bottom() - 10; y += 10) {
+        for (int x = area.left() + 10; x <= area.right() - 10; x += 10) {
+            if (!cover.contains(QPoint(x, y)))
+                return QPoint(x, y);
+        }
+    }
+    return QPoint();
+}
+
 bool DesktopWindows::whollyInView(WId window)
 {
     const QList<WId> stacking = managedStacking();
@@ -197,6 +208,18 @@ QList<WId> DesktopWindows::shownWindows()
     for (xcb_window_t window : viewableRootChildren(false))
         windows.append(WId(window));
     return windows;
+}
+
+WId DesktopWindows::onRoot(WId window)
+{
+    for (auto held = xcb_window_t(window);;) {
+        const ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), held), nullptr));
+        if (!tree)
+            return 0;
+        if (tree->parent == tree->root)
+            return WId(held);
+        held = tree->parent;
+    }
 }
 
 QList<WId> DesktopWindows::shownMenus()

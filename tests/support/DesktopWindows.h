@@ -32,6 +32,12 @@ public:
     // The windows shown on the screen's root window that are no menu or list, bottom to top: under a
     // window manager its frames, without one the programs' windows themselves.
     static QList<WId> shownWindows();
+    // The window on the screen's root window that holds the native window: under a window manager the frame
+    // it gave the window, without one the window itself; 0 when the server does not know the window.
+    static WId onRoot(WId window);
+    // A point of the area, at least 10 pixels in from its edges, that the other rectangle does not cover,
+    // where a click reaches what the area shows; a null point where it covers all of it.
+    static QPoint uncovered(const QRect &area, const QRect &cover);
     // Whether no window the window manager manages above the native window covers any of it.
     static bool whollyInView(WId window);
     // Whether the window manager holds the window modal.
