@@ -1,9 +1,10 @@
 // The program's windows while the user works in another program: a batch left running, a project whose
 // pictures take long to load, a close refused while an export runs. What the program shows at their end
 // leaves the keys with the program the user types into and asks for attention instead; with the keys in
-// the program, it takes them as ever, and the user who comes back to it has the keys in the window under
-// it once it goes. A picture dragged out of the other program and dropped onto the canvas is the user's
-// act on the program: its question takes the keys. A box a batch shows as it loads a picture stays under
+// the program, it takes them as ever. The user who comes back to it, also with History on top, has the keys
+// in it from the first key on, and in the window under it once it goes. A picture dragged out of the other
+// program and dropped onto the canvas is the user's act on the program: its question takes the keys. A box
+// a batch shows as it loads a picture stays under
 // the question the user answers. And a box that goes by itself while a window switcher holds the keyboard
 // hands the program's window no keys. The program runs on an X server of the test's own, under openbox,
 // Plasma's KWin, Xfce's xfwm4 and GNOME's metacity (each started before the program, as a session starts
@@ -96,6 +97,9 @@ private:
     void openBatchBeside(OtherProgram *other);
     // Makes the program's window the one that the keys reach, as a click into it would.
     bool windowHasTheKeys();
+    // Shows History with Ctrl+Shift+H in the window, where it takes the keys, and gives them back to the
+    // window: History's native window, or 0 when it does not show.
+    WId showHistory();
     // Whether the server gives the keys to the native window, and still does once the window manager and
     // then the program have handled all that reached them before: keys typed now go there.
     bool keysSettledIn(WId window);
@@ -110,6 +114,7 @@ private:
     bool keyReaches(const QString &key, const QString &button);
 
     WId m_window = 0;
+    QString m_historyOid;
     QString m_batch;
     QString m_pictures;
     QString m_largePictures;
@@ -154,6 +159,8 @@ void AnotherProgramJourney::prepare()
     const QList<WId> shown = shownWindows();
     QCOMPARE(shown.size(), 1);
     m_window = shown.first();
+    m_historyOid = m_program->findPath(QStringLiteral("MainWindow::HistoryWindow"));
+    QVERIFY(!m_historyOid.isEmpty());
 }
 
 bool AnotherProgramJourney::openProject(const QString &path)
@@ -185,6 +192,17 @@ bool AnotherProgramJourney::windowHasTheKeys()
     return m_program->activateWindow() && TestLimits::waitFor([&] {
                return keysSettledIn(m_window) && m_program->objectProperties(window).value(QStringLiteral("isActiveWindow")).toBool();
            });
+}
+
+WId AnotherProgramJourney::showHistory()
+{
+    const QList<WId> before = shownWindows();
+    if (!DesktopWindows::pressKeys(QStringLiteral("Ctrl+Shift+H")))
+        return 0;
+    const WId history = shownOver(before, 0);
+    if (!history || !TestLimits::waitFor([&] { return keysSettledIn(history); }) || !windowHasTheKeys())
+        return 0;
+    return history;
 }
 
 bool AnotherProgramJourney::keysSettledIn(WId window)
@@ -236,14 +254,21 @@ void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs_data()
     // How the user comes back to the window shown: not at all, by a click into it, or bringing it up from a
     // task bar or with Alt+Tab.
     QTest::addColumn<QString>("back");
-    QTest::newRow("a batch's end, the user in another program") << QStringLiteral("batch") << true << QString();
+    // Whether History stays on top meanwhile, shown before.
+    QTest::addColumn<bool>("history");
+    QTest::newRow("a batch's end, the user in another program") << QStringLiteral("batch") << true << QString() << false;
     QTest::newRow("a batch's end, the user in another program, back by a click")
-        << QStringLiteral("batch") << true << QStringLiteral("click");
+        << QStringLiteral("batch") << true << QStringLiteral("click") << false;
     QTest::newRow("a batch's end, the user in another program, back through the window manager")
-        << QStringLiteral("batch") << true << QStringLiteral("bring up");
-    QTest::newRow("a batch's end, the user in the program") << QStringLiteral("batch") << false << QString();
-    QTest::newRow("a long open, the user in another program") << QStringLiteral("open") << true << QString();
-    QTest::newRow("a close during an export, the user in another program") << QStringLiteral("wait") << true << QString();
+        << QStringLiteral("batch") << true << QStringLiteral("bring up") << false;
+    QTest::newRow("a batch's end, History shown, the user in another program, back by a click")
+        << QStringLiteral("batch") << true << QStringLiteral("click") << true;
+    QTest::newRow("a batch's end, History shown, the user in another program, back through the window manager")
+        << QStringLiteral("batch") << true << QStringLiteral("bring up") << true;
+    QTest::newRow("a batch's end, the user in the program") << QStringLiteral("batch") << false << QString() << false;
+    QTest::newRow("a long open, the user in another program") << QStringLiteral("open") << true << QString() << false;
+    QTest::newRow("a close during an export, the user in another program")
+        << QStringLiteral("wait") << true << QString() << false;
 }
 
 // The user leaves a batch running, opens a project whose pictures take long to load, or tries to close
@@ -252,18 +277,24 @@ void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs_data()
 // the other program, which gets the next key typed and stays over the program's window, and asks for the
 // user's attention; after the load the program's window asks for it, the keys still with the other
 // program. The user who comes back to the summary has it over the other program with the window under it,
-// and the keys in it: Tab moves in it, Escape closes it, and Ctrl+Shift+E in the window then opens the
-// export settings. The user who stays in the program gets the summary with the keys in it.
+// and the keys in it, the first key too, also with History shown, which the summary then stands above: Tab
+// moves in it, Escape closes it, and Ctrl+Shift+E in the window then opens the export settings. The user who
+// stays in the program gets the summary with the keys in it.
 void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs()
 {
     QFETCH(QString, end);
     QFETCH(bool, elsewhere);
     QFETCH(QString, back);
+    QFETCH(bool, history);
+    if (history && !underWindowManager())
+        QSKIP("Without a window manager no window stays on top.");
     ProgramSession &program = *m_program;
     OtherProgram other;
     openBatchBeside(&other);
     if (QTest::currentTestFailed())
         return;
+    const WId historyWindow = history ? showHistory() : 0;
+    QVERIFY2(!history || historyWindow, "History did not show");
 
     // Under way, held where it ends: every job's result kept back, the project's first render, which
     // loads its pictures, kept going, the export's render kept going.
@@ -320,16 +351,24 @@ void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs()
     }
 
     if (!back.isEmpty()) {
-        if (back == QLatin1String("click"))
-            DesktopWindows::click(DesktopWindows::screenRect(shown).center());
-        else
+        if (back == QLatin1String("click")) {
+            // Where History, on top over the summary's middle, does not cover it: at its header, which the
+            // user's click there does not start moving.
+            const QRect summaryRect = DesktopWindows::screenRect(shown);
+            const QPoint into = historyWindow ? DesktopWindows::uncovered(summaryRect, DesktopWindows::frameRect(historyWindow))
+                                              : summaryRect.center();
+            QVERIFY2(!into.isNull(), "History covers the summary");
+            DesktopWindows::click(into);
+        } else {
             DesktopWindows::bringUp(shown);
+        }
         const QString summary = program.findPath(QStringLiteral("BatchCompletedDialog"));
         BRELVO_TRY_VERIFY2(keysSettledIn(shown) && program.objectProperties(summary).value(QStringLiteral("isActiveWindow")).toBool(),
                            "the summary did not get the keys");
         if (underWindowManager()) {
             const QList<WId> stacking = DesktopWindows::managedStacking();
             QVERIFY2(stacking.indexOf(m_window) > stacking.indexOf(other.window()), "the window stayed under the other program's");
+            QVERIFY2(!historyWindow || stacking.indexOf(shown) > stacking.indexOf(historyWindow), "the summary is under History");
         }
         const QString focused = program.focusedPath();
         QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Tab")));
@@ -482,6 +521,8 @@ void AnotherProgramJourney::boxGoingByItselfLeavesTheKeysToAWindowSwitcher()
 
 void AnotherProgramJourney::cleanup()
 {
+    if (!m_historyOid.isEmpty() && m_program->objectProperties(m_historyOid).value(QStringLiteral("visible")).toBool())
+        m_program->client().request(QStringLiteral("widget_close"), {{QStringLiteral("oid"), m_historyOid}});
     // Whatever a case held goes on, and what it left up is answered as a user leaves it, a question with No,
     // the question to stop a batch with Continue, a summary or a notice with OK, the windows that come up
     // after it too.
