@@ -304,8 +304,9 @@ void HistoryJourney::historyClosesAsTheUserCloses_data()
     QTest::newRow("its close button") << QString();
 }
 
-// Shown with Ctrl+Shift+H, History has the keys; its shortcut there, Escape or a click on the close button
-// of its frame closes it, and the keys are back in the window.
+// Shown with Ctrl+Shift+H, History has the keys. The user drags it by the title bar of its frame to another
+// place; its shortcut there, Escape or a click on the close button of its frame closes it, and the keys are
+// back in the window. Ctrl+Shift+H shows it again where the user left it.
 void HistoryJourney::historyClosesAsTheUserCloses()
 {
     QFETCH(QString, closing);
@@ -315,20 +316,50 @@ void HistoryJourney::historyClosesAsTheUserCloses()
     const WId history = showHistory();
     QVERIFY2(history, "History did not show");
     BRELVO_TRY_VERIFY2(keysSettledIn(history), "History did not take the keys");
+    // The window manager states the frame it gave History once it has framed it, and has drawn it once it
+    // has handled all that came before.
+    BRELVO_TRY_VERIFY2(DesktopWindows::frameStated(history), "the window manager states no frame of History");
+    QVERIFY(DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) &&
+            DesktopWindows::syncWithWindowManager(TestLimits::waitMs()));
+    const QRect frame = DesktopWindows::frameRect(history);
+    const int titleHeight = DesktopWindows::screenRect(history).top() - frame.top();
+    if (titleHeight <= 0 && closing.isEmpty())
+        QSKIP("The window manager draws History no title bar, and no close button (KWin draws its frames with "
+              "its decoration, kwin-style-breeze)");
+
+    QRect moved = frame;
+    if (titleHeight > 0) {
+        const QPoint title(frame.center().x(), frame.top() + titleHeight / 2);
+        const QPoint drag(-150, -100);
+        DesktopWindows::press(title);
+        QVERIFY(DesktopWindows::syncWithWindowManager(TestLimits::waitMs()));
+        DesktopWindows::moveTo(title + drag / 2);
+        QVERIFY(DesktopWindows::syncWithWindowManager(TestLimits::waitMs()));
+        DesktopWindows::moveTo(title + drag);
+        QVERIFY(DesktopWindows::syncWithWindowManager(TestLimits::waitMs()));
+        DesktopWindows::release();
+        QVERIFY(DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && m_program->handleQueuedEvents());
+        moved = DesktopWindows::frameRect(history);
+        QVERIFY2(moved.topLeft() != frame.topLeft(), qPrintable(QStringLiteral("the drag left History at ") + rectText(moved)));
+        BRELVO_TRY_VERIFY2(keysSettledIn(history), "History lost the keys");
+    }
 
     if (closing.isEmpty()) {
         // The close button is the last of the frame's buttons, at the right end of its title bar.
-        const QRect inside = DesktopWindows::screenRect(history);
-        const QRect frame = DesktopWindows::frameRect(history);
-        const int titleHeight = inside.top() - frame.top();
-        QVERIFY2(titleHeight > 0, qPrintable(rectText(frame)));
-        DesktopWindows::click(QPoint(frame.right() - titleHeight / 2, frame.top() + titleHeight / 2));
+        DesktopWindows::click(QPoint(moved.right() - titleHeight / 2, moved.top() + titleHeight / 2));
     } else {
         QVERIFY(DesktopWindows::pressKeys(closing));
     }
     BRELVO_TRY_VERIFY2(!DesktopWindows::isViewable(history), "History did not close");
     BRELVO_TRY_VERIFY(!m_program->objectProperties(m_historyOid).value(QStringLiteral("visible")).toBool());
     BRELVO_TRY_VERIFY2(keysInTheWindow(), "the keys are not back in the window");
+
+    const WId shownAgain = showHistory();
+    QVERIFY2(shownAgain, "History did not show again");
+    BRELVO_TRY_VERIFY2(DesktopWindows::frameStated(shownAgain), "the window manager states no frame of History");
+    QVERIFY2(DesktopWindows::frameRect(shownAgain) == moved,
+             qPrintable(QStringLiteral("History left at ") + rectText(moved) + QStringLiteral(" came back at ") +
+                        rectText(DesktopWindows::frameRect(shownAgain))));
 }
 
 // A case that failed may leave a dialog up, or History: each is closed through the program's automation,

@@ -154,6 +154,11 @@ QRect DesktopWindows::frameRect(WId window)
     return inside.adjusted(-int(extents.at(0)), -int(extents.at(2)), int(extents.at(1)), int(extents.at(3)));
 }
 
+bool DesktopWindows::frameStated(WId window)
+{
+    return propertyValues(xcb_window_t(window), atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL).size() == 4;
+}
+
 QList<WId> DesktopWindows::managedStacking()
 {
     QList<WId> windows;

@@ -24,6 +24,9 @@ public:
     // Where the window and the frame the window manager gave it are on the screen, by the frame's extents
     // the window manager states; the window's own place when it states none.
     static QRect frameRect(WId window);
+    // Whether the window manager has stated the extents of the frame it gave the native window, none at all
+    // (every extent 0) among them; it states them once it has framed the window.
+    static bool frameStated(WId window);
     // The windows the window manager manages, from the bottom of its stack to the top. (xfwm4 states none
     // until its stack first changes.)
     static QList<WId> managedStacking();
