@@ -1,10 +1,11 @@
 // The history of the project's changes, which a user keeps in view while working: Ctrl+Shift+H shows it
 // over the middle of the canvas, where it stays on top, also over the window when the user clicks the
 // window. What the program opens over the window meanwhile opens above it, wholly in view, with the keys,
-// and stays above it whatever the user clicks: Export settings, Settings, Canvas settings, and the question a
-// picture dropped onto a new project's canvas asks. Its own
-// shortcut, Escape and its close button each close it, and the keys are back in the window. The program
-// runs on an X server of the test's own under openbox, Plasma's KWin, Xfce's xfwm4 and GNOME's metacity,
+// and stays above it whatever the user clicks: Export settings, Settings, Canvas settings, the dialog that
+// opens a project, also on desktops whose platform theme offers a file dialog of its own (GNOME's, Plasma's),
+// and the question a picture dropped onto a new project's canvas asks. Its own shortcut, Escape and its
+// close button each close it, and the keys are back in the window; shown again, it is where the user moved
+// it. The program runs on an X server of the test's own under openbox, Plasma's KWin, Xfce's xfwm4 and GNOME's metacity,
 // each started before the program as a session starts it; the keys and the pointer go through the server,
 // as a user's do, and the picture comes from another program, a window of the test's own on a connection
 // of its own.
@@ -54,13 +55,17 @@ public:
     {}
 
 private slots:
-    void windowsOpenAboveHistory_data();
-    void windowsOpenAboveHistory();
     void historyClosesAsTheUserCloses_data();
     void historyClosesAsTheUserCloses();
+    // Last: its last cases run the program with a desktop's platform theme.
+    void windowsOpenAboveHistory_data();
+    void windowsOpenAboveHistory();
     void cleanup();
 
 private:
+    // Runs the program with the platform theme given (none: the framework's own), starting it again in a
+    // home of its own unless it runs with that theme already.
+    void useProgramWithTheme(const QString &theme);
     // A new project from a template of another size than the picture dropped, with the keys in the window.
     void openNewProject();
     // Shows History with Ctrl+Shift+H in the window: its native window, or 0 when it does not show.
@@ -82,7 +87,24 @@ private:
     WId m_window = 0;
     QString m_windowOid;
     QString m_historyOid;
+    QString m_theme;
 };
+
+void HistoryJourney::useProgramWithTheme(const QString &theme)
+{
+    if (theme == m_theme)
+        return;
+    QVERIFY(m_program->releaseAllAndQuit());
+    const QByteArray variable("QT_QPA_PLATFORMTHEME");
+    const QByteArray before = qgetenv(variable.constData());
+    qputenv(variable.constData(), theme.toUtf8());
+    m_program.reset(new ProgramSession(ProgramSession::freshHome(QStringLiteral("history-") + theme)));
+    const bool started = m_program->start();
+    qputenv(variable.constData(), before);
+    QVERIFY2(started, qPrintable(QStringLiteral("the program did not start with the platform theme ") + theme));
+    m_theme = theme;
+    m_window = 0;
+}
 
 void HistoryJourney::openNewProject()
 {
@@ -171,12 +193,21 @@ void HistoryJourney::windowsOpenAboveHistory_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("export settings") << QStringLiteral("Ctrl+Shift+E") << QString() << QStringLiteral("ExportSettingsDialog");
-    QTest::newRow("settings") << QStringLiteral("Ctrl+Comma") << QString() << QStringLiteral("OptionsDialog");
+    // The platform theme of the desktop the program runs on, which may offer dialogs of its own.
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("export settings") << QStringLiteral("Ctrl+Shift+E") << QString() << QStringLiteral("ExportSettingsDialog")
+                                     << QString();
+    QTest::newRow("settings") << QStringLiteral("Ctrl+Comma") << QString() << QStringLiteral("OptionsDialog") << QString();
     QTest::newRow("canvas settings") << QString() << QStringLiteral("edit-page__canvas-settings__open")
-                                     << QStringLiteral("CanvasSettingsDialog");
+                                     << QStringLiteral("CanvasSettingsDialog") << QString();
     // Neither: a picture dragged out of another program and dropped onto the canvas.
-    QTest::newRow("a drop's canvas question") << QString() << QString() << QStringLiteral("MessageDialog");
+    QTest::newRow("a drop's canvas question") << QString() << QString() << QStringLiteral("MessageDialog") << QString();
+    QTest::newRow("the project's open dialog") << QStringLiteral("Ctrl+O") << QString() << QStringLiteral("QFileDialog")
+                                               << QString();
+    QTest::newRow("the project's open dialog, GNOME's platform theme")
+        << QStringLiteral("Ctrl+O") << QString() << QStringLiteral("QFileDialog") << QStringLiteral("gtk3");
+    QTest::newRow("the project's open dialog, Plasma's platform theme")
+        << QStringLiteral("Ctrl+O") << QString() << QStringLiteral("QFileDialog") << QStringLiteral("kde");
 }
 
 // History shown over the middle of the canvas, the user clicks the window beside it: History stays over the
@@ -190,6 +221,10 @@ void HistoryJourney::windowsOpenAboveHistory()
     QFETCH(QString, keys);
     QFETCH(QString, button);
     QFETCH(QString, opened);
+    QFETCH(QString, theme);
+    useProgramWithTheme(theme);
+    if (QTest::currentTestFailed())
+        return;
     openNewProject();
     if (QTest::currentTestFailed())
         return;
@@ -374,6 +409,14 @@ void HistoryJourney::cleanup()
             const QString button = m_program->find(QString::fromLatin1(close), 0);
             if (!button.isEmpty())
                 m_program->clickObject(button);
+        }
+        // A file dialog has no button of the program's own.
+        if (modal == QLatin1String("QFileDialog")) {
+            const QString dialog = m_program->client()
+                                       .request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("modal")}})
+                                       .value(QStringLiteral("oid"))
+                                       .toString();
+            m_program->client().request(QStringLiteral("widget_close"), {{QStringLiteral("oid"), dialog}});
         }
     }
     BRELVO_TRY_VERIFY(m_program->modalClassName(0).isEmpty());
