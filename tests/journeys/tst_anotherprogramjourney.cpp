@@ -4,9 +4,9 @@
 // the program, it takes them as ever. The user who comes back to it, also with History on top, has the keys
 // in it from the first key on, and in the window under it once it goes. A picture dragged out of the other
 // program and dropped onto the canvas is the user's act on the program: its question takes the keys. A box
-// a batch shows as it loads a picture stays under
-// the question the user answers. And a box that goes by itself while a window switcher holds the keyboard
-// hands the program's window no keys. The program runs on an X server of the test's own, under openbox,
+// a batch shows as it loads a picture stays under the question the user answers. And a box that goes by
+// itself while a window switcher holds the keyboard, or while the user is into the window manager's own
+// Alt+Tab, hands the program's window no keys. The program runs on an X server of the test's own, under openbox,
 // Plasma's KWin, Xfce's xfwm4 and GNOME's metacity (each started before the program, as a session starts
 // it) and on a bare server; the other program is a window of the test's own on a connection of its own,
 // and the keys and the pointer go through the server, as a user's do. Holds on the program's renders and
@@ -86,6 +86,8 @@ private slots:
     void questionOfADropFromAnotherProgramHasTheKeys();
     void boxOfABatchStaysUnderTheQuestion();
     void boxGoingByItselfLeavesTheKeysToAWindowSwitcher();
+    void boxGoingByItselfAsTheUserSwitchesLeavesTheKeysToTheProgramChosen_data();
+    void boxGoingByItselfAsTheUserSwitchesLeavesTheKeysToTheProgramChosen();
     void cleanup();
 
 private:
@@ -519,8 +521,75 @@ void AnotherProgramJourney::boxGoingByItselfLeavesTheKeysToAWindowSwitcher()
                        "the program's window is active");
 }
 
+void AnotherProgramJourney::boxGoingByItselfAsTheUserSwitchesLeavesTheKeysToTheProgramChosen_data()
+{
+    // How far the user is into Alt+Tab as the box goes: Alt down, or the window manager's switcher up.
+    QTest::addColumn<bool>("switcherUp");
+    QTest::newRow("Alt held") << false;
+    QTest::newRow("the switcher up") << true;
+}
+
+// The user tries to close the project while an export runs and turns to the other program, the one used
+// before, with the window manager's own Alt+Tab (openbox's, xfwm4's or metacity's): "Please wait" shows, with
+// the keys while only Alt is down, and goes by itself while Alt is held, before Tab or with the switcher up.
+// The keys go where the switcher takes them, to the other program, which gets the keys typed after, and the
+// program's window is not active. Alt is held from before the box shows, so that the box's time runs out
+// while it is, whatever the machine's speed. (On metacity a box that had the keys as the switcher came up
+// and goes while it is up ends the switcher, as metacity ends it for any window it started from that goes, a
+// framework's own dialog too: the keys then stay with the program.)
+void AnotherProgramJourney::boxGoingByItselfAsTheUserSwitchesLeavesTheKeysToTheProgramChosen()
+{
+    QFETCH(bool, switcherUp);
+    if (!underWindowManager())
+        QSKIP("Without a window manager nothing switches on Alt+Tab.");
+    if (TestDesktops::windowManager() == QLatin1String("kwin"))
+        QSKIP("KWin takes its shortcuts through the desktop's shortcut service, which no session runs here.");
+    ProgramSession &program = *m_program;
+    OtherProgram other;
+    openBatchBeside(&other);
+    if (QTest::currentTestFailed())
+        return;
+    program.holdOutputRender(TestLimits::waitMs());
+    program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), m_home + QStringLiteral("/export.png")}});
+    QVERIFY(program.waitForHeldOutputRender());
+
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    const auto windowActive = [&] { return program.objectProperties(window).value(QStringLiteral("isActiveWindow")).toBool(); };
+    QVERIFY(DesktopWindows::holdKey(QStringLiteral("Alt")));
+    if (switcherUp) {
+        QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Tab")));
+        // The program has heard that the keys went for the switcher's grab.
+        BRELVO_TRY_VERIFY(!windowActive());
+    }
+    const QList<WId> before = shownWindows();
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("MessageDialog"));
+    QVERIFY(program.modalTexts().contains(QStringLiteral("Please wait")));
+    const WId box = shownOver(before, other.window());
+    QVERIFY2(box, "no window showed");
+    if (!switcherUp)
+        BRELVO_TRY_VERIFY2(keysSettledIn(box), "the box did not take the keys");
+    BRELVO_TRY_VERIFY2(!DesktopWindows::isViewable(box), "the box did not go by itself");
+    if (!switcherUp) {
+        // The keys are back in the window as the box goes, and go for the switcher's grab once Tab brings it up:
+        // Alt is let go only then, as a user's is.
+        BRELVO_TRY_VERIFY2(keysSettledIn(m_window) && windowActive(), "the keys are not back in the window");
+        QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Tab")));
+        BRELVO_TRY_VERIFY(!windowActive());
+    }
+    QVERIFY(DesktopWindows::letKeyGo(QStringLiteral("Alt")));
+
+    QVERIFY2(other.waitForKeys() && keysSettledIn(other.window()), "the switcher did not take the keys to the other program");
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
+    QVERIFY2(other.waitForTypedKey(), "the key typed did not reach the other program");
+    BRELVO_TRY_VERIFY2(!windowActive(), "the program's window is active");
+}
+
 void AnotherProgramJourney::cleanup()
 {
+    // A case that failed halfway through Alt+Tab lets Alt go.
+    if (QTest::currentTestFailed())
+        DesktopWindows::letKeyGo(QStringLiteral("Alt"));
     if (!m_historyOid.isEmpty() && m_program->objectProperties(m_historyOid).value(QStringLiteral("visible")).toBool())
         m_program->client().request(QStringLiteral("widget_close"), {{QStringLiteral("oid"), m_historyOid}});
     // Whatever a case held goes on, and what it left up is answered as a user leaves it, a question with No,

@@ -341,3 +341,23 @@ bool DesktopWindows::pressKeys(const QString &sequence)
     xcb_flush(connection());
     return true;
 }
+
+bool DesktopWindows::holdKey(const QString &name)
+{
+    const xcb_keycode_t key = keycodeOf(keysymOf(name));
+    if (!key)
+        return false;
+    fakeInput(XCB_KEY_PRESS, key);
+    xcb_flush(connection());
+    return true;
+}
+
+bool DesktopWindows::letKeyGo(const QString &name)
+{
+    const xcb_keycode_t key = keycodeOf(keysymOf(name));
+    if (!key)
+        return false;
+    fakeInput(XCB_KEY_RELEASE, key);
+    xcb_flush(connection());
+    return true;
+}

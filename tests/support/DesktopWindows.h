@@ -73,4 +73,8 @@ public:
     // Presses and releases the keys of a sequence such as "Ctrl+Shift+E", "Escape", "Down" or "Ctrl+Comma"; false,
     // pressing nothing, for a key the keyboard does not have.
     static bool pressKeys(const QString &sequence);
+    // Holds the key of that name ("Alt") down, as a user does before the key of a shortcut, until let go;
+    // false, holding nothing, for a key the keyboard does not have.
+    static bool holdKey(const QString &name);
+    static bool letKeyGo(const QString &name);
 };
