@@ -109,6 +109,9 @@ private:
     WId shownOver(const QList<WId> &before, WId other);
     // Turns the edit page to its export tab, unless it shows it already.
     bool showExportTab();
+    // Exports the canvas, its render kept going, so that a close the user tries meanwhile is refused with
+    // "Please wait"; whether the render is kept.
+    bool exportUnderWay();
     // The middle of the canvas on the screen: the place of each widget in the one holding it, down from
     // the window's place on the screen.
     QPoint canvasCentreOnScreen();
@@ -176,6 +179,13 @@ bool AnotherProgramJourney::showExportTab()
 {
     const QString toggle = m_program->findPath(QStringLiteral("MainWindow::pages::edit::ribbon::outputActions::tabToggleButton"));
     return m_program->objectProperties(toggle).value(QStringLiteral("checked")).toBool() || m_program->clickTabToggle();
+}
+
+bool AnotherProgramJourney::exportUnderWay()
+{
+    m_program->holdOutputRender(TestLimits::waitMs());
+    m_program->callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), m_home + QStringLiteral("/export.png")}});
+    return m_program->waitForHeldOutputRender();
 }
 
 void AnotherProgramJourney::openBatchBeside(OtherProgram *other)
@@ -310,9 +320,7 @@ void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs()
     } else if (end == QLatin1String("open")) {
         program.holdProjectRender(TestLimits::waitMs());
     } else {
-        program.holdOutputRender(TestLimits::waitMs());
-        program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), m_home + QStringLiteral("/export.png")}});
-        QVERIFY(program.waitForHeldOutputRender());
+        QVERIFY(exportUnderWay());
     }
     if (elsewhere) {
         other.takeKeys();
@@ -491,10 +499,7 @@ void AnotherProgramJourney::boxGoingByItselfLeavesTheKeysToAWindowSwitcher()
     openBatchBeside(&other);
     if (QTest::currentTestFailed())
         return;
-    program.holdOutputRender(TestLimits::waitMs());
-    const QJsonObject exported{{QStringLiteral("path"), m_home + QStringLiteral("/export.png")}};
-    program.callFunction(QStringLiteral("export_canvas"), exported);
-    QVERIFY(program.waitForHeldOutputRender());
+    QVERIFY(exportUnderWay());
 
     other.watchKeysGoingToNoWindow();
     QVERIFY2(other.holdKeyboard(), "the switcher could not hold the keyboard");
@@ -549,9 +554,7 @@ void AnotherProgramJourney::boxGoingByItselfAsTheUserSwitchesLeavesTheKeysToTheP
     openBatchBeside(&other);
     if (QTest::currentTestFailed())
         return;
-    program.holdOutputRender(TestLimits::waitMs());
-    program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), m_home + QStringLiteral("/export.png")}});
-    QVERIFY(program.waitForHeldOutputRender());
+    QVERIFY(exportUnderWay());
 
     const QString window = program.findPath(QStringLiteral("MainWindow"));
     const auto windowActive = [&] { return program.objectProperties(window).value(QStringLiteral("isActiveWindow")).toBool(); };

@@ -93,6 +93,17 @@ void fakeInput(uint8_t type, uint8_t detail, const QPoint &position = QPoint())
                         int16_t(position.y()), XCB_NONE);
 }
 
+// Presses or lets go of the key of that name alone; false for a key the keyboard does not have.
+bool fakeKey(const QString &name, uint8_t type)
+{
+    const xcb_keycode_t key = keycodeOf(keysymOf(name));
+    if (!key)
+        return false;
+    fakeInput(type, key);
+    xcb_flush(connection());
+    return true;
+}
+
 // The X server's number of a mouse button.
 uint8_t buttonNumber(Qt::MouseButton button)
 {
@@ -344,20 +355,10 @@ bool DesktopWindows::pressKeys(const QString &sequence)
 
 bool DesktopWindows::holdKey(const QString &name)
 {
-    const xcb_keycode_t key = keycodeOf(keysymOf(name));
-    if (!key)
-        return false;
-    fakeInput(XCB_KEY_PRESS, key);
-    xcb_flush(connection());
-    return true;
+    return fakeKey(name, XCB_KEY_PRESS);
 }
 
 bool DesktopWindows::letKeyGo(const QString &name)
 {
-    const xcb_keycode_t key = keycodeOf(keysymOf(name));
-    if (!key)
-        return false;
-    fakeInput(XCB_KEY_RELEASE, key);
-    xcb_flush(connection());
-    return true;
+    return fakeKey(name, XCB_KEY_RELEASE);
 }
