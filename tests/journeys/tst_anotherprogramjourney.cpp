@@ -1,11 +1,12 @@
 // The program's windows while the user works in another program: a batch left running, a project whose
 // pictures take long to load, a close refused while an export runs. What the program shows at their end
 // leaves the keys with the program the user types into and asks for attention instead; with the keys in
-// the program, it takes them as ever, and the user who comes back to it has the keys in the window under
-// it once it goes. A picture dragged out of the other program and dropped onto the canvas is the user's
-// act on the program: its question takes the keys. A box a batch shows as it loads a picture stays under
-// the question the user answers. And a box that goes by itself while a window switcher holds the keyboard
-// hands the program's window no keys. The program runs on an X server of the test's own, under openbox,
+// the program, it takes them as ever. The user who comes back to it, also with History on top, has the keys
+// in it from the first key on, and in the window under it once it goes. A picture dragged out of the other
+// program and dropped onto the canvas is the user's act on the program: its question takes the keys. A box
+// a batch shows as it loads a picture stays under the question the user answers. And a box that goes by
+// itself while a window switcher holds the keyboard, or while the user is into the window manager's own
+// Alt+Tab, hands the program's window no keys. The program runs on an X server of the test's own, under openbox,
 // Plasma's KWin, Xfce's xfwm4 and GNOME's metacity (each started before the program, as a session starts
 // it) and on a bare server; the other program is a window of the test's own on a connection of its own,
 // and the keys and the pointer go through the server, as a user's do. Holds on the program's renders and
@@ -85,6 +86,8 @@ private slots:
     void questionOfADropFromAnotherProgramHasTheKeys();
     void boxOfABatchStaysUnderTheQuestion();
     void boxGoingByItselfLeavesTheKeysToAWindowSwitcher();
+    void boxGoingByItselfAsTheUserSwitchesLeavesTheKeysToTheProgramChosen_data();
+    void boxGoingByItselfAsTheUserSwitchesLeavesTheKeysToTheProgramChosen();
     void cleanup();
 
 private:
@@ -96,6 +99,9 @@ private:
     void openBatchBeside(OtherProgram *other);
     // Makes the program's window the one that the keys reach, as a click into it would.
     bool windowHasTheKeys();
+    // Shows History with Ctrl+Shift+H in the window, where it takes the keys, and gives them back to the
+    // window: History's native window, or 0 when it does not show.
+    WId showHistory();
     // Whether the server gives the keys to the native window, and still does once the window manager and
     // then the program have handled all that reached them before: keys typed now go there.
     bool keysSettledIn(WId window);
@@ -103,6 +109,9 @@ private:
     WId shownOver(const QList<WId> &before, WId other);
     // Turns the edit page to its export tab, unless it shows it already.
     bool showExportTab();
+    // Exports the canvas, its render kept going, so that a close the user tries meanwhile is refused with
+    // "Please wait"; whether the render is kept.
+    bool exportUnderWay();
     // The middle of the canvas on the screen: the place of each widget in the one holding it, down from
     // the window's place on the screen.
     QPoint canvasCentreOnScreen();
@@ -110,6 +119,7 @@ private:
     bool keyReaches(const QString &key, const QString &button);
 
     WId m_window = 0;
+    QString m_historyOid;
     QString m_batch;
     QString m_pictures;
     QString m_largePictures;
@@ -154,6 +164,8 @@ void AnotherProgramJourney::prepare()
     const QList<WId> shown = shownWindows();
     QCOMPARE(shown.size(), 1);
     m_window = shown.first();
+    m_historyOid = m_program->findPath(QStringLiteral("MainWindow::HistoryWindow"));
+    QVERIFY(!m_historyOid.isEmpty());
 }
 
 bool AnotherProgramJourney::openProject(const QString &path)
@@ -167,6 +179,13 @@ bool AnotherProgramJourney::showExportTab()
 {
     const QString toggle = m_program->findPath(QStringLiteral("MainWindow::pages::edit::ribbon::outputActions::tabToggleButton"));
     return m_program->objectProperties(toggle).value(QStringLiteral("checked")).toBool() || m_program->clickTabToggle();
+}
+
+bool AnotherProgramJourney::exportUnderWay()
+{
+    m_program->holdOutputRender(TestLimits::waitMs());
+    m_program->callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), m_home + QStringLiteral("/export.png")}});
+    return m_program->waitForHeldOutputRender();
 }
 
 void AnotherProgramJourney::openBatchBeside(OtherProgram *other)
@@ -185,6 +204,17 @@ bool AnotherProgramJourney::windowHasTheKeys()
     return m_program->activateWindow() && TestLimits::waitFor([&] {
                return keysSettledIn(m_window) && m_program->objectProperties(window).value(QStringLiteral("isActiveWindow")).toBool();
            });
+}
+
+WId AnotherProgramJourney::showHistory()
+{
+    const QList<WId> before = shownWindows();
+    if (!DesktopWindows::pressKeys(QStringLiteral("Ctrl+Shift+H")))
+        return 0;
+    const WId history = shownOver(before, 0);
+    if (!history || !TestLimits::waitFor([&] { return keysSettledIn(history); }) || !windowHasTheKeys())
+        return 0;
+    return history;
 }
 
 bool AnotherProgramJourney::keysSettledIn(WId window)
@@ -236,14 +266,21 @@ void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs_data()
     // How the user comes back to the window shown: not at all, by a click into it, or bringing it up from a
     // task bar or with Alt+Tab.
     QTest::addColumn<QString>("back");
-    QTest::newRow("a batch's end, the user in another program") << QStringLiteral("batch") << true << QString();
+    // Whether History stays on top meanwhile, shown before.
+    QTest::addColumn<bool>("history");
+    QTest::newRow("a batch's end, the user in another program") << QStringLiteral("batch") << true << QString() << false;
     QTest::newRow("a batch's end, the user in another program, back by a click")
-        << QStringLiteral("batch") << true << QStringLiteral("click");
+        << QStringLiteral("batch") << true << QStringLiteral("click") << false;
     QTest::newRow("a batch's end, the user in another program, back through the window manager")
-        << QStringLiteral("batch") << true << QStringLiteral("bring up");
-    QTest::newRow("a batch's end, the user in the program") << QStringLiteral("batch") << false << QString();
-    QTest::newRow("a long open, the user in another program") << QStringLiteral("open") << true << QString();
-    QTest::newRow("a close during an export, the user in another program") << QStringLiteral("wait") << true << QString();
+        << QStringLiteral("batch") << true << QStringLiteral("bring up") << false;
+    QTest::newRow("a batch's end, History shown, the user in another program, back by a click")
+        << QStringLiteral("batch") << true << QStringLiteral("click") << true;
+    QTest::newRow("a batch's end, History shown, the user in another program, back through the window manager")
+        << QStringLiteral("batch") << true << QStringLiteral("bring up") << true;
+    QTest::newRow("a batch's end, the user in the program") << QStringLiteral("batch") << false << QString() << false;
+    QTest::newRow("a long open, the user in another program") << QStringLiteral("open") << true << QString() << false;
+    QTest::newRow("a close during an export, the user in another program")
+        << QStringLiteral("wait") << true << QString() << false;
 }
 
 // The user leaves a batch running, opens a project whose pictures take long to load, or tries to close
@@ -252,18 +289,24 @@ void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs_data()
 // the other program, which gets the next key typed and stays over the program's window, and asks for the
 // user's attention; after the load the program's window asks for it, the keys still with the other
 // program. The user who comes back to the summary has it over the other program with the window under it,
-// and the keys in it: Tab moves in it, Escape closes it, and Ctrl+Shift+E in the window then opens the
-// export settings. The user who stays in the program gets the summary with the keys in it.
+// and the keys in it, the first key too, also with History shown, which the summary then stands above: Tab
+// moves in it, Escape closes it, and Ctrl+Shift+E in the window then opens the export settings. The user who
+// stays in the program gets the summary with the keys in it.
 void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs()
 {
     QFETCH(QString, end);
     QFETCH(bool, elsewhere);
     QFETCH(QString, back);
+    QFETCH(bool, history);
+    if (history && !underWindowManager())
+        QSKIP("Without a window manager no window stays on top.");
     ProgramSession &program = *m_program;
     OtherProgram other;
     openBatchBeside(&other);
     if (QTest::currentTestFailed())
         return;
+    const WId historyWindow = history ? showHistory() : 0;
+    QVERIFY2(!history || historyWindow, "History did not show");
 
     // Under way, held where it ends: every job's result kept back, the project's first render, which
     // loads its pictures, kept going, the export's render kept going.
@@ -277,9 +320,7 @@ void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs()
     } else if (end == QLatin1String("open")) {
         program.holdProjectRender(TestLimits::waitMs());
     } else {
-        program.holdOutputRender(TestLimits::waitMs());
-        program.callFunction(QStringLiteral("export_canvas"), {{QStringLiteral("path"), m_home + QStringLiteral("/export.png")}});
-        QVERIFY(program.waitForHeldOutputRender());
+        QVERIFY(exportUnderWay());
     }
     if (elsewhere) {
         other.takeKeys();
@@ -320,16 +361,24 @@ void AnotherProgramJourney::windowAtAnEndLeavesTheKeysWhereTheUserIs()
     }
 
     if (!back.isEmpty()) {
-        if (back == QLatin1String("click"))
-            DesktopWindows::click(DesktopWindows::screenRect(shown).center());
-        else
+        if (back == QLatin1String("click")) {
+            // Where History, on top over the summary's middle, does not cover it: at its header, which the
+            // user's click there does not start moving.
+            const QRect summaryRect = DesktopWindows::screenRect(shown);
+            const QPoint into = historyWindow ? DesktopWindows::uncovered(summaryRect, DesktopWindows::frameRect(historyWindow))
+                                              : summaryRect.center();
+            QVERIFY2(!into.isNull(), "History covers the summary");
+            DesktopWindows::click(into);
+        } else {
             DesktopWindows::bringUp(shown);
+        }
         const QString summary = program.findPath(QStringLiteral("BatchCompletedDialog"));
         BRELVO_TRY_VERIFY2(keysSettledIn(shown) && program.objectProperties(summary).value(QStringLiteral("isActiveWindow")).toBool(),
                            "the summary did not get the keys");
         if (underWindowManager()) {
             const QList<WId> stacking = DesktopWindows::managedStacking();
             QVERIFY2(stacking.indexOf(m_window) > stacking.indexOf(other.window()), "the window stayed under the other program's");
+            QVERIFY2(!historyWindow || stacking.indexOf(shown) > stacking.indexOf(historyWindow), "the summary is under History");
         }
         const QString focused = program.focusedPath();
         QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Tab")));
@@ -450,10 +499,7 @@ void AnotherProgramJourney::boxGoingByItselfLeavesTheKeysToAWindowSwitcher()
     openBatchBeside(&other);
     if (QTest::currentTestFailed())
         return;
-    program.holdOutputRender(TestLimits::waitMs());
-    const QJsonObject exported{{QStringLiteral("path"), m_home + QStringLiteral("/export.png")}};
-    program.callFunction(QStringLiteral("export_canvas"), exported);
-    QVERIFY(program.waitForHeldOutputRender());
+    QVERIFY(exportUnderWay());
 
     other.watchKeysGoingToNoWindow();
     QVERIFY2(other.holdKeyboard(), "the switcher could not hold the keyboard");
@@ -480,8 +526,75 @@ void AnotherProgramJourney::boxGoingByItselfLeavesTheKeysToAWindowSwitcher()
                        "the program's window is active");
 }
 
+void AnotherProgramJourney::boxGoingByItselfAsTheUserSwitchesLeavesTheKeysToTheProgramChosen_data()
+{
+    // How far the user is into Alt+Tab as the box goes: Alt down, or the window manager's switcher up.
+    QTest::addColumn<bool>("switcherUp");
+    QTest::newRow("Alt held") << false;
+    QTest::newRow("the switcher up") << true;
+}
+
+// The user tries to close the project while an export runs and turns to the other program, the one used
+// before, with the window manager's own Alt+Tab (openbox's, xfwm4's or metacity's): "Please wait" shows, with
+// the keys while only Alt is down, and goes by itself while Alt is held, before Tab or with the switcher up.
+// The keys go where the switcher takes them, to the other program, which gets the keys typed after, and the
+// program's window is not active. Alt is held from before the box shows, so that the box's time runs out
+// while it is, whatever the machine's speed. (On metacity a box that had the keys as the switcher came up
+// and goes while it is up ends the switcher, as metacity ends it for any window it started from that goes, a
+// framework's own dialog too: the keys then stay with the program.)
+void AnotherProgramJourney::boxGoingByItselfAsTheUserSwitchesLeavesTheKeysToTheProgramChosen()
+{
+    QFETCH(bool, switcherUp);
+    if (!underWindowManager())
+        QSKIP("Without a window manager nothing switches on Alt+Tab.");
+    if (TestDesktops::windowManager() == QLatin1String("kwin"))
+        QSKIP("KWin takes its shortcuts through the desktop's shortcut service, which no session runs here.");
+    ProgramSession &program = *m_program;
+    OtherProgram other;
+    openBatchBeside(&other);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(exportUnderWay());
+
+    const QString window = program.findPath(QStringLiteral("MainWindow"));
+    const auto windowActive = [&] { return program.objectProperties(window).value(QStringLiteral("isActiveWindow")).toBool(); };
+    QVERIFY(DesktopWindows::holdKey(QStringLiteral("Alt")));
+    if (switcherUp) {
+        QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Tab")));
+        // The program has heard that the keys went for the switcher's grab.
+        BRELVO_TRY_VERIFY(!windowActive());
+    }
+    const QList<WId> before = shownWindows();
+    QVERIFY(program.click(QStringLiteral("edit-page__back-to-home")));
+    BRELVO_TRY_COMPARE(program.modalClassName(), QStringLiteral("MessageDialog"));
+    QVERIFY(program.modalTexts().contains(QStringLiteral("Please wait")));
+    const WId box = shownOver(before, other.window());
+    QVERIFY2(box, "no window showed");
+    if (!switcherUp)
+        BRELVO_TRY_VERIFY2(keysSettledIn(box), "the box did not take the keys");
+    BRELVO_TRY_VERIFY2(!DesktopWindows::isViewable(box), "the box did not go by itself");
+    if (!switcherUp) {
+        // The keys are back in the window as the box goes, and go for the switcher's grab once Tab brings it up:
+        // Alt is let go only then, as a user's is.
+        BRELVO_TRY_VERIFY2(keysSettledIn(m_window) && windowActive(), "the keys are not back in the window");
+        QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Tab")));
+        BRELVO_TRY_VERIFY(!windowActive());
+    }
+    QVERIFY(DesktopWindows::letKeyGo(QStringLiteral("Alt")));
+
+    QVERIFY2(other.waitForKeys() && keysSettledIn(other.window()), "the switcher did not take the keys to the other program");
+    QVERIFY(DesktopWindows::pressKeys(QStringLiteral("A")));
+    QVERIFY2(other.waitForTypedKey(), "the key typed did not reach the other program");
+    BRELVO_TRY_VERIFY2(!windowActive(), "the program's window is active");
+}
+
 void AnotherProgramJourney::cleanup()
 {
+    // A case that failed halfway through Alt+Tab lets Alt go.
+    if (QTest::currentTestFailed())
+        DesktopWindows::letKeyGo(QStringLiteral("Alt"));
+    if (!m_historyOid.isEmpty() && m_program->objectProperties(m_historyOid).value(QStringLiteral("visible")).toBool())
+        m_program->client().request(QStringLiteral("widget_close"), {{QStringLiteral("oid"), m_historyOid}});
     // Whatever a case held goes on, and what it left up is answered as a user leaves it, a question with No,
     // the question to stop a batch with Continue, a summary or a notice with OK, the windows that come up
     // after it too.

@@ -93,6 +93,17 @@ void fakeInput(uint8_t type, uint8_t detail, const QPoint &position = QPoint())
                         int16_t(position.y()), XCB_NONE);
 }
 
+// Presses or lets go of the key of that name alone; false for a key the keyboard does not have.
+bool fakeKey(const QString &name, uint8_t type)
+{
+    const xcb_keycode_t key = keycodeOf(keysymOf(name));
+    if (!key)
+        return false;
+    fakeInput(type, key);
+    xcb_flush(connection());
+    return true;
+}
+
 // The X server's number of a mouse button.
 uint8_t buttonNumber(Qt::MouseButton button)
 {
@@ -154,6 +165,11 @@ QRect DesktopWindows::frameRect(WId window)
     return inside.adjusted(-int(extents.at(0)), -int(extents.at(2)), int(extents.at(1)), int(extents.at(3)));
 }
 
+bool DesktopWindows::frameStated(WId window)
+{
+    return propertyValues(xcb_window_t(window), atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL).size() == 4;
+}
+
 QList<WId> DesktopWindows::managedStacking()
 {
     QList<WId> windows;
@@ -168,6 +184,17 @@ QList<WId> DesktopWindows::managedWindows()
     for (quint32 window : propertyValues(root(), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW))
         windows.append(WId(window));
     return windows;
+}
+
+QPoint DesktopWindows::uncovered(const QRect &area, const QRect &cover)
+{
+    for (int y = area.top() + 10; y <= area.bottom() - 10; y += 10) {
+        for (int x = area.left() + 10; x <= area.right() - 10; x += 10) {
+            if (!cover.contains(QPoint(x, y)))
+                return QPoint(x, y);
+        }
+    }
+    return QPoint();
 }
 
 bool DesktopWindows::whollyInView(WId window)
@@ -197,6 +224,18 @@ QList<WId> DesktopWindows::shownWindows()
     for (xcb_window_t window : viewableRootChildren(false))
         windows.append(WId(window));
     return windows;
+}
+
+WId DesktopWindows::onRoot(WId window)
+{
+    for (auto held = xcb_window_t(window);;) {
+        const ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), held), nullptr));
+        if (!tree)
+            return 0;
+        if (tree->parent == tree->root)
+            return WId(held);
+        held = tree->parent;
+    }
 }
 
 QList<WId> DesktopWindows::shownMenus()
@@ -312,4 +351,14 @@ bool DesktopWindows::pressKeys(const QString &sequence)
         fakeInput(XCB_KEY_RELEASE, *key);
     xcb_flush(connection());
     return true;
+}
+
+bool DesktopWindows::holdKey(const QString &name)
+{
+    return fakeKey(name, XCB_KEY_PRESS);
+}
+
+bool DesktopWindows::letKeyGo(const QString &name)
+{
+    return fakeKey(name, XCB_KEY_RELEASE);
 }

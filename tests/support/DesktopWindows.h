@@ -24,6 +24,9 @@ public:
     // Where the window and the frame the window manager gave it are on the screen, by the frame's extents
     // the window manager states; the window's own place when it states none.
     static QRect frameRect(WId window);
+    // Whether the window manager has stated the extents of the frame it gave the native window, none at all
+    // (every extent 0) among them; it states them once it has framed the window.
+    static bool frameStated(WId window);
     // The windows the window manager manages, from the bottom of its stack to the top. (xfwm4 states none
     // until its stack first changes.)
     static QList<WId> managedStacking();
@@ -32,6 +35,12 @@ public:
     // The windows shown on the screen's root window that are no menu or list, bottom to top: under a
     // window manager its frames, without one the programs' windows themselves.
     static QList<WId> shownWindows();
+    // The window on the screen's root window that holds the native window: under a window manager the frame
+    // it gave the window, without one the window itself; 0 when the server does not know the window.
+    static WId onRoot(WId window);
+    // A point of the area, at least 10 pixels in from its edges, that the other rectangle does not cover,
+    // where a click reaches what the area shows; a null point where it covers all of it.
+    static QPoint uncovered(const QRect &area, const QRect &cover);
     // Whether no window the window manager manages above the native window covers any of it.
     static bool whollyInView(WId window);
     // Whether the window manager holds the window modal.
@@ -64,4 +73,8 @@ public:
     // Presses and releases the keys of a sequence such as "Ctrl+Shift+E", "Escape", "Down" or "Ctrl+Comma"; false,
     // pressing nothing, for a key the keyboard does not have.
     static bool pressKeys(const QString &sequence);
+    // Holds the key of that name ("Alt") down, as a user does before the key of a shortcut, until let go;
+    // false, holding nothing, for a key the keyboard does not have.
+    static bool holdKey(const QString &name);
+    static bool letKeyGo(const QString &name);
 };

@@ -2,6 +2,8 @@
 
 #include "ui/widgets/StaysOnTopWindow.h"
 
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QUndoStack>
 #include <QUndoView>
 #include <QVBoxLayout>
@@ -25,4 +27,21 @@ HistoryWindow::~HistoryWindow() = default;
 void HistoryWindow::setStack(QUndoStack *stack)
 {
     m_undoView->setStack(stack);
+}
+
+void HistoryWindow::showEvent(QShowEvent *event)
+{
+    // A dialog shows centred over its parent each time unless placed: the window manager's moves, the
+    // user's, do not count as placing it.
+    if (!event->spontaneous() && m_place)
+        move(*m_place);
+    QDialog::showEvent(event);
+}
+
+void HistoryWindow::hideEvent(QHideEvent *event)
+{
+    // Not as it is minimised, which keeps its place.
+    if (!event->spontaneous())
+        m_place = pos();
+    QDialog::hideEvent(event);
 }

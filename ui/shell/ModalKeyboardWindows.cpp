@@ -1,6 +1,8 @@
 #include "ui/shell/ModalKeyboardWindows.h"
 
+#include "ui/widgets/WindowLineage.h"
 #include "ui/widgets/WindowStateRequest.h"
+#include "ui/widgets/XcbReply.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -14,26 +16,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 
 namespace {
-
-struct FreeReply
-{
-    void operator()(void *reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
-
-// The window and the windows it stands in or over, nearest first.
-QWindowList lineage(QWindow *window)
-{
-    QWindowList windows;
-    for (; window; window = window->parent() ? window->parent() : window->transientParent())
-        windows.append(window);
-    return windows;
-}
 
 // Whether the user answers the window with the keys: something in it takes them, a button or a field, as
 // in a question, not in a box that only tells of progress.
@@ -54,11 +38,11 @@ bool asks(const QWindow *window)
 // program's.
 bool windowManagersOwn(xcb_window_t window)
 {
+    static const quint32 supportingCheck = WindowStateRequest::atom("_NET_SUPPORTING_WM_CHECK");
     xcb_connection_t *connection = QX11Info::connection();
-    const ReplyPtr<xcb_get_property_reply_t> own(xcb_get_property_reply(
+    const XcbReply<xcb_get_property_reply_t> own(xcb_get_property_reply(
         connection,
-        xcb_get_property(connection, false, xcb_window_t(QX11Info::appRootWindow()),
-                         WindowStateRequest::atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+        xcb_get_property(connection, false, xcb_window_t(QX11Info::appRootWindow()), supportingCheck, XCB_ATOM_WINDOW, 0, 1),
         nullptr));
     if (!own || own->format != 32 || xcb_get_property_value_length(own.get()) != 4)
         return false;
@@ -67,7 +51,7 @@ bool windowManagersOwn(xcb_window_t window)
     const xcb_window_t manager = *static_cast<const xcb_window_t *>(xcb_get_property_value(own.get()));
     if ((manager & clientBits) != (window & clientBits))
         return false;
-    const ReplyPtr<xcb_query_tree_reply_t> tree(
+    const XcbReply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
     if (!tree)
         return false;
@@ -101,7 +85,7 @@ QWindow *holder(quint32 window)
     while (window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT) {
         if (QWindow *held = topLevel(window))
             return held;
-        const ReplyPtr<xcb_query_tree_reply_t> tree(
+        const XcbReply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr));
         if (!tree || tree->parent == tree->root)
             return nullptr;
@@ -141,13 +125,13 @@ QWindow *blocker(QWindow *window)
         if (topLevel->isVisible() && topLevel->modality() != Qt::NonModal && !modalWindows.contains(topLevel))
             modalWindows.append(topLevel);
     }
-    const QWindowList blocked = lineage(window);
+    const QWindowList blocked = WindowLineage::of(window);
     for (QWindow *modal : qAsConst(modalWindows)) {
         if (blocked.contains(modal))
             return nullptr;
         if (modal->modality() == Qt::ApplicationModal)
             return modal;
-        const QWindowList stoodOver = lineage(modal);
+        const QWindowList stoodOver = WindowLineage::of(modal);
         for (QWindow *ancestor : blocked) {
             if (stoodOver.contains(ancestor))
                 return modal;
@@ -165,7 +149,7 @@ QWindow *questionOver(QWindow *under)
 quint32 focusWindow()
 {
     xcb_connection_t *connection = QX11Info::connection();
-    const ReplyPtr<xcb_get_input_focus_reply_t> focus(
+    const XcbReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     return focus ? focus->focus : xcb_window_t(XCB_NONE);
 }
@@ -193,7 +177,7 @@ void give(QWindow *taker, quint32 time)
         return;
     xcb_connection_t *connection = QX11Info::connection();
     const auto window = xcb_window_t(taker->winId());
-    const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
         return;

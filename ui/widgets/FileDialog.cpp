@@ -9,6 +9,9 @@
 FileDialog::FileDialog(QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
     : QFileDialog(parent, caption, directory, filter)
 {
+    // A desktop's own dialog (a platform theme's, on GNOME or Plasma) is a window the program cannot keep
+    // above the ones that stay on top, History among them, nor give its frame and keys as its own.
+    setOption(QFileDialog::DontUseNativeDialog);
 }
 
 FileDialog::~FileDialog()

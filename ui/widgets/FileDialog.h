@@ -4,10 +4,10 @@
 
 class QHeaderView;
 
-// The program's file dialog. Where it is the framework's own dialog (on platforms without one of
-// their own, and for the save dialogs) the size, type and date of each file show whole: the
-// framework sizes those columns for its own short texts and font, before the style sheet gives the
-// font, and cuts them ("24.…KiB").
+// The program's file dialog: the framework's own, whatever dialog the desktop offers, so that it
+// stands over the window it was opened over like the program's other dialogs. The size, type and
+// date of each file show whole: the framework sizes those columns for its own short texts and font,
+// before the style sheet gives the font, and cuts them ("24.…KiB").
 //
 // A folder typed into the name field opens without the list of the field's completions left over
 // the file types.
@@ -31,6 +31,6 @@ protected:
     void hideCompletions();
 
 private:
-    // The header of the list of files; none while the platform's own dialog stands in.
+    // The header of the list of files; none until the dialog has made its list.
     QHeaderView *columnsHeader() const;
 };

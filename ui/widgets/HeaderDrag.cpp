@@ -1,5 +1,8 @@
 #include "ui/widgets/HeaderDrag.h"
 
+#include "ui/widgets/WindowStateRequest.h"
+#include "ui/widgets/XcbReply.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -8,8 +11,21 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
+namespace {
+
+// Whether the left button is still down, as the server has it now, whatever of its events the program has
+// yet to read; true off X11, where nothing tells.
+bool headerDragButtonStillDown()
+{
+    if (!QX11Info::isPlatformX11())
+        return true;
+    xcb_connection_t *connection = QX11Info::connection();
+    const XcbReply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(
+        connection, xcb_query_pointer(connection, xcb_window_t(QX11Info::appRootWindow())), nullptr));
+    return pointer && (pointer->mask & XCB_KEY_BUT_MASK_BUTTON_1);
+}
+
+} // namespace
 
 HeaderDrag::HeaderDrag(QWidget *header)
     : QObject(header)
@@ -37,8 +53,12 @@ bool HeaderDrag::eventFilter(QObject *watched, QEvent *event)
         if (press->button() != Qt::LeftButton)
             return false;
         QWindow *native = window->windowHandle();
-        m_systemMove = native && native->startSystemMove();
-        m_following = !m_systemMove;
+        // A press whose button is up again by now was a click, its release on the way: a window manager
+        // asked to move the window then would wait for a release with the pointer and the keys, and one
+        // that takes no cancel of its move (xfwm4) would take the user's next key or click to end it.
+        const bool held = headerDragButtonStillDown();
+        m_systemMove = native && held && native->startSystemMove();
+        m_following = held && !m_systemMove;
         m_grabOffset = press->globalPos() - window->pos();
         return true;
     }
@@ -68,18 +88,13 @@ void HeaderDrag::cancelSystemMove()
     QWindow *native = m_header->window()->windowHandle();
     if (!native || !QX11Info::isPlatformX11())
         return;
+    static const quint32 moveResize = WindowStateRequest::atom("_NET_WM_MOVERESIZE");
     xcb_connection_t *connection = QX11Info::connection();
-    static const char name[] = "_NET_WM_MOVERESIZE";
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr);
-    if (!atom)
-        return;
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = xcb_window_t(native->winId());
-    message.type = atom->atom;
-    std::free(atom);
+    message.type = moveResize;
     const uint32_t cancel = 11;
     message.data.data32[2] = cancel;
     xcb_send_event(connection, false, xcb_window_t(QX11Info::appRootWindow()),

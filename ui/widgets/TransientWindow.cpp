@@ -1,5 +1,7 @@
 #include "ui/widgets/TransientWindow.h"
 
+#include "ui/widgets/StaysOnTopWindow.h"
+
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
@@ -90,7 +92,9 @@ bool TransientWindow::eventFilter(QObject *watched, QEvent *event)
 
 void TransientWindow::nameTransientParent(QWindow *window)
 {
-    QWindow *parent = window ? window->transientParent() : nullptr;
+    QWindow *parent = window ? StaysOnTopWindow::keptBeneath(window) : nullptr;
+    if (window && !parent)
+        parent = window->transientParent();
     if (!parent || !parent->handle() || !window->handle() || !QX11Info::isPlatformX11())
         return;
     const auto parentId = xcb_window_t(parent->winId());

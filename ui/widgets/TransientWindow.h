@@ -28,7 +28,8 @@ public:
     // one that names the window it stands over (xfwm4), raises that window with it. It is named and raised
     // once it is the active window.
     static void holdStacking(QWidget *window);
-    // Names the native window's transient parent to the windowing system, once both are on it.
+    // Names the native window's transient parent to the windowing system, once both are on it: the window
+    // kept on top that lifted it over its own where one did (StaysOnTopWindow).
     static void nameTransientParent(QWindow *window);
 
 protected:

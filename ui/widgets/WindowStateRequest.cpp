@@ -1,31 +1,20 @@
 #include "ui/widgets/WindowStateRequest.h"
 
+#include "ui/widgets/XcbReply.h"
+
 #include <QWindow>
 #include <QX11Info>
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-
-namespace {
-
-struct WindowStateRequestFree
-{
-    void operator()(void *reply) const { std::free(reply); }
-};
-template <typename Reply>
-using WindowStateRequestReply = std::unique_ptr<Reply, WindowStateRequestFree>;
-
-} // namespace
 
 namespace WindowStateRequest {
 
 quint32 atom(const char *name)
 {
     xcb_connection_t *connection = QX11Info::connection();
-    const WindowStateRequestReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -37,7 +26,7 @@ void set(QWindow *window, quint32 state, bool on)
     xcb_connection_t *connection = QX11Info::connection();
     const auto id = xcb_window_t(window->winId());
     // The native window may have gone on the server already; its root is where the request goes.
-    const WindowStateRequestReply<xcb_query_tree_reply_t> tree(
+    const XcbReply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr));
     if (!tree)
         return;

@@ -1,6 +1,7 @@
 // The program's frameless dialogs are moved by their headers, which stand in for the window frame, on a
-// desktop as a user meets it: with a window manager (openbox, KDE Plasma's KWin), which makes the move
-// its own, and without one, where the dialog follows the pointer itself; at device-pixel ratios 1 and 2.
+// desktop as a user meets it: with a window manager (openbox, KDE Plasma's KWin, and at ratio 1 Xfce's xfwm4
+// and GNOME's metacity), which makes the move its own, and without one, where the dialog follows the pointer
+// itself; at device-pixel ratios 1 and 2.
 // Each desktop is an X server of the test's own, for a run of this program of its own; the pointer
 // moves through the server, as a user's does.
 #include "tests/support/DesktopWindows.h"
@@ -148,11 +149,13 @@ void TestHeaderDrag::gestureOnTheHeader_data()
     QTest::newRow("import dialog, drag on the title") << "import" << "drag title" << true;
     QTest::newRow("message dialog, drag from the close button") << "message" << "drag close button" << false;
     QTest::newRow("message dialog, double click on the title") << "message" << "double click" << false;
+    QTest::newRow("message dialog, click on the title") << "message" << "click" << false;
 }
 
-// A drag on the header moves the dialog by as much as the pointer went, and a double click, quick as
-// it is, leaves it where it is; either way the dialog stays open and takes the click on its button
-// after. A drag that starts on the close button moves nothing: the button takes it.
+// A drag on the header moves the dialog by as much as the pointer went, and a click or a double click,
+// quick as it is, leaves it where it is; either way the dialog stays open and takes the click on its button
+// after, or after a click the first key, Escape, which no window manager's move takes for its own. A drag
+// that starts on the close button moves nothing: the button takes it.
 void TestHeaderDrag::gestureOnTheHeader()
 {
     QFETCH(QString, kind);
@@ -181,11 +184,13 @@ void TestHeaderDrag::gestureOnTheHeader()
     }
     const QPoint drag = QPoint(130, 70) * ratio;
     const WindowInput input(dialog);
-    if (gesture == QLatin1String("double click")) {
-        // Both clicks reach the server before the program has handled the first press.
+    const bool click = gesture == QLatin1String("click");
+    if (click || gesture == QLatin1String("double click")) {
+        // The clicks reach the server before the program has handled the first press.
         DesktopWindows::click(start);
-        DesktopWindows::click(start);
-        BRELVO_TRY_COMPARE(input.releases, 2);
+        if (!click)
+            DesktopWindows::click(start);
+        BRELVO_TRY_COMPARE(input.releases, click ? 1 : 2);
     } else {
         DesktopWindows::press(start);
         // The pointer moves once the program has handed the press on and the window manager, where one
@@ -210,8 +215,12 @@ void TestHeaderDrag::gestureOnTheHeader()
     QCOMPARE(DesktopWindows::screenRect(dialog->winId()).topLeft(), expected);
     QVERIFY(dialog->isVisible());
 
-    // The dialog takes the click on its button after: no part of the gesture holds the pointer.
-    DesktopWindows::click(onScreen(QRect(expected, placed.size()), made.finish, made.finish->rect().center()));
+    // The dialog takes the click on its button, or the key, after: no part of the gesture holds the pointer
+    // or the keys.
+    if (click)
+        QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
+    else
+        DesktopWindows::click(onScreen(QRect(expected, placed.size()), made.finish, made.finish->rect().center()));
     BRELVO_TRY_VERIFY(!dialog->isVisible());
 }
 
@@ -225,7 +234,8 @@ void TestHeaderDrag::cleanup()
 int main(int argc, char *argv[])
 {
     const QStringList desktops{QStringLiteral("none-1"),    QStringLiteral("none-2"), QStringLiteral("openbox-1"),
-                               QStringLiteral("openbox-2"), QStringLiteral("kwin-1"), QStringLiteral("kwin-2")};
+                               QStringLiteral("openbox-2"), QStringLiteral("kwin-1"), QStringLiteral("kwin-2"),
+                               QStringLiteral("xfwm4-1"),   QStringLiteral("metacity-1")};
     return TestDesktops::run(argc, argv, desktops, [](int count, char **arguments) {
         QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
         QApplication app(count, arguments);

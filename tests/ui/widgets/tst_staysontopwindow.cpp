@@ -32,8 +32,9 @@ bool stacksAbove(WId upper, WId lower)
 } // namespace
 
 // A window kept on top over the program's window, as the history is: the windows the program shows over
-// that window afterwards stand above it once they are active, wholly in view, and it stays over the window;
-// once it hides they stack as before, on top no more unless they stay on top of their own. On the desktops
+// that window afterwards stand above it once they are active, wholly in view, also once the user clicks the
+// kept one, and it stays over the window; once it hides they stack as before, on top no more unless they stay
+// on top of their own. On the desktops
 // users run: under openbox, Plasma's KWin, Xfce's xfwm4 and GNOME's metacity, each started before any
 // window as a session starts it.
 class TestStaysOnTopWindow : public QObject
@@ -60,7 +61,7 @@ void TestStaysOnTopWindow::windowsOverTheSameWindowStandAboveIt()
     window.setGeometry(100, 100, 1000, 700);
     TestSupport::showActive(&window);
     QDialog kept(&window);
-    kept.resize(400, 300);
+    kept.resize(700, 500);
     StaysOnTopWindow::keep(&kept);
     QVERIFY(kept.windowFlags() & Qt::WindowStaysOnTopHint);
     kept.show();
@@ -79,12 +80,25 @@ void TestStaysOnTopWindow::windowsOverTheSameWindowStandAboveIt()
             over->setWindowFlags(over->windowFlags() | Qt::WindowStaysOnTopHint);
         TransientWindow::keepAbove(over.get(), &window);
     }
-    over->resize(500, 400);
+    over->resize(400, 300);
     TestSupport::showActive(over.get());
     BRELVO_TRY_VERIFY2(
         stacksAbove(over->winId(), kept.winId()) && DesktopWindows::whollyInView(over->winId()),
         qPrintable(
             QStringLiteral("0x%1 under the window kept on top: %2").arg(over->winId(), 0, 16).arg(stackingText())));
+    QVERIFY(stacksAbove(kept.winId(), window.winId()));
+
+    // A click on the kept window where the other does not cover it raises the kept one over the window only.
+    const QPoint onKept = DesktopWindows::uncovered(DesktopWindows::screenRect(kept.winId()),
+                                                    DesktopWindows::frameRect(over->winId()));
+    QVERIFY(!onKept.isNull());
+    DesktopWindows::click(onKept);
+    QVERIFY(DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && TestLimits::handleQueuedEvents() &&
+            DesktopWindows::syncWithWindowManager(TestLimits::waitMs()));
+    QVERIFY2(stacksAbove(over->winId(), kept.winId()) && DesktopWindows::whollyInView(over->winId()),
+             qPrintable(QStringLiteral("a click on the window kept on top raised it over 0x%1: %2")
+                            .arg(over->winId(), 0, 16)
+                            .arg(stackingText())));
     QVERIFY(stacksAbove(kept.winId(), window.winId()));
 
     kept.hide();
@@ -93,6 +107,7 @@ void TestStaysOnTopWindow::windowsOverTheSameWindowStandAboveIt()
     QVERIFY(DesktopWindows::syncWithWindowManager(TestLimits::waitMs()));
     QCOMPARE(DesktopWindows::staysOnTop(over->winId()), ownStaysOnTop);
     QVERIFY(stacksAbove(over->winId(), window.winId()));
+    QCOMPARE(DesktopWindows::transientParentOf(over->winId()), window.winId());
 }
 
 int main(int argc, char *argv[])
