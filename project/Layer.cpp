@@ -17,6 +17,9 @@
 #include <QMetaEnum>
 #include <QSignalBlocker>
 
+#include <cmath>
+#include <limits>
+
 namespace Project {
 
 namespace {
@@ -139,12 +142,20 @@ void Layer::removedFromProject()
 
 int Layer::scaledWidth() const
 {
-    return int(float(contentWidth()) * scale().x());
+    return scaledPixels(contentWidth(), scale().x());
 }
 
 int Layer::scaledHeight() const
 {
-    return int(float(contentHeight()) * scale().y());
+    return scaledPixels(contentHeight(), scale().y());
+}
+
+int Layer::scaledPixels(double pixels, float scale)
+{
+    const float product = float(pixels) * scale;
+    if (!(std::fabs(product) < float(std::numeric_limits<int>::max())))
+        return 0;
+    return int(std::lround(product));
 }
 
 QVector2D Layer::scale() const

@@ -39,21 +39,11 @@ QVariantMap &textLayerRememberedSettings()
     return settings;
 }
 
-// A side of the box in whole canvas pixels for its fraction of the canvas's side: the nearest pixel, so that
-// the fraction of a box of whole pixels, whose product with the canvas in single precision can come to a
-// hair under them, gives those pixels back. No number at all is no box; one past the largest a file holds
-// is that largest.
-int textLayerBoxSide(double canvasSide, float fraction)
-{
-    const float pixels = float(canvasSide) * fraction;
-    if (!(pixels > 0.0f))
-        return 0;
-    return int(std::lround(qMin(pixels, float(textLayerMaximumSide))));
-}
-
+// The box in whole canvas pixels for its fraction of the canvas, within the sides a file holds.
 QSize textLayerBoxPixels(const QSizeF &canvas, const QVector2D &scale)
 {
-    return QSize(textLayerBoxSide(canvas.width(), scale.x()), textLayerBoxSide(canvas.height(), scale.y()));
+    return QSize(qBound(0, Layer::scaledPixels(canvas.width(), scale.x()), textLayerMaximumSide),
+                 qBound(0, Layer::scaledPixels(canvas.height(), scale.y()), textLayerMaximumSide));
 }
 
 template<typename Enum>
