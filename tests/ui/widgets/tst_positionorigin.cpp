@@ -98,6 +98,26 @@ private slots:
         QCOMPARE(popup.pos(), QPoint(410, 302));
     }
 
+    // Shown over a window with the keys, Escape in the popup closes it and picks nothing.
+    void escapeClosesWithoutAPick()
+    {
+        QWidget owner;
+        owner.resize(200, 200);
+        owner.show();
+        QVERIFY(TestLimits::waitForWindowExposed(&owner));
+        PositionOrigin popup;
+        popup.setOrigin(Project::Layer::TopRight);
+        QSignalSpy changed(&popup, &PositionOrigin::originChanged);
+        popup.show();
+        popup.activateWindow();
+        QVERIFY(TestLimits::waitForWindowActive(&popup));
+        QWidget *focused = popup.focusWidget() ? popup.focusWidget() : &popup;
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QVERIFY(!popup.isVisible());
+        QVERIFY(changed.isEmpty());
+        QCOMPARE(checkedNames(popup), QStringList{QStringLiteral("topRight")});
+    }
+
     void hidesWhenActivationMovesElsewhere()
     {
         QWidget other;
