@@ -154,6 +154,21 @@ QRect DesktopWindows::frameRect(WId window)
     return inside.adjusted(-int(extents.at(0)), -int(extents.at(2)), int(extents.at(1)), int(extents.at(3)));
 }
 
+QRect DesktopWindows::frameWindowRect(WId window)
+{
+    // The root's child that the window is in.
+    xcb_window_t holder = xcb_window_t(window);
+    for (;;) {
+        const ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), holder), nullptr));
+        if (!tree)
+            return QRect();
+        if (tree->parent == root() || tree->parent == XCB_WINDOW_NONE)
+            break;
+        holder = tree->parent;
+    }
+    return screenRect(WId(holder));
+}
+
 QList<WId> DesktopWindows::managedStacking()
 {
     QList<WId> windows;

@@ -24,6 +24,10 @@ public:
     // Where the window and the frame the window manager gave it are on the screen, by the frame's extents
     // the window manager states; the window's own place when it states none.
     static QRect frameRect(WId window);
+    // Where the window manager's own window that holds the window is on the screen: the frame it draws with
+    // whatever it keeps about it that it does not draw (metacity's borders for resizing outside its frame);
+    // the window's own place when nothing holds it.
+    static QRect frameWindowRect(WId window);
     // The windows the window manager manages, from the bottom of its stack to the top. (xfwm4 states none
     // until its stack first changes.)
     static QList<WId> managedStacking();
