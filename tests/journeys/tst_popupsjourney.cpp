@@ -1,9 +1,9 @@
 // The popups a user opens with a click in the edit page's panels, on the desktops users run: the transform
 // panel's position origin picker, its list of blend modes and a solid layer's colour picker. Each opens with
 // the keys, Escape closes it and the keys are back in the window; the colour picker opens whole on the
-// screen, frame and all. The program runs on an X server of the test's own under openbox, Plasma's KWin,
-// Xfce's xfwm4 and GNOME's metacity, each started before the program as a session starts it, at screen
-// ratios 1 and 2; the mouse and the keys go through the server, as a user's do.
+// screen, with all the window manager keeps about it. The program runs on an X server of the test's own
+// under openbox, Plasma's KWin, Xfce's xfwm4 and GNOME's metacity, each started before the program as a
+// session starts it, at screen ratios 1 and 2; the mouse and the keys go through the server, as a user's do.
 #include "tests/journeys/ProgramSession.h"
 #include "tests/journeys/SharedProgramJourney.h"
 #include "tests/support/DesktopWindows.h"
@@ -146,8 +146,8 @@ void PopupsJourney::popupClosesOnEscape_data()
     QTest::newRow("the colour picker") << 0 << QStringLiteral("::color") << QStringLiteral("ColorPickerWell");
 }
 
-// The user clicks a control of the transform panel that opens a popup: a window of the program opens with
-// the keys, or a list; Escape closes it, and the keys are back in the window.
+// The user clicks a control of a panel that opens a popup: a window of the program opens with the keys, or a
+// list; Escape closes it, and the keys are back in the window.
 void PopupsJourney::popupClosesOnEscape()
 {
     QFETCH(int, layerRow);
