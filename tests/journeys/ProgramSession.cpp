@@ -624,6 +624,14 @@ bool ProgramSession::openProjectCard(int row)
                    .contains(QStringLiteral("errName"));
 }
 
+bool ProgramSession::openProjectFile(const QString &path)
+{
+    if (!TestLimits::waitFor([&] { return currentPage() == 0; }))
+        return false;
+    callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), path}});
+    return TestLimits::waitFor([&] { return currentPage() == 1; });
+}
+
 QStringList ProgramSession::goHome()
 {
     if (!click(QStringLiteral("edit-page__back-to-home")))

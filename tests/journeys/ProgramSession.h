@@ -141,6 +141,9 @@ public:
     QImage grabActiveWindow();
     // Opens the card in the home page's project list at the row.
     bool openProjectCard(int row);
+    // From the home page the program starts on, opens the project file through the program's open function
+    // and waits for the edit page.
+    bool openProjectFile(const QString &path);
     // Clicks the edit page's home button and waits until the home page shows or a question comes up
     // instead; the texts of the question, which stays up, or empty when the home page came without one.
     QStringList goHome();

@@ -138,9 +138,7 @@ void TextBoxJourney::autoBoxDrawnLargerReopensAndExportsAsDrawn()
 
     ProgramSession program(home);
     QVERIFY2(program.start(), "the program did not start with its automation server");
-    BRELVO_TRY_COMPARE(program.currentPage(), 0);
-    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), path}});
-    BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.openProjectFile(path));
     QVERIFY(program.activateWindow());
 
     QVERIFY(program.click(QStringLiteral("edit-page__add-text-layer")));
@@ -219,9 +217,7 @@ void TextBoxJourney::threeLineTextsMadeFixedShowThatTheyFit()
 
     ProgramSession program(home);
     QVERIFY2(program.start(), "the program did not start with its automation server");
-    BRELVO_TRY_COMPARE(program.currentPage(), 0);
-    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), path}});
-    BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.openProjectFile(path));
     QVERIFY(program.activateWindow());
     // The layer of the row, the list showing the top layer first.
     const auto layerAt = [&program](int row) {

@@ -1,24 +1,13 @@
 #include "ui/widgets/WindowFrame.h"
 
+#include "ui/widgets/XcbReply.h"
+
 #include <QWidget>
 #include <QX11Info>
 
 #include <xcb/xcb.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <memory>
-
-namespace {
-
-struct WindowFrameFreeReply
-{
-    void operator()(void *reply) const { std::free(reply); }
-};
-template <typename Reply>
-using WindowFrameReply = std::unique_ptr<Reply, WindowFrameFreeReply>;
-
-} // namespace
 
 namespace WindowFrame {
 
@@ -32,7 +21,7 @@ QMargins around(QWidget *window)
     xcb_window_t holder = own;
     xcb_window_t root = XCB_WINDOW_NONE;
     for (;;) {
-        const WindowFrameReply<xcb_query_tree_reply_t> tree(
+        const XcbReply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(connection, xcb_query_tree(connection, holder), nullptr));
         if (!tree)
             return QMargins();
@@ -43,11 +32,11 @@ QMargins around(QWidget *window)
     }
     if (holder == own)
         return QMargins();
-    const WindowFrameReply<xcb_get_geometry_reply_t> outer(
+    const XcbReply<xcb_get_geometry_reply_t> outer(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, holder), nullptr));
-    const WindowFrameReply<xcb_get_geometry_reply_t> inner(
+    const XcbReply<xcb_get_geometry_reply_t> inner(
         xcb_get_geometry_reply(connection, xcb_get_geometry(connection, own), nullptr));
-    const WindowFrameReply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+    const XcbReply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
         connection, xcb_translate_coordinates(connection, own, root, 0, 0), nullptr));
     if (!outer || !inner || !place)
         return QMargins();

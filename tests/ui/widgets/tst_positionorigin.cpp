@@ -98,13 +98,9 @@ private slots:
         QCOMPARE(popup.pos(), QPoint(410, 302));
     }
 
-    // Shown over a window with the keys, Escape in the popup closes it and picks nothing.
+    // Shown with the keys, the popup closes on Escape and picks nothing.
     void escapeClosesWithoutAPick()
     {
-        QWidget owner;
-        owner.resize(200, 200);
-        owner.show();
-        QVERIFY(TestLimits::waitForWindowExposed(&owner));
         PositionOrigin popup;
         popup.setOrigin(Project::Layer::TopRight);
         QSignalSpy changed(&popup, &PositionOrigin::originChanged);
