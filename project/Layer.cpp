@@ -17,6 +17,7 @@
 #include <QMetaEnum>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -142,12 +143,23 @@ void Layer::removedFromProject()
 
 int Layer::scaledWidth() const
 {
-    return scaledPixels(contentWidth(), scale().x());
+    return coveredPixels(contentWidth(), scale().x());
 }
 
 int Layer::scaledHeight() const
 {
-    return scaledPixels(contentHeight(), scale().y());
+    return coveredPixels(contentHeight(), scale().y());
+}
+
+int Layer::coveredPixels(double pixels, float scale)
+{
+    const double product = pixels * double(scale);
+    if (!(std::fabs(product) < double(std::numeric_limits<int>::max())))
+        return 0;
+    // A few units in the last place of the product in single precision, the most a scale stored as a float
+    // misses the count it was set for by.
+    const double hair = std::max(std::fabs(product), 1.0) * 4.0 * double(std::numeric_limits<float>::epsilon());
+    return int(product >= 0.0 ? std::floor(product + hair) : std::ceil(product - hair));
 }
 
 int Layer::scaledPixels(double pixels, float scale)

@@ -116,8 +116,8 @@ private slots:
     void jsonDefaults();
     void imageFillModes_data();
     void imageFillModes();
-    void imageBoxTakesTheNearestPixels_data();
-    void imageBoxTakesTheNearestPixels();
+    void imageBoxCoversTheWholePixelsItWasSetFor_data();
+    void imageBoxCoversTheWholePixelsItWasSetFor();
     void imageItemsFromJson();
     void imagePastedIntoAnotherProject();
     void imageTextureFollowsTheAssetOnline();
@@ -464,7 +464,7 @@ void LayerKindsTest::jsonDefaults()
     QCOMPARE(notLoadable.first().first().toString(), QStringLiteral("Fixedsys"));
 }
 
-void LayerKindsTest::imageBoxTakesTheNearestPixels_data()
+void LayerKindsTest::imageBoxCoversTheWholePixelsItWasSetFor_data()
 {
     QTest::addColumn<QSize>("image");
     QTest::addColumn<int>("fillMode");
@@ -475,11 +475,13 @@ void LayerKindsTest::imageBoxTakesTheNearestPixels_data()
     QTest::newRow("400 pixels at 14.75 %") << QSize(400, 400) << manual << 0.1475f << 59;
     QTest::newRow("171 pixels filling a canvas of 400") << QSize(171, 171) << int(Project::ImageLayer::Fill) << 0.0f << 400;
     QTest::newRow("a hair under half a pixel") << QSize(400, 400) << manual << 58.49f / 400.0f << 58;
-    QTest::newRow("a hair over half a pixel") << QSize(400, 400) << manual << 58.51f / 400.0f << 59;
+    QTest::newRow("a hair over half a pixel") << QSize(400, 400) << manual << 58.51f / 400.0f << 58;
+    QTest::newRow("a hair under a whole pixel") << QSize(400, 400) << manual << 58.99f / 400.0f << 58;
 }
 
-// The box an image layer shows on the canvas, in whole pixels, is the nearest to its scaled picture.
-void LayerKindsTest::imageBoxTakesTheNearestPixels()
+// The box an image layer shows on the canvas, in whole pixels, is its scaled picture cut to whole pixels,
+// and the whole count a scale was set for, where single precision comes to a hair under it.
+void LayerKindsTest::imageBoxCoversTheWholePixelsItWasSetFor()
 {
     QFETCH(QSize, image);
     QFETCH(int, fillMode);
