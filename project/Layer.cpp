@@ -17,6 +17,10 @@
 #include <QMetaEnum>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace Project {
 
 namespace {
@@ -139,12 +143,31 @@ void Layer::removedFromProject()
 
 int Layer::scaledWidth() const
 {
-    return int(float(contentWidth()) * scale().x());
+    return coveredPixels(contentWidth(), scale().x());
 }
 
 int Layer::scaledHeight() const
 {
-    return int(float(contentHeight()) * scale().y());
+    return coveredPixels(contentHeight(), scale().y());
+}
+
+int Layer::coveredPixels(double pixels, float scale)
+{
+    const double product = pixels * double(scale);
+    if (!(std::fabs(product) < double(std::numeric_limits<int>::max())))
+        return 0;
+    // A few units in the last place of the product in single precision, the most a scale stored as a float
+    // misses the count it was set for by.
+    const double hair = std::max(std::fabs(product), 1.0) * 4.0 * double(std::numeric_limits<float>::epsilon());
+    return int(product >= 0.0 ? std::floor(product + hair) : std::ceil(product - hair));
+}
+
+int Layer::scaledPixels(double pixels, float scale)
+{
+    const float product = float(pixels) * scale;
+    if (!(std::fabs(product) < float(std::numeric_limits<int>::max())))
+        return 0;
+    return int(std::lround(product));
 }
 
 QVector2D Layer::scale() const

@@ -129,6 +129,7 @@ public:
     virtual void removedFromProject();
     virtual int contentWidth() const = 0;
     virtual int contentHeight() const = 0;
+    // The size the layer shows on the canvas in whole pixels (coveredPixels of its content and scale).
     virtual int scaledWidth() const;
     virtual int scaledHeight() const;
     virtual QVector2D scale() const;
@@ -213,6 +214,15 @@ public:
     // written back: an undo writes them after the property's own old value, and so gives back the layer
     // the step found.
     virtual QList<PropertyValue> valuesChangedAlongWith(const QByteArray &property);
+    // The whole pixels a side of that many pixels takes at that scale: the nearest, so that a scale set to
+    // make whole pixels of it, whose product in single precision can come to a hair under them, gives them.
+    // 0 for a product that is no number or past what an int holds.
+    static int scaledPixels(double pixels, float scale);
+    // The whole pixels a side of that many pixels covers at that scale: the product cut to whole pixels,
+    // except that one a hair under a whole count, as a scale set to give that count can come to in single
+    // precision (400/171 of 171 pixels, a picture filling its canvas), gives that count. 0 for a product that
+    // is no number or past what an int holds.
+    static int coveredPixels(double pixels, float scale);
     static QString layerTypeName(LayerType type);
     static LayerType layerTypeFromName(const QString &name);
     // A new layer of the kind, child of the project, as a file or the clipboard starts one before

@@ -39,6 +39,13 @@ QVariantMap &textLayerRememberedSettings()
     return settings;
 }
 
+// The box in whole canvas pixels for its fraction of the canvas, within the sides a file holds.
+QSize textLayerBoxPixels(const QSizeF &canvas, const QVector2D &scale)
+{
+    return QSize(qBound(0, Layer::scaledPixels(canvas.width(), scale.x()), textLayerMaximumSide),
+                 qBound(0, Layer::scaledPixels(canvas.height(), scale.y()), textLayerMaximumSide));
+}
+
 template<typename Enum>
 QString textLayerEnumKey(Enum value)
 {
@@ -334,6 +341,17 @@ QSize TextLayer::updatedSize()
     return m_textSize;
 }
 
+bool TextLayer::textFits()
+{
+    if (!m_sizeRestricted)
+        return true;
+    updatedSize();
+    // The device lends the layout its resolution only.
+    QPixmap device(1, 1);
+    const Placement placement = place(&device, layoutFont(), currentText(), m_size);
+    return placement.tops.front() >= 0 && placement.bottom <= m_size.height();
+}
+
 void TextLayer::setScale(const QVector2D &scale)
 {
     const QVector2D stored = Layer::scale();
@@ -342,12 +360,11 @@ void TextLayer::setScale(const QVector2D &scale)
     {
         const QSignalBlocker blocker(this);
         Layer::setScale(scale);
-        const QSizeF canvas = canvasSize();
-        // A side whose fraction of the canvas stays keeps its pixels: a box laid out in whole pixels has a
-        // fraction that, times the canvas, can come to a hair under them.
+        // A side whose fraction of the canvas stays keeps its pixels, whatever set them.
+        const QSize pixels = textLayerBoxPixels(canvasSize(), scale);
         const bool sized = m_size.isValid();
-        const QSize box(sized && scale.x() == stored.x() ? m_size.width() : int(float(canvas.width()) * scale.x()),
-                        sized && scale.y() == stored.y() ? m_size.height() : int(float(canvas.height()) * scale.y()));
+        const QSize box(sized && scale.x() == stored.x() ? m_size.width() : pixels.width(),
+                        sized && scale.y() == stored.y() ? m_size.height() : pixels.height());
         if (box != m_size) {
             m_size = box;
             newTextureId();
@@ -412,8 +429,7 @@ QList<Layer::PropertyValue> TextLayer::valuesChangedAlongWith(const QByteArray &
 void TextLayer::updateSizeFromCanvas(int width, int height)
 {
     if (m_sizeRestricted) {
-        const QVector2D scale = Layer::scale();
-        const QSize box(int(float(width) * scale.x()), int(float(height) * scale.y()));
+        const QSize box = textLayerBoxPixels(QSizeF(width, height), Layer::scale());
         if (box == m_size)
             return;
         m_size = box;
@@ -709,14 +725,14 @@ QImage TextLayer::renderImage(int canvasWidth, int canvasHeight)
     const QString text = currentText();
     if (isEditing() || text.isEmpty())
         return QImage();
-    const QVector2D scale = Layer::scale();
-    const QString key = drawingKey(text, scale, canvasWidth, canvasHeight);
+    const QSize box = textLayerBoxPixels(QSizeF(canvasWidth, canvasHeight), Layer::scale());
+    const QString key = drawingKey(text, box);
     if (key == m_drawnKey)
         return m_drawn;
 
     m_drawnKey.clear();
     m_drawn = QImage();
-    const QImage image = drawText(text, scale, canvasWidth, canvasHeight);
+    const QImage image = drawText(text, box);
     if (image.isNull())
         return QImage();
     m_drawnKey = key;
@@ -735,61 +751,69 @@ MultiLayer::ItemView TextLayer::itemView(int index, const QSize &canvas, bool wi
     view.contentWidth = box.size.width();
     view.contentHeight = box.size.height();
     view.scale = box.scale;
-    view.textureId = QUuid::createUuidV5(id(), drawingKey(text, box.scale, canvas.width(), canvas.height()));
+    const QSize pixels = textLayerBoxPixels(QSizeF(canvas), box.scale);
+    view.textureId = QUuid::createUuidV5(id(), drawingKey(text, pixels));
     if (withImage && !text.isEmpty())
-        view.image = drawText(text, box.scale, canvas.width(), canvas.height());
+        view.image = drawText(text, pixels);
     return view;
 }
 
-QString TextLayer::drawingKey(const QString &text, const QVector2D &scale, int canvasWidth, int canvasHeight) const
+QString TextLayer::drawingKey(const QString &text, const QSize &box) const
 {
-    const float boxWidth = float(canvasWidth) * scale.x();
-    const float boxHeight = float(canvasHeight) * scale.y();
     // The text goes last: every field before it has a fixed form, so two different layers can
     // never share a key.
     const QChar separator(0x1f);
-    return QString::number(double(boxWidth), 'g', 6) + separator + QString::number(double(boxHeight), 'g', 6)
-        + separator + m_font.key() + separator + QChar(int(m_alignment)) + QChar(int(m_verticalAlignment))
-        + QChar(int(m_capitalization)) + QChar(m_sizeRestricted ? '1' : '0') + separator + QString::number(m_lineSpacing)
-        + separator + QString::number(m_letterSpacing, 'g', 6) + separator + QString::number(m_wordSpacing) + separator + text;
+    return QString::number(box.width()) + separator + QString::number(box.height()) + separator + m_font.key()
+        + separator + QChar(int(m_alignment)) + QChar(int(m_verticalAlignment)) + QChar(int(m_capitalization))
+        + QChar(m_sizeRestricted ? '1' : '0') + separator + QString::number(m_lineSpacing) + separator
+        + QString::number(m_letterSpacing, 'g', 6) + separator + QString::number(m_wordSpacing) + separator + text;
 }
 
-QImage TextLayer::drawText(const QString &text, const QVector2D &scale, int canvasWidth, int canvasHeight) const
+TextLayer::Placement TextLayer::place(QPaintDevice *device, const QFont &layoutFont, const QString &text,
+                                      const QSize &box) const
 {
-    const float boxWidth = float(canvasWidth) * scale.x();
-    const float boxHeight = float(canvasHeight) * scale.y();
-    const int width = int(boxWidth);
-    const int height = int(boxHeight);
-    if (width <= 0 || height <= 0)
+    Placement placement;
+    placement.paragraphs = layoutParagraphs(device, layoutFont, box.width(), text);
+    int y = 0;
+    if (m_verticalAlignment == VAlign_Center)
+        y = int(float(box.height() - placement.paragraphs.height) * 0.5f);
+    else if (m_verticalAlignment == VAlign_Bottom)
+        y = box.height() - placement.paragraphs.height;
+
+    const double distance = lineDistance();
+    const double normalDistance = QFontMetrics(m_font).lineSpacing();
+    const std::size_t count = placement.paragraphs.layouts.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        placement.tops.push_back(y);
+        const double bottom = placement.paragraphs.layouts[i]->boundingRect().height() + y;
+        // The last line's glyphs reach into the pixel row its bottom falls in.
+        placement.bottom = int(std::ceil(bottom));
+        y = int(bottom);
+        if (i + 1 < count)
+            y = int(distance - normalDistance + y);
+    }
+    return placement;
+}
+
+QImage TextLayer::drawText(const QString &text, const QSize &box) const
+{
+    if (box.width() <= 0 || box.height() <= 0)
         return QImage();
-    QImage image(width, height, QImage::Format_Grayscale8);
+    QImage image(box, QImage::Format_Grayscale8);
     if (image.isNull()) {
-        LOG_WARNING("project") << QStringLiteral("Text layer") << name() << QStringLiteral("box too large to render:") << width << height;
+        LOG_WARNING("project") << QStringLiteral("Text layer") << name() << QStringLiteral("box too large to render:") << box;
         return QImage();
     }
     image.fill(Qt::black);
 
     const QFont font = layoutFont();
     QPixmap device = QPixmap::fromImage(image);
-    const Paragraphs paragraphs = layoutParagraphs(&device, font, int(scale.x() * float(canvasWidth)), text);
-    int y = 0;
-    if (m_verticalAlignment == VAlign_Center)
-        y = int((boxHeight - float(paragraphs.height)) * 0.5f);
-    else if (m_verticalAlignment == VAlign_Bottom)
-        y = int(boxHeight - float(paragraphs.height));
-
-    const double distance = lineDistance();
-    const double normalDistance = QFontMetrics(m_font).lineSpacing();
+    const Placement placement = place(&device, font, text, box);
     QPainter painter(&image);
     painter.setPen(Qt::white);
     painter.setFont(font);
-    for (std::size_t i = 0; i < paragraphs.layouts.size(); ++i) {
-        const QTextLayout &layout = *paragraphs.layouts[i];
-        layout.draw(&painter, QPointF(0.0, y));
-        y = int(layout.boundingRect().height() + y);
-        if (i + 1 < paragraphs.layouts.size())
-            y = int(distance - normalDistance + y);
-    }
+    for (std::size_t i = 0; i < placement.paragraphs.layouts.size(); ++i)
+        placement.paragraphs.layouts[i]->draw(&painter, QPointF(0.0, placement.tops[i]));
     painter.end();
     return image;
 }

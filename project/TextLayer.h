@@ -136,6 +136,9 @@ public:
     // Lays out again and returns the size of the text.
     QSize updatedSize();
     QSize textSize() const { return m_textSize; }
+    // Whether every line of the text shown is drawn whole in the box, judged on the box's pixels and the
+    // places the drawing gives the lines, laid out again; a box that follows its text always holds it.
+    bool textFits();
 
     // Lays the text out when something changed since the last layout.
     void layout();
@@ -197,10 +200,20 @@ private:
     // that follows the text keeps its pixel size and takes its fraction of that canvas; a fixed box
     // keeps its fraction of the canvas.
     Box boxFor(const QString &text, const QSizeF &canvas = QSizeF()) const;
-    // What the text's coverage in a box of that scale depends on: equal keys draw equal images.
-    QString drawingKey(const QString &text, const QVector2D &scale, int canvasWidth, int canvasHeight) const;
+    // The paragraphs of a text laid out in a box of those pixels, and the row at which each is drawn.
+    struct Placement
+    {
+        Paragraphs paragraphs;
+        std::vector<int> tops;
+        // The row below the last paragraph drawn.
+        int bottom = 0;
+    };
+
+    Placement place(QPaintDevice *device, const QFont &layoutFont, const QString &text, const QSize &box) const;
+    // What the text's coverage in a box of those pixels depends on: equal keys draw equal images.
+    QString drawingKey(const QString &text, const QSize &box) const;
     // Null when the box is empty or too large to draw.
-    QImage drawText(const QString &text, const QVector2D &scale, int canvasWidth, int canvasHeight) const;
+    QImage drawText(const QString &text, const QSize &box) const;
     QString itemText(int index) const;
     void setUpProject(Project *project);
     void takeFont(const QFont &font);

@@ -47,6 +47,15 @@ const IptcXmpTwin iptcXmpTwins[] = {
     {"Iptc.Application2.Writer", "Xmp.photoshop.CaptionWriter"},
 };
 
+// The pair in which the dataset's key (side &IptcXmpTwin::iptc) or the property's (&IptcXmpTwin::xmp) is
+// that key; null for a key that no pair names.
+const IptcXmpTwin *iptcXmpTwinOf(const std::string &key, const char *IptcXmpTwin::*side)
+{
+    const auto twin = std::find_if(std::begin(iptcXmpTwins), std::end(iptcXmpTwins),
+                                   [&key, side](const IptcXmpTwin &pair) { return key == pair.*side; });
+    return twin == std::end(iptcXmpTwins) ? nullptr : &*twin;
+}
+
 // The twin's value with the dataset's texts, or null where the twin keeps what it holds.
 Exiv2::Value::AutoPtr iptcXmpTwinValue(const Exiv2::XmpKey &key, const Exiv2::Xmpdatum *present,
                                        const std::vector<std::string> &texts, const std::vector<std::string> &cutTexts)
@@ -142,9 +151,8 @@ void IptcXmpTwins::keepWhole(const Exiv2::IptcData &iptc, Exiv2::XmpData &xmp)
 
 bool IptcXmpTwins::twinHolds(const Exiv2::XmpData &xmp, const std::string &iptcKey, const std::string &text)
 {
-    const auto twin = std::find_if(std::begin(iptcXmpTwins), std::end(iptcXmpTwins),
-                                   [&iptcKey](const IptcXmpTwin &pair) { return iptcKey == pair.iptc; });
-    if (twin == std::end(iptcXmpTwins))
+    const IptcXmpTwin *twin = iptcXmpTwinOf(iptcKey, &IptcXmpTwin::iptc);
+    if (!twin)
         return false;
     const auto property = xmp.findKey(Exiv2::XmpKey(twin->xmp));
     if (property == xmp.end())
@@ -155,9 +163,8 @@ bool IptcXmpTwins::twinHolds(const Exiv2::XmpData &xmp, const std::string &iptcK
 
 bool IptcXmpTwins::heldByIptc(const Exiv2::XmpData &xmp, const std::string &xmpKey, const Exiv2::IptcData &iptc)
 {
-    const auto twin = std::find_if(std::begin(iptcXmpTwins), std::end(iptcXmpTwins),
-                                   [&xmpKey](const IptcXmpTwin &pair) { return xmpKey == pair.xmp; });
-    if (twin == std::end(iptcXmpTwins))
+    const IptcXmpTwin *twin = iptcXmpTwinOf(xmpKey, &IptcXmpTwin::xmp);
+    if (!twin)
         return false;
     std::vector<std::string> iptcTexts;
     for (const Exiv2::Iptcdatum &datum : iptc) {

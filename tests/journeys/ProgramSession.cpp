@@ -1,5 +1,6 @@
 #include "tests/journeys/ProgramSession.h"
 
+#include "tests/support/DesktopWindows.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
@@ -580,23 +581,29 @@ QImage ProgramSession::grab(const QString &path)
     // The window above the others, as the screen shot takes what the screen shows.
     if (!activateWindow())
         return QImage();
-    // The widget's place in the window: the sum of the positions along its path.
-    QRect area;
-    QString prefix = QStringLiteral("MainWindow");
-    const QStringList segments = path.split(QStringLiteral("::")).mid(1);
-    for (const QString &segment : segments) {
-        prefix += QStringLiteral("::") + segment;
-        const QString oid = request(QStringLiteral("widget_by_path"), {{QStringLiteral("path"), prefix}})
-                                .value(QStringLiteral("oid")).toString();
-        const QJsonObject properties = request(QStringLiteral("object_properties"), {{QStringLiteral("oid"), oid}});
-        area.translate(properties.value(QStringLiteral("x")).toInt(), properties.value(QStringLiteral("y")).toInt());
-        area.setSize(QSize(properties.value(QStringLiteral("width")).toInt(), properties.value(QStringLiteral("height")).toInt()));
-    }
+    const QRect area = rectInWindow(path);
     const QString shot = m_home + QStringLiteral("/shots/image.png");
     QFile::remove(shot);
     request(QStringLiteral("desktop_screenshot"));
     const QImage image(shot);
     return image.isNull() ? image : image.copy(area);
+}
+
+QRect ProgramSession::rectInWindow(const QString &path)
+{
+    // The sum of the positions along the path below the window.
+    const QStringList segments = path.split(QStringLiteral("::"));
+    QPoint place;
+    QSize size;
+    for (int depth = 2; depth <= segments.size(); ++depth) {
+        const QString oid = findPath(segments.mid(0, depth).join(QStringLiteral("::")), 0);
+        if (oid.isEmpty())
+            return QRect();
+        const QJsonObject properties = objectProperties(oid);
+        place += QPoint(properties.value(QStringLiteral("x")).toInt(), properties.value(QStringLiteral("y")).toInt());
+        size = QSize(properties.value(QStringLiteral("width")).toInt(), properties.value(QStringLiteral("height")).toInt());
+    }
+    return QRect(place, size);
 }
 
 QImage ProgramSession::grabActiveWindow()
@@ -615,6 +622,14 @@ bool ProgramSession::openProjectCard(int row)
                        {{QStringLiteral("oid"), list}, {QStringLiteral("row"), row}, {QStringLiteral("column"), 0},
                         {QStringLiteral("itemaction"), QStringLiteral("doubleclick")}, {QStringLiteral("mousebutton"), 1}})
                    .contains(QStringLiteral("errName"));
+}
+
+bool ProgramSession::openProjectFile(const QString &path)
+{
+    if (!TestLimits::waitFor([&] { return currentPage() == 0; }))
+        return false;
+    callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), path}});
+    return TestLimits::waitFor([&] { return currentPage() == 1; });
 }
 
 QStringList ProgramSession::goHome()
@@ -802,6 +817,15 @@ QString ProgramSession::focusedPath()
 {
     return request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("focus")}})
         .value(QStringLiteral("path")).toString();
+}
+
+bool ProgramSession::keysSettledIn(WId window)
+{
+    // KWin takes a turn of its own after it took a click to give the keys to the window clicked: two round
+    // trips through the window manager.
+    return DesktopWindows::keyboardFocus() == window && DesktopWindows::syncWithWindowManager(TestLimits::waitMs())
+           && DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && handleQueuedEvents()
+           && DesktopWindows::keyboardFocus() == window;
 }
 
 bool ProgramSession::pressKeys(const QString &sequence)

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QVariant>
+#include <QtGui/qwindowdefs.h>
 
 #include <functional>
 
@@ -133,10 +134,16 @@ public:
     bool handleQueuedEvents();
     // The pixels of the widget at the object path, as the screen shows them.
     QImage grab(const QString &path);
+    // Where the widget at the object path is in the program's window, in the program's pixels, from the
+    // places along its path; empty when it is not found.
+    QRect rectInWindow(const QString &path);
     // The pixels of the program's active window as the screen shows them: the modal dialog while one is up.
     QImage grabActiveWindow();
     // Opens the card in the home page's project list at the row.
     bool openProjectCard(int row);
+    // From the home page the program starts on, opens the project file through the program's open function
+    // and waits for the edit page.
+    bool openProjectFile(const QString &path);
     // Clicks the edit page's home button and waits until the home page shows or a question comes up
     // instead; the texts of the question, which stays up, or empty when the home page came without one.
     QStringList goHome();
@@ -172,6 +179,9 @@ public:
     // From the edit tab: runs the batch from the export tab, closes its summary and goes back.
     bool runBatch();
 
+    // Whether the X server gives the keys to the native window, and still does once the window manager and
+    // then the program have handled all that reached them before: keys typed now go there.
+    bool keysSettledIn(WId window);
     // Makes the program's window the active one, as a click into it would, and waits until it is:
     // window shortcuts reach only the active window.
     bool activateWindow();

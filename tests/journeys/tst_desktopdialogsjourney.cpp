@@ -80,9 +80,6 @@ private:
     // Whether the keys reach the program's window: the server gives them to it and the program holds it
     // active.
     bool keysInTheWindow();
-    // Whether the server gives the keys to the native window, and still does once the window manager and
-    // then the program have handled all that reached them before: keys typed now go there.
-    bool keysSettledIn(WId window);
     // Waits for the dialog to show with the keyboard in it: the dialog's native window, or 0 when it
     // does not.
     WId shownDialog(const QString &qaid);
@@ -135,16 +132,7 @@ bool DesktopDialogsJourney::windowHasTheKeyboard()
 
 bool DesktopDialogsJourney::keysInTheWindow()
 {
-    return keysSettledIn(m_window) && m_program->objectProperties(m_windowOid).value(QStringLiteral("isActiveWindow")).toBool();
-}
-
-bool DesktopDialogsJourney::keysSettledIn(WId window)
-{
-    // KWin takes a turn of its own after it took a click to give the keys to the window clicked: two round
-    // trips through the window manager.
-    return DesktopWindows::keyboardFocus() == window && DesktopWindows::syncWithWindowManager(TestLimits::waitMs())
-           && DesktopWindows::syncWithWindowManager(TestLimits::waitMs()) && m_program->handleQueuedEvents()
-           && DesktopWindows::keyboardFocus() == window;
+    return m_program->keysSettledIn(m_window) && m_program->objectProperties(m_windowOid).value(QStringLiteral("isActiveWindow")).toBool();
 }
 
 WId DesktopDialogsJourney::shownDialog(const QString &qaid)
@@ -156,7 +144,7 @@ WId DesktopDialogsJourney::shownDialog(const QString &qaid)
     }
     const QString oid = m_program->find(qaid);
     if (oid.isEmpty() || !TestLimits::waitFor([&] {
-            return keysSettledIn(dialog) && m_program->objectProperties(oid).value(QStringLiteral("isActiveWindow")).toBool();
+            return m_program->keysSettledIn(dialog) && m_program->objectProperties(oid).value(QStringLiteral("isActiveWindow")).toBool();
         })) {
         qWarning("The dialog %s did not take the keyboard", qPrintable(qaid));
         return 0;
@@ -197,7 +185,7 @@ void DesktopDialogsJourney::clickBesideThenEscape(WId dialog)
     // The window manager gives the keyboard to the window clicked; the program hands it back to the
     // dialog once it hears of that, and a key pressed before then reaches the blocked window, which drops
     // it.
-    BRELVO_TRY_VERIFY2(keysSettledIn(dialog), "the keys are not in the dialog");
+    BRELVO_TRY_VERIFY2(m_program->keysSettledIn(dialog), "the keys are not in the dialog");
 
     QVERIFY(DesktopWindows::pressKeys(QStringLiteral("Escape")));
     BRELVO_TRY_VERIFY2(!DesktopWindows::isViewable(dialog), "Escape did not close the dialog");
@@ -317,7 +305,7 @@ void DesktopDialogsJourney::dialogMovesByItsHeader()
     BRELVO_TRY_COMPARE(DesktopWindows::screenRect(dialog).topLeft(), placed.topLeft() + drag);
     const QRect moved = DesktopWindows::screenRect(dialog);
 
-    BRELVO_TRY_VERIFY2(keysSettledIn(dialog), "the keys are not in the dialog");
+    BRELVO_TRY_VERIFY2(m_program->keysSettledIn(dialog), "the keys are not in the dialog");
     formatListOpensInside(moved);
     if (QTest::currentTestFailed())
         return;
@@ -423,7 +411,7 @@ void DesktopDialogsJourney::openedProjectHasTheKeys()
                                                                                         : QStringLiteral("RelinkImageDialog"));
         // The keys reach the dialog shown over the opened project.
         WId shown = 0;
-        BRELVO_TRY_VERIFY((shown = topDialog()) != 0 && keysSettledIn(shown));
+        BRELVO_TRY_VERIFY((shown = topDialog()) != 0 && m_program->keysSettledIn(shown));
         QVERIFY(DesktopWindows::pressKeys(dialog == QLatin1String("fonts") ? QStringLiteral("Return") : QStringLiteral("Escape")));
     }
     BRELVO_TRY_COMPARE(m_program->currentPage(), 1);
@@ -441,18 +429,11 @@ void DesktopDialogsJourney::openedProjectHasTheKeys()
 
 QRect DesktopDialogsJourney::widgetScreenRect(const QString &path)
 {
-    const QStringList segments = path.split(QStringLiteral("::"));
-    QPoint place;
-    QSize size;
-    for (int depth = 2; depth <= segments.size(); ++depth) {
-        const QJsonObject properties = m_program->objectProperties(m_program->findPath(segments.mid(0, depth).join(QStringLiteral("::")), 0));
-        if (properties.isEmpty())
-            return QRect();
-        place += QPoint(properties.value(QStringLiteral("x")).toInt(), properties.value(QStringLiteral("y")).toInt());
-        size = QSize(properties.value(QStringLiteral("width")).toInt(), properties.value(QStringLiteral("height")).toInt());
-    }
+    const QRect inWindow = m_program->rectInWindow(path);
+    if (inWindow.isNull())
+        return QRect();
     const int ratio = TestDesktops::ratio();
-    return QRect(DesktopWindows::screenRect(m_window).topLeft() + place * ratio, size * ratio);
+    return QRect(DesktopWindows::screenRect(m_window).topLeft() + inWindow.topLeft() * ratio, inWindow.size() * ratio);
 }
 
 // The solid layer's colour picker opens with its frame's top-left corner at the bottom-right corner of

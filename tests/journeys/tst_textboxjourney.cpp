@@ -1,8 +1,10 @@
 // A user adds a text layer, whose box follows its text, and draws the box larger with a corner handle on
 // the canvas: the box drawn is what the exported file, the saved project and the project opened again from
-// its card show, and the drag is one step of the history.
+// its card show, and the drag is one step of the history. Texts of three lines made Fixed in the text panel
+// keep the box they fill without the outline that says the text does not fit, also once saved and opened.
 #include "project/Project.h"
 #include "project/ProjectFile.h"
+#include "project/TextLayer.h"
 #include "project/export/FormatJPEG.h"
 #include "tests/journeys/JourneyArchive.h"
 #include "tests/journeys/JourneyPictures.h"
@@ -69,6 +71,33 @@ bool selectedBoxBottomRight(ProgramSession &program, QPoint *handle)
     return downRight(*handle) > 0;
 }
 
+// The pixels of the outline's colour for a text that does not fit its box (204, 43, 43) about the selected
+// box on the canvas, which shows its handles in the outline's corners and in the middle of its sides; -1
+// when no box shows selected.
+int warningPixelsAboutSelectedBox(ProgramSession &program)
+{
+    QPoint centre;
+    QList<QPoint> handles;
+    if (!program.selectedBox(&centre, &handles))
+        return -1;
+    QRect about(centre, QSize(1, 1));
+    for (const QPoint &handle : qAsConst(handles))
+        about |= QRect(handle, QSize(1, 1));
+    const QImage shown = program.grab(ProgramSession::canvasOverlayPath);
+    if (shown.isNull())
+        return -1;
+    about = about.adjusted(-4, -4, 4, 4).intersected(shown.rect());
+    int warning = 0;
+    for (int y = about.top(); y <= about.bottom(); ++y) {
+        for (int x = about.left(); x <= about.right(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            if (qAbs(pixel.red() - 204) < 24 && qAbs(pixel.green() - 43) < 24 && qAbs(pixel.blue() - 43) < 24)
+                ++warning;
+        }
+    }
+    return warning;
+}
+
 } // namespace
 
 class TextBoxJourney : public QObject
@@ -77,6 +106,7 @@ class TextBoxJourney : public QObject
 
 private slots:
     void autoBoxDrawnLargerReopensAndExportsAsDrawn();
+    void threeLineTextsMadeFixedShowThatTheyFit();
 
 private:
     // Ctrl+E to the path, once the export has been written.
@@ -108,9 +138,7 @@ void TextBoxJourney::autoBoxDrawnLargerReopensAndExportsAsDrawn()
 
     ProgramSession program(home);
     QVERIFY2(program.start(), "the program did not start with its automation server");
-    BRELVO_TRY_COMPARE(program.currentPage(), 0);
-    program.callFunction(QStringLiteral("open_project"), {{QStringLiteral("path"), path}});
-    BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.openProjectFile(path));
     QVERIFY(program.activateWindow());
 
     QVERIFY(program.click(QStringLiteral("edit-page__add-text-layer")));
@@ -161,6 +189,74 @@ void TextBoxJourney::autoBoxDrawnLargerReopensAndExportsAsDrawn()
     QCOMPARE(textBoxSize(reopened), drawnBox);
     QCOMPARE(reopened.value(QStringLiteral("transform")).toObject().value(QStringLiteral("translate")),
              drawn.value(QStringLiteral("transform")).toObject().value(QStringLiteral("translate")));
+    QVERIFY(program.quit());
+}
+
+// Three texts of three lines each on a 1920 x 1080 canvas, their boxes following them. The user selects
+// each in the layer list and clicks Fixed in the text panel: the box stays the size the text fills, and
+// its outline shows no warning that the text does not fit, where every line is drawn whole. Ctrl+S, Home,
+// the project's card: each box, selected again, shows no warning either.
+void TextBoxJourney::threeLineTextsMadeFixedShowThatTheyFit()
+{
+    const QString home = ProgramSession::freshHome(QStringLiteral("text-fixed"));
+    QVERIFY(!home.isEmpty());
+    const QString path = home + QStringLiteral("/lines.brelvo");
+    const QStringList texts{QStringLiteral("Jumpy fog\nquietly going\nby the quay"),
+                            QStringLiteral("Three\nlines\nhere"),
+                            QStringLiteral("A long first line of text\ngap\nthe end, gently")};
+    {
+        Project::Project project(QSize(1920, 1080));
+        project.setBackground(textBoxGround);
+        for (int i = 0; i < texts.size(); ++i) {
+            auto *layer = new Project::TextLayer(texts.at(i), &project);
+            layer->setTranslate(QVector2D(0.0f, 0.5f * float(i - 1)));
+            project.addLayer(layer, project.layerCount());
+        }
+        QVERIFY(Project::ProjectFile::save(project, path, {}));
+    }
+
+    ProgramSession program(home);
+    QVERIFY2(program.start(), "the program did not start with its automation server");
+    QVERIFY(program.openProjectFile(path));
+    QVERIFY(program.activateWindow());
+    // The layer of the row, the list showing the top layer first.
+    const auto layerAt = [&program](int row) {
+        const QJsonArray layers = program.documentJson().value(QStringLiteral("layers")).toArray();
+        return layers.at(layers.size() - 1 - row).toObject();
+    };
+
+    for (int row = 0; row < texts.size(); ++row) {
+        QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), row));
+        BRELVO_TRY_VERIFY(layerAt(row).value(QStringLiteral("selected")).toBool());
+        const QString fixed = program.findChildPath(program.findPath(QStringLiteral("MainWindow::pages::edit")),
+                                                    [](const QString &widgetPath, const QJsonObject &description) {
+                                                        return widgetPath.endsWith(QLatin1String("::fontFixed"))
+                                                               && description.value(QStringLiteral("properties")).toObject()
+                                                                      .value(QStringLiteral("visible")).toBool();
+                                                    });
+        QVERIFY(!fixed.isEmpty());
+        const QSize fitted = textBoxSize(layerAt(row));
+        QVERIFY(program.clickObject(fixed));
+        BRELVO_TRY_VERIFY(textBoxFixed(layerAt(row)));
+        QCOMPARE(textBoxSize(layerAt(row)), fitted);
+        QVERIFY(program.waitForRenderIdle() && program.handleQueuedEvents());
+        QCOMPARE(warningPixelsAboutSelectedBox(program), 0);
+    }
+
+    QVERIFY(program.pressKeys(QStringLiteral("Ctrl+S")));
+    BRELVO_TRY_VERIFY(textBoxFixed(textBoxLayer(journeySavedDocument(path))));
+    const QStringList asked = program.goHome();
+    QVERIFY2(asked.isEmpty(), qPrintable(asked.join(QStringLiteral(" / "))));
+    QVERIFY(program.openProjectCard(0));
+    BRELVO_TRY_COMPARE(program.currentPage(), 1);
+    QVERIFY(program.waitForRenderIdle());
+    for (int row = 0; row < texts.size(); ++row) {
+        QVERIFY(textBoxFixed(layerAt(row)));
+        QVERIFY(program.clickViewItem(QStringLiteral("edit-page__layer-list"), row));
+        BRELVO_TRY_VERIFY(layerAt(row).value(QStringLiteral("selected")).toBool());
+        QVERIFY(program.waitForRenderIdle() && program.handleQueuedEvents());
+        QCOMPARE(warningPixelsAboutSelectedBox(program), 0);
+    }
     QVERIFY(program.quit());
 }
 

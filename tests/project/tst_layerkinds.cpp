@@ -116,6 +116,8 @@ private slots:
     void jsonDefaults();
     void imageFillModes_data();
     void imageFillModes();
+    void imageBoxCoversTheWholePixelsItWasSetFor_data();
+    void imageBoxCoversTheWholePixelsItWasSetFor();
     void imageItemsFromJson();
     void imagePastedIntoAnotherProject();
     void imageTextureFollowsTheAssetOnline();
@@ -460,6 +462,39 @@ void LayerKindsTest::jsonDefaults()
     QCOMPARE(int(loaded.fontStyles()), 4);
     QCOMPARE(notLoadable.size(), 1);
     QCOMPARE(notLoadable.first().first().toString(), QStringLiteral("Fixedsys"));
+}
+
+void LayerKindsTest::imageBoxCoversTheWholePixelsItWasSetFor_data()
+{
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<int>("fillMode");
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<int>("box");
+    const int manual = Project::ImageLayer::Manual;
+    // The scale times the picture comes to a hair under the whole pixels in single precision.
+    QTest::newRow("400 pixels at 14.75 %") << QSize(400, 400) << manual << 0.1475f << 59;
+    QTest::newRow("171 pixels filling a canvas of 400") << QSize(171, 171) << int(Project::ImageLayer::Fill) << 0.0f << 400;
+    QTest::newRow("a hair under half a pixel") << QSize(400, 400) << manual << 58.49f / 400.0f << 58;
+    QTest::newRow("a hair over half a pixel") << QSize(400, 400) << manual << 58.51f / 400.0f << 58;
+    QTest::newRow("a hair under a whole pixel") << QSize(400, 400) << manual << 58.99f / 400.0f << 58;
+}
+
+// The box an image layer shows on the canvas, in whole pixels, is its scaled picture cut to whole pixels,
+// and the whole count a scale was set for, where single precision comes to a hair under it.
+void LayerKindsTest::imageBoxCoversTheWholePixelsItWasSetFor()
+{
+    QFETCH(QSize, image);
+    QFETCH(int, fillMode);
+    QFETCH(float, scale);
+    QFETCH(int, box);
+    Project::Project project(QSize(400, 400));
+    const QString path = writeImage(QStringLiteral("box-%1.png").arg(image.width()), image.width(), image.height());
+    Project::ImageLayer layer(project.assetManager().lock()->assetForFile(path), &project);
+    if (fillMode == Project::ImageLayer::Manual)
+        layer.setScale(QVector2D(scale, scale));
+    else
+        layer.setFillMode(Project::ImageLayer::FillMode(fillMode));
+    QCOMPARE(QSize(layer.scaledWidth(), layer.scaledHeight()), QSize(box, box));
 }
 
 void LayerKindsTest::imageFillModes_data()

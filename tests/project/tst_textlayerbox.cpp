@@ -17,6 +17,8 @@ using Project::TextLayer;
 namespace {
 
 const QString textBoxFontFile = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+// The face that draws the program's default family, Arial, here.
+const QString textBoxDefaultFaceFile = QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
 // Installed nowhere: text set in it is drawn in the family the font configuration falls back to.
 const QString textBoxAbsentFamily = QStringLiteral("Brelvo Absent Sans");
 
@@ -40,6 +42,18 @@ QSize textBoxOfScale(const TextLayer &layer, const QSize &canvas)
     return QSize(qRound(layer.scale().x() * float(canvas.width())), qRound(layer.scale().y() * float(canvas.height())));
 }
 
+// The coverage of the text in a picture of it, summed over its pixels.
+qint64 textBoxInk(const QImage &picture)
+{
+    qint64 ink = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const uchar *row = picture.constScanLine(y);
+        for (int x = 0; x < picture.width(); ++x)
+            ink += row[x];
+    }
+    return ink;
+}
+
 } // namespace
 
 // A text layer works out its box lazily, but never later than anyone hears of a change: saving must not
@@ -59,11 +73,17 @@ private slots:
     void boxFromAnotherMachine();
     void changeHeardWithItsBox_data();
     void changeHeardWithItsBox();
+    void fixedBoxTakesTheNearestPixels_data();
+    void fixedBoxTakesTheNearestPixels();
+    void fixedBoxFollowsTheCanvasToTheNearestPixel();
+    void fixedTextFitsWhereItIsDrawnWhole_data();
+    void fixedTextFitsWhereItIsDrawnWhole();
 
 private:
     std::unique_ptr<TextLayer> newLayer(bool restricted);
 
     QString m_family;
+    QString m_defaultFamily;
     std::unique_ptr<Project::Project> m_project;
 };
 
@@ -72,6 +92,9 @@ void TextLayerBoxTest::initTestCase()
     const int id = QFontDatabase::addApplicationFont(textBoxFontFile);
     QVERIFY2(id >= 0, "the pinned font file cannot be loaded");
     m_family = QFontDatabase::applicationFontFamilies(id).value(0);
+    const int defaultFace = QFontDatabase::addApplicationFont(textBoxDefaultFaceFile);
+    QVERIFY2(defaultFace >= 0, "the pinned font file of the default family cannot be loaded");
+    m_defaultFamily = QFontDatabase::applicationFontFamilies(defaultFace).value(0);
 }
 
 void TextLayerBoxTest::init()
@@ -199,6 +222,92 @@ void TextLayerBoxTest::changeHeardWithItsBox()
     const QSize box = textBoxMeasured(m_family, pixels, layer->currentText());
     QCOMPARE(heard, QList<QSize>{box});
     QCOMPARE(layer->renderImage(canvas.width(), canvas.height()).size(), box);
+}
+
+void TextLayerBoxTest::fixedBoxTakesTheNearestPixels_data()
+{
+    QTest::addColumn<QSize>("canvas");
+    QTest::addColumn<QSizeF>("asked");
+    QTest::addColumn<QSize>("box");
+    // Each side's fraction of the canvas times the canvas comes to a hair under the whole pixels in single
+    // precision.
+    QTest::newRow("59 x 59 of 400 x 400, 14.75 %") << QSize(400, 400) << QSizeF(59, 59) << QSize(59, 59);
+    QTest::newRow("105 x 53 of 400 x 400") << QSize(400, 400) << QSizeF(105, 53) << QSize(105, 53);
+    QTest::newRow("963 x 565 of 1920 x 1080") << QSize(1920, 1080) << QSizeF(963, 565) << QSize(963, 565);
+    QTest::newRow("252 x 175 of 1920 x 1080") << QSize(1920, 1080) << QSizeF(252, 175) << QSize(252, 175);
+    // Fractions typed into the text panel's boxes, on either side of half a pixel.
+    QTest::newRow("a hair under half a pixel") << QSize(400, 400) << QSizeF(58.49, 101.49) << QSize(58, 101);
+    QTest::newRow("a hair over half a pixel") << QSize(400, 400) << QSizeF(58.51, 101.51) << QSize(59, 102);
+}
+
+// A fixed box set to a fraction of the canvas, as the handles and the text panel set it, takes the nearest
+// whole pixels: the box the layer keeps, lays its text out in and saves, and the picture the render draws.
+void TextLayerBoxTest::fixedBoxTakesTheNearestPixels()
+{
+    QFETCH(QSize, canvas);
+    QFETCH(QSizeF, asked);
+    QFETCH(QSize, box);
+    m_project->setCanvasSize(canvas, true);
+    const std::unique_ptr<TextLayer> layer = newLayer(true);
+    layer->setScale(QVector2D(float(asked.width()) / float(canvas.width()), float(asked.height()) / float(canvas.height())));
+    QCOMPARE(layer->size(), box);
+    QCOMPARE(QSize(layer->scaledWidth(), layer->scaledHeight()), box);
+    QCOMPARE(layer->updatedSize().width(), box.width());
+    QCOMPARE(layer->renderImage(canvas.width(), canvas.height()).size(), box);
+    QCOMPARE(textBoxStored(layer->toJson()), box);
+}
+
+// A fixed box keeps its fraction of a canvas that changes size, to the nearest pixel; along a side whose
+// canvas keeps its size the box keeps its pixels, and the canvas back at its size gives back the box.
+void TextLayerBoxTest::fixedBoxFollowsTheCanvasToTheNearestPixel()
+{
+    m_project->setCanvasSize(QSize(400, 400), true);
+    const std::unique_ptr<TextLayer> layer = newLayer(true);
+    layer->setScale(QVector2D(105.0f / 400.0f, 59.0f / 400.0f));
+    QCOMPARE(layer->size(), QSize(105, 59));
+    m_project->setCanvasSize(QSize(400, 800), true);
+    QCOMPARE(layer->size(), QSize(105, 118));
+    QCOMPARE(layer->renderImage(400, 800).size(), QSize(105, 118));
+    m_project->setCanvasSize(QSize(400, 400), true);
+    QCOMPARE(layer->size(), QSize(105, 59));
+}
+
+void TextLayerBoxTest::fixedTextFitsWhereItIsDrawnWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("shorter");
+    QTest::addColumn<bool>("fits");
+    const QString lines = QStringLiteral("Jumpy fog\nquietly going\nby the quay");
+    QTest::newRow("three lines in the box they fill") << lines << 0 << true;
+    QTest::newRow("three lines, the box a line taller") << lines << -40 << true;
+    QTest::newRow("three lines, the box a quarter of a line shorter") << lines << 10 << false;
+    QTest::newRow("three lines, the box a line shorter") << lines << 40 << false;
+    QTest::newRow("one line in the box it fills") << QStringLiteral("Jumpy") << 0 << true;
+    QTest::newRow("one line, the box half a line shorter") << QStringLiteral("Jumpy") << 20 << false;
+}
+
+// A text in the face of the default family whose box follows it is made fixed, the box then drawn that much
+// shorter or taller (or not at all): the layer says the text fits exactly where its picture in the box shows
+// all of the text, as much of it as a box far taller shows.
+void TextLayerBoxTest::fixedTextFitsWhereItIsDrawnWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(int, shorter);
+    QFETCH(bool, fits);
+    TextLayer layer(text, QFont(m_defaultFamily, 40), m_project.get());
+    const QSize filled(layer.contentWidth(), layer.contentHeight());
+    const auto boxOfHeight = [&](int height) {
+        layer.setScale(QVector2D(float(filled.width()) / 1000.0f, float(height) / 800.0f));
+    };
+    layer.setSizeRestricted(true);
+    boxOfHeight(filled.height() * 3);
+    const qint64 whole = textBoxInk(layer.renderImage(1000, 800));
+    QVERIFY(whole > 0);
+
+    boxOfHeight(filled.height() - shorter);
+    QCOMPARE(layer.size(), filled - QSize(0, shorter));
+    QCOMPARE(textBoxInk(layer.renderImage(1000, 800)) == whole, fits);
+    QCOMPARE(layer.textFits(), fits);
 }
 
 BRELVO_TEST_MAIN_WITH(QGuiApplication, TextLayerBoxTest)

@@ -170,6 +170,21 @@ bool DesktopWindows::frameStated(WId window)
     return propertyValues(xcb_window_t(window), atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL).size() == 4;
 }
 
+QRect DesktopWindows::frameWindowRect(WId window)
+{
+    // The root's child that the window is in.
+    xcb_window_t holder = xcb_window_t(window);
+    for (;;) {
+        const ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), holder), nullptr));
+        if (!tree)
+            return QRect();
+        if (tree->parent == root() || tree->parent == XCB_WINDOW_NONE)
+            break;
+        holder = tree->parent;
+    }
+    return screenRect(WId(holder));
+}
+
 QList<WId> DesktopWindows::managedStacking()
 {
     QList<WId> windows;

@@ -27,6 +27,10 @@ public:
     // Whether the window manager has stated the extents of the frame it gave the native window, none at all
     // (every extent 0) among them; it states them once it has framed the window.
     static bool frameStated(WId window);
+    // Where the window manager's own window that holds the window is on the screen: the frame it draws with
+    // whatever it keeps about it that it does not draw (metacity's borders for resizing outside its frame);
+    // the window's own place when nothing holds it.
+    static QRect frameWindowRect(WId window);
     // The windows the window manager manages, from the bottom of its stack to the top. (xfwm4 states none
     // until its stack first changes.)
     static QList<WId> managedStacking();

@@ -281,10 +281,12 @@ bool XvfbServer::startWindowManager(WindowManager manager)
         break;
     }
     case WindowManager::Metacity:
-        // Its settings are the defaults, kept in memory: nothing else of the desktop runs.
+        // Its settings are the defaults, read as a session reads them: it draws the frames of the desktop's
+        // theme, with borders for resizing outside them that it does not draw. (With its settings kept in
+        // memory it draws plain frames of another theme.) Nothing else of the desktop runs, nor a bus to write
+        // settings through, which it notes in its log.
         QDir().mkpath(home);
-        arguments = {"env", homeSetting, "GSETTINGS_BACKEND=memory", "NO_AT_BRIDGE=1", managerProgram, "--sm-disable",
-                     "--compositor=none"};
+        arguments = {"env", homeSetting, "NO_AT_BRIDGE=1", managerProgram, "--sm-disable", "--compositor=none"};
         break;
     }
     std::vector<char *> argv;

@@ -332,8 +332,12 @@ void Viewer::rebuildCanvasQuad()
         m_vertexArray->destroy();
         delete m_vertexArray;
     }
-    const float w = float(m_project->width()) * 0.5f;
-    const float h = float(m_project->height()) * 0.5f;
+    // The picture shows at the size of the canvas it is a picture of: right after the canvas changes
+    // size, the last one stays at its own proportions until the render of the new size replaces it.
+    const QSize canvas = m_renderResult ? QSize(m_renderResult->width(), m_renderResult->height())
+                                        : QSize(m_project->width(), m_project->height());
+    const float w = float(canvas.width()) * 0.5f;
+    const float h = float(canvas.height()) * 0.5f;
     const GLfloat vertices[24] = {-w, -h, 0.0f, 0.0f, w, -h, 1.0f, 0.0f, -w, h, 0.0f, 1.0f,
                                   -w, h,  0.0f, 1.0f, w, -h, 1.0f, 0.0f, w,  h, 1.0f, 1.0f};
     m_vertexArray = new QOpenGLVertexArrayObject;

@@ -11,6 +11,7 @@
 #include "ui/widgets/SpinBox.h"
 #include "ui/widgets/TransientWindow.h"
 #include "ui/widgets/WidgetResources.h"
+#include "ui/widgets/WindowFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QSlider>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -474,17 +476,23 @@ void ColorPicker::closeEvent(QCloseEvent *event)
 void ColorPicker::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_open = true;
+        m_placeWhenFramed = m_askedAt.has_value();
+        windowHandle()->installEventFilter(this);
+    }
 }
 
 void ColorPicker::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // The next showing is placed anew, or not at all.
+    m_askedAt.reset();
     // Hidden by anything but its own closing, the picker still says once how the edit ended: with the
     // colour shown, as a click elsewhere keeps it.
-    if (!event->spontaneous())
-        acceptAndClose();
+    acceptAndClose();
 }
 
 void ColorPicker::moveWithinWindow(const QPoint &point)
@@ -494,21 +502,60 @@ void ColorPicker::moveWithinWindow(const QPoint &point)
 
 void ColorPicker::moveWithinWindow(int x, int y)
 {
-    const QPoint requested(x, y);
-    const QSize size = window()->size() + QSize(20, 40);
+    m_askedAt = QPoint(x, y);
     // Without an active window (none is, once a window manager left the focus on the desktop) the
     // window the picker opens over is the one under the point.
-    QWidget *reference = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
-    if (!reference)
-        reference = QApplication::topLevelAt(requested);
-    if (reference && reference != window()) {
+    m_askedOver = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    if (!m_askedOver)
+        m_askedOver = QApplication::topLevelAt(*m_askedAt);
+    placeAsAsked();
+}
+
+void ColorPicker::placeAsAsked()
+{
+    const QPoint requested = *m_askedAt;
+    // The point is for the corner of the frame the window manager draws, whose own window may keep more
+    // about it; both are known once the picker stood framed. Inside the window it opens over, the whole of it
+    // takes at least the room for a frame 20 wide and 40 high.
+    const bool framed = !m_drawnFrame.isNull() || !m_frame.isNull();
+    const QMargins outer = m_frame.isNull() ? m_drawnFrame : m_frame;
+    const QPoint beyond(qMax(0, outer.left() - m_drawnFrame.left()), qMax(0, outer.top() - m_drawnFrame.top()));
+    QRect whole(requested - beyond, size().grownBy(outer));
+    const QSize room = whole.size().expandedTo(size() + QSize(20, 40));
+    QWidget *reference = m_askedOver;
+    if (reference && reference != this) {
         const QSize referenceSize = reference->size();
         const QPoint referencePos = reference->pos();
-        if (x + size.width() > referencePos.x() + referenceSize.width())
-            x = referencePos.x() + referenceSize.width() - size.width();
-        if (y + size.height() > referencePos.y() + referenceSize.height())
-            y = referencePos.y() + referenceSize.height() - size.height();
+        if (whole.x() + room.width() > referencePos.x() + referenceSize.width())
+            whole.moveLeft(referencePos.x() + referenceSize.width() - room.width());
+        if (whole.y() + room.height() > referencePos.y() + referenceSize.height())
+            whole.moveTop(referencePos.y() + referenceSize.height() - room.height());
     }
     // Whatever the window, the picker opens whole on the screen it opens on.
-    move(PopupPlacement::onScreen(QRect(QPoint(x, y), frameGeometry().size()), QRect(requested, QSize())).topLeft());
+    whole = PopupPlacement::onScreen(whole, QRect(requested, QSize()));
+    if (!framed) {
+        // Not framed yet, the picker's first showing puts the frame at the corner given.
+        move(whole.topLeft());
+        return;
+    }
+    setGeometry(QRect(whole.topLeft() + QPoint(outer.left(), outer.top()), size()));
+}
+
+bool ColorPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    // Exposed, the picker stands in the window manager's frame, which may take other room than it allowed.
+    if (event->type() == QEvent::Expose && watched == windowHandle() && m_placeWhenFramed && windowHandle()->isExposed()) {
+        m_placeWhenFramed = false;
+        const QRect frame = frameGeometry();
+        const QRect own = geometry();
+        const QMargins drawn(own.left() - frame.left(), own.top() - frame.top(), frame.right() - own.right(),
+                             frame.bottom() - own.bottom());
+        const QMargins whole = WindowFrame::around(this);
+        if (drawn != m_drawnFrame || whole != m_frame) {
+            m_drawnFrame = drawn;
+            m_frame = whole;
+            placeAsAsked();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class AlphaSlider;
 class BicolorButton;
@@ -41,6 +44,10 @@ public:
     // click on it that takes the activation away does not close the picker.
     void setOpener(QWidget *opener);
 
+    // Places the corner of the picker's frame at the point (global), or as near as keeps its whole window,
+    // the frame and whatever else the window manager keeps about it, within the window it opens over (with
+    // at least room for a frame 20 wide and 40 high there) and on the screen. Once the window manager has
+    // framed it the picker places itself again, where that takes other room than it allowed.
     void moveWithinWindow(const QPoint &point);
     void moveWithinWindow(int x, int y);
     // Refreshes every input from the selected colour.
@@ -78,6 +85,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildForm();
@@ -85,6 +93,8 @@ private:
     // of the A field.
     void selectWithFieldAlpha(QColor color);
     QString hexText() const;
+    // Where moveWithinWindow asked for the picker, with what the window manager keeps about it now.
+    void placeAsAsked();
 
     ColorPickerBoard *m_board;
     QPushButton *m_explorerButton;
@@ -110,4 +120,13 @@ private:
     // Shown for an edit that has not ended yet: each showing ends in exactly one report, accepted or
     // cancelled, whatever closes the picker.
     bool m_open = false;
+    // The point moveWithinWindow asked for this showing, and the window the picker opens over.
+    std::optional<QPoint> m_askedAt;
+    QPointer<QWidget> m_askedOver;
+    // The frame the window manager draws about the picker, and all that its window keeps about it, as the
+    // picker last stood framed.
+    QMargins m_drawnFrame;
+    QMargins m_frame;
+    // Shown where asked, the picker has not stood framed yet this showing.
+    bool m_placeWhenFramed = false;
 };

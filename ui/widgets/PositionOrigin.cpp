@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVariant>
 
@@ -122,4 +123,14 @@ void PositionOrigin::changeEvent(QEvent *event)
         return;
     }
     QWidget::changeEvent(event);
+}
+
+void PositionOrigin::keyPressEvent(QKeyEvent *event)
+{
+    // Escape leaves the origin as it was, as a click elsewhere does.
+    if (event->matches(QKeySequence::Cancel)) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

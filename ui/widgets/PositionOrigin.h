@@ -10,8 +10,9 @@
 class QPushButton;
 
 // A small frameless popup with a 3 x 3 grid of buttons, one per anchor point of a rectangle, from
-// which the user picks a layer's origin. It hides on a pick and when the user clicks elsewhere,
-// remembering when, so its owner can tell the click that closed it from one meant to reopen it.
+// which the user picks a layer's origin. It hides on a pick, on Escape and when the user clicks
+// elsewhere, remembering when it hid for that click, so its owner can tell the click that closed it
+// from one meant to reopen it.
 class PositionOrigin : public QWidget
 {
     Q_OBJECT
@@ -33,6 +34,7 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildForm();

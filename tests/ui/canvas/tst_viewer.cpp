@@ -4,6 +4,7 @@
 #include "tests/ui/canvas/ViewerTestSupport.h"
 
 #include "project/Project.h"
+#include "project/commands/CanvasSettingsChange.h"
 #include "ui/canvas/DisplayLutTexture.h"
 #include "ui/canvas/Viewer.h"
 #include "ui/shell/ActionController.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QSignalSpy>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <lcms2.h>
@@ -276,6 +278,49 @@ private slots:
         QVERIFY(near(m_viewer->grabFramebuffer().pixel(112, 112), grey, grey, grey, 1));
         m_viewer->newRenderAvailable(result(4, 4, filledTexels(4, 4, 1.0f, 0.0f, 0.0f, 1.0f)));
         QVERIFY(near(m_viewer->grabFramebuffer().pixel(112, 112), 255, 0, 0, 1));
+    }
+
+    // The columns and rows of the grabbed canvas whose pixels are white.
+    static QRect whiteArea(const QImage &image)
+    {
+        QRect area;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (near(image.pixel(x, y), 255, 255, 255, 1))
+                    area |= QRect(x, y, 1, 1);
+        return area;
+    }
+
+    // Canvas settings change a 16 x 8 canvas at zoom 4 to 16 x 16 (or 8 x 8): until the render of the new
+    // size comes, the picture of the old one shows at its own size, 64 x 32 about the canvas's centre, not
+    // stretched to the new proportions; the new picture then takes the new size.
+    void lastPictureKeepsItsSizeUntilTheNextComes_data()
+    {
+        QTest::addColumn<QSize>("resized");
+        QTest::newRow("taller") << QSize(16, 16);
+        QTest::newRow("smaller") << QSize(8, 8);
+    }
+
+    void lastPictureKeepsItsSizeUntilTheNextComes()
+    {
+        QFETCH(QSize, resized);
+        showViewer(QSize(16, 8));
+        m_project->setZoomLevelFixed(4.0f, false);
+        m_viewer->newRenderAvailable(result(16, 8, filledTexels(16, 8, 1.0f, 1.0f, 1.0f, 1.0f)));
+        const QRect shown(80, 96, 64, 32);
+        QCOMPARE(whiteArea(m_viewer->grabFramebuffer()), shown);
+
+        m_project->undoStack()->push(new Project::Commands::CanvasSettingsChange(
+            m_project.get(), m_project->templateId(), resized, m_project->dpi(), m_project->background(),
+            m_project->workspaceProfile(), m_project->renderingIntent()));
+        QCOMPARE(QSize(m_project->width(), m_project->height()), resized);
+        QCOMPARE(whiteArea(m_viewer->grabFramebuffer()), shown);
+
+        m_viewer->newRenderAvailable(result(resized.width(), resized.height(),
+                                            filledTexels(resized.width(), resized.height(), 1.0f, 1.0f, 1.0f, 1.0f)));
+        const QSize size = resized * 4;
+        QCOMPARE(whiteArea(m_viewer->grabFramebuffer()),
+                 QRect(QPoint(112 - size.width() / 2, 112 - size.height() / 2), size));
     }
 
     void fitsTheCanvasWithoutEnlarging_data()

@@ -98,6 +98,22 @@ private slots:
         QCOMPARE(popup.pos(), QPoint(410, 302));
     }
 
+    // Shown with the keys, the popup closes on Escape and picks nothing.
+    void escapeClosesWithoutAPick()
+    {
+        PositionOrigin popup;
+        popup.setOrigin(Project::Layer::TopRight);
+        QSignalSpy changed(&popup, &PositionOrigin::originChanged);
+        popup.show();
+        popup.activateWindow();
+        QVERIFY(TestLimits::waitForWindowActive(&popup));
+        QWidget *focused = popup.focusWidget() ? popup.focusWidget() : &popup;
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QVERIFY(!popup.isVisible());
+        QVERIFY(changed.isEmpty());
+        QCOMPARE(checkedNames(popup), QStringList{QStringLiteral("topRight")});
+    }
+
     void hidesWhenActivationMovesElsewhere()
     {
         QWidget other;

@@ -499,15 +499,8 @@ void LayerEditor::updateFromLayer(bool updateMasksAndEffects)
     setFlag(ItemIsMovable, movable);
     setFlag(ItemIsSelectable, movable);
 
-    if (m_layer->type() == Project::Layer::Text) {
-        auto *text = static_cast<Project::TextLayer *>(m_layer.data());
-        if (!text->sizeRestricted()) {
-            m_textFits = true;
-        } else {
-            const QSize needed = text->updatedSize();
-            m_textFits = scale > 0.0 && m_rect.width() / scale >= needed.width() && m_rect.height() / scale >= needed.height();
-        }
-    }
+    if (m_layer->type() == Project::Layer::Text)
+        m_textFits = static_cast<Project::TextLayer *>(m_layer.data())->textFits();
     if (m_layer->scaleLocked() != m_maintainRatio) {
         LOG_INFO("ui_hud") << QStringLiteral("LayerEditor::setMaintainRatio(") << m_layer->scaleLocked() << ")";
         m_maintainRatio = m_layer->scaleLocked();
@@ -517,14 +510,9 @@ void LayerEditor::updateFromLayer(bool updateMasksAndEffects)
         scene->updateMaskEditor();
     }
     update();
-    if (m_layer->type() == Project::Layer::Text) {
-        const QVector2D layerScale = m_layer->scale();
-        m_contentWidth = canvasWidth * layerScale.x();
-        m_contentHeight = canvasHeight * layerScale.y();
-    } else {
-        m_contentWidth = float(m_layer->contentWidth());
-        m_contentHeight = float(m_layer->contentHeight());
-    }
+    // A text layer's content is its box, in the whole pixels it is drawn in.
+    m_contentWidth = float(m_layer->contentWidth());
+    m_contentHeight = float(m_layer->contentHeight());
     setFlag(ItemSendsGeometryChanges, true);
 }
 
