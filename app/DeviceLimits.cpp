@@ -71,6 +71,12 @@ void DeviceLimits::forgetDevice()
     setDevice(DeviceLimits());
 }
 
+DeviceLimits DeviceLimits::assured()
+{
+    constexpr quint64 memory = quint64(1) << 30;
+    return DeviceLimits(memory, memory / 4, QSize(8192, 8192));
+}
+
 bool DeviceLimits::holdsAllocation(quint64 bytes) const
 {
     return !m_known || bytes <= m_maxAllocation;

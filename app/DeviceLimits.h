@@ -22,6 +22,9 @@ public:
     static void setDevice(const DeviceLimits &device);
     // No device any more, or none could be set up: no limit, and no asker waits.
     static void forgetDevice();
+    // What every device the program runs on holds at least: images of 8192 pixels a side (the OpenCL 1.2
+    // minimum), the 1 GiB of memory the program requires, and a quarter of it in one allocation.
+    static DeviceLimits assured();
 
     bool isKnown() const { return m_known; }
     quint64 globalMemory() const { return m_globalMemory; }

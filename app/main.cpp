@@ -134,6 +134,19 @@ void registerAutomationHandlers(MainWindow *window)
     registerCustomFunction(QStringLiteral("held_picture_load"), [holds](const QVariantMap &) {
         return QVariantMap{{QStringLiteral("held"), holds->pictureLoadHeld()}};
     });
+    // The next read of a picture's thumbnail goes on when let go, or once "limitMs" have passed; the reply
+    // names the limit that applies.
+    registerCustomFunction(QStringLiteral("hold_picture_preview"), [holds](const QVariantMap &arguments) {
+        const int limitMs = holds->holdNextPicturePreview(arguments.value(QStringLiteral("limitMs")).toInt());
+        return QVariantMap{{QStringLiteral("limitMs"), limitMs}};
+    });
+    registerCustomFunction(QStringLiteral("release_picture_preview"), [holds](const QVariantMap &) {
+        holds->releasePicturePreview();
+        return QVariantMap();
+    });
+    registerCustomFunction(QStringLiteral("held_picture_preview"), [holds](const QVariantMap &) {
+        return QVariantMap{{QStringLiteral("held"), holds->picturePreviewHeld()}};
+    });
     // The current project's document as the project file holds it, as compact text; empty without a project.
     registerCustomFunction(QStringLiteral("project_document"), [](const QVariantMap &) {
         const Project::Project *project = qobject_cast<App::Application *>(QCoreApplication::instance())->currentProject();

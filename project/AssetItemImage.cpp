@@ -516,6 +516,7 @@ QImage AssetItemImage::toQImage(int width, int height, Qt::AspectRatioMode mode)
     std::shared_ptr<void> decodedPixels;
     FIBITMAP *bitmap = nullptr;
     bool truncated = false;
+    Q_EMIT AssetNotifications::instance()->previewStarted(id());
     {
         AssetItemImageMessageScope messages;
         bitmap = loadPreview(path.toUtf8(), storedFormat, previewSide, decodedPixels);
