@@ -3,13 +3,26 @@
 // and the answer meanwhile is what every device the program runs on holds, so nothing let through then
 // is more than the device takes. Once the device is set up, its own limits are the answer.
 #include "app/DeviceLimits.h"
+#include "app/LoggerThread.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStringList>
 #include <QtTest>
+
+namespace {
+
+QStringList deviceLimitsWarnings;
+
+void deviceLimitsKeepWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        deviceLimitsWarnings.append(message);
+}
+
+} // namespace
 
 class TestDeviceLimits : public QObject
 {
@@ -23,10 +36,16 @@ void TestDeviceLimits::windowWaitsBrieflyForADeviceSetUp()
 {
     const auto forget = qScopeGuard([] { DeviceLimits::forgetDevice(); });
     DeviceLimits::expectDevice();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("The graphics device was not set up in time")));
+    // The log's sink takes over Qt's messages once it is first asked for; it is asked before the line is
+    // caught here.
+    App::LoggerThread::instance();
+    const QtMessageHandler sink = qInstallMessageHandler(deviceLimitsKeepWarning);
+    const auto restore = qScopeGuard([sink] { qInstallMessageHandler(sink); });
     QElapsedTimer waited;
     waited.start();
     const DeviceLimits meanwhile = DeviceLimits::ofDevice();
+    qInstallMessageHandler(sink);
+    QCOMPARE(deviceLimitsWarnings.filter(QStringLiteral("The graphics device was not set up in time")).size(), 1);
     // The window's wait is a few seconds; a minute only a machine stopped by other work would take.
     QVERIFY2(waited.elapsed() < 60000, qPrintable(QStringLiteral("the window waited %1 ms").arg(waited.elapsed())));
     const DeviceLimits assured = DeviceLimits::assured();
