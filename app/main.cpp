@@ -11,6 +11,7 @@
 #include "project/AssetItem.h"
 #include "project/Layer.h"
 #include "project/Project.h"
+#include "project/StoppableDecode.h"
 #include "render/RenderEngine.h"
 #include "render/opencl/CLContext.h"
 #include "render/plugin-host/EffectFactory.h"
@@ -225,6 +226,9 @@ int main(int argc, char *argv[])
         showErrorModal(&window, QStringLiteral("File error"), QStringLiteral("Unable to open the file ") + path, QString());
     });
     QObject::connect(&application, &App::Application::newProjectRequest, &application, [&window] { window.newProject(); });
+    // A picture still being decoded as the program ends (on the render thread, for an import or a thumbnail)
+    // is not wanted any more: the threads that decode are waited for only until their next read of the file.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { Project::StoppableDecode::stopAll(); });
     application.processStartupOptions();
 
     LOG_INFO("core_bootstrap") << QStringLiteral("Program started, version: %1 (%2)")

@@ -6,6 +6,7 @@
 #include "project/AssetNotifications.h"
 #include "project/ColorManagement.h"
 #include "project/PngIccProfileReader.h"
+#include "project/StoppableDecode.h"
 #include "project/TiffReader.h"
 
 #include <FreeImage.h>
@@ -329,7 +330,7 @@ AssetItemImage::Header AssetItemImage::probeHeader(const QString &path) const
 
     std::shared_ptr<void> previewPixels;
     AssetItemImageBitmapPtr bitmap(FreeImage_FIFSupportsNoPixels(fif) == 1
-                                       ? FreeImage_Load(fif, utf8.constData(), FIF_LOAD_NOPIXELS)
+                                       ? StoppableDecode::loadBitmap(fif, utf8, FIF_LOAD_NOPIXELS)
                                        : loadPreview(utf8, fif, 0, previewPixels));
     if (!bitmap)
         throw AssetException(AssetException::NotReadable, QStringLiteral("Image ") + path + QStringLiteral(" not readable."));
@@ -434,12 +435,11 @@ void AssetItemImage::storeHeader(const Header &header)
 FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, int maxSide, std::shared_ptr<void> &pixels)
 {
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
-    const char *path = utf8Path.constData();
     switch (fif) {
     case FIF_JPEG: {
         // The JPEG decoder scales by 1/2, 1/4 or 1/8 while decoding, keeping at least maxSide.
         const int scaledLoad = maxSide > 0 && maxSide <= 0xffff ? (maxSide << 16) : 0;
-        return FreeImage_Load(fif, path, JPEG_FAST | JPEG_EXIFROTATE | scaledLoad);
+        return StoppableDecode::loadBitmap(fif, utf8Path, JPEG_FAST | JPEG_EXIFROTATE | scaledLoad);
     }
     case FIF_TIFF:
         try {
@@ -455,7 +455,7 @@ FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, in
         }
     case FIF_PSD:
     case FIF_EXR: {
-        FIBITMAP *header = FreeImage_Load(fif, path, FIF_LOAD_NOPIXELS);
+        FIBITMAP *header = StoppableDecode::loadBitmap(fif, utf8Path, FIF_LOAD_NOPIXELS);
         if (header) {
             if (FIBITMAP *thumbnail = FreeImage_GetThumbnail(header)) {
                 FIBITMAP *copy = (fif == FIF_EXR && FreeImage_GetBPP(header) == 96) ? FreeImage_ConvertTo24Bits(thumbnail)
@@ -465,12 +465,12 @@ FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, in
             }
             FreeImage_Unload(header);
         }
-        return FreeImage_Load(fif, path, 0);
+        return StoppableDecode::loadBitmap(fif, utf8Path, 0);
     }
     case FIF_RAW:
-        return FreeImage_Load(fif, path, RAW_PREVIEW);
+        return StoppableDecode::loadBitmap(fif, utf8Path, RAW_PREVIEW);
     default: {
-        FIBITMAP *bitmap = FreeImage_Load(fif, path, 0);
+        FIBITMAP *bitmap = StoppableDecode::loadBitmap(fif, utf8Path, 0);
         if (bitmap && fif == FIF_BMP && FreeImage_GetBPP(bitmap) == 32)
             assetItemImageReplace(bitmap, FreeImage_ConvertTo24Bits(bitmap));
         return bitmap;
@@ -707,27 +707,42 @@ AssetPixels AssetItemImage::failDecode(const QString &path)
     return pixels;
 }
 
-AssetPixels AssetItemImage::loadPixels()
+AssetItemImage::DecodeState AssetItemImage::decodeState(QString *path, qint64 *size, bool *online, bool *broken) const
 {
     DecodeState state;
+    QMutexLocker lock(&m_mutex);
+    *path = fileNameLocked();
+    *size = fileSizeLocked();
+    *online = isOnlineLocked();
+    *broken = m_broken;
+    state.header.format = m_format;
+    state.header.imageType = m_imageType;
+    state.header.colorType = m_colorType;
+    state.header.bitsPerPixel = m_bitsPerPixel;
+    state.header.orientation = m_orientation;
+    state.header.icc = m_iccProfile;
+    state.packed16Format = m_packed16Format;
+    return state;
+}
+
+AssetPixels AssetItemImage::loadPixels()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_keptPixels) {
+            // The import decoded the picture already: its pixels are used as they are.
+            const AssetPixels kept = *m_keptPixels;
+            m_keptPixels.reset();
+            lock.unlock();
+            AssetNotifications::emitLoadAlreadyDone(id());
+            return kept;
+        }
+    }
     QString path;
     qint64 size = 0;
     bool online = false;
     bool broken = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        path = fileNameLocked();
-        size = fileSizeLocked();
-        online = isOnlineLocked();
-        broken = m_broken;
-        state.header.format = m_format;
-        state.header.imageType = m_imageType;
-        state.header.colorType = m_colorType;
-        state.header.bitsPerPixel = m_bitsPerPixel;
-        state.header.orientation = m_orientation;
-        state.header.icc = m_iccProfile;
-        state.packed16Format = m_packed16Format;
-    }
+    DecodeState state = decodeState(&path, &size, &online, &broken);
     // A file whose header or preview could not be read is drawn as unsupported, like one that fails here:
     // a layer never shows nothing in silence.
     if (broken)
@@ -740,20 +755,71 @@ AssetPixels AssetItemImage::loadPixels()
         Q_EMIT notifications->loadSuccess(id());
         return pixels;
     }
+    try {
+        AssetPixels pixels = decodeWhole(path, state);
+        Q_EMIT notifications->loadSuccess(id());
+        return pixels;
+    } catch (const AssetException &e) {
+        LOG_WARNING("project_asset-manager") << e.message();
+        return failDecode(path);
+    }
+}
 
+void AssetItemImage::provePixels(bool keepForUpload)
+{
+    QString path;
+    qint64 size = 0;
+    bool online = false;
+    bool broken = false;
+    DecodeState state = decodeState(&path, &size, &online, &broken);
+    if (broken)
+        throw AssetException(AssetException::NotReadable, unreadableMessage(path));
+    if (!online)
+        throw AssetException(AssetException::NotReadable, QStringLiteral("Image %1 not found.").arg(path));
+    AssetNotifications *notifications = AssetNotifications::instance();
+    Q_EMIT notifications->loadStarted(id(), path, size, fileTypeName(state.header.format));
+    AssetPixels pixels;
+    try {
+        pixels = decodeWhole(path, state);
+    } catch (const AssetException &) {
+        Q_EMIT notifications->loadFailed(id());
+        throw;
+    }
+    if (keepForUpload) {
+        QMutexLocker lock(&m_mutex);
+        m_keptPixels = std::make_shared<AssetPixels>(pixels);
+    }
+    Q_EMIT notifications->loadSuccess(id());
+}
+
+void AssetItemImage::releaseKeptPixels()
+{
+    QMutexLocker lock(&m_mutex);
+    m_keptPixels.reset();
+}
+
+bool AssetItemImage::decodedWhole() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_decodedWhole;
+}
+
+AssetPixels AssetItemImage::decodeWhole(const QString &path, DecodeState &state)
+{
+    const auto notReadable = [&path](const QString &reason) {
+        return AssetException(AssetException::NotReadable, QStringLiteral("Image %1 not readable: %2.").arg(path, reason));
+    };
+    if (state.header.format == FIF_UNKNOWN)
+        throw AssetException(AssetException::NotSupported, QStringLiteral("Image ") + path + QStringLiteral(" not supported."));
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(state.header.format);
     // The file may have changed since its header was read: look again before anything is allocated,
     // so a crafted size is refused here rather than inside the decoder.
     if (FreeImage_FIFSupportsNoPixels(fif) == 1) {
-        try {
-            const Header fresh = probeHeader(path);
-            if (fresh.format != state.header.format)
-                return failDecode(path);
-            state.header = fresh;
-            storeHeader(fresh);
-        } catch (const AssetException &) {
-            return failDecode(path);
-        }
+        const Header fresh = probeHeader(path);
+        if (fresh.format != state.header.format)
+            throw notReadable(QStringLiteral("it is no longer a file of the type it was"));
+        state.header = fresh;
+        storeHeader(fresh);
     }
 
     int flags = 0;
@@ -774,26 +840,25 @@ AssetPixels AssetItemImage::loadPixels()
     FIBITMAP *bitmap = nullptr;
     if (fif == FIF_TIFF) {
         // CMYK stays as inks only where the file's profile can turn them into colour (normalise).
-        try {
-            TiffReader::Picture picture = TiffReader(path).readPicture(cmyk ? TiffReader::Cmyk::Inks : TiffReader::Cmyk::PlainRgb);
-            bitmap = picture.bitmap;
-            decodedPixels = std::move(picture.pixels);
-        } catch (const AssetException &e) {
-            LOG_WARNING("project_asset-manager") << e.message();
-        }
+        TiffReader::Picture picture = TiffReader(path).readPicture(cmyk ? TiffReader::Cmyk::Inks : TiffReader::Cmyk::PlainRgb);
+        bitmap = picture.bitmap;
+        decodedPixels = std::move(picture.pixels);
     } else {
         AssetItemImageMessageScope messages;
-        bitmap = FreeImage_Load(fif, path.toUtf8().constData(), flags);
-        if (bitmap && (messages.sawTruncation() || !FreeImage_HasPixels(bitmap))) {
+        bitmap = StoppableDecode::loadBitmap(fif, path.toUtf8(), flags);
+        if (!bitmap)
+            throw notReadable(QStringLiteral("its data cannot be decoded"));
+        if (messages.sawTruncation() || !FreeImage_HasPixels(bitmap)) {
             FreeImage_Unload(bitmap);
-            bitmap = nullptr;
+            throw notReadable(QStringLiteral("its data ends early"));
         }
     }
-    if (bitmap && !assetItemImageSizeAcceptable(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap))) {
+    if (!assetItemImageSizeAcceptable(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap))) {
+        const QString size = QStringLiteral("its size %1 x %2 is out of range").arg(FreeImage_GetWidth(bitmap)).arg(FreeImage_GetHeight(bitmap));
         FreeImage_Unload(bitmap);
-        bitmap = nullptr;
+        throw notReadable(size);
     }
-    if (bitmap && FreeImage_GetImageType(bitmap) == FIT_DOUBLE)
+    if (FreeImage_GetImageType(bitmap) == FIT_DOUBLE)
         assetItemImageReplace(bitmap, singleFloatsOf(bitmap));
     bitmap = normalise(bitmap, state);
 
@@ -812,7 +877,7 @@ AssetPixels AssetItemImage::loadPixels()
     }
     assetItemImageReleaseUnused(bitmap, decodedPixels);
     if (!bitmap)
-        return failDecode(path);
+        throw notReadable(QStringLiteral("its pixels cannot be brought into a form the canvas draws"));
 
     AssetPixelLayout layout;
     layout.width = static_cast<int>(FreeImage_GetWidth(bitmap));
@@ -838,15 +903,19 @@ AssetPixels AssetItemImage::loadPixels()
     case FIT_RGBAF: layout.channels = 4; componentFormat = Float32; break;
     case FIT_COMPLEX:
         // Complex samples have no one value to draw; 64-bit floats became single ones above.
-        LOG_WARNING("project_asset-manager") << QStringLiteral("Image %1 not readable: its samples are complex numbers.").arg(path);
         FreeImage_Unload(bitmap);
-        return failDecode(path);
+        throw notReadable(QStringLiteral("its samples are complex numbers"));
     default:
         qDebug() << "Unknown image type";
         FreeImage_Unload(bitmap);
-        return failDecode(path);
+        throw notReadable(QStringLiteral("its samples are of an unknown type"));
     }
     layout.componentFormat = componentFormat;
+    // The decoder ends early once decodes stop, as on a file cut short: what it made is not the picture.
+    if (StoppableDecode::stopped()) {
+        FreeImage_Unload(bitmap);
+        throw notReadable(QStringLiteral("the program is ending"));
+    }
     {
         QMutexLocker lock(&m_mutex);
         m_width = layout.width;
@@ -859,8 +928,8 @@ AssetPixels AssetItemImage::loadPixels()
         m_componentFormat = layout.componentFormat;
         m_packed16Format = layout.packed16Format;
         m_supported = true;
+        m_decodedWhole = true;
     }
-    Q_EMIT notifications->loadSuccess(id());
     std::shared_ptr<FIBITMAP> owner(bitmap, AssetItemImageBitmapDeleter{std::move(decodedPixels)});
     const unsigned char *bits = FreeImage_GetBits(bitmap);
     return AssetPixels(layout, std::shared_ptr<const void>(owner, bits), bits);

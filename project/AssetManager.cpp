@@ -83,9 +83,12 @@ AssetItemPtr AssetManager::assetForFile(const QString &path)
     const quint64 bytes = quint64(qMax(0, asset->pitch())) * quint64(qMax(0, asset->height()));
     if (!device.holdsAllocation(bytes)) {
         const QLocale locale = QLocale::c();
+        const QString beyond = device.isAssured()
+            ? QStringLiteral("more than the %5 every graphics device holds in one piece, and the graphics device is "
+                             "not set up yet to tell whether it holds more. Try again in a moment.")
+            : QStringLiteral("more than the %5 the graphics device can hold in one piece.");
         throw AssetException(AssetException::NotSupported,
-                             QStringLiteral("\"%1\" is %2 x %3 pixels, %4 decoded, more than the %5 the graphics "
-                                            "device can hold in one piece.")
+                             (QStringLiteral("\"%1\" is %2 x %3 pixels, %4 decoded, ") + beyond)
                                  .arg(QFileInfo(path).fileName())
                                  .arg(asset->width())
                                  .arg(asset->height())
@@ -99,6 +102,23 @@ AssetItemPtr AssetManager::assetForFile(const QString &path)
 AssetItemPtr AssetManager::assetById(const AssetId &id) const
 {
     return m_assets.value(id);
+}
+
+void AssetManager::forgetAsset(const AssetId &id)
+{
+    const AssetItemPtr asset = m_assets.take(id);
+    if (!asset)
+        return;
+    m_order.removeAll(id);
+    m_fingerprints.remove(id);
+    for (auto path = m_idsByPath.begin(); path != m_idsByPath.end();) {
+        if (path.value() == id) {
+            m_modifiedByPath.remove(path.key());
+            path = m_idsByPath.erase(path);
+        } else {
+            ++path;
+        }
+    }
 }
 
 QList<AssetItemPtr> AssetManager::assets() const

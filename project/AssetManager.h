@@ -34,6 +34,8 @@ public:
     // larger than the graphics device takes in one allocation (DeviceLimits::ofDevice).
     AssetItemPtr assetForFile(const QString &path);
     AssetItemPtr assetById(const AssetId &id) const;
+    // Takes out an asset nothing in the project uses: an import made it for a picture it then refused.
+    void forgetAsset(const AssetId &id);
     bool hasOfflineAssets() const;
     QList<AssetItemPtr> offlineAssets() const;
     QList<AssetItemPtr> assets() const;

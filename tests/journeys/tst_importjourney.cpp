@@ -39,7 +39,8 @@ QString importUnanswered(ProgramSession &program, int holdLimitMs, const QJsonOb
         QElapsedTimer answered;
         answered.start();
         reply = program.client().request(command, boundMs);
-        return !reply.isEmpty() && !reply.contains(QStringLiteral("errName")) && answered.elapsed() <= boundMs;
+        // A reply may be empty; one that did not come in time is none.
+        return answered.elapsed() < boundMs && program.client().isConnected() && !reply.contains(QStringLiteral("errName"));
     };
     const QString unanswered = QStringLiteral("the window did not answer within %1 ms while the pictures came in").arg(boundMs);
     if (!ask(step))
