@@ -35,9 +35,9 @@ QList<Project::AssetItemPtr> PictureImport::read(const QStringList &files, const
     const QList<Project::AssetItemPtr> known = manager->assets();
     QList<Project::AssetItemPtr> assets;
     QStringList reasons;
+    // Each picture decoded once, however often it is among the files.
     QList<Project::AssetItemPtr> undecoded;
     QList<bool> keep;
-    QList<int> places;
     for (int place = 0; place < files.size(); ++place) {
         Project::AssetItemPtr asset;
         QString reason;
@@ -50,9 +50,13 @@ QList<Project::AssetItemPtr> PictureImport::read(const QStringList &files, const
         if (image && image->isBroken()) {
             reason = Project::AssetItemImage::unreadableMessage(asset->fileName());
         } else if (image && image->isOnline() && !image->decodedWhole()) {
-            undecoded.append(asset);
-            keep.append(shown(place));
-            places.append(place);
+            const int at = undecoded.indexOf(asset);
+            if (at < 0) {
+                undecoded.append(asset);
+                keep.append(shown(place));
+            } else {
+                keep[at] = keep.at(at) || shown(place);
+            }
         }
         assets.append(reason.isEmpty() ? asset : nullptr);
         reasons.append(reason);
@@ -69,11 +73,15 @@ QList<Project::AssetItemPtr> PictureImport::read(const QStringList &files, const
             return {};
         }
     }
-    for (int i = 0; i < decodeReasons.size(); ++i) {
+    for (int i = 0; i < undecoded.size(); ++i) {
         if (decodeReasons.at(i).isEmpty())
             continue;
-        reasons[places.at(i)] = decodeReasons.at(i);
-        assets[places.at(i)] = nullptr;
+        for (int place = 0; place < assets.size(); ++place) {
+            if (assets.at(place) == undecoded.at(i)) {
+                reasons[place] = decodeReasons.at(i);
+                assets[place] = nullptr;
+            }
+        }
         // An asset this import made for a picture it refused goes again.
         if (!known.contains(undecoded.at(i)))
             manager->forgetAsset(undecoded.at(i)->id());
