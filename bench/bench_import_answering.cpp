@@ -8,7 +8,8 @@
 //
 // The pictures, written once into build/bench/bench-data/import: 20000 x 20000 grey in LZW strips, 20000 x
 // 20000 RGB in JPEG-compressed strips, 12000 x 12000 RGB in separate planes (LZW) and a 40000 x 800 PNG. An
-// optional argument divides their sides, for a quicker run.
+// optional first argument divides their sides, for a quicker run; an optional second one names another
+// build's program to run in place of this build's, to compare the two.
 #include "project/AssetException.h"
 #include "project/TiffReader.h"
 #include "tests/support/AutomationClient.h"
@@ -42,6 +43,8 @@ constexpr int benchAskEveryMs = 250;
 constexpr int benchStepLimitMs = 600000;
 // Nothing more happens once the window has been idle this long.
 constexpr int benchSettledMs = 2000;
+// After its start the program builds its effects' kernels in the background a moment after its first render.
+constexpr int benchStartSettledMs = 8000;
 
 struct BenchPicture
 {
@@ -164,7 +167,7 @@ quint16 benchFreePort()
 class BenchProgram
 {
 public:
-    explicit BenchProgram(const QString &home)
+    BenchProgram(const QString &program, const QString &home)
     {
         QDir(home).removeRecursively();
         const quint16 port = benchFreePort();
@@ -175,10 +178,11 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral(BRELVO_BENCH_PROGRAM), {QStringLiteral("--new")});
+        m_process.start(program, {QStringLiteral("--new")});
         QElapsedTimer waited;
         waited.start();
-        while (m_process.waitForStarted(0) && m_process.state() == QProcess::Running && waited.elapsed() < benchStepLimitMs
+        m_process.waitForStarted(benchStepLimitMs);
+        while (m_process.state() == QProcess::Running && waited.elapsed() < benchStepLimitMs
                && !m_client.connectToServer(QStringLiteral("127.0.0.1"), port, 500)) {
         }
         m_ready = m_client.isConnected() && !ask().isEmpty();
@@ -284,9 +288,10 @@ int main(int argc, char *argv[])
 {
     QGuiApplication application(argc, argv);
     const int divisor = qMax(1, application.arguments().value(1, QStringLiteral("1")).toInt());
+    const QString executable = application.arguments().value(2, QStringLiteral(BRELVO_BENCH_PROGRAM));
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data/import-%1").arg(divisor);
     QDir().mkpath(folder);
-    std::printf("pictures in %s (sides divided by %d); load average %s\n", qPrintable(folder), divisor,
+    std::printf("%s; pictures in %s (sides divided by %d); load average %s\n", qPrintable(executable), qPrintable(folder), divisor,
                 qPrintable([] {
                     QFile load(QStringLiteral("/proc/loadavg"));
                     return load.open(QIODevice::ReadOnly) ? QString::fromLatin1(load.readAll()).section(QLatin1Char(' '), 0, 2)
@@ -310,12 +315,21 @@ int main(int argc, char *argv[])
     for (const BenchPicture &picture : benchPictures) {
         const QString path = folder + QLatin1Char('/') + QLatin1String(picture.name);
         const double decodeMs = benchDecodeMs(path);
-        BenchProgram program(folder + QStringLiteral("/home"));
+        BenchProgram program(executable, folder + QStringLiteral("/home"));
         if (!program.ready()) {
             std::fprintf(stderr, "the program did not start\n");
             return 1;
         }
-        // As many asks of the idle window as an import of about two seconds takes, and more.
+        // The program settled after its start (its first render and the builds after it done), then as many
+        // asks of the idle window as six seconds take.
+        QElapsedTimer settling;
+        settling.start();
+        program.askUntil([&] {
+            if (benchRendering(program.client()))
+                settling.restart();
+            return settling.elapsed() >= benchStartSettledMs;
+        });
+        program.resetLongest();
         const int idleAsks = 24;
         program.askUntil([&program] { return program.asks() >= idleAsks; });
         const double idleMs = program.longestMs();
@@ -350,7 +364,7 @@ int main(int argc, char *argv[])
 
     // Told to quit while the largest picture decodes: the window shows its box once the decode has begun.
     const QString largest = folder + QLatin1Char('/') + QLatin1String(benchPictures[0].name);
-    BenchProgram program(folder + QStringLiteral("/home"));
+    BenchProgram program(executable, folder + QStringLiteral("/home"));
     if (!program.ready())
         return 1;
     program.client().request(QStringLiteral("custom_function"),

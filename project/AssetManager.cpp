@@ -74,8 +74,20 @@ void AssetManager::registerAsset(const AssetItemPtr &asset)
 
 AssetItemPtr AssetManager::assetForFile(const QString &path)
 {
-    if (hasUnchangedAsset(path))
-        return m_assets.value(m_idsByPath.value(path));
+    if (const AssetItemPtr unchanged = unchangedAsset(path))
+        return unchanged;
+    const AssetItemPtr asset = readAsset(path);
+    registerAsset(asset);
+    return asset;
+}
+
+AssetItemPtr AssetManager::unchangedAsset(const QString &path) const
+{
+    return hasUnchangedAsset(path) ? m_assets.value(m_idsByPath.value(path)) : AssetItemPtr();
+}
+
+AssetItemPtr AssetManager::readAsset(const QString &path)
+{
     const auto asset = std::make_shared<AssetItemImage>(path, shared_from_this());
     // A picture is uploaded in one allocation: one the device cannot take would never be drawn, and is
     // refused before it becomes a layer.
@@ -95,30 +107,12 @@ AssetItemPtr AssetManager::assetForFile(const QString &path)
                                  .arg(locale.formattedDataSize(qint64(bytes)),
                                       locale.formattedDataSize(qint64(device.maxAllocation()))));
     }
-    registerAsset(asset);
     return asset;
 }
 
 AssetItemPtr AssetManager::assetById(const AssetId &id) const
 {
     return m_assets.value(id);
-}
-
-void AssetManager::forgetAsset(const AssetId &id)
-{
-    const AssetItemPtr asset = m_assets.take(id);
-    if (!asset)
-        return;
-    m_order.removeAll(id);
-    m_fingerprints.remove(id);
-    for (auto path = m_idsByPath.begin(); path != m_idsByPath.end();) {
-        if (path.value() == id) {
-            m_modifiedByPath.remove(path.key());
-            path = m_idsByPath.erase(path);
-        } else {
-            ++path;
-        }
-    }
 }
 
 QList<AssetItemPtr> AssetManager::assets() const

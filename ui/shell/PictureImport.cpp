@@ -9,15 +9,16 @@
 #include "project/Project.h"
 
 #include <QEventLoop>
+#include <QHash>
 #include <QThreadPool>
 
 #include <new>
 
 namespace {
 
-// What the import's own event loop ends with once the pictures are decoded; anything else ended it from
+// What the import's own event loop ends with once the pictures are read; anything else ended it from
 // outside, as the program's end does.
-constexpr int pictureImportDecoded = 1;
+constexpr int pictureImportRead = 1;
 
 } // namespace
 
@@ -32,98 +33,110 @@ QList<Project::AssetItemPtr> PictureImport::read(const QStringList &files, const
     const std::shared_ptr<Project::AssetManager> manager = m_project ? m_project->assetManager().lock() : nullptr;
     if (!manager)
         return {};
-    const QList<Project::AssetItemPtr> known = manager->assets();
+    QList<File> entries;
+    for (int place = 0; place < files.size(); ++place) {
+        File entry;
+        entry.path = files.at(place);
+        entry.shown = shown(place);
+        entry.asset = manager->unchangedAsset(entry.path);
+        const auto image = std::dynamic_pointer_cast<Project::AssetItemImage>(entry.asset);
+        // A picture the project keeps that did not decode before is refused as the canvas shows it.
+        if (image && image->isBroken())
+            entry.reason = Project::AssetItemImage::unreadableMessage(entry.path);
+        entries.append(entry);
+    }
+    const bool read = readWhole(manager, &entries);
+    if (!read || !m_project) {
+        for (const File &entry : qAsConst(entries)) {
+            if (const auto image = std::dynamic_pointer_cast<Project::AssetItemImage>(entry.asset))
+                image->releaseKeptPixels();
+        }
+        return {};
+    }
+
     QList<Project::AssetItemPtr> assets;
-    QStringList reasons;
-    // Each picture decoded once, however often it is among the files.
-    QList<Project::AssetItemPtr> undecoded;
-    QList<bool> keep;
-    for (int place = 0; place < files.size(); ++place) {
-        Project::AssetItemPtr asset;
-        QString reason;
-        try {
-            asset = manager->assetForFile(files.at(place));
-        } catch (const Project::AssetException &exception) {
-            reason = QString::fromUtf8(exception.what());
-        }
-        const auto image = std::dynamic_pointer_cast<Project::AssetItemImage>(asset);
-        if (image && image->isBroken()) {
-            reason = Project::AssetItemImage::unreadableMessage(asset->fileName());
-        } else if (image && image->isOnline() && !image->decodedWhole()) {
-            const int at = undecoded.indexOf(asset);
-            if (at < 0) {
-                undecoded.append(asset);
-                keep.append(shown(place));
-            } else {
-                keep[at] = keep.at(at) || shown(place);
-            }
-        }
-        assets.append(reason.isEmpty() ? asset : nullptr);
-        reasons.append(reason);
-    }
-
-    QStringList decodeReasons;
-    if (!undecoded.isEmpty()) {
-        if (undecoded.size() > 1)
-            Project::AssetNotifications::emitBatchLoadQueued(undecoded.size());
-        const bool decoded = decodeWhole(undecoded, keep, &decodeReasons);
-        if (!decoded || !m_project) {
-            for (const Project::AssetItemPtr &asset : qAsConst(undecoded))
-                std::static_pointer_cast<Project::AssetItemImage>(asset)->releaseKeptPixels();
-            return {};
-        }
-    }
-    for (int i = 0; i < undecoded.size(); ++i) {
-        if (decodeReasons.at(i).isEmpty())
+    for (const File &entry : qAsConst(entries)) {
+        if (!entry.reason.isEmpty()) {
+            m_refusals.append({entry.path, entry.reason});
             continue;
-        for (int place = 0; place < assets.size(); ++place) {
-            if (assets.at(place) == undecoded.at(i)) {
-                reasons[place] = decodeReasons.at(i);
-                assets[place] = nullptr;
-            }
         }
-        // An asset this import made for a picture it refused goes again.
-        if (!known.contains(undecoded.at(i)))
-            manager->forgetAsset(undecoded.at(i)->id());
+        // A new picture becomes the project's once it read whole: one refused leaves nothing behind.
+        if (entry.made)
+            manager->registerAsset(entry.asset);
+        assets.append(entry.asset);
     }
+    return assets;
+}
 
-    QList<Project::AssetItemPtr> read;
-    for (int place = 0; place < files.size(); ++place) {
-        if (assets.at(place))
-            read.append(assets.at(place));
-        else
-            m_refusals.append({files.at(place), reasons.at(place)});
-    }
+bool PictureImport::readWhole(const std::shared_ptr<Project::AssetManager> &manager, QList<File> *entries)
+{
+    QEventLoop wait;
+    QThreadPool reader;
+    reader.setMaxThreadCount(1);
+    reader.start([&] {
+        readFiles(manager, entries);
+        QMetaObject::invokeMethod(&wait, [&wait] { wait.exit(pictureImportRead); }, Qt::QueuedConnection);
+    });
+    const bool read = wait.exec(QEventLoop::ExcludeUserInputEvents) == pictureImportRead;
+    // Ended from outside: the program is ending, and the read ends at its next read of a file.
+    if (!read)
+        Project::StoppableDecode::stopAll();
+    reader.waitForDone();
     return read;
 }
 
-bool PictureImport::decodeWhole(const QList<Project::AssetItemPtr> &assets, const QList<bool> &keep, QStringList *reasons)
+void PictureImport::readFiles(const std::shared_ptr<Project::AssetManager> &manager, QList<File> *entries)
 {
-    QStringList found;
-    for (int i = 0; i < assets.size(); ++i)
-        found.append(QString());
-    QEventLoop wait;
-    QThreadPool decoder;
-    decoder.setMaxThreadCount(1);
-    decoder.start([&] {
-        for (int i = 0; i < assets.size(); ++i) {
-            const auto image = std::static_pointer_cast<Project::AssetItemImage>(assets.at(i));
-            try {
-                image->provePixels(keep.at(i));
-            } catch (const Project::AssetException &exception) {
-                found[i] = QString::fromUtf8(exception.what());
-            } catch (const std::bad_alloc &) {
-                found[i] = QStringLiteral("Image %1 not readable: there is not enough memory for its pixels.")
-                               .arg(image->fileName());
-            }
+    // The headers first, each file once however often it is among the files.
+    QHash<QString, Project::AssetItemPtr> made;
+    for (File &entry : *entries) {
+        if (entry.asset || !entry.reason.isEmpty())
+            continue;
+        if (const Project::AssetItemPtr again = made.value(entry.path)) {
+            entry.asset = again;
+            continue;
         }
-        QMetaObject::invokeMethod(&wait, [&wait] { wait.exit(pictureImportDecoded); }, Qt::QueuedConnection);
-    });
-    const bool decoded = wait.exec(QEventLoop::ExcludeUserInputEvents) == pictureImportDecoded;
-    // Ended from outside: the program is ending, and the decode ends at its next read.
-    if (!decoded)
-        Project::StoppableDecode::stopAll();
-    decoder.waitForDone();
-    *reasons = found;
-    return decoded;
+        try {
+            entry.asset = manager->readAsset(entry.path);
+            entry.made = true;
+            made.insert(entry.path, entry.asset);
+        } catch (const Project::AssetException &exception) {
+            entry.reason = QString::fromUtf8(exception.what());
+        }
+    }
+    // Then the pictures not decoded whole yet, each once; its pixels wait for the upload where the canvas
+    // shows it.
+    QList<std::shared_ptr<Project::AssetItemImage>> undecoded;
+    QList<bool> keep;
+    for (const File &entry : qAsConst(*entries)) {
+        const auto image = std::dynamic_pointer_cast<Project::AssetItemImage>(entry.asset);
+        if (!image || !entry.reason.isEmpty() || !image->isOnline() || image->decodedWhole())
+            continue;
+        const int at = undecoded.indexOf(image);
+        if (at < 0) {
+            undecoded.append(image);
+            keep.append(entry.shown);
+        } else {
+            keep[at] = keep.at(at) || entry.shown;
+        }
+    }
+    if (undecoded.size() > 1)
+        Project::AssetNotifications::emitBatchLoadQueued(undecoded.size());
+    for (int i = 0; i < undecoded.size(); ++i) {
+        QString reason;
+        try {
+            undecoded.at(i)->provePixels(keep.at(i));
+        } catch (const Project::AssetException &exception) {
+            reason = QString::fromUtf8(exception.what());
+        } catch (const std::bad_alloc &) {
+            reason = QStringLiteral("Image %1 not readable: there is not enough memory for its pixels.")
+                         .arg(undecoded.at(i)->fileName());
+        }
+        if (reason.isEmpty())
+            continue;
+        for (File &entry : *entries) {
+            if (entry.asset == undecoded.at(i))
+                entry.reason = reason;
+        }
+    }
 }
