@@ -1,6 +1,7 @@
 // The TIFF reader on valid pictures of the kinds cameras, scanners and editors write, large ones among them:
 // its header read (which checks the pixel data before anything is made for the picture) and its whole read
-// into a bitmap, beside libtiff's own decode of every strip or tile of the same file in the same run.
+// into a bitmap as a load reads it, beside libtiff's own decode of every strip or tile of the same file in
+// the same run.
 
 #include "project/AssetException.h"
 #include "project/TiffReader.h"
@@ -32,7 +33,7 @@ struct BenchPicture
     uint16_t photometric;
     uint32_t tileSide;     // 0: strips
     uint32_t rowsPerStrip; // 0: libtiff's default
-    bool flat;             // one grey level, as a blank scan: codes far smaller than the picture
+    bool flat;             // one grey level, as a blank scan: codes far smaller than the picture, with no predictor
 };
 
 // A photograph's stand-in: a gradient with noise, which codecs reduce as they reduce photographs.
@@ -60,7 +61,7 @@ bool benchWrite(const QString &path, const BenchPicture &picture)
         TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 90);
         TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     }
-    if (picture.compression == COMPRESSION_LZW || picture.compression == COMPRESSION_ADOBE_DEFLATE)
+    if (!picture.flat && (picture.compression == COMPRESSION_LZW || picture.compression == COMPRESSION_ADOBE_DEFLATE))
         TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     QRandomGenerator random(7);
     bool written = true;
@@ -161,6 +162,8 @@ int main(int argc, char *argv[])
         {"6000 x 4000 RGB, ZSTD one strip", 6000, 4000, 3, COMPRESSION_ZSTD, PHOTOMETRIC_RGB, 0, 4000, false},
         {"12000 x 12000 RGB, LZW strips", 12000, 12000, 3, COMPRESSION_LZW, PHOTOMETRIC_RGB, 0, 0, false},
         {"20000 x 20000 grey, LZW strips", 20000, 20000, 1, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 0, 0, false},
+        {"20000 x 20000 flat grey, LZW one strip", 20000, 20000, 1, COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 0, 20000,
+         true},
         {"8000 x 8000 flat grey, ZSTD one strip", 8000, 8000, 1, COMPRESSION_ZSTD, PHOTOMETRIC_MINISBLACK, 0, 8000,
          true},
         {"8000 x 8000 flat RGB, ZSTD 2048 tiles", 8000, 8000, 3, COMPRESSION_ZSTD, PHOTOMETRIC_RGB, 2048, 0, true},
@@ -183,7 +186,7 @@ int main(int argc, char *argv[])
             return reader.facts().width == int(picture.width);
         });
         const double read = benchBest(runs, [&] {
-            Project::TiffReader reader(path);
+            Project::TiffReader reader(path, Project::TiffReader::Opening::Decode);
             Project::TiffReader::Picture decoded = reader.readPicture(Project::TiffReader::Cmyk::Inks);
             const bool whole = decoded.bitmap && FreeImage_GetHeight(decoded.bitmap) == picture.height;
             FreeImage_Unload(decoded.bitmap);

@@ -18,9 +18,11 @@
 #include <QPainter>
 #include <QSize>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 static void assetItemImageInitResources()
 {
@@ -326,7 +328,7 @@ AssetItemImage::Header AssetItemImage::probeHeader(const QString &path) const
         throw AssetException(AssetException::NotSupported, QStringLiteral("File type of ") + path + QStringLiteral(" not supported."));
 
     if (fif == FIF_TIFF)
-        return probeTiffHeader(path);
+        return tiffHeaderOf(TiffReader(path));
 
     std::shared_ptr<void> previewPixels;
     AssetItemImageBitmapPtr bitmap(FreeImage_FIFSupportsNoPixels(fif) == 1
@@ -389,9 +391,8 @@ AssetItemImage::Header AssetItemImage::probeHeader(const QString &path) const
 
 // TIFFs are read through libtiff, never through the image library's TIFF reader: that reader reads freed
 // memory on a file with both a colour profile and an Exif directory, as cameras and editors write them.
-AssetItemImage::Header AssetItemImage::probeTiffHeader(const QString &path)
+AssetItemImage::Header AssetItemImage::tiffHeaderOf(const TiffReader &reader)
 {
-    const TiffReader reader(path);
     const TiffReader::Facts &facts = reader.facts();
     Header header;
     header.format = FIF_TIFF;
@@ -443,10 +444,14 @@ FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, in
     }
     case FIF_TIFF:
         try {
-            TiffReader reader(QString::fromUtf8(utf8Path));
+            TiffReader reader(QString::fromUtf8(utf8Path), TiffReader::Opening::Decode);
             TiffReader::Picture picture = reader.readThumbnail();
-            if (!picture.bitmap)
-                picture = reader.readPicture(TiffReader::Cmyk::PlainRgb);
+            if (!picture.bitmap) {
+                // Reduced while it is decoded, keeping at least maxSide on the long side, as JPEGs are.
+                const int longSide = std::max(reader.facts().width, reader.facts().height);
+                const int reduction = maxSide > 0 ? std::max(1, longSide / maxSide) : 1;
+                picture = reader.readPicture(TiffReader::Cmyk::PlainRgb, reduction);
+            }
             pixels = std::move(picture.pixels);
             return picture.bitmap;
         } catch (const AssetException &e) {
@@ -813,8 +818,14 @@ AssetPixels AssetItemImage::decodeWhole(const QString &path, DecodeState &state)
         throw AssetException(AssetException::NotSupported, QStringLiteral("Image ") + path + QStringLiteral(" not supported."));
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(state.header.format);
     // The file may have changed since its header was read: look again before anything is allocated,
-    // so a crafted size is refused here rather than inside the decoder.
-    if (FreeImage_FIFSupportsNoPixels(fif) == 1) {
+    // so a crafted size is refused here rather than inside the decoder. A TIFF's header comes from the
+    // reader that decodes it, which proves each piece of its pixel data as it decodes it.
+    std::optional<TiffReader> tiff;
+    if (fif == FIF_TIFF) {
+        tiff.emplace(path, TiffReader::Opening::Decode);
+        state.header = tiffHeaderOf(*tiff);
+        storeHeader(state.header);
+    } else if (FreeImage_FIFSupportsNoPixels(fif) == 1) {
         const Header fresh = probeHeader(path);
         if (fresh.format != state.header.format)
             throw notReadable(QStringLiteral("it is no longer a file of the type it was"));
@@ -840,9 +851,11 @@ AssetPixels AssetItemImage::decodeWhole(const QString &path, DecodeState &state)
     FIBITMAP *bitmap = nullptr;
     if (fif == FIF_TIFF) {
         // CMYK stays as inks only where the file's profile can turn them into colour (normalise).
-        TiffReader::Picture picture = TiffReader(path).readPicture(cmyk ? TiffReader::Cmyk::Inks : TiffReader::Cmyk::PlainRgb);
+        TiffReader::Picture picture = tiff->readPicture(cmyk ? TiffReader::Cmyk::Inks : TiffReader::Cmyk::PlainRgb);
         bitmap = picture.bitmap;
         decodedPixels = std::move(picture.pixels);
+        // libtiff lets go of the stored bytes it holds (a strip's, whole) before any copy of the picture is made.
+        tiff.reset();
     } else {
         AssetItemImageMessageScope messages;
         bitmap = StoppableDecode::loadBitmap(fif, path.toUtf8(), flags);

@@ -12,6 +12,8 @@ struct FIBITMAP;
 
 namespace Project {
 
+class TiffReader;
+
 // Embedded ICC profile as the file carries it.
 struct IccProfile
 {
@@ -98,11 +100,11 @@ private:
     struct DecodeState;
 
     // Returns a FreeImage bitmap or null.
-    // A JPEG preview wanted at most maxSide pixels on a side is decoded at a reduced scale. A bitmap whose
-    // pixels lie in memory of the decode's own leaves that memory in `pixels`: keep it while it is used.
+    // A JPEG or TIFF preview wanted at most maxSide pixels on a side is decoded at a reduced scale. A bitmap
+    // whose pixels lie in memory of the decode's own leaves that memory in `pixels`: keep it while it is used.
     static FIBITMAP *loadPreview(const QByteArray &utf8Path, int format, int maxSide, std::shared_ptr<void> &pixels);
     Header probeHeader(const QString &fileName) const;
-    static Header probeTiffHeader(const QString &fileName);
+    static Header tiffHeaderOf(const TiffReader &reader);
     void storeHeader(const Header &header);
     FIBITMAP *normalise(FIBITMAP *bitmap, DecodeState &state) const;
     // The header as the last read left it, with the file's name, size and state, under the lock.

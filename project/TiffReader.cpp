@@ -4,18 +4,21 @@
 #include "project/AssetException.h"
 #include "project/AssetItemImage.h"
 #include "project/StoppableDecode.h"
+#include "project/TiffRowTarget.h"
 
 #include <FreeImage.h>
 #include <tiffio.h>
 
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <type_traits>
 #include <vector>
 
@@ -204,20 +207,13 @@ std::optional<uint64_t> tiffReaderLargestDecode(uint16_t compression, uint64_t s
     }
 }
 
-// How much a codec with no such bound is taken to make of the given stored bytes without proof: as much
-// as deflate's could. Huffman-coded JPEG never comes near that, nor does the LZW of real writers (libtiff's
-// codes a flat picture in about a 400th of its bytes).
+// How much a piece's stored bytes are taken to make without proof: what photographs and detailed scans
+// reach with any codec, and far less than damaged data can seem to state within the largest decodes above
+// (a small picture's strip stated as a huge one's). A piece stated beyond it is flat or damaged: the header
+// read decodes its start, and the decode proves the rest as it goes.
 uint64_t tiffReaderPlausibleDecode(uint64_t stored)
 {
-    return *tiffReaderLargestDecode(COMPRESSION_ADOBE_DEFLATE, stored);
-}
-
-// Codecs whose pieces are decoded once before the picture is taken where their stored bytes are too few to
-// fill them plausibly: those without a largest output, and LZW, whose largest lies far beyond what any
-// writer's reaches.
-bool tiffReaderProvesImplausiblePieces(uint16_t compression)
-{
-    return compression == COMPRESSION_LZW || !tiffReaderLargestDecode(compression, 0);
+    return std::min<uint64_t>(stored, uint64_t(1) << 48) * 64;
 }
 
 // libjpeg makes up what a stream lacks: it codes the rest of a picture whose data ends early as grey and
@@ -230,6 +226,9 @@ bool tiffReaderFillsIn(uint16_t compression)
 // The most the reader decodes at once from a strip, or from a large piece whose codec fills in.
 constexpr int64_t tiffReaderLargestPiece = 4 << 20;
 
+// The most a header read decodes of the pieces it cannot vouch for, in all: a few milliseconds' work.
+constexpr int64_t tiffReaderHeaderDecode = tiffReaderLargestPiece;
+
 // A decode buffer that is not cleared first: its pages take memory only as the codec fills them, so a
 // size the file states costs no more than the data behind it.
 std::unique_ptr<unsigned char[]> tiffReaderBuffer(uint64_t rows, uint64_t rowBytes)
@@ -237,20 +236,6 @@ std::unique_ptr<unsigned char[]> tiffReaderBuffer(uint64_t rows, uint64_t rowByt
     if (rowBytes != 0 && rows > std::numeric_limits<size_t>::max() / rowBytes)
         throw std::bad_alloc();
     return std::unique_ptr<unsigned char[]>(new unsigned char[static_cast<size_t>(rows * rowBytes)]);
-}
-
-// The bytes a bitmap row takes: whole bytes, padded to four as the image library pads them.
-uint64_t tiffReaderPitch(uint64_t width, int depth)
-{
-    return ((width * uint64_t(depth) + 7) / 8 + 3) & ~uint64_t(3);
-}
-
-// The bytes that pad a row of the bitmap to its pitch, which no decode writes, set as the image library
-// sets them.
-void tiffReaderClearPadding(FIBITMAP *bitmap, BYTE *row)
-{
-    const unsigned line = FreeImage_GetLine(bitmap);
-    std::memset(row + line, 0, FreeImage_GetPitch(bitmap) - line);
 }
 
 } // namespace
@@ -270,6 +255,7 @@ struct TiffReader::Layout
     uint16_t bitsPerSample = 1;
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    uint16_t compression = COMPRESSION_NONE;
     bool planar = false;
     int colourSamples = 1;
     int alphaSample = -1;
@@ -281,7 +267,28 @@ struct TiffReader::Layout
     bool cmyk() const { return photometric == PHOTOMETRIC_SEPARATED; }
 };
 
-TiffReader::TiffReader(const QString &fileName)
+// How the directory's strips or tiles cover the picture, plane after plane.
+struct TiffReader::Grid
+{
+    uint32_t pieces = 0;
+    uint32_t pieceWidth = 0;
+    uint32_t pieceLength = 0;
+    uint64_t across = 0;
+    uint64_t perPlane = 0;
+};
+
+// One strip or tile: where it lies, the part of it the picture uses, and the bytes it must decode to.
+struct TiffReader::Piece
+{
+    uint32_t index = 0;
+    uint16_t plane = 0;
+    uint32_t top = 0;
+    uint32_t columns = 0;
+    uint32_t rows = 0;
+    int64_t bytes = 0;
+};
+
+TiffReader::TiffReader(const QString &fileName, Opening opening)
     : m_fileName(fileName)
 {
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
@@ -313,7 +320,9 @@ TiffReader::TiffReader(const QString &fileName)
         m_facts.model = QString::fromLatin1(text);
 
     const Layout layout = readLayout();
-    checkPixelData(layout);
+    m_unproven = examinePieces(layout);
+    if (opening == Opening::HeaderRead)
+        prove(layout, m_unproven, tiffReaderHeaderDecode);
     // A one-pixel bitmap of the kind the picture decodes to tells its type, depth and colour type
     // (the image library reads the colour type off the palette) without the picture's memory.
     const Picture sample = allocate(layout, Cmyk::Inks, 1, 1);
@@ -322,7 +331,7 @@ TiffReader::TiffReader(const QString &fileName)
     m_facts.imageType = FreeImage_GetImageType(sample.bitmap);
     m_facts.colorType = FreeImage_GetColorType(sample.bitmap);
     m_facts.bitsPerPixel = static_cast<int>(FreeImage_GetBPP(sample.bitmap));
-    m_facts.pitch = static_cast<int>(tiffReaderPitch(layout.width, m_facts.bitsPerPixel));
+    m_facts.pitch = static_cast<int>(TiffRowTarget::pitchOf(layout.width, m_facts.bitsPerPixel));
     FreeImage_Unload(sample.bitmap);
 }
 
@@ -390,10 +399,13 @@ void TiffReader::failCannotFill(const Layout &layout) const
 
 void TiffReader::failDamaged(const Layout &layout, int errorsBefore) const
 {
-    // libtiff's codecs say so when the data ends before the rows they were asked for.
+    // libtiff's codecs say so when the data ends before the rows they were asked for, and LZW when its
+    // stream stops before its end code.
     for (int i = errorsBefore; i < m_errors.size(); ++i) {
         if (m_errors.at(i).contains(QLatin1String("not enough data"), Qt::CaseInsensitive))
             failCannotFill(layout);
+        if (m_errors.at(i).contains(QLatin1String("not terminated with EOI code")))
+            fail(QStringLiteral("its pixel data ends early"));
     }
     fail(QStringLiteral("its pixel data is damaged"));
 }
@@ -412,12 +424,11 @@ TiffReader::Layout TiffReader::readLayout()
     if (!tiffReaderSizeAcceptable(layout.width, layout.height))
         fail(QStringLiteral("its size %1 x %2 is out of range").arg(layout.width).arg(layout.height));
     uint16_t planar = PLANARCONFIG_CONTIG;
-    uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &layout.samplesPerPixel);
     TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_BITSPERSAMPLE, &layout.bitsPerSample);
     TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_SAMPLEFORMAT, &layout.sampleFormat);
     TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_COMPRESSION, &layout.compression);
     if (TIFFGetField(m_tiff.get(), TIFFTAG_PHOTOMETRIC, &layout.photometric) != 1)
         fail();
     layout.planar = planar == PLANARCONFIG_SEPARATE && layout.samplesPerPixel > 1;
@@ -445,7 +456,7 @@ TiffReader::Layout TiffReader::readLayout()
         break;
     }
     case PHOTOMETRIC_YCBCR:
-        if (compression == COMPRESSION_JPEG && bits == 8 && samples == 3 && !layout.planar) {
+        if (layout.compression == COMPRESSION_JPEG && bits == 8 && samples == 3 && !layout.planar) {
             // The JPEG codec turns its YCbCr into RGB itself, rows at a time.
             if (TIFFSetField(m_tiff.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB) != 1)
                 fail();
@@ -462,8 +473,8 @@ TiffReader::Layout TiffReader::readLayout()
         break;
     case PHOTOMETRIC_LOGLUV:
         // HDR pictures: the codec hands out CIE XYZ as single floats, which become linear RGB.
-        if ((compression != COMPRESSION_SGILOG && compression != COMPRESSION_SGILOG24) || samples != 3 || layout.planar
-            || TIFFSetField(m_tiff.get(), TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT) != 1)
+        if ((layout.compression != COMPRESSION_SGILOG && layout.compression != COMPRESSION_SGILOG24) || samples != 3
+            || layout.planar || TIFFSetField(m_tiff.get(), TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT) != 1)
             failUnsupported(layout);
         layout.colourSamples = 3;
         layout.bitsPerSample = 32;
@@ -473,7 +484,7 @@ TiffReader::Layout TiffReader::readLayout()
     default:
         failUnsupported(layout);
     }
-    if (compression == COMPRESSION_OJPEG)
+    if (layout.compression == COMPRESSION_OJPEG)
         layout.kind = Layout::Rgba;
 
     if (layout.kind == Layout::Rgba) {
@@ -526,43 +537,58 @@ TiffReader::Layout TiffReader::readLayout()
     return layout;
 }
 
-void TiffReader::checkPixelData(const Layout &layout)
+TiffReader::Grid TiffReader::gridOf(const Layout &layout) const
+{
+    TIFF *tiff = m_tiff.get();
+    Grid grid;
+    // libtiff counts the strips of a tiled picture as if it were one strip a plane.
+    grid.pieces = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    grid.pieceWidth = layout.width;
+    grid.pieceLength = layout.height;
+    if (layout.tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &grid.pieceWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &grid.pieceLength);
+    } else {
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &grid.pieceLength);
+        grid.pieceLength = std::min(grid.pieceLength, layout.height);
+    }
+    if (grid.pieces == 0 || grid.pieceWidth == 0 || grid.pieceLength == 0)
+        fail();
+    grid.across = (uint64_t(layout.width) + grid.pieceWidth - 1) / grid.pieceWidth;
+    grid.perPlane = grid.across * ((uint64_t(layout.height) + grid.pieceLength - 1) / grid.pieceLength);
+    return grid;
+}
+
+TiffReader::Piece TiffReader::pieceAt(const Layout &layout, const Grid &grid, uint32_t index) const
+{
+    const uint64_t inPlane = index % grid.perPlane;
+    const uint64_t top = inPlane / grid.across * grid.pieceLength;
+    const uint64_t left = inPlane % grid.across * grid.pieceWidth;
+    Piece piece;
+    piece.index = index;
+    piece.plane = static_cast<uint16_t>(index / grid.perPlane);
+    piece.top = static_cast<uint32_t>(top);
+    piece.columns = static_cast<uint32_t>(std::min<uint64_t>(grid.pieceWidth, layout.width - left));
+    // libtiff's RGBA reader decodes whole tiles; the reader's own loops decode only the tile rows inside the
+    // picture.
+    piece.rows = layout.tiled && layout.kind == Layout::Rgba
+        ? grid.pieceLength
+        : static_cast<uint32_t>(std::min<uint64_t>(grid.pieceLength, layout.height - top));
+    piece.bytes = static_cast<int64_t>(layout.tiled ? TIFFVTileSize64(m_tiff.get(), piece.rows)
+                                                    : TIFFVStripSize64(m_tiff.get(), piece.rows));
+    return piece;
+}
+
+std::vector<uint32_t> TiffReader::examinePieces(const Layout &layout)
 {
     TIFF *tiff = m_tiff.get();
     const toff_t fileSize = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
-    // libtiff counts the strips of a tiled picture as if it were one strip a plane.
-    const uint32_t pieces = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-    uint32_t pieceWidth = layout.width;
-    uint32_t pieceLength = layout.height;
-    if (layout.tiled) {
-        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &pieceWidth);
-        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &pieceLength);
-    } else {
-        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &pieceLength);
-        pieceLength = std::min(pieceLength, layout.height);
-    }
-    if (pieces == 0 || pieceWidth == 0 || pieceLength == 0)
-        fail();
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    const uint64_t across = (uint64_t(layout.width) + pieceWidth - 1) / pieceWidth;
-    const uint64_t down = (uint64_t(layout.height) + pieceLength - 1) / pieceLength;
-    // libtiff's RGBA reader decodes whole tiles; the reader's own loops decode only the tile rows inside
-    // the picture.
-    const bool wholeTiles = layout.tiled && layout.kind == Layout::Rgba;
-    // Pieces whose bytes are too few to fill them plausibly, decoded once every piece is known to have
-    // bytes: a file whose other pieces are missing is refused without a decode.
-    struct Unproven
-    {
-        uint32_t index;
-        uint32_t top;
-        uint32_t columns;
-        uint32_t rows;
-        uint64_t bytes;
-    };
-    std::vector<Unproven> unproven;
-    const uint64_t perPlane = across * down;
-    for (uint32_t i = 0; i < pieces; ++i) {
+    const Grid grid = gridOf(layout);
+    std::vector<uint32_t> unproven;
+    // Writers lay the pieces out one after another; only pieces out of that order can share bytes.
+    bool oneAfterAnother = true;
+    uint64_t previousEnd = 0;
+    for (uint32_t i = 0; i < grid.pieces; ++i) {
         const uint64_t offset = TIFFGetStrileOffset(tiff, i);
         const uint64_t stored = TIFFGetStrileByteCount(tiff, i);
         // Writers that leave parts of a picture out state them without bytes, which libtiff cannot decode.
@@ -570,77 +596,126 @@ void TiffReader::checkPixelData(const Layout &layout)
             failCannotFill(layout);
         if (offset > fileSize || stored > fileSize - offset)
             fail(QStringLiteral("its pixel data runs past the end of the file"));
+        oneAfterAnother = oneAfterAnother && offset >= previousEnd;
+        previousEnd = offset + stored;
         // Refused before anything is allocated: a few bytes that state a huge strip or tile would
         // otherwise take the memory of all it states.
-        const uint64_t top = (i % perPlane) / across * pieceLength;
-        const uint64_t left = (i % perPlane) % across * pieceWidth;
-        const uint32_t rows = wholeTiles ? pieceLength : static_cast<uint32_t>(std::min<uint64_t>(pieceLength, layout.height - top));
-        const uint64_t needed = layout.tiled ? TIFFVTileSize64(tiff, rows) : TIFFVStripSize64(tiff, rows);
-        const std::optional<uint64_t> largest = tiffReaderLargestDecode(compression, stored);
+        const auto needed = uint64_t(pieceAt(layout, grid, i).bytes);
+        const std::optional<uint64_t> largest = tiffReaderLargestDecode(layout.compression, stored);
         if (largest && needed > *largest)
             failCannotFill(layout);
-        if (tiffReaderProvesImplausiblePieces(compression) && needed > tiffReaderPlausibleDecode(stored))
-            unproven.push_back({i, static_cast<uint32_t>(top),
-                                static_cast<uint32_t>(std::min<uint64_t>(pieceWidth, layout.width - left)), rows,
-                                needed});
+        if (needed > tiffReaderPlausibleDecode(stored))
+            unproven.push_back(i);
     }
+    if (oneAfterAnother)
+        return unproven;
+
+    // Pieces whose bytes overlap those of another, shared whole (a blank tile stored once for all of them,
+    // as some writers do) or in part, are unproven too: the directory then states more than the file
+    // holds, and each piece's own plausibility says nothing of that.
+    std::vector<std::pair<uint64_t, uint32_t>> starts(grid.pieces);
+    for (uint32_t i = 0; i < grid.pieces; ++i)
+        starts[i] = {TIFFGetStrileOffset(tiff, i), i};
+    std::sort(starts.begin(), starts.end());
+    uint64_t furthestEnd = 0;
+    uint32_t furthest = 0;
+    for (const auto &[offset, index] : starts) {
+        if (offset < furthestEnd) {
+            unproven.push_back(index);
+            unproven.push_back(furthest);
+        }
+        const uint64_t end = offset + TIFFGetStrileByteCount(tiff, index);
+        if (end > furthestEnd) {
+            furthestEnd = end;
+            furthest = index;
+        }
+    }
+    std::sort(unproven.begin(), unproven.end());
+    unproven.erase(std::unique(unproven.begin(), unproven.end()), unproven.end());
+    return unproven;
+}
+
+void TiffReader::prove(const Layout &layout, const std::vector<uint32_t> &unproven, int64_t budget)
+{
+    TIFF *tiff = m_tiff.get();
+    const Grid grid = gridOf(layout);
+    // Pieces that share their bytes and their size decode alike: each such set is decoded once.
+    std::set<std::array<uint64_t, 5>> proven;
     try {
-        for (const Unproven &piece : unproven)
-            provePiece(layout, piece.index, static_cast<uint16_t>(piece.index / perPlane), piece.top, piece.columns,
-                       piece.rows, int64_t(piece.bytes));
+        for (const uint32_t index : unproven) {
+            if (budget <= 0)
+                return;
+            const Piece piece = pieceAt(layout, grid, index);
+            if (proven.insert({TIFFGetStrileOffset(tiff, index), TIFFGetStrileByteCount(tiff, index),
+                               uint64_t(piece.bytes), piece.columns, piece.rows}).second)
+                budget -= provePiece(layout, piece, budget);
+        }
     } catch (const std::bad_alloc &) {
         // The buffer a tile needs follows the size the file states.
         fail(QStringLiteral("there is not enough memory for its pixels"));
     }
 }
 
-// Decodes a piece whose stored bytes are too few for what it states by any coding real pictures get, so
-// that data that ends early, or codes a smaller picture, is refused with its reason before the picture is
-// taken, holding no more than it decoded: the rows of a strip one at a time into one row, other pieces
-// into memory taken only as the decode fills it, and where the codec fills in what its data lacks, a
-// growing share at a time from the start.
-void TiffReader::provePiece(const Layout &layout, uint32_t index, uint16_t plane, uint32_t top, uint32_t columns,
-                            uint32_t rows, int64_t bytes)
+int64_t TiffReader::provePiece(const Layout &layout, const Piece &piece, int64_t limit)
 {
     TIFF *tiff = m_tiff.get();
     // libtiff's RGBA reader, and so the colour models it converts, takes a strip or tile whole: whatever
     // the stream lacks counts.
     constexpr uint32_t all = std::numeric_limits<uint32_t>::max();
     const bool whole = layout.kind == Layout::Rgba;
+    const uint32_t columns = whole ? all : piece.columns;
+    const uint32_t rows = whole ? all : piece.rows;
     if (!layout.tiled && !whole) {
+        // A row at a time into one row.
         const tmsize_t scanlineBytes = TIFFScanlineSize(tiff);
         if (scanlineBytes <= 0)
             fail();
+        const uint32_t decoded = static_cast<uint32_t>(std::clamp<int64_t>(limit / scanlineBytes, 1, piece.rows));
         const auto row = tiffReaderBuffer(1, uint64_t(scanlineBytes));
         m_warnings = DataWarnings();
-        for (uint32_t y = top; y < top + rows; ++y) {
+        for (uint32_t y = piece.top; y < piece.top + decoded; ++y) {
             const int errors = m_errors.size();
-            if (TIFFReadScanline(tiff, row.get(), y, plane) < 0)
+            if (TIFFReadScanline(tiff, row.get(), y, piece.plane) < 0)
                 failDamaged(layout, errors);
             checkWarnings(layout, columns, rows);
         }
-        return;
+        return int64_t(decoded) * scanlineBytes;
     }
-    const auto piece = tiffReaderBuffer(1, uint64_t(bytes));
-    uint16_t compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    if (tiffReaderFillsIn(compression)) {
-        // Shares are whole blocks of 16 rows, which every subsampling and JPEG block height divides; such a
-        // piece costs at most one more decode.
-        const tmsize_t rowBytes = layout.tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
-        uint32_t shareRows = static_cast<uint32_t>(
-                                 std::max<tmsize_t>(1, tiffReaderLargestPiece / std::max<tmsize_t>(rowBytes, 1) / 16)) *
-                             16;
-        for (;;) {
-            const tmsize_t share = layout.tiled ? TIFFVTileSize(tiff, shareRows) : TIFFVStripSize(tiff, shareRows);
-            if (share <= 0 || share >= bytes)
-                break;
-            if (decodePiece(layout, index, piece.get(), share, whole ? all : columns, whole ? all : rows) != share)
-                failCannotFill(layout);
-            shareRows *= 2;
-        }
+    if (piece.bytes <= limit) {
+        const auto buffer = tiffReaderBuffer(1, uint64_t(piece.bytes));
+        decodeGrowing(layout, piece.index, buffer.get(), piece.bytes, columns, rows);
+        return piece.bytes;
     }
-    if (decodePiece(layout, index, piece.get(), bytes, whole ? all : columns, whole ? all : rows) != bytes)
+    // The start: whole rows, in blocks of 16 where that many fit (every subsampling and JPEG block height
+    // divides 16).
+    const tmsize_t rowBytes = std::max<tmsize_t>(1, layout.tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff));
+    uint32_t startRows = static_cast<uint32_t>(std::max<int64_t>(1, limit / rowBytes));
+    if (startRows >= 16)
+        startRows -= startRows % 16;
+    const tmsize_t start = layout.tiled ? TIFFVTileSize(tiff, startRows) : TIFFVStripSize(tiff, startRows);
+    if (start <= 0)
+        fail();
+    const auto buffer = tiffReaderBuffer(1, uint64_t(start));
+    if (decodePiece(layout, piece.index, buffer.get(), start, columns, rows) != start)
+        failCannotFill(layout);
+    return start;
+}
+
+void TiffReader::decodeGrowing(const Layout &layout, uint32_t index, unsigned char *buffer, int64_t bytes,
+                               uint32_t columns, uint32_t rows)
+{
+    TIFF *tiff = m_tiff.get();
+    const tmsize_t rowBytes = std::max<tmsize_t>(1, layout.tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff));
+    // Shares are whole blocks of 16 rows, which every subsampling and JPEG block height divides.
+    uint32_t shareRows = static_cast<uint32_t>(std::max<tmsize_t>(1, tiffReaderLargestPiece / rowBytes / 16)) * 16;
+    for (; tiffReaderFillsIn(layout.compression); shareRows *= 2) {
+        const tmsize_t share = layout.tiled ? TIFFVTileSize(tiff, shareRows) : TIFFVStripSize(tiff, shareRows);
+        if (share <= 0 || share >= bytes)
+            break;
+        if (decodePiece(layout, index, buffer, share, columns, rows) != share)
+            failCannotFill(layout);
+    }
+    if (decodePiece(layout, index, buffer, bytes, columns, rows) != bytes)
         failCannotFill(layout);
 }
 
@@ -679,7 +754,7 @@ TiffReader::Picture TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32
     }
     const bool rgbMasks = type == FIT_BITMAP && depth >= 24;
     // The sizes are within the program's limits, so the product cannot overflow.
-    const uint64_t pitch = tiffReaderPitch(width, depth);
+    const uint64_t pitch = TiffRowTarget::pitchOf(width, depth);
     Picture picture;
     picture.pixels.reset(new (std::nothrow) unsigned char[static_cast<size_t>(pitch * height)], std::default_delete<unsigned char[]>());
     if (picture.pixels)
@@ -728,15 +803,15 @@ TiffReader::Picture TiffReader::allocate(const Layout &layout, Cmyk cmyk, uint32
     return picture;
 }
 
-TiffReader::Picture TiffReader::readPicture(Cmyk cmyk)
+TiffReader::Picture TiffReader::readPicture(Cmyk cmyk, int reduction)
 {
     if (!m_onFirstDirectory) {
         if (TIFFSetDirectory(m_tiff.get(), 0) != 1)
             fail();
         m_onFirstDirectory = true;
     }
-    // The header read checked this directory's pixel data.
-    return decode(readLayout(), cmyk);
+    // Opening examined this directory's pieces.
+    return decode(readLayout(), cmyk, m_unproven, reduction);
 }
 
 TiffReader::Picture TiffReader::readThumbnail()
@@ -751,22 +826,36 @@ TiffReader::Picture TiffReader::readThumbnail()
         return Picture();
     try {
         const Layout layout = readLayout();
-        checkPixelData(layout);
-        return decode(layout, Cmyk::PlainRgb);
+        return decode(layout, Cmyk::PlainRgb, examinePieces(layout), 1);
     } catch (const AssetException &) {
         return Picture();
     }
 }
 
-TiffReader::Picture TiffReader::decode(const Layout &layout, Cmyk cmyk)
+TiffReader::Picture TiffReader::decode(const Layout &layout, Cmyk cmyk, const std::vector<uint32_t> &unproven,
+                                       int reduction)
 {
-    const Picture picture = allocate(layout, cmyk, layout.width, layout.height);
+    // Planes come one after another, and pictures of 1 or 4 bits take little memory at any size: those
+    // are read whole.
+    const bool reducible = !layout.planar && !(layout.kind == Layout::Indexed && layout.bitsPerSample < 8);
+    const uint32_t factor = reducible ? static_cast<uint32_t>(std::max(1, reduction)) : 1;
+    const Picture picture =
+        allocate(layout, cmyk, (layout.width + factor - 1) / factor, (layout.height + factor - 1) / factor);
     m_warnings = DataWarnings();
     try {
-        if (layout.kind == Layout::Rgba)
-            readThroughRgba(layout, picture.bitmap);
-        else
-            readRows(layout, picture.bitmap, cmyk);
+        const auto band = [&](uint32_t rows) { return allocate(layout, cmyk, layout.width, rows); };
+        const bool palette = layout.photometric == PHOTOMETRIC_PALETTE;
+        TiffRowTarget target = factor == 1
+            ? TiffRowTarget(picture.bitmap, layout.height)
+            : TiffRowTarget(picture.bitmap, layout.width, layout.height, factor, palette, band);
+        if (layout.kind == Layout::Rgba) {
+            // libtiff's RGBA reader takes each strip or tile whole into memory of its own, which its codec
+            // may clear past what the data fills: pieces it cannot vouch for are decoded first.
+            prove(layout, unproven, std::numeric_limits<int64_t>::max());
+            readThroughRgba(layout, target);
+        } else {
+            readRows(layout, target, cmyk, unproven);
+        }
     } catch (const std::bad_alloc &) {
         // The buffers a strip or tile needs follow sizes the file states.
         FreeImage_Unload(picture.bitmap);
@@ -784,13 +873,13 @@ TiffReader::Picture TiffReader::decode(const Layout &layout, Cmyk cmyk)
 class TiffReader::RowWriter
 {
 public:
-    RowWriter(const Layout &layout, FIBITMAP *bitmap, Cmyk cmyk)
+    RowWriter(const Layout &layout, const TiffRowTarget &target, Cmyk cmyk)
         : m_layout(layout)
-        , m_bitmap(bitmap)
+        , m_target(target)
         , m_cmyk(cmyk)
         , m_bytesPerSample(static_cast<size_t>(std::max(layout.bitsPerSample / 8, 1)))
         , m_pixelBits(uint64_t(layout.planar ? 1 : layout.samplesPerPixel) * uint64_t(layout.bitsPerSample))
-        , m_outputBits(FreeImage_GetBPP(bitmap))
+        , m_outputBits(target.depth())
     {
         // The samples the picture uses: colour, then alpha; other extra samples are left unread.
         for (int s = 0; s < layout.colourSamples; ++s)
@@ -818,7 +907,7 @@ public:
             // min-is-white values are turned round.
             m_invert = bits > 8 && layout.photometric == PHOTOMETRIC_MINISWHITE && layout.sampleFormat == SAMPLEFORMAT_UINT;
         }
-        m_asStored = m_asStored && rowBytes() <= FreeImage_GetPitch(bitmap);
+        m_asStored = m_asStored && rowBytes() <= TiffRowTarget::pitchOf(layout.width, int(m_outputBits));
     }
 
     // Bytes of one row of one plane as libtiff decodes it.
@@ -830,9 +919,9 @@ public:
     // Pixels left .. left + columns - 1 of row y (top first), from the span's samples in the given plane.
     void write(uint32_t y, uint32_t left, uint32_t columns, int plane, const unsigned char *samples) const
     {
-        BYTE *line = FreeImage_GetScanLine(m_bitmap, static_cast<int>(m_layout.height - 1 - y));
+        BYTE *line = m_target.line(y);
         if (left + columns == m_layout.width)
-            tiffReaderClearPadding(m_bitmap, line);
+            TiffRowTarget::clearPadding(m_target.rows(), line);
         BYTE *out = line + static_cast<size_t>(uint64_t(left) * m_outputBits / 8);
         if (m_asStored) {
             std::memcpy(out, samples, spanBytes(columns));
@@ -1017,7 +1106,7 @@ private:
     }
 
     const Layout &m_layout;
-    FIBITMAP *m_bitmap;
+    const TiffRowTarget &m_target;
     Cmyk m_cmyk;
     size_t m_bytesPerSample;
     uint64_t m_pixelBits;
@@ -1028,18 +1117,21 @@ private:
     bool m_invert = false;
 };
 
-void TiffReader::readRows(const Layout &layout, FIBITMAP *bitmap, Cmyk cmyk)
+void TiffReader::readRows(const Layout &layout, TiffRowTarget &target, Cmyk cmyk, const std::vector<uint32_t> &unproven)
 {
-    const RowWriter writer(layout, bitmap, cmyk);
+    const RowWriter writer(layout, target, cmyk);
     if (layout.tiled)
-        readTiles(layout, writer);
+        readTiles(layout, writer, target, unproven);
     else
-        readStrips(layout, writer);
+        readStrips(layout, writer, target);
 }
 
 // Tiles are read plane by plane, a band of tiles at a time, and only their rows inside the picture are
-// decoded: a tile stated far larger than the picture costs no more than the rows of it that are used.
-void TiffReader::readTiles(const Layout &layout, const RowWriter &writer)
+// decoded: a tile stated far larger than the picture costs no more than the rows of it that are used. A
+// large tile the examination could not vouch for is decoded in growing shares where its codec makes up
+// what its data lacks, so that the band takes no more than twice the memory its data has filled.
+void TiffReader::readTiles(const Layout &layout, const RowWriter &writer, TiffRowTarget &target,
+                           const std::vector<uint32_t> &unproven)
 {
     uint32_t tileWidth = 0;
     uint32_t tileLength = 0;
@@ -1053,6 +1145,7 @@ void TiffReader::readTiles(const Layout &layout, const RowWriter &writer)
         fail();
     const uint32_t bandRows = std::min(tileLength, layout.height);
     const auto band = tiffReaderBuffer(bandRows, uint64_t(tileRowBytes));
+    target.beginBands(bandRows);
     for (int p : writer.planesRead()) {
         for (uint32_t top = 0; top < layout.height; top += tileLength) {
             const uint32_t rows = std::min(tileLength, layout.height - top);
@@ -1060,11 +1153,14 @@ void TiffReader::readTiles(const Layout &layout, const RowWriter &writer)
             for (uint32_t left = 0; left < layout.width; left += tileWidth) {
                 const uint32_t index = TIFFComputeTile(m_tiff.get(), left, top, 0, static_cast<uint16_t>(p));
                 const uint32_t columns = std::min(tileWidth, layout.width - left);
-                if (decodePiece(layout, index, band.get(), wanted, columns, rows) != wanted)
+                if (wanted > tiffReaderLargestPiece && std::binary_search(unproven.begin(), unproven.end(), index))
+                    decodeGrowing(layout, index, band.get(), wanted, columns, rows);
+                else if (decodePiece(layout, index, band.get(), wanted, columns, rows) != wanted)
                     fail(QStringLiteral("its pixel data is damaged"));
                 for (uint32_t r = 0; r < rows; ++r)
                     writer.write(top + r, left, columns, p, band.get() + size_t(r) * size_t(tileRowBytes));
             }
+            target.bandDone(top, rows);
         }
     }
 }
@@ -1072,7 +1168,7 @@ void TiffReader::readTiles(const Layout &layout, const RowWriter &writer)
 // Strips are read plane by plane, each decoded whole into one buffer; a strip larger than that buffer
 // may be (a picture stored as one strip, or one a plane) is read a row at a time, so that the picture is
 // never held twice.
-void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
+void TiffReader::readStrips(const Layout &layout, const RowWriter &writer, TiffRowTarget &target)
 {
     const tmsize_t scanlineBytes = TIFFScanlineSize(m_tiff.get());
     if (scanlineBytes <= 0 || uint64_t(scanlineBytes) < writer.rowBytes())
@@ -1082,6 +1178,7 @@ void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
     rowsPerStrip = std::max<uint32_t>(1, std::min(rowsPerStrip, layout.height));
     const bool byRow = scanlineBytes * tmsize_t(rowsPerStrip) > tiffReaderLargestPiece;
     const auto strip = tiffReaderBuffer(byRow ? 1 : rowsPerStrip, uint64_t(scanlineBytes));
+    target.beginBands(byRow ? 1 : rowsPerStrip);
     for (int p : writer.planesRead()) {
         if (byRow) {
             for (uint32_t y = 0; y < layout.height; ++y) {
@@ -1090,6 +1187,7 @@ void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
                     failDamaged(layout, errors);
                 checkWarnings(layout, layout.width, std::min(rowsPerStrip, layout.height - y / rowsPerStrip * rowsPerStrip));
                 writer.write(y, 0, layout.width, p, strip.get());
+                target.bandDone(y, 1);
             }
             continue;
         }
@@ -1101,6 +1199,7 @@ void TiffReader::readStrips(const Layout &layout, const RowWriter &writer)
                 fail(QStringLiteral("its pixel data is damaged"));
             for (uint32_t r = 0; r < rows; ++r)
                 writer.write(top + r, 0, layout.width, p, strip.get() + size_t(r) * size_t(scanlineBytes));
+            target.bandDone(top, rows);
         }
     }
 }
@@ -1129,7 +1228,7 @@ void TiffReader::checkWarnings(const Layout &layout, uint32_t columns, uint32_t 
         failCannotFill(layout);
 }
 
-void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)
+void TiffReader::readThroughRgba(const Layout &layout, TiffRowTarget &target)
 {
     char message[1024] = {};
     TIFFRGBAImage image;
@@ -1149,7 +1248,8 @@ void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)
     std::unique_ptr<unsigned char[]> raster;
     try {
         raster = tiffReaderBuffer(band, uint64_t(width) * sizeof(uint32_t));
-    } catch (const std::bad_alloc &) {
+        target.beginBands(band);
+    } catch (...) {
         TIFFRGBAImageEnd(&image);
         throw;
     }
@@ -1173,8 +1273,8 @@ void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)
             throw;
         }
         for (uint32_t r = 0; r < rows; ++r) {
-            BYTE *out = FreeImage_GetScanLine(bitmap, static_cast<int>(height - 1 - (top + r)));
-            tiffReaderClearPadding(bitmap, out);
+            BYTE *out = target.line(top + r);
+            TiffRowTarget::clearPadding(target.rows(), out);
             const auto *in = reinterpret_cast<const uint32_t *>(raster.get()) + size_t(r) * width;
             for (uint32_t x = 0; x < width; ++x) {
                 BYTE *pixel = out + size_t(x) * channels;
@@ -1195,6 +1295,7 @@ void TiffReader::readThroughRgba(const Layout &layout, FIBITMAP *bitmap)
                 pixel[FI_RGBA_BLUE] = blue;
             }
         }
+        target.bandDone(top, rows);
     }
     TIFFRGBAImageEnd(&image);
 }

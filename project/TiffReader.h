@@ -7,23 +7,26 @@
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct FIBITMAP;
 struct tiff;
 
 namespace Project {
 
+class TiffRowTarget;
+
 // Reads the first picture of a TIFF file through libtiff into the FreeImage bitmaps the rest of the
 // program works with, laid out as the image library lays out what it decodes: bottom row first, 8-bit
 // colour as BGR(A), 16-bit and float colour as RGB(A), 1-, 4- and 8-bit grey and palette pictures with
 // their palette. TIFF files come from every kind of camera, scanner and editor, so the file is
 // untrusted: its size is checked against the program's limits, and its pixel data against the file's
-// length and against what its codec can make of it, when the reader opens it and so before anything is
-// made for the picture; every read is bounded by the buffer it fills, and each fault throws an
-// AssetException naming the file. Beside the bitmap the reader holds at most one strip or one band of
-// tile rows of one plane. No memory is cleared ahead of the data: pages are taken only as decoded rows
-// land in them, so a damaged file fails before the memory it takes passes what it decoded, whatever its
-// codec.
+// length, against what its codec can make of it and against the bytes other pieces use, when the reader
+// opens it and so before anything is made for the picture; every read is bounded by the buffer it fills,
+// and each fault throws an AssetException naming the file. Beside the bitmap the reader holds at most one
+// strip or one band of tile rows of one plane. No memory is cleared ahead of the data: pages are taken only
+// as decoded rows land in them, so a damaged file fails before the memory it takes passes what it decoded
+// (twice that for a large JPEG tile it could not vouch for), whatever its codec.
 //
 // Associated (premultiplied) alpha is turned into the straight alpha the renderer takes; grey with alpha
 // becomes RGBA; half and 64-bit floats become single ones, and LogLuv HDR becomes linear float RGB. CMYK
@@ -60,21 +63,37 @@ public:
         std::shared_ptr<void> pixels;
     };
 
+    // What opening the file proves of its pixel data besides its bounds.
+    enum class Opening {
+        // A header read, as the asset's: it decodes pieces that share their bytes, and the start of pieces
+        // stated far larger than photographs are coded, a few megabytes in all, so that damaged data is
+        // mostly refused before anything is made for the picture. It never decodes a large picture whole.
+        HeaderRead,
+        // A read that decodes the picture at once: the decode proves each piece as it decodes it, so that
+        // each is decoded once.
+        Decode
+    };
+
     // Opens the file and reads its first directory; throws AssetException.
-    explicit TiffReader(const QString &fileName);
+    explicit TiffReader(const QString &fileName, Opening opening = Opening::HeaderRead);
     ~TiffReader();
     TiffReader(const TiffReader &) = delete;
     TiffReader &operator=(const TiffReader &) = delete;
 
     const Facts &facts() const { return m_facts; }
-    // The first picture's pixels. Throws AssetException.
-    Picture readPicture(Cmyk cmyk);
+    // The first picture's pixels, reduced by a whole `reduction` on each side where it is greater than 1, as
+    // a preview wants them (each pixel the mean of the block it stands for): the picture is then never held
+    // at its full size, except one stored plane by plane or of 1 or 4 bits a pixel, which comes whole.
+    // Throws AssetException.
+    Picture readPicture(Cmyk cmyk, int reduction = 1);
     // The reduced picture a writer keeps in the first directory's first SubIFD, with CMYK as RGB; no
     // bitmap when there is none or it cannot be read.
     Picture readThumbnail();
 
 private:
     struct Layout;
+    struct Grid;
+    struct Piece;
     class RowWriter;
 
     static int keepError(struct tiff *, void *reader, const char *module, const char *format, va_list arguments);
@@ -87,18 +106,31 @@ private:
     [[noreturn]] void failDamaged(const Layout &layout, int errorsBefore) const;
     // Reads the current directory's layout; sets up the JPEG codec's colour conversion where it applies.
     Layout readLayout();
+    Grid gridOf(const Layout &layout) const;
+    Piece pieceAt(const Layout &layout, const Grid &grid, uint32_t index) const;
     // Refuses pixel data that lies beyond the file, strips or tiles without any, and data too short to fill
-    // the strips or tiles the directory states: by the most its codec can make of it, or, where that is no
-    // bound, by a decode of each piece whose bytes are too few to fill it plausibly.
-    void checkPixelData(const Layout &layout);
-    void provePiece(const Layout &layout, uint32_t index, uint16_t plane, uint32_t top, uint32_t columns, uint32_t rows,
-                    int64_t bytes);
-    Picture decode(const Layout &layout, Cmyk cmyk);
+    // the strips or tiles the directory states by the most its codec can make of it. Returns the pieces,
+    // in order, that only a decode can vouch for: those whose bytes are too few to fill them plausibly, and
+    // those that share bytes with another.
+    std::vector<uint32_t> examinePieces(const Layout &layout);
+    // Decodes the given pieces, those that share their bytes and size once, until `budget` bytes are
+    // decoded; fails with the reason when one's data does not fill it.
+    void prove(const Layout &layout, const std::vector<uint32_t> &unproven, int64_t budget);
+    // Decodes at most `limit` bytes from the start of a piece, or all of it where it is smaller, into memory
+    // taken only as the decode fills it; returns how many it decoded.
+    int64_t provePiece(const Layout &layout, const Piece &piece, int64_t limit);
+    // Decodes the first `bytes` of a piece into `buffer`; where its codec makes up what the data lacks, in
+    // shares that double from the most the reader decodes at once, so that it never touches more of the
+    // buffer than twice what the data filled.
+    void decodeGrowing(const Layout &layout, uint32_t index, unsigned char *buffer, int64_t bytes, uint32_t columns,
+                       uint32_t rows);
+    Picture decode(const Layout &layout, Cmyk cmyk, const std::vector<uint32_t> &unproven, int reduction);
     Picture allocate(const Layout &layout, Cmyk cmyk, uint32_t width, uint32_t height) const;
-    void readRows(const Layout &layout, FIBITMAP *bitmap, Cmyk cmyk);
-    void readTiles(const Layout &layout, const RowWriter &writer);
-    void readStrips(const Layout &layout, const RowWriter &writer);
-    void readThroughRgba(const Layout &layout, FIBITMAP *bitmap);
+    void readRows(const Layout &layout, TiffRowTarget &target, Cmyk cmyk, const std::vector<uint32_t> &unproven);
+    void readTiles(const Layout &layout, const RowWriter &writer, TiffRowTarget &target,
+                   const std::vector<uint32_t> &unproven);
+    void readStrips(const Layout &layout, const RowWriter &writer, TiffRowTarget &target);
+    void readThroughRgba(const Layout &layout, TiffRowTarget &target);
     // Decodes the first `bytes` of strip or tile `index` into `buffer` and returns how many it decoded;
     // fails when the data is damaged or, by what the codec reported, ends early or does not cover the
     // `columns` x `rows` of the piece that are used.
@@ -126,6 +158,8 @@ private:
     QStringList m_errors;
     std::unique_ptr<struct tiff, Closer> m_tiff;
     Facts m_facts;
+    // The first directory's pieces that only a decode can vouch for.
+    std::vector<uint32_t> m_unproven;
     DataWarnings m_warnings;
     bool m_onFirstDirectory = true;
 };

@@ -3,6 +3,7 @@
 #include "project/AssetManager.h"
 #include "project/AssetNotifications.h"
 #include "tests/support/ExiftoolReading.h"
+#include "tests/support/ProcessCounters.h"
 #include "tests/support/TestSupport.h"
 
 #include <FreeImage.h>
@@ -14,6 +15,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonObject>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 // The placeholders compiled into the document model.
 static void decodingTestInitResources()
@@ -67,9 +70,10 @@ private:
         return pixels.data() + static_cast<size_t>(row) * layout.pitch + static_cast<size_t>(x) * bytesPerPixel;
     }
 
+    // Rows per strip 0: libtiff's own choice.
     static void writeTiff(const QString &file, int samples, int bits, int photometric, const QByteArray &icc,
                           int orientation, const std::function<void(int x, int y, unsigned char *)> &fill, int w, int h,
-                          int sampleFormat = SAMPLEFORMAT_UINT)
+                          int sampleFormat = SAMPLEFORMAT_UINT, int compression = COMPRESSION_NONE, int rowsPerStrip = 0)
     {
         TIFF *tiff = TIFFOpen(file.toUtf8().constData(), "w");
         QVERIFY(tiff);
@@ -85,6 +89,9 @@ private:
             TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
         if (!icc.isEmpty())
             TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(icc.size()), icc.constData());
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+        if (rowsPerStrip > 0)
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
         std::vector<unsigned char> row(static_cast<size_t>(w * samples * bits / 8));
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x)
@@ -710,6 +717,64 @@ private Q_SLOTS:
             QCOMPARE(a->width(), headerWidth);
             QCOMPARE(a->height(), headerHeight);
         }
+    }
+
+    // A TIFF's pixel data is read from its file once a decode: the decode takes the header it decodes by
+    // from the same reader, which proves each piece as it decodes it. A flat picture in one LZW strip, coded
+    // in far fewer bytes than photographs are, is one whose strip cannot be vouched for without reading it.
+    void tiffPixelDataIsReadOnceADecode()
+    {
+        const int side = 8000;
+        const QString file = path(QStringLiteral("flat.tif"));
+        writeTiff(file, 1, 8, PHOTOMETRIC_MINISBLACK, QByteArray(), ORIENTATION_TOPLEFT, [](int, int, unsigned char *out) { *out = 200; },
+                  side, side, SAMPLEFORMAT_UINT, COMPRESSION_LZW, side);
+        const qint64 fileSize = QFileInfo(file).size();
+        QVERIFY2(fileSize < qint64(side) * side / 1000, qPrintable(QString::number(fileSize)));
+
+        const auto item = asset(file);
+        const qint64 before = ProcessCounters::bytesRead();
+        if (before < 0)
+            QSKIP("the bytes the process reads cannot be counted here");
+        const Project::AssetPixels pixels = item->loadPixels();
+        const qint64 read = ProcessCounters::bytesRead() - before;
+        QVERIFY(pixels.layout().supported);
+        QCOMPARE(QSize(pixels.layout().width, pixels.layout().height), QSize(side, side));
+        for (const QPoint point : {QPoint(0, 0), QPoint(side - 1, side - 1), QPoint(3210, 7654)})
+            QCOMPARE(int(*pixelOf(pixels, point.x(), point.y(), 1)), 200);
+        QVERIFY2(read < fileSize * 3 / 2, qPrintable(QStringLiteral("%1 bytes read of a file of %2").arg(read).arg(fileSize)));
+    }
+
+    // A TIFF's preview is decoded reduced, as a JPEG's is: the thumbnail of a large picture never takes the
+    // picture's memory, and shows its colours where they are.
+    void tiffPreviewIsDecodedReduced()
+    {
+        const QSize size(4000, 3000);
+        const QString file = path(QStringLiteral("large.tif"));
+        // Red across, green down, in strips of 16 rows: libtiff holds a strip's stored bytes whole while it
+        // decodes it.
+        writeTiff(file, 3, 8, PHOTOMETRIC_RGB, QByteArray(), ORIENTATION_TOPLEFT,
+                  [&](int x, int y, unsigned char *out) {
+                      out[0] = static_cast<unsigned char>(x * 255 / (size.width() - 1));
+                      out[1] = static_cast<unsigned char>(y * 255 / (size.height() - 1));
+                      out[2] = 128;
+                  },
+                  size.width(), size.height(), SAMPLEFORMAT_UINT, COMPRESSION_LZW, 16);
+
+        const auto item = asset(file);
+        QImage preview;
+        const qint64 growth = ProcessCounters::peakGrowth([&] { preview = item->toQImage(200, 200, Qt::KeepAspectRatio); });
+        QCOMPARE(preview.size(), QSize(200, 150));
+        for (const QPoint point : {QPoint(0, 0), QPoint(199, 149), QPoint(50, 100), QPoint(150, 30)}) {
+            const QColor colour = preview.pixelColor(point);
+            const int red = (point.x() * 2 + 1) * 255 / 400;
+            const int green = (point.y() * 2 + 1) * 255 / 300;
+            QVERIFY2(std::abs(colour.red() - red) <= 4 && std::abs(colour.green() - green) <= 4 && std::abs(colour.blue() - 128) <= 1,
+                     qPrintable(QStringLiteral("%1,%2: %3, expected about %4 %5 128").arg(point.x()).arg(point.y()).arg(colour.name()).arg(red).arg(green)));
+        }
+        if (growth < 0)
+            QSKIP(qPrintable(ProcessCounters::resetPeakMemory()));
+        const qint64 pictureBytes = qint64(size.width()) * size.height() * 3;
+        QVERIFY2(growth < pictureBytes / 4, qPrintable(QStringLiteral("the preview took %1 MB of the picture's %2 MB").arg(growth >> 20).arg(pictureBytes >> 20)));
     }
 
     void refusesAbsurdSizesBeforeDecoding()

@@ -1,6 +1,7 @@
 #include "project/AssetException.h"
 #include "project/TiffReader.h"
 #include "tests/support/ExiftoolReading.h"
+#include "tests/support/ProcessCounters.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 
@@ -235,13 +236,16 @@ bool writePixels(TIFF *tiff, const TiffKind &kind, int width, int height,
     return true;
 }
 
-bool writeTiff(const QString &path, const TiffKind &kind)
+// Writes a picture of the given kind, by default the test picture's size, of the pattern's values unless
+// given (see writePixels).
+bool writeTiff(const QString &path, const TiffKind &kind, const QSize &size = QSize(pictureWidth, pictureHeight),
+               const std::function<double(int, int, int)> &value = {})
 {
     TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!tiff)
         return false;
-    setDirectory(tiff, kind, pictureWidth, pictureHeight);
-    const bool written = writePixels(tiff, kind, pictureWidth, pictureHeight) && TIFFWriteDirectory(tiff) == 1;
+    setDirectory(tiff, kind, size.width(), size.height());
+    const bool written = writePixels(tiff, kind, size.width(), size.height(), value) && TIFFWriteDirectory(tiff) == 1;
     TIFFClose(tiff);
     return written;
 }
@@ -285,6 +289,48 @@ bool patchEntry(QByteArray &bytes, uint16_t tag, uint32_t value)
         return true;
     }
     return false;
+}
+
+// The values of a SHORT or LONG entry of the first directory of a little-endian file, wherever they lie;
+// empty when there is no such entry.
+std::vector<uint32_t> arrayEntry(const QByteArray &bytes, uint16_t tag, int *at = nullptr)
+{
+    const int directory = int(littleEndian(bytes, 4, 4));
+    const int entries = int(littleEndian(bytes, directory, 2));
+    for (int i = 0; i < entries; ++i) {
+        const int entry = directory + 2 + 12 * i;
+        const uint32_t type = littleEndian(bytes, entry + 2, 2);
+        if (littleEndian(bytes, entry, 2) != tag || (type != TIFF_SHORT && type != TIFF_LONG))
+            continue;
+        const int size = type == TIFF_SHORT ? 2 : 4;
+        const int count = int(littleEndian(bytes, entry + 4, 4));
+        const int values = count * size <= 4 ? entry + 8 : int(littleEndian(bytes, entry + 8, 4));
+        std::vector<uint32_t> read;
+        for (int k = 0; k < count; ++k)
+            read.push_back(littleEndian(bytes, values + k * size, size));
+        if (at)
+            *at = entry;
+        return read;
+    }
+    return {};
+}
+
+// Rewrites the values of a SHORT or LONG entry of the first directory of a little-endian file in place;
+// false when the entry is missing, holds another number of values, or a value does not fit its type.
+bool patchArray(QByteArray &bytes, uint16_t tag, const std::vector<uint32_t> &values)
+{
+    int entry = 0;
+    if (arrayEntry(bytes, tag, &entry).size() != values.size() || values.empty())
+        return false;
+    const int size = littleEndian(bytes, entry + 2, 2) == TIFF_SHORT ? 2 : 4;
+    const int at = int(values.size()) * size <= 4 ? entry + 8 : int(littleEndian(bytes, entry + 8, 4));
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (size == 2 && values[k] > 0xffffu)
+            return false;
+        for (int b = 0; b < size; ++b)
+            bytes[at + int(k) * size + b] = static_cast<char>(values[k] >> (8 * b));
+    }
+    return true;
 }
 
 int channelsOf(FIBITMAP *bitmap)
@@ -370,20 +416,20 @@ Expectation expectation(const TiffKind &kind, bool inks, int x, int y, int c)
     return e;
 }
 
-// The stored bytes of the one strip or tile of a small picture of the given kind: a whole stream of its
-// codec, JPEG with its own tables.
-QByteArray firstPieceOf(TiffKind kind, const QString &file)
+// The stored bytes of the one strip or tile of a picture of the given kind, small unless given: a whole
+// stream of its codec, JPEG with its own tables.
+QByteArray firstPieceOf(TiffKind kind, const QString &file, const QSize &size = QSize(16, 16),
+                        const std::function<double(int, int, int)> &value = {})
 {
-    const int side = 16;
-    kind.tileSide = side;
-    kind.rowsPerStrip = side;
+    kind.tileSide = uint32_t(size.width());
+    kind.rowsPerStrip = uint32_t(size.height());
     TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
     if (!tiff)
         return QByteArray();
-    setDirectory(tiff, kind, side, side);
+    setDirectory(tiff, kind, size.width(), size.height());
     if (kind.compression == COMPRESSION_JPEG)
         TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
-    const bool written = writePixels(tiff, kind, side, side) && TIFFWriteDirectory(tiff) == 1;
+    const bool written = writePixels(tiff, kind, size.width(), size.height(), value) && TIFFWriteDirectory(tiff) == 1;
     TIFFClose(tiff);
     tiff = written ? TIFFOpen(QFile::encodeName(file).constData(), "r") : nullptr;
     if (!tiff)
@@ -393,6 +439,30 @@ QByteArray firstPieceOf(TiffKind kind, const QString &file)
                                      : TIFFReadRawStrip(tiff, 0, piece.data(), piece.size());
     TIFFClose(tiff);
     return read == piece.size() ? piece : QByteArray();
+}
+
+// A picture of the given kind and size whose one strip or tile holds the given stored bytes, JPEG without
+// tables of the directory's own.
+bool writeRawPiece(const QString &path, const TiffKind &kind, const QSize &size, QByteArray data)
+{
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    setDirectory(tiff, kind, size.width(), size.height());
+    if (kind.compression == COMPRESSION_JPEG)
+        TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
+    bool written = false;
+    if (kind.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, kind.tileSide);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, kind.tileSide);
+        written = TIFFWriteRawTile(tiff, 0, data.data(), data.size()) == data.size();
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(size.height()));
+        written = TIFFWriteRawStrip(tiff, 0, data.data(), data.size()) == data.size();
+    }
+    written = written && TIFFWriteDirectory(tiff) == 1;
+    TIFFClose(tiff);
+    return written;
 }
 
 // A JPEG stream whose frame header states the given size, while its data still codes the small picture
@@ -429,13 +499,15 @@ std::vector<unsigned char> noisePixels()
     return pixels;
 }
 
-// The noise as a picture in one uncompressed strip, for libtiff's tools to copy.
-bool writeNoise(const QString &path)
+// The noise as a picture in one strip: uncompressed for libtiff's tools to copy, or coded as asked.
+bool writeNoise(const QString &path, uint16_t compression = COMPRESSION_NONE)
 {
     TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!tiff)
         return false;
-    setDirectory(tiff, tiffKind(3, 8, PHOTOMETRIC_RGB), noiseSide, noiseSide);
+    TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_RGB);
+    kind.compression = compression;
+    setDirectory(tiff, kind, noiseSide, noiseSide);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(noiseSide));
     std::vector<unsigned char> pixels = noisePixels();
     const tmsize_t bytes = tmsize_t(pixels.size());
@@ -482,45 +554,68 @@ bool writeSparseTiles(const QString &path, uint16_t compression, bool planar, ui
     return written;
 }
 
-// A value of the process's status in bytes: "VmRSS:" its resident memory, "VmHWM:" its peak since the
-// last reset.
-qint64 statusBytes(const QByteArray &field)
+// The noise in one LZW strip, stated as 23170 x 23170 in one strip whose byte count is what that states
+// divided by `ratio`: the noise's data, then the directory, then more noise up to the end of the file.
+bool writeStatedHugeStrip(const QString &path, double ratio)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    if (!writeNoise(path, COMPRESSION_LZW))
+        return false;
+    QByteArray bytes = contentsOf(path);
+    const uint32_t side = 23170;
+    const uint64_t stated = uint64_t(side) * side * 3;
+    const auto count = static_cast<uint32_t>(std::ceil(double(stated) / ratio));
+    if (arrayEntry(bytes, TIFFTAG_STRIPOFFSETS) != std::vector<uint32_t>{8} || count < uint32_t(bytes.size()))
+        return false;
+    for (const uint16_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP}) {
+        if (!patchEntry(bytes, tag, side))
+            return false;
     }
-    return -1;
+    if (!patchEntry(bytes, TIFFTAG_STRIPBYTECOUNTS, count))
+        return false;
+    QRandomGenerator random(5);
+    while (uint32_t(bytes.size()) < 8 + count)
+        bytes.append(static_cast<char>(random.bounded(256)));
+    return writeContents(path, bytes);
 }
 
-// Sets the kernel's record of the process's peak resident memory back to what it holds now. Some
-// containers and hardened systems do not let a process write its clear_refs: why it cannot, or nothing
-// when it did.
-QString resetPeakMemory()
+// A grey picture `side` pixels square in one-row LZW strips that all point at the bytes of the first,
+// which code a 16 x 16 picture.
+bool writeSharedRows(const QString &path, int side)
 {
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1)
-        return QStringLiteral("the peak memory cannot be watched here: %1 cannot be written (%2)")
-            .arg(reset.fileName(), reset.errorString());
-    return QString();
+    TiffKind kind = tiffKind(1, 8, PHOTOMETRIC_MINISBLACK);
+    kind.compression = COMPRESSION_LZW;
+    const QByteArray piece = firstPieceOf(kind, path + QStringLiteral(".piece.tif"));
+    if (piece.isEmpty())
+        return false;
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    setDirectory(tiff, kind, side, side);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
+    QByteArray data = piece;
+    const bool written = TIFFWriteRawStrip(tiff, 0, data.data(), data.size()) == data.size() && TIFFWriteDirectory(tiff) == 1;
+    TIFFClose(tiff);
+    QByteArray bytes = contentsOf(path);
+    const std::vector<uint32_t> offsets = arrayEntry(bytes, TIFFTAG_STRIPOFFSETS);
+    return written && offsets.size() == size_t(side)
+        && patchArray(bytes, TIFFTAG_STRIPOFFSETS, std::vector<uint32_t>(offsets.size(), offsets[0]))
+        && patchArray(bytes, TIFFTAG_STRIPBYTECOUNTS, std::vector<uint32_t>(offsets.size(), uint32_t(piece.size())))
+        && writeContents(path, bytes);
 }
 
-// How far the process's resident memory rose above what it held before, at its peak during the read;
-// the caller checked that the peak can be watched. Counted by the kernel, so it sees every allocation,
-// libtiff's and the image library's too. Memory that earlier reads freed is handed back first, so the
-// read cannot reuse it unseen.
-template <typename Read>
-qint64 peakGrowth(const Read &read)
+// A grey picture as smooth photographs code: LZW with the horizontal predictor makes about a 30th of its
+// bytes of it, in strips of 8 rows.
+const int stripPictureSide = 8000;
+const int stripPictureRows = 8;
+
+bool writeStripPicture(const QString &path)
 {
-    malloc_trim(0);
-    if (!resetPeakMemory().isEmpty())
-        return -1;
-    const qint64 before = statusBytes("VmRSS:");
-    read();
-    return statusBytes("VmHWM:") - before;
+    TiffKind kind = tiffKind(1, 8, PHOTOMETRIC_MINISBLACK);
+    kind.compression = COMPRESSION_LZW;
+    kind.predictor = PREDICTOR_HORIZONTAL;
+    kind.rowsPerStrip = stripPictureRows;
+    return writeTiff(path, kind, QSize(stripPictureSide, stripPictureSide),
+                     [](int x, int y, int) { return double((x * 7 + y * 13) % 251); });
 }
 
 } // namespace
@@ -740,15 +835,10 @@ private Q_SLOTS:
         QFETCH(TiffKind, kind);
         QFETCH(QSize, size);
         const QString file = path(QStringLiteral("jpeg-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
-        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
-        QVERIFY(tiff);
-        setDirectory(tiff, kind, size.width(), size.height());
-        const bool written = writePixels(tiff, kind, size.width(), size.height()) && TIFFWriteDirectory(tiff) == 1;
-        TIFFClose(tiff);
-        QVERIFY(written);
+        QVERIFY(writeTiff(file, kind, size));
 
         std::vector<uint32_t> reference(size_t(size.width()) * size_t(size.height()));
-        tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
         QVERIFY(tiff);
         const int read = TIFFReadRGBAImageOriented(tiff, uint32_t(size.width()), uint32_t(size.height()), reference.data(),
                                                    ORIENTATION_TOPLEFT, 1);
@@ -937,30 +1027,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         QFETCH(QString, refusal);
         const QString file = path(QStringLiteral("stated-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
-        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
-        QVERIFY(tiff);
         QVERIFY(!data.isEmpty());
-        setDirectory(tiff, kind, size.width(), size.height());
-        if (kind.compression == COMPRESSION_JPEG)
-            TIFFSetField(tiff, TIFFTAG_JPEGTABLESMODE, 0);
-        bool written = false;
-        if (kind.tiled) {
-            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, kind.tileSide);
-            TIFFSetField(tiff, TIFFTAG_TILELENGTH, kind.tileSide);
-            written = TIFFWriteRawTile(tiff, 0, data.data(), data.size()) == data.size();
-        } else {
-            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(size.height()));
-            written = TIFFWriteRawStrip(tiff, 0, data.data(), data.size()) == data.size();
-        }
-        written = written && TIFFWriteDirectory(tiff) == 1;
-        TIFFClose(tiff);
-        QVERIFY(written);
+        QVERIFY(writeRawPiece(file, kind, size, data));
         QVERIFY(QFileInfo(file).size() < 8192);
 
-        if (const QString unwatched = resetPeakMemory(); !unwatched.isEmpty())
+        if (const QString unwatched = ProcessCounters::resetPeakMemory(); !unwatched.isEmpty())
             QSKIP(qPrintable(unwatched));
         QString message;
-        const qint64 growth = peakGrowth([&] {
+        const qint64 growth = ProcessCounters::peakGrowth([&] {
             try {
                 Project::TiffReader reader(file);
                 const Bitmap picture(reader.readPicture(Project::TiffReader::Cmyk::Inks));
@@ -1052,11 +1126,11 @@ private Q_SLOTS:
         }
         QVERIFY(QFileInfo(file).size() < 2 << 20);
 
-        if (const QString unwatched = resetPeakMemory(); !unwatched.isEmpty())
+        if (const QString unwatched = ProcessCounters::resetPeakMemory(); !unwatched.isEmpty())
             QSKIP(qPrintable(unwatched));
         QString message;
         bool headerTaken = false;
-        const qint64 growth = peakGrowth([&] {
+        const qint64 growth = ProcessCounters::peakGrowth([&] {
             try {
                 Project::TiffReader reader(file);
                 headerTaken = true;
@@ -1075,6 +1149,301 @@ private Q_SLOTS:
 #endif
         QVERIFY2(growth >= 0 && growth < allowed, qPrintable(QStringLiteral("the read took %1 MB").arg(growth >> 20)));
         QCOMPARE(message, QStringLiteral("Image %1 not readable: %2.").arg(file, refusal));
+    }
+
+    // Damaged files whose pixel data looks plausible for what they state: a small picture's strip stated as
+    // a huge picture's, with as many bytes as its codec could code that in; one-row strips that all point at
+    // the bytes of one, which code less than a row; a strip that starts inside the one before; strips cut
+    // short; a large flat tile cut short. Each is refused with its reason: by the header read where a little
+    // of the data tells (pieces that share their bytes, a piece whose data ends near its start), otherwise
+    // by the decode as soon as it meets the fault, having held no more than the rows it decoded before it
+    // (twice that of a large tile, which is decoded in growing shares); everything is given back.
+    void damageBehindPlausibleBytesIsRefusedEarly_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("byHeader");
+        QTest::addColumn<qint64>("held"); // what the decode may hold when it meets the fault
+        QTest::addColumn<QString>("refusal");
+        const qint64 stripRow = stripPictureSide;
+        const QString statedHuge = QStringLiteral("its pixel data cannot fill the 23170 x 23170 pixels it states");
+        QTest::newRow("one LZW strip stated 23170 x 23170 in 1/1031.97 of its bytes")
+            << "stated 1031.97" << true << qint64(0) << statedHuge;
+        QTest::newRow("one LZW strip stated 23170 x 23170 in 1/1032.99 of its bytes")
+            << "stated 1032.99" << true << qint64(0) << statedHuge;
+        QTest::newRow("20000 one-row strips sharing the bytes of one")
+            << "shared 20000" << true << qint64(0) << QStringLiteral("its pixel data cannot fill the 20000 x 20000 pixels it states");
+        QTest::newRow("2000 one-row strips sharing the bytes of one")
+            << "shared 2000" << true << qint64(0) << QStringLiteral("its pixel data cannot fill the 2000 x 2000 pixels it states");
+        QTest::newRow("a strip starting inside the one before") << "inside" << true << qint64(0) << "its pixel data is damaged";
+        QTest::newRow("the third strip cut in half")
+            << "third cut" << false << 2 * stripPictureRows * stripRow << "its pixel data ends early";
+        QTest::newRow("the last strip cut in half")
+            << "last cut" << false << (stripPictureSide - stripPictureRows) * stripRow << "its pixel data ends early";
+        QTest::newRow("a 4096-pixel JPEG tile whose data ends after 512 flat rows")
+            << "tile short" << false << qint64(4096) * 512 * 3 * 2 << "its pixel data ends early";
+    }
+    void damageBehindPlausibleBytesIsRefusedEarly()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, byHeader);
+        QFETCH(qint64, held);
+        QFETCH(QString, refusal);
+        const QString file = path(QStringLiteral("plausible-%1.tif").arg(shape).replace(QLatin1Char(' '), QLatin1Char('-')));
+        if (shape.startsWith(QLatin1String("stated"))) {
+            QVERIFY(writeStatedHugeStrip(file, shape.mid(7).toDouble()));
+        } else if (shape.startsWith(QLatin1String("shared"))) {
+            QVERIFY(writeSharedRows(file, shape.mid(7).toInt()));
+        } else if (shape == QLatin1String("tile short")) {
+            // A stream whose frame states the tile, its data a picture of its first rows: libjpeg makes the
+            // rest up in grey.
+            const int side = 4096;
+            TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_YCBCR);
+            kind.compression = COMPRESSION_JPEG;
+            const QByteArray stream = statingSize(firstPieceOf(kind, file + QStringLiteral(".rows.tif"), QSize(side, 512),
+                                                               [](int, int, int s) { return 60.0 + s; }),
+                                                  side, side);
+            QVERIFY(!stream.isEmpty());
+            kind.tiled = true;
+            kind.tileSide = side;
+            QVERIFY(writeRawPiece(file, kind, QSize(side, side), stream));
+        } else {
+            QVERIFY(writeStripPicture(file));
+            QByteArray bytes = contentsOf(file);
+            std::vector<uint32_t> offsets = arrayEntry(bytes, TIFFTAG_STRIPOFFSETS);
+            std::vector<uint32_t> counts = arrayEntry(bytes, TIFFTAG_STRIPBYTECOUNTS);
+            QCOMPARE(counts.size(), size_t(stripPictureSide / stripPictureRows));
+            const size_t damaged = shape == QLatin1String("last cut") ? counts.size() - 1 : 2;
+            if (shape == QLatin1String("inside"))
+                offsets[damaged] = offsets[damaged - 1] + counts[damaged - 1] / 2;
+            else
+                counts[damaged] /= 2;
+            QVERIFY(patchArray(bytes, TIFFTAG_STRIPOFFSETS, offsets) && patchArray(bytes, TIFFTAG_STRIPBYTECOUNTS, counts));
+            QVERIFY(writeContents(file, bytes));
+        }
+        QVERIFY(QFileInfo(file).size() < 4 << 20);
+
+        malloc_trim(0);
+        const qint64 before = ProcessCounters::statusBytes("VmRSS:");
+        QString message;
+        bool headerTaken = false;
+        const qint64 growth = ProcessCounters::peakGrowth([&] {
+            try {
+                Project::TiffReader reader(file);
+                headerTaken = true;
+                const Bitmap picture(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+            } catch (const Project::AssetException &e) {
+                message = e.message();
+            }
+        });
+        QCOMPARE(message, QStringLiteral("Image %1 not readable: %2.").arg(file, refusal));
+        QVERIFY2(headerTaken != byHeader, byHeader ? "the header read took the file for sound" : "the header read refused it");
+        malloc_trim(0);
+        const qint64 kept = ProcessCounters::statusBytes("VmRSS:") - before;
+        QVERIFY2(kept < 8 << 20, qPrintable(QStringLiteral("%1 MB kept after the refusal").arg(kept >> 20)));
+        if (growth < 0)
+            QSKIP(qPrintable(ProcessCounters::resetPeakMemory()));
+        qint64 allowed = (16 << 20) + held;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer marks an eighth of every allocation in memory of its own, the bitmap's too.
+        allowed += qint64(23170) * 23170 * 3 / 8;
+#endif
+        QVERIFY2(growth < allowed, qPrintable(QStringLiteral("the read took %1 MB").arg(growth >> 20)));
+    }
+
+    // Pieces may share their bytes: writers store a blank tile once for all the blank tiles of a picture, or
+    // the one row of a picture whose rows are all alike once for all of them. Such files still read.
+    void piecesSharingTheirBytesStillRead_data()
+    {
+        QTest::addColumn<bool>("tiled");
+        QTest::newRow("blank deflate tiles sharing one piece") << true;
+        QTest::newRow("LZW rows alike, sharing one strip") << false;
+    }
+    void piecesSharingTheirBytesStillRead()
+    {
+        QFETCH(bool, tiled);
+        const QSize size(1000, 700);
+        TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_RGB);
+        kind.tiled = tiled;
+        kind.tileSide = 256;
+        kind.rowsPerStrip = 1;
+        kind.compression = tiled ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_LZW;
+        // Tiles on the diagonal carry the pattern, the others are black; rows are all alike.
+        const auto blank = [&](int x, int y) { return tiled && x / 256 != y / 256; };
+        const auto value = [&](int x, int y, int s) {
+            return blank(x, y) ? 0.0 : double((x * 7 + (tiled ? y * 13 : 0) + s * 29) % 256);
+        };
+        const QString file = path(QStringLiteral("shared-%1.tif").arg(tiled ? QStringLiteral("tiles") : QStringLiteral("rows")));
+        QVERIFY(writeTiff(file, kind, size, value));
+        QByteArray bytes = contentsOf(file);
+        const uint16_t offsetsTag = tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
+        const uint16_t countsTag = tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS;
+        std::vector<uint32_t> offsets = arrayEntry(bytes, offsetsTag);
+        std::vector<uint32_t> counts = arrayEntry(bytes, countsTag);
+        const int across = (size.width() + 255) / 256;
+        for (size_t i = 1; i < offsets.size(); ++i) {
+            // The first blank tile is the second of the first row.
+            const size_t shared = tiled ? 1 : 0;
+            if (tiled && !blank(int(i % size_t(across)) * 256, int(i / size_t(across)) * 256))
+                continue;
+            offsets[i] = offsets[shared];
+            counts[i] = counts[shared];
+        }
+        QVERIFY(patchArray(bytes, offsetsTag, offsets) && patchArray(bytes, countsTag, counts));
+        QVERIFY(writeContents(file, bytes));
+
+        Project::TiffReader reader(file);
+        const Bitmap bitmap(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+        QVERIFY(bitmap);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    const double expected = value(x, y, c) / 255.0;
+                    const double actual = decodedValue(bitmap.get(), x, y, c);
+                    if (actual != expected)
+                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 channel %3: %4, expected %5").arg(x).arg(y).arg(c).arg(actual).arg(expected)));
+                }
+            }
+        }
+    }
+
+    // The header read of a flat picture, whose one strip is coded in far fewer bytes than photographs are,
+    // decodes only the start of it: the decode proves the rest. So a file whose data ends just before the
+    // picture's last rows passes the header read, and its decode refuses it.
+    void headerReadDecodesOnlyTheStartOfAFlatPicture()
+    {
+        const QSize size(6000, 4000);
+        TiffKind kind = tiffKind(1, 8, PHOTOMETRIC_MINISBLACK);
+        kind.compression = COMPRESSION_LZW;
+        kind.rowsPerStrip = uint32_t(size.height());
+        const QString file = path(QStringLiteral("flat-cut.tif"));
+        QVERIFY(writeTiff(file, kind, size, [](int, int, int) { return 200.0; }));
+        QByteArray bytes = contentsOf(file);
+        const std::vector<uint32_t> count = arrayEntry(bytes, TIFFTAG_STRIPBYTECOUNTS);
+        QCOMPARE(count.size(), size_t(1));
+        // Beyond what deflate could make of its bytes.
+        QVERIFY2(qint64(size.width()) * size.height() > qint64(count[0]) * 1032, qPrintable(QString::number(count[0])));
+        QVERIFY(patchEntry(bytes, TIFFTAG_STRIPBYTECOUNTS, count[0] - 64));
+        QVERIFY(writeContents(file, bytes));
+
+        QString message;
+        bool headerTaken = false;
+        try {
+            Project::TiffReader reader(file);
+            headerTaken = true;
+            const Bitmap bitmap(reader.readPicture(Project::TiffReader::Cmyk::Inks));
+        } catch (const Project::AssetException &e) {
+            message = e.message();
+        }
+        QVERIFY2(headerTaken, qPrintable(QStringLiteral("the header read decoded the whole picture: %1").arg(message)));
+        QCOMPARE(message, QStringLiteral("Image %1 not readable: its pixel data ends early.").arg(file));
+    }
+
+    // A picture read reduced, as previews are, holds in each pixel the mean of the block of the whole picture
+    // it stands for (a palette picture the block's first index), across strips, tiles and bands that do not
+    // line up with the blocks; pictures stored plane by plane, and 1-bit ones, come whole.
+    void reducedReadsAverageEachBlock_data()
+    {
+        QTest::addColumn<TiffKind>("kind");
+        QTest::addColumn<bool>("reduced");
+        const auto layout = [](TiffKind kind, uint16_t compression, bool planar = false, bool tiled = false) {
+            kind.compression = compression;
+            kind.planar = planar;
+            kind.tiled = tiled;
+            return kind;
+        };
+        TiffKind lzw = layout(tiffKind(3, 8, PHOTOMETRIC_RGB), COMPRESSION_LZW);
+        lzw.predictor = PREDICTOR_HORIZONTAL;
+        QTest::newRow("8-bit RGB, LZW strips") << lzw << true;
+        QTest::newRow("16-bit RGBA, associated, tiled")
+            << layout(tiffKind(4, 16, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT, {EXTRASAMPLE_ASSOCALPHA}), COMPRESSION_NONE, false, true)
+            << true;
+        QTest::newRow("32-bit float RGB") << tiffKind(3, 32, PHOTOMETRIC_RGB, SAMPLEFORMAT_IEEEFP) << true;
+        QTest::newRow("8-bit grey") << tiffKind(1, 8, PHOTOMETRIC_MINISBLACK) << true;
+        QTest::newRow("16-bit grey, min-is-white") << tiffKind(1, 16, PHOTOMETRIC_MINISWHITE) << true;
+        QTest::newRow("8-bit palette") << tiffKind(1, 8, PHOTOMETRIC_PALETTE) << true;
+        QTest::newRow("8-bit CMYK") << tiffKind(4, 8, PHOTOMETRIC_SEPARATED) << true;
+        QTest::newRow("CIE L*a*b*") << tiffKind(3, 8, PHOTOMETRIC_CIELAB) << true;
+        QTest::newRow("16-bit RGB, planar") << layout(tiffKind(3, 16, PHOTOMETRIC_RGB), COMPRESSION_NONE, true) << false;
+        QTest::newRow("1-bit min-is-white") << tiffKind(1, 1, PHOTOMETRIC_MINISWHITE) << false;
+    }
+    void reducedReadsAverageEachBlock()
+    {
+        QFETCH(TiffKind, kind);
+        QFETCH(bool, reduced);
+        const int factor = 3;
+        const QString file = path(QStringLiteral("reduced-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+        QVERIFY(writeTiff(file, kind));
+        Project::TiffReader reader(file, Project::TiffReader::Opening::Decode);
+        const Bitmap whole(reader.readPicture(Project::TiffReader::Cmyk::PlainRgb));
+        const Bitmap reduction(reader.readPicture(Project::TiffReader::Cmyk::PlainRgb, factor));
+        QVERIFY(whole && reduction);
+        const QSize size = reduced ? QSize((pictureWidth + factor - 1) / factor, (pictureHeight + factor - 1) / factor)
+                                   : QSize(pictureWidth, pictureHeight);
+        QCOMPARE(QSize(int(FreeImage_GetWidth(reduction.get())), int(FreeImage_GetHeight(reduction.get()))), size);
+        QCOMPARE(FreeImage_GetImageType(reduction.get()), FreeImage_GetImageType(whole.get()));
+        QCOMPARE(FreeImage_GetBPP(reduction.get()), FreeImage_GetBPP(whole.get()));
+        const int channels = channelsOf(whole.get());
+        const bool indices = FreeImage_GetImageType(whole.get()) == FIT_BITMAP && FreeImage_GetBPP(whole.get()) <= 8;
+        const bool palette = kind.photometric == PHOTOMETRIC_PALETTE;
+        const double step = indices ? 1.0 : FreeImage_GetImageType(whole.get()) == FIT_BITMAP ? 1.0 / 255 : 1.0 / 65535;
+        const int side = reduced ? factor : 1;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                for (int c = 0; c < channels; ++c) {
+                    double sum = 0.0;
+                    int count = 0;
+                    for (int by = y * side; by < std::min(pictureHeight, (y + 1) * side); ++by) {
+                        for (int bx = x * side; bx < std::min(pictureWidth, (x + 1) * side); ++bx) {
+                            if (palette && (by != y * side || bx != x * side))
+                                continue;
+                            sum += decodedValue(whole.get(), bx, by, c);
+                            ++count;
+                        }
+                    }
+                    const double expected = sum / count;
+                    const double actual = decodedValue(reduction.get(), x, y, c);
+                    const bool floating = kind.floating();
+                    const double tolerance = floating ? 1e-6 * std::max(1.0, std::abs(expected)) : step / 2 + 1e-9;
+                    if (std::abs(actual - expected) > tolerance)
+                        QFAIL(qPrintable(QStringLiteral("pixel %1,%2 channel %3: %4, expected %5").arg(x).arg(y).arg(c).arg(actual).arg(expected)));
+                }
+            }
+        }
+    }
+
+    // A large picture read reduced never holds the picture whole: strips larger than the reader decodes at
+    // once go row by row, and tiles a band at a time.
+    void reducedReadsHoldNoWholePicture_data()
+    {
+        QTest::addColumn<bool>("tiled");
+        QTest::newRow("RGB in one LZW strip") << false;
+        QTest::newRow("RGB in 256-pixel LZW tiles") << true;
+    }
+    void reducedReadsHoldNoWholePicture()
+    {
+        QFETCH(bool, tiled);
+        const QSize size(4000, 3000);
+        TiffKind kind = tiffKind(3, 8, PHOTOMETRIC_RGB);
+        kind.compression = COMPRESSION_LZW;
+        kind.predictor = PREDICTOR_HORIZONTAL;
+        kind.rowsPerStrip = uint32_t(size.height());
+        kind.tiled = tiled;
+        kind.tileSide = 256;
+        const QString file = path(QStringLiteral("reduced-large-%1.tif").arg(tiled ? QStringLiteral("tiles") : QStringLiteral("strip")));
+        const auto value = [](int x, int y, int s) { return double((x * 7 + y * 13 + s * 29) % 251); };
+        QVERIFY(writeTiff(file, kind, size, value));
+
+        Bitmap bitmap;
+        const qint64 growth = ProcessCounters::peakGrowth([&] {
+            Project::TiffReader reader(file, Project::TiffReader::Opening::Decode);
+            bitmap.reset(reader.readPicture(Project::TiffReader::Cmyk::PlainRgb, 10));
+        });
+        QVERIFY(bitmap);
+        QCOMPARE(QSize(int(FreeImage_GetWidth(bitmap.get())), int(FreeImage_GetHeight(bitmap.get()))), QSize(400, 300));
+        if (growth < 0)
+            QSKIP(qPrintable(ProcessCounters::resetPeakMemory()));
+        const qint64 wholeBytes = qint64(size.width()) * size.height() * 3;
+        QVERIFY2(growth < wholeBytes / 4, qPrintable(QStringLiteral("the read took %1 MB of the picture's %2 MB").arg(growth >> 20).arg(wholeBytes >> 20)));
     }
 
     // Large pictures stored as one strip, one strip a plane, or planes of tiles take little more memory to
@@ -1098,17 +1467,12 @@ private Q_SLOTS:
         const int width = 2400;
         const int height = 2000;
         const QString file = path(QStringLiteral("large-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
-        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
-        QVERIFY(tiff);
-        setDirectory(tiff, kind, width, height);
-        const bool written = writePixels(tiff, kind, width, height) && TIFFWriteDirectory(tiff) == 1;
-        TIFFClose(tiff);
-        QVERIFY(written);
+        QVERIFY(writeTiff(file, kind, QSize(width, height)));
 
-        if (const QString unwatched = resetPeakMemory(); !unwatched.isEmpty())
+        if (const QString unwatched = ProcessCounters::resetPeakMemory(); !unwatched.isEmpty())
             QSKIP(qPrintable(unwatched));
         Bitmap bitmap;
-        const qint64 growth = peakGrowth([&] {
+        const qint64 growth = ProcessCounters::peakGrowth([&] {
             Project::TiffReader reader(file);
             bitmap.reset(reader.readPicture(Project::TiffReader::Cmyk::Inks));
         });
@@ -1123,8 +1487,8 @@ private Q_SLOTS:
     }
 
     // Flat pictures, as scans of blank pages are, whose codec codes a strip or tile in fewer bytes than
-    // deflate could fill it from (libtiff's LZW never comes near): the reader decodes such pieces once
-    // before it takes their memory, and still reads the picture whole, its last rows of detail in place.
+    // deflate could fill it from: the header read decodes only the start of such pieces, the decode proves
+    // the rest as it goes, and the picture reads whole, its last rows of detail in place.
     void flatPicturesCodedSmallerThanDeflateCouldStillRead_data()
     {
         QTest::addColumn<TiffKind>("kind");
@@ -1154,14 +1518,8 @@ private Q_SLOTS:
         };
         const QString file = path(
             QStringLiteral("flat-%1.tif").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
-        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
-        QVERIFY(tiff);
-        setDirectory(tiff, kind, size.width(), size.height());
-        const bool written =
-            writePixels(tiff, kind, size.width(), size.height(), value) && TIFFWriteDirectory(tiff) == 1;
-        TIFFClose(tiff);
-        QVERIFY(written);
-        tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
+        QVERIFY(writeTiff(file, kind, size, value));
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "r");
         QVERIFY(tiff);
         const uint64_t pieceBytes = uint64_t(kind.tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff));
         const uint64_t firstStored = TIFFGetStrileByteCount(tiff, 0);
