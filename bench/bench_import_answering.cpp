@@ -163,6 +163,13 @@ quint16 benchFreePort()
     return probe.serverPort();
 }
 
+bool benchRendering(AutomationClient &client)
+{
+    return client.request(QStringLiteral("custom_function"), {{QStringLiteral("function"), QStringLiteral("render_in_progress")}})
+        .value(QStringLiteral("inProgress"))
+        .toBool(true);
+}
+
 // One run of the program with its automation server on, in a home of its own.
 class BenchProgram
 {
@@ -228,6 +235,19 @@ public:
         }
         return false;
     }
+    // Until the program has settled after its start: its first render, and the builds of its effects'
+    // kernels a moment after, done. Nothing of it counts.
+    void settle()
+    {
+        QElapsedTimer settling;
+        settling.start();
+        askUntil([&] {
+            if (benchRendering(m_client))
+                settling.restart();
+            return settling.elapsed() >= benchStartSettledMs;
+        });
+        resetLongest();
+    }
     double longestMs() const { return m_longestMs; }
     int asks() const { return m_asks; }
     void resetLongest()
@@ -275,13 +295,6 @@ int benchLayerCount(AutomationClient &client)
     return document.object().value(QStringLiteral("layers")).toArray().size();
 }
 
-bool benchRendering(AutomationClient &client)
-{
-    return client.request(QStringLiteral("custom_function"), {{QStringLiteral("function"), QStringLiteral("render_in_progress")}})
-        .value(QStringLiteral("inProgress"))
-        .toBool(true);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -320,16 +333,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "the program did not start\n");
             return 1;
         }
-        // The program settled after its start (its first render and the builds after it done), then as many
-        // asks of the idle window as six seconds take.
-        QElapsedTimer settling;
-        settling.start();
-        program.askUntil([&] {
-            if (benchRendering(program.client()))
-                settling.restart();
-            return settling.elapsed() >= benchStartSettledMs;
-        });
-        program.resetLongest();
+        // The program settled after its start, then as many asks of the idle window as six seconds take.
+        program.settle();
         const int idleAsks = 24;
         program.askUntil([&program] { return program.asks() >= idleAsks; });
         const double idleMs = program.longestMs();
@@ -367,6 +372,7 @@ int main(int argc, char *argv[])
     BenchProgram program(executable, folder + QStringLiteral("/home"));
     if (!program.ready())
         return 1;
+    program.settle();
     program.client().request(QStringLiteral("custom_function"),
                              {{QStringLiteral("function"), QStringLiteral("import_image")}, {QStringLiteral("path"), largest}});
     const bool decoding = program.askUntil([&program] {

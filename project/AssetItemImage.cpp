@@ -292,6 +292,13 @@ QString AssetItemImage::fileTypeName(int format)
 
 void AssetItemImage::refresh(bool notify)
 {
+    // Pixels decoded of the file before stand for it no longer.
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lastOwner.reset();
+        m_keptPixels.reset();
+        m_decodedWhole = false;
+    }
     lookUpFile();
     try {
         readHeader();
@@ -522,7 +529,13 @@ QImage AssetItemImage::toQImage(int width, int height, Qt::AspectRatioMode mode)
     FIBITMAP *bitmap = nullptr;
     bool truncated = false;
     Q_EMIT AssetNotifications::instance()->previewStarted(id());
-    {
+    // The pixels the canvas decoded make the thumbnail while they are kept, without a decode of the file
+    // again; they are whole and upright, and already reduced here.
+    const AssetPixels decoded = lastDecodedPixels();
+    const bool reduced = !decoded.isNull();
+    if (reduced) {
+        bitmap = reducedCopy(decoded, width, height, mode);
+    } else {
         AssetItemImageMessageScope messages;
         bitmap = loadPreview(path.toUtf8(), storedFormat, previewSide, decodedPixels);
         truncated = messages.sawTruncation();
@@ -544,7 +557,7 @@ QImage AssetItemImage::toQImage(int width, int height, Qt::AspectRatioMode mode)
             cmsCloseProfile(destination);
     };
 
-    if (width != -1 && height != -1) {
+    if (width != -1 && height != -1 && !reduced) {
         const QSize target = QSize(static_cast<int>(FreeImage_GetWidth(bitmap)), static_cast<int>(FreeImage_GetHeight(bitmap)))
                                  .scaled(width, height, mode);
         if (FIBITMAP *scaled = FreeImage_Rescale(bitmap, target.width(), target.height(), FILTER_CATMULLROM))
@@ -945,7 +958,48 @@ AssetPixels AssetItemImage::decodeWhole(const QString &path, DecodeState &state)
     }
     std::shared_ptr<FIBITMAP> owner(bitmap, AssetItemImageBitmapDeleter{std::move(decodedPixels)});
     const unsigned char *bits = FreeImage_GetBits(bitmap);
-    return AssetPixels(layout, std::shared_ptr<const void>(owner, bits), bits);
+    const AssetPixels pixels(layout, std::shared_ptr<const void>(owner, bits), bits);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lastLayout = layout;
+        m_lastOwner = pixels.owner();
+        m_lastBits = bits;
+    }
+    return pixels;
+}
+
+AssetPixels AssetItemImage::lastDecodedPixels() const
+{
+    QMutexLocker lock(&m_mutex);
+    const std::shared_ptr<const void> owner = m_lastOwner.lock();
+    return owner ? AssetPixels(m_lastLayout, owner, m_lastBits) : AssetPixels();
+}
+
+FIBITMAP *AssetItemImage::reducedCopy(const AssetPixels &pixels, int width, int height, Qt::AspectRatioMode mode)
+{
+    const AssetPixelLayout &layout = pixels.layout();
+    unsigned red = FI_RGBA_RED_MASK, green = FI_RGBA_GREEN_MASK, blue = FI_RGBA_BLUE_MASK;
+    if (layout.packed16Format == Rgb565) {
+        red = FI16_565_RED_MASK; green = FI16_565_GREEN_MASK; blue = FI16_565_BLUE_MASK;
+    } else if (layout.packed16Format == Rgb555) {
+        red = FI16_555_RED_MASK; green = FI16_555_GREEN_MASK; blue = FI16_555_BLUE_MASK;
+    }
+    // A bitmap over the pixels as they lie, never changed: every step below makes a new one.
+    FIBITMAP *view = FreeImage_ConvertFromRawBitsEx(FALSE, const_cast<BYTE *>(pixels.data()),
+                                                    static_cast<FREE_IMAGE_TYPE>(layout.imageType), layout.width,
+                                                    layout.height, layout.pitch, unsigned(layout.bitsPerPixel), red,
+                                                    green, blue, layout.topDown ? TRUE : FALSE);
+    if (!view)
+        return nullptr;
+    FIBITMAP *copy = nullptr;
+    if (width != -1 && height != -1) {
+        const QSize target = QSize(layout.width, layout.height).scaled(width, height, mode);
+        copy = FreeImage_Rescale(view, std::max(1, target.width()), std::max(1, target.height()), FILTER_CATMULLROM);
+    }
+    if (!copy)
+        copy = FreeImage_Clone(view);
+    FreeImage_Unload(view);
+    return copy;
 }
 
 FIBITMAP *AssetItemImage::singleFloatsOf(FIBITMAP *bitmap)

@@ -111,6 +111,11 @@ private:
     DecodeState decodeState(QString *path, qint64 *size, bool *online, bool *broken) const;
     // Decodes the whole picture; throws AssetException naming the file and the reason.
     AssetPixels decodeWhole(const QString &path, DecodeState &state);
+    // The pixels the last whole decode made of the file, while something (the upload, or the import for
+    // it) still keeps them; null otherwise.
+    AssetPixels lastDecodedPixels() const;
+    // A thumbnail's bitmap made from such pixels, which are left as they are; null when it cannot be made.
+    static FIBITMAP *reducedCopy(const AssetPixels &pixels, int width, int height, Qt::AspectRatioMode mode);
     // The placeholder of a missing file, or of one that could not be decoded.
     AssetPixels placeholderPixels(bool missingFile);
     AssetPixels failDecode(const QString &fileName);
@@ -136,6 +141,10 @@ private:
     bool m_decodedWhole = false;
     // Decoded by an import, until the upload takes them.
     std::shared_ptr<AssetPixels> m_keptPixels;
+    // The last whole decode's pixels, watched: thumbnails are made from them while they are kept.
+    AssetPixelLayout m_lastLayout;
+    std::weak_ptr<const void> m_lastOwner;
+    const unsigned char *m_lastBits = nullptr;
 };
 
 }
