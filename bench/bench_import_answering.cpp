@@ -322,7 +322,8 @@ int main(int argc, char *argv[])
         }
     }
 
-    std::printf("%-18s %13s %16s %14s %16s %13s\n", "picture", "pixels", "longest answer", "import", "idle (ref)", "decode (ref)");
+    std::printf("%-18s %13s %16s %13s %13s %16s %13s\n", "picture", "pixels", "longest answer", "layer added", "rendered",
+                "idle (ref)", "decode (ref)");
     bool allUnder = true;
     int status = 0;
     for (const BenchPicture &picture : benchPictures) {
@@ -347,21 +348,24 @@ int main(int argc, char *argv[])
         QElapsedTimer idle;
         idle.start();
         double importMs = -1.0;
+        double shownMs = -1.0;
         const bool settled = program.askUntil([&] {
-            if (benchRendering(program.client())) {
+            if (importMs < 0.0 && benchLayerCount(program.client()) == 1)
+                importMs = imported.nsecsElapsed() / 1e6;
+            if (importMs < 0.0 || benchRendering(program.client())) {
                 idle.restart();
                 return false;
             }
-            if (importMs < 0.0 && benchLayerCount(program.client()) == 1)
-                importMs = imported.nsecsElapsed() / 1e6;
-            return importMs >= 0.0 && idle.elapsed() >= benchSettledMs;
+            // Rendered when the last render seen ended.
+            shownMs = imported.nsecsElapsed() / 1e6 - idle.elapsed();
+            return idle.elapsed() >= benchSettledMs;
         });
         if (!settled)
             status = 1;
         allUnder = allUnder && program.longestMs() < 200.0;
-        std::printf("%-18s %13s %13.0f ms %11.0f ms %13.0f ms %10.0f ms%s\n", picture.name,
+        std::printf("%-18s %13s %13.0f ms %10.0f ms %10.0f ms %13.0f ms %10.0f ms%s\n", picture.name,
                     qPrintable(QStringLiteral("%1x%2").arg(picture.width / divisor).arg(picture.height / divisor)),
-                    program.longestMs(), importMs, idleMs, decodeMs, settled ? "" : "  (did not settle)");
+                    program.longestMs(), importMs, shownMs, idleMs, decodeMs, settled ? "" : "  (did not settle)");
         program.client().request(QStringLiteral("quit"));
         program.process().waitForFinished(benchStepLimitMs);
     }
@@ -386,7 +390,9 @@ int main(int argc, char *argv[])
     quitting.start();
     program.client().request(QStringLiteral("quit"));
     const bool ended = program.process().waitForFinished(benchStepLimitMs);
+    const double quitMs = quitting.nsecsElapsed() / 1e6;
+    const double decodeMs = benchDecodeMs(largest);
     std::printf("quit while %s decodes: %s after %.0f ms (its whole decode here: %.0f ms)\n", benchPictures[0].name,
-                decoding && ended ? "ended" : "did not end as asked", quitting.nsecsElapsed() / 1e6, benchDecodeMs(largest));
+                decoding && ended ? "ended" : "did not end as asked", quitMs, decodeMs);
     return status == 0 && decoding && ended ? 0 : 1;
 }
