@@ -163,13 +163,6 @@ quint16 benchFreePort()
     return probe.serverPort();
 }
 
-bool benchRendering(AutomationClient &client)
-{
-    return client.request(QStringLiteral("custom_function"), {{QStringLiteral("function"), QStringLiteral("render_in_progress")}})
-        .value(QStringLiteral("inProgress"))
-        .toBool(true);
-}
-
 // One run of the program with its automation server on, in a home of its own.
 class BenchProgram
 {
@@ -206,15 +199,20 @@ public:
     AutomationClient &client() { return m_client; }
     QProcess &process() { return m_process; }
 
-    // A round trip to the window's thread: the modal dialog up, if any. Its time goes to the longest.
+    // A round trip to the window's thread: the modal dialog up, if any.
     QJsonObject ask()
+    {
+        ++m_asks;
+        return timed(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("modal")}});
+    }
+    // A request that the window's thread answers; its time goes to the longest, whatever it asks: the
+    // click on the question's Yes is answered once what the click sets off is done.
+    QJsonObject timed(const QString &action, const QJsonObject &parameters)
     {
         QElapsedTimer answered;
         answered.start();
-        const QJsonObject reply = m_client.request(QStringLiteral("active_widget"), {{QStringLiteral("type"), QStringLiteral("modal")}},
-                                                   benchStepLimitMs);
+        const QJsonObject reply = m_client.request(action, parameters, benchStepLimitMs);
         m_longestMs = std::max(m_longestMs, answered.nsecsElapsed() / 1e6);
-        ++m_asks;
         return reply;
     }
     // Asks at the pace of the ping, answering a question about the canvas with Yes, until `done` holds.
@@ -235,6 +233,19 @@ public:
         }
         return false;
     }
+    // Whether a screen render, an export or a batch runs.
+    bool rendering()
+    {
+        return timed(QStringLiteral("custom_function"), {{QStringLiteral("function"), QStringLiteral("render_in_progress")}})
+            .value(QStringLiteral("inProgress"))
+            .toBool(true);
+    }
+    int layerCount()
+    {
+        const QJsonObject reply = timed(QStringLiteral("custom_function"), {{QStringLiteral("function"), QStringLiteral("project_document")}});
+        const QJsonDocument document = QJsonDocument::fromJson(reply.value(QStringLiteral("document")).toString().toUtf8());
+        return document.object().value(QStringLiteral("layers")).toArray().size();
+    }
     // Until the program has settled after its start: its first render, and the builds of its effects'
     // kernels a moment after, done. Nothing of it counts.
     void settle()
@@ -242,7 +253,7 @@ public:
         QElapsedTimer settling;
         settling.start();
         askUntil([&] {
-            if (benchRendering(m_client))
+            if (rendering())
                 settling.restart();
             return settling.elapsed() >= benchStartSettledMs;
         });
@@ -261,8 +272,7 @@ private:
     {
         if (dialog.isEmpty())
             return;
-        const QJsonObject tree = m_client.request(QStringLiteral("widget_list"),
-                                                  {{QStringLiteral("oid"), dialog}, {QStringLiteral("with_properties"), true}});
+        const QJsonObject tree = timed(QStringLiteral("widget_list"), {{QStringLiteral("oid"), dialog}, {QStringLiteral("with_properties"), true}});
         const std::function<QString(const QJsonObject &)> yes = [&](const QJsonObject &level) {
             for (auto entry = level.begin(); entry != level.end(); ++entry) {
                 const QJsonObject node = entry.value().toObject();
@@ -277,7 +287,7 @@ private:
         };
         const QString button = yes(tree);
         if (!button.isEmpty())
-            m_client.request(QStringLiteral("widget_click"), {{QStringLiteral("oid"), button}, {QStringLiteral("mouseButton"), 1}});
+            timed(QStringLiteral("widget_click"), {{QStringLiteral("oid"), button}, {QStringLiteral("mouseButton"), 1}});
     }
 
     QProcess m_process;
@@ -286,14 +296,6 @@ private:
     double m_longestMs = 0.0;
     int m_asks = 0;
 };
-
-int benchLayerCount(AutomationClient &client)
-{
-    const QJsonObject reply = client.request(QStringLiteral("custom_function"),
-                                             {{QStringLiteral("function"), QStringLiteral("project_document")}});
-    const QJsonDocument document = QJsonDocument::fromJson(reply.value(QStringLiteral("document")).toString().toUtf8());
-    return document.object().value(QStringLiteral("layers")).toArray().size();
-}
 
 } // namespace
 
@@ -331,8 +333,9 @@ int main(int argc, char *argv[])
         const double decodeMs = benchDecodeMs(path);
         BenchProgram program(executable, folder + QStringLiteral("/home"));
         if (!program.ready()) {
-            std::fprintf(stderr, "the program did not start\n");
-            return 1;
+            std::printf("%-18s the program did not start\n", picture.name);
+            status = 1;
+            continue;
         }
         // The program settled after its start, then as many asks of the idle window as six seconds take.
         program.settle();
@@ -343,16 +346,16 @@ int main(int argc, char *argv[])
 
         QElapsedTimer imported;
         imported.start();
-        program.client().request(QStringLiteral("custom_function"),
-                                 {{QStringLiteral("function"), QStringLiteral("import_image")}, {QStringLiteral("path"), path}});
+        program.timed(QStringLiteral("custom_function"),
+                      {{QStringLiteral("function"), QStringLiteral("import_image")}, {QStringLiteral("path"), path}});
         QElapsedTimer idle;
         idle.start();
         double importMs = -1.0;
         double shownMs = -1.0;
         const bool settled = program.askUntil([&] {
-            if (importMs < 0.0 && benchLayerCount(program.client()) == 1)
+            if (importMs < 0.0 && program.layerCount() == 1)
                 importMs = imported.nsecsElapsed() / 1e6;
-            if (importMs < 0.0 || benchRendering(program.client())) {
+            if (importMs < 0.0 || program.rendering()) {
                 idle.restart();
                 return false;
             }

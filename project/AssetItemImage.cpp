@@ -532,10 +532,10 @@ QImage AssetItemImage::toQImage(int width, int height, Qt::AspectRatioMode mode)
     // The pixels the canvas decoded make the thumbnail while they are kept, without a decode of the file
     // again; they are whole and upright, and already reduced here.
     const AssetPixels decoded = lastDecodedPixels();
-    const bool reduced = !decoded.isNull();
-    if (reduced) {
+    if (!decoded.isNull())
         bitmap = reducedCopy(decoded, width, height, mode);
-    } else {
+    const bool reduced = bitmap != nullptr;
+    if (!reduced) {
         AssetItemImageMessageScope messages;
         bitmap = loadPreview(path.toUtf8(), storedFormat, previewSide, decodedPixels);
         truncated = messages.sawTruncation();
