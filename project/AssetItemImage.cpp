@@ -181,11 +181,15 @@ struct AssetItemImage::Header
     std::shared_ptr<const IccProfile> icc;
 };
 
-// What one decode reads of the header, taken once under the lock.
+// What one decode reads of the header and the file, taken once under the lock.
 struct AssetItemImage::DecodeState
 {
     Header header;
     int packed16Format = None;
+    QString path;
+    qint64 size = 0;
+    bool online = false;
+    bool broken = false;
 };
 
 AssetItemImage::AssetItemImage(const QString &fileName, const std::shared_ptr<AssetManager> &manager)
@@ -725,14 +729,14 @@ AssetPixels AssetItemImage::failDecode(const QString &path)
     return pixels;
 }
 
-AssetItemImage::DecodeState AssetItemImage::decodeState(QString *path, qint64 *size, bool *online, bool *broken) const
+AssetItemImage::DecodeState AssetItemImage::decodeState() const
 {
     DecodeState state;
     QMutexLocker lock(&m_mutex);
-    *path = fileNameLocked();
-    *size = fileSizeLocked();
-    *online = isOnlineLocked();
-    *broken = m_broken;
+    state.path = fileNameLocked();
+    state.size = fileSizeLocked();
+    state.online = isOnlineLocked();
+    state.broken = m_broken;
     state.header.format = m_format;
     state.header.imageType = m_imageType;
     state.header.colorType = m_colorType;
@@ -756,49 +760,41 @@ AssetPixels AssetItemImage::loadPixels()
             return kept;
         }
     }
-    QString path;
-    qint64 size = 0;
-    bool online = false;
-    bool broken = false;
-    DecodeState state = decodeState(&path, &size, &online, &broken);
+    DecodeState state = decodeState();
     // A file whose header or preview could not be read is drawn as unsupported, like one that fails here:
     // a layer never shows nothing in silence.
-    if (broken)
-        return failDecode(path);
+    if (state.broken)
+        return failDecode(state.path);
     AssetNotifications *notifications = AssetNotifications::instance();
-    Q_EMIT notifications->loadStarted(id(), path, size, fileTypeName(state.header.format));
+    Q_EMIT notifications->loadStarted(id(), state.path, state.size, fileTypeName(state.header.format));
 
-    if (!online || state.header.format == FIF_UNKNOWN) {
+    if (!state.online || state.header.format == FIF_UNKNOWN) {
         AssetPixels pixels = placeholderPixels(true);
         Q_EMIT notifications->loadSuccess(id());
         return pixels;
     }
     try {
-        AssetPixels pixels = decodeWhole(path, state);
+        AssetPixels pixels = decodeWhole(state);
         Q_EMIT notifications->loadSuccess(id());
         return pixels;
     } catch (const AssetException &e) {
         LOG_WARNING("project_asset-manager") << e.message();
-        return failDecode(path);
+        return failDecode(state.path);
     }
 }
 
 void AssetItemImage::provePixels(bool keepForUpload)
 {
-    QString path;
-    qint64 size = 0;
-    bool online = false;
-    bool broken = false;
-    DecodeState state = decodeState(&path, &size, &online, &broken);
-    if (broken)
-        throw AssetException(AssetException::NotReadable, unreadableMessage(path));
-    if (!online)
-        throw AssetException(AssetException::NotReadable, QStringLiteral("Image %1 not found.").arg(path));
+    DecodeState state = decodeState();
+    if (state.broken)
+        throw AssetException(AssetException::NotReadable, unreadableMessage(state.path));
+    if (!state.online)
+        throw AssetException(AssetException::NotReadable, QStringLiteral("Image %1 not found.").arg(state.path));
     AssetNotifications *notifications = AssetNotifications::instance();
-    Q_EMIT notifications->loadStarted(id(), path, size, fileTypeName(state.header.format));
+    Q_EMIT notifications->loadStarted(id(), state.path, state.size, fileTypeName(state.header.format));
     AssetPixels pixels;
     try {
-        pixels = decodeWhole(path, state);
+        pixels = decodeWhole(state);
     } catch (const AssetException &) {
         Q_EMIT notifications->loadFailed(id());
         throw;
@@ -822,8 +818,9 @@ bool AssetItemImage::decodedWhole() const
     return m_decodedWhole;
 }
 
-AssetPixels AssetItemImage::decodeWhole(const QString &path, DecodeState &state)
+AssetPixels AssetItemImage::decodeWhole(DecodeState &state)
 {
+    const QString &path = state.path;
     const auto notReadable = [&path](const QString &reason) {
         return AssetException(AssetException::NotReadable, QStringLiteral("Image %1 not readable: %2.").arg(path, reason));
     };

@@ -108,9 +108,9 @@ private:
     void storeHeader(const Header &header);
     FIBITMAP *normalise(FIBITMAP *bitmap, DecodeState &state) const;
     // The header as the last read left it, with the file's name, size and state, under the lock.
-    DecodeState decodeState(QString *path, qint64 *size, bool *online, bool *broken) const;
+    DecodeState decodeState() const;
     // Decodes the whole picture; throws AssetException naming the file and the reason.
-    AssetPixels decodeWhole(const QString &path, DecodeState &state);
+    AssetPixels decodeWhole(DecodeState &state);
     // The pixels the last whole decode made of the file, while something (the upload, or the import for
     // it) still keeps them; null otherwise.
     AssetPixels lastDecodedPixels() const;

@@ -23,18 +23,6 @@
 
 namespace {
 
-QImage stoppableDecodeNoise(const QSize &size)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    QRandomGenerator random(9);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            row[x] = random.generate() | 0xff000000u;
-    }
-    return picture;
-}
-
 // A grey TIFF in LZW strips of 16 rows.
 bool stoppableDecodeWriteTiff(const QString &path, const QSize &size)
 {
@@ -100,7 +88,7 @@ void TestStoppableDecode::decodesEndOnceStopped()
     const QString path = m_root + QLatin1Char('/') + file;
     const QSize size(640, 480);
     QVERIFY(file.endsWith(QLatin1String(".tif")) ? stoppableDecodeWriteTiff(path, size)
-                                                 : stoppableDecodeNoise(size).save(path, nullptr, 95));
+                                                 : TestSupport::noisyPicture(size, 9).save(path, nullptr, 95));
     auto manager = std::make_shared<Project::AssetManager>(nullptr);
     const auto asset = std::dynamic_pointer_cast<Project::AssetItemImage>(manager->assetForFile(path));
     QVERIFY(asset);

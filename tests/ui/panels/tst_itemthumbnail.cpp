@@ -10,6 +10,7 @@
 #include "project/AssetManager.h"
 #include "project/AssetNotifications.h"
 #include "project/ImageLayer.h"
+#include "project/ImageLayerItem.h"
 #include "project/Project.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
@@ -144,6 +145,9 @@ private slots:
 private:
     // Waits until both rows show the mark of a missing picture, and compares each with it.
     void compareWithMarks();
+    // The rows shown for a new project and a layer (not added yet) of a picture, and the path of another
+    // picture to relink it to; null when the pictures cannot be written.
+    Project::ImageLayer *layerToRelink(QString *other);
     // The application's cache, reading its folder as a program started in that home does.
     void startCache();
     // The layer list and the contents panel side by side, following the project; the contents panel shows
@@ -299,18 +303,25 @@ void TestItemThumbnail::rowsShowWhatTheFileNowHolds()
     compareWithMarks();
 }
 
+Project::ImageLayer *TestItemThumbnail::layerToRelink(QString *other)
+{
+    const QString picture = m_folder + QStringLiteral("/picture.png");
+    *other = m_folder + QStringLiteral("/other.png");
+    if (!grainyPicture(pictureColour).save(picture) || !grainyPicture(otherPictureColour).save(*other))
+        return nullptr;
+    m_project = std::make_unique<Project::Project>(QSize(120, 80));
+    showRows(m_project.get());
+    return new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(picture), m_project.get());
+}
+
 // A picture shown in its rows is relinked to another file: both rows show the other picture.
 void TestItemThumbnail::relinkedRowsShowTheNewFile()
 {
-    const QString picture = m_folder + QStringLiteral("/picture.png");
-    const QString other = m_folder + QStringLiteral("/other.png");
-    QVERIFY(grainyPicture(pictureColour).save(picture));
-    QVERIFY(grainyPicture(otherPictureColour).save(other));
-    m_project = std::make_unique<Project::Project>(QSize(120, 80));
-    showRows(m_project.get());
+    QString other;
+    Project::ImageLayer *layer = layerToRelink(&other);
+    QVERIFY(layer);
     const std::shared_ptr<Project::AssetManager> assets = m_project->assetManager().lock();
-    const Project::AssetItemPtr asset = assets->assetForFile(picture);
-    auto *layer = new Project::ImageLayer(asset, m_project.get());
+    const Project::AssetItemPtr asset = static_cast<Project::ImageLayerItem *>(layer->items().first())->asset();
     m_project->addLayer(layer, 0);
     QVERIFY(m_project->save(m_folder + QStringLiteral("/project.brelvo"), {}));
     m_contents->updateSelectedLayer(layer);
@@ -353,15 +364,11 @@ void TestItemThumbnail::previewOfAPictureTheCanvasCannotDecode()
 // read of the picture before lands and shows nowhere; the one of the picture now comes after and shows.
 void TestItemThumbnail::thumbnailOfAPictureLeftShowsNowhere()
 {
-    const QString picture = m_folder + QStringLiteral("/picture.png");
-    const QString other = m_folder + QStringLiteral("/other.png");
-    QVERIFY(grainyPicture(pictureColour).save(picture));
-    QVERIFY(grainyPicture(otherPictureColour).save(other));
-    m_project = std::make_unique<Project::Project>(QSize(120, 80));
-    showRows(m_project.get());
+    QString other;
+    Project::ImageLayer *layer = layerToRelink(&other);
+    QVERIFY(layer);
     const std::shared_ptr<Project::AssetManager> assets = m_project->assetManager().lock();
-    const Project::AssetItemPtr asset = assets->assetForFile(picture);
-    auto *layer = new Project::ImageLayer(asset, m_project.get());
+    const Project::AssetItemPtr asset = static_cast<Project::ImageLayerItem *>(layer->items().first())->asset();
 
     // Each read of a thumbnail waits on the thread that reads it until the test lets it go on.
     QSemaphore reading;

@@ -12,8 +12,8 @@
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WidgetTestSupport.h"
+#include "tests/ui/shell/MessageBoxesSeen.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/widgets/MessageDialog.h"
 
 #include <tiffio.h>
 
@@ -21,12 +21,8 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
 #include <QtTest>
@@ -35,75 +31,13 @@
 
 namespace {
 
-// Every box the window shows, as "title: message"; a question is answered Yes, as the user who lets the
-// canvas take the picture's size does, any other box is closed with OK.
-class ImportBoxes
-{
-public:
-    ImportBoxes()
-    {
-        m_poll.setInterval(10);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { look(); });
-        m_poll.start();
-    }
-
-    QStringList texts()
-    {
-        look();
-        return m_texts;
-    }
-
-private:
-    void look()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<MessageDialog *>(widget);
-            if (!box || !box->isVisible() || m_read.contains(box))
-                continue;
-            m_read.append(box);
-            m_texts.append(box->findChild<QLabel *>(QStringLiteral("title"))->text() + QStringLiteral(": ")
-                           + box->findChild<QLabel *>(QStringLiteral("message"))->text());
-            // Answered from the box's own event loop.
-            QTimer::singleShot(0, box, [box = QPointer<MessageDialog>(box)] {
-                if (!box)
-                    return;
-                for (const QString &answer : {QStringLiteral("Yes"), QStringLiteral("OK")}) {
-                    for (QPushButton *button : box->findChildren<QPushButton *>()) {
-                        if (button->isVisible() && button->text().remove(QLatin1Char('&')) == answer) {
-                            QTest::mouseClick(button, Qt::LeftButton);
-                            return;
-                        }
-                    }
-                }
-            });
-        }
-    }
-
-    QTimer m_poll;
-    QList<QPointer<MessageDialog>> m_read;
-    QStringList m_texts;
-};
-
-// A photograph's worth of noise, so that its JPEG's scan data is most of the file.
-QImage noisyPicture(const QSize &size)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    QRandomGenerator random(5);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            row[x] = random.generate() | 0xff000000u;
-    }
-    return picture;
-}
-
 // A JPEG whose scan data ends at half of its rows: its header is whole.
 bool writeCutJpeg(const QString &path)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!noisyPicture(QSize(600, 400)).save(&buffer, "JPG", 90))
+    if (!TestSupport::noisyPicture(QSize(600, 400), 5).save(&buffer, "JPG", 90))
         return false;
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes.left(bytes.size() / 2)) == bytes.size() / 2;
@@ -192,7 +126,8 @@ void PictureImportTest::pictureThatEndsEarlyIsRefusedLeavingTheDocument()
         assets = project->assetManager().lock()->assets().size();
     }
     QSignalSpy placeholders(window.renderEngine(), &RenderEngine::finishedRenderingForScreen);
-    ImportBoxes boxes;
+    // A question about the canvas is answered Yes, as the user who lets the canvas take the picture's size.
+    MessageBoxesSeen boxes({QStringLiteral("Yes"), QStringLiteral("OK")});
     const QString refusal = QStringLiteral("Import image failed: '%1' failed to import. ").arg(path);
     if (way == QLatin1String("dropped"))
         window.dropUrls({QUrl::fromLocalFile(path)});
