@@ -2,6 +2,9 @@
 
 #include "app/Log.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,8 +12,17 @@
 namespace {
 
 // A device set-up is the render thread's first work and takes a moment; one that has not ended by
-// then is taken as none, with a line in the log, rather than leaving the asker waiting for good.
+// then is not waited for any longer, with a line in the log, rather than leaving the asker waiting for
+// good. The window's thread waits a few seconds at most: a driver that hangs in its set-up must not
+// freeze the window.
 constexpr std::chrono::seconds deviceLimitsSetUpWait{120};
+constexpr std::chrono::seconds deviceLimitsWindowWait{3};
+
+bool deviceLimitsOnWindowThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
 
 // Process-wide: the one graphics device the render engine uses.
 struct DeviceLimitsAccount
@@ -18,6 +30,8 @@ struct DeviceLimitsAccount
     std::mutex mutex;
     std::condition_variable settled;
     bool expected = false;
+    // An asker gave up waiting for the set-up expected: the others do not wait for it either.
+    bool overdue = false;
     DeviceLimits device;
 };
 
@@ -41,9 +55,15 @@ DeviceLimits DeviceLimits::ofDevice()
 {
     DeviceLimitsAccount &account = deviceLimitsAccount();
     std::unique_lock<std::mutex> lock(account.mutex);
-    if (!account.settled.wait_for(lock, deviceLimitsSetUpWait, [&account] { return !account.expected; })) {
-        LOG_WARNING("render") << QStringLiteral("The graphics device was not set up in time: its limits are not known");
-        account.expected = false;
+    const auto wait = deviceLimitsOnWindowThread() ? std::chrono::seconds(deviceLimitsWindowWait) : deviceLimitsSetUpWait;
+    if (account.overdue
+        || !account.settled.wait_for(lock, wait, [&account] { return !account.expected; })) {
+        if (!account.overdue)
+            LOG_WARNING("render") << QStringLiteral("The graphics device was not set up in time: its limits are not known");
+        // Whatever is let through meanwhile, every device the program runs on holds. Nobody waits again
+        // until the set-up ends; then its own limits are the answer.
+        account.overdue = true;
+        return assured();
     }
     return account.device;
 }
@@ -53,6 +73,7 @@ void DeviceLimits::expectDevice()
     DeviceLimitsAccount &account = deviceLimitsAccount();
     std::lock_guard<std::mutex> lock(account.mutex);
     account.expected = true;
+    account.overdue = false;
 }
 
 void DeviceLimits::setDevice(const DeviceLimits &device)
@@ -62,6 +83,7 @@ void DeviceLimits::setDevice(const DeviceLimits &device)
         std::lock_guard<std::mutex> lock(account.mutex);
         account.device = device;
         account.expected = false;
+        account.overdue = false;
     }
     account.settled.notify_all();
 }
@@ -69,6 +91,14 @@ void DeviceLimits::setDevice(const DeviceLimits &device)
 void DeviceLimits::forgetDevice()
 {
     setDevice(DeviceLimits());
+}
+
+DeviceLimits DeviceLimits::assured()
+{
+    constexpr quint64 memory = quint64(1) << 30;
+    DeviceLimits limits(memory, memory / 4, QSize(8192, 8192));
+    limits.m_assured = true;
+    return limits;
 }
 
 bool DeviceLimits::holdsAllocation(quint64 bytes) const

@@ -15,15 +15,22 @@ public:
     DeviceLimits(quint64 globalMemory, quint64 maxAllocation, const QSize &maxImage);
 
     // The account, any thread. While a render thread is setting its device up (expectDevice), the
-    // asker waits for it, so that nothing is taken as having no limit only because it came first.
+    // asker waits for it, so that nothing is taken as having no limit only because it came first: the
+    // window's thread a few seconds at most, any other thread up to two minutes. A set-up not ended by
+    // then is answered with the limits every device holds (assured); each later asker waits again.
     static DeviceLimits ofDevice();
     // A render thread is about to set its device up: askers wait until it sets or forgets it.
     static void expectDevice();
     static void setDevice(const DeviceLimits &device);
     // No device any more, or none could be set up: no limit, and no asker waits.
     static void forgetDevice();
+    // What every device the program runs on holds at least: images of 8192 pixels a side (the OpenCL 1.2
+    // minimum), the 1 GiB of memory the program requires, and a quarter of it in one allocation.
+    static DeviceLimits assured();
 
     bool isKnown() const { return m_known; }
+    // The limits every device holds, told while the device's own are not known yet.
+    bool isAssured() const { return m_assured; }
     quint64 globalMemory() const { return m_globalMemory; }
     quint64 maxAllocation() const { return m_maxAllocation; }
     QSize maxImage() const { return m_maxImage; }
@@ -36,6 +43,7 @@ public:
 
 private:
     bool m_known = false;
+    bool m_assured = false;
     quint64 m_globalMemory = 0;
     quint64 m_maxAllocation = 0;
     QSize m_maxImage;

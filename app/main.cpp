@@ -11,6 +11,7 @@
 #include "project/AssetItem.h"
 #include "project/Layer.h"
 #include "project/Project.h"
+#include "project/StoppableDecode.h"
 #include "render/RenderEngine.h"
 #include "render/opencl/CLContext.h"
 #include "render/plugin-host/EffectFactory.h"
@@ -134,6 +135,19 @@ void registerAutomationHandlers(MainWindow *window)
     registerCustomFunction(QStringLiteral("held_picture_load"), [holds](const QVariantMap &) {
         return QVariantMap{{QStringLiteral("held"), holds->pictureLoadHeld()}};
     });
+    // The next read of a picture's thumbnail goes on when let go, or once "limitMs" have passed; the reply
+    // names the limit that applies.
+    registerCustomFunction(QStringLiteral("hold_picture_preview"), [holds](const QVariantMap &arguments) {
+        const int limitMs = holds->holdNextPicturePreview(arguments.value(QStringLiteral("limitMs")).toInt());
+        return QVariantMap{{QStringLiteral("limitMs"), limitMs}};
+    });
+    registerCustomFunction(QStringLiteral("release_picture_preview"), [holds](const QVariantMap &) {
+        holds->releasePicturePreview();
+        return QVariantMap();
+    });
+    registerCustomFunction(QStringLiteral("held_picture_preview"), [holds](const QVariantMap &) {
+        return QVariantMap{{QStringLiteral("held"), holds->picturePreviewHeld()}};
+    });
     // The current project's document as the project file holds it, as compact text; empty without a project.
     registerCustomFunction(QStringLiteral("project_document"), [](const QVariantMap &) {
         const Project::Project *project = qobject_cast<App::Application *>(QCoreApplication::instance())->currentProject();
@@ -212,6 +226,9 @@ int main(int argc, char *argv[])
         showErrorModal(&window, QStringLiteral("File error"), QStringLiteral("Unable to open the file ") + path, QString());
     });
     QObject::connect(&application, &App::Application::newProjectRequest, &application, [&window] { window.newProject(); });
+    // A picture still being decoded as the program ends (on the render thread, for an import or a thumbnail)
+    // is not wanted any more: the threads that decode are waited for only until their next read of the file.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { Project::StoppableDecode::stopAll(); });
     application.processStartupOptions();
 
     LOG_INFO("core_bootstrap") << QStringLiteral("Program started, version: %1 (%2)")

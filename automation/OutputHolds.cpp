@@ -28,12 +28,18 @@ OutputHolds::OutputHolds(RenderEngine *engine)
         if (QThread::currentThread() != QCoreApplication::instance()->thread())
             m_pictureLoadHold.wait();
     });
+    // On whichever thread reads it: a thumbnail read on the window's own thread keeps the window.
+    m_picturePreviewStarted = QObject::connect(Project::AssetNotifications::instance(),
+                                               &Project::AssetNotifications::previewStarted,
+                                               [this] { m_picturePreviewHold.wait(); });
 }
 
 OutputHolds::~OutputHolds()
 {
     QObject::disconnect(m_pictureLoadStarted);
+    QObject::disconnect(m_picturePreviewStarted);
     m_pictureLoadHold.release();
+    m_picturePreviewHold.release();
 }
 
 int OutputHolds::holdResults(int count, int limitMs)
@@ -101,6 +107,16 @@ void OutputHolds::releasePictureLoad()
     m_pictureLoadHold.release();
 }
 
+int OutputHolds::holdNextPicturePreview(int limitMs)
+{
+    return m_picturePreviewHold.arm(limitMs);
+}
+
+void OutputHolds::releasePicturePreview()
+{
+    m_picturePreviewHold.release();
+}
+
 void OutputHolds::outputRequested(const QUuid &requestId)
 {
     if (m_holdsLeft <= 0)
@@ -163,6 +179,7 @@ void OutputHolds::letGoOfAll()
     m_renderHold.release();
     m_projectRenderHold.release();
     m_pictureLoadHold.release();
+    m_picturePreviewHold.release();
     m_holdsLeft = 0;
     m_heldRequests.clear();
     m_resultLimit.stop();

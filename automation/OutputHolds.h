@@ -19,7 +19,8 @@ class RenderEngine;
 // the next few kept back until let go, and the render thread kept inside the next render; on the first
 // screen render of the project set next, in which its pictures load, so that a journey can make its steps
 // overlap the loading of a project's pictures; and on the next load of a picture's pixels, once the
-// window has been told of it (a large picture's box shows). They stop the
+// window has been told of it (a large picture's box shows), and on the next read of a picture's thumbnail,
+// so that a journey can make its steps overlap that read. They stop the
 // program no longer than a client may ask: a render and a result are each kept a minute at most, and
 // another project, a project's close or the program's end lets go of everything. GUI thread, but for what
 // the render thread calls.
@@ -65,6 +66,14 @@ public:
     // Whether a thread is kept inside a picture's load now.
     bool pictureLoadHeld() const { return m_pictureLoadHold.holding(); }
 
+    // The thread that reads the next reduced picture of a file (a row's thumbnail), whichever it is, stays
+    // inside that read until releasePicturePreview, or until limitMs (a minute at most) have passed; the
+    // hold goes with the project as the others do. Returns the limit that applies.
+    int holdNextPicturePreview(int limitMs);
+    void releasePicturePreview();
+    // Whether a thread is kept inside such a read now.
+    bool picturePreviewHeld() const { return m_picturePreviewHold.holding(); }
+
     void outputRequested(const QUuid &requestId) override;
     void outputRenderStarted(const QUuid &requestId) override;
     void projectSet() override;
@@ -99,4 +108,6 @@ private:
     RenderHold m_projectRenderHold;
     RenderHold m_pictureLoadHold;
     QMetaObject::Connection m_pictureLoadStarted;
+    RenderHold m_picturePreviewHold;
+    QMetaObject::Connection m_picturePreviewStarted;
 };

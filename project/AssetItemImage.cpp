@@ -6,6 +6,7 @@
 #include "project/AssetNotifications.h"
 #include "project/ColorManagement.h"
 #include "project/PngIccProfileReader.h"
+#include "project/StoppableDecode.h"
 #include "project/TiffReader.h"
 
 #include <FreeImage.h>
@@ -180,11 +181,15 @@ struct AssetItemImage::Header
     std::shared_ptr<const IccProfile> icc;
 };
 
-// What one decode reads of the header, taken once under the lock.
+// What one decode reads of the header and the file, taken once under the lock.
 struct AssetItemImage::DecodeState
 {
     Header header;
     int packed16Format = None;
+    QString path;
+    qint64 size = 0;
+    bool online = false;
+    bool broken = false;
 };
 
 AssetItemImage::AssetItemImage(const QString &fileName, const std::shared_ptr<AssetManager> &manager)
@@ -291,6 +296,13 @@ QString AssetItemImage::fileTypeName(int format)
 
 void AssetItemImage::refresh(bool notify)
 {
+    // Pixels decoded of the file before stand for it no longer.
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lastOwner.reset();
+        m_keptPixels.reset();
+        m_decodedWhole = false;
+    }
     lookUpFile();
     try {
         readHeader();
@@ -331,7 +343,7 @@ AssetItemImage::Header AssetItemImage::probeHeader(const QString &path) const
 
     std::shared_ptr<void> previewPixels;
     AssetItemImageBitmapPtr bitmap(FreeImage_FIFSupportsNoPixels(fif) == 1
-                                       ? FreeImage_Load(fif, utf8.constData(), FIF_LOAD_NOPIXELS)
+                                       ? StoppableDecode::loadBitmap(fif, utf8, FIF_LOAD_NOPIXELS)
                                        : loadPreview(utf8, fif, 0, previewPixels));
     if (!bitmap)
         throw AssetException(AssetException::NotReadable, QStringLiteral("Image ") + path + QStringLiteral(" not readable."));
@@ -435,12 +447,11 @@ void AssetItemImage::storeHeader(const Header &header)
 FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, int maxSide, std::shared_ptr<void> &pixels)
 {
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
-    const char *path = utf8Path.constData();
     switch (fif) {
     case FIF_JPEG: {
         // The JPEG decoder scales by 1/2, 1/4 or 1/8 while decoding, keeping at least maxSide.
         const int scaledLoad = maxSide > 0 && maxSide <= 0xffff ? (maxSide << 16) : 0;
-        return FreeImage_Load(fif, path, JPEG_FAST | JPEG_EXIFROTATE | scaledLoad);
+        return StoppableDecode::loadBitmap(fif, utf8Path, JPEG_FAST | JPEG_EXIFROTATE | scaledLoad);
     }
     case FIF_TIFF:
         try {
@@ -460,7 +471,7 @@ FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, in
         }
     case FIF_PSD:
     case FIF_EXR: {
-        FIBITMAP *header = FreeImage_Load(fif, path, FIF_LOAD_NOPIXELS);
+        FIBITMAP *header = StoppableDecode::loadBitmap(fif, utf8Path, FIF_LOAD_NOPIXELS);
         if (header) {
             if (FIBITMAP *thumbnail = FreeImage_GetThumbnail(header)) {
                 FIBITMAP *copy = (fif == FIF_EXR && FreeImage_GetBPP(header) == 96) ? FreeImage_ConvertTo24Bits(thumbnail)
@@ -470,12 +481,12 @@ FIBITMAP *AssetItemImage::loadPreview(const QByteArray &utf8Path, int format, in
             }
             FreeImage_Unload(header);
         }
-        return FreeImage_Load(fif, path, 0);
+        return StoppableDecode::loadBitmap(fif, utf8Path, 0);
     }
     case FIF_RAW:
-        return FreeImage_Load(fif, path, RAW_PREVIEW);
+        return StoppableDecode::loadBitmap(fif, utf8Path, RAW_PREVIEW);
     default: {
-        FIBITMAP *bitmap = FreeImage_Load(fif, path, 0);
+        FIBITMAP *bitmap = StoppableDecode::loadBitmap(fif, utf8Path, 0);
         if (bitmap && fif == FIF_BMP && FreeImage_GetBPP(bitmap) == 32)
             assetItemImageReplace(bitmap, FreeImage_ConvertTo24Bits(bitmap));
         return bitmap;
@@ -521,7 +532,14 @@ QImage AssetItemImage::toQImage(int width, int height, Qt::AspectRatioMode mode)
     std::shared_ptr<void> decodedPixels;
     FIBITMAP *bitmap = nullptr;
     bool truncated = false;
-    {
+    Q_EMIT AssetNotifications::instance()->previewStarted(id());
+    // The pixels the canvas decoded make the thumbnail while they are kept, without a decode of the file
+    // again; they are whole and upright, and already reduced here.
+    const AssetPixels decoded = lastDecodedPixels();
+    if (!decoded.isNull())
+        bitmap = reducedCopy(decoded, width, height, mode);
+    const bool reduced = bitmap != nullptr;
+    if (!reduced) {
         AssetItemImageMessageScope messages;
         bitmap = loadPreview(path.toUtf8(), storedFormat, previewSide, decodedPixels);
         truncated = messages.sawTruncation();
@@ -543,7 +561,7 @@ QImage AssetItemImage::toQImage(int width, int height, Qt::AspectRatioMode mode)
             cmsCloseProfile(destination);
     };
 
-    if (width != -1 && height != -1) {
+    if (width != -1 && height != -1 && !reduced) {
         const QSize target = QSize(static_cast<int>(FreeImage_GetWidth(bitmap)), static_cast<int>(FreeImage_GetHeight(bitmap)))
                                  .scaled(width, height, mode);
         if (FIBITMAP *scaled = FreeImage_Rescale(bitmap, target.width(), target.height(), FILTER_CATMULLROM))
@@ -711,60 +729,118 @@ AssetPixels AssetItemImage::failDecode(const QString &path)
     return pixels;
 }
 
-AssetPixels AssetItemImage::loadPixels()
+AssetItemImage::DecodeState AssetItemImage::decodeState() const
 {
     DecodeState state;
-    QString path;
-    qint64 size = 0;
-    bool online = false;
-    bool broken = false;
+    QMutexLocker lock(&m_mutex);
+    state.path = fileNameLocked();
+    state.size = fileSizeLocked();
+    state.online = isOnlineLocked();
+    state.broken = m_broken;
+    state.header.format = m_format;
+    state.header.imageType = m_imageType;
+    state.header.colorType = m_colorType;
+    state.header.bitsPerPixel = m_bitsPerPixel;
+    state.header.orientation = m_orientation;
+    state.header.icc = m_iccProfile;
+    state.packed16Format = m_packed16Format;
+    return state;
+}
+
+AssetPixels AssetItemImage::loadPixels()
+{
     {
         QMutexLocker lock(&m_mutex);
-        path = fileNameLocked();
-        size = fileSizeLocked();
-        online = isOnlineLocked();
-        broken = m_broken;
-        state.header.format = m_format;
-        state.header.imageType = m_imageType;
-        state.header.colorType = m_colorType;
-        state.header.bitsPerPixel = m_bitsPerPixel;
-        state.header.orientation = m_orientation;
-        state.header.icc = m_iccProfile;
-        state.packed16Format = m_packed16Format;
+        if (m_keptPixels) {
+            // The import decoded the picture already: its pixels are used as they are.
+            const AssetPixels kept = *m_keptPixels;
+            m_keptPixels.reset();
+            lock.unlock();
+            AssetNotifications::emitLoadAlreadyDone(id());
+            return kept;
+        }
     }
+    DecodeState state = decodeState();
     // A file whose header or preview could not be read is drawn as unsupported, like one that fails here:
     // a layer never shows nothing in silence.
-    if (broken)
-        return failDecode(path);
+    if (state.broken)
+        return failDecode(state.path);
     AssetNotifications *notifications = AssetNotifications::instance();
-    Q_EMIT notifications->loadStarted(id(), path, size, fileTypeName(state.header.format));
+    Q_EMIT notifications->loadStarted(id(), state.path, state.size, fileTypeName(state.header.format));
 
-    if (!online || state.header.format == FIF_UNKNOWN) {
+    if (!state.online || state.header.format == FIF_UNKNOWN) {
         AssetPixels pixels = placeholderPixels(true);
         Q_EMIT notifications->loadSuccess(id());
         return pixels;
     }
+    try {
+        AssetPixels pixels = decodeWhole(state);
+        Q_EMIT notifications->loadSuccess(id());
+        return pixels;
+    } catch (const AssetException &e) {
+        LOG_WARNING("project_asset-manager") << e.message();
+        return failDecode(state.path);
+    }
+}
 
+void AssetItemImage::provePixels(bool keepForUpload)
+{
+    DecodeState state = decodeState();
+    if (state.broken)
+        throw AssetException(AssetException::NotReadable, unreadableMessage(state.path));
+    if (!state.online)
+        throw AssetException(AssetException::NotReadable, QStringLiteral("Image %1 not found.").arg(state.path));
+    AssetNotifications *notifications = AssetNotifications::instance();
+    Q_EMIT notifications->loadStarted(id(), state.path, state.size, fileTypeName(state.header.format));
+    AssetPixels pixels;
+    try {
+        pixels = decodeWhole(state);
+    } catch (const AssetException &) {
+        Q_EMIT notifications->loadFailed(id());
+        throw;
+    }
+    if (keepForUpload) {
+        QMutexLocker lock(&m_mutex);
+        m_keptPixels = std::make_shared<AssetPixels>(pixels);
+    }
+    Q_EMIT notifications->loadSuccess(id());
+}
+
+void AssetItemImage::releaseKeptPixels()
+{
+    QMutexLocker lock(&m_mutex);
+    m_keptPixels.reset();
+}
+
+bool AssetItemImage::decodedWhole() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_decodedWhole;
+}
+
+AssetPixels AssetItemImage::decodeWhole(DecodeState &state)
+{
+    const QString &path = state.path;
+    const auto notReadable = [&path](const QString &reason) {
+        return AssetException(AssetException::NotReadable, QStringLiteral("Image %1 not readable: %2.").arg(path, reason));
+    };
+    if (state.header.format == FIF_UNKNOWN)
+        throw AssetException(AssetException::NotSupported, QStringLiteral("Image ") + path + QStringLiteral(" not supported."));
     const auto fif = static_cast<FREE_IMAGE_FORMAT>(state.header.format);
     // The file may have changed since its header was read: look again before anything is allocated,
     // so a crafted size is refused here rather than inside the decoder. A TIFF's header comes from the
     // reader that decodes it, which proves each piece of its pixel data as it decodes it.
     std::optional<TiffReader> tiff;
-    try {
-        if (fif == FIF_TIFF) {
-            tiff.emplace(path, TiffReader::Opening::Decode);
-            state.header = tiffHeaderOf(*tiff);
-            storeHeader(state.header);
-        } else if (FreeImage_FIFSupportsNoPixels(fif) == 1) {
-            const Header fresh = probeHeader(path);
-            if (fresh.format != state.header.format)
-                return failDecode(path);
-            state.header = fresh;
-            storeHeader(fresh);
-        }
-    } catch (const AssetException &e) {
-        LOG_WARNING("project_asset-manager") << e.message();
-        return failDecode(path);
+    if (fif == FIF_TIFF) {
+        tiff.emplace(path, TiffReader::Opening::Decode);
+        state.header = tiffHeaderOf(*tiff);
+        storeHeader(state.header);
+    } else if (FreeImage_FIFSupportsNoPixels(fif) == 1) {
+        const Header fresh = probeHeader(path);
+        if (fresh.format != state.header.format)
+            throw notReadable(QStringLiteral("it is no longer a file of the type it was"));
+        state.header = fresh;
+        storeHeader(fresh);
     }
 
     int flags = 0;
@@ -785,28 +861,27 @@ AssetPixels AssetItemImage::loadPixels()
     FIBITMAP *bitmap = nullptr;
     if (fif == FIF_TIFF) {
         // CMYK stays as inks only where the file's profile can turn them into colour (normalise).
-        try {
-            TiffReader::Picture picture = tiff->readPicture(cmyk ? TiffReader::Cmyk::Inks : TiffReader::Cmyk::PlainRgb);
-            bitmap = picture.bitmap;
-            decodedPixels = std::move(picture.pixels);
-        } catch (const AssetException &e) {
-            LOG_WARNING("project_asset-manager") << e.message();
-        }
+        TiffReader::Picture picture = tiff->readPicture(cmyk ? TiffReader::Cmyk::Inks : TiffReader::Cmyk::PlainRgb);
+        bitmap = picture.bitmap;
+        decodedPixels = std::move(picture.pixels);
         // libtiff lets go of the stored bytes it holds (a strip's, whole) before any copy of the picture is made.
         tiff.reset();
     } else {
         AssetItemImageMessageScope messages;
-        bitmap = FreeImage_Load(fif, path.toUtf8().constData(), flags);
-        if (bitmap && (messages.sawTruncation() || !FreeImage_HasPixels(bitmap))) {
+        bitmap = StoppableDecode::loadBitmap(fif, path.toUtf8(), flags);
+        if (!bitmap)
+            throw notReadable(QStringLiteral("its data cannot be decoded"));
+        if (messages.sawTruncation() || !FreeImage_HasPixels(bitmap)) {
             FreeImage_Unload(bitmap);
-            bitmap = nullptr;
+            throw notReadable(QStringLiteral("its data ends early"));
         }
     }
-    if (bitmap && !assetItemImageSizeAcceptable(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap))) {
+    if (!assetItemImageSizeAcceptable(FreeImage_GetWidth(bitmap), FreeImage_GetHeight(bitmap))) {
+        const QString size = QStringLiteral("its size %1 x %2 is out of range").arg(FreeImage_GetWidth(bitmap)).arg(FreeImage_GetHeight(bitmap));
         FreeImage_Unload(bitmap);
-        bitmap = nullptr;
+        throw notReadable(size);
     }
-    if (bitmap && FreeImage_GetImageType(bitmap) == FIT_DOUBLE)
+    if (FreeImage_GetImageType(bitmap) == FIT_DOUBLE)
         assetItemImageReplace(bitmap, singleFloatsOf(bitmap));
     bitmap = normalise(bitmap, state);
 
@@ -825,7 +900,7 @@ AssetPixels AssetItemImage::loadPixels()
     }
     assetItemImageReleaseUnused(bitmap, decodedPixels);
     if (!bitmap)
-        return failDecode(path);
+        throw notReadable(QStringLiteral("its pixels cannot be brought into a form the canvas draws"));
 
     AssetPixelLayout layout;
     layout.width = static_cast<int>(FreeImage_GetWidth(bitmap));
@@ -851,15 +926,19 @@ AssetPixels AssetItemImage::loadPixels()
     case FIT_RGBAF: layout.channels = 4; componentFormat = Float32; break;
     case FIT_COMPLEX:
         // Complex samples have no one value to draw; 64-bit floats became single ones above.
-        LOG_WARNING("project_asset-manager") << QStringLiteral("Image %1 not readable: its samples are complex numbers.").arg(path);
         FreeImage_Unload(bitmap);
-        return failDecode(path);
+        throw notReadable(QStringLiteral("its samples are complex numbers"));
     default:
         qDebug() << "Unknown image type";
         FreeImage_Unload(bitmap);
-        return failDecode(path);
+        throw notReadable(QStringLiteral("its samples are of an unknown type"));
     }
     layout.componentFormat = componentFormat;
+    // The decoder ends early once decodes stop, as on a file cut short: what it made is not the picture.
+    if (StoppableDecode::stopped()) {
+        FreeImage_Unload(bitmap);
+        throw notReadable(QStringLiteral("the program is ending"));
+    }
     {
         QMutexLocker lock(&m_mutex);
         m_width = layout.width;
@@ -872,11 +951,52 @@ AssetPixels AssetItemImage::loadPixels()
         m_componentFormat = layout.componentFormat;
         m_packed16Format = layout.packed16Format;
         m_supported = true;
+        m_decodedWhole = true;
     }
-    Q_EMIT notifications->loadSuccess(id());
     std::shared_ptr<FIBITMAP> owner(bitmap, AssetItemImageBitmapDeleter{std::move(decodedPixels)});
     const unsigned char *bits = FreeImage_GetBits(bitmap);
-    return AssetPixels(layout, std::shared_ptr<const void>(owner, bits), bits);
+    const AssetPixels pixels(layout, std::shared_ptr<const void>(owner, bits), bits);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lastLayout = layout;
+        m_lastOwner = pixels.owner();
+        m_lastBits = bits;
+    }
+    return pixels;
+}
+
+AssetPixels AssetItemImage::lastDecodedPixels() const
+{
+    QMutexLocker lock(&m_mutex);
+    const std::shared_ptr<const void> owner = m_lastOwner.lock();
+    return owner ? AssetPixels(m_lastLayout, owner, m_lastBits) : AssetPixels();
+}
+
+FIBITMAP *AssetItemImage::reducedCopy(const AssetPixels &pixels, int width, int height, Qt::AspectRatioMode mode)
+{
+    const AssetPixelLayout &layout = pixels.layout();
+    unsigned red = FI_RGBA_RED_MASK, green = FI_RGBA_GREEN_MASK, blue = FI_RGBA_BLUE_MASK;
+    if (layout.packed16Format == Rgb565) {
+        red = FI16_565_RED_MASK; green = FI16_565_GREEN_MASK; blue = FI16_565_BLUE_MASK;
+    } else if (layout.packed16Format == Rgb555) {
+        red = FI16_555_RED_MASK; green = FI16_555_GREEN_MASK; blue = FI16_555_BLUE_MASK;
+    }
+    // A bitmap over the pixels as they lie, never changed: every step below makes a new one.
+    FIBITMAP *view = FreeImage_ConvertFromRawBitsEx(FALSE, const_cast<BYTE *>(pixels.data()),
+                                                    static_cast<FREE_IMAGE_TYPE>(layout.imageType), layout.width,
+                                                    layout.height, layout.pitch, unsigned(layout.bitsPerPixel), red,
+                                                    green, blue, layout.topDown ? TRUE : FALSE);
+    if (!view)
+        return nullptr;
+    FIBITMAP *copy = nullptr;
+    if (width != -1 && height != -1) {
+        const QSize target = QSize(layout.width, layout.height).scaled(width, height, mode);
+        copy = FreeImage_Rescale(view, std::max(1, target.width()), std::max(1, target.height()), FILTER_CATMULLROM);
+    }
+    if (!copy)
+        copy = FreeImage_Clone(view);
+    FreeImage_Unload(view);
+    return copy;
 }
 
 FIBITMAP *AssetItemImage::singleFloatsOf(FIBITMAP *bitmap)

@@ -54,8 +54,17 @@ public:
     static FIBITMAP *singleFloatsOf(FIBITMAP *bitmap);
 
     // Full decode for the GPU upload; see AssetPixels. A file that is missing or cannot be read gives its
-    // placeholder's pixels.
+    // placeholder's pixels. Pixels an import kept (provePixels) are taken as they are, once.
     AssetPixels loadPixels();
+    // The import's decode of the whole picture, as the upload decodes it, on the caller's thread (never
+    // the window's: it takes seconds for a large picture). Tells loadStarted and loadSuccess or loadFailed
+    // as the upload does; throws AssetException naming the reason when the file cannot be decoded whole.
+    // Kept for the upload, the pixels wait for its loadPixels, so the picture is not decoded twice.
+    void provePixels(bool keepForUpload);
+    // Lets go of pixels kept for an upload that has not taken them.
+    void releaseKeptPixels();
+    // Whether the picture was once decoded whole, by an upload or an import.
+    bool decodedWhole() const;
     // What the user is told of a file that cannot be read, wherever its placeholder is drawn.
     static QString unreadableMessage(const QString &fileName);
 
@@ -98,6 +107,15 @@ private:
     static Header tiffHeaderOf(const TiffReader &reader);
     void storeHeader(const Header &header);
     FIBITMAP *normalise(FIBITMAP *bitmap, DecodeState &state) const;
+    // The header as the last read left it, with the file's name, size and state, under the lock.
+    DecodeState decodeState() const;
+    // Decodes the whole picture; throws AssetException naming the file and the reason.
+    AssetPixels decodeWhole(DecodeState &state);
+    // The pixels the last whole decode made of the file, while something (the upload, or the import for
+    // it) still keeps them; null otherwise.
+    AssetPixels lastDecodedPixels() const;
+    // A thumbnail's bitmap made from such pixels, which are left as they are; null when it cannot be made.
+    static FIBITMAP *reducedCopy(const AssetPixels &pixels, int width, int height, Qt::AspectRatioMode mode);
     // The placeholder of a missing file, or of one that could not be decoded.
     AssetPixels placeholderPixels(bool missingFile);
     AssetPixels failDecode(const QString &fileName);
@@ -120,6 +138,13 @@ private:
     std::shared_ptr<const IccProfile> m_iccProfile;
     bool m_colorManaged = true;
     bool m_broken = false;
+    bool m_decodedWhole = false;
+    // Decoded by an import, until the upload takes them.
+    std::shared_ptr<AssetPixels> m_keptPixels;
+    // The last whole decode's pixels, watched: thumbnails are made from them while they are kept.
+    AssetPixelLayout m_lastLayout;
+    std::weak_ptr<const void> m_lastOwner;
+    const unsigned char *m_lastBits = nullptr;
 };
 
 }

@@ -74,8 +74,20 @@ void AssetManager::registerAsset(const AssetItemPtr &asset)
 
 AssetItemPtr AssetManager::assetForFile(const QString &path)
 {
-    if (hasUnchangedAsset(path))
-        return m_assets.value(m_idsByPath.value(path));
+    if (const AssetItemPtr unchanged = unchangedAsset(path))
+        return unchanged;
+    const AssetItemPtr asset = readAsset(path);
+    registerAsset(asset);
+    return asset;
+}
+
+AssetItemPtr AssetManager::unchangedAsset(const QString &path) const
+{
+    return hasUnchangedAsset(path) ? m_assets.value(m_idsByPath.value(path)) : AssetItemPtr();
+}
+
+AssetItemPtr AssetManager::readAsset(const QString &path)
+{
     const auto asset = std::make_shared<AssetItemImage>(path, shared_from_this());
     // A picture is uploaded in one allocation: one the device cannot take would never be drawn, and is
     // refused before it becomes a layer.
@@ -83,16 +95,18 @@ AssetItemPtr AssetManager::assetForFile(const QString &path)
     const quint64 bytes = quint64(qMax(0, asset->pitch())) * quint64(qMax(0, asset->height()));
     if (!device.holdsAllocation(bytes)) {
         const QLocale locale = QLocale::c();
+        const QString beyond = device.isAssured()
+            ? QStringLiteral("more than the %5 every graphics device holds in one piece, and the graphics device is "
+                             "not set up yet to tell whether it holds more. Try again in a moment.")
+            : QStringLiteral("more than the %5 the graphics device can hold in one piece.");
         throw AssetException(AssetException::NotSupported,
-                             QStringLiteral("\"%1\" is %2 x %3 pixels, %4 decoded, more than the %5 the graphics "
-                                            "device can hold in one piece.")
+                             (QStringLiteral("\"%1\" is %2 x %3 pixels, %4 decoded, ") + beyond)
                                  .arg(QFileInfo(path).fileName())
                                  .arg(asset->width())
                                  .arg(asset->height())
                                  .arg(locale.formattedDataSize(qint64(bytes)),
                                       locale.formattedDataSize(qint64(device.maxAllocation()))));
     }
-    registerAsset(asset);
     return asset;
 }
 

@@ -33,6 +33,13 @@ public:
     // Throws AssetException for a new file that cannot be typed or read, or whose decoded picture is
     // larger than the graphics device takes in one allocation (DeviceLimits::ofDevice).
     AssetItemPtr assetForFile(const QString &path);
+    // The two halves of assetForFile for a caller that reads headers off the window's thread: the asset
+    // registered for the file while the file is unchanged (null when there is none), and a new asset of the
+    // file, read and checked as assetForFile does but not registered, which registerAsset then takes in.
+    // readAsset runs on any thread; the others on the window's.
+    AssetItemPtr unchangedAsset(const QString &path) const;
+    AssetItemPtr readAsset(const QString &path);
+    void registerAsset(const AssetItemPtr &asset);
     AssetItemPtr assetById(const AssetId &id) const;
     bool hasOfflineAssets() const;
     QList<AssetItemPtr> offlineAssets() const;
@@ -58,7 +65,6 @@ public:
 
 private:
     bool hasUnchangedAsset(const QString &path) const;
-    void registerAsset(const AssetItemPtr &asset);
     void autoRelink(const QString &oldFolder, const QString &newFolder);
     QString projectText(const char *name) const;
 

@@ -24,6 +24,9 @@ Q_SIGNALS:
     void loadAlreadyDone(AssetId id);
     void loadSuccess(AssetId id);
     void loadFailed(AssetId id);
+    // A reduced picture of the asset (a row's thumbnail) is being read from its file, on the thread
+    // that reads it.
+    void previewStarted(AssetId id);
     void batchLoadQueued(int count);
     void requestRender();
     void relinkSuccess(AssetId id);

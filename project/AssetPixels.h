@@ -41,6 +41,8 @@ public:
     // layout().byteCount() bytes, rows of layout().pitch bytes.
     const unsigned char *data() const { return m_bits; }
     size_t byteCount() const { return m_bits ? m_layout.byteCount() : 0; }
+    // What keeps the bytes, to be watched without keeping them.
+    std::weak_ptr<const void> owner() const { return m_owner; }
 
 private:
     AssetPixelLayout m_layout;

@@ -3,12 +3,12 @@
 #include "app/Log.h"
 #include "project/AssetException.h"
 #include "project/AssetItemImage.h"
+#include "project/StoppableDecode.h"
 #include "project/TiffRowTarget.h"
 
 #include <FreeImage.h>
 #include <tiffio.h>
 
-#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -296,9 +296,9 @@ TiffReader::TiffReader(const QString &fileName, Opening opening)
         fail(QStringLiteral("there is not enough memory to open it"));
     TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffReader::keepError, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffReader::noteWarning, this);
-    // Read through file calls rather than a mapping: a file cut short by another program while it is
-    // mapped would end the process.
-    m_tiff.reset(TIFFOpenExt(QFile::encodeName(fileName).constData(), "rm", options));
+    // Read through file calls rather than a mapping (a file cut short by another program while it is
+    // mapped would end the process), which end early once the program ends.
+    m_tiff.reset(StoppableDecode::openTiff(fileName, options));
     TIFFOpenOptionsFree(options);
     if (!m_tiff)
         fail();

@@ -101,6 +101,7 @@ bool ProgramSession::releaseAllAndQuit()
     releaseOutputs();
     releaseProjectRender();
     releasePictureLoad();
+    releasePicturePreview();
     waitForRenderIdle();
     return quit();
 }
@@ -574,6 +575,17 @@ bool ProgramSession::waitForHeldPictureLoad()
 void ProgramSession::releasePictureLoad()
 {
     callFunction(QStringLiteral("release_picture_load"));
+}
+
+int ProgramSession::holdPicturePreview(int limitMs)
+{
+    return callFunction(QStringLiteral("hold_picture_preview"), {{QStringLiteral("limitMs"), limitMs}})
+        .value(QStringLiteral("limitMs")).toInt();
+}
+
+void ProgramSession::releasePicturePreview()
+{
+    callFunction(QStringLiteral("release_picture_preview"));
 }
 
 QImage ProgramSession::grab(const QString &path)

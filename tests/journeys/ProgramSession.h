@@ -127,6 +127,12 @@ public:
     int holdPictureLoad(int limitMs);
     bool waitForHeldPictureLoad();
     void releasePictureLoad();
+    // Keeps the thread that reads the next picture's thumbnail (a row's preview) inside that read, whichever
+    // thread it is, until releasePicturePreview or until limitMs have passed, so that a step overlaps that
+    // read; returns the limit the program applies (0 without an answer). The program's "held_picture_preview"
+    // tells whether a read is kept now.
+    int holdPicturePreview(int limitMs);
+    void releasePicturePreview();
     int currentPage();
     // A round trip to the program's GUI thread, which answers only after handling the events queued
     // before, among them what the steps sent so far set off: the positive end of a check that nothing

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <tiffio.h>
+
 // Stands in for the project: the manager reads these two properties for the project folder.
 class TestAssetProject : public QObject
 {
@@ -99,6 +101,50 @@ private Q_SLOTS:
                      qPrintable(told));
             QCOMPARE(manager->assets().size(), 0);
         }
+    }
+
+    // While the graphics device is still being set up, a picture is refused only when it is more than
+    // every device holds in one piece, and then as one to try again: once the device is set up, the same
+    // picture is taken if the device holds it.
+    void pictureWhileTheDeviceIsSetUp()
+    {
+        const auto restore = qScopeGuard([] { DeviceLimits::forgetDevice(); });
+        // 10000 x 9000 RGB, 270000000 bytes decoded: past the 256 MiB every device holds.
+        const QString file = m_root + QStringLiteral("/large.tif");
+        TIFF *tiff = TIFFOpen(QFile::encodeName(file).constData(), "w");
+        QVERIFY(tiff);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 10000);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 9000);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
+        const QByteArray row(30000, char(90));
+        bool written = true;
+        for (uint32_t y = 0; written && y < 9000; ++y)
+            written = TIFFWriteScanline(tiff, const_cast<char *>(row.constData()), y, 0) == 1;
+        written = written && TIFFWriteDirectory(tiff) == 1;
+        TIFFClose(tiff);
+        QVERIFY(written);
+
+        DeviceLimits::expectDevice();
+        auto manager = std::make_shared<Project::AssetManager>(nullptr);
+        QString told;
+        try {
+            manager->assetForFile(image(QStringLiteral("small.png")));
+            manager->assetForFile(file);
+        } catch (const Project::AssetException &error) {
+            told = QString::fromUtf8(error.what());
+        }
+        QVERIFY2(told.startsWith(QStringLiteral("\"large.tif\" is 10000 x 9000 pixels"))
+                     && told.contains(QStringLiteral("not set up yet")) && told.endsWith(QStringLiteral("Try again in a moment.")),
+                 qPrintable(told));
+        QCOMPARE(manager->assets().size(), 1);
+
+        DeviceLimits::setDevice(DeviceLimits(quint64(8) << 30, quint64(2) << 30, QSize(16384, 16384)));
+        QCOMPARE(manager->assetForFile(file)->width(), 10000);
+        QCOMPARE(manager->assets().size(), 2);
     }
 
     void jsonRoundTripFollowsTheProjectFolder()

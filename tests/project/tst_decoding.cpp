@@ -777,6 +777,37 @@ private Q_SLOTS:
         QVERIFY2(growth < pictureBytes / 4, qPrintable(QStringLiteral("the preview took %1 MB of the picture's %2 MB").arg(growth >> 20).arg(pictureBytes >> 20)));
     }
 
+    // The pixels the canvas decoded make a thumbnail while the canvas keeps them, without reading the file
+    // again: a file moved away meanwhile still gives its thumbnail, with its colours where they are. Once
+    // nothing keeps them, the thumbnail is read from the file.
+    void thumbnailComesFromThePixelsDecoded()
+    {
+        const QString file = path(QStringLiteral("decoded.png"));
+        QImage gradient(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < gradient.height(); ++y)
+            for (int x = 0; x < gradient.width(); ++x)
+                gradient.setPixel(x, y, qRgb(x * 255 / 399, y * 255 / 299, 128));
+        QVERIFY(gradient.save(file));
+        const auto item = asset(file);
+        item->provePixels(true);
+        // As the canvas's upload takes them, and keeps them while the layer shows.
+        Project::AssetPixels shown = item->loadPixels();
+        QVERIFY(!shown.isNull());
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+
+        const QImage thumbnail = item->toQImage(200, 200, Qt::KeepAspectRatio);
+        QCOMPARE(thumbnail.size(), QSize(200, 150));
+        for (const QPoint point : {QPoint(0, 0), QPoint(199, 149), QPoint(50, 100), QPoint(150, 30)}) {
+            const QColor colour = thumbnail.pixelColor(point);
+            const int red = (point.x() * 2 + 1) * 255 / 400;
+            const int green = (point.y() * 2 + 1) * 255 / 300;
+            QVERIFY2(std::abs(colour.red() - red) <= 4 && std::abs(colour.green() - green) <= 4 && std::abs(colour.blue() - 128) <= 1,
+                     qPrintable(QStringLiteral("%1,%2: %3, expected about %4 %5 128").arg(point.x()).arg(point.y()).arg(colour.name()).arg(red).arg(green)));
+        }
+        shown = Project::AssetPixels();
+        QVERIFY(item->toQImage(200, 200, Qt::KeepAspectRatio).isNull());
+    }
+
     void refusesAbsurdSizesBeforeDecoding()
     {
         // A PNG header announcing 200000 x 200000 pixels and nothing behind it.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QThread>
 #include <QtGlobal>
@@ -97,6 +98,18 @@ QString dataFile(const QString &name)
 QString programDir()
 {
     return QString::fromLocal8Bit(qgetenv("BRELVO_PROGRAM_DIR"));
+}
+
+QImage noisyPicture(const QSize &size, quint32 seed)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            row[x] = random.generate() | 0xff000000u;
+    }
+    return picture;
 }
 
 bool compareImages(const QImage &actual, const QImage &expected, int maxDifference, QString *failure)

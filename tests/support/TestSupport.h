@@ -23,6 +23,10 @@ QString dataFile(const QString &name);
 // The folder the program and its plug-ins are built into.
 QString programDir();
 
+// A picture of random colours, the same for the same seed: its compressed data is most of its file, as a
+// photograph's is, so that a file cut inside its pixel data loses most of them.
+QImage noisyPicture(const QSize &size, quint32 seed);
+
 // Compares two images of the same size pixel by pixel, allowing maxDifference per channel.
 // On failure it saves the actual image into the test root and names the first differing pixel
 // and the largest difference.

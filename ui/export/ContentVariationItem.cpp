@@ -96,6 +96,10 @@ ContentVariationItem::ContentVariationItem(Project::MultiLayer *layer, Project::
             updateSingleItemPreview();
         }
     }
+    connect(BackgroundThumbnails::instance(), &BackgroundThumbnails::ready, this, [this](const QString &key) {
+        if (key == m_previewKey && m_layer)
+            showSingleItemPreview(m_layer->item(m_layer->indexOfItemId(m_previewItemId)));
+    });
     connect(m_toggleAll, &QPushButton::pressed, this, &ContentVariationItem::toggleAllVariations);
     connect(m_toggleSingle, &QPushButton::pressed, this, &ContentVariationItem::toggleSingleVariation);
     connect(m_buttonSelectVariation, &QPushButton::released, this, &ContentVariationItem::showSelector);
@@ -189,11 +193,14 @@ void ContentVariationItem::showSingleItemPreview(Project::LayerItem *layerItem)
     painter.setRenderHint(QPainter::Antialiasing);
     ContentVariationPreview::paintCheckerboard(painter, QRect(0, 0, w, h));
     auto *item = dynamic_cast<Project::ImageLayerItem *>(layerItem);
-    // Nothing of a picture whose file is gone or cannot be read, whatever was kept of it before.
+    // Nothing of a picture whose file is gone or cannot be read, whatever was kept of it before; nothing
+    // of one not read yet.
+    m_previewKey.clear();
+    m_previewItemId = item ? item->id() : QUuid();
     if (ItemThumbnail::readable(item)) {
-        const QPixmap thumbnail = ContentVariationPreview::thumbnail(
-            ItemThumbnail::cacheKey(m_project, m_layer, item), QSize(w, h), ratio,
-            [item](int side) { return item->toQImage(side, side, Qt::KeepAspectRatio); });
+        m_previewKey = ItemThumbnail::cacheKey(m_project, m_layer, item);
+        const QPixmap thumbnail = BackgroundThumbnails::instance()->thumbnail(
+            m_previewKey, QSize(w, h), ratio, BackgroundThumbnails::Fitting::OneSideMatches, ItemThumbnail::reader(item));
         if (!thumbnail.isNull()) {
             const QSizeF shown = QSizeF(thumbnail.size()) / ratio;
             painter.drawPixmap(int((w - shown.width()) * 0.5), int((h - shown.height()) * 0.5), thumbnail);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
+#include <QUuid>
 #include <QWidget>
 
 class QButtonGroup;
@@ -43,7 +45,7 @@ public slots:
 
 private:
     void pushExportMode(int mode);
-    // Draws the image item (none: the checkerboard alone) into the preview label.
+    // Draws the image item (none, or one not read yet: the checkerboard alone) into the preview label.
     void showSingleItemPreview(Project::LayerItem *layerItem);
 
     QPointer<Project::MultiLayer> m_layer;
@@ -56,4 +58,7 @@ private:
     QLabel *m_labelPreview;
     QPushButton *m_buttonSelectVariation;
     QLabel *m_labelVariationCount;
+    // The item whose thumbnail the preview shows, or waits for while it is read.
+    QString m_previewKey;
+    QUuid m_previewItemId;
 };

@@ -1,7 +1,6 @@
 #include "ui/panels/ContentControls.h"
 
 #include "app/Log.h"
-#include "project/AssetException.h"
 #include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/ImageLayerItem.h"
@@ -13,6 +12,7 @@
 #include "ui/panels/ContentTextList.h"
 #include "ui/panels/PanelResources.h"
 #include "ui/shell/ActionController.h"
+#include "ui/shell/PictureImport.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/MessageDialog.h"
@@ -192,21 +192,22 @@ void ContentControls::addItemToLayer()
 
 void ContentControls::addImageFiles(const QStringList &paths)
 {
+    if (!qobject_cast<Project::ImageLayer *>(m_layer.data()) || !m_project)
+        return;
+    // Each item added becomes the one shown: the canvas shows the last file's picture in the end.
+    PictureImport import(m_project);
+    const QList<Project::AssetItemPtr> assets =
+        import.read(paths, [last = paths.size() - 1](int place) { return place == last; });
+    for (const PictureImport::Refusal &refusal : import.refusals()) {
+        showErrorModal(this, tr("Image could not be imported"),
+                       tr("'%1' failed to import. %2").arg(refusal.file, refusal.reason), QString());
+    }
+    // The layer or the project may have gone while the pictures were read.
     auto *layer = qobject_cast<Project::ImageLayer *>(m_layer.data());
-    if (!layer || !m_project)
-        return;
-    std::shared_ptr<Project::AssetManager> assets = m_project->assetManager().lock();
-    if (!assets)
-        return;
-    for (const QString &path : paths) {
-        try {
-            Project::AssetItemPtr asset = assets->assetForFile(path);
-            m_project->undoStack()->push(
-                new Project::Commands::LayerItemAdd(layer, new Project::ImageLayerItem(asset, layer)));
-        } catch (const Project::AssetException &exception) {
-            showErrorModal(this, tr("Image could not be imported"),
-                           tr("'%1' failed to import. %2").arg(path, exception.message()), QString());
-        }
+    for (const Project::AssetItemPtr &asset : assets) {
+        if (!layer || !m_project)
+            return;
+        m_project->undoStack()->push(new Project::Commands::LayerItemAdd(layer, new Project::ImageLayerItem(asset, layer)));
     }
 }
 

@@ -8,7 +8,6 @@
 #include "project/ImageLayer.h"
 #include "project/ImageLayerItem.h"
 #include "project/Project.h"
-#include "ui/export/ContentVariationPreview.h"
 #include "ui/panels/ItemThumbnail.h"
 #include "ui/panels/PanelResources.h"
 #include "ui/widgets/MessageDialog.h"
@@ -49,6 +48,10 @@ ContentImageItem::ContentImageItem(Project::ImageLayerItem *item, Project::Image
     updatePreviewAndLabel();
     if (layer)
         connect(layer, &Project::ImageLayer::fileChanged, this, &ContentImageItem::updatePreviewAndLabel);
+    connect(BackgroundThumbnails::instance(), &BackgroundThumbnails::ready, this, [this](const QString &key) {
+        if (key == m_previewKey)
+            updatePreviewAndLabel();
+    });
     buildMenu();
 }
 
@@ -187,12 +190,14 @@ void ContentImageItem::updatePreviewAndLabel()
     painter.drawTiledPixmap(QRect(0, 0, w, h), QPixmap(QStringLiteral(":/preview-checkerboard-tile.png")), QPoint(0, 0));
     // A picture whose file is gone or cannot be read shows the mark of a missing one, as its layer's row does.
     QPixmap picture;
-    if (ItemThumbnail::readable(m_item)) {
-        picture = ContentVariationPreview::thumbnail(
-            ItemThumbnail::cacheKey(m_project, m_layer, m_item), QSize(w, h), ratio,
-            [this](int side) { return m_item->toQImage(side, side, Qt::KeepAspectRatio); });
+    const bool readable = ItemThumbnail::readable(m_item);
+    m_previewKey = readable ? ItemThumbnail::cacheKey(m_project, m_layer, m_item) : QString();
+    if (readable) {
+        picture = BackgroundThumbnails::instance()->thumbnail(m_previewKey, QSize(w, h), ratio,
+                                                              BackgroundThumbnails::Fitting::OneSideMatches,
+                                                              ItemThumbnail::reader(m_item));
     }
-    ItemThumbnail::drawCentred(painter, QRect(0, 0, w, h), picture, ratio);
+    ItemThumbnail::drawItem(painter, QRect(0, 0, w, h), picture, readable, ratio);
     painter.end();
     m_preview->setPixmap(canvas);
 

@@ -35,6 +35,7 @@ public slots:
     void relinkItem();
     void revealItem();
     void toggleColorManagement();
+    // The preview shows the item's thumbnail once it is read; until then the checkerboard alone.
     void updatePreviewAndLabel();
 
 protected:
@@ -49,6 +50,8 @@ private:
 
     Project::ImageLayerItem *m_item;
     QString m_fileName;
+    // The thumbnail the preview shows, or waits for while it is read.
+    QString m_previewKey;
     QAction *m_relinkAction = nullptr;
     QAction *m_revealAction = nullptr;
     QAction *m_colorAction = nullptr;

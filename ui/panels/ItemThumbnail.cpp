@@ -33,6 +33,18 @@ bool readable(const Project::ImageLayerItem *item)
     return asset && asset->isOnline() && !asset->isBroken() && asset->isSupported();
 }
 
+BackgroundThumbnails::Read reader(const Project::ImageLayerItem *item)
+{
+    const auto asset = item ? std::dynamic_pointer_cast<Project::AssetItemImage>(item->asset()) : nullptr;
+    return [asset](int side) { return asset ? asset->toQImage(side, side, Qt::KeepAspectRatio) : QImage(); };
+}
+
+void drawItem(QPainter &painter, const QRect &box, const QPixmap &thumbnail, bool readable, qreal ratio)
+{
+    if (!readable || !thumbnail.isNull())
+        drawCentred(painter, box, readable ? thumbnail : QPixmap(), ratio);
+}
+
 void drawCentred(QPainter &painter, const QRect &box, const QPixmap &thumbnail, qreal ratio)
 {
     registerPanelResources();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/panels/BackgroundThumbnails.h"
+
 #include <QPixmap>
 #include <QString>
 
@@ -26,8 +28,15 @@ QString cacheKey(const Project::Project *project, const Project::Layer *layer, c
 // decoding of it failed. The canvas shows a placeholder for any other.
 bool readable(const Project::ImageLayerItem *item);
 
+// Reads the item's picture for its thumbnail on the thumbnails' own thread (BackgroundThumbnails): it
+// holds the item's asset, which lives on whatever becomes of the item meanwhile.
+BackgroundThumbnails::Read reader(const Project::ImageLayerItem *item);
+
 // Draws the thumbnail centred in the box, or, when there is none (its picture is missing or cannot be
 // read), the mark of a missing picture.
 void drawCentred(QPainter &painter, const QRect &box, const QPixmap &thumbnail, qreal ratio);
+// The thumbnail of an item that is readable: drawn centred once it is read, nothing (the ground alone)
+// while it is read. An item that cannot be read shows the mark of a missing picture.
+void drawItem(QPainter &painter, const QRect &box, const QPixmap &thumbnail, bool readable, qreal ratio);
 
 } // namespace ItemThumbnail

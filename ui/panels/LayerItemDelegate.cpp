@@ -1,6 +1,5 @@
 #include "ui/panels/LayerItemDelegate.h"
 
-#include "app/ImageCache.h"
 #include "app/Log.h"
 #include "project/ImageLayerItem.h"
 #include "project/MultiLayer.h"
@@ -22,14 +21,11 @@
 #include <QPainter>
 #include <QStyle>
 #include <QUndoStack>
-#include <QtMath>
 
 namespace {
 
 const char *const layerRowLog = "ui_layer-list";
 constexpr int rowHeight = 40;
-constexpr int rowThumbnailImportance = 5;
-constexpr int rowThumbnailSourceSize = 60;
 
 qreal rowDevicePixelRatio(const QStyleOptionViewItem &option)
 {
@@ -72,6 +68,11 @@ LayerItemDelegate::LayerItemDelegate(QObject *parent)
     : QStyledItemDelegate(parent), m_validator(new TextValidator(this))
 {
     registerPanelResources();
+    // Thumbnails are read off the window's thread: the rows are painted again as they come in.
+    if (auto *view = qobject_cast<QAbstractItemView *>(parent)) {
+        connect(BackgroundThumbnails::instance(), &BackgroundThumbnails::ready, view->viewport(),
+                QOverload<>::of(&QWidget::update));
+    }
 }
 
 void LayerItemDelegate::setProject(Project::Project *project)
@@ -168,51 +169,26 @@ void LayerItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     case Project::Layer::Adjustment:
         drawCentredInThumbnail(painter, thumb, rowIconPixmap(QStringLiteral("adjustment-layer-normal"), ratio));
         break;
-    case Project::Layer::Image:
-        ItemThumbnail::drawCentred(
-            *painter, thumb,
-            index.data(CurrentItemOnlineRole).toBool() ? thumbnail(index, thumb.size(), ratio) : QPixmap(), ratio);
+    case Project::Layer::Image: {
+        // A picture whose file is gone or cannot be read has no thumbnail, whatever was kept of it before.
+        Project::ImageLayerItem *item = index.data(CurrentItemOnlineRole).toBool() ? currentImageItem(index) : nullptr;
+        const bool readable = ItemThumbnail::readable(item);
+        const QPixmap picture =
+            readable ? BackgroundThumbnails::instance()->thumbnail(
+                           ItemThumbnail::cacheKey(project(), layerForIndex(index), item), thumb.size(), ratio,
+                           BackgroundThumbnails::Fitting::WithinTheBox, ItemThumbnail::reader(item))
+                     : QPixmap();
+        ItemThumbnail::drawItem(*painter, thumb, picture, readable, ratio);
         break;
+    }
     }
     painter->restore();
 }
 
-QPixmap LayerItemDelegate::thumbnail(const QModelIndex &index, const QSize &size, qreal ratio) const
+Project::ImageLayerItem *LayerItemDelegate::currentImageItem(const QModelIndex &index) const
 {
-    Project::Project *current = project();
-    Project::Layer *layer = layerForIndex(index);
-    auto *multiLayer = qobject_cast<Project::MultiLayer *>(layer);
-    auto *item = multiLayer ? dynamic_cast<Project::ImageLayerItem *>(multiLayer->currentItem()) : nullptr;
-    // A picture whose file is gone or cannot be read has no thumbnail, whatever was kept of it before.
-    if (!ItemThumbnail::readable(item))
-        return QPixmap();
-    // The picture is made in device pixels and drawn at the thumbnail's logical size.
-    const QSize deviceSize = (QSizeF(size) * ratio).toSize();
-    const int sourceSize = qCeil(rowThumbnailSourceSize * ratio);
-    std::shared_ptr<App::ImageCache> cache = App::ImageCache::shared();
-    if (!cache) {
-        // Without the application's cache the thumbnail is read for every paint.
-        QPixmap pixmap = QPixmap::fromImage(item->toQImage(sourceSize, sourceSize, Qt::KeepAspectRatio)
-                                                .scaled(deviceSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        pixmap.setDevicePixelRatio(ratio);
-        return pixmap;
-    }
-    const QString key = ItemThumbnail::cacheKey(current, layer, item);
-    QPixmap pixmap = cache->pixmap(key, deviceSize, App::ImageCache::LargestUpToDouble);
-    if (pixmap.isNull()) {
-        const QImage image = item->toQImage(sourceSize, sourceSize, Qt::KeepAspectRatio);
-        if (image.isNull())
-            return QPixmap();
-        pixmap = cache->store(image, key, rowThumbnailImportance, image.size());
-    }
-    const bool fits = (pixmap.width() == deviceSize.width() && pixmap.height() <= deviceSize.height())
-                      || (pixmap.height() == deviceSize.height() && pixmap.width() <= deviceSize.width());
-    if (!fits && !pixmap.isNull()) {
-        const QImage scaled = pixmap.toImage().scaled(deviceSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        pixmap = cache->store(scaled, key, rowThumbnailImportance, scaled.size());
-    }
-    pixmap.setDevicePixelRatio(ratio);
-    return pixmap;
+    auto *multiLayer = qobject_cast<Project::MultiLayer *>(layerForIndex(index));
+    return multiLayer ? dynamic_cast<Project::ImageLayerItem *>(multiLayer->currentItem()) : nullptr;
 }
 
 QSize LayerItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -6,6 +6,7 @@
 class TextValidator;
 
 namespace Project {
+class ImageLayerItem;
 class Layer;
 class Project;
 }
@@ -46,8 +47,8 @@ private:
     // The name as the validator takes it, fixed up where it refuses characters; false when even the
     // fixed-up name is not acceptable.
     bool acceptableName(QString &name) const;
-    // The row's picture for a thumbnail square of that size, in the screen's device pixels.
-    QPixmap thumbnail(const QModelIndex &index, const QSize &size, qreal ratio) const;
+    // The current item of the row's image layer; null for any other row.
+    Project::ImageLayerItem *currentImageItem(const QModelIndex &index) const;
 
     mutable QPointer<Project::Project> m_project;
     TextValidator *m_validator;

@@ -73,6 +73,7 @@
 #include "ui/shell/MissingFontsDialog.h"
 #include "ui/shell/MultiImageImportDialog.h"
 #include "ui/shell/PictureCanvas.h"
+#include "ui/shell/PictureImport.h"
 #include "ui/shell/ProjectThumbnailer.h"
 #include "ui/shell/ProjectList.h"
 #include "ui/shell/RelinkImageDialog.h"
@@ -1014,24 +1015,31 @@ bool MainWindow::openImage(const QString &fileName)
     // An image opened into the project under a close's question would go with it, or be saved unasked.
     if (refuseWhileClosing(QStringLiteral("opening ") + QFileInfo(fileName).fileName() + QLatin1Char('.')))
         return false;
-    bool newlyMade = false;
-    if (!currentProject()) {
-        auto *project = new Project::Project();
-        m_application->setCurrentProject(project);
+    // Without a project, one is made for the picture; it becomes the current one only once the picture
+    // has been read whole, so a picture refused leaves no canvas behind.
+    Project::Project *project = currentProject();
+    std::unique_ptr<Project::Project> made(project ? nullptr : new Project::Project());
+    if (made)
+        project = made.get();
+    const QPointer<Project::Project> current = currentProject();
+    Project::ImageLayer *layer = importedImageLayer(project, fileName);
+    // Another project set while the picture was read keeps the window.
+    if (layer && currentProject() != current) {
+        delete layer;
+        layer = nullptr;
+    }
+    if (!layer)
+        return false;
+    if (made) {
+        m_application->setCurrentProject(made.release());
         setProject(project);
         disconnect(project, &Project::Project::canvasSizeMismatch, this, &MainWindow::showCanvasSizeWarning);
-        newlyMade = true;
+        const PictureCanvas canvas(QSize(layer->contentWidth(), layer->contentHeight()));
+        project->setCanvasSize(canvas.size(), true);
+        canvas.scaleNewLayer(layer);
     }
     showEditScreen();
-    Project::Project *project = currentProject();
-    if (Project::ImageLayer *layer = imageLayerForFile(project, fileName)) {
-        if (newlyMade) {
-            const PictureCanvas canvas(QSize(layer->contentWidth(), layer->contentHeight()));
-            project->setCanvasSize(canvas.size(), true);
-            canvas.scaleNewLayer(layer);
-        }
-        addLayer(layer, 0);
-    }
+    addLayer(layer, 0);
     return true;
 }
 
@@ -1808,29 +1816,35 @@ void MainWindow::importSelectedImageFiles(const QStringList &fileList)
     if (refuseWhileClosing(QStringLiteral("importing ") + pictures + QLatin1Char('.')))
         return;
     if (fileList.size() < 2)
-        project->addImageLayer(fileList.first(), false);
+        importImageLayer(project, fileList.first(), -1);
     else
         queueWindowDialog(QStringLiteral("multi-import-import"), new MultiImageImportDialog(fileList, project, this));
 }
 
 void MainWindow::dropImage(const QString &filename)
 {
-    Project::Project *project = currentProject();
-    if (!project)
-        return;
-    if (Project::ImageLayer *layer = imageLayerForFile(project, filename))
-        addLayer(layer, 0);
+    // Read once the drop is over: the picture takes a while, and the program it came from waits for the drop.
+    QTimer::singleShot(0, this, [this, filename, project = QPointer<Project::Project>(currentProject())] {
+        if (project && project == currentProject())
+            importImageLayer(project, filename, 0);
+    });
 }
 
-Project::ImageLayer *MainWindow::imageLayerForFile(Project::Project *project, const QString &filename)
+void MainWindow::importImageLayer(Project::Project *project, const QString &filename, int index)
 {
-    try {
-        const std::shared_ptr<Project::AssetManager> assets = project->assetManager().lock();
-        return new Project::ImageLayer(assets->assetForFile(filename), project);
-    } catch (const Project::AssetException &exception) {
-        showErrorModal(this, QStringLiteral("Import image failed"), QString::fromUtf8(exception.what()), QString());
-        return nullptr;
-    }
+    const QPointer<Project::Project> importing = project;
+    Project::ImageLayer *layer = importedImageLayer(project, filename);
+    if (layer && importing)
+        importing->pushLayerAdd(layer, index < 0 ? importing->firstSelectedIndex(0) : qMin(index, importing->layerCount()), false);
+}
+
+Project::ImageLayer *MainWindow::importedImageLayer(Project::Project *project, const QString &filename)
+{
+    PictureImport import(project);
+    const QList<Project::AssetItemPtr> assets = import.read({filename}, [](int) { return true; });
+    for (const PictureImport::Refusal &refusal : import.refusals())
+        reportImportFailure(refusal.reason, refusal.file);
+    return assets.isEmpty() ? nullptr : new Project::ImageLayer(assets.first(), project);
 }
 
 void MainWindow::dropUrls(const QList<QUrl> &urls)
@@ -1840,10 +1854,15 @@ void MainWindow::dropUrls(const QList<QUrl> &urls)
     QStringList files;
     for (const QUrl &url : urls)
         files.append(url.toLocalFile());
-    if (files.size() < 2)
-        importSelectedImageFiles(files);
-    else
+    if (files.size() > 1) {
         queueWindowDialog(QStringLiteral("multi-image-import"), new MultiImageImportDialog(files, currentProject(), this));
+        return;
+    }
+    // Read once the drop is over, as a dropped picture's data is.
+    QTimer::singleShot(0, this, [this, files, project = QPointer<Project::Project>(currentProject())] {
+        if (project && project == currentProject())
+            importSelectedImageFiles(files);
+    });
 }
 
 void MainWindow::openImportingDialog(const QString &title, const QString &message, int maximum)
@@ -2083,8 +2102,11 @@ void MainWindow::handlePaste()
     if (!project || !data)
         return;
     if (data->hasUrls()) {
-        for (const QUrl &url : data->urls())
-            project->addImageLayer(url.toLocalFile(), false);
+        const QPointer<Project::Project> pasting = project;
+        for (const QUrl &url : data->urls()) {
+            if (pasting)
+                importImageLayer(pasting, url.toLocalFile(), -1);
+        }
     } else if (data->hasImage()) {
         const QVariant imageData = data->imageData();
         const QImage image = imageData.canConvert<QImage>() ? imageData.value<QImage>() : QImage();

@@ -176,8 +176,13 @@ private:
     // Adds the layer made for the current project above the selection; the pressed button lets go of focus.
     template <typename MakeLayer>
     void addLayerAtSelection(const QString &logEntry, QWidget *button, MakeLayer makeLayer);
-    // Null, after telling the user, when the file does not make an image.
-    Project::ImageLayer *imageLayerForFile(Project::Project *project, const QString &filename);
+    // The layer of the picture, read whole off the window's thread first (PictureImport) while the window
+    // goes on answering; null, after telling the user why, when the file does not make an image whole, and
+    // without a word when the project went meanwhile.
+    Project::ImageLayer *importedImageLayer(Project::Project *project, const QString &filename);
+    // The picture's layer added to the project at the index (-1: above the selection as it is then), as one
+    // step, once read whole.
+    void importImageLayer(Project::Project *project, const QString &filename, int index);
     // Whether a single export or print render, or a batch, is running: until every file is written.
     bool outputRunning() const;
     // While an export or a batch runs, tells the user to wait before the next step: whether it did.

@@ -1,13 +1,12 @@
 #include "ui/shell/MultiImageImportDialog.h"
 
-#include "project/AssetException.h"
-#include "project/AssetManager.h"
 #include "project/ImageLayer.h"
 #include "project/Project.h"
 #include "project/commands/CanvasSettingsChange.h"
 #include "project/commands/LayerAdd.h"
 #include "project/commands/LayerAddMultiple.h"
 #include "ui/shell/PictureCanvas.h"
+#include "ui/shell/PictureImport.h"
 #include "ui/shell/StyleHelper.h"
 #include "ui/shell/StyleHelperNotifications.h"
 #include "ui/widgets/HeaderDrag.h"
@@ -132,27 +131,18 @@ void MultiImageImportDialog::updateLayout()
 void MultiImageImportDialog::insertMultipleLayers()
 {
     hide();
+    // Every picture shows on the canvas, one layer each.
+    const QList<Project::AssetItemPtr> assets = readWhole([](int) { return true; });
     Project::Project *project = m_project;
-    const std::shared_ptr<Project::AssetManager> assets = project ? project->assetManager().lock() : nullptr;
-    if (!assets)
+    if (assets.isEmpty() || !project)
         return;
     const int insertionIndex = project->firstSelectedIndex(0);
     QList<QPair<int, Project::Layer *>> layers;
     QList<QSize> sizes;
-    for (const QString &file : m_files) {
-        try {
-            const Project::AssetItemPtr asset = assets->assetForFile(file);
-            layers.append({insertionIndex + layers.size(), new Project::ImageLayer(asset, project)});
-            sizes.append(QSize(asset->width(), asset->height()));
-        } catch (const Project::AssetException &exception) {
-            // No events are processed here: a click meanwhile could close the project the new
-            // layers already belong to.
-            reportFailure(file, QString::fromUtf8(exception.what()));
-        }
+    for (const Project::AssetItemPtr &asset : assets) {
+        layers.append({insertionIndex + layers.size(), new Project::ImageLayer(asset, project)});
+        sizes.append(QSize(asset->width(), asset->height()));
     }
-    // With no readable file there is nothing to undo, so no empty step goes onto the history.
-    if (layers.isEmpty())
-        return;
     project->setAddingLayers(true);
     QUndoStack *undoStack = project->undoStack();
     undoStack->beginMacro(QStringLiteral("Import %1 images as layers").arg(m_files.size()));
@@ -170,34 +160,35 @@ void MultiImageImportDialog::insertMultipleLayers()
 void MultiImageImportDialog::insertSingleLayer()
 {
     hide();
+    // The layer shows its first item.
+    const QList<Project::AssetItemPtr> assets = readWhole([](int place) { return place == 0; });
     Project::Project *project = m_project;
-    const std::shared_ptr<Project::AssetManager> assets = project ? project->assetManager().lock() : nullptr;
-    if (!assets)
+    // A layer without a single readable image would only be an empty frame in the list.
+    if (assets.isEmpty() || !project)
         return;
     auto *layer = new Project::ImageLayer(project);
     QList<QSize> sizes;
     const bool wasBlocked = project->blockSignals(true);
-    for (const QString &file : m_files) {
-        try {
-            const Project::AssetItemPtr asset = assets->assetForFile(file);
-            layer->addItem(asset);
-            sizes.append(QSize(asset->width(), asset->height()));
-        } catch (const Project::AssetException &exception) {
-            reportFailure(file, QString::fromUtf8(exception.what()));
-        }
+    for (const Project::AssetItemPtr &asset : assets) {
+        layer->addItem(asset);
+        sizes.append(QSize(asset->width(), asset->height()));
     }
     project->blockSignals(wasBlocked);
-    // A layer without a single readable image would only be an empty frame in the list.
-    if (sizes.isEmpty()) {
-        delete layer;
-        return;
-    }
     QUndoStack *undoStack = project->undoStack();
     undoStack->beginMacro(QStringLiteral("Import %1 images as new layer").arg(m_files.size()));
     undoStack->push(new Project::Commands::LayerAdd(project, layer, project->firstSelectedIndex(0), true));
     if (m_resizeToFit->isChecked())
         resizeCanvasTo(largestSize(sizes), {layer});
     undoStack->endMacro();
+}
+
+QList<Project::AssetItemPtr> MultiImageImportDialog::readWhole(const std::function<bool(int place)> &shown)
+{
+    PictureImport import(m_project);
+    const QList<Project::AssetItemPtr> assets = import.read(m_files, shown);
+    for (const PictureImport::Refusal &refusal : import.refusals())
+        reportFailure(refusal.file, refusal.reason);
+    return assets;
 }
 
 void MultiImageImportDialog::reportFailure(const QString &file, const QString &message)

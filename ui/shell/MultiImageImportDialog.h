@@ -1,10 +1,14 @@
 #pragma once
 
+#include "project/AssetItem.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QSize>
 #include <QStringList>
+
+#include <functional>
 
 class QCheckBox;
 class QHBoxLayout;
@@ -34,6 +38,9 @@ public slots:
     void updateLayout();
 
 private:
+    // The assets of the files whose pictures read whole (PictureImport), each refused one reported; none
+    // when the project went meanwhile. `shown` tells, by a file's place, whether the canvas shows it.
+    QList<Project::AssetItemPtr> readWhole(const std::function<bool(int place)> &shown);
     void reportFailure(const QString &file, const QString &message);
     // The canvas the size or, where the device draws none so large, the largest of its proportions
     // that it draws, the layers imported scaled down with it; in the import's step.

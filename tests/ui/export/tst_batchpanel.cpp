@@ -88,6 +88,18 @@ class TestBatchPanel : public QObject
         return qobject_cast<ContentVariationItem *>(list->itemWidget(list->item(index)));
     }
 
+    // The row's preview once its thumbnail, read off the window's thread, shows: once the pixel at the
+    // point has the colour; the preview as it is then, or as it is when the wait gives up.
+    static QImage previewShowing(BatchControls &panel, int index, const QPoint &point, const QColor &colour)
+    {
+        QImage preview;
+        TestLimits::waitFor([&] {
+            preview = row(panel, index)->previewLabel()->pixmap(Qt::ReturnByValue).toImage();
+            return preview.valid(point) && QColor(preview.pixel(point)) == colour;
+        }, "the row's preview");
+        return preview;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -170,7 +182,7 @@ private slots:
         QVERIFY(single->singleOptions()->isVisible());
         QVERIFY(!single->countLabel()->isVisible());
         // The 600 x 300 item is a 60 x 30 thumbnail showing its middle 40 pixels.
-        const QImage preview = single->previewLabel()->pixmap(Qt::ReturnByValue).toImage();
+        const QImage preview = previewShowing(panel, 0, QPoint(0, 15), Qt::red);
         QCOMPARE(preview.size(), QSize(40, 30));
         QCOMPARE(QColor(preview.pixel(0, 15)), QColor(Qt::red));
         QCOMPARE(QColor(preview.pixel(39, 15)), QColor(Qt::blue));
@@ -182,7 +194,7 @@ private slots:
 
         // The 300 x 600 item: scaled to 15 x 30 and centred at x = 12 over the checkerboard.
         project.undoStack()->push(new Project::Commands::LayerPropertyChange(photos, QStringLiteral("exportIndex"), 1, true));
-        const QImage tall = row(panel, 0)->previewLabel()->pixmap(Qt::ReturnByValue).toImage();
+        const QImage tall = previewShowing(panel, 0, QPoint(13, 15), Qt::red);
         QCOMPARE(QColor(tall.pixel(11, 15)).red() < 60, true);
         QCOMPARE(QColor(tall.pixel(13, 15)), QColor(Qt::red));
         QCOMPARE(QColor(tall.pixel(25, 15)), QColor(Qt::blue));
@@ -207,7 +219,7 @@ private slots:
         QCOMPARE(project.undoStack()->count(), 1);
         QCOMPARE(Project::Export::firstContentVariation(&project).first().itemId, photos->item(1)->id());
         // The preview is the tall item's: 15 pixels wide in the middle of the checkerboard.
-        const QImage preview = row(panel, 0)->previewLabel()->pixmap(Qt::ReturnByValue).toImage();
+        const QImage preview = previewShowing(panel, 0, QPoint(13, 15), Qt::red);
         QVERIFY(QColor(preview.pixel(11, 15)).red() < 60);
         QCOMPARE(QColor(preview.pixel(13, 15)), QColor(Qt::red));
 

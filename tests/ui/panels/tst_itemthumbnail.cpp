@@ -2,11 +2,15 @@
 // canvas shows when the project is opened again in the same home: a picture whose file no longer reads,
 // or is gone, has the mark of a missing picture, and one replaced by another picture shows that one,
 // never the thumbnail kept of the file before. A picture that never had a thumbnail kept does the same.
+// Thumbnails are read off the window's thread and show once read: one read for a picture the row has
+// since left shows nowhere.
 #include "app/ImageCache.h"
 #include "app/Settings.h"
 #include "project/AssetItemImage.h"
 #include "project/AssetManager.h"
+#include "project/AssetNotifications.h"
 #include "project/ImageLayer.h"
+#include "project/ImageLayerItem.h"
 #include "project/Project.h"
 #include "tests/support/TestLimits.h"
 #include "tests/support/TestSupport.h"
@@ -14,6 +18,7 @@
 #include "tests/ui/panels/PanelTestSupport.h"
 #include "ui/panels/ContentControls.h"
 #include "ui/panels/ContentImageItem.h"
+#include "ui/panels/BackgroundThumbnails.h"
 #include "ui/panels/ContentImageList.h"
 #include "ui/panels/LayerItemDelegate.h"
 #include "ui/panels/LayerList.h"
@@ -26,6 +31,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSemaphore>
 
 #include <memory>
 #include <vector>
@@ -133,8 +140,14 @@ private slots:
     void rowsShowWhatTheFileNowHolds();
     void relinkedRowsShowTheNewFile();
     void previewOfAPictureTheCanvasCannotDecode();
+    void thumbnailOfAPictureLeftShowsNowhere();
 
 private:
+    // Waits until both rows show the mark of a missing picture, and compares each with it.
+    void compareWithMarks();
+    // The rows shown for a new project and a layer (not added yet) of a picture, and the path of another
+    // picture to relink it to; null when the pictures cannot be written.
+    Project::ImageLayer *layerToRelink(QString *other);
     // The application's cache, reading its folder as a program started in that home does.
     void startCache();
     // The layer list and the contents panel side by side, following the project; the contents panel shows
@@ -245,7 +258,7 @@ void TestItemThumbnail::rowsShowWhatTheFileNowHolds()
     if (shownBefore) {
         m_contents->updateSelectedLayer(layer);
         BRELVO_TRY_VERIFY(PanelTest::near(layerRowThumbnail().pixelColor(18, 18), pictureColour, 8));
-        QVERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), pictureColour, 8));
+        BRELVO_TRY_VERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), pictureColour, 8));
     }
     m_window.reset();
     m_project.reset();
@@ -284,36 +297,40 @@ void TestItemThumbnail::rowsShowWhatTheFileNowHolds()
     m_contents->updateSelectedLayer(m_project->layers().value(0));
     if (shown.isValid()) {
         BRELVO_TRY_VERIFY(PanelTest::near(layerRowThumbnail().pixelColor(18, 18), shown, 8));
-        QVERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), shown, 8));
+        BRELVO_TRY_VERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), shown, 8));
         return;
     }
-    const QImage layerRow = layerRowThumbnail().convertToFormat(QImage::Format_RGB32);
-    BRELVO_COMPARE_IMAGES(layerRow, markOnCheckerboard(layerRow.size()), 0);
-    const QImage contentRow = contentRowPreview().convertToFormat(QImage::Format_RGB32);
-    BRELVO_COMPARE_IMAGES(contentRow, markOnCheckerboard(contentRow.size()), 0);
+    compareWithMarks();
+}
+
+Project::ImageLayer *TestItemThumbnail::layerToRelink(QString *other)
+{
+    const QString picture = m_folder + QStringLiteral("/picture.png");
+    *other = m_folder + QStringLiteral("/other.png");
+    if (!grainyPicture(pictureColour).save(picture) || !grainyPicture(otherPictureColour).save(*other))
+        return nullptr;
+    m_project = std::make_unique<Project::Project>(QSize(120, 80));
+    showRows(m_project.get());
+    return new Project::ImageLayer(m_project->assetManager().lock()->assetForFile(picture), m_project.get());
 }
 
 // A picture shown in its rows is relinked to another file: both rows show the other picture.
 void TestItemThumbnail::relinkedRowsShowTheNewFile()
 {
-    const QString picture = m_folder + QStringLiteral("/picture.png");
-    const QString other = m_folder + QStringLiteral("/other.png");
-    QVERIFY(grainyPicture(pictureColour).save(picture));
-    QVERIFY(grainyPicture(otherPictureColour).save(other));
-    m_project = std::make_unique<Project::Project>(QSize(120, 80));
-    showRows(m_project.get());
+    QString other;
+    Project::ImageLayer *layer = layerToRelink(&other);
+    QVERIFY(layer);
     const std::shared_ptr<Project::AssetManager> assets = m_project->assetManager().lock();
-    const Project::AssetItemPtr asset = assets->assetForFile(picture);
-    auto *layer = new Project::ImageLayer(asset, m_project.get());
+    const Project::AssetItemPtr asset = static_cast<Project::ImageLayerItem *>(layer->items().first())->asset();
     m_project->addLayer(layer, 0);
     QVERIFY(m_project->save(m_folder + QStringLiteral("/project.brelvo"), {}));
     m_contents->updateSelectedLayer(layer);
     BRELVO_TRY_VERIFY(PanelTest::near(layerRowThumbnail().pixelColor(18, 18), pictureColour, 8));
-    QVERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), pictureColour, 8));
+    BRELVO_TRY_VERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), pictureColour, 8));
 
     QVERIFY(assets->relinkAsset(asset->id(), other, false, true));
     BRELVO_TRY_VERIFY(PanelTest::near(layerRowThumbnail().pixelColor(18, 18), otherPictureColour, 8));
-    QVERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), otherPictureColour, 8));
+    BRELVO_TRY_VERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), otherPictureColour, 8));
 }
 
 // A TIFF whose reduced copy reads but whose picture does not decode: its rows show the reduced copy
@@ -330,7 +347,7 @@ void TestItemThumbnail::previewOfAPictureTheCanvasCannotDecode()
     m_project->addLayer(layer, 0);
     m_contents->updateSelectedLayer(layer);
     BRELVO_TRY_VERIFY(PanelTest::near(layerRowThumbnail().pixelColor(18, 18), pictureColour, 8));
-    QVERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), pictureColour, 8));
+    BRELVO_TRY_VERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), pictureColour, 8));
 
     // What the canvas's render does with the picture.
     const auto image = std::dynamic_pointer_cast<Project::AssetItemImage>(asset);
@@ -340,6 +357,63 @@ void TestItemThumbnail::previewOfAPictureTheCanvasCannotDecode()
 
     showRows(m_project.get());
     m_contents->updateSelectedLayer(layer);
+    compareWithMarks();
+}
+
+// The row's thumbnail is read while the row goes on to another picture (the item relinked): the thumbnail
+// read of the picture before lands and shows nowhere; the one of the picture now comes after and shows.
+void TestItemThumbnail::thumbnailOfAPictureLeftShowsNowhere()
+{
+    QString other;
+    Project::ImageLayer *layer = layerToRelink(&other);
+    QVERIFY(layer);
+    const std::shared_ptr<Project::AssetManager> assets = m_project->assetManager().lock();
+    const Project::AssetItemPtr asset = static_cast<Project::ImageLayerItem *>(layer->items().first())->asset();
+
+    // Each read of a thumbnail waits on the thread that reads it until the test lets it go on.
+    QSemaphore reading;
+    QSemaphore goOn;
+    const QMetaObject::Connection hold = connect(
+        Project::AssetNotifications::instance(), &Project::AssetNotifications::previewStarted, this,
+        [&] {
+            reading.release();
+            goOn.acquire();
+        },
+        Qt::DirectConnection);
+    const auto letGo = qScopeGuard([&] {
+        disconnect(hold);
+        goOn.release(100);
+    });
+    m_project->addLayer(layer, 0);
+    m_contents->updateSelectedLayer(layer);
+    BRELVO_TRY_VERIFY(reading.tryAcquire());
+    // Relinked while the picture before is read: the rows ask for the other picture, read after it.
+    QVERIFY(assets->relinkAsset(asset->id(), other, false, true));
+    QStringList landed;
+    bool shownOnLanding = false;
+    connect(BackgroundThumbnails::instance(), &BackgroundThumbnails::ready, this, [&](const QString &key) {
+        landed.append(key);
+        shownOnLanding = shownOnLanding || PanelTest::near(contentRowPreview().pixelColor(13, 13), pictureColour, 8)
+                         || PanelTest::near(layerRowThumbnail().pixelColor(18, 18), pictureColour, 8);
+    });
+    goOn.release();
+    BRELVO_TRY_COMPARE(landed.size(), 1);
+    QVERIFY2(!shownOnLanding, "a row shows the thumbnail of the picture it left");
+    QVERIFY(!PanelTest::near(contentRowPreview().pixelColor(13, 13), otherPictureColour, 8));
+    BRELVO_TRY_VERIFY(reading.tryAcquire());
+    goOn.release();
+    BRELVO_TRY_VERIFY(PanelTest::near(contentRowPreview().pixelColor(13, 13), otherPictureColour, 8));
+    BRELVO_TRY_VERIFY(PanelTest::near(layerRowThumbnail().pixelColor(18, 18), otherPictureColour, 8));
+    QVERIFY2(!shownOnLanding, "a row shows the thumbnail of the picture it left");
+}
+
+void TestItemThumbnail::compareWithMarks()
+{
+    // The mark shows once the read found the picture unreadable.
+    BRELVO_TRY_VERIFY(layerRowThumbnail().convertToFormat(QImage::Format_RGB32)
+                      == markOnCheckerboard(layerRowThumbnail().size()));
+    BRELVO_TRY_VERIFY(contentRowPreview().convertToFormat(QImage::Format_RGB32)
+                      == markOnCheckerboard(contentRowPreview().size()));
     const QImage layerRow = layerRowThumbnail().convertToFormat(QImage::Format_RGB32);
     BRELVO_COMPARE_IMAGES(layerRow, markOnCheckerboard(layerRow.size()), 0);
     const QImage contentRow = contentRowPreview().convertToFormat(QImage::Format_RGB32);

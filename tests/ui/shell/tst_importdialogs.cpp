@@ -128,7 +128,7 @@ private slots:
     void resizeToFitSetsTheCanvasInTheSameStep();
     void escapeImportsNothing();
     void singleLayerStandsOutAsTheMainChoice();
-    void eventsWaitUntilTheImportIsDone();
+    void projectClosedWhileItsPicturesAreReadGetsNone();
     void relinkOneFindsTheRest_data();
     void relinkOneFindsTheRest();
     void relinkIgnoresUnsupportedFiles();
@@ -300,17 +300,21 @@ void ImportDialogsTest::singleLayerStandsOutAsTheMainChoice()
     QVERIFY(project.layers().isEmpty());
 }
 
-// A click on Home that arrives while the import runs closes the unmodified project and deletes it.
-// It is handled once the import is done, with the whole import in the project.
-void ImportDialogsTest::eventsWaitUntilTheImportIsDone()
+// The pictures are read off the window's thread, the window answering meanwhile; the user's input waits
+// until they are read, but the program's own requests do not (an automation client's, a file opened from
+// outside). One that closes the unmodified project and deletes it while the pictures are read leaves the
+// import nothing to add: nothing goes into the project gone, and nothing is told of it.
+void ImportDialogsTest::projectClosedWhileItsPicturesAreReadGetsNone()
 {
     auto *project = new Project::Project(QSize(800, 600));
+    const QPointer<Project::Project> watched = project;
     const QStringList files{writeImage(path(QStringLiteral("a.png")), QSize(40, 30), Qt::red),
                             writeDamaged(path(QStringLiteral("broken.png"))),
                             writeImage(path(QStringLiteral("c.png")), QSize(60, 20), Qt::blue)};
     ErrorBoxes errors;
     int layersWhenClosed = -1;
     int stepsWhenClosed = -1;
+    bool closed = false;
     runImport(new MultiImageImportDialog(files, project, &m_window), [&](MultiImageImportDialog *shown) {
         QMetaObject::invokeMethod(
             &m_window,
@@ -318,13 +322,17 @@ void ImportDialogsTest::eventsWaitUntilTheImportIsDone()
                 layersWhenClosed = project->layerCount();
                 stepsWhenClosed = project->undoStack()->count();
                 delete project;
+                closed = true;
             },
             Qt::QueuedConnection);
         pressButton(shown, "multipleLayerButton");
     });
-    BRELVO_TRY_COMPARE(layersWhenClosed, 2);
-    QCOMPARE(stepsWhenClosed, 1);
-    BRELVO_TRY_COMPARE(errors.messages.size(), 1);
+    BRELVO_TRY_VERIFY(closed);
+    QVERIFY(!watched);
+    QCOMPARE(layersWhenClosed, 0);
+    QCOMPARE(stepsWhenClosed, 0);
+    QVERIFY(TestLimits::handleQueuedEvents());
+    QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(QLatin1Char('\n'))));
 }
 
 void ImportDialogsTest::relinkOneFindsTheRest_data()

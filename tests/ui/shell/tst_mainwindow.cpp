@@ -25,6 +25,7 @@
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "tests/ui/panels/KeyboardWalk.h"
+#include "tests/ui/shell/MessageBoxesSeen.h"
 #include "ui/canvas/hud/LayerEditor.h"
 #include "ui/canvas/hud/LayerEditorAnchor.h"
 #include "ui/canvas/hud/LayerEditorHandle.h"
@@ -162,54 +163,6 @@ bool heldBatchEndsWithItsSummary(OutputHolds &holds)
 
 const char printQueueMissing[] = "The print service's PDF queue is missing: run the tests through tools/test, or "
                                  "'source tools/common.sh; ensure_print_queue' first.";
-
-// Every message box the window shows while it lives, as "title: message", each closed with its OK
-// button once read: timed boxes and queued ones alike. A box is visible from the call that shows it (a
-// queued one runs in that call when no other dialog runs), so the texts include those on screen now.
-class MessageBoxesSeen
-{
-public:
-    MessageBoxesSeen()
-    {
-        m_poll.setInterval(10);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { look(); });
-        m_poll.start();
-    }
-
-    QStringList texts()
-    {
-        look();
-        return m_texts;
-    }
-    QString withTitle(const QString &title)
-    {
-        look();
-        for (const QString &text : qAsConst(m_texts)) {
-            if (text.startsWith(title + QStringLiteral(": ")))
-                return text;
-        }
-        return QString();
-    }
-
-private:
-    void look()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<MessageDialog *>(widget);
-            if (!box || !box->isVisible() || m_read.contains(box))
-                continue;
-            m_read.append(box);
-            m_texts.append(box->findChild<QLabel *>(QStringLiteral("title"))->text() + QStringLiteral(": ")
-                           + box->findChild<QLabel *>(QStringLiteral("message"))->text());
-            // Answered from the box's own event loop when it has one.
-            QTimer::singleShot(0, box, [box] { DialogTest::clickButton(box, QStringLiteral("OK")); });
-        }
-    }
-
-    QTimer m_poll;
-    QList<QPointer<MessageDialog>> m_read;
-    QStringList m_texts;
-};
 
 // Writes a project file of a canvas (160 x 120 unless given) holding solid layers of these names and
 // colours, the first at the bottom.

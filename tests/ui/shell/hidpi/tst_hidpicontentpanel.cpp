@@ -246,11 +246,15 @@ void HidpiContentPanelTest::contentRowPreviewIsSharp()
     };
     BRELVO_TRY_VERIFY(shownPreview());
     // The label scales its picture to its contents, which blends neighbouring columns: the picture
-    // itself shows whether it was made in device pixels.
-    const QPixmap picture = shownPreview()->pixmap(Qt::ReturnByValue);
-    QCOMPARE(picture.devicePixelRatio(), ratio());
-    const QImage image = picture.toImage();
-    const QString blur = gradientBlur(image, image.rect());
+    // itself shows whether it was made in device pixels, once its thumbnail, read off the window's
+    // thread, shows.
+    QString blur;
+    TestLimits::waitFor([&] {
+        const QImage image = shownPreview()->pixmap(Qt::ReturnByValue).toImage();
+        blur = gradientBlur(image, image.rect());
+        return blur.isEmpty();
+    }, "a sharp preview");
+    QCOMPARE(shownPreview()->pixmap(Qt::ReturnByValue).devicePixelRatio(), ratio());
     QVERIFY2(blur.isEmpty(), qPrintable(QStringLiteral("the content row's preview: ") + blur));
 }
 
@@ -691,8 +695,12 @@ void HidpiContentPanelTest::contentVariationPicturesAreSharp()
     QTest::mouseClick(variationRow()->singleButton(), Qt::LeftButton);
     BRELVO_TRY_VERIFY(variationRow() && variationRow()->singleButton()->isChecked() &&
                       variationRow()->previewLabel()->isVisible());
-    const QImage preview = variationRow()->previewLabel()->grab().toImage();
-    const QString previewBlur = gradientBlur(preview, preview.rect());
+    QString previewBlur;
+    TestLimits::waitFor([&] {
+        const QImage preview = variationRow()->previewLabel()->grab().toImage();
+        previewBlur = gradientBlur(preview, preview.rect());
+        return previewBlur.isEmpty();
+    }, "a sharp preview");
     QVERIFY2(previewBlur.isEmpty(), qPrintable(QStringLiteral("the batch row's preview: ") + previewBlur));
 
     // The picker as "Change selected" opens it, shown here without its own event loop.
@@ -703,13 +711,25 @@ void HidpiContentPanelTest::contentVariationPicturesAreSharp()
     QVERIFY(TestLimits::waitForWindowExposed(picker.get()));
     QListView *view = picker->view();
     QCOMPARE(view->model()->rowCount(), 2);
-    const QImage grab = view->viewport()->grab().toImage();
+    QImage grab;
+    QString blurs;
+    // The items' thumbnails show once read off the window's thread.
+    TestLimits::waitFor([&] {
+        grab = view->viewport()->grab().toImage();
+        blurs.clear();
+        for (int row = 0; row < 2; ++row) {
+            const QRect item = view->visualRect(view->model()->index(row, 0));
+            const QString blur = gradientBlur(grab, toDevice(item.adjusted(2, 2, -2, -2), ratio()));
+            if (!blur.isEmpty())
+                blurs += QStringLiteral("item %1: ").arg(row) + blur;
+        }
+        return blurs.isEmpty();
+    }, "sharp thumbnails");
+    QVERIFY2(blurs.isEmpty(), qPrintable(blurs));
     QCOMPARE(grab.devicePixelRatioF(), ratio());
     QList<QColor> frames;
     for (int row = 0; row < 2; ++row) {
         const QRect item = view->visualRect(view->model()->index(row, 0));
-        const QString blur = gradientBlur(grab, toDevice(item.adjusted(2, 2, -2, -2), ratio()));
-        QVERIFY2(blur.isEmpty(), qPrintable(QStringLiteral("item %1: ").arg(row) + blur));
         frames << grab.pixelColor(qRound((item.left() + 1) * ratio()), qRound(item.center().y() * ratio()));
     }
     // The item at the export index is the chosen one, and it looks chosen.
