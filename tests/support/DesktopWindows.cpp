@@ -1,5 +1,7 @@
 #include "tests/support/DesktopWindows.h"
 
+#include "ui/widgets/XcbReply.h"
+
 #include <QHash>
 #include <QStringList>
 #include <QX11Info>
@@ -15,13 +17,6 @@
 
 namespace {
 
-struct FreeReply
-{
-    void operator()(void *reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
-
 xcb_connection_t *connection()
 {
     return QX11Info::connection();
@@ -34,7 +29,7 @@ xcb_window_t root()
 
 xcb_atom_t atom(const char *name)
 {
-    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection(), xcb_intern_atom(connection(), false, uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -42,7 +37,7 @@ xcb_atom_t atom(const char *name)
 // The 32-bit values of a window's property of that type; empty when it has none.
 QList<quint32> propertyValues(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
-    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection(), xcb_get_property(connection(), false, window, property, type, 0, 1024), nullptr));
     QList<quint32> values;
     if (!reply || reply->format != 32)
@@ -57,7 +52,7 @@ xcb_keycode_t keycodeOf(xcb_keysym_t keysym)
 {
     const xcb_setup_t *setup = xcb_get_setup(connection());
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    const ReplyPtr<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
+    const XcbReply<xcb_get_keyboard_mapping_reply_t> mapping(xcb_get_keyboard_mapping_reply(
         connection(), xcb_get_keyboard_mapping(connection(), setup->min_keycode, uint8_t(count)), nullptr));
     if (!mapping)
         return 0;
@@ -115,12 +110,12 @@ uint8_t buttonNumber(Qt::MouseButton button)
 QList<xcb_window_t> viewableRootChildren(bool overrideRedirect)
 {
     QList<xcb_window_t> windows;
-    const ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), root()), nullptr));
+    const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), root()), nullptr));
     if (!tree)
         return windows;
     const xcb_window_t *children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
             connection(), xcb_get_window_attributes(connection(), children[i]), nullptr));
         if (attributes && bool(attributes->override_redirect) == overrideRedirect
             && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
@@ -139,16 +134,16 @@ WId DesktopWindows::transientParentOf(WId window)
 
 bool DesktopWindows::isViewable(WId window)
 {
-    const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+    const XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
         connection(), xcb_get_window_attributes(connection(), xcb_window_t(window)), nullptr));
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
 QRect DesktopWindows::screenRect(WId window)
 {
-    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+    const XcbReply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), xcb_drawable_t(window)), nullptr));
-    const ReplyPtr<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
+    const XcbReply<xcb_translate_coordinates_reply_t> place(xcb_translate_coordinates_reply(
         connection(), xcb_translate_coordinates(connection(), xcb_window_t(window), root(), 0, 0), nullptr));
     if (!geometry || !place)
         return QRect();
@@ -175,7 +170,7 @@ QRect DesktopWindows::frameWindowRect(WId window)
     // The root's child that the window is in.
     xcb_window_t holder = xcb_window_t(window);
     for (;;) {
-        const ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), holder), nullptr));
+        const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), holder), nullptr));
         if (!tree)
             return QRect();
         if (tree->parent == root() || tree->parent == XCB_WINDOW_NONE)
@@ -244,7 +239,7 @@ QList<WId> DesktopWindows::shownWindows()
 WId DesktopWindows::onRoot(WId window)
 {
     for (auto held = xcb_window_t(window);;) {
-        const ReplyPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), held), nullptr));
+        const XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection(), xcb_query_tree(connection(), held), nullptr));
         if (!tree)
             return 0;
         if (tree->parent == tree->root)
@@ -268,7 +263,7 @@ QList<WId> DesktopWindows::shownMenus()
 
 WId DesktopWindows::keyboardFocus()
 {
-    const ReplyPtr<xcb_get_input_focus_reply_t> focus(
+    const XcbReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
     return focus && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT ? WId(focus->focus) : 0;
 }
@@ -314,7 +309,7 @@ bool DesktopWindows::syncWithWindowManager(int timeoutMs)
     xcb_flush(connection());
     const bool answered = QTest::qWaitFor(
         [&] {
-            const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+            const XcbReply<xcb_get_geometry_reply_t> geometry(
                 xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), asking), nullptr));
             return geometry && geometry->x == int(moved);
         },

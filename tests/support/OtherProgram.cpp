@@ -3,6 +3,7 @@
 #include "tests/support/DesktopWindows.h"
 #include "tests/support/TestDesktops.h"
 #include "tests/support/TestLimits.h"
+#include "ui/widgets/XcbReply.h"
 
 #include <QDeadlineTimer>
 #include <QUrl>
@@ -16,13 +17,6 @@
 #include <memory>
 
 namespace {
-
-struct FreeReply
-{
-    void operator()(void *reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 
 bool underWindowManager()
 {
@@ -72,7 +66,7 @@ bool OtherProgram::show(const QRect &place)
     xcb_map_window(m_connection, m_window);
     xcb_flush(m_connection);
     return waitHandlingNothing([&] {
-        const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
+        const XcbReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr));
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }) && syncWithWindowManager();
@@ -97,7 +91,7 @@ bool OtherProgram::holdKeyboard()
 {
     const xcb_grab_keyboard_cookie_t cookie =
         xcb_grab_keyboard(m_connection, false, root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    const ReplyPtr<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(m_connection, cookie, nullptr));
+    const XcbReply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(m_connection, cookie, nullptr));
     return grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
 }
 
@@ -218,7 +212,7 @@ bool OtherProgram::seesAttentionAskedFor(WId window)
     if (!underWindowManager()
         || (TestDesktops::windowManager() == QLatin1String("metacity") && DesktopWindows::whollyInView(window)))
         return m_attentionAsked.contains(window);
-    const ReplyPtr<xcb_get_property_reply_t> state(xcb_get_property_reply(
+    const XcbReply<xcb_get_property_reply_t> state(xcb_get_property_reply(
         m_connection, xcb_get_property(m_connection, false, xcb_window_t(window), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
         nullptr));
     if (!state || state->format != 32)
@@ -246,7 +240,7 @@ quint32 OtherProgram::root() const
 
 WId OtherProgram::keyboardFocus() const
 {
-    const ReplyPtr<xcb_get_input_focus_reply_t> focus(
+    const XcbReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     return focus ? WId(focus->focus) : 0;
 }
@@ -260,7 +254,7 @@ bool OtherProgram::syncWithWindowManager()
     xcb_configure_window(m_connection, asking, XCB_CONFIG_WINDOW_X, &moved);
     xcb_flush(m_connection);
     const bool answered = waitHandlingNothing([&] {
-        const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+        const XcbReply<xcb_get_geometry_reply_t> geometry(
             xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, asking), nullptr));
         return geometry && geometry->x == int(moved);
     });
@@ -353,7 +347,7 @@ void OtherProgram::giveDraggedFile(const xcb_selection_request_event_t &request)
 
 quint32 OtherProgram::atom(const char *name) const
 {
-    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         m_connection, xcb_intern_atom(m_connection, false, uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : 0;
 }
