@@ -12,8 +12,29 @@ KeysAtDrop::KeysAtDrop(QObject *parent)
     : QObject(parent)
     , m_drop(WindowStateRequest::atom("XdndDrop"))
 {
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
-            [this] { m_keys.reset(); });
+    current() = this;
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+        if (m_handlesLeft == 0)
+            m_keys.reset();
+    });
+}
+
+QPointer<KeysAtDrop> &KeysAtDrop::current()
+{
+    static QPointer<KeysAtDrop> keysAtDrop;
+    return keysAtDrop;
+}
+
+std::shared_ptr<void> KeysAtDrop::handlingGoesOn()
+{
+    KeysAtDrop *keysAtDrop = current();
+    if (!keysAtDrop || !keysAtDrop->m_keys)
+        return nullptr;
+    ++keysAtDrop->m_handlesLeft;
+    return std::shared_ptr<void>(keysAtDrop, [keysAtDrop = QPointer<KeysAtDrop>(keysAtDrop)](void *) {
+        if (keysAtDrop && --keysAtDrop->m_handlesLeft == 0)
+            keysAtDrop->m_keys.reset();
+    });
 }
 
 bool KeysAtDrop::dropped(const xcb_client_message_event_t &message)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
+#include <memory>
 #include <optional>
 
 struct xcb_client_message_event_t;
@@ -22,8 +24,15 @@ public:
     // Where the keys were as the drop came (a native window, or none), while the program handles the drop;
     // nothing otherwise.
     std::optional<quint32> keys() const { return m_keys; }
+    // Handling of the drop being handled now that goes on once the drop is over (a picture read after the
+    // program it was dragged from has been let go): the drop is handled until the handle given back goes.
+    // None when no drop is being handled.
+    static std::shared_ptr<void> handlingGoesOn();
 
 private:
+    static QPointer<KeysAtDrop> &current();
+
     const quint32 m_drop;
     std::optional<quint32> m_keys;
+    int m_handlesLeft = 0;
 };

@@ -68,6 +68,7 @@
 #include "ui/shell/ActionController.h"
 #include "ui/shell/DialogManager.h"
 #include "ui/shell/ImageImportMenu.h"
+#include "ui/shell/KeysAtDrop.h"
 #include "ui/shell/MainWindowForm.h"
 #include "ui/shell/MessageBar.h"
 #include "ui/shell/MissingFontsDialog.h"
@@ -1824,7 +1825,8 @@ void MainWindow::importSelectedImageFiles(const QStringList &fileList)
 void MainWindow::dropImage(const QString &filename)
 {
     // Read once the drop is over: the picture takes a while, and the program it came from waits for the drop.
-    QTimer::singleShot(0, this, [this, filename, project = QPointer<Project::Project>(currentProject())] {
+    QTimer::singleShot(0, this, [this, filename, project = QPointer<Project::Project>(currentProject()),
+                                 dropHandled = KeysAtDrop::handlingGoesOn()] {
         if (project && project == currentProject())
             importImageLayer(project, filename, 0);
     });
@@ -1859,7 +1861,8 @@ void MainWindow::dropUrls(const QList<QUrl> &urls)
         return;
     }
     // Read once the drop is over, as a dropped picture's data is.
-    QTimer::singleShot(0, this, [this, files, project = QPointer<Project::Project>(currentProject())] {
+    QTimer::singleShot(0, this, [this, files, project = QPointer<Project::Project>(currentProject()),
+                                 dropHandled = KeysAtDrop::handlingGoesOn()] {
         if (project && project == currentProject())
             importSelectedImageFiles(files);
     });
