@@ -207,7 +207,7 @@ void Viewer::setProject(Project::ProjectPtr newProject)
     }
     m_overlay->setProject(newProject);
     if (newProject) {
-        connect(newProject, &Project::Project::canvasSizeChanged, this, &Viewer::zoomOverlayToProject);
+        connect(newProject, &Project::Project::canvasSizeChanged, this, &Viewer::fitOverlayToCanvas);
         connect(newProject, &Project::Project::zoomLevelFixedChanged, m_overlay, &Hud::View::setZoom);
         connect(newProject, &Project::Project::zoomToFitChanged, this, &Viewer::zoomOverlayToProject);
     }
@@ -218,6 +218,14 @@ void Viewer::zoomOverlayToProject()
 {
     if (m_project)
         m_overlay->setZoom(m_project->zoomLevel());
+}
+
+void Viewer::fitOverlayToCanvas()
+{
+    // The render the new size asks for reads the zoom: a fitted view takes the new canvas's fit first,
+    // or a large canvas would be rendered whole at the fit of the one before.
+    if (m_project)
+        m_overlay->setZoom(m_project->updateFitZoom(fitAreaInDevicePixels()));
 }
 
 QVariantMap Viewer::viewState() const

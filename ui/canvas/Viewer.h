@@ -91,6 +91,7 @@ private:
     void checkViewActions();
     QOpenGLShaderProgram *canvasProgram(bool displayLut);
     void zoomOverlayToProject();
+    void fitOverlayToCanvas();
     // What the paint applies: the view state, or nothing of it while the view is plain.
     int shownViewMode() const { return m_plainView ? int(AllChannels) : m_viewMode; }
     bool highlightWarningsShown() const { return m_highlightWarnings && !m_plainView; }

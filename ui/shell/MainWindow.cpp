@@ -1035,11 +1035,15 @@ bool MainWindow::openImage(const QString &fileName)
         m_application->setCurrentProject(made.release());
         setProject(project);
         disconnect(project, &Project::Project::canvasSizeMismatch, this, &MainWindow::showCanvasSizeWarning);
+    }
+    // The canvas is shown at its place before it takes the picture's size, so that its first render is
+    // at the zoom that fits it in the window rather than of the whole picture.
+    showEditScreen();
+    if (made) {
         const PictureCanvas canvas(QSize(layer->contentWidth(), layer->contentHeight()));
         project->setCanvasSize(canvas.size(), true);
         canvas.scaleNewLayer(layer);
     }
-    showEditScreen();
     addLayer(layer, 0);
     return true;
 }

@@ -358,6 +358,31 @@ private slots:
         QCOMPARE(last, right);
     }
 
+    // The render a new canvas size asks for reads the zoom as it is asked: a fitted view takes the fit
+    // of the new size before, the one the painted view then shows, larger or smaller.
+    void newCanvasSizeIsRenderedAtItsFit_data()
+    {
+        QTest::addColumn<QSize>("canvas");
+        QTest::addColumn<QSize>("resized");
+        QTest::newRow("a large picture's canvas") << QSize(100, 50) << QSize(10000, 10000);
+        QTest::newRow("a small canvas after a wide one") << QSize(400, 100) << QSize(100, 50);
+    }
+
+    void newCanvasSizeIsRenderedAtItsFit()
+    {
+        QFETCH(QSize, canvas);
+        QFETCH(QSize, resized);
+        showViewer(canvas);
+        m_viewer->grabFramebuffer();
+        QList<float> asked;
+        const QObject listening;
+        connect(m_project.get(), &Project::Project::renderChanged, &listening,
+                [this, &asked] { asked.append(m_project->zoomLevel()); });
+        m_project->setCanvasSize(resized, true);
+        m_viewer->grabFramebuffer();
+        QCOMPARE(asked, QList<float>{m_project->zoomLevel()});
+    }
+
     // Everything the view keeps goes through the project file and comes back without any of the
     // view menu's handlers running.
     void viewStateThroughSaveAndOpen()
