@@ -47,19 +47,21 @@ int stoppableDecodeDescriptor(thandle_t handle)
     return int(reinterpret_cast<intptr_t>(handle));
 }
 
+// A stop or an error ends the read short, as the file's end does: libtiff counts what a read returns into
+// where it clears the rest of its buffer, so a -1 would have it clear a byte before the buffer.
 tmsize_t stoppableDecodeTiffRead(thandle_t handle, void *buffer, tmsize_t size)
 {
     tmsize_t done = 0;
     while (done < size) {
         if (stopped()) {
             errno = ECANCELED;
-            return -1;
+            return done;
         }
         const ssize_t read = ::read(stoppableDecodeDescriptor(handle), static_cast<char *>(buffer) + done, size_t(size - done));
         if (read < 0 && errno == EINTR)
             continue;
         if (read < 0)
-            return -1;
+            return done;
         if (read == 0)
             break;
         done += tmsize_t(read);

@@ -1237,9 +1237,13 @@ private Q_SLOTS:
         });
         QCOMPARE(message, QStringLiteral("Image %1 not readable: %2.").arg(file, refusal));
         QVERIFY2(headerTaken != byHeader, byHeader ? "the header read took the file for sound" : "the header read refused it");
+#if !defined(__SANITIZE_ADDRESS__)
+        // (The sanitizer keeps freed memory in quarantine and the marks of what was used: what the process
+        // holds after the refusal there tells nothing of the reader.)
         malloc_trim(0);
         const qint64 kept = ProcessCounters::statusBytes("VmRSS:") - before;
         QVERIFY2(kept < 8 << 20, qPrintable(QStringLiteral("%1 MB kept after the refusal").arg(kept >> 20)));
+#endif
         if (growth < 0)
             QSKIP(qPrintable(ProcessCounters::resetPeakMemory()));
         qint64 allowed = (16 << 20) + held;
