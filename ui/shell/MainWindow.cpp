@@ -1031,7 +1031,8 @@ bool MainWindow::openImage(const QString &fileName)
     }
     if (!layer)
         return false;
-    if (made) {
+    const bool newProject = made != nullptr;
+    if (newProject) {
         m_application->setCurrentProject(made.release());
         setProject(project);
         disconnect(project, &Project::Project::canvasSizeMismatch, this, &MainWindow::showCanvasSizeWarning);
@@ -1039,7 +1040,7 @@ bool MainWindow::openImage(const QString &fileName)
     // The canvas is shown at its place before it takes the picture's size, so that its first render is
     // at the zoom that fits it in the window rather than of the whole picture.
     showEditScreen();
-    if (made) {
+    if (newProject) {
         const PictureCanvas canvas(QSize(layer->contentWidth(), layer->contentHeight()));
         project->setCanvasSize(canvas.size(), true);
         canvas.scaleNewLayer(layer);
