@@ -1222,8 +1222,10 @@ private Q_SLOTS:
         }
         QVERIFY(QFileInfo(file).size() < 4 << 20);
 
+#if !defined(__SANITIZE_ADDRESS__)
         malloc_trim(0);
         const qint64 before = ProcessCounters::statusBytes("VmRSS:");
+#endif
         QString message;
         bool headerTaken = false;
         const qint64 growth = ProcessCounters::peakGrowth([&] {
